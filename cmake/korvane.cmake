@@ -1,0 +1,133 @@
+# Build helpers shared by every layer folder.
+#
+# A layer folder <name>/ holds:
+#   <name>/*.cpp             the layer's library korvane_<name>
+#   <name>/tests/*_test.cpp  one GoogleTest program per file, tests named "<name>.<Suite>.<Case>";
+#                            files named *_concurrency_test.cpp are labelled "concurrency" (they start
+#                            threads) and are the only ones built in the ThreadSanitizer build
+#   <name>/tests/doubles/*.cpp  test-only definitions linked into the layer's test programs
+#   <name>/tests/data/       test data, reachable through KORVANE_TEST_DATA_DIR
+#   <name>/fuzz/*_fuzz.cpp   libFuzzer targets (fuzzer build) and corpus replays (other builds);
+#                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict
+#   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>"
+
+set(KORVANE_WARNINGS -Wall -Wextra)
+if(KORVANE_WERROR)
+  list(APPEND KORVANE_WARNINGS -Werror)
+endif()
+
+set(KORVANE_SAN_FLAGS "")
+if(KORVANE_SANITIZE STREQUAL "address")
+  set(KORVANE_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(KORVANE_SANITIZE STREQUAL "thread")
+  set(KORVANE_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(KORVANE_SANITIZE STREQUAL "fuzzer")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzzer build needs clang")
+  endif()
+  # Libraries get coverage instrumentation; the fuzz programs add the libFuzzer driver.
+  set(KORVANE_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
+if(KORVANE_SAN_FLAGS)
+  add_compile_options(${KORVANE_SAN_FLAGS})
+  add_link_options(${KORVANE_SAN_FLAGS})
+endif()
+
+include(GoogleTest)
+
+function(korvane_layer name)
+  cmake_parse_arguments(L "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  add_library(korvane_${name} STATIC ${srcs})
+  target_include_directories(korvane_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(korvane_${name} PRIVATE ${KORVANE_WARNINGS})
+  set(deps "")
+  foreach(d ${L_DEPS})
+    list(APPEND deps korvane_${d})
+  endforeach()
+  target_link_libraries(korvane_${name} PUBLIC ${deps} ${L_LIBS})
+
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+
+  # Tests
+  if(NOT KORVANE_SANITIZE STREQUAL "fuzzer")
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/*_test.cpp)
+    file(GLOB doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/doubles/*.cpp)
+    foreach(t ${tests})
+      get_filename_component(base ${t} NAME_WE)
+      set(concurrent OFF)
+      if(base MATCHES "_concurrency_test$")
+        set(concurrent ON)
+      endif()
+      if(KORVANE_SANITIZE STREQUAL "thread" AND NOT concurrent)
+        continue()
+      endif()
+      set(exe ${name}_${base})
+      add_executable(${exe} ${t} ${doubles})
+      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+      target_compile_definitions(${exe} PRIVATE
+        KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/data")
+      target_link_libraries(${exe} PRIVATE korvane_${name} korvane_testsupport GTest::gtest GTest::gmock)
+      set(labels ${name})
+      if(concurrent)
+        list(APPEND labels concurrency)
+      endif()
+      gtest_discover_tests(${exe}
+        TEST_PREFIX "${name}."
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    endforeach()
+  endif()
+
+  # Fuzz targets and their corpus replays
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(base ${f} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" target ${base})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/corpus/${target})
+    if(KORVANE_SANITIZE STREQUAL "fuzzer")
+      add_executable(${name}_${base} ${f})
+      target_link_options(${name}_${base} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${name}_${base} PRIVATE korvane_${name})
+      set_property(GLOBAL APPEND PROPERTY KORVANE_FUZZERS
+        "${name}_${base}|${corpus}|${CMAKE_CURRENT_SOURCE_DIR}/${name}/fuzz/${target}.dict")
+    elseif(NOT KORVANE_SANITIZE STREQUAL "thread")
+      add_executable(${name}_${base}_replay ${f} ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/fuzz_replay_main.cpp)
+      target_link_libraries(${name}_${base}_replay PRIVATE korvane_${name})
+      add_test(NAME ${name}.fuzz.${target} COMMAND ${name}_${base}_replay ${corpus})
+      set_tests_properties(${name}.fuzz.${target} PROPERTIES LABELS "${name};fuzz" TIMEOUT 600)
+    endif()
+  endforeach()
+
+  # Benchmarks, normal build only
+  if(KORVANE_SANITIZE STREQUAL "" AND benchmark_FOUND)
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/bench/*_bench.cpp)
+    foreach(b ${benches})
+      get_filename_component(base ${b} NAME_WE)
+      set(exe ${name}_${base})
+      add_executable(${exe} ${b})
+      target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+      # A benchmark that brings its own main() says so with KORVANE_BENCH_OWN_MAIN.
+      file(STRINGS ${b} own_main REGEX "KORVANE_BENCH_OWN_MAIN")
+      if(own_main)
+        target_link_libraries(${exe} PRIVATE korvane_${name} benchmark::benchmark)
+      else()
+        target_link_libraries(${exe} PRIVATE korvane_${name} benchmark::benchmark_main)
+      endif()
+      add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
+      set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600 RUN_SERIAL TRUE)
+    endforeach()
+  endif()
+endfunction()
+
+# Writes the list of fuzz targets for scripts/test: one line "program|corpus|dictionary".
+function(korvane_write_fuzzer_list)
+  get_property(list GLOBAL PROPERTY KORVANE_FUZZERS)
+  set(text "")
+  foreach(e ${list})
+    string(APPEND text "${e}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "${text}")
+endfunction()

@@ -1,0 +1,98 @@
+#include "testsupport/child_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+extern char **environ;
+
+namespace korvane::test {
+namespace {
+
+std::map<std::string, ChildModeFunction> &modes() {
+  static std::map<std::string, ChildModeFunction> m;
+  return m;
+}
+
+constexpr const char *kChildFlag = "--korvane-child";
+
+}  // namespace
+
+bool registerChildMode(const char *name, ChildModeFunction fn) {
+  modes()[name] = fn;
+  return true;
+}
+
+bool runChildModeIfRequested(int argc, char **argv, int *exitCode) {
+  if (argc < 3 || std::strcmp(argv[1], kChildFlag) != 0) {
+    return false;
+  }
+  auto it = modes().find(argv[2]);
+  if (it == modes().end()) {
+    *exitCode = 127;
+    return true;
+  }
+  *exitCode = it->second(argc - 3, argv + 3);
+  return true;
+}
+
+pid_t spawnChild(const std::string &mode, const std::vector<std::string> &args) {
+  std::vector<std::string> all = {"/proc/self/exe", kChildFlag, mode};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : all) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
+    return -1;
+  }
+  return pid;
+}
+
+int waitChild(pid_t pid, int timeoutMs) {
+  int status = 0;
+  for (int waited = 0;; waited += 5) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      break;
+    }
+    if (r < 0 && errno != EINTR) {
+      return -1;
+    }
+    if (waited >= timeoutMs) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    struct timespec ts = {0, 5 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status);
+  }
+  if (WIFSIGNALED(status)) {
+    return 128 + WTERMSIG(status);
+  }
+  return -1;
+}
+
+void killChild(pid_t pid) {
+  if (pid <= 0) {
+    return;
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace korvane::test
