@@ -1,0 +1,87 @@
+// The ODBC driver loader: the record of the ODBC entry points the middleware uses, filled from a
+// driver-manager library loaded by name (unixODBC's "libodbc.so.2" by default).
+//
+// The record is a public layout of 20 pointer-sized fields: an application that has loaded a
+// driver itself may hand a filled record to its users instead of a library name.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+
+#include "platform/library.h"
+#include "platform/log.h"
+
+// Submodule bit of the ODBC driver loader in its own module's mask pair.
+constexpr uint32_t DLDRIVERLog_SUBMODULE_ODBC = 0x2000;
+
+// The driver manager loaded when no library is named; when it cannot be opened the loader tries
+// DLDRIVEROdbc_FALLBACK_LIBRARY, the unversioned name of the same library.
+inline constexpr const char *DLDRIVEROdbc_DEFAULT_LIBRARY = "libodbc.so.2";
+inline constexpr const char *DLDRIVEROdbc_FALLBACK_LIBRARY = "libodbc.so";
+
+// The entry points, with the driver manager's own prototypes (SQLLEN and SQLULEN are 64-bit).
+typedef decltype(&::SQLAllocConnect) DLDRIVEROdbc_SQLAllocConnect;
+typedef decltype(&::SQLAllocEnv) DLDRIVEROdbc_SQLAllocEnv;
+typedef decltype(&::SQLAllocStmt) DLDRIVEROdbc_SQLAllocStmt;
+typedef decltype(&::SQLBindCol) DLDRIVEROdbc_SQLBindCol;
+typedef decltype(&::SQLBindParameter) DLDRIVEROdbc_SQLBindParameter;
+typedef decltype(&::SQLConnect) DLDRIVEROdbc_SQLConnect;
+typedef decltype(&::SQLDisconnect) DLDRIVEROdbc_SQLDisconnect;
+typedef decltype(&::SQLError) DLDRIVEROdbc_SQLError;
+typedef decltype(&::SQLExecDirect) DLDRIVEROdbc_SQLExecDirect;
+typedef decltype(&::SQLExecute) DLDRIVEROdbc_SQLExecute;
+typedef decltype(&::SQLFetch) DLDRIVEROdbc_SQLFetch;
+typedef decltype(&::SQLFreeConnect) DLDRIVEROdbc_SQLFreeConnect;
+typedef decltype(&::SQLFreeEnv) DLDRIVEROdbc_SQLFreeEnv;
+typedef decltype(&::SQLFreeStmt) DLDRIVEROdbc_SQLFreeStmt;
+typedef decltype(&::SQLGetInfo) DLDRIVEROdbc_SQLGetInfo;
+typedef decltype(&::SQLPrepare) DLDRIVEROdbc_SQLPrepare;
+typedef decltype(&::SQLRowCount) DLDRIVEROdbc_SQLRowCount;
+typedef decltype(&::SQLSetConnectOption) DLDRIVEROdbc_SQLSetConnectOption;
+typedef decltype(&::SQLTransact) DLDRIVEROdbc_SQLTransact;
+
+// All zero when nothing is loaded.
+struct DLDRIVEROdbc {
+  QEXOsapiLibrary library;
+  DLDRIVEROdbc_SQLAllocConnect SQLAllocConnect;
+  DLDRIVEROdbc_SQLAllocEnv SQLAllocEnv;
+  DLDRIVEROdbc_SQLAllocStmt SQLAllocStmt;
+  DLDRIVEROdbc_SQLBindCol SQLBindCol;
+  DLDRIVEROdbc_SQLBindParameter SQLBindParameter;
+  DLDRIVEROdbc_SQLConnect SQLConnect;
+  DLDRIVEROdbc_SQLDisconnect SQLDisconnect;
+  DLDRIVEROdbc_SQLError SQLError;
+  DLDRIVEROdbc_SQLExecDirect SQLExecDirect;
+  DLDRIVEROdbc_SQLExecute SQLExecute;
+  DLDRIVEROdbc_SQLFetch SQLFetch;
+  DLDRIVEROdbc_SQLFreeConnect SQLFreeConnect;
+  DLDRIVEROdbc_SQLFreeEnv SQLFreeEnv;
+  DLDRIVEROdbc_SQLFreeStmt SQLFreeStmt;
+  DLDRIVEROdbc_SQLGetInfo SQLGetInfo;
+  DLDRIVEROdbc_SQLPrepare SQLPrepare;
+  DLDRIVEROdbc_SQLRowCount SQLRowCount;
+  DLDRIVEROdbc_SQLSetConnectOption SQLSetConnectOption;
+  DLDRIVEROdbc_SQLTransact SQLTransact;
+};
+
+// The number of entry points after the library handle.
+constexpr int DLDRIVEROdbc_ENTRY_POINT_COUNT = 19;
+
+// Loader messages (ODBC driver loader module).
+extern const QEXLogMessage DLDRIVEROdbc_LOG_LOAD_DRIVER_FAILURE_s;    // "Error loading %s driver"
+extern const QEXLogMessage DLDRIVEROdbc_LOG_LOAD_SYMBOL_FAILURE_s;    // "Error loading symbol %s"
+extern const QEXLogMessage DLDRIVEROdbc_LOG_UNLOAD_DRIVER_FAILURE_s;  // "Error unloading %s driver"
+
+// Clears the record, opens the library called name and binds the 19 entry points. On any failure
+// the library is released again and the record left all zero.
+int DLDRIVEROdbc_load(DLDRIVEROdbc *driver, const char *name);
+
+// Releases the record's library and clears the record; a record without library succeeds at once.
+// A library the system refuses to release leaves the record as it is.
+int DLDRIVEROdbc_unload(DLDRIVEROdbc *driver);
+
+// The database system's version as two numbers, version[0] the major and version[1] the minor
+// version ("08.00.0000" gives 8 and 0; a missing part gives 0).
+int DLDRIVEROdbcHelper_get_version(int32_t version[2], const DLDRIVEROdbc *driver, SQLHDBC connection);

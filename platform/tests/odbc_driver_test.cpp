@@ -1,0 +1,278 @@
+#include "platform/odbc_driver.h"
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The driver manager keeps its parsed configuration files for the life of the process, and the
+// SQLite driver some connection state: not leaks of this program. The test keeps both libraries
+// mapped (see OdbcDriverManagerTest) so that the leak checker can name them.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";
+}
+// Those libraries have no frame pointers: allocation stacks are unwound fully so that the
+// suppressions above can see them.
+extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace {
+
+std::vector<std::string> g_lines;
+int capture(const char *text) {
+  g_lines.emplace_back(text);
+  return 0;
+}
+
+bool logged(const std::string &part) {
+  for (const std::string &l : g_lines) {
+    if (l.find(part) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool allZero(const DLDRIVEROdbc &d) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(&d);
+  for (size_t i = 0; i < sizeof d; ++i) {
+    if (p[i] != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class OdbcDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_lines.clear();
+    QEXLog_setOutputFunction(&capture);
+    QEXOsapiLog_getBitmaps(&osapiMasks_[0], &osapiMasks_[1]);
+    DLDRIVERLog_getBitmaps(&driverMasks_[0], &driverMasks_[1]);
+    QEXOsapiLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
+    DLDRIVERLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
+  }
+  void TearDown() override {
+    QEXOsapiLog_setBitmaps(osapiMasks_[0], osapiMasks_[1]);
+    DLDRIVERLog_setBitmaps(driverMasks_[0], driverMasks_[1]);
+    QEXLog_setOutputFunction(nullptr);
+  }
+  uint32_t osapiMasks_[2] = {};
+  uint32_t driverMasks_[2] = {};
+};
+
+const std::string kPluginDir = KORVANE_TEST_PLUGIN_DIR;
+
+TEST_F(OdbcDriverTest, LoadBindsEveryEntryPointInOrderAndUnloadClears) {
+  DLDRIVEROdbc d;
+  std::memset(&d, 0x55, sizeof d);  // load clears whatever was there
+  ASSERT_TRUE(DLDRIVEROdbc_load(&d, (kPluginDir + "/korvane_fake_odbc").c_str()));
+  ASSERT_NE(nullptr, d.library);
+  // Each field holds the symbol of its own name.
+  EXPECT_EQ(reinterpret_cast<void *>(d.SQLAllocConnect), QEXOsapiLibrary_getSymbolAddress(d.library, "SQLAllocConnect"));
+  EXPECT_EQ(reinterpret_cast<void *>(d.SQLBindParameter), QEXOsapiLibrary_getSymbolAddress(d.library, "SQLBindParameter"));
+  EXPECT_EQ(reinterpret_cast<void *>(d.SQLGetInfo), QEXOsapiLibrary_getSymbolAddress(d.library, "SQLGetInfo"));
+  EXPECT_EQ(reinterpret_cast<void *>(d.SQLRowCount), QEXOsapiLibrary_getSymbolAddress(d.library, "SQLRowCount"));
+  EXPECT_EQ(reinterpret_cast<void *>(d.SQLTransact), QEXOsapiLibrary_getSymbolAddress(d.library, "SQLTransact"));
+  void *const *words = reinterpret_cast<void *const *>(&d);
+  for (int i = 0; i <= DLDRIVEROdbc_ENTRY_POINT_COUNT; ++i) {
+    EXPECT_NE(nullptr, words[i]) << "field " << i;
+  }
+  EXPECT_TRUE(DLDRIVEROdbc_unload(&d));
+  EXPECT_TRUE(allZero(d));
+  // A cleared record unloads without touching the system.
+  EXPECT_TRUE(DLDRIVEROdbc_unload(&d));
+}
+
+TEST_F(OdbcDriverTest, AMissingEntryPointFailsTheLoadAndReleasesTheLibrary) {
+  const std::string name = kPluginDir + "/korvane_fake_odbc_norowcount";
+  const std::string file = kPluginDir + "/libkorvane_fake_odbc_norowcount.so";
+  DLDRIVEROdbc d;
+  std::memset(&d, 0x55, sizeof d);
+  EXPECT_FALSE(DLDRIVEROdbc_load(&d, name.c_str()));
+  EXPECT_TRUE(logged("Error loading symbol SQLRowCount"));
+  EXPECT_TRUE(allZero(d));
+  // The library was released again: it is no longer mapped in the process.
+  EXPECT_EQ(nullptr, dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD));
+}
+
+TEST_F(OdbcDriverTest, UnloadableNamesAndMissingArguments) {
+  DLDRIVEROdbc d;
+  std::memset(&d, 0x55, sizeof d);
+  EXPECT_FALSE(DLDRIVEROdbc_load(&d, "/nonexistent/odbc"));
+  EXPECT_TRUE(logged("Error loading ODBC driver"));
+  EXPECT_TRUE(allZero(d));
+
+  g_lines.clear();
+  EXPECT_FALSE(DLDRIVEROdbc_load(nullptr, "odbc"));
+  EXPECT_FALSE(DLDRIVEROdbc_load(&d, nullptr));
+  EXPECT_FALSE(DLDRIVEROdbc_unload(nullptr));
+  EXPECT_TRUE(logged("!precondition"));
+}
+
+TEST_F(OdbcDriverTest, VersionNumbersFromTheVersionText) {
+  DLDRIVEROdbc d{};
+  ASSERT_TRUE(DLDRIVEROdbc_load(&d, (kPluginDir + "/korvane_fake_odbc").c_str()));
+  auto setVersion = reinterpret_cast<void (*)(const char *, int)>(
+      QEXOsapiLibrary_getSymbolAddress(d.library, "korvaneFakeOdbc_setVersion"));
+  ASSERT_NE(nullptr, setVersion);
+  struct Case {
+    const char *text;
+    int rc;
+    int result;
+    int32_t major;
+    int32_t minor;
+  } cases[] = {
+      {"12.1", SQL_SUCCESS, 1, 12, 1},
+      {"08.00.0000", SQL_SUCCESS, 1, 8, 0},
+      {"3.40.1", SQL_SUCCESS_WITH_INFO, 1, 3, 40},
+      {"15", SQL_SUCCESS, 1, 15, 0},
+      {"", SQL_SUCCESS, 1, 0, 0},
+      {"99999999999.7", SQL_SUCCESS, 1, INT32_MAX, 7},
+      {"12.1", SQL_ERROR, 0, -1, -1},
+      {"12.1", SQL_INVALID_HANDLE, 0, -1, -1},
+  };
+  for (const Case &c : cases) {
+    setVersion(c.text, c.rc);
+    int32_t version[2] = {-1, -1};
+    EXPECT_EQ(c.result, DLDRIVEROdbcHelper_get_version(version, &d, nullptr)) << c.text << " rc " << c.rc;
+    EXPECT_EQ(c.major, version[0]) << c.text;
+    EXPECT_EQ(c.minor, version[1]) << c.text;
+  }
+  int32_t version[2];
+  EXPECT_FALSE(DLDRIVEROdbcHelper_get_version(version, nullptr, nullptr));
+  EXPECT_TRUE(DLDRIVEROdbc_unload(&d));
+}
+
+// The loader used for real: unixODBC's driver manager with the SQLite driver, on a data source
+// defined in configuration files of a temporary directory.
+class OdbcDriverManagerTest : public OdbcDriverTest {
+ protected:
+  void SetUp() override {
+    OdbcDriverTest::SetUp();
+    char tmpl[] = "/tmp/korvane_odbc_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir_ = tmpl;
+    const char *driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    ASSERT_EQ(0, access(driver, R_OK)) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
+    // Held for the leak report only; the loader under test opens and closes its own reference.
+    ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
+    ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));
+    writeFile(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + driver + "\n");
+    writeFile(dir_ + "/odbc.ini",
+              "[korvane_test]\nDriver=KorvaneSQLite\nDatabase=" + dir_ + "/test.db\n");
+    setenv("ODBCSYSINI", dir_.c_str(), 1);
+    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const char *f : {"/odbcinst.ini", "/odbc.ini", "/test.db", "/test.db-journal"}) {
+      unlink((dir_ + f).c_str());
+    }
+    rmdir(dir_.c_str());
+    OdbcDriverTest::TearDown();
+  }
+  static void writeFile(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "we");
+    ASSERT_NE(nullptr, f);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  std::string dir_;
+};
+
+#define ASSERT_ODBC_OK(CALL)                                                      \
+  do {                                                                            \
+    SQLRETURN rc_ = (CALL);                                                       \
+    ASSERT_TRUE(rc_ == SQL_SUCCESS || rc_ == SQL_SUCCESS_WITH_INFO)               \
+        << #CALL << " returned " << rc_ << ": " << diagnostics(d, env, dbc, stmt); \
+  } while (0)
+
+std::string diagnostics(const DLDRIVEROdbc &d, SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR text[512] = {};
+  SQLSMALLINT length = 0;
+  if (d.SQLError(env, dbc, stmt, state, &native, text, sizeof text, &length) == SQL_SUCCESS) {
+    return std::string(reinterpret_cast<char *>(state)) + " " + reinterpret_cast<char *>(text);
+  }
+  return "no diagnostics";
+}
+
+TEST_F(OdbcDriverManagerTest, ConnectsCreatesInsertsWithBoundParametersAndFetches) {
+  DLDRIVEROdbc d{};
+  ASSERT_TRUE(DLDRIVEROdbc_load(&d, DLDRIVEROdbc_DEFAULT_LIBRARY));
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  ASSERT_ODBC_OK(d.SQLAllocEnv(&env));
+  ASSERT_ODBC_OK(d.SQLAllocConnect(env, &dbc));
+  ASSERT_ODBC_OK(d.SQLConnect(dbc, (SQLCHAR *)"korvane_test", SQL_NTS, (SQLCHAR *)"", SQL_NTS, (SQLCHAR *)"", SQL_NTS));
+  ASSERT_ODBC_OK(d.SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+
+  int32_t version[2] = {-1, -1};
+  EXPECT_TRUE(DLDRIVEROdbcHelper_get_version(version, &d, dbc));
+  EXPECT_GE(version[0], 3);  // SQLite 3.x
+  EXPECT_GE(version[1], 0);
+
+  ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
+  ASSERT_ODBC_OK(d.SQLExecDirect(stmt, (SQLCHAR *)"CREATE TABLE samples (id INTEGER, payload VARCHAR(64), sn BIGINT)", SQL_NTS));
+
+  ASSERT_ODBC_OK(d.SQLPrepare(stmt, (SQLCHAR *)"INSERT INTO samples (id, payload, sn) VALUES (?, ?, ?)", SQL_NTS));
+  SQLINTEGER id = 42;
+  char payload[64] = "chocolate lot 7";
+  SQLLEN payloadLength = static_cast<SQLLEN>(std::strlen(payload));
+  SQLBIGINT sn = 0x123456789ALL;  // beyond 32 bits
+  SQLLEN idInd = 0;
+  SQLLEN snInd = 0;
+  ASSERT_ODBC_OK(d.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &idInd));
+  ASSERT_ODBC_OK(d.SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 64, 0, payload,
+                                    sizeof payload, &payloadLength));
+  ASSERT_ODBC_OK(d.SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &sn, 0, &snInd));
+  ASSERT_ODBC_OK(d.SQLExecute(stmt));
+  SQLLEN rows = -1;
+  ASSERT_ODBC_OK(d.SQLRowCount(stmt, &rows));
+  EXPECT_EQ(1, rows);
+  ASSERT_ODBC_OK(d.SQLTransact(SQL_NULL_HENV, dbc, SQL_COMMIT));
+  ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_RESET_PARAMS));
+  ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_CLOSE));
+
+  ASSERT_ODBC_OK(d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT id, payload, sn FROM samples", SQL_NTS));
+  SQLINTEGER gotId = 0;
+  char gotPayload[64] = {};
+  SQLBIGINT gotSn = 0;
+  SQLLEN gotIdInd = 0;
+  SQLLEN gotPayloadInd = 0;
+  SQLLEN gotSnInd = 0;
+  ASSERT_ODBC_OK(d.SQLBindCol(stmt, 1, SQL_C_SLONG, &gotId, 0, &gotIdInd));
+  ASSERT_ODBC_OK(d.SQLBindCol(stmt, 2, SQL_C_CHAR, gotPayload, sizeof gotPayload, &gotPayloadInd));
+  ASSERT_ODBC_OK(d.SQLBindCol(stmt, 3, SQL_C_SBIGINT, &gotSn, 0, &gotSnInd));
+  ASSERT_ODBC_OK(d.SQLFetch(stmt));
+  EXPECT_EQ(42, gotId);
+  EXPECT_STREQ("chocolate lot 7", gotPayload);
+  EXPECT_EQ(static_cast<SQLLEN>(std::strlen("chocolate lot 7")), gotPayloadInd);
+  EXPECT_EQ(0x123456789ALL, gotSn);
+  EXPECT_EQ(SQL_NO_DATA, d.SQLFetch(stmt));
+  ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_DROP));
+  stmt = SQL_NULL_HSTMT;
+
+  // A statement the database refuses is reported through the entry points too.
+  ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
+  EXPECT_EQ(SQL_ERROR, d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT * FROM no_such_table", SQL_NTS));
+  EXPECT_NE("no diagnostics", diagnostics(d, env, dbc, stmt));
+  ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_DROP));
+  stmt = SQL_NULL_HSTMT;
+  ASSERT_ODBC_OK(d.SQLTransact(SQL_NULL_HENV, dbc, SQL_ROLLBACK));
+
+  ASSERT_ODBC_OK(d.SQLDisconnect(dbc));
+  ASSERT_ODBC_OK(d.SQLFreeConnect(dbc));
+  ASSERT_ODBC_OK(d.SQLFreeEnv(env));
+  EXPECT_TRUE(DLDRIVEROdbc_unload(&d));
+  EXPECT_TRUE(allZero(d));
+}
+
+}  // namespace
