@@ -1,5 +1,7 @@
 #include "platform/heap.h"
 
+#include "platform/heap_monitor.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +99,7 @@ QEXOsapiHeapBlockHeader *QEXOsapiHeap_getBlockHeader(void *pointer) {
 
 void *QEXOsapiHeap_reallocateMemoryInternal(void **pointer, size_t size, int alignment, int reallocate,
                                             int header, const char *formName, uint32_t kind,
-                                            const char * /*typeName*/) {
+                                            const char *typeName) {
   size_t expected = 0;
   g_expectedSystemAlignment.compare_exchange_strong(expected, 8);
 
@@ -133,6 +135,12 @@ void *QEXOsapiHeap_reallocateMemoryInternal(void **pointer, size_t size, int ali
       return nullptr;
     }
     oldOffset = static_cast<size_t>(static_cast<char *>(old) - static_cast<char *>(oldHeader->realPointer));
+    if (oldHeader->monitorRecord != nullptr) {
+      // The old block leaves the statistics before it moves; if the reallocation fails it stays
+      // valid but unmonitored.
+      QEXOsapiHeap_monitorRelease(oldHeader->monitorRecord);
+      oldHeader->monitorRecord = nullptr;
+    }
   }
 
   void *real = nullptr;
@@ -186,6 +194,9 @@ void *QEXOsapiHeap_reallocateMemoryInternal(void **pointer, size_t size, int ali
   h->blockKind = kind;
   h->realPointer = real;
   h->monitorRecord = nullptr;
+  if (QEXOsapiHeap_g_monitoringEnabled.load(std::memory_order_acquire)) {
+    h->monitorRecord = QEXOsapiHeap_monitorAllocation(size, formName, typeName);
+  }
 
   *pointer = user;
   if (old == nullptr) {
@@ -204,6 +215,10 @@ void QEXOsapiHeap_freeMemoryInternal(void *pointer, int /*header*/, const char *
                 &QEXOsapiHeap_LOG_INCONSISTENT_FREE_Xss, blockId(h->realPointer), formName,
                 QEXOsapiHeap_getAllocationMethodName(h->blockKind));
     return;
+  }
+  if (h->monitorRecord != nullptr) {
+    QEXOsapiHeap_monitorRelease(h->monitorRecord);
+    h->monitorRecord = nullptr;
   }
   h->blockKind = QEXOsapiHeap_KIND_RELEASED;
   void *real = h->realPointer;
