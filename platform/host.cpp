@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/sample_hash.h"
 #include "platform/utility_conversion.h"
 
@@ -35,10 +37,7 @@ std::atomic<QEXOsapiHostFreeInterfacesFunction> g_freeInterfaces{&freeifaddrs};
 std::atomic<uint64_t> g_guidPrefixCounter{0};
 
 void logOsFailure(const char *method, const char *call, int error) {
-  char text[128];
-  const char *s = strerror_r(error, text, sizeof text);
-  QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, method, &QEX_LOG_OS_FAILURE_sXs, call,
-              static_cast<unsigned>(error), s);
+  QEXOsapiUtility_logOsFailure(&QEXOsapiLog_g_module, kSub, method, call, error);
 }
 
 void logSkippedLoopback(const char *method, const char *interfaceName) {
@@ -328,7 +327,7 @@ void QEXOsapiHost_generateGuidPrefix(uint8_t prefix[12]) {
   clock_gettime(CLOCK_MONOTONIC_RAW, &now);
   uint64_t values[5];
   values[0] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-  values[1] = static_cast<uint64_t>(getpid());
+  values[1] = QEXOsapiProcess_getId();
   values[2] = g_guidPrefixCounter.fetch_add(1, std::memory_order_relaxed);
   values[3] = static_cast<uint64_t>(time(nullptr));
   values[4] = static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(prefix)));
