@@ -80,8 +80,9 @@ void noteUsage() {
   }
 }
 
-// The shared entry of text, with one more reference; null when text is null or no memory is left.
-QEXOsapiHeapSharedText *internText(const char *text) {
+}  // namespace
+
+QEXOsapiHeapSharedText *QEXOsapiHeap_internText(const char *text) {
   if (text == nullptr) {
     return nullptr;
   }
@@ -123,6 +124,8 @@ QEXOsapiHeapSharedText *internText(const char *text) {
   g_monitor.texts = t;
   return t;
 }
+
+namespace {
 
 void releaseText(QEXOsapiHeapSharedText *t) {
   if (t == nullptr || --t->referenceCount > 0) {
@@ -187,6 +190,23 @@ void tearDown() {
 
 }  // namespace
 
+int QEXOsapiHeap_initializeTss() {
+  static const char *const METHOD_NAME = "QEXOsapiHeap_initializeTss";
+  if (pthread_key_create(&g_monitor.contextKey, nullptr) != 0) {
+    QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
+                "Heap TSS context key");
+    return 0;
+  }
+  if (pthread_key_create(&g_monitor.markerKey, nullptr) != 0) {
+    pthread_key_delete(g_monitor.contextKey);
+    QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
+                "Heap TSS context set key");
+    return 0;
+  }
+  g_monitor.keysCreated = true;
+  return 1;
+}
+
 int QEXOsapiHeap_enableMonitoring() {
   static const char *const METHOD_NAME = "QEXOsapiHeap_enableMonitoring";
   if (!lock(METHOD_NAME)) {
@@ -198,15 +218,7 @@ int QEXOsapiHeap_enableMonitoring() {
                 "enableMonitoring must be called before the middleware allocates any memory");
   } else if (g_monitor.enabled) {
     ok = 1;
-  } else if (pthread_key_create(&g_monitor.contextKey, nullptr) != 0) {
-    QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
-                "Heap TSS context key");
-  } else if (pthread_key_create(&g_monitor.markerKey, nullptr) != 0) {
-    pthread_key_delete(g_monitor.contextKey);
-    QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s,
-                "Heap TSS context set key");
-  } else {
-    g_monitor.keysCreated = true;
+  } else if (QEXOsapiHeap_initializeTss()) {
     g_monitor.nextBlockId = 1;
     g_monitor.enabled = true;
     QEXOsapiHeap_g_monitoringEnabled.store(true, std::memory_order_release);
@@ -403,6 +415,49 @@ void QEXOsapiHeap_copyContext(QEXOsapiHeapContext *destination, const QEXOsapiHe
   *destination = *source;
 }
 
+QEXOsapiHeapMonitorRecord *QEXOsapiHeapMonitorRecord_create(size_t size, const char *formName, const char *typeName) {
+  // A block whose record cannot be made stays unmonitored and out of the statistics, so that its
+  // release later matches.
+  QEXOsapiHeapMonitorRecord *r =
+      static_cast<QEXOsapiHeapMonitorRecord *>(std::calloc(1, sizeof(QEXOsapiHeapMonitorRecord)));
+  if (r == nullptr) {
+    return nullptr;
+  }
+  g_monitor.currentUsage += static_cast<int64_t>(size);
+  ++g_monitor.allocCount;
+  noteUsage();
+
+  r->blockSize = size;
+  r->blockId = static_cast<uint64_t>(g_monitor.nextBlockId++);
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  r->timestampSeconds = static_cast<int32_t>(now.tv_sec);
+  r->timestampFraction = static_cast<uint32_t>((static_cast<uint64_t>(now.tv_nsec) << 32) / 1000000000u);
+  r->formName = formName;
+  r->typeName = typeName;
+  const char *activity = nullptr;
+  if (const QEXOsapiHeapContext *c = existingContext()) {
+    r->context = *c;
+    r->context.topic_name = nullptr;
+    r->context.activity = nullptr;
+    r->topic = QEXOsapiHeap_internText(c->topic_name);
+    activity = c->activity;
+  }
+  if (activity == nullptr && g_monitor.activityFunction != nullptr) {
+    activity = g_monitor.activityFunction();
+  }
+  r->activity = QEXOsapiHeap_internText(activity);
+
+  r->prev = g_monitor.newestRecord;
+  if (g_monitor.newestRecord != nullptr) {
+    g_monitor.newestRecord->next = r;
+  } else {
+    g_monitor.oldestRecord = r;
+  }
+  g_monitor.newestRecord = r;
+  return r;
+}
+
 QEXOsapiHeapMonitorRecord *QEXOsapiHeap_monitorAllocation(size_t size, const char *formName, const char *typeName) {
   static const char *const METHOD_NAME = "QEXOsapiHeap_monitorAllocation";
   if (!lock(METHOD_NAME)) {
@@ -410,43 +465,7 @@ QEXOsapiHeapMonitorRecord *QEXOsapiHeap_monitorAllocation(size_t size, const cha
   }
   QEXOsapiHeapMonitorRecord *r = nullptr;
   if (g_monitor.enabled && !g_monitor.paused) {
-    // A block whose record cannot be made stays unmonitored and out of the statistics, so that its
-    // release later matches.
-    r = static_cast<QEXOsapiHeapMonitorRecord *>(std::calloc(1, sizeof(QEXOsapiHeapMonitorRecord)));
-  }
-  if (r != nullptr) {
-    g_monitor.currentUsage += static_cast<int64_t>(size);
-    ++g_monitor.allocCount;
-    noteUsage();
-
-    r->blockSize = size;
-    r->blockId = static_cast<uint64_t>(g_monitor.nextBlockId++);
-    struct timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    r->timestampSeconds = static_cast<int32_t>(now.tv_sec);
-    r->timestampFraction = static_cast<uint32_t>((static_cast<uint64_t>(now.tv_nsec) << 32) / 1000000000u);
-    r->formName = formName;
-    r->typeName = typeName;
-    const char *activity = nullptr;
-    if (const QEXOsapiHeapContext *c = existingContext()) {
-      r->context = *c;
-      r->context.topic_name = nullptr;
-      r->context.activity = nullptr;
-      r->topic = internText(c->topic_name);
-      activity = c->activity;
-    }
-    if (activity == nullptr && g_monitor.activityFunction != nullptr) {
-      activity = g_monitor.activityFunction();
-    }
-    r->activity = internText(activity);
-
-    r->prev = g_monitor.newestRecord;
-    if (g_monitor.newestRecord != nullptr) {
-      g_monitor.newestRecord->next = r;
-    } else {
-      g_monitor.oldestRecord = r;
-    }
-    g_monitor.newestRecord = r;
+    r = QEXOsapiHeapMonitorRecord_create(size, formName, typeName);
   }
   unlock(METHOD_NAME);
   return r;

@@ -85,3 +85,11 @@ void QEXOsapiHeap_deleteThreadContext();
 QEXOsapiHeapMonitorRecord *QEXOsapiHeap_monitorAllocation(size_t size, const char *formName, const char *typeName);
 // A monitored block is released (or reallocated): its record is destroyed.
 void QEXOsapiHeap_monitorRelease(QEXOsapiHeapMonitorRecord *record);
+
+// Steps of monitoring, called with the monitoring mutex held.
+// Counts a new block and makes its record (appended to the record list), or null.
+QEXOsapiHeapMonitorRecord *QEXOsapiHeapMonitorRecord_create(size_t size, const char *formName, const char *typeName);
+// The shared entry of text, with one more reference; null for a null text or when no memory is left.
+QEXOsapiHeapSharedText *QEXOsapiHeap_internText(const char *text);
+// Creates the thread-specific keys of the heap contexts; 1 or 0.
+int QEXOsapiHeap_initializeTss();
