@@ -10,22 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/log_capture.h"
+
 namespace {
 
-std::vector<std::string> g_lines;
-int capture(const char *text) {
-  g_lines.emplace_back(text);
-  return 0;
-}
-
-bool logged(const std::string &part) {
-  for (const std::string &l : g_lines) {
-    if (l.find(part) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 std::vector<std::string> readLines(const std::string &path) {
   std::ifstream in(path);
@@ -50,8 +38,6 @@ struct Block {
 class HeapMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_lines.clear();
-    QEXLog_setOutputFunction(&capture);
     char tmpl[] = "/tmp/korvane_heapmon_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dir_ = tmpl;
@@ -64,8 +50,8 @@ class HeapMonitorTest : public ::testing::Test {
       unlink((dir_ + f).c_str());
     }
     rmdir(dir_.c_str());
-    QEXLog_setOutputFunction(nullptr);
   }
+  korvane::test::LogCapture log_;
   std::string dir_;
 };
 
@@ -73,7 +59,7 @@ TEST_F(HeapMonitorTest, EnableOnlyWithoutOutstandingAllocations) {
   Block *b = nullptr;
   ASSERT_NE(nullptr, QEXOsapiHeap_allocateStructure(&b, "struct Block"));
   EXPECT_EQ(0, QEXOsapiHeap_enableMonitoring());
-  EXPECT_TRUE(logged("enableMonitoring must be called before the middleware allocates any memory"));
+  EXPECT_TRUE(log_.contains("enableMonitoring must be called before the middleware allocates any memory"));
   EXPECT_EQ(nullptr, QEXOsapiHeap_getContext());
   QEXOsapiHeap_freeStructure(b);
   EXPECT_EQ(1, QEXOsapiHeap_enableMonitoring());
@@ -137,7 +123,7 @@ TEST_F(HeapMonitorTest, WrongFormReleaseIsRefusedAndTheBlockKeepsItsRecord) {
   void *p = nullptr;
   ASSERT_NE(nullptr, QEXOsapiHeap_allocateBufferAligned(&p, 100, 64));
   QEXOsapiHeap_freeStructure(p);
-  EXPECT_TRUE(logged("inconsistent free/alloc"));
+  EXPECT_TRUE(log_.contains("inconsistent free/alloc"));
   uint64_t id = 0, size = 0;
   EXPECT_EQ(1, QEXOsapiHeap_blockInfoGet(p, &id, &size));
   EXPECT_EQ(100u, size);
@@ -151,7 +137,7 @@ TEST_F(HeapMonitorTest, DisableWhileAMonitoredBlockLivesIsRefused) {
   Block *b = nullptr;
   ASSERT_NE(nullptr, QEXOsapiHeap_allocateStructure(&b, "struct Block"));
   QEXOsapiHeap_disableMonitoring();
-  EXPECT_TRUE(logged("disableMonitoring must be called after all the memory has been freed"));
+  EXPECT_TRUE(log_.contains("disableMonitoring must be called after all the memory has been freed"));
   EXPECT_TRUE(QEXOsapiHeap_g_monitoringEnabled.load());
   EXPECT_EQ(40, stat().currentUsage);
   QEXOsapiHeap_freeStructure(b);
@@ -166,7 +152,7 @@ TEST_F(HeapMonitorTest, DisableWhileAMonitoredBlockLivesIsRefused) {
 
 TEST_F(HeapMonitorTest, PausedBlocksStayOutOfTheStatistics) {
   EXPECT_EQ(0, QEXOsapiHeap_pauseMonitoring());
-  EXPECT_TRUE(logged("heap monitoring not enabled"));
+  EXPECT_TRUE(log_.contains("heap monitoring not enabled"));
   ASSERT_EQ(1, QEXOsapiHeap_enableMonitoring());
   ASSERT_EQ(1, QEXOsapiHeap_pauseMonitoring());
   Block *b = nullptr;
@@ -212,7 +198,7 @@ TEST_F(HeapMonitorTest, SnapshotListsBlocksWithTopicsActivitiesAndPools) {
   const std::string plain = dir_ + "/a.txt";
   const std::string full = dir_ + "/b.txt";
   EXPECT_EQ(0, QEXOsapiHeap_snapshot(plain.c_str(), 0));
-  EXPECT_TRUE(logged("heap monitoring not enabled"));
+  EXPECT_TRUE(log_.contains("heap monitoring not enabled"));
   ASSERT_EQ(1, QEXOsapiHeap_enableMonitoring());
   QEXOsapiHeap_registerGetActivityFcn(&currentActivity);
 
@@ -290,9 +276,9 @@ TEST_F(HeapMonitorTest, SnapshotListsBlocksWithTopicsActivitiesAndPools) {
   QEXOsapiHeap_freeString(t2);
   QEXOsapiHeap_freeBufferNotAligned(pool);
 
-  g_lines.clear();
+  log_.clear();
   EXPECT_EQ(0, QEXOsapiHeap_snapshot((dir_ + "/missing/dir/x.txt").c_str(), 1));
-  EXPECT_TRUE(logged("error opening snapshot file"));
+  EXPECT_TRUE(log_.contains("error opening snapshot file"));
   EXPECT_EQ(0, QEXOsapiHeap_snapshot(nullptr, 1));
 }
 
@@ -301,18 +287,18 @@ TEST_F(HeapMonitorTest, BlockInfoChecksItsArguments) {
   Block *b = nullptr;
   ASSERT_NE(nullptr, QEXOsapiHeap_allocateStructure(&b, "struct Block"));
   EXPECT_EQ(0, QEXOsapiHeap_blockInfoGet(b, &id, &size));
-  EXPECT_TRUE(logged("heap monitoring not enabled"));
+  EXPECT_TRUE(log_.contains("heap monitoring not enabled"));
   QEXOsapiHeap_freeStructure(b);
 
   ASSERT_EQ(1, QEXOsapiHeap_enableMonitoring());
   // Memory that did not come from the heap: a header of no known kind.
   alignas(16) unsigned char fake[sizeof(QEXOsapiHeapBlockHeader) + 16] = {};
-  g_lines.clear();
+  log_.clear();
   EXPECT_EQ(0, QEXOsapiHeap_blockInfoGet(fake + sizeof(QEXOsapiHeapBlockHeader), &id, &size));
-  EXPECT_TRUE(logged("invalid address"));
-  g_lines.clear();
+  EXPECT_TRUE(log_.contains("invalid address"));
+  log_.clear();
   EXPECT_EQ(0, QEXOsapiHeap_blockInfoGet(nullptr, &id, &size));
-  EXPECT_TRUE(logged("!precondition"));
+  EXPECT_TRUE(log_.contains("!precondition"));
   QEXOsapiHeap_initializeContext(nullptr);
   QEXOsapiHeap_copyContext(nullptr, nullptr);
 }

@@ -15,34 +15,15 @@
 #include <vector>
 
 #include "platform/md5.h"
+#include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
+
+#include "platform/tests/hex_text.h"
 
 namespace {
 
-std::vector<std::string> g_lines;
-int capture(const char *text) {
-  g_lines.emplace_back(text);
-  return 0;
-}
 
-bool logged(const std::string &part) {
-  for (const std::string &l : g_lines) {
-    if (l.find(part) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string hex(const uint8_t *d, size_t n) {
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02x", d[i]);
-    s += b;
-  }
-  return s;
-}
+using korvane::test::hexText;
 
 // An interface list built by a test, handed out in place of getifaddrs.
 class FakeInterfaces {
@@ -109,21 +90,11 @@ const std::vector<uint8_t> kMacB = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
 
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_lines.clear();
-    QEXLog_setOutputFunction(&capture);
-    QEXLog_setPrintFunction(&capture);
-    QEXOsapiLog_getBitmaps(&masks_[0], &masks_[1]);
-    QEXOsapiLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING | QEXLog_LEVEL_STATUS_LOCAL);
-  }
   void TearDown() override {
     QEXOsapiHost_setInterfaceSource(nullptr, nullptr);
     EXPECT_EQ(0, FakeInterfaces::outstanding()) << "every interface list read is released";
-    QEXOsapiLog_setBitmaps(masks_[0], masks_[1]);
-    QEXLog_setOutputFunction(nullptr);
-    QEXLog_setPrintFunction(nullptr);
   }
-  uint32_t masks_[2] = {};
+  korvane::test::LogCapture log_;
 };
 
 TEST_F(HostTest, WithoutHardwareAddressTheUniqueIdIsTheDefault) {
@@ -139,16 +110,16 @@ TEST_F(HostTest, WithoutHardwareAddressTheUniqueIdIsTheDefault) {
   uint8_t hw[8];
   std::memset(hw, 0, sizeof hw);
   QEXOsapiHost_getHWAddressEx(hw, 0);
-  EXPECT_EQ("0000000000000000", hex(hw, 8));
+  EXPECT_EQ("0000000000000000", hexText(hw, 8));
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("0000000000000000", hex(hw, 8));
+  EXPECT_EQ("0000000000000000", hexText(hw, 8));
 
-  g_lines.clear();
+  log_.clear();
   uint8_t id[16];
   std::memset(id, 0xEE, sizeof id);
   QEXOsapiHost_getUniqueId(id);
-  EXPECT_EQ("7f000001000000000000000000000000", hex(id, 16));
-  EXPECT_TRUE(logged("no hardware address was found, using default host-id"));
+  EXPECT_EQ("7f000001000000000000000000000000", hexText(id, 16));
+  EXPECT_TRUE(log_.contains("no hardware address was found, using default host-id"));
 }
 
 TEST_F(HostTest, AddressedAdapterSkipsLoopbackAddressesInIndexOrder) {
@@ -167,14 +138,14 @@ TEST_F(HostTest, AddressedAdapterSkipsLoopbackAddressesInIndexOrder) {
   uint8_t hw[8];
   std::memset(hw, 0xEE, sizeof hw);
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("525400123456" "0000", hex(hw, 8));
-  EXPECT_TRUE(logged("skipped interface lo, (loopback interface)"));
-  EXPECT_TRUE(logged("skipped interface eth0, (loopback interface)"));
+  EXPECT_EQ("525400123456" "0000", hexText(hw, 8));
+  EXPECT_TRUE(log_.contains("skipped interface lo, (loopback interface)"));
+  EXPECT_TRUE(log_.contains("skipped interface eth0, (loopback interface)"));
 
   // The Ethernet form looks at neither addresses nor loopback: the first Ethernet link by index.
   std::memset(hw, 0xEE, sizeof hw);
   QEXOsapiHost_getHWAddressEx(hw, 0);
-  EXPECT_EQ("0242ac110002" "0000", hex(hw, 8));
+  EXPECT_EQ("0242ac110002" "0000", hexText(hw, 8));
 }
 
 TEST_F(HostTest, AddressedAdapterTakesIPv6AndSkipsAdaptersWithoutHardwareAddress) {
@@ -191,8 +162,8 @@ TEST_F(HostTest, AddressedAdapterTakesIPv6AndSkipsAdaptersWithoutHardwareAddress
   f.install();
   uint8_t hw[8];
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("0242ac110002" "0000", hex(hw, 8));
-  EXPECT_TRUE(logged("skipped interface wlan0"));
+  EXPECT_EQ("0242ac110002" "0000", hexText(hw, 8));
+  EXPECT_TRUE(log_.contains("skipped interface wlan0"));
 }
 
 TEST_F(HostTest, UniqueIdIsTheDigestOfTheHardwareAddress) {
@@ -207,11 +178,11 @@ TEST_F(HostTest, UniqueIdIsTheDigestOfTheHardwareAddress) {
 
   uint8_t id[16];
   QEXOsapiHost_getIdFromMacAddress(id);
-  EXPECT_EQ(hex(expected, 16), hex(id, 16));
-  EXPECT_TRUE(logged("QEXOsapiHost_getIdFromMacAddress: Using hardware address 02:42:AC:11:00:02:00:00 to generate "
+  EXPECT_EQ(hexText(expected, 16), hexText(id, 16));
+  EXPECT_TRUE(log_.contains("QEXOsapiHost_getIdFromMacAddress: Using hardware address 02:42:AC:11:00:02:00:00 to generate "
                      "unique host id"));
   QEXOsapiHost_getUniqueId(id);
-  EXPECT_EQ(hex(expected, 16), hex(id, 16));
+  EXPECT_EQ(hexText(expected, 16), hexText(id, 16));
 }
 
 TEST_F(HostTest, HostIdFromInterfaceAddresses) {
@@ -220,9 +191,9 @@ TEST_F(HostTest, HostIdFromInterfaceAddresses) {
     f.ipv4("lo", "127.0.0.1");
     f.ipv6("eth0", "2001:db8::1:a0b:c0d");
     f.install();
-    g_lines.clear();
+    log_.clear();
     EXPECT_EQ(QEXOsapiHost_DEFAULT_HOST_ID, QEXOsapiHost_getId(QEXOsapiHost_ID_SOURCE_IPV4));
-    EXPECT_TRUE(logged("no valid interface was found, using default host-id (0X7F000001)"));
+    EXPECT_TRUE(log_.contains("no valid interface was found, using default host-id (0X7F000001)"));
     // IPv6: the last four bytes as they lie in memory.
     const uint8_t tail[4] = {0x0a, 0x0b, 0x0c, 0x0d};
     uint32_t expected;
@@ -276,13 +247,13 @@ TEST_F(HostTest, LoopbackAddresses) {
   other.ss_family = AF_UNIX;
   EXPECT_EQ(0, QEXOsapiHost_isLoopbackInterface(reinterpret_cast<sockaddr *>(&other)));
   EXPECT_EQ(0, QEXOsapiHost_isLoopbackInterface(nullptr));
-  EXPECT_TRUE(logged("!precondition"));
+  EXPECT_TRUE(log_.contains("!precondition"));
 }
 
 std::string prefixHex() {
   uint8_t p[12];
   QEXOsapiHost_generateGuidPrefix(p);
-  return hex(p, 12);
+  return hexText(p, 12);
 }
 
 KORVANE_CHILD_MODE(guid_prefix) {
@@ -340,11 +311,11 @@ TEST_F(HostTest, HostNameAndTheRealInterfaceList) {
   QEXOsapiHost_getUniqueId(id);
   static const uint8_t kNone[8] = {};
   if (std::memcmp(hw, kNone, 8) == 0) {
-    EXPECT_EQ("7f000001000000000000000000000000", hex(id, 16));
+    EXPECT_EQ("7f000001000000000000000000000000", hexText(id, 16));
   } else {
     uint8_t expectedId[16];
     QEXOsapiMD5_compute(expectedId, hw, 8);
-    EXPECT_EQ(hex(expectedId, 16), hex(id, 16));
+    EXPECT_EQ(hexText(expectedId, 16), hexText(id, 16));
   }
   EXPECT_NE(0u, QEXOsapiHost_getHostId());
 }
@@ -354,12 +325,12 @@ TEST_F(HostTest, FunctionPointersFromLibraries) {
   ASSERT_NE(nullptr, fn);
   EXPECT_EQ(5u, fn("hello"));
 
-  g_lines.clear();
+  log_.clear();
   EXPECT_EQ(nullptr, QEXOsapi_getFunctionPtr("libc.so.6", "noSuchFunctionHere"));
-  EXPECT_TRUE(logged("OS dlsym() failure"));
-  g_lines.clear();
+  EXPECT_TRUE(log_.contains("OS dlsym() failure"));
+  log_.clear();
   EXPECT_EQ(nullptr, QEXOsapi_getFunctionPtr("libkorvane_no_such_library.so", "f"));
-  EXPECT_TRUE(logged("OS dlopen() failure"));
+  EXPECT_TRUE(log_.contains("OS dlopen() failure"));
   EXPECT_EQ(nullptr, QEXOsapi_getFunctionPtr(nullptr, "f"));
 }
 

@@ -1,4 +1,5 @@
-// Test helper: captures the log output of the OS layer and the clocks with every level enabled,
+// Test helper: captures the log output of the OS layer, the clocks and the ODBC driver loader with
+// every level enabled,
 // and restores the process-wide log state afterwards.
 #pragma once
 
@@ -17,12 +18,14 @@ class LogCapture {
   LogCapture() {
     QEXOsapiLog_getBitmaps(&osSub_, &osInst_);
     QEXClockLog_getBitmaps(&clockSub_, &clockInst_);
+    DLDRIVERLog_getBitmaps(&driverSub_, &driverInst_);
     {
       std::lock_guard<std::mutex> g(mutex());
       lines().clear();
     }
     QEXOsapiLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
     QEXClockLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
+    DLDRIVERLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
     QEXLog_setOutputFunction(&capture);
     QEXLog_setPrintFunction(&capture);
   }
@@ -31,6 +34,7 @@ class LogCapture {
     QEXLog_setOutputFunction(nullptr);
     QEXOsapiLog_setBitmaps(osSub_, osInst_);
     QEXClockLog_setBitmaps(clockSub_, clockInst_);
+    DLDRIVERLog_setBitmaps(driverSub_, driverInst_);
   }
   LogCapture(const LogCapture &) = delete;
   LogCapture &operator=(const LogCapture &) = delete;
@@ -70,7 +74,7 @@ class LogCapture {
     lines().emplace_back(text != nullptr ? text : "");
     return 0;
   }
-  uint32_t osSub_ = 0, osInst_ = 0, clockSub_ = 0, clockInst_ = 0;
+  uint32_t osSub_ = 0, osInst_ = 0, clockSub_ = 0, clockInst_ = 0, driverSub_ = 0, driverInst_ = 0;
 };
 
 }  // namespace korvane::test

@@ -20,22 +20,10 @@ extern "C" const char *__lsan_default_suppressions() {
 // suppressions above can see them.
 extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
+#include "platform/tests/log_capture.h"
+
 namespace {
 
-std::vector<std::string> g_lines;
-int capture(const char *text) {
-  g_lines.emplace_back(text);
-  return 0;
-}
-
-bool logged(const std::string &part) {
-  for (const std::string &l : g_lines) {
-    if (l.find(part) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 bool allZero(const DLDRIVEROdbc &d) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(&d);
@@ -49,21 +37,7 @@ bool allZero(const DLDRIVEROdbc &d) {
 
 class OdbcDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_lines.clear();
-    QEXLog_setOutputFunction(&capture);
-    QEXOsapiLog_getBitmaps(&osapiMasks_[0], &osapiMasks_[1]);
-    DLDRIVERLog_getBitmaps(&driverMasks_[0], &driverMasks_[1]);
-    QEXOsapiLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
-    DLDRIVERLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | QEXLog_LEVEL_WARNING);
-  }
-  void TearDown() override {
-    QEXOsapiLog_setBitmaps(osapiMasks_[0], osapiMasks_[1]);
-    DLDRIVERLog_setBitmaps(driverMasks_[0], driverMasks_[1]);
-    QEXLog_setOutputFunction(nullptr);
-  }
-  uint32_t osapiMasks_[2] = {};
-  uint32_t driverMasks_[2] = {};
+  korvane::test::LogCapture log_;
 };
 
 const std::string kPluginDir = KORVANE_TEST_PLUGIN_DIR;
@@ -95,7 +69,7 @@ TEST_F(OdbcDriverTest, AMissingEntryPointFailsTheLoadAndReleasesTheLibrary) {
   DLDRIVEROdbc d;
   std::memset(&d, 0x55, sizeof d);
   EXPECT_FALSE(DLDRIVEROdbc_load(&d, name.c_str()));
-  EXPECT_TRUE(logged("Error loading symbol SQLRowCount"));
+  EXPECT_TRUE(log_.contains("Error loading symbol SQLRowCount"));
   EXPECT_TRUE(allZero(d));
   // The library was released again: it is no longer mapped in the process.
   EXPECT_EQ(nullptr, dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD));
@@ -105,14 +79,14 @@ TEST_F(OdbcDriverTest, UnloadableNamesAndMissingArguments) {
   DLDRIVEROdbc d;
   std::memset(&d, 0x55, sizeof d);
   EXPECT_FALSE(DLDRIVEROdbc_load(&d, "/nonexistent/odbc"));
-  EXPECT_TRUE(logged("Error loading ODBC driver"));
+  EXPECT_TRUE(log_.contains("Error loading ODBC driver"));
   EXPECT_TRUE(allZero(d));
 
-  g_lines.clear();
+  log_.clear();
   EXPECT_FALSE(DLDRIVEROdbc_load(nullptr, "odbc"));
   EXPECT_FALSE(DLDRIVEROdbc_load(&d, nullptr));
   EXPECT_FALSE(DLDRIVEROdbc_unload(nullptr));
-  EXPECT_TRUE(logged("!precondition"));
+  EXPECT_TRUE(log_.contains("!precondition"));
 }
 
 TEST_F(OdbcDriverTest, VersionNumbersFromTheVersionText) {
