@@ -1,0 +1,34 @@
+// Log templates and submodule bits of the CDR module (message ids 0x0207xxxx).
+#pragma once
+
+#include "platform/log.h"
+
+// Submodule bits of the CDR module's mask pair.
+constexpr uint32_t QEXCdrLog_SUBMODULE_STREAM = 0x1;
+constexpr uint32_t QEXCdrLog_SUBMODULE_TYPECODE = 0x2;
+constexpr uint32_t QEXCdrLog_SUBMODULE_TYPE_PLUGIN = 0x4;
+constexpr uint32_t QEXCdrLog_SUBMODULE_TYPE = 0x8;
+
+extern const QEXLogMessage QEXCdrLog_SEQUENCE_LENGTH_EXCEEDS_MAXIMUM_dd;  // 0x02070004
+extern const QEXLogMessage QEXCdrLog_INVALID_ENUMERATOR_VALUE_ds;         // 0x02070006
+extern const QEXLogMessage QEXCdrLog_UNASSIGNABLE_SAMPLE_s;               // 0x02070007
+extern const QEXLogMessage QEXCdrLog_INCONSISTENT_VALUE_s;                // "inconsistent value: %s\n"
+extern const QEXLogMessage QEXCdrLog_INCONSISTENT_VALUES_ss;              // "inconsistent values: %s and %s\n"
+extern const QEXLogMessage QEXCdrLog_INVALID_PROPERTY_s;                  // "invalid property %s\n"
+extern const QEXLogMessage QEXCdrLog_UNEXPECTED_PROPERTY_VALUE_s;         // "unexpected property value for %s property\n"
+extern const QEXLogMessage QEXCdrLog_SEQUENCE_INDEX_OUT_OF_BOUNDS;        // "index out of bounds\n"
+extern const QEXLogMessage QEXCdrLog_SEQUENCE_SET_LENGTH_dd;              // "maximum %d < length %d\n"
+extern const QEXLogMessage QEXCdrLog_WIRE_DATA_DROPPED_s;                 // "dropped malformed data: %s\n"
+
+// The cold half of the CDR precondition rule, kept out of line so that the inline primitives stay
+// small: logs "!precondition: %s" under the CDR stream submodule and calls the hook.
+void QEXCdrLog_preconditionFailed(const char *method, const char *expression);
+
+// Precondition check for the CDR sources: logs the expression text as written and runs ACTION.
+#define QEXCdr_precondition(METHOD, COND, ACTION)                         \
+  do {                                                                    \
+    if (__builtin_expect(!!(COND), 0)) {                                  \
+      QEXCdrLog_preconditionFailed((METHOD), #COND);                      \
+      ACTION;                                                             \
+    }                                                                     \
+  } while (0)
