@@ -26,3 +26,8 @@ void QEXCdrLog_preconditionFailed(const char *method, const char *expression) {
               &QEX_LOG_PRECONDITION_s, expression);
   QEXLog_onPreconditionFailed();
 }
+
+void QEXCdrLog_preconditionFailedIn(uint32_t submodule, const char *method, const char *expression) {
+  QEXLog_emit(QEXCdrLog_g_module, submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, expression);
+  QEXLog_onPreconditionFailed();
+}

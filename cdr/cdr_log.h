@@ -32,3 +32,14 @@ void QEXCdrLog_preconditionFailed(const char *method, const char *expression);
       ACTION;                                                             \
     }                                                                     \
   } while (0)
+
+// The same under another submodule of the CDR module.
+void QEXCdrLog_preconditionFailedIn(uint32_t submodule, const char *method, const char *expression);
+
+#define QEXCdr_preconditionIn(SUBMODULE, METHOD, COND, ACTION)            \
+  do {                                                                    \
+    if (__builtin_expect(!!(COND), 0)) {                                  \
+      QEXCdrLog_preconditionFailedIn((SUBMODULE), (METHOD), #COND);       \
+      ACTION;                                                             \
+    }                                                                     \
+  } while (0)

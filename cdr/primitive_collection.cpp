@@ -16,7 +16,7 @@ void copyElements(char *dst, const char *src, uint32_t count, uint32_t size, int
   switch (size) {
     case 2:
       for (uint32_t i = 0; i < count; ++i) {
-        uint16_t v;
+        uint16_t v = 0;
         memcpy(&v, src + 2 * i, 2);
         v = __builtin_bswap16(v);
         memcpy(dst + 2 * i, &v, 2);
@@ -24,7 +24,7 @@ void copyElements(char *dst, const char *src, uint32_t count, uint32_t size, int
       break;
     case 4:
       for (uint32_t i = 0; i < count; ++i) {
-        uint32_t v;
+        uint32_t v = 0;
         memcpy(&v, src + 4 * static_cast<size_t>(i), 4);
         v = __builtin_bswap32(v);
         memcpy(dst + 4 * static_cast<size_t>(i), &v, 4);
@@ -32,7 +32,7 @@ void copyElements(char *dst, const char *src, uint32_t count, uint32_t size, int
       break;
     case 8:
       for (uint32_t i = 0; i < count; ++i) {
-        uint64_t v;
+        uint64_t v = 0;
         memcpy(&v, src + 8 * static_cast<size_t>(i), 8);
         v = __builtin_bswap64(v);
         memcpy(dst + 8 * static_cast<size_t>(i), &v, 8);
@@ -251,7 +251,7 @@ int QEXCdrStream_serializePrimitivePointerSequence(QEXCdrStream *me, const void 
 namespace {
 
 // The common tail of the sequence readers after the length word.
-int readSequenceTail(QEXCdrStream *me, void *out, uint32_t wireLength, uint32_t *length, uint32_t maximumLength,
+int readSequenceTail(void *out, uint32_t wireLength, uint32_t *length, uint32_t maximumLength,
                      const char *method) {
   if (length != nullptr) {
     *length = wireLength;
@@ -272,11 +272,11 @@ int QEXCdrStream_deserializePrimitiveSequence(QEXCdrStream *me, void *out, uint3
                                               QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_deserializePrimitiveSequence", me == nullptr || me->_currentPosition == nullptr,
                       return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
-  int r = readSequenceTail(me, out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequence");
+  int r = readSequenceTail(out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequence");
   if (r != 2) {
     return r;
   }
@@ -287,9 +287,9 @@ int QEXCdrStream_deserializePrimitiveSequenceFast(QEXCdrStream *me, void *out, u
                                                   uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_deserializePrimitiveSequenceFast",
                       me == nullptr || me->_currentPosition == nullptr, return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   QEXCdrStream_deserialize4ByteFast(me, &wire);
-  int r = readSequenceTail(me, out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequenceFast");
+  int r = readSequenceTail(out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequenceFast");
   if (r != 2) {
     return r;
   }
@@ -300,11 +300,11 @@ int QEXCdrStream_deserializePrimitivePointerSequence(QEXCdrStream *me, void *con
                                                      uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_deserializePrimitivePointerSequence",
                       me == nullptr || me->_currentPosition == nullptr, return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
-  int r = readSequenceTail(me, const_cast<void **>(out), wire, length, maximumLength,
+  int r = readSequenceTail(const_cast<void **>(out), wire, length, maximumLength,
                            "QEXCdrStream_deserializePrimitivePointerSequence");
   if (r != 2) {
     return r;
@@ -344,11 +344,11 @@ int QEXCdrStream_deserializeVariableSizedBooleanSequence(QEXCdrStream *me, void 
                                                          uint32_t maximumLength, int booleanSize) {
   QEXCdr_precondition("QEXCdrStream_deserializeVariableSizedBooleanSequence",
                       me == nullptr || me->_currentPosition == nullptr, return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
-  int r = readSequenceTail(me, out, wire, length, maximumLength,
+  int r = readSequenceTail(out, wire, length, maximumLength,
                            "QEXCdrStream_deserializeVariableSizedBooleanSequence");
   if (r != 2) {
     return r;

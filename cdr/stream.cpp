@@ -503,13 +503,13 @@ void QEXCdrStream_serializeBigEndianTo4ByteFast(QEXCdrStream *me, const void *in
 
 void QEXCdrStream_serialize1ByteFrom2BytesFast(QEXCdrStream *me, const void *in) {
   QEXCDR_PRIMITIVE_PRECONDITION("QEXCdrStream_serialize1ByteFrom2BytesFast", in);
-  uint16_t v;
+  uint16_t v = 0;
   memcpy(&v, in, 2);
   *me->_currentPosition++ = static_cast<char>(v & 0xFF);
 }
 void QEXCdrStream_serialize1ByteFrom4BytesFast(QEXCdrStream *me, const void *in) {
   QEXCDR_PRIMITIVE_PRECONDITION("QEXCdrStream_serialize1ByteFrom4BytesFast", in);
-  uint32_t v;
+  uint32_t v = 0;
   memcpy(&v, in, 4);
   *me->_currentPosition++ = static_cast<char>(v & 0xFF);
 }
@@ -540,7 +540,7 @@ int QEXCdrStream_serializeEnum(QEXCdrStream *me, const void *in, int memoryKind)
   if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
     return 0;
   }
-  uint32_t v;
+  uint32_t v = 0;
   if (memoryKind == QEX_CDR_UNSIGNED_SHORT_TYPE) {
     uint16_t s;
     memcpy(&s, in, 2);
@@ -558,7 +558,7 @@ int QEXCdrStream_deserializeEnum(QEXCdrStream *me, void *out, int memoryKind) {
   if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
     return 0;
   }
-  uint32_t v;
+  uint32_t v = 0;
   QEXCdrStream_deserialize4ByteFast(me, &v);
   if (memoryKind == QEX_CDR_UNSIGNED_SHORT_TYPE) {
     uint16_t s = static_cast<uint16_t>(v);
@@ -585,11 +585,13 @@ int write4(QEXCdrStream *me, uint32_t v) {
   return 1;
 }
 int read2(QEXCdrStream *me, uint16_t *v) {
+  *v = 0;
   if (!QEXCdrStream_align(me, 2) || !QEXCdrStream_checkSize(me, 2)) return 0;
   QEXCdrStream_deserialize2ByteFast(me, v);
   return 1;
 }
 int read4(QEXCdrStream *me, uint32_t *v) {
+  *v = 0;
   if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) return 0;
   QEXCdrStream_deserialize4ByteFast(me, v);
   return 1;
@@ -603,8 +605,8 @@ char *QEXCdrStream_serializeParameterHeader(QEXCdrStream *me, QEXCdrStreamState 
   if (!QEXCdrStream_align(me, 4)) {
     return nullptr;
   }
-  uint16_t idWord;
-  uint16_t shortLength;
+  uint16_t idWord = 0;
+  uint16_t shortLength = 0;
   if (extended) {
     idWord = 0x7f01;
     shortLength = 8;
@@ -671,21 +673,21 @@ int QEXCdrStream_deserializeParameterHeader(QEXCdrStream *me, QEXCdrStreamState 
                           extended == nullptr,
                       return 0);
   if (!QEXCdrStream_align(me, 4)) return 0;
-  uint16_t idWord;
+  uint16_t idWord = 0;
   if (!read2(me, &idWord)) return 0;
   if (mustUnderstand != nullptr) *mustUnderstand = (idWord & 0x4000) ? 1 : 0;
   *parameterId = idWord & 0x3fff;
-  uint16_t shortLength;
+  uint16_t shortLength = 0;
   if (!read2(me, &shortLength)) return 0;
   *length = shortLength;
   *extended = 0;
   if (*parameterId == QEX_CDR_PID_EXTENDED) {
     *extended = 1;
-    uint32_t word;
+    uint32_t word = 0;
     if (!read4(me, &word)) return 0;
     if (mustUnderstand != nullptr) *mustUnderstand = (word & 0x40000000u) ? 1 : 0;
     *parameterId = word & 0x0fffffffu;
-    uint32_t longLength;
+    uint32_t longLength = 0;
     if (!read4(me, &longLength)) return 0;
     *length = longLength;
     if (shortLength > 8) {

@@ -95,8 +95,8 @@ int QEXCdrStream_equalPrimitiveSequenceFromStream(QEXCdrStream *me, QEXCdrStream
   char *mePosition = me->_currentPosition;
   char *otherPosition = other->_currentPosition;
   int result = 0;
-  uint32_t meLength;
-  uint32_t otherLength;
+  uint32_t meLength = 0;
+  uint32_t otherLength = 0;
   if (QEXCdrStream_readLengthWord(me, &meLength) && QEXCdrStream_readLengthWord(other, &otherLength)) {
     if (length != nullptr) {
       *length = meLength;
@@ -143,7 +143,7 @@ namespace {
 int equalZeroStringOfWidth(QEXCdrStream *me, int width) {
   char *position = me->_currentPosition;
   int result = 0;
-  uint32_t length;
+  uint32_t length = 0;
   if (QEXCdrStream_readLengthWord(me, &length)) {
     if (length == 0) {
       result = 1;
@@ -181,7 +181,7 @@ int QEXCdrStream_serializePrimitiveArrayFromStream(QEXCdrStream *me, QEXCdrStrea
 int QEXCdrStream_serializePrimitiveSequenceFromStream(QEXCdrStream *me, QEXCdrStream *in, uint32_t *length,
                                                       uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCDR_PAIR_PRECONDITION("QEXCdrStream_serializePrimitiveSequenceFromStream", in);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(in, &wire)) {
     return 0;
   }

@@ -29,7 +29,7 @@ int skipArray(QEXCdrStream *me, uint32_t length, QEXCdrPrimitiveType type, uint3
 }
 
 int skipNarrow(QEXCdrStream *me, uint32_t maximumLength, bool acceptNull, uint32_t *bytesOut) {
-  uint32_t length;
+  uint32_t length = 0;
   if (!QEXCdrStream_readLengthWord(me, &length)) {
     return 0;
   }
@@ -42,7 +42,7 @@ int skipNarrow(QEXCdrStream *me, uint32_t maximumLength, bool acceptNull, uint32
 }
 
 int skipWide(QEXCdrStream *me, uint32_t *bytesOut) {
-  uint32_t length;
+  uint32_t length = 0;
   if (!QEXCdrStream_readLengthWord(me, &length)) {
     return 0;
   }
@@ -92,7 +92,7 @@ int QEXCdrStream_skipPrimitiveArrayAndGetLength(QEXCdrStream *me, uint32_t lengt
 
 int QEXCdrStream_skipPrimitiveSequence(QEXCdrStream *me, uint32_t *length, QEXCdrPrimitiveType type) {
   QEXCDR_SKIP_PRECONDITION("QEXCdrStream_skipPrimitiveSequence", false);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
@@ -106,7 +106,7 @@ int QEXCdrStream_skipPrimitiveSequence(QEXCdrStream *me, uint32_t *length, QEXCd
 int QEXCdrStream_skipPrimitiveSequenceAndGetLength(QEXCdrStream *me, uint32_t *length, QEXCdrPrimitiveType type,
                                                    uint32_t *result) {
   QEXCDR_SKIP_PRECONDITION("QEXCdrStream_skipPrimitiveSequenceAndGetLength", result == nullptr);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
@@ -174,7 +174,7 @@ int QEXCdrStream_skipStringArrayAndGetLength(QEXCdrStream *me, uint32_t length, 
 int QEXCdrStream_skipStringSequence(QEXCdrStream *me, uint32_t *length, uint32_t maximumStringLength,
                                     QEXCdrPrimitiveType type) {
   QEXCDR_SKIP_PRECONDITION("QEXCdrStream_skipStringSequence", maximumStringLength < 1);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
@@ -189,7 +189,7 @@ int QEXCdrStream_skipStringSequenceAndGetLength(QEXCdrStream *me, uint32_t *leng
                                                 QEXCdrPrimitiveType type, uint32_t *result) {
   QEXCDR_SKIP_PRECONDITION("QEXCdrStream_skipStringSequenceAndGetLength",
                            maximumStringLength < 1 || result == nullptr);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }

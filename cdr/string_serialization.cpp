@@ -48,7 +48,7 @@ int QEXCdrStream_deserializeString(QEXCdrStream *me, char *out, uint32_t maximum
   QEXCdr_precondition("QEXCdrStream_deserializeString", me == nullptr, return 0);
   QEXCdr_precondition("QEXCdrStream_deserializeString", me->_currentPosition == nullptr, return 0);
   QEXCdr_precondition("QEXCdrStream_deserializeString", out == nullptr, return 0);
-  uint32_t length;
+  uint32_t length = 0;
   if (!QEXCdrStream_readLengthWord(me, &length)) {
     return 0;
   }
@@ -73,7 +73,7 @@ int QEXCdrStream_deserializeString(QEXCdrStream *me, char *out, uint32_t maximum
 int QEXCdrStream_deserializeStringEx(QEXCdrStream *me, char **out, uint32_t maximumLength, int allocateMemory) {
   QEXCDR_STRING_PRECONDITION("QEXCdrStream_deserializeStringEx", out);
   if (allocateMemory) {
-    uint32_t length;
+    uint32_t length = 0;
     if (!peekLength(me, 1, &length) || length > maximumLength) {
       return 0;
     }
@@ -120,7 +120,7 @@ int QEXCdrStream_deserializeWstringEx(QEXCdrStream *me, QEXCdrWchar **out, uint3
                                       int allocateMemory) {
   QEXCDR_STRING_PRECONDITION("QEXCdrStream_deserializeWstringEx", out);
   if (allocateMemory) {
-    uint32_t length;
+    uint32_t length = 0;
     if (!peekLength(me, 4, &length) || length > maximumLength) {
       return 0;
     }
@@ -266,7 +266,7 @@ int QEXCdrStream_deserializeStringSequenceEx(QEXCdrStream *me, void *out, uint32
                                              int allocateMemory) {
   QEXCdr_precondition("QEXCdrStream_deserializeStringSequenceEx",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
@@ -292,7 +292,7 @@ int QEXCdrStream_deserializeStringPointerSequenceEx(QEXCdrStream *me, void *cons
                                                     QEXCdrPrimitiveType type, int allocateMemory) {
   QEXCdr_precondition("QEXCdrStream_deserializeStringPointerSequenceEx",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
@@ -345,7 +345,7 @@ int QEXCdrStream_deserializeCORBAWCharArray(QEXCdrStream *me, void *out, uint32_
   }
   uint16_t *narrow = static_cast<uint16_t *>(out);
   for (uint32_t i = 0; i < length; ++i) {
-    uint32_t v;
+    uint32_t v = 0;
     QEXCdrStream_deserialize4ByteFast(me, &v);
     narrow[i] = static_cast<uint16_t>(v);
   }
@@ -373,7 +373,7 @@ int QEXCdrStream_deserializeCORBAWCharSequence(QEXCdrStream *me, void *out, uint
                                                uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_deserializeCORBAWCharSequence", me == nullptr || me->_currentPosition == nullptr,
                       return 0);
-  uint32_t wire;
+  uint32_t wire = 0;
   if (!QEXCdrStream_readLengthWord(me, &wire)) {
     return 0;
   }
