@@ -17,6 +17,7 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/sample_hash.h"
+#include "platform/socket.h"
 #include "platform/utility_conversion.h"
 
 #define QEX_HOST_MESSAGE(NAME, NUMBER, FORMAT) \
@@ -164,6 +165,12 @@ void QEXOsapiHost_setInterfaceSource(QEXOsapiHostGetInterfacesFunction get, QEXO
 int QEXOsapiHost_getHostName(char *buffer, int size) {
   static const char *const METHOD_NAME = "QEXOsapiHost_getHostName";
   QEXLog_preconditionNoText(QEXOsapiLog_g_module, kSub, METHOD_NAME, buffer == nullptr || size <= 0, return -1);
+  if (!QEXOsapiSocketModule_init()) {
+    QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
+                "socket init error");
+    buffer[0] = '\0';
+    return -1;
+  }
   if (gethostname(buffer, static_cast<size_t>(size)) != 0) {
     QEXLog_emit(QEXOsapiLog_g_module, kSub, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "gethostname");
     buffer[0] = '\0';
