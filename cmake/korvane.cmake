@@ -70,9 +70,12 @@ function(korvane_layer name)
       target_compile_definitions(${exe} PRIVATE
         KORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/data")
       target_link_libraries(${exe} PRIVATE korvane_${name} korvane_testsupport GTest::gtest GTest::gmock)
+      # One label per test: gtest_discover_tests cannot pass a list through to the tests it
+      # generates. ctest -L takes a regular expression, so "<layer>_concurrency" is selected by
+      # both -L concurrency and -L <layer>.
       set(labels ${name})
       if(concurrent)
-        list(APPEND labels concurrency)
+        set(labels ${name}_concurrency)
       endif()
       gtest_discover_tests(${exe}
         TEST_PREFIX "${name}."
