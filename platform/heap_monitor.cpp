@@ -1,7 +1,6 @@
 #include "platform/heap_monitor.h"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "platform/file_utility.h"
 #include "platform/process.h"
+#include "platform/time_utility.h"
 #include "platform/utility_conversion.h"
 
 const QEXLogMessage QEXOsapiHeap_LOG_MONITORING_s = {QEXLog_makeId(QEXLog_MODULE_OSAPI, 2, 0x007), "%s\n"};
@@ -429,10 +429,7 @@ QEXOsapiHeapMonitorRecord *QEXOsapiHeapMonitorRecord_create(size_t size, const c
 
   r->blockSize = size;
   r->blockId = static_cast<uint64_t>(g_monitor.nextBlockId++);
-  struct timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  r->timestampSeconds = static_cast<int32_t>(now.tv_sec);
-  r->timestampFraction = static_cast<uint32_t>((static_cast<uint64_t>(now.tv_nsec) << 32) / 1000000000u);
+  QEXOsapiUtility_getTimeAdv(&r->timestamp, false);
   r->formName = formName;
   r->typeName = typeName;
   const char *activity = nullptr;
@@ -531,7 +528,7 @@ int QEXOsapiHeap_snapshot(const char *path, int blockList) {
                            file) >= 0;
       for (const QEXOsapiHeapMonitorRecord *r = g_monitor.oldestRecord; written && r != nullptr; r = r->next) {
         written = std::fprintf(file, "%llu, %d, %llu, %s, %d, %d, %s, %s, %s, %s\n",
-                               static_cast<unsigned long long>(r->blockId), r->timestampSeconds,
+                               static_cast<unsigned long long>(r->blockId), r->timestamp.sec,
                                static_cast<unsigned long long>(r->blockSize),
                                r->context.pool_alloc ? "POOL" : "MALLOC", r->context.pool_buffer_size,
                                r->context.pool_buffer_count, r->topic != nullptr ? r->topic->text : "n/a",

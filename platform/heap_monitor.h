@@ -11,6 +11,7 @@
 
 #include "platform/heap.h"
 #include "platform/log.h"
+#include "platform/ntp_time.h"
 
 // A thread's heap context: five words that label the thread's allocations. The pool fields are
 // set by the buffer pools while they grow; the topic and the activity by the code that owns the
@@ -47,8 +48,7 @@ struct QEXOsapiHeapMonitorRecord {
   QEXOsapiHeapMonitorRecord *next;
   uint64_t blockSize;
   uint64_t blockId;
-  int32_t timestampSeconds;    // wall-clock time of the allocation
-  uint32_t timestampFraction;  // in units of 2^-32 s
+  QEXNtpTime timestamp;  // wall-clock time of the allocation
   const char *formName;
   const char *typeName;
   QEXOsapiHeapSharedText *topic;     // or null

@@ -5,6 +5,7 @@
 #include <linux/if_packet.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/sample_hash.h"
 #include "platform/socket.h"
+#include "platform/time_utility.h"
 #include "platform/utility_conversion.h"
 
 #define QEX_HOST_MESSAGE(NAME, NUMBER, FORMAT) \
@@ -36,6 +38,27 @@ std::atomic<QEXOsapiHostFreeInterfacesFunction> g_freeInterfaces{&freeifaddrs};
 
 // Bumped by every GUID prefix; only its difference between calls matters.
 std::atomic<uint64_t> g_guidPrefixCounter{0};
+
+// The generator of random durations: a 64-bit counter stepped by a Weyl constant and mixed
+// (splitmix64), lock-free and seeded on first use from the kernel's random source.
+std::atomic<uint64_t> g_randomState{0};
+constexpr uint64_t kRandomStep = 0x9E3779B97F4A7C15ull;
+
+uint64_t random64() {
+  uint64_t state = g_randomState.load(std::memory_order_relaxed);
+  if (state == 0) {
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+      seed = QEXOsapiUtility_gethrtime() ^ (QEXOsapiProcess_getId() << 32);
+    }
+    seed |= 1;  // never the unseeded state
+    g_randomState.compare_exchange_strong(state, seed, std::memory_order_relaxed);
+  }
+  uint64_t z = g_randomState.fetch_add(kRandomStep, std::memory_order_relaxed) + kRandomStep;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 
 void logOsFailure(const char *method, const char *call, int error) {
   QEXOsapiUtility_logOsFailure(&QEXOsapiLog_g_module, kSub, method, call, error);
@@ -330,10 +353,8 @@ uint32_t QEXOsapiHost_getHostId() {
 void QEXOsapiHost_generateGuidPrefix(uint8_t prefix[12]) {
   static const char *const METHOD_NAME = "QEXOsapiHost_generateGuidPrefix";
   QEXLog_preconditionNoText(QEXOsapiLog_g_module, kSub, METHOD_NAME, prefix == nullptr, return);
-  struct timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC_RAW, &now);
   uint64_t values[5];
-  values[0] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+  values[0] = QEXOsapiUtility_gethrtime();
   values[1] = QEXOsapiProcess_getId();
   values[2] = g_guidPrefixCounter.fetch_add(1, std::memory_order_relaxed);
   values[3] = static_cast<uint64_t>(time(nullptr));
@@ -341,6 +362,28 @@ void QEXOsapiHost_generateGuidPrefix(uint8_t prefix[12]) {
   PRESSampleHash hash{};
   PRESSampleHash_compute(&hash, values, sizeof values);
   std::memcpy(prefix, hash.value, 12);
+}
+
+void QEXOsapiUtility_getRandomDuration(QEXNtpTime *duration, const QEXNtpTime *maximum) {
+  static const char *const METHOD_NAME = "QEXOsapiUtility_getRandomDuration";
+  QEXLog_preconditionNoText(QEXOsapiLog_g_module, kSub, METHOD_NAME, duration == nullptr || maximum == nullptr,
+                            return);
+  if (maximum->sec < 0) {
+    duration->sec = 0;
+    duration->frac = 0;
+    return;
+  }
+  // The maximum as a count of fraction units; below 2^63, so the count of values fits.
+  uint64_t range = (static_cast<uint64_t>(maximum->sec) << 32 | maximum->frac) + 1;
+  // Drawing below the largest multiple of range keeps every value equally likely.
+  uint64_t limit = UINT64_MAX - UINT64_MAX % range;
+  uint64_t draw = random64();
+  while (draw >= limit) {
+    draw = random64();
+  }
+  uint64_t value = draw % range;
+  duration->sec = static_cast<int32_t>(value >> 32);
+  duration->frac = static_cast<uint32_t>(value);
 }
 
 void *QEXOsapi_getFunctionPtr(const char *libraryName, const char *functionName) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/ntp_time.h"
 
 // Submodule bit of the host functions in the OS layer's mask pair.
 constexpr uint32_t QEXOsapiLog_SUBMODULE_HOST = 0x20;
@@ -55,6 +56,10 @@ uint32_t QEXOsapiHost_getHostId();
 int QEXOsapiHost_isLoopbackInterface(const struct sockaddr *address);
 // 12 bytes that differ between calls, processes and hosts.
 void QEXOsapiHost_generateGuidPrefix(uint8_t prefix[12]);
+
+// A random duration from 0 to maximum, both included, every value in between equally likely
+// (seconds and fraction drawn as one 64-bit count of 2^-32 s). A negative maximum gives 0.
+void QEXOsapiUtility_getRandomDuration(QEXNtpTime *duration, const QEXNtpTime *maximum);
 
 // The address of functionName in the library libraryName (a file name for the dynamic loader),
 // or null (logged). The library stays loaded.

@@ -335,3 +335,59 @@ TEST_F(HostTest, FunctionPointersFromLibraries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RandomDuration, StaysWithinTheMaximumOverItsWholeRange) {
+  struct Case {
+    QEXNtpTime maximum;
+  } cases[] = {
+      {{0, 0}}, {{0, 1}}, {{0, 0x7FFFFFFFu}}, {{0, 0xFFFFFFFFu}}, {{1, 0x80000000u}}, {{5, 0}}, {{2, 0xC0000000u}},
+      {{0x7FFFFFFE, 0xFFFFFFFFu}},
+  };
+  for (const Case &c : cases) {
+    uint64_t max = static_cast<uint64_t>(c.maximum.sec) << 32 | c.maximum.frac;
+    bool upperHalf = false;
+    for (int i = 0; i < 2000; ++i) {
+      QEXNtpTime d = {-7, 7};
+      QEXOsapiUtility_getRandomDuration(&d, &c.maximum);
+      ASSERT_GE(d.sec, 0);
+      uint64_t v = static_cast<uint64_t>(d.sec) << 32 | d.frac;
+      ASSERT_LE(v, max) << "maximum {" << c.maximum.sec << ", " << c.maximum.frac << "} gave {" << d.sec << ", "
+                        << d.frac << "}";
+      upperHalf = upperHalf || v > max / 2;
+    }
+    // The draw reaches the upper half of the range (a signed 32-bit draw of the fraction would not).
+    EXPECT_TRUE(max == 0 || upperHalf) << c.maximum.sec << "." << c.maximum.frac;
+  }
+  QEXNtpTime zero = {0, 0};
+  QEXNtpTime d = {3, 3};
+  QEXOsapiUtility_getRandomDuration(&d, &zero);
+  EXPECT_EQ(0, d.sec);
+  EXPECT_EQ(0u, d.frac);
+  QEXNtpTime negative = {-1, 0};
+  QEXOsapiUtility_getRandomDuration(&d, &negative);
+  EXPECT_EQ(0, d.sec);
+  EXPECT_EQ(0u, d.frac);
+}
+
+TEST(RandomDuration, DrawsDifferAndCoverTheSeconds) {
+  QEXNtpTime maximum = {3, 0};
+  int seconds[4] = {};
+  for (int i = 0; i < 400; ++i) {
+    QEXNtpTime d;
+    QEXOsapiUtility_getRandomDuration(&d, &maximum);
+    ASSERT_GE(d.sec, 0);
+    ASSERT_LE(d.sec, 3);
+    if (d.sec == 3) {
+      ASSERT_EQ(0u, d.frac);
+    }
+    ++seconds[d.sec];
+  }
+  // Seconds 0, 1 and 2 each hold a third of the range.
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_GT(seconds[s], 50) << s;
+  }
+}
+
+}  // namespace
