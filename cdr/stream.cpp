@@ -124,27 +124,6 @@ int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me) {
   return static_cast<int32_t>(me->_currentPosition - me->_relativeBuffer);
 }
 
-int QEXCdrStream_align(QEXCdrStream *me, int align) {
-  QEXCdr_precondition("QEXCdrStream_align",
-                      me == nullptr || me->_buffer == nullptr || me->_relativeBuffer == nullptr ||
-                          me->_currentPosition == nullptr,
-                      return 0);
-  QEXCdr_precondition("QEXCdrStream_align", (align != 1) && (align != 2) && (align != 4) && (align != 8),
-                      return 0);
-  ptrdiff_t offset = me->_currentPosition - me->_relativeBuffer;
-  ptrdiff_t aligned = (offset + align - 1) & ~static_cast<ptrdiff_t>(align - 1);
-  if (aligned > offset) {
-    if (!QEXCdrStream_checkSize(me, static_cast<int32_t>(aligned - offset))) {
-      return 0;
-    }
-    if (me->_zeroOnAlign) {
-      memset(me->_currentPosition, 0, static_cast<size_t>(aligned - offset));
-    }
-  }
-  me->_currentPosition = me->_relativeBuffer + aligned;
-  return 1;
-}
-
 void QEXCdrStream_alignFast(QEXCdrStream *me, int align) {
   QEXCdr_precondition("QEXCdrStream_alignFast",
                       me == nullptr || me->_buffer == nullptr || me->_currentPosition == nullptr, return);
@@ -707,4 +686,12 @@ void QEXCdrStream_moveToNextParameterHeader(QEXCdrStream *me, QEXCdrStreamState 
   QEXCdr_precondition("QEXCdrStream_moveToNextParameterHeader", me == nullptr || state == nullptr, return);
   me->_currentPosition = me->_buffer + length;
   QEXCdrStream_popStateKeepAlignment(me, state);
+}
+
+void QEXCdrStream_print(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_print", me == nullptr || me->_buffer == nullptr, return);
+  QEXLog_printf("0x");
+  for (const char *p = me->_buffer; p < me->_currentPosition; ++p) {
+    QEXLog_printf("%.2x", static_cast<unsigned char>(*p));
+  }
 }

@@ -71,7 +71,6 @@ int QEXCdrStream_setCurrentPositionOffset(QEXCdrStream *me, int32_t offset);
 int QEXCdrStream_incrementCurrentPosition(QEXCdrStream *me, int32_t amount);
 int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me);
 int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me);
-int QEXCdrStream_align(QEXCdrStream *me, int align);
 void QEXCdrStream_alignFast(QEXCdrStream *me, int align);
 int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign);
 char *QEXCdrStream_resetAlignment(QEXCdrStream *me);
@@ -101,6 +100,29 @@ inline int QEXCdrStream_checkSize(const QEXCdrStream *me, int32_t size) {
     return 0;
   }
   return (me->_currentPosition - me->_buffer) <= static_cast<int64_t>(me->_bufferLength) - size;
+}
+
+// Pads the position to align (1, 2, 4 or 8) relative to the origin; zero-fills the padding with
+// zero-on-align; fails without moving when the padding does not fit.
+inline int QEXCdrStream_align(QEXCdrStream *me, int align) {
+  QEXCdr_precondition("QEXCdrStream_align",
+                      me == nullptr || me->_buffer == nullptr || me->_relativeBuffer == nullptr ||
+                          me->_currentPosition == nullptr,
+                      return 0);
+  QEXCdr_precondition("QEXCdrStream_align", (align != 1) && (align != 2) && (align != 4) && (align != 8),
+                      return 0);
+  ptrdiff_t offset = me->_currentPosition - me->_relativeBuffer;
+  ptrdiff_t aligned = (offset + align - 1) & ~static_cast<ptrdiff_t>(align - 1);
+  if (aligned > offset) {
+    if (!QEXCdrStream_checkSize(me, static_cast<int32_t>(aligned - offset))) {
+      return 0;
+    }
+    if (me->_zeroOnAlign) {
+      memset(me->_currentPosition, 0, static_cast<size_t>(aligned - offset));
+    }
+  }
+  me->_currentPosition = me->_relativeBuffer + aligned;
+  return 1;
 }
 
 // The same for a byte count that may not fit 32 bits (a size times a count from the wire).

@@ -62,8 +62,11 @@ int QEXCdrStream_deserializeString(QEXCdrStream *me, char *out, uint32_t maximum
   if (length > maximumLength) {
     return 0;
   }
+  // The terminator is tested in the stream (reading it back from out right after the copy would
+  // stall on the copy's stores); out holds the copied bytes either way.
+  int terminated = me->_currentPosition[length - 1] == 0;
   memcpy(out, me->_currentPosition, length);
-  if (out[length - 1] != 0) {
+  if (!terminated) {
     return 0;
   }
   me->_currentPosition += length;
