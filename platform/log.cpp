@@ -31,10 +31,12 @@ std::atomic<bool> g_consoleAttached{false};
 
 constexpr int kLineSize = 1024;  // a line holds at most kLineSize - 1 characters
 
-// Appends formatted text at line[len], bounded by what remains of the line. Returns the new
-// length; *cut tells whether the text did not fit (a format error counts as a cut).
-int appendV(char *line, int len, bool *cut, const char *format, va_list ap) {
-  int room = kLineSize - len;
+// Appends formatted text at line[len], bounded by what remains of a buffer of capacity characters.
+// Returns the new length; *cut tells whether the text did not fit (a format error counts as a cut).
+int appendV(char *line, int capacity, int len, bool *cut, const char *format, va_list ap)
+    __attribute__((format(printf, 5, 0)));
+int appendV(char *line, int capacity, int len, bool *cut, const char *format, va_list ap) {
+  int room = capacity - len;
   if (room <= 1) {
     *cut = true;
     return len;
@@ -47,17 +49,18 @@ int appendV(char *line, int len, bool *cut, const char *format, va_list ap) {
   }
   if (n >= room) {
     *cut = true;
-    return kLineSize - 1;
+    return capacity - 1;
   }
   *cut = false;
   return len + n;
 }
 
-int append(char *line, int len, bool *cut, const char *format, ...) __attribute__((format(printf, 4, 5)));
-int append(char *line, int len, bool *cut, const char *format, ...) {
+int append(char *line, int capacity, int len, bool *cut, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+int append(char *line, int capacity, int len, bool *cut, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  int r = appendV(line, len, cut, format, ap);
+  int r = appendV(line, capacity, len, cut, format, ap);
   va_end(ap);
   return r;
 }
@@ -70,17 +73,17 @@ int assembleLine(const char *prefix, const char *idFormat, const QEXLogMessage *
   bool cut = false;
   uint32_t printFormat = QEXLog_g_printFormat.load(std::memory_order_relaxed);
   if (prefix != nullptr) {
-    len = append(line, len, &cut, "%s:", prefix);
+    len = append(line, kLineSize, len, &cut, "%s:", prefix);
   }
   if ((printFormat & QEXLog_PRINT_FORMAT_ID) != 0 && message != nullptr) {
     char scratch[20];
     int n = std::snprintf(scratch, sizeof scratch, idFormat, message->id);
     bool scratchCut = n < 0 || n >= static_cast<int>(sizeof scratch);
-    len = append(line, len, &cut, "%s", scratch);
+    len = append(line, kLineSize, len, &cut, "%s", scratch);
     cut = cut || scratchCut;
   }
   if (message != nullptr && message->format != nullptr && (printFormat & QEXLog_PRINT_FORMAT_TEXT) != 0) {
-    len = appendV(line, len, &cut, message->format, ap);
+    len = appendV(line, kLineSize, len, &cut, message->format, ap);
   }
   QEXLogOutputFunction out = g_logOutput.load(std::memory_order_acquire);
   if (cut) {
@@ -175,41 +178,29 @@ int QEXLog_printMessage(const QEXLogMessage *message, ...) {
 int QEXLog_printContextMessage(int moduleId, const char *file, const char *method, int line,
                                const QEXLogMessage *message, ...) {
   // The context text, at most 255 characters: "Mx%02X/file/method:line".
-  char context[256];
+  constexpr int kContextSize = 256;
+  char context[kContextSize];
   context[0] = '\0';
-  size_t len = 0;
+  int len = 0;
   bool cut = false;
   uint32_t printFormat = QEXLog_g_printFormat.load(std::memory_order_relaxed);
-  auto add = [&](const char *format, auto... args) {
-    if (len >= sizeof context - 1) {
-      cut = true;
-      return;
-    }
-    int n = std::snprintf(context + len, sizeof context - len, format, args...);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof context - len) {
-      cut = true;
-      len = sizeof context - 1;
-    } else {
-      len += static_cast<size_t>(n);
-    }
-  };
   if ((printFormat & QEXLog_PRINT_FORMAT_MODULE) != 0) {
-    add("Mx%02X", (static_cast<unsigned>(moduleId) >> 16) & 0xFFu);
+    len = append(context, kContextSize, len, &cut, "Mx%02X", (static_cast<unsigned>(moduleId) >> 16) & 0xFFu);
     if ((printFormat & (QEXLog_PRINT_FORMAT_FILE | QEXLog_PRINT_FORMAT_METHOD)) != 0) {
-      add("/");
+      len = append(context, kContextSize, len, &cut, "/");
     }
   }
   if ((printFormat & QEXLog_PRINT_FORMAT_FILE) != 0) {
-    add("%s", file != nullptr ? file : "");
+    len = append(context, kContextSize, len, &cut, "%s", file != nullptr ? file : "");
     if ((printFormat & QEXLog_PRINT_FORMAT_METHOD) != 0) {
-      add("/");
+      len = append(context, kContextSize, len, &cut, "/");
     }
   }
   if ((printFormat & QEXLog_PRINT_FORMAT_METHOD) != 0) {
-    add("%s", method != nullptr ? method : "");
+    len = append(context, kContextSize, len, &cut, "%s", method != nullptr ? method : "");
   }
   if ((printFormat & QEXLog_PRINT_FORMAT_LINE) != 0) {
-    add(":%d", line);
+    len = append(context, kContextSize, len, &cut, ":%d", line);
   }
   if (cut) {
     g_logOutput.load(std::memory_order_acquire)(QEXLog_TRUNCATION_WARNING);
