@@ -44,77 +44,70 @@ bool deadlineOf(const QEXNtpTime *timeout, struct timespec *deadline) {
   return true;
 }
 
-// Waits on the condition with the semaphore's mutex held, until the deadline when there is one.
-// Returns 0, ETIMEDOUT or the error.
-int waitOn(QEXOsapiSemaphore *me, bool limited, const struct timespec *deadline) {
-  if (limited) {
-    return pthread_cond_timedwait(&me->condition, &me->mutex, deadline);
+// Waits on the condition, the semaphore's mutex held, until ready() holds. The deadline is
+// computed only when a wait is needed. TIMEOUT when it passed first (a give that raced with the
+// time-out still counts).
+template <typename Ready>
+QEXOsapiSemaphoreStatus waitUntil(QEXOsapiSemaphore *me, const QEXNtpTime *timeout, Ready ready) {
+  struct timespec deadline;
+  bool limited = false;
+  bool computed = false;
+  while (!ready()) {
+    if (!computed) {
+      limited = deadlineOf(timeout, &deadline);
+      computed = true;
+    }
+    int rc = limited ? pthread_cond_timedwait(&me->condition, &me->mutex, &deadline)
+                     : pthread_cond_wait(&me->condition, &me->mutex);
+    if (rc == ETIMEDOUT) {
+      return ready() ? QEX_OSAPI_SEMAPHORE_STATUS_OK : QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT;
+    }
+    if (rc != 0) {
+      SEM_LOG_OS("QEXOsapiSemaphore_take", "pthread_cond_wait", rc);
+      return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
+    }
   }
-  return pthread_cond_wait(&me->condition, &me->mutex);
+  return QEX_OSAPI_SEMAPHORE_STATUS_OK;
+}
+
+// Runs take() with the mutex held.
+template <typename Take>
+QEXOsapiSemaphoreStatus takeLocked(QEXOsapiSemaphore *me, Take take) {
+  int rc = pthread_mutex_lock(&me->mutex);
+  if (rc != 0) {
+    SEM_LOG_OS("QEXOsapiSemaphore_take", "pthread_mutex_lock", rc);
+    return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
+  }
+  QEXOsapiSemaphoreStatus status = take();
+  pthread_mutex_unlock(&me->mutex);
+  return status;
 }
 
 QEXOsapiSemaphoreStatus takeCount(QEXOsapiSemaphore *me, const QEXNtpTime *timeout) {
-  const char *const METHOD_NAME = "QEXOsapiSemaphore_take";
-  struct timespec deadline;
-  bool limited = deadlineOf(timeout, &deadline);
-  int rc = pthread_mutex_lock(&me->mutex);
-  if (rc != 0) {
-    SEM_LOG_OS(METHOD_NAME, "pthread_mutex_lock", rc);
-    return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
-  }
-  QEXOsapiSemaphoreStatus status = QEX_OSAPI_SEMAPHORE_STATUS_OK;
-  while (me->count == 0) {
-    rc = waitOn(me, limited, &deadline);
-    if (rc == ETIMEDOUT) {
-      // A give that raced with the time-out still counts.
-      status = me->count > 0 ? QEX_OSAPI_SEMAPHORE_STATUS_OK : QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT;
-      break;
+  return takeLocked(me, [me, timeout]() -> QEXOsapiSemaphoreStatus {
+    QEXOsapiSemaphoreStatus status = waitUntil(me, timeout, [me] { return me->count > 0; });
+    if (status == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+      --me->count;
     }
-    if (rc != 0) {
-      SEM_LOG_OS(METHOD_NAME, "pthread_cond_wait", rc);
-      status = QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
-      break;
-    }
-  }
-  if (status == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-    --me->count;
-  }
-  pthread_mutex_unlock(&me->mutex);
-  return status;
+    return status;
+  });
 }
 
 QEXOsapiSemaphoreStatus takeBroadcast(QEXOsapiSemaphore *me, const QEXNtpTime *timeout) {
-  const char *const METHOD_NAME = "QEXOsapiSemaphore_take";
-  struct timespec deadline;
-  bool limited = deadlineOf(timeout, &deadline);
-  int rc = pthread_mutex_lock(&me->mutex);
-  if (rc != 0) {
-    SEM_LOG_OS(METHOD_NAME, "pthread_mutex_lock", rc);
-    return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
-  }
-  QEXOsapiSemaphoreStatus status = QEX_OSAPI_SEMAPHORE_STATUS_OK;
-  if (me->count > 0) {
-    // Created available: the first take passes at once.
-    --me->count;
-  } else {
+  return takeLocked(me, [me, timeout]() -> QEXOsapiSemaphoreStatus {
+    if (me->count > 0) {
+      // Created available: the first take passes at once.
+      --me->count;
+      return QEX_OSAPI_SEMAPHORE_STATUS_OK;
+    }
+    // Only a give made after this thread began to wait wakes it.
     uint64_t generation = me->generation;
     ++me->pendedThreadCount;
-    while (me->generation == generation) {
-      rc = waitOn(me, limited, &deadline);
-      if (rc == ETIMEDOUT) {
-        status = me->generation != generation ? QEX_OSAPI_SEMAPHORE_STATUS_OK : QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT;
-        break;
-      }
-      if (rc != 0) {
-        SEM_LOG_OS(METHOD_NAME, "pthread_cond_wait", rc);
-        status = QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
-        break;
-      }
-    }
+    QEXOsapiSemaphoreStatus status =
+        waitUntil(me, timeout, [me, generation] { return me->generation != generation; });
     --me->pendedThreadCount;
-  }
-  pthread_mutex_unlock(&me->mutex);
-  return status;
+    return status;
+  });
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ bool eventually(F condition) {
   return true;
 }
 
+// Starts n threads that each wait once at the barrier and count a successful pass.
+std::vector<std::thread> startWaiters(QEXOsapiBarrier *b, int n, std::atomic<int> *passed) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([b, passed] {
+      if (QEXOsapiBarrier_wait(b) == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+        passed->fetch_add(1);
+      }
+    });
+  }
+  return threads;
+}
+
 TEST(SemaphoreConcurrency, BinaryHandsOverEveryGive) {
   QEXOsapiSemaphoreProperty closed = {0, 0};
   QEXOsapiSemaphore *ping = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, &closed);
@@ -179,14 +192,7 @@ TEST(BarrierConcurrency, AnExtraArrivalIsRefusedWithoutWedgingTheOthers) {
   QEXOsapiBarrier *b = QEXOsapiBarrier_new(3);
   ASSERT_NE(nullptr, b);
   std::atomic<int> passed{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) {
-    threads.emplace_back([&] {
-      if (QEXOsapiBarrier_wait(b) == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-        passed.fetch_add(1);
-      }
-    });
-  }
+  std::vector<std::thread> threads = startWaiters(b, 2, &passed);
   ASSERT_TRUE(eventually([&] { return barrierCount(b) == 2; }));
   // With the barrier's (recursive) mutex held, release the two waiters by shrinking the barrier to
   // them: they pass the entry gate and stop before leaving, so a third arrival is one too many.
@@ -214,14 +220,7 @@ TEST(BarrierConcurrency, ShrinkingToTheWaitersReleasesThem) {
   QEXOsapiBarrier *b = QEXOsapiBarrier_new(4);
   ASSERT_NE(nullptr, b);
   std::atomic<int> passed{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) {
-    threads.emplace_back([&] {
-      if (QEXOsapiBarrier_wait(b) == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
-        passed.fetch_add(1);
-      }
-    });
-  }
+  std::vector<std::thread> threads = startWaiters(b, 2, &passed);
   ASSERT_TRUE(eventually([&] { return barrierCount(b) == 2; }));
   EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_ERROR, QEXOsapiBarrier_modifySize(b, 1));
   EXPECT_TRUE(log.contains("current number of threads waiting is bigger than the new size"));
