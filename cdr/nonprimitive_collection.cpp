@@ -58,21 +58,6 @@ int QEXCdrStream_serializeNonPrimitivePointerArray(QEXCdrStream *stream, const v
   return 1;
 }
 
-namespace {
-
-int writeCount(QEXCdrStream *stream, uint32_t length, uint32_t maximumLength, const char *method) {
-  if (length > maximumLength) {
-    return QEXCdrStream_reportSequenceTooLong(method, length, maximumLength);
-  }
-  if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 4)) {
-    return 0;
-  }
-  QEXCdrStream_serialize4ByteFast(stream, &length);
-  return 1;
-}
-
-}  // namespace
-
 int QEXCdrStream_serializeNonPrimitiveSequence(QEXCdrStream *stream, const void *in, uint32_t length,
                                                uint32_t maximumLength, uint32_t elementSize,
                                                PRESTypePluginSerializeFunction serializeFunction,
@@ -80,11 +65,9 @@ int QEXCdrStream_serializeNonPrimitiveSequence(QEXCdrStream *stream, const void 
                                                int serializeSample, PRESTypePluginEndpointData endpointData,
                                                void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_serializeNonPrimitiveSequence", serializeFunction == nullptr);
-  if (!writeCount(stream, length, maximumLength, "QEXCdrStream_serializeNonPrimitiveSequence")) {
-    return 0;
-  }
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(stream, length, maximumLength, "QEXCdrStream_serializeNonPrimitiveSequence");
+  if (r != 2) {
+    return r;
   }
   if (in == nullptr) {
     return 0;
@@ -102,11 +85,9 @@ int QEXCdrStream_serializeNonPrimitivePointerSequence(QEXCdrStream *stream, cons
                                                       PRESTypePluginEndpointData endpointData,
                                                       void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_serializeNonPrimitivePointerSequence", serializeFunction == nullptr);
-  if (!writeCount(stream, length, maximumLength, "QEXCdrStream_serializeNonPrimitivePointerSequence")) {
-    return 0;
-  }
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(stream, length, maximumLength, "QEXCdrStream_serializeNonPrimitivePointerSequence");
+  if (r != 2) {
+    return r;
   }
   if (in == nullptr) {
     return 0;
@@ -155,17 +136,12 @@ int QEXCdrStream_deserializeNonPrimitiveSequece(QEXCdrStream *stream, void *out,
                                                 PRESTypePluginEndpointData endpointData, void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_deserializeNonPrimitiveSequece", deserializeFunction == nullptr);
   uint32_t count = 0;
-  if (!readCount(stream, &count)) {
+  int r = QEXCdrStream_readSequenceLength(stream, &count, length, maximumLength);
+  if (r != 2) {
+    return r;
+  }
+  if (!countFits(stream, count)) {
     return 0;
-  }
-  if (length != nullptr) {
-    *length = count;
-  }
-  if (count > maximumLength || !countFits(stream, count)) {
-    return 0;
-  }
-  if (count == 0) {
-    return 1;
   }
   if (out == nullptr) {
     return 0;
@@ -183,17 +159,12 @@ int QEXCdrStream_deserializeNonPrimitivePointerSequece(QEXCdrStream *stream, voi
                                                        void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_deserializeNonPrimitivePointerSequece", deserializeFunction == nullptr);
   uint32_t count = 0;
-  if (!readCount(stream, &count)) {
+  int r = QEXCdrStream_readSequenceLength(stream, &count, length, maximumLength);
+  if (r != 2) {
+    return r;
+  }
+  if (!countFits(stream, count)) {
     return 0;
-  }
-  if (length != nullptr) {
-    *length = count;
-  }
-  if (count > maximumLength || !countFits(stream, count)) {
-    return 0;
-  }
-  if (count == 0) {
-    return 1;
   }
   if (out == nullptr) {
     return 0;

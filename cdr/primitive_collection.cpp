@@ -206,14 +206,9 @@ int QEXCdrStream_serializePrimitiveSequence(QEXCdrStream *me, const void *in, ui
                                             uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_serializePrimitiveSequence",
                       me == nullptr || me->_currentPosition == nullptr || (in == nullptr && length != 0), return 0);
-  if (length > maximumLength) {
-    return reportTooLong("QEXCdrStream_serializePrimitiveSequence", length, maximumLength);
-  }
-  if (!writeLengthWord(me, length)) {
-    return 0;
-  }
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializePrimitiveSequence");
+  if (r != 2) {
+    return r;
   }
   return arrayBody(me, const_cast<void *>(in), length, type, true, true, Direction::kWrite);
 }
@@ -236,14 +231,9 @@ int QEXCdrStream_serializePrimitivePointerSequence(QEXCdrStream *me, const void 
                                                    uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_serializePrimitivePointerSequence",
                       me == nullptr || me->_currentPosition == nullptr || (in == nullptr && length != 0), return 0);
-  if (length > maximumLength) {
-    return reportTooLong("QEXCdrStream_serializePrimitivePointerSequence", length, maximumLength);
-  }
-  if (!writeLengthWord(me, length)) {
-    return 0;
-  }
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializePrimitivePointerSequence");
+  if (r != 2) {
+    return r;
   }
   return pointerArrayBody(me, const_cast<void *const *>(in), length, type, Direction::kWrite);
 }
@@ -273,13 +263,11 @@ int QEXCdrStream_deserializePrimitiveSequence(QEXCdrStream *me, void *out, uint3
   QEXCdr_precondition("QEXCdrStream_deserializePrimitiveSequence", me == nullptr || me->_currentPosition == nullptr,
                       return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  int r = readSequenceTail(out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequence");
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
   if (r != 2) {
     return r;
   }
+  QEXCdr_precondition("QEXCdrStream_deserializePrimitiveSequence", (out == ((void *)0)), return 0);
   return arrayBody(me, out, wire, type, true, true, Direction::kRead);
 }
 
@@ -301,14 +289,11 @@ int QEXCdrStream_deserializePrimitivePointerSequence(QEXCdrStream *me, void *con
   QEXCdr_precondition("QEXCdrStream_deserializePrimitivePointerSequence",
                       me == nullptr || me->_currentPosition == nullptr, return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  int r = readSequenceTail(const_cast<void **>(out), wire, length, maximumLength,
-                           "QEXCdrStream_deserializePrimitivePointerSequence");
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
   if (r != 2) {
     return r;
   }
+  QEXCdr_precondition("QEXCdrStream_deserializePrimitivePointerSequence", (out == ((void *)0)), return 0);
   return pointerArrayBody(me, out, wire, type, Direction::kRead);
 }
 
@@ -328,14 +313,9 @@ int QEXCdrStream_serializeVariableSizeBooleanSequence(QEXCdrStream *me, const vo
                                                       uint32_t maximumLength, int booleanSize) {
   QEXCdr_precondition("QEXCdrStream_serializeVariableSizeBooleanSequence",
                       me == nullptr || me->_currentPosition == nullptr || (in == nullptr && length != 0), return 0);
-  if (length > maximumLength) {
-    return reportTooLong("QEXCdrStream_serializeVariableSizeBooleanSequence", length, maximumLength);
-  }
-  if (!writeLengthWord(me, length)) {
-    return 0;
-  }
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializeVariableSizeBooleanSequence");
+  if (r != 2) {
+    return r;
   }
   return booleanBody(me, const_cast<void *>(in), length, booleanSize, Direction::kWrite);
 }
@@ -345,18 +325,38 @@ int QEXCdrStream_deserializeVariableSizedBooleanSequence(QEXCdrStream *me, void 
   QEXCdr_precondition("QEXCdrStream_deserializeVariableSizedBooleanSequence",
                       me == nullptr || me->_currentPosition == nullptr, return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  int r = readSequenceTail(out, wire, length, maximumLength,
-                           "QEXCdrStream_deserializeVariableSizedBooleanSequence");
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
   if (r != 2) {
     return r;
   }
+  QEXCdr_precondition("QEXCdrStream_deserializeVariableSizedBooleanSequence", (out == ((void *)0)), return 0);
   return booleanBody(me, out, wire, booleanSize, Direction::kRead);
 }
 
 // Shared with the string and wide-character operations.
 int QEXCdrStream_reportSequenceTooLong(const char *method, uint32_t length, uint32_t maximumLength) {
   return reportTooLong(method, length, maximumLength);
+}
+
+int QEXCdrStream_readSequenceLength(QEXCdrStream *me, uint32_t *wire, uint32_t *length, uint32_t maximumLength) {
+  if (!QEXCdrStream_readLengthWord(me, wire)) {
+    return 0;
+  }
+  if (length != nullptr) {
+    *length = *wire;
+  }
+  if (*wire > maximumLength) {
+    return 0;
+  }
+  return *wire == 0 ? 1 : 2;
+}
+
+int QEXCdrStream_writeSequenceLength(QEXCdrStream *me, uint32_t length, uint32_t maximumLength, const char *method) {
+  if (length > maximumLength) {
+    return reportTooLong(method, length, maximumLength);
+  }
+  if (!writeLengthWord(me, length)) {
+    return 0;
+  }
+  return length == 0 ? 1 : 2;
 }

@@ -421,3 +421,12 @@ int QEXCdrStream_serializeWstringFromStream(QEXCdrStream *me, QEXCdrStream *in, 
 int QEXCdrStream_readLengthWord(QEXCdrStream *me, uint32_t *length);
 // Logs "sequence length (%d) exceeds maximum (%d)" under method and returns 0.
 int QEXCdrStream_reportSequenceTooLong(const char *method, uint32_t length, uint32_t maximumLength);
+
+// The length word of a sequence being read: reads it (aligned, room-checked), reports it through
+// length when given, and checks it against the maximum. Returns 0 on failure, 1 for an empty
+// sequence and 2 when elements follow (*wire holds their count).
+int QEXCdrStream_readSequenceLength(QEXCdrStream *me, uint32_t *wire, uint32_t *length, uint32_t maximumLength);
+// The length word of a sequence being written: a length above the maximum is logged under method
+// and fails before anything is written; then the aligned, room-checked word. Returns 0 on failure,
+// 1 for an empty sequence and 2 when elements follow.
+int QEXCdrStream_writeSequenceLength(QEXCdrStream *me, uint32_t length, uint32_t maximumLength, const char *method);

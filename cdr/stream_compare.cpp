@@ -182,21 +182,13 @@ int QEXCdrStream_serializePrimitiveSequenceFromStream(QEXCdrStream *me, QEXCdrSt
                                                       uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCDR_PAIR_PRECONDITION("QEXCdrStream_serializePrimitiveSequenceFromStream", in);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(in, &wire)) {
+  if (QEXCdrStream_readSequenceLength(in, &wire, length, maximumLength) == 0) {
     return 0;
   }
-  if (length != nullptr) {
-    *length = wire;
-  }
-  if (wire > maximumLength) {
-    return 0;
-  }
-  if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
-    return 0;
-  }
-  QEXCdrStream_serialize4ByteFast(me, &wire);
-  if (wire == 0) {
-    return 1;
+  // The maximum was checked on reading; the output's length word is in its own byte order.
+  int r = QEXCdrStream_writeSequenceLength(me, wire, wire, "QEXCdrStream_serializePrimitiveSequenceFromStream");
+  if (r != 2) {
+    return r;
   }
   return copyElements(me, in, wire, type);
 }

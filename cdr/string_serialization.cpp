@@ -194,15 +194,9 @@ int QEXCdrStream_serializeStringSequence(QEXCdrStream *me, const void *in, uint3
                                          uint32_t maximumStringLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_serializeStringSequence",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
-  if (length > maximumLength) {
-    return QEXCdrStream_reportSequenceTooLong("QEXCdrStream_serializeStringSequence", length, maximumLength);
-  }
-  if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
-    return 0;
-  }
-  QEXCdrStream_serialize4ByteFast(me, &length);
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializeStringSequence");
+  if (r != 2) {
+    return r;
   }
   return QEXCdrStream_serializeStringArray(me, in, length, maximumStringLength, type);
 }
@@ -212,16 +206,9 @@ int QEXCdrStream_serializeStringPointerSequence(QEXCdrStream *me, const void *co
                                                 QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_serializeStringPointerSequence",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
-  if (length > maximumLength) {
-    return QEXCdrStream_reportSequenceTooLong("QEXCdrStream_serializeStringPointerSequence", length,
-                                              maximumLength);
-  }
-  if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
-    return 0;
-  }
-  QEXCdrStream_serialize4ByteFast(me, &length);
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializeStringPointerSequence");
+  if (r != 2) {
+    return r;
   }
   if (in == nullptr) {
     return 0;
@@ -270,17 +257,9 @@ int QEXCdrStream_deserializeStringSequenceEx(QEXCdrStream *me, void *out, uint32
   QEXCdr_precondition("QEXCdrStream_deserializeStringSequenceEx",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  if (length != nullptr) {
-    *length = wire;
-  }
-  if (wire > maximumLength) {
-    return 0;
-  }
-  if (wire == 0) {
-    return 1;
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
+  if (r != 2) {
+    return r;
   }
   return QEXCdrStream_deserializeStringArrayEx(me, out, wire, maximumStringLength, type, allocateMemory);
 }
@@ -296,17 +275,9 @@ int QEXCdrStream_deserializeStringPointerSequenceEx(QEXCdrStream *me, void *cons
   QEXCdr_precondition("QEXCdrStream_deserializeStringPointerSequenceEx",
                       me == nullptr || me->_currentPosition == nullptr || maximumStringLength < 1, return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  if (length != nullptr) {
-    *length = wire;
-  }
-  if (wire > maximumLength) {
-    return 0;
-  }
-  if (wire == 0) {
-    return 1;
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
+  if (r != 2) {
+    return r;
   }
   if (out == nullptr) {
     return 0;
@@ -359,15 +330,9 @@ int QEXCdrStream_serializeCORBAWCharSequence(QEXCdrStream *me, const void *in, u
                                              uint32_t maximumLength, QEXCdrPrimitiveType type) {
   QEXCdr_precondition("QEXCdrStream_serializeCORBAWCharSequence",
                       me == nullptr || me->_currentPosition == nullptr || (in == nullptr && length != 0), return 0);
-  if (length > maximumLength) {
-    return QEXCdrStream_reportSequenceTooLong("QEXCdrStream_serializeCORBAWCharSequence", length, maximumLength);
-  }
-  if (!QEXCdrStream_align(me, 4) || !QEXCdrStream_checkSize(me, 4)) {
-    return 0;
-  }
-  QEXCdrStream_serialize4ByteFast(me, &length);
-  if (length == 0) {
-    return 1;
+  int r = QEXCdrStream_writeSequenceLength(me, length, maximumLength, "QEXCdrStream_serializeCORBAWCharSequence");
+  if (r != 2) {
+    return r;
   }
   return QEXCdrStream_serializeCORBAWCharArray(me, in, length, type);
 }
@@ -377,17 +342,9 @@ int QEXCdrStream_deserializeCORBAWCharSequence(QEXCdrStream *me, void *out, uint
   QEXCdr_precondition("QEXCdrStream_deserializeCORBAWCharSequence", me == nullptr || me->_currentPosition == nullptr,
                       return 0);
   uint32_t wire = 0;
-  if (!QEXCdrStream_readLengthWord(me, &wire)) {
-    return 0;
-  }
-  if (length != nullptr) {
-    *length = wire;
-  }
-  if (wire > maximumLength) {
-    return 0;
-  }
-  if (wire == 0) {
-    return 1;
+  int r = QEXCdrStream_readSequenceLength(me, &wire, length, maximumLength);
+  if (r != 2) {
+    return r;
   }
   QEXCdr_precondition("QEXCdrStream_deserializeCORBAWCharSequence", out == nullptr, return 0);
   return QEXCdrStream_deserializeCORBAWCharArray(me, out, wire, type);

@@ -191,6 +191,14 @@ void formatLabel(char label[96], const char *format, uint32_t i) {
 #pragma GCC diagnostic pop
 }
 
+void printStringOfKind(const void *string, const char *label, int indent, int characterKind) {
+  if (characterKind == 1) {
+    QEXCdrType_printWstring(string, label, indent);
+  } else {
+    QEXCdrType_printString(string, label, indent);
+  }
+}
+
 }  // namespace
 
 void QEXCdrType_printArray(const void *array, uint32_t length, uint32_t elementSize, QEXCdrTypePrintFunction print,
@@ -238,11 +246,7 @@ void QEXCdrType_printStringArray(const void *array, uint32_t length, const char 
   for (uint32_t i = 0; i < length; ++i) {
     char label[96];
     formatLabel(label, format, i);
-    if (characterKind == 1) {
-      QEXCdrType_printWstring(strings[i], label, indent + 1);
-    } else {
-      QEXCdrType_printString(strings[i], label, indent + 1);
-    }
+    printStringOfKind(strings[i], label, indent + 1, characterKind);
   }
 }
 
@@ -259,12 +263,7 @@ void QEXCdrType_printStringPointerArray(const void *const *array, uint32_t lengt
     }
     char label[96];
     formatLabel(label, format, i);
-    const void *string = *static_cast<const void *const *>(array[i]);
-    if (characterKind == 1) {
-      QEXCdrType_printWstring(string, label, indent + 1);
-    } else {
-      QEXCdrType_printString(string, label, indent + 1);
-    }
+    printStringOfKind(*static_cast<const void *const *>(array[i]), label, indent + 1, characterKind);
   }
 }
 
