@@ -1,9 +1,7 @@
 #include "cdr/parameter_list.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "cdr/nonprimitive_collection.h"
+#include "containers/string.h"
 
 namespace {
 
@@ -318,17 +316,5 @@ int PRESTypePlugin_deserializeParameterSequenceFromVendor(
 
 int PRESTypePlugin_strToUnsignedShort(const char *text, uint16_t *value) {
   QEXCdr_precondition("PRESTypePlugin_strToUnsignedShort", text == nullptr || value == nullptr, return 0);
-  const char *p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '-') {
-    return 0;
-  }
-  char *end = nullptr;
-  errno = 0;
-  unsigned long v = strtoul(p, &end, 10);
-  if (end == p || errno != 0 || v > 65535) {
-    return 0;
-  }
-  *value = static_cast<uint16_t>(v);
-  return 1;
+  return REDAString_strToUnsignedShort(text, value);
 }

@@ -1,5 +1,6 @@
 #include "cdr/stream.h"
 
+#include "containers/string.h"
 #include "platform/heap.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -690,8 +691,5 @@ void QEXCdrStream_moveToNextParameterHeader(QEXCdrStream *me, QEXCdrStreamState 
 
 void QEXCdrStream_print(const QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_print", me == nullptr || me->_buffer == nullptr, return);
-  QEXLog_printf("0x");
-  for (const char *p = me->_buffer; p < me->_currentPosition; ++p) {
-    QEXLog_printf("%.2x", static_cast<unsigned char>(*p));
-  }
+  REDAString_printHex(me->_buffer, static_cast<int32_t>(me->_currentPosition - me->_buffer));
 }

@@ -6,6 +6,7 @@
 
 #include "cdr/parameter_list.h"
 #include "cdr/type_code.h"
+#include "containers/string.h"
 #include "platform/heap.h"
 
 #define QEXCDR_TP_LOG(METHOD, TEMPLATE, ...)                                                                  \
@@ -257,7 +258,7 @@ int PRESTypePlugin_tokenToEncapsulationId(QEXEncapsulationId *id, const char *to
     }
   }
   uint16_t number = 0;
-  if (PRESTypePlugin_strToUnsignedShort(token, &number)) {
+  if (REDAString_strToUnsignedShort(token, &number)) {
     *id = number;
     return 1;
   }

@@ -3,11 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-void QEXCdrType_printIndent(int indent) {
-  for (int i = 0; i < indent; ++i) {
-    QEXLog_printf("   ");
-  }
-}
+#include "containers/string.h"
+
+void QEXCdrType_printIndent(int indent) { REDAString_printIndent(indent); }
 
 const void *QEXCdrType_printPrimitivePreamble(const void *value, const char *name, int indent) {
   QEXCdrType_printIndent(indent);
