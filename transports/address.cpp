@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "containers/string.h"
 #include "platform/heap.h"
 #include "platform/string_utility.h"
 #include "transports/transport_log.h"
@@ -245,7 +246,7 @@ int ZOVA_Transport_Address_to_string_with_protocol_family_format(const ZOVA_Tran
 
 void ZOVA_Transport_Address_print(const ZOVA_Transport_Address *address, const char *name, int indent) {
   char text[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE] = "";
-  QEXLog_printf("%*s", indent > 0 ? 3 * indent : 0, "");
+  REDAString_printIndent(indent);
   if (name != nullptr) QEXLog_printf("%s: ", name);
   if (address != nullptr) ZOVA_Transport_v6Address_to_string(address, text, sizeof text);
   QEXLog_printf("%s\n", text);
@@ -279,13 +280,14 @@ int ZOVA_Transport_Address_isMulticast(const ZOVA_Transport_Address *address) {
 
 void ZOVA_Transport_Interface_print(const ZOVA_Transport_Interface *interface, const char *name, int indent) {
   if (interface == nullptr) return;
-  QEXLog_printf("%*s", indent > 0 ? 3 * indent : 0, "");
+  REDAString_printIndent(indent);
   if (name != nullptr) {
     QEXLog_printf("%s: \n", name);
   } else {
     QEXLog_printf("\n");
   }
-  QEXLog_printf("%*stransport classid: %d\n", 3 * (indent + 1), "", interface->transport_classid);
+  REDAString_printIndent(indent + 1);
+  QEXLog_printf("transport classid: %d\n", interface->transport_classid);
   ZOVA_Transport_Address_print(&interface->address, "address", indent + 1);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "containers/string.h"
 #include "platform/log.h"
 
 int32_t ZOVA_Transport_Plugin_compare(const void *left, const void *right) {
@@ -21,7 +22,7 @@ int32_t ZOVA_Transport_Plugin_compare(const void *left, const void *right) {
 
 void ZOVA_Transport_Plugin_print(const void *key, const char *name, int32_t indent) {
   const ZOVA_Transport_Plugin *p = *static_cast<ZOVA_Transport_Plugin *const *>(key);
-  QEXLog_printf("%*s", indent > 0 ? 3 * indent : 0, "");
+  REDAString_printIndent(indent);
   if (name != nullptr) {
     QEXLog_printf("%s: ", name);
   }
