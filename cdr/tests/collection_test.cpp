@@ -65,6 +65,20 @@ TEST(CdrPrimitiveSequence, GoldenBytesOfEveryKindInBothByteOrders) {
       ASSERT_TRUE(QEXCdrStream_serializePrimitiveSequence(&b.stream, memory, 2, 2, c.type)) << c.type;
       EXPECT_EQ(endian ? c.le : c.be, b.written()) << "kind " << c.type << " endian " << int(endian);
 
+      // The array form: the lead byte, padding up to the kind's alignment, the same elements.
+      Buffer a(64, endian);
+      QEXCdrStream_serialize1ByteFast(&a.stream, &lead);
+      ASSERT_TRUE(QEXCdrStream_serializePrimitiveArray(&a.stream, memory, 2, c.type));
+      std::string elements = std::string(endian ? c.le : c.be).substr(strlen("ff 55 55 55 00 00 00 02 "));
+      uint32_t alignment = QEXCdrType_getPrimitiveTypeAlignment(c.type);
+      std::string expected = "ff";
+      for (uint32_t k = 1; k < alignment; ++k) expected += " 55";
+      EXPECT_EQ(expected + " " + elements, a.written()) << "array kind " << c.type << " endian " << int(endian);
+      a.stream._currentPosition = a.bytes.data() + 1;
+      unsigned char arrayBack[32] = {};
+      ASSERT_TRUE(QEXCdrStream_deserializePrimitiveArray(&a.stream, arrayBack, 2, c.type));
+      EXPECT_EQ(0, memcmp(memory, arrayBack, 2 * size));
+
       // The pointer form writes the same bytes.
       Buffer p(64, endian);
       QEXCdrStream_serialize1ByteFast(&p.stream, &lead);
