@@ -262,27 +262,33 @@ int PRESTypePlugin_deserializeParameterSequenceFromVendor(
                           valueFunction == nullptr,
                       return 0);
   setDefaults(parameterRecord);
+  // Malformed lists from a peer are refused as a whole, with one line that says why.
+  auto refuse = [](const char *why) {
+    QEXLog_emit(QEXCdrLog_g_module, QEXCdrLog_SUBMODULE_TYPE_PLUGIN, QEXLog_LEVEL_ERROR,
+                "PRESTypePlugin_deserializeParameterSequence", &QEXCdrLog_WIRE_DATA_DROPPED_s, why);
+    return 0;
+  };
   for (;;) {
     uint16_t shortId = 0;
     uint16_t shortLength = 0;
     uint32_t parameterId = 0;
     uint32_t valueLength = 0;
     if (!QEXCdrStream_align(stream, 2) || !QEXCdrStream_checkSize(stream, 4)) {
-      return 0;
+      return refuse("parameter list ends before its sentinel");
     }
     QEXCdrStream_deserialize2ByteFast(stream, &shortId);
     QEXCdrStream_deserialize2ByteFast(stream, &shortLength);
     bool vendorSpecific = false;
     if ((shortId & 0x3FFF) == PRES_TYPEPLUGIN_PID_EXTENDED) {
       if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 8)) {
-        return 0;
+        return refuse("extended parameter header beyond the data");
       }
       QEXCdrStream_deserialize4ByteFast(stream, &parameterId);
       QEXCdrStream_deserialize4ByteFast(stream, &valueLength);
       if (shortLength > 8) {
         int32_t extra = shortLength - 8;
         if (!QEXCdrStream_checkSize(stream, extra)) {
-          return 0;
+          return refuse("extended parameter header beyond the data");
         }
         stream->_currentPosition += extra;
       }
@@ -292,7 +298,7 @@ int PRESTypePlugin_deserializeParameterSequenceFromVendor(
       valueLength = shortLength;
     }
     if (valueLength > 0x7FFFFFFFu || valueLength > static_cast<uint32_t>(QEXCdrStream_getRemainder(stream))) {
-      return 0;
+      return refuse("parameter length beyond the data");
     }
     if (shortId == PRES_TYPEPLUGIN_PID_SENTINEL) {
       return 1;
@@ -307,7 +313,7 @@ int PRESTypePlugin_deserializeParameterSequenceFromVendor(
                     endpointPluginQos);
       QEXCdrStream_popState(stream, &state);
       if (!parameterOk) {
-        return 0;
+        return refuse("parameter value rejected");
       }
     }
     stream->_currentPosition = valueStart + valueLength;

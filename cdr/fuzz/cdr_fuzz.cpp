@@ -5,6 +5,18 @@
 
 #include "cdr/fuzz/cdr_decoders.h"
 
+namespace {
+
+// Refused input is logged; the lines are formatted but not printed, so the run stays fast.
+int discard(const char *) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  QEXLog_setOutputFunction(&discard);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) {
     return 0;

@@ -142,8 +142,10 @@ TEST(CdrParameterList, ReaderFailuresAndVendorSpecificParameters) {
   auto tooLong = cdrtest::unhex("05 00 08 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, tooLong.data(), static_cast<int32_t>(tooLong.size()) - 4);
   Seen seen2;
+  cdrtest::LogCapture log;
   EXPECT_FALSE(PRESTypePlugin_deserializeParameterSequence(&seen2, &s, &setDefaults, &recordValue, 0, 1, nullptr, nullptr));
   EXPECT_TRUE(seen2.ids.empty());
+  EXPECT_TRUE(log.contains("dropped malformed data: parameter length beyond the data"));
   // A rejected value fails the list.
   auto ok = cdrtest::unhex("05 00 04 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, ok.data(), static_cast<int32_t>(ok.size()));
