@@ -1,0 +1,108 @@
+// Fast buffer pools: equal-sized, aligned buffers pre-allocated in blocks, handed out and taken
+// back through a stack of free buffers. A pool grows by a whole block only when it is empty, within
+// the limits of its growth property; memory is freed only when the pool is deleted. A pool set
+// serves requests from the first of several pools whose buffers are large enough.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/log.h"
+#include "platform/semaphore.h"
+
+// Submodule bit of fast buffer pools and pool sets in the containers module's mask pair.
+constexpr uint32_t REDALog_SUBMODULE_FAST_BUFFER_POOL = 0x2;
+
+struct REDAFastBufferPoolGrowthProperty {
+  int32_t initial;    // buffers made at creation; at least 1
+  int32_t maximal;    // most buffers the pool may hold; negative: unlimited
+  int32_t increment;  // positive: largest growth; 0: no growth; negative: doubling without cap
+};
+
+struct REDAFastBufferPoolProperty {
+  REDAFastBufferPoolGrowthProperty growth;
+  int32_t multiThreadedAccess;  // 1: the pool has its own mutex
+  int32_t zeroBufferContent;    // 1: getBuffer zeroes every buffer it hands out
+  int32_t unlimitedGrowth;      // 1: growth ignores maximal, and an increment of 0 doubles
+};
+
+// The property most callers use: initial 2, unlimited, doubling.
+constexpr REDAFastBufferPoolProperty REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT = {{2, -1, -1}, 0, 0, 0};
+
+// Called once on every new buffer; 0 undoes the growth.
+typedef int (*REDAFastBufferPoolBufferInitializeFunction)(void *buffer, void *param);
+// Called on the free buffers when the pool is deleted, and on the buffers of an undone growth.
+typedef void (*REDAFastBufferPoolBufferFinalizeFunction)(void *buffer, void *param);
+
+// One growth's block, holding its buffers back to back, _bufferSize apart.
+struct REDAFastBufferPoolStorage {
+  void *block;
+  REDAFastBufferPoolStorage *next;  // the next older storage
+};
+
+struct REDAFastBufferPool {
+  REDAFastBufferPoolProperty _property;
+  int32_t _bufferSize;       // the requested size rounded up to the alignment
+  int32_t _bufferAlignment;  // a positive power of two
+  REDAFastBufferPoolBufferInitializeFunction _bufferInitializeFnc;
+  void *_bufferInitializeParam;
+  REDAFastBufferPoolBufferFinalizeFunction _bufferFinalizeFnc;
+  void *_bufferFinalizeParam;
+  int32_t _bufferCount;      // buffers allocated so far
+  int32_t _nextGrowthCount;  // buffers the next growth adds; 0: the pool can't grow any more
+  REDAFastBufferPoolStorage *_storageList;  // newest first
+  QEXOsapiSemaphore *_mutex;  // only with multiThreadedAccess
+  // The entry above the last free buffer (_stack itself when none is free); the stack has room for
+  // every buffer at once.
+  void **_stackTop;
+  void **_stack;
+};
+
+struct REDAFastBufferPoolInfo {
+  const REDAFastBufferPool *pool;
+  int32_t bufferSize;
+  int32_t bufferAlignment;
+  int32_t bufferCount;   // buffers allocated
+  int32_t buffersInUse;  // allocated minus free
+  int32_t maximalCount;  // growth.maximal
+};
+
+struct REDAFastBufferPoolSet {
+  int32_t _poolCount;
+  int32_t _maxBufferSize;       // the size given for the last, largest pool
+  REDAFastBufferPool **_pools;  // smallest buffers first
+};
+
+REDAFastBufferPool *REDAFastBufferPool_newWithNotification(int32_t bufferSize, int32_t bufferAlignment,
+                                                           REDAFastBufferPoolBufferInitializeFunction bufferInitializeFnc,
+                                                           void *bufferInitializeParam,
+                                                           REDAFastBufferPoolBufferFinalizeFunction bufferFinalizeFnc,
+                                                           void *bufferFinalizeParam,
+                                                           const REDAFastBufferPoolProperty *propertyIn);
+REDAFastBufferPool *REDAFastBufferPool_new(int32_t bufferSize, int32_t bufferAlignment,
+                                           const REDAFastBufferPoolProperty *propertyIn);
+// Buffers still in use are freed with their blocks, without being finalized.
+void REDAFastBufferPool_delete(REDAFastBufferPool *pool);
+// A free buffer (zeroed with zeroBufferContent), growing the pool when it is empty; null when it
+// can't grow.
+void *REDAFastBufferPool_getBuffer(REDAFastBufferPool *pool);
+// A free buffer or null; never grows, never zeroes.
+void *REDAFastBufferPool_getBufferNoMalloc(REDAFastBufferPool *pool);
+// Gives a buffer back. A return while every buffer is already free (a double return) is refused
+// and logged.
+void REDAFastBufferPool_returnBuffer(REDAFastBufferPool *pool, void *buffer);
+int32_t REDAFastBufferPool_getBufferSize(const REDAFastBufferPool *pool);
+const REDAFastBufferPoolProperty *REDAFastBufferPool_getProperty(const REDAFastBufferPool *me);
+void REDAFastBufferPool_getInfo(const REDAFastBufferPool *pool, REDAFastBufferPoolInfo *info);
+// Adds a block; the caller holds the pool's mutex when there is one. 1 when a block was added.
+int REDAFastBufferPool_growEmptyPoolEA(REDAFastBufferPool *pool);
+// The buffers the growth after one of justAdded buffers adds.
+int32_t REDAFastBufferPool_computeNextGrowth(const REDAFastBufferPool *pool, int32_t justAdded);
+void REDAFastBufferPoolInfo_display(const REDAFastBufferPoolInfo *info);
+
+REDAFastBufferPoolSet *REDAFastBufferPoolSet_new(int32_t poolCount, const int32_t *bufferSizes,
+                                                 int32_t bufferAlignment,
+                                                 const REDAFastBufferPoolProperty *propertyIn);
+void REDAFastBufferPoolSet_delete(REDAFastBufferPoolSet *me);
+REDAFastBufferPool *REDAFastBufferPoolSet_getPool(REDAFastBufferPoolSet *me, int32_t bufferSize);
+void *REDAFastBufferPoolSet_getBuffer(REDAFastBufferPoolSet *me, int32_t bufferSize);
+void REDAFastBufferPoolSet_returnBuffer(REDAFastBufferPoolSet *me, void *buffer, int32_t bufferSize);
