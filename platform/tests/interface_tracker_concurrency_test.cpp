@@ -268,7 +268,16 @@ TEST_F(InterfaceTrackerTest, PollingThreadFindsChangesByItself) {
 }
 
 TEST_F(InterfaceTrackerTest, StartAndStopLeaveNoThread) {
+  // A first thread starts whatever helper threads the runtime starts with it (the thread
+  // sanitizer's, for one), and threads of earlier tests that are still being reaped go first.
+  std::thread([] {}).join();
   int before = threadCount();
+  for (int settled = 0; settled < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int now = threadCount();
+    settled = now == before ? settled + 1 : 0;
+    before = now;
+  }
   ASSERT_GT(before, 0);
   for (int32_t mode : {QEX_OSAPI_INTERFACE_TRACKER_MODE_POLLING, QEX_OSAPI_INTERFACE_TRACKER_MODE_DEFAULT,
                        QEX_OSAPI_INTERFACE_TRACKER_MODE_NOTIFICATION}) {
@@ -288,7 +297,8 @@ TEST_F(InterfaceTrackerTest, StartAndStopLeaveNoThread) {
       auto start = std::chrono::steady_clock::now();
       QEXOsapiInterfaceTracker_delete(t);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-      EXPECT_EQ(before, threadCount()) << mode;
+      // The thread was joined; the system may list it a moment longer while it reaps it.
+      EXPECT_TRUE(eventually([&] { return threadCount() == before; })) << mode;
     }
   }
   // A mode that asks for neither loop, where notification exists: no thread at all.
@@ -297,7 +307,7 @@ TEST_F(InterfaceTrackerTest, StartAndStopLeaveNoThread) {
   QEXOsapiInterfaceTrackerListener listener = recorder_.listener();
   QEXOsapiInterfaceTracker *t = QEXOsapiInterfaceTracker_new(&listener, &property);
   ASSERT_NE(nullptr, t);
-  EXPECT_EQ(before, threadCount());
+  EXPECT_TRUE(eventually([&] { return threadCount() == before; }));
   EXPECT_EQ(-1, t->notificationSocket);
   QEXOsapiInterfaceTracker_delete(t);
 }
