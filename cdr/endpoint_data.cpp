@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cdr/md5.h"
-#include "containers/fast_buffer_pool.h"
+#include "containers/buffer_pool.h"
 #include "platform/heap.h"
 
 namespace {
