@@ -1,5 +1,7 @@
 #include "cdr/nonprimitive_collection.h"
 
+#include "containers/worker.h"
+
 // An element count read from the wire is refused when it exceeds the bytes that remain: every
 // serialized element of a type that can travel takes some bytes, and so a hostile count cannot make
 // the element loops run billions of times over a short message.
@@ -227,8 +229,7 @@ int QEXCdrStream_getNonPrimitiveSequenceDeserializedSize(
   }
   // The running size: padding to 8, the element array, then each element's own storage; kept in
   // 64 bits and refused when it leaves 32.
-  uint64_t running = ((static_cast<uint64_t>(currentAlignment) + 7u) & ~static_cast<uint64_t>(7)) +
-                     static_cast<uint64_t>(elementSize) * count;
+  uint64_t running = REDA_alignSize(currentAlignment, 8) + static_cast<uint64_t>(elementSize) * count;
   if (running > UINT32_MAX) {
     return 0;
   }

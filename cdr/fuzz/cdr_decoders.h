@@ -12,6 +12,7 @@
 #include "cdr/parameter_list.h"
 #include "cdr/stream.h"
 #include "cdr/type_string.h"
+#include "containers/buffer_manager.h"
 #include "platform/heap.h"
 
 namespace cdrfuzz {
@@ -145,6 +146,18 @@ inline int readDiscoveryValue(void *, int *ok, void *, QEXCdrStream *s, uint32_t
 
 inline void noDefaults(void *) {}
 
+// Prepares one element of a block-deserialized sequence: carves its name's storage.
+inline int carveElement(void *, void *element, int, int, REDABufferManager *manager, QEXCdrStream *s, void *) {
+  uint32_t length = 0;
+  if (!QEXCdrStream_skipPrimitiveArray(s, 1, QEX_CDR_LONG_TYPE) ||
+      !QEXCdrStream_skipStringAndGetLength(s, kElementNameMax, &length)) {
+    return 0;
+  }
+  Element *e = static_cast<Element *>(element);
+  e->name = REDABufferManager_getBuffer(manager, static_cast<int32_t>(length), 1);
+  return length == 0 || e->name != nullptr;
+}
+
 enum Decoder : unsigned {
   kPrimitiveSequence,
   kPrimitiveArray,
@@ -163,6 +176,7 @@ enum Decoder : unsigned {
   kParameterList,
   kDeserializedSize,
   kLotState,
+  kDeserializationBuffer,
   kDecoderCount
 };
 
@@ -320,6 +334,15 @@ inline int decode(unsigned decoder, unsigned variant, const uint8_t *data, size_
       int ok = deserializeLotState(&s, &lot);
       freeLotState(&lot);
       return ok;
+    }
+    case kDeserializationBuffer: {
+      alignas(8) char block[512];
+      REDABufferManager manager;
+      REDABufferManager_init(&manager, block, sizeof(block));
+      void *elements = nullptr;
+      uint32_t length = 0;
+      return QEXCdrStream_initializeDesBufferPointersFromStreamInNonPrimitiveSeq(
+          nullptr, &elements, &length, &carveElement, sizeof(Element), &manager, &s, nullptr);
     }
     default:
       return 0;
