@@ -18,6 +18,17 @@ bool countFits(const QEXCdrStream *stream, uint32_t count) {
   return QEXCdrStream_checkSize64(stream, count);
 }
 
+// The count of a sequence of constructed elements being read: 0 on failure, 1 for an empty
+// sequence, 2 when elements follow and there is memory for them.
+int readElementCount(QEXCdrStream *stream, uint32_t *count, uint32_t *length, uint32_t maximumLength,
+                     const void *out) {
+  int r = QEXCdrStream_readSequenceLength(stream, count, length, maximumLength);
+  if (r != 2) {
+    return r;
+  }
+  return (countFits(stream, *count) && out != nullptr) ? 2 : 0;
+}
+
 const char *elementAt(const void *base, uint32_t i, uint32_t elementSize) {
   return static_cast<const char *>(base) + static_cast<size_t>(i) * elementSize;
 }
@@ -138,15 +149,9 @@ int QEXCdrStream_deserializeNonPrimitiveSequece(QEXCdrStream *stream, void *out,
                                                 PRESTypePluginEndpointData endpointData, void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_deserializeNonPrimitiveSequece", deserializeFunction == nullptr);
   uint32_t count = 0;
-  int r = QEXCdrStream_readSequenceLength(stream, &count, length, maximumLength);
+  int r = readElementCount(stream, &count, length, maximumLength, out);
   if (r != 2) {
     return r;
-  }
-  if (!countFits(stream, count)) {
-    return 0;
-  }
-  if (out == nullptr) {
-    return 0;
   }
   return QEXCdrStream_deserializeNonPrimitiveArray(stream, out, count, elementSize, deserializeFunction,
                                                    deserializeEncapsulation, deserializeSample, endpointData,
@@ -161,15 +166,9 @@ int QEXCdrStream_deserializeNonPrimitivePointerSequece(QEXCdrStream *stream, voi
                                                        void *endpointPluginQos) {
   QEXCDR_NP_PRECONDITION("QEXCdrStream_deserializeNonPrimitivePointerSequece", deserializeFunction == nullptr);
   uint32_t count = 0;
-  int r = QEXCdrStream_readSequenceLength(stream, &count, length, maximumLength);
+  int r = readElementCount(stream, &count, length, maximumLength, out);
   if (r != 2) {
     return r;
-  }
-  if (!countFits(stream, count)) {
-    return 0;
-  }
-  if (out == nullptr) {
-    return 0;
   }
   return QEXCdrStream_deserializeNonPrimitivePointerArray(stream, out, count, 0, deserializeFunction,
                                                           deserializeEncapsulation, deserializeSample, endpointData,

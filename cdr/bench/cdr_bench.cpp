@@ -38,6 +38,14 @@ int serialize(QEXCdrStream *s, const Sample &sample) {
   return ok;
 }
 
+QEXCdrStream streamOver(std::vector<char> &buffer, uint8_t endian) {
+  QEXCdrStream s;
+  QEXCdrStream_init(&s);
+  QEXCdrStream_set(&s, buffer.data(), static_cast<int32_t>(buffer.size()));
+  QEXCdrStream_setEndian(&s, endian);
+  return s;
+}
+
 void setCounters(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -46,10 +54,7 @@ void setCounters(benchmark::State &state, size_t bytes) {
 void BM_SerializeLotState(benchmark::State &state) {
   Sample sample;
   std::vector<char> buffer(2048);
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer.data(), static_cast<int32_t>(buffer.size()));
-  QEXCdrStream_setEndian(&s, static_cast<uint8_t>(state.range(0)));
+  QEXCdrStream s = streamOver(buffer, static_cast<uint8_t>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     if (!serialize(&s, sample)) state.SkipWithError("serialize failed");
@@ -64,10 +69,7 @@ BENCHMARK(BM_SerializeLotState)->Arg(1)->Arg(0)->ArgName("littleEndian");
 void BM_DeserializeLotState(benchmark::State &state) {
   Sample sample;
   std::vector<char> buffer(2048);
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer.data(), static_cast<int32_t>(buffer.size()));
-  QEXCdrStream_setEndian(&s, static_cast<uint8_t>(state.range(0)));
+  QEXCdrStream s = streamOver(buffer, static_cast<uint8_t>(state.range(0)));
   serialize(&s, sample);
   size_t bytes = static_cast<size_t>(s._currentPosition - s._buffer);
   // Preallocated members, as a reader's pooled sample has them.
@@ -101,9 +103,7 @@ BENCHMARK(BM_DeserializeLotState)->Arg(1)->Arg(0)->ArgName("littleEndian");
 void BM_MemcpyFloor(benchmark::State &state) {
   Sample sample;
   std::vector<char> buffer(2048);
-  QEXCdrStream s;
-  QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, buffer.data(), static_cast<int32_t>(buffer.size()));
+  QEXCdrStream s = streamOver(buffer, QEX_CDR_LITTLE_ENDIAN);
   serialize(&s, sample);
   size_t bytes = static_cast<size_t>(s._currentPosition - s._buffer);
   std::vector<char> target(2048);
