@@ -68,82 +68,82 @@ inline char separatorOf(int flags) {
 }
 
 // A period at the text's start or, with PATHNAME, right after a '/' is a leading period.
-inline bool isLeadingPeriod(const char *text, const char *textStart, int flags) {
-  return *text == '.' && (flags & REDA_FNMATCH_PERIOD) != 0 &&
-         (text == textStart || ((flags & REDA_FNMATCH_PATHNAME) != 0 && text[-1] == '/'));
+inline bool isLeadingPeriod(const char *text, const char *textStart, bool period, bool pathname) {
+  return period && *text == '.' && (text == textStart || (pathname && text[-1] == '/'));
 }
 
+// Shell-style match. A star is not tried by recursion at every position of the text: only the
+// most recent star is ever moved on (one character at a time), which finds every match the full
+// search finds. Characters, '?' and brackets after a star are fixed-width, so an earlier star can
+// only shift where the later one starts; and under PATHNAME a star never crosses a separator, so
+// the separators of pattern and text are paired whatever the stars take. Matching is therefore
+// O(pattern x text) even for patterns made of many stars.
 int fnmatchFrom(const char *pattern, const char *text, int flags) {
   const char sep = separatorOf(flags);
   const bool pathname = (flags & REDA_FNMATCH_PATHNAME) != 0;
   const char *const textStart = text;
+  bool period = (flags & REDA_FNMATCH_PERIOD) != 0;
+  const char *starPattern = nullptr;  // the pattern just after the latest star
+  const char *starText = nullptr;     // where the text after that star was last tried
   for (;;) {
     char c = *pattern++;
     switch (c) {
       case '\0':
-        if ((flags & REDA_FNMATCH_LEADING_DIR) != 0 && *text == sep) {
+        if (*text == '\0' || ((flags & REDA_FNMATCH_LEADING_DIR) != 0 && *text == sep)) {
           return REDA_FNMATCH_MATCH;
         }
-        return *text == '\0' ? REDA_FNMATCH_MATCH : REDA_FNMATCH_NOMATCH;
+        goto backtrack;
       case '?':
-        if (*text == '\0' || (*text == sep && pathname) || isLeadingPeriod(text, textStart, flags)) {
-          return REDA_FNMATCH_NOMATCH;
+        if (*text == '\0' || (*text == sep && pathname) || isLeadingPeriod(text, textStart, period, pathname)) {
+          goto backtrack;
         }
         ++text;
-        break;
+        continue;
       case '*': {
         c = *pattern;
-        while (c == '*') {
+        while (c == '*') {  // a run of stars counts as one
           c = *++pattern;
         }
-        if (isLeadingPeriod(text, textStart, flags)) {
-          return REDA_FNMATCH_NOMATCH;
+        if (isLeadingPeriod(text, textStart, period, pathname)) {
+          goto backtrack;
         }
         if (c == '\0') {
-          if (pathname) {
-            return ((flags & REDA_FNMATCH_LEADING_DIR) != 0 || std::strchr(text, sep) == nullptr)
-                       ? REDA_FNMATCH_MATCH
-                       : REDA_FNMATCH_NOMATCH;
-          }
-          return REDA_FNMATCH_MATCH;
-        }
-        if (c == sep && pathname) {
-          text = std::strchr(text, sep);
-          if (text == nullptr) {
-            return REDA_FNMATCH_NOMATCH;
-          }
-          break;
-        }
-        for (char t; (t = *text) != '\0'; ++text) {
-          if (fnmatchFrom(pattern, text, flags & ~REDA_FNMATCH_PERIOD) == REDA_FNMATCH_MATCH) {
+          if (!pathname || (flags & REDA_FNMATCH_LEADING_DIR) != 0 || std::strchr(text, sep) == nullptr) {
             return REDA_FNMATCH_MATCH;
           }
-          if (t == sep && pathname) {
-            break;
-          }
+          goto backtrack;
         }
-        return REDA_FNMATCH_NOMATCH;
+        if (c == sep && pathname) {  // the star takes the rest of the segment
+          const char *next = std::strchr(text, sep);
+          if (next == nullptr) {
+            goto backtrack;
+          }
+          text = next;
+          continue;
+        }
+        // The rest is tried from here on; a leading period is only protected up to here. The
+        // separator stays the one the caller's flags chose.
+        period = false;
+        starPattern = pattern;
+        starText = text;
+        continue;
       }
       case '[': {
-        if (*text == '\0' || (*text == sep && pathname) || isLeadingPeriod(text, textStart, flags)) {
-          return REDA_FNMATCH_NOMATCH;
+        if (*text == '\0' || (*text == sep && pathname) || isLeadingPeriod(text, textStart, period, pathname)) {
+          goto backtrack;
         }
         const char *rest = nullptr;
         const int r = REDAString_matchBracket(pattern, *text, flags, &rest);
         if (r == 0) {
-          return REDA_FNMATCH_NOMATCH;
+          goto backtrack;
         }
         if (r == 1) {
           pattern = rest;
-          ++text;
-          break;
-        }
-        // Malformed: the '[' is an ordinary character.
-        if (*text != '[') {
-          return REDA_FNMATCH_NOMATCH;
+        } else if (*text != '[') {  // malformed: the '[' is an ordinary character
+          goto backtrack;
         }
         ++text;
-        break;
+        continue;
       }
       case '\\':
         if ((flags & REDA_FNMATCH_NOESCAPE) == 0) {
@@ -156,11 +156,20 @@ int fnmatchFrom(const char *pattern, const char *text, int flags) {
         [[fallthrough]];
       default:
         if (c != *text && !((flags & REDA_FNMATCH_CASEFOLD) != 0 && lower(c) == lower(*text))) {
-          return REDA_FNMATCH_NOMATCH;
+          goto backtrack;
         }
         ++text;
-        break;
+        continue;
     }
+  backtrack:
+    // Let the latest star take one more character; it never takes the text's end or, under
+    // PATHNAME, a separator.
+    if (starPattern == nullptr || *starText == '\0' || (pathname && *starText == sep)) {
+      return REDA_FNMATCH_NOMATCH;
+    }
+    ++starText;
+    pattern = starPattern;
+    text = starText;
   }
 }
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "containers/tests/log_capture.h"
 #include "platform/heap.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -47,6 +51,9 @@ const MatchCase kMatchCases[] = {
     {"a.*", 0, "a.b.c", true},
     {"a/*", DOTS, "a/b.c", false},  // '.' separates, '/' is ordinary
     {"a.*", DOTS | PERIOD, "a.b.c", true},  // PERIOD brings '/' back as the separator
+    {"*?", DOTS | PERIOD, "ab/", false},     // ... for the whole match, after stars too
+    {"*[/]", DOTS | PERIOD, "a/", false},
+    {"*?", DOTS, "ab/", true},
     // Leading periods.
     {"*", PERIOD, ".hidden", false},
     {"?hidden", PERIOD, ".hidden", false},
@@ -107,6 +114,133 @@ TEST(StringFnmatchTest, PatternFlagTextTable) {
   }
   EXPECT_EQ(REDA_FNMATCH_NOMATCH, REDAString_fnmatch(nullptr, "a", 0));
   EXPECT_EQ(REDA_FNMATCH_NOMATCH, REDAString_fnmatch("a", nullptr, 0));
+}
+
+// The shell-style match as a plain recursive search over every position of every star: slow, but
+// obviously the rule. The library's match must agree with it on every pattern, text and flag set.
+// The separator is chosen once from the caller's flags, brackets included: clearing PERIOD for the
+// tries after a star does not turn a '/' separator into '.'.
+int referenceMatch(const char *pattern, const char *text, int flags, int callerFlags = -1) {
+  if (callerFlags < 0) {
+    callerFlags = flags;
+  }
+  const bool pathname = (flags & PATH) != 0;
+  const char sep = (pathname && (callerFlags & REDA_FNMATCH_DOT_SEPARATOR) != 0 && (callerFlags & PERIOD) == 0)
+                       ? '.'
+                       : '/';
+  const char *const start = text;
+  auto leadingPeriod = [&](const char *t) {
+    return *t == '.' && (flags & PERIOD) != 0 && (t == start || (pathname && t[-1] == '/'));
+  };
+  for (;;) {
+    char c = *pattern++;
+    switch (c) {
+      case '\0':
+        return (*text == '\0' || ((flags & LEADING) != 0 && *text == sep)) ? 0 : 1;
+      case '?':
+        if (*text == '\0' || (*text == sep && pathname) || leadingPeriod(text)) {
+          return 1;
+        }
+        ++text;
+        break;
+      case '*':
+        while (*pattern == '*') {
+          ++pattern;
+        }
+        if (leadingPeriod(text)) {
+          return 1;
+        }
+        if (*pattern == '\0') {
+          return (!pathname || (flags & LEADING) != 0 || std::strchr(text, sep) == nullptr) ? 0 : 1;
+        }
+        if (*pattern == sep && pathname) {
+          text = std::strchr(text, sep);
+          if (text == nullptr) {
+            return 1;
+          }
+          break;
+        }
+        for (; *text != '\0'; ++text) {
+          if (referenceMatch(pattern, text, flags & ~PERIOD, callerFlags) == 0) {
+            return 0;
+          }
+          if (*text == sep && pathname) {
+            break;
+          }
+        }
+        return 1;
+      case '[': {
+        if (*text == '\0' || (*text == sep && pathname) || leadingPeriod(text)) {
+          return 1;
+        }
+        const char *rest = nullptr;
+        const int r = REDAString_matchBracket(pattern, *text, callerFlags, &rest);
+        if (r == 0 || (r < 0 && *text != '[')) {
+          return 1;
+        }
+        if (r == 1) {
+          pattern = rest;
+        }
+        ++text;
+        break;
+      }
+      case '\\':
+        if ((flags & NOESC) == 0) {
+          c = *pattern++;
+          if (c == '\0') {
+            c = '\\';
+            --pattern;
+          }
+        }
+        [[fallthrough]];
+      default:
+        if (c != *text && !((flags & FOLD) != 0 &&
+                            std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(*text)))) {
+          return 1;
+        }
+        ++text;
+        break;
+    }
+  }
+}
+
+TEST(StringFnmatchTest, AgreesWithTheFullSearchOnRandomPatterns) {
+  std::mt19937_64 random(korvane::test::seed());
+  const char patternChars[] = "ab./*?*[]!-\\A";
+  const char textChars[] = "ab./[\\*A-";
+  auto draw = [&](const char *alphabet, size_t size, size_t maxLength) {
+    std::string s(random() % (maxLength + 1), ' ');
+    for (char &ch : s) {
+      ch = alphabet[random() % size];
+    }
+    return s;
+  };
+  int matches = 0;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string pattern = draw(patternChars, sizeof patternChars - 1, 9);
+    const std::string text = draw(textChars, sizeof textChars - 1, 9);
+    const int flags = static_cast<int>(random() % 64);
+    const int expected = referenceMatch(pattern.c_str(), text.c_str(), flags);
+    matches += expected == 0;
+    ASSERT_EQ(expected, REDAString_fnmatch(pattern.c_str(), text.c_str(), flags))
+        << "pattern '" << pattern << "' text '" << text << "' flags 0x" << std::hex << flags;
+  }
+  EXPECT_GT(matches, 1000);  // the draw exercises matches, not only refusals
+}
+
+// Many stars against a long text that almost matches: a search that tries every star at every
+// position would not finish; this returns at once.
+TEST(StringFnmatchTest, ManyStarsDoNotExplode) {
+  std::string pattern;
+  for (int i = 0; i < 120; ++i) {
+    pattern += "*a";
+  }
+  pattern += "*b";
+  const std::string text(250, 'a');
+  EXPECT_EQ(REDA_FNMATCH_NOMATCH, REDAString_fnmatch(pattern.c_str(), text.c_str(), 0));
+  EXPECT_EQ(REDA_FNMATCH_NOMATCH, REDAString_fnmatch(pattern.c_str(), text.c_str(), PATH | PERIOD));
+  EXPECT_EQ(REDA_FNMATCH_MATCH, REDAString_fnmatch(pattern.c_str(), (text + "b").c_str(), 0));
+  EXPECT_EQ(0, REDAString_hasMatchingPatternElement(text.c_str(), pattern.substr(0, 200).append("*b").c_str(), ','));
 }
 
 TEST(StringFnmatchTest, MatchBracketReportsTheRest) {
