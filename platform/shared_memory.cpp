@@ -123,6 +123,29 @@ int createObject(const char *name, const char *method) {
   return fd;
 }
 
+// Creates the named object exclusively at its size. The descriptor, or -1 with the status
+// ALREADY_EXISTS (the object exists) or OS_ERROR; a failure leaves no object behind.
+int createSizedObject(const char *name, size_t size, int32_t *status, const char *method) {
+  int fd = createObject(name, method);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_ALREADY_EXISTS);
+    } else {
+      logOs(method, "shm_open", errno);
+      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
+    }
+    return -1;
+  }
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    logOs(method, "ftruncate", errno);
+    close(fd);
+    shm_unlink(name);
+    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
+    return -1;
+  }
+  return fd;
+}
+
 // --- Segments ---
 
 void clearSegment(QEXOsapiSharedMemorySegment *segment) {
@@ -153,22 +176,9 @@ bool createSegment(QEXOsapiSharedMemorySegment *segment, int32_t *status, int32_
                    const char *method) {
   char name[QEXOsapiSharedMemory_NAME_SIZE];
   QEXOsapiSharedMemory_segmentName(name, sizeof name, key);
-  int fd = createObject(name, method);
-  if (fd < 0) {
-    if (errno == EEXIST) {
-      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_ALREADY_EXISTS);
-    } else {
-      logOs(method, "shm_open", errno);
-      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
-    }
-    return false;
-  }
   size_t total = static_cast<size_t>(size) + kHeaderSize;
-  if (ftruncate(fd, static_cast<off_t>(total)) != 0) {
-    logOs(method, "ftruncate", errno);
-    close(fd);
-    shm_unlink(name);
-    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
+  int fd = createSizedObject(name, total, status, method);
+  if (fd < 0) {
     return false;
   }
   void *map = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -404,21 +414,8 @@ bool openSemMutex(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status, int32
   constexpr size_t size = sizeof(QEXOsapiSharedMemorySemMutexState);
   int fd;
   if (create) {
-    fd = createObject(name, method);
+    fd = createSizedObject(name, size, status, method);
     if (fd < 0) {
-      if (errno == EEXIST) {
-        setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_ALREADY_EXISTS);
-      } else {
-        logOs(method, "shm_open", errno);
-        setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
-      }
-      return false;
-    }
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      logOs(method, "ftruncate", errno);
-      close(fd);
-      shm_unlink(name);
-      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
       return false;
     }
   } else {
@@ -536,16 +533,28 @@ int QEXOsapiSharedMemory_setSecurity(QEXOsapiSharedMemorySecurity *attributes) {
   return 1;
 }
 
+namespace {
+
+// The checks that creating a segment starts with; clears the handle.
+bool startCreation(QEXOsapiSharedMemorySegment *segment, int32_t *status, uint32_t size, const char *method) {
+  if (precondition(method, segment == nullptr || size > UINT32_MAX - kHeaderSize)) {
+    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_INVALID);
+    return false;
+  }
+  clearSegment(segment);
+  return true;
+}
+
+}  // namespace
+
 int QEXOsapiSharedMemorySegment_create(QEXOsapiSharedMemorySegment *segment, int32_t *status, int32_t key,
                                        uint32_t size, uint64_t /*processId*/) {
   static const char *const METHOD_NAME = "QEXOsapiSharedMemorySegment_create";
-  if (precondition(METHOD_NAME, segment == nullptr || size > UINT32_MAX - kHeaderSize)) {
-    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_INVALID);
-    return 0;
-  }
-  clearSegment(segment);
   int32_t localStatus = 0;
   int32_t *s = status != nullptr ? status : &localStatus;
+  if (!startCreation(segment, s, size, METHOD_NAME)) {
+    return 0;
+  }
   if (!createSegment(segment, s, key, size, METHOD_NAME)) {
     if (*s == QEX_OSAPI_SHARED_MEMORY_STATUS_ALREADY_EXISTS) {
       logKey(METHOD_NAME, QEXLog_LEVEL_STATUS_LOCAL, &QEXOsapiSharedMemory_LOG_KEY_IN_USE_X, key);
@@ -559,13 +568,11 @@ int QEXOsapiSharedMemorySegment_create(QEXOsapiSharedMemorySegment *segment, int
 int QEXOsapiSharedMemorySegment_createOrAttach(QEXOsapiSharedMemorySegment *segment, int32_t *status, int32_t key,
                                                uint32_t size, uint64_t /*processId*/) {
   static const char *const METHOD_NAME = "QEXOsapiSharedMemorySegment_createOrAttach";
-  if (precondition(METHOD_NAME, segment == nullptr || size > UINT32_MAX - kHeaderSize)) {
-    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_INVALID);
-    return 0;
-  }
-  clearSegment(segment);
   int32_t localStatus = 0;
   int32_t *s = status != nullptr ? status : &localStatus;
+  if (!startCreation(segment, s, size, METHOD_NAME)) {
+    return 0;
+  }
   // Ownership first: while the owner lives nobody else touches the segment, and a creator is
   // never taken for a dead owner.
   int owner = takeOwnership(key, s, METHOD_NAME);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/heap.h"
@@ -202,6 +203,28 @@ int membership6(int socket, const struct sockaddr *group, uint32_t interfaceInde
   return QEXOsapiSocket6_setOption(socket, optionCode, &request, sizeof request);
 }
 
+// Binds to the filled address and reads back what was bound; the port in host order, or 0. The
+// address-in-use error is the caller's to report.
+template <typename Address>
+int bindAndReadBack(int socket, Address *address, const char *method) {
+  if (bind(socket, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0) {
+    if (errno != EADDRINUSE) {
+      logOsFailure(method, "bind", errno, QEXLog_LEVEL_ERROR);
+    }
+    return 0;
+  }
+  socklen_t length = sizeof *address;
+  if (getsockname(socket, reinterpret_cast<sockaddr *>(address), &length) != 0) {
+    logOsFailure(method, "getsockname", errno, QEXLog_LEVEL_ERROR);
+    return 0;
+  }
+  // The port lies at the same place in both families' records.
+  static_assert(offsetof(sockaddr_in, sin_port) == offsetof(sockaddr_in6, sin6_port));
+  in_port_t port;
+  std::memcpy(&port, reinterpret_cast<const char *>(address) + offsetof(sockaddr_in, sin_port), sizeof port);
+  return ntohs(port);
+}
+
 void logSendFailure(const char *method, int error) {
   logOsFailure(method, "sendto", error, QEXLog_LEVEL_WARNING);
 }
@@ -272,18 +295,7 @@ int QEXOsapiSocket_bindWithIP(int socket, struct sockaddr_in *address, uint32_t 
   address->sin_family = AF_INET;
   address->sin_port = htons(static_cast<uint16_t>(port));
   address->sin_addr.s_addr = htonl(ip);
-  if (bind(socket, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0) {
-    if (errno != EADDRINUSE) {
-      logOsFailure(METHOD_NAME, "bind", errno, QEXLog_LEVEL_ERROR);
-    }
-    return 0;
-  }
-  socklen_t length = sizeof *address;
-  if (getsockname(socket, reinterpret_cast<sockaddr *>(address), &length) != 0) {
-    logOsFailure(METHOD_NAME, "getsockname", errno, QEXLog_LEVEL_ERROR);
-    return 0;
-  }
-  return ntohs(address->sin_port);
+  return bindAndReadBack(socket, address, METHOD_NAME);
 }
 
 int QEXOsapiSocket_bind(int socket, struct sockaddr_in *address, int port) {
@@ -300,18 +312,7 @@ int QEXOsapiSocket6_bindWithIP(int socket, struct sockaddr_in6 *address, const u
   address->sin6_family = AF_INET6;
   address->sin6_port = htons(static_cast<uint16_t>(port));
   std::memcpy(&address->sin6_addr, ip, 16);
-  if (bind(socket, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0) {
-    if (errno != EADDRINUSE) {
-      logOsFailure(METHOD_NAME, "bind", errno, QEXLog_LEVEL_ERROR);
-    }
-    return 0;
-  }
-  socklen_t length = sizeof *address;
-  if (getsockname(socket, reinterpret_cast<sockaddr *>(address), &length) != 0) {
-    logOsFailure(METHOD_NAME, "getsockname", errno, QEXLog_LEVEL_ERROR);
-    return 0;
-  }
-  return ntohs(address->sin6_port);
+  return bindAndReadBack(socket, address, METHOD_NAME);
 }
 
 int QEXOsapiSocket6_bind(int socket, struct sockaddr_in6 *address, int port) {

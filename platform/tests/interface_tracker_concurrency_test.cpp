@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/tests/fake_interfaces.h"
+#include "platform/tests/eventually.h"
 #include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
 
@@ -26,6 +27,7 @@ extern char **environ;
 
 namespace {
 
+using korvane::test::eventually;
 using korvane::test::addressText;
 using korvane::test::FakeInterfaces;
 
@@ -100,18 +102,6 @@ int threadCount() {
   }
   closedir(d);
   return n;
-}
-
-template <typename Predicate>
-bool eventually(Predicate p) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    if (p()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return p();
 }
 
 class InterfaceTrackerTest : public ::testing::Test {

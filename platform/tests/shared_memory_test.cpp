@@ -15,11 +15,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/tests/eventually.h"
 #include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
 
 namespace {
 
+using korvane::test::eventually;
 using korvane::test::spawnChild;
 using korvane::test::waitChild;
 
@@ -84,18 +86,6 @@ bool running(pid_t pid) {
 }
 
 // Waits until the predicate holds, at most 20 s.
-template <typename Predicate>
-bool eventually(Predicate p) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    if (p()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return p();
-}
-
 // Child: owns the segment of the key, fills its user data and waits to be killed.
 KORVANE_CHILD_MODE(segment_owner) {
   QEXOsapiSharedMemorySegment segment;
@@ -160,6 +150,19 @@ KORVANE_CHILD_MODE(mutex_holder) {
   QEXOsapiSharedMemorySemMutex_give(&held, &status, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
   pause();
   return 12;
+}
+
+// Starts a process that takes the semaphore once, checks that it waits, gives once and checks
+// that the give lets it through.
+void expectTakerWaitsForTheNextGive(QEXOsapiSharedMemorySemMutex *sem, int32_t key, int32_t kind) {
+  pid_t taker = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
+  ASSERT_GT(taker, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(running(taker));
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(sem, &status, kind));
+  EXPECT_EQ(OK, status);
+  EXPECT_EQ(0, waitChild(taker));
 }
 
 class SharedMemoryTest : public ::testing::Test {
@@ -472,12 +475,7 @@ TEST_F(SharedMemoryTest, CountingSemaphoreCountsAcrossProcesses) {
     EXPECT_EQ(OK, status);
   }
   // The count is 0: a taker in another process waits until the next give.
-  pid_t taker = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
-  ASSERT_GT(taker, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(running(taker));
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
-  EXPECT_EQ(0, waitChild(taker));
+  expectTakerWaitsForTheNextGive(&sem, key, kind);
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
 }
 
@@ -494,12 +492,7 @@ TEST_F(SharedMemoryTest, BinarySemaphoreSaturatesAtOne) {
   }
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, &status, kind));
   // Had the second give counted, this taker would not wait.
-  pid_t taker = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
-  ASSERT_GT(taker, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(running(taker));
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
-  EXPECT_EQ(0, waitChild(taker));
+  expectTakerWaitsForTheNextGive(&sem, key, kind);
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
 }
 
