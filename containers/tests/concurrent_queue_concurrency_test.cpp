@@ -1,0 +1,301 @@
+#include "containers/concurrent_queue.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "containers/tests/log_capture.h"
+#include "platform/shared_memory.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_env.h"
+
+namespace {
+
+using korvane::test::spawnChild;
+using korvane::test::waitChild;
+
+// A message names its writer and its number and carries bytes derived from both, so that the
+// reader can tell a message that was torn, overwritten or delivered out of order.
+struct MessageHead {
+  int32_t writer;
+  int32_t number;
+  int32_t size;
+};
+
+int32_t sizeOf(int32_t writer, int32_t number, int32_t sizeMax) {
+  return static_cast<int32_t>(sizeof(MessageHead)) + (writer * 31 + number * 17) % (sizeMax - 11);
+}
+
+void fill(char *to, int32_t writer, int32_t number, int32_t size) {
+  MessageHead head{writer, number, size};
+  std::memcpy(to, &head, sizeof head);
+  for (int32_t i = sizeof head; i < size; ++i) {
+    to[i] = static_cast<char>(writer * 13 + number * 7 + i);
+  }
+}
+
+// Empty when the message is intact, else what is wrong with it.
+std::string check(const char *from, int32_t size) {
+  MessageHead head;
+  if (size < static_cast<int32_t>(sizeof head)) {
+    return "short message";
+  }
+  std::memcpy(&head, from, sizeof head);
+  if (head.size != size) {
+    return "size " + std::to_string(size) + " for a message of " + std::to_string(head.size);
+  }
+  for (int32_t i = sizeof head; i < size; ++i) {
+    if (from[i] != static_cast<char>(head.writer * 13 + head.number * 7 + i)) {
+      return "byte " + std::to_string(i) + " of message " + std::to_string(head.number) + " of writer " +
+             std::to_string(head.writer);
+    }
+  }
+  return "";
+}
+
+// Writes count messages, retrying while the queue is full. lock and unlock guard start write.
+template <typename Lock, typename Unlock>
+bool writeAll(REDAConcurrentQueue *q, int32_t writer, int32_t count, int32_t sizeMax, Lock lock, Unlock unlock) {
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t size = sizeOf(writer, n, sizeMax);
+    int32_t handle = -1;
+    char *where = nullptr;
+    for (;;) {
+      lock();
+      int ok = REDAConcurrentQueue_startWriteEA(q, &handle, &where, size, writer + 1000);
+      unlock();
+      if (ok) {
+        break;
+      }
+      if (std::chrono::steady_clock::now() > giveUp) {
+        return false;
+      }
+      std::this_thread::yield();
+    }
+    fill(where, writer, n, size);
+    REDAConcurrentQueue_finishWriteEA(q, handle, size);
+  }
+  return true;
+}
+
+// Reads until every writer's count arrived. Keeps up to maxLoans messages on loan and gives them
+// back in a random order, so that releases happen out of order. Returns the first fault found.
+std::string readAll(REDAConcurrentQueue *q, int32_t writers, int32_t count, int maxLoans, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<int32_t> expected(static_cast<size_t>(writers), 0);
+  std::vector<int32_t> loans;
+  int64_t remaining = static_cast<int64_t>(writers) * count;
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (remaining > 0 || !loans.empty()) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      return "timed out with " + std::to_string(remaining) + " messages missing";
+    }
+    int32_t handle = -1;
+    char *from = nullptr;
+    int32_t size = remaining > 0 && static_cast<int>(loans.size()) < maxLoans
+                       ? REDAConcurrentQueue_startReadEA(q, &handle, &from, 1)
+                       : 0;
+    if (size > 0) {
+      std::string fault = check(from, size);
+      if (!fault.empty()) {
+        return fault;
+      }
+      MessageHead head;
+      std::memcpy(&head, from, sizeof head);
+      if (head.writer < 0 || head.writer >= writers) {
+        return "unknown writer " + std::to_string(head.writer);
+      }
+      if (head.number != expected[static_cast<size_t>(head.writer)]) {
+        return "writer " + std::to_string(head.writer) + ": message " + std::to_string(head.number) +
+               " where " + std::to_string(expected[static_cast<size_t>(head.writer)]) + " was due";
+      }
+      ++expected[static_cast<size_t>(head.writer)];
+      --remaining;
+      loans.push_back(handle);
+    }
+    if (!loans.empty() && (size <= 0 || static_cast<int>(loans.size()) >= maxLoans || random() % 3 == 0)) {
+      size_t pick = static_cast<size_t>(random() % loans.size());
+      REDAConcurrentQueue_finishReadEA(q, loans[pick]);
+      loans.erase(loans.begin() + static_cast<std::ptrdiff_t>(pick));
+    } else if (size <= 0) {
+      std::this_thread::yield();
+    }
+  }
+  REDAConcurrentQueueInfo info;
+  REDAConcurrentQueue_getInfoEA(q, &info);
+  if (info.bytesReserved != info.bytesReleased || info.readIndex != -1 || info.releaseIndex != -1) {
+    return "queue not empty at the end";
+  }
+  return "";
+}
+
+TEST(ConcurrentQueueThreads, WritersAndOneReaderKeepEveryMessageWholeAndInOrder) {
+  constexpr int32_t kWriters = 4;
+  constexpr int32_t kCount = 3000;
+  constexpr int32_t kSizeMax = 200;
+  constexpr int32_t kSlots = 16;
+  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(kSizeMax, kSlots, 1500);
+  std::unique_ptr<char[]> memory(new char[static_cast<size_t>(bytes)]);
+  REDAConcurrentQueue reader;
+  ASSERT_EQ(1, REDAConcurrentQueue_create(&reader, kSlots, kSizeMax, memory.get(), bytes));
+
+  korvane::test::ContainersLogCapture log;
+  std::mutex writersLock;
+  std::vector<std::thread> threads;
+  std::vector<int> done(kWriters, 0);
+  for (int32_t w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      REDAConcurrentQueue q;  // each writer its own handle, as each process has
+      if (REDAConcurrentQueue_attach(&q, memory.get(), bytes)) {
+        done[static_cast<size_t>(w)] = writeAll(
+            &q, w, kCount, kSizeMax, [&] { writersLock.lock(); }, [&] { writersLock.unlock(); });
+      }
+    });
+  }
+  std::string fault = readAll(&reader, kWriters, kCount, 5, korvane::test::seed());
+  for (std::thread &t : threads) {
+    t.join();
+  }
+  EXPECT_EQ("", fault);
+  EXPECT_EQ(std::vector<int>(kWriters, 1), done);
+  EXPECT_TRUE(log.all().empty()) << log.text();
+}
+
+// The processes meet in a real shared-memory segment; the writers serialise start write with the
+// port's inter-process mutex.
+int32_t keyOf(int n) {
+  return static_cast<int32_t>(((static_cast<uint32_t>(getpid()) & 0x7FFFFu) << 12) | 0x800u | (n & 0x7FF));
+}
+
+constexpr int32_t kProcessCount = 1500;
+constexpr int32_t kProcessSizeMax = 300;
+
+KORVANE_CHILD_MODE(queue_writer) {
+  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
+  int32_t writer = std::atoi(argv[1]);
+  QEXOsapiSharedMemorySegment segment;
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
+    return 2;
+  }
+  QEXOsapiSharedMemorySemMutex mutex;
+  if (!QEXOsapiSharedMemorySemMutex_attach(&mutex, &status, key, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
+    return 3;
+  }
+  REDAConcurrentQueue q;
+  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
+    return 4;
+  }
+  bool ok = writeAll(
+      &q, writer, kProcessCount, kProcessSizeMax,
+      [&] { QEXOsapiSharedMemorySemMutex_take(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX); },
+      [&] { QEXOsapiSharedMemorySemMutex_give(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX); });
+  REDAConcurrentQueue_detach(&q);
+  QEXOsapiSharedMemorySemMutex_detach(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX);
+  QEXOsapiSharedMemorySegment_detach(&segment);
+  return ok ? 0 : 5;
+}
+
+TEST(ConcurrentQueueProcesses, WritersInSeveralProcessesAndOneReader) {
+  constexpr int kWriters = 3;
+  int32_t key = keyOf(1);
+  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(kProcessSizeMax, 32, 4000);
+  QEXOsapiSharedMemorySegment segment;
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
+                                                          static_cast<uint64_t>(getpid())));
+  QEXOsapiSharedMemorySemMutex mutex;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&mutex, &status, key, QEX_OSAPI_SHARED_MEMORY_MUTEX));
+  REDAConcurrentQueue reader;
+  ASSERT_EQ(1, REDAConcurrentQueue_create(&reader, 32, kProcessSizeMax, segment.address, bytes));
+
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    children.push_back(spawnChild("queue_writer", {std::to_string(static_cast<uint32_t>(key)), std::to_string(w)}));
+    ASSERT_GT(children.back(), 0);
+  }
+  std::string fault = readAll(&reader, kWriters, kProcessCount, 7, korvane::test::seed());
+  for (pid_t child : children) {
+    EXPECT_EQ(0, waitChild(child));
+  }
+  EXPECT_EQ("", fault);
+
+  QEXOsapiSharedMemorySemMutex_delete(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX);
+  QEXOsapiSharedMemorySegment_delete(&segment);
+}
+
+// A writer that dies between start write and finish write leaves its slot being written, with
+// its process id as owner: the messages behind it wait, and the stall check reports it.
+KORVANE_CHILD_MODE(queue_dying_writer) {
+  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
+  QEXOsapiSharedMemorySegment segment;
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
+    return 2;
+  }
+  REDAConcurrentQueue q;
+  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
+    return 4;
+  }
+  int32_t handle = -1;
+  char *where = nullptr;
+  if (!REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 40, static_cast<int32_t>(getpid()))) {
+    return 5;
+  }
+  std::memset(where, 'x', 20);
+  for (;;) {
+    pause();  // killed here
+  }
+}
+
+TEST(ConcurrentQueueProcesses, AWriterThatDiedIsSeenAsStalled) {
+  int32_t key = keyOf(2);
+  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(64, 8, 512);
+  QEXOsapiSharedMemorySegment segment;
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
+                                                          static_cast<uint64_t>(getpid())));
+  REDAConcurrentQueue q;
+  ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 8, 64, segment.address, bytes));
+  pid_t child = spawnChild("queue_dying_writer", {std::to_string(static_cast<uint32_t>(key))});
+  ASSERT_GT(child, 0);
+  REDAConcurrentQueueInfo before;
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(&q, &before));
+  } while (!before.readBeingWritten && std::chrono::steady_clock::now() < giveUp);
+  korvane::test::killChild(child);
+
+  // A later writer's message waits behind the dead one's slot.
+  int32_t handle = -1;
+  char *where = nullptr;
+  ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 5, 0));
+  std::memcpy(where, "later", 5);
+  REDAConcurrentQueue_finishWriteEA(&q, handle, 5);
+  char *from = nullptr;
+  EXPECT_EQ(0, REDAConcurrentQueue_startReadEA(&q, &handle, &from, 0));
+  REDAConcurrentQueueInfo now;
+  ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(&q, &now));
+  EXPECT_TRUE(now.readBeingWritten);
+  EXPECT_EQ(child, now.readOwner);
+  EXPECT_EQ(40, now.readSize);
+  EXPECT_EQ(1, REDAConcurrentQueue_isWriterStalled(&q, &before, &now));
+
+  QEXOsapiSharedMemorySegment_delete(&segment);
+}
+
+}  // namespace
