@@ -347,7 +347,7 @@ int ZOVA_Transport_IP_expandAddress(char *output, size_t output_length, const ch
   output[0] = '\0';
   if (input == nullptr) return 0;
   // Up to eight groups, each at most four characters.
-  char groups[8][5];
+  char groups[8][5] = {};
   int count = 0;
   auto split = [&](const char *begin, const char *end) {
     if (begin == end) return true;
@@ -369,10 +369,10 @@ int ZOVA_Transport_IP_expandAddress(char *output, size_t output_length, const ch
   if (gap != nullptr) {
     if (!split(input, gap)) return 0;
     int left = count;
-    char rightGroups[8][5];
+    char rightGroups[8][5] = {};
     int saved = count;
     count = 0;
-    char leftGroups[8][5];
+    char leftGroups[8][5] = {};
     std::memcpy(leftGroups, groups, sizeof groups);
     if (!split(gap + 2, end)) return 0;
     int right = count;

@@ -1,0 +1,217 @@
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/interface_tracker.h"
+#include "platform/interfaces.h"
+#include "testsupport/test_env.h"
+#include "transports/tests/udp_fixture.h"
+
+namespace {
+
+using namespace korvane::test;
+
+struct Receiver {
+  std::vector<char> bytes = std::vector<char>(65536);
+  ZOVA_Transport_Buffer buffer{65536, bytes.data()};
+  ZOVA_Transport_Message message{};
+};
+
+TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  std::atomic<int> results[2] = {{99}, {99}};
+  std::atomic<int> done{0};
+  std::thread t([&] {
+    Receiver rx;
+    for (int i = 0; i < 2; ++i) {
+      results[i] = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
+      if (i == 0) {
+        EXPECT_EQ(0, rx.message.buffer.length);
+        EXPECT_EQ(nullptr, rx.message.buffer.pointer);
+      }
+      done.fetch_add(1);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, done.load()) << "the receive blocks";
+  ASSERT_TRUE(a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.load() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(1, done.load());
+  EXPECT_EQ(-1, results[0].load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(1, done.load()) << "the next receive blocks again (the unblock datagram is not a second wake)";
+  RawSender raw;
+  std::string data(20, 'd');
+  raw.send(in.port, data.data(), data.size());
+  t.join();
+  EXPECT_EQ(1, results[1].load());
+}
+
+TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  std::atomic<int> result{99};
+  std::thread t([&] {
+    Receiver rx;
+    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A lost datagram: only the request and the wake-up descriptor remain.
+  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  r->_unblockRequested.store(1);
+  uint64_t one = 1;
+  ASSERT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  t.join();
+  EXPECT_EQ(-1, result.load());
+}
+
+// Interface sources that alternate between the loopback alone and loopback plus a multicast
+// interface 198.51.100.77 that replaces it, so that each update replaces the interface and socket arrays
+// and closes and reopens the loopback's multicast sockets. 198.51.100.77 is a documentation address
+// that no host here has: its multicast sockets fail and stay -1, and TTL 0 keeps every multicast
+// datagram on this host all the same.
+std::atomic<bool> g_withSecond{false};
+struct FakeList {
+  ifaddrs entries[2];
+  sockaddr_in addresses[2];
+  char names[2][8];
+};
+
+int fakeGet(ifaddrs **list) {
+  auto *f = new FakeList{};
+  int n = g_withSecond.load() ? 2 : 1;
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(f->names[i], sizeof f->names[i], i == 0 ? "lo" : "dummy0");
+    f->addresses[i].sin_family = AF_INET;
+    f->addresses[i].sin_addr.s_addr = htonl(i == 0 ? INADDR_LOOPBACK : 0xC633644Du);
+    f->entries[i].ifa_name = f->names[i];
+    f->entries[i].ifa_flags = IFF_UP | IFF_RUNNING | (i == 0 ? IFF_LOOPBACK : IFF_MULTICAST);
+    f->entries[i].ifa_addr = reinterpret_cast<sockaddr *>(&f->addresses[i]);
+    f->entries[i].ifa_next = i + 1 < n ? &f->entries[i + 1] : nullptr;
+  }
+  *list = &f->entries[0];
+  return 0;
+}
+
+void fakeFree(ifaddrs *list) { delete reinterpret_cast<FakeList *>(list); }
+
+TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
+  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  p.disable_interface_tracking = 1;
+  p.send_ping = 0;
+  p.multicast_ttl = 0;
+  {
+    Plugin a(p);
+    ASSERT_NE(nullptr, a.p);
+    ZOVA_Transport_Address group = address("239.255.0.9"), loopback = address("127.0.0.1");
+    RecvResource in(a.p);
+    ASSERT_NE(nullptr, in.r);
+    SendResource multicast(a.p, group, in.port);
+    SendResource unicast(a.p, loopback, in.port);
+    SendResource prioritised(a.p, group, in.port, 3);  // owns a per-interface socket array
+    ASSERT_NE(nullptr, multicast.r);
+    ASSERT_NE(nullptr, unicast.r);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sends{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 3; ++t) {
+      senders.emplace_back([&, t] {
+        char text[] = "a message that races an update";
+        ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+        const ZOVA_Transport_SendResource_t *r = t == 0 ? &multicast.r : t == 1 ? &unicast.r : &prioritised.r;
+        const ZOVA_Transport_Address *d = t == 1 ? &loopback : &group;
+        while (!stop.load()) {
+          if (*r != nullptr) a.p->send(a.p, r, d, in.port, 0, &one, 1, testWorker());
+          sends.fetch_add(1);
+        }
+      });
+    }
+    QEXOsapiSocket_InterfaceDescription description{};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0xC633644Du);
+    description.address = reinterpret_cast<sockaddr *>(&address);
+    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+    int counts[2] = {0, 0};
+    for (int i = 0; i < 200; ++i) {
+      g_withSecond.store(i % 2 == 0);
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
+      counts[i % 2] = a.udp()->_interfaceCount;
+    }
+    stop.store(true);
+    for (auto &t : senders) t.join();
+    EXPECT_GT(sends.load(), 0);
+    EXPECT_EQ(1, counts[0]);  // the second interface alone (loopback is not needed then)
+    EXPECT_EQ(1, counts[1]);  // loopback alone
+  }
+  QEXOsapiInterfaces_setSource(nullptr, nullptr);
+}
+
+TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
+  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
+  g_withSecond.store(false);
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  p.disable_interface_tracking = 1;
+  p.multicast_ttl = 0;
+  {
+    Plugin a(p);
+    ASSERT_NE(nullptr, a.p);
+    struct Seen {
+      int calls = 0;
+      int32_t status = -1;
+      uint32_t address = 0;
+    } seen;
+    ZOVA_Transport_Listener listener{&seen, [](void *data, ZOVA_Transport_Plugin *, const ZOVA_Transport_Interface *c) {
+                                        auto *s = static_cast<Seen *>(data);
+                                        ++s->calls;
+                                        s->status = c->status;
+                                        s->address = ZOVA_Transport_Address_getIpv4(&c->address);
+                                      }};
+    ASSERT_TRUE(a.p->register_listener_cEA(a.p, &listener));
+    QEXOsapiSocket_InterfaceDescription description{};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0xC633644Du);
+    description.address = reinterpret_cast<sockaddr *>(&address);
+    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+    g_withSecond.store(true);
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
+    EXPECT_EQ(1, seen.calls);
+    EXPECT_EQ(1, seen.status);
+    EXPECT_EQ(0xC633644Du, seen.address);
+    ASSERT_EQ(1, a.udp()->_interfaceCount) << "the non-loopback multicast interface replaces loopback";
+    EXPECT_EQ(0xC633644Du, ZOVA_Transport_Address_getIpv4(&a.udp()->_interfaceArray[0].address));
+    event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED;
+    g_withSecond.store(false);
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
+    EXPECT_EQ(2, seen.calls);
+    EXPECT_EQ(0, seen.status);
+  }
+  QEXOsapiInterfaces_setSource(nullptr, nullptr);
+}
+
+TEST(UdpConcurrency, TrackedTransportStartsAndStops) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.disable_interface_tracking = 0;
+  p.interface_poll_period = 10;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  EXPECT_NE(nullptr, a.udp()->_interfaceTracker);
+  EXPECT_EQ(1, a.udp()->_interfaceCount);
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+#include "transports/udp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "testsupport/test_env.h"
+#include "transports/tests/transport_log_capture.h"
+#include "transports/tests/udp_fixture.h"
+
+namespace {
+
+using namespace korvane::test;
+
+constexpr int kBufferSize = 65536;
+
+struct Receiver {
+  std::vector<char> bytes = std::vector<char>(kBufferSize);
+  ZOVA_Transport_Buffer buffer{kBufferSize, bytes.data()};
+  ZOVA_Transport_Message message{};
+  int receive(ZOVA_Transport_Plugin *p, RecvResource &r) {
+    return p->receive_rEA(p, &message, &buffer, &r.r, testWorker());
+  }
+};
+
+TEST(UdpTransport, CreationWithDefaultsAndClassIds) {
+  ZOVA_Transport_UDP_Property v4 = loopbackProperty();
+  Plugin a(v4);
+  ASSERT_NE(nullptr, a.p);
+  EXPECT_STREQ("udpv4", a.p->get_class_name_cEA(a.p));
+  EXPECT_EQ(65507, a.p->property->message_size_max);
+  EXPECT_EQ(nullptr, a.p->return_loaned_buffer_rEA);
+  EXPECT_NE(a.p->property->allow_interfaces_list, v4.parent.allow_interfaces_list) << "the plug-in owns its copy";
+
+  TransportLogCapture log;
+  ZOVA_Transport_UDP_Property wrong = v4;
+  wrong.parent.classid = 2;
+  EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&wrong, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(log.contains("!class id not supported"));
+
+  ZOVA_Transport_UDP_Property v6 = loopbackProperty(true);
+  v6.parent.classid = 5;
+  v6.multicast_enabled = 0;
+  Plugin b(v6, true);
+  ASSERT_NE(nullptr, b.p);
+  EXPECT_STREQ("udpv6", b.p->get_class_name_cEA(b.p));
+}
+
+TEST(UdpTransport, CreationLowersMessageSizeAndChecksProperty) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.parent.message_size_max = 65535;
+  p.protocol_overhead_max = 28;
+  TransportLogCapture log;
+  {
+    Plugin a(p);
+    ASSERT_NE(nullptr, a.p);
+    EXPECT_EQ(65507, a.p->property->message_size_max);
+    EXPECT_TRUE(log.contains("Reducing message_size_max from 65535 to 65507, for protocol_overhead_max 28"));
+  }
+  p.send_socket_buffer_size = 65000;
+  EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(log.contains("Invalid transport properties."));
+  p = loopbackProperty();
+  char bad[] = "no-such-host.invalid";
+  p.public_address = bad;
+  EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(log.contains("error resolving public IP address 'no-such-host.invalid'"));
+  p = loopbackProperty();
+  p.multicast_ttl = 256;
+  EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
+}
+
+TEST(UdpTransport, PublicAddressIsTheOnlyReportedInterface) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  char pub[] = "10.20.30.40";
+  p.public_address = pub;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Interface itfs[4];
+  int more = 7, count = 0;
+  ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 4));
+  ASSERT_EQ(1, count);
+  EXPECT_EQ(0, more);
+  EXPECT_EQ(0x0A141E28u, ZOVA_Transport_Address_getIpv4(&itfs[0].address));
+  ZOVA_Transport_Address own = address("10.20.30.40");
+  EXPECT_TRUE(ZOVA_Transport_UDP_is_local_address(a.p, &own));
+}
+
+TEST(UdpTransport, ReportsLoopbackInterfaceAndSimulatedOne) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Interface itfs[2];
+  int more = 7, count = 0;
+  ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 2));
+  ASSERT_EQ(1, count);
+  EXPECT_EQ(0, more);
+  EXPECT_EQ(0x7F000001u, ZOVA_Transport_Address_getIpv4(&itfs[0].address));
+  ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 1));
+  EXPECT_EQ(1, more) << "the interface count reached the array size";
+  ZOVA_Transport_Address fake = address("10.9.9.9");
+  ZOVA_Transport_UDP_addSimulatedInterface(a.p, &fake);
+  ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 2));
+  ASSERT_EQ(2, count);
+  EXPECT_EQ(0x0A090909u, ZOVA_Transport_Address_getIpv4(&itfs[1].address));
+  ZOVA_Transport_UDP_removeSimulatedInterface(a.p);
+  ASSERT_TRUE(a.p->get_receive_interfaces_cEA(a.p, &more, &count, itfs, 2));
+  EXPECT_EQ(1, count);
+}
+
+TEST(UdpTransport, TwoPluginsHaveDifferentUnblockMessages) {
+  Plugin a(loopbackProperty()), b(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ASSERT_NE(nullptr, b.p);
+  EXPECT_NE(0, std::memcmp(a.udp()->_unblockMessage, b.udp()->_unblockMessage, 12));
+}
+
+TEST(UdpTransport, LoopbackRoundTripOfAGatherList) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  ASSERT_NE(0u, in.port) << "port 0 comes back as the bound port";
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(0, getsockname(static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket,
+                           reinterpret_cast<sockaddr *>(&bound), &length));
+  EXPECT_EQ(in.port, ntohs(bound.sin_port));
+
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  SendResource out(a.p, loopback, in.port);
+  ASSERT_NE(nullptr, out.r);
+  char h[] = "RTPS-header-", b1[] = "submessage-one-", b2[] = "and the payload";
+  ZOVA_Transport_Buffer list[3] = {{12, h}, {15, b1}, {15, b2}};
+  ASSERT_TRUE(a.p->send(a.p, &out.r, &loopback, in.port, 0, list, 3, testWorker()));
+  Receiver rx;
+  // The creation's ping came first and is never delivered.
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  ASSERT_EQ(42, rx.message.buffer.length);
+  EXPECT_EQ(rx.bytes.data(), rx.message.buffer.pointer);
+  EXPECT_EQ(-1, rx.message.loaned_buffer_param);
+  EXPECT_EQ("RTPS-header-submessage-one-and the payload", std::string(rx.message.buffer.pointer, 42));
+
+  uint64_t stats[ZOVA_TRANSPORT_UDP_STAT_COUNT];
+  ZOVA_Transport_UDP_getStatistics(a.p, stats);
+  bool user = (in.port & 1u) != 0;
+  EXPECT_EQ(42u, stats[user ? ZOVA_TRANSPORT_UDP_STAT_USER_BYTES_SENT : ZOVA_TRANSPORT_UDP_STAT_BUILTIN_BYTES_SENT]);
+  EXPECT_EQ(1u, stats[user ? ZOVA_TRANSPORT_UDP_STAT_USER_MESSAGES_RECEIVED
+                           : ZOVA_TRANSPORT_UDP_STAT_BUILTIN_MESSAGES_RECEIVED]);
+}
+
+TEST(UdpTransport, SendRefusesBadGatherCounts) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  SendResource out(a.p, loopback, in.port);
+  char b[] = "x";
+  std::vector<ZOVA_Transport_Buffer> list(17, ZOVA_Transport_Buffer{1, b});
+  TransportLogCapture log;
+  EXPECT_FALSE(a.p->send(a.p, &out.r, &loopback, in.port, 0, list.data(), 0, testWorker()));
+  EXPECT_FALSE(a.p->send(a.p, &out.r, &loopback, in.port, 0, list.data(), 17, testWorker()));
+  EXPECT_EQ(2, log.count("!precondition"));
+  uint64_t stats[ZOVA_TRANSPORT_UDP_STAT_COUNT];
+  ZOVA_Transport_UDP_getStatistics(a.p, stats);
+  EXPECT_EQ(0u, stats[ZOVA_TRANSPORT_UDP_STAT_USER_MESSAGES_SENT] + stats[ZOVA_TRANSPORT_UDP_STAT_BUILTIN_MESSAGES_SENT]);
+  EXPECT_TRUE(a.p->send(a.p, &out.r, &loopback, in.port, 0, list.data(), 16, testWorker()));
+}
+
+TEST(UdpTransport, ControlAndShortDatagramsAreNeverDelivered) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  RawSender raw;
+  char foreign[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  char ten[10] = {};
+  std::string sixteen(16, 'a');
+  std::string seventeen(17, 'b');
+  raw.send(in.port, foreign, sizeof foreign);
+  raw.send(in.port, ZOVA_TRANSPORT_UDP_PING_MESSAGE, 16);
+  raw.send(in.port, ten, sizeof ten);
+  raw.send(in.port, sixteen.data(), 16);
+  raw.send(in.port, a.udp()->_unblockMessage, 12);  // our own message, but no unblock was asked
+  raw.send(in.port, seventeen.data(), 17);
+  TransportLogCapture log;
+  Receiver rx;
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  ASSERT_EQ(17, rx.message.buffer.length);
+  EXPECT_EQ(seventeen, std::string(rx.message.buffer.pointer, 17));
+  EXPECT_EQ(2, log.count("got unknown message")) << log.text();  // the 10 and the other 16 bytes
+  EXPECT_TRUE(log.contains("from host 127.0.0.1 port"));
+}
+
+TEST(UdpTransport, ReceiveRefusesShortBufferAndDropsOversizedDatagrams) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.parent.message_size_max = 100;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  Receiver rx;
+  rx.buffer.length = 99;
+  TransportLogCapture log;
+  EXPECT_EQ(0, rx.receive(a.p, in));
+  EXPECT_TRUE(log.contains("!precondition"));
+  rx.buffer.length = 1000;
+  RawSender raw;
+  std::string big(101, 'x'), fits(100, 'y');
+  raw.send(in.port, big.data(), big.size());
+  raw.send(in.port, fits.data(), fits.size());
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  EXPECT_EQ(100, rx.message.buffer.length);
+  EXPECT_TRUE(log.contains("dropped a datagram of 101 bytes"));
+}
+
+TEST(UdpTransport, ReceiveResourceKindsFollowTheEnabledFlags) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.multicast_enabled = 0;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  EXPECT_EQ(nullptr, a.udp()->_multisocket);
+  ZOVA_Transport_Address group = address("239.255.0.1");
+  ZOVA_Transport_RecvResource_t r = reinterpret_cast<void *>(1);
+  ZOVA_Transport_Port_t port = 0;
+  EXPECT_FALSE(a.p->create_recvresource_rrEA(a.p, &r, &port, &group, 0));
+  EXPECT_EQ(nullptr, r);
+  ZOVA_Transport_UDP_Property q = loopbackProperty();
+  q.unicast_enabled = 0;
+  Plugin b(q);
+  ASSERT_NE(nullptr, b.p);
+  r = reinterpret_cast<void *>(1);
+  EXPECT_FALSE(b.p->create_recvresource_rrEA(b.p, &r, &port, nullptr, 0));
+  EXPECT_EQ(nullptr, r);
+}
+
+TEST(UdpTransport, ShareAndUnshareOfReceiveResources) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ZOVA_Transport_Address group = address("239.255.0.2");
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
+  EXPECT_FALSE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port + 1, nullptr, 0));
+  EXPECT_FALSE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &group, 0));
+  EXPECT_TRUE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
+  TransportLogCapture log;
+  EXPECT_FALSE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port + 1, nullptr, 0));
+  EXPECT_TRUE(log.contains("recv_port does not match"));
+  EXPECT_FALSE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port, &group, 0));
+  EXPECT_TRUE(log.contains("does not support multicast"));
+}
+
+TEST(UdpTransport, SendResourcesShareByPriority) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.send_ping = 0;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address d1 = address("127.0.0.1"), group = address("239.255.0.1");
+  SendResource plain(a.p, d1, 7411);
+  ASSERT_NE(nullptr, plain.r);
+  EXPECT_TRUE(a.p->share_sendresource_srEA(a.p, &plain.r, &group, 7400, 0)) << "one resource serves all";
+  EXPECT_FALSE(a.p->share_sendresource_srEA(a.p, &plain.r, &d1, 7411, 5));
+  SendResource prioritised(a.p, d1, 7411, 5);
+  ASSERT_NE(nullptr, prioritised.r);
+  auto *r = static_cast<ZOVA_Transport_UDP_SendResource_t *>(prioritised.r);
+  EXPECT_NE(-1, r->_socket) << "a priority owns a socket even without a mask";
+  EXPECT_TRUE(a.p->share_sendresource_srEA(a.p, &prioritised.r, &d1, 7413, 5));
+  EXPECT_EQ(-1, static_cast<ZOVA_Transport_UDP_SendResource_t *>(plain.r)->_socket);
+  EXPECT_TRUE(a.p->unshare_sendresource_srEA(a.p, &plain.r, &d1, 7411, 0));
+}
+
+TEST(UdpTransport, PingGreetsNewUnicastDestinations) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in me{};
+  me.sin_family = AF_INET;
+  me.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr *>(&me), sizeof me));
+  socklen_t length = sizeof me;
+  getsockname(s, reinterpret_cast<sockaddr *>(&me), &length);
+  ZOVA_Transport_Port_t port = ntohs(me.sin_port);
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  SendResource out(a.p, loopback, port);
+  ASSERT_NE(nullptr, out.r);
+  ASSERT_TRUE(a.p->share_sendresource_srEA(a.p, &out.r, &loopback, port, 0));
+  char buffer[64];
+  for (int i = 0; i < 2; ++i) {
+    ssize_t n = recv(s, buffer, sizeof buffer, 0);
+    ASSERT_EQ(16, n);
+    EXPECT_EQ(0, std::memcmp(buffer, "RTPS\x02\x01\x0F\x01ZOVAPING", 16));
+  }
+  close(s);
+}
+
+TEST(UdpTransport, LocalDestinationsGoToLoopbackOrNowhere) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  sockaddr_storage out;
+  ZOVA_Transport_UDP_makeSocketAddress(a.udp(), &out, 7400);
+  ZOVA_Transport_Address other = address("127.5.6.7");
+  ASSERT_TRUE(ZOVA_Transport_UDP_mapDestinationAddress(a.udp(), &out, &other));
+  EXPECT_EQ(htonl(0x7F000001u), reinterpret_cast<sockaddr_in *>(&out)->sin_addr.s_addr);
+  ZOVA_Transport_Address remote = address("10.1.1.1");
+  EXPECT_FALSE(ZOVA_Transport_UDP_is_local_address(a.p, &remote));
+  ASSERT_TRUE(ZOVA_Transport_UDP_mapDestinationAddress(a.udp(), &out, &remote));
+  EXPECT_EQ(htonl(0x0A010101u), reinterpret_cast<sockaddr_in *>(&out)->sin_addr.s_addr);
+  ZOVA_Transport_Address zero{};
+  EXPECT_FALSE(ZOVA_Transport_UDP_is_valid_address(a.p, &zero));
+}
+
+TEST(UdpTransport, IgnoredLoopbackSendsNothingAndSucceeds) {
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  p.disable_interface_tracking = 1;
+  p.ignore_loopback_interface = 1;
+  p.multicast_enabled = 0;
+  p.send_ping = 0;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  SendResource out(a.p, loopback, 7411);
+  ASSERT_NE(nullptr, out.r);
+  char b[] = "0123456789abcdefXYZ";
+  ZOVA_Transport_Buffer one{19, b};
+  EXPECT_TRUE(a.p->send(a.p, &out.r, &loopback, 7411, 0, &one, 1, testWorker()));
+  uint64_t stats[ZOVA_TRANSPORT_UDP_STAT_COUNT];
+  ZOVA_Transport_UDP_getStatistics(a.p, stats);
+  EXPECT_EQ(0u, stats[ZOVA_TRANSPORT_UDP_STAT_USER_BYTES_SENT]);
+}
+
+TEST(UdpTransport, PriorityMapping) {
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  struct {
+    int32_t mask, low, high, priority, mapped;
+  } cases[] = {
+      {0xFFFF, 0, 255, 0x8000, 127},
+      {0xFF, 0, 255, 0x80, 128},
+      {0xFF, 0, 255, 0x1FF, 255},
+      {static_cast<int32_t>(0xFFFF0000u), 0, 255, static_cast<int32_t>(0xFFFF0000u), 255},
+      {0xF, 10, 20, 0, 10},
+  };
+  for (const auto &c : cases) {
+    p.transport_priority_mask = c.mask;
+    p.transport_priority_mapping_low = c.low;
+    p.transport_priority_mapping_high = c.high;
+    EXPECT_EQ(c.mapped, ZOVA_Transport_UDP_map_transport_priority(&p, c.priority)) << c.mask << " " << c.priority;
+  }
+  p.transport_priority_mask = 0;
+  TransportLogCapture log;
+  EXPECT_EQ(0, ZOVA_Transport_UDP_map_transport_priority(&p, 5));
+  EXPECT_TRUE(log.contains("!precondition"));
+}
+
+TEST(UdpTransport, PrioritisedSocketsCarryTheTypeOfService) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.transport_priority_mask = 0xFFFF;
+  p.send_ping = 0;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  SendResource out(a.p, loopback, 7411, 0x8000);
+  ASSERT_NE(nullptr, out.r);
+  int tos = 0;
+  socklen_t length = sizeof tos;
+  ASSERT_EQ(0, getsockopt(static_cast<ZOVA_Transport_UDP_SendResource_t *>(out.r)->_socket, IPPROTO_IP, IP_TOS, &tos,
+                          &length));
+  EXPECT_EQ(127 & ~3, tos & ~3);
+  int32_t low = 0, high = 0;
+  ZOVA_Transport_UDP_getPriorityRange(a.p, &low, &high);
+  EXPECT_EQ(127, low);
+  EXPECT_EQ(127, high);
+}
+
+TEST(UdpTransport, MulticastRoundTripOnLoopback) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ASSERT_EQ(1, a.udp()->_interfaceCount);
+  ASSERT_NE(0u, a.udp()->_interfaceArray[0].flags & ZOVA_TRANSPORT_IP_FLAG_MULTICAST);
+  ZOVA_Transport_Address g1 = address("239.255.0.1"), g2 = address("239.255.0.3");
+  RecvResource in(a.p, 0, &g1);
+  ASSERT_NE(nullptr, in.r);
+  SendResource out(a.p, g1, in.port);
+  ASSERT_NE(nullptr, out.r);
+  char text[] = "a multicast message of some length";
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+  ASSERT_TRUE(a.p->send(a.p, &out.r, &g1, in.port, 0, &one, 1, testWorker()));
+  Receiver rx;
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  EXPECT_STREQ(text, rx.message.buffer.pointer);
+  // A second group on the same resource: sharing wakes the receive once, then the group delivers.
+  ASSERT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
+  EXPECT_EQ(-1, rx.receive(a.p, in));
+  char second[] = "to the second group, also long";
+  ZOVA_Transport_Buffer two{static_cast<int32_t>(sizeof second), second};
+  ASSERT_TRUE(a.p->send(a.p, &out.r, &g2, in.port, 0, &two, 1, testWorker()));
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  EXPECT_STREQ(second, rx.message.buffer.pointer);
+  EXPECT_TRUE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
+}
+
+TEST(UdpTransport, Ipv6LoopbackUnicast) {
+  if (!ipv6LoopbackAvailable()) GTEST_SKIP() << "no ::1 here";
+  ZOVA_Transport_UDP_Property p = loopbackProperty(true);
+  p.multicast_enabled = 0;
+  Plugin a(p, true);
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  ZOVA_Transport_Address loopback = address("::1");
+  SendResource out(a.p, loopback, in.port);
+  ASSERT_NE(nullptr, out.r);
+  char text[] = "over IPv6 loopback, long enough";
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+  ASSERT_TRUE(a.p->send(a.p, &out.r, &loopback, in.port, 0, &one, 1, testWorker()));
+  Receiver rx;
+  ASSERT_EQ(1, rx.receive(a.p, in));
+  EXPECT_STREQ(text, rx.message.buffer.pointer);
+  ZOVA_Transport_Address mapped = address("::ffff:10.0.0.2");
+  ZOVA_Transport_SendResource_t r = nullptr;
+  EXPECT_FALSE(a.p->create_sendresource_srEA(a.p, &r, &mapped, 7411, 0));
+  EXPECT_FALSE(a.p->share_sendresource_srEA(a.p, &out.r, &mapped, 7411, 0));
+  TransportLogCapture log;
+  EXPECT_FALSE(ZOVA_Transport_UDP_setTransportPriority(a.udp(), a.udp()->_unicastSocket, 5));
+  EXPECT_TRUE(log.contains("socket priority disabled for IPv6"));
+}
+
+TEST(UdpTransport, IntArrayCacheKeepsTheLargest) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_UDP *u = a.udp();
+  int *x = nullptr, *y = nullptr;
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ZOVA_Transport_UDP_allocateIntArray(u, &x, 8, &cx));
+  ASSERT_TRUE(ZOVA_Transport_UDP_allocateIntArray(u, &y, 3, &cy));
+  EXPECT_EQ(8, cx);
+  int *cached = u->_spareIntArray;
+  ZOVA_Transport_UDP_freeIntArray(u, x, cx);
+  ZOVA_Transport_UDP_freeIntArray(u, y, cy);  // smaller: freed
+  EXPECT_EQ(x, u->_spareIntArray);
+  EXPECT_NE(cached, x);
+  int *z = nullptr;
+  int cz = 0;
+  ASSERT_TRUE(ZOVA_Transport_UDP_allocateIntArray(u, &z, 5, &cz));
+  EXPECT_EQ(x, z);
+  EXPECT_EQ(8, cz);
+  ZOVA_Transport_UDP_freeIntArray(u, z, cz);
+}
+
+}  // namespace

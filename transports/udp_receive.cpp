@@ -1,0 +1,458 @@
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/heap.h"
+#include "platform/socket.h"
+#include "transports/socket_util.h"
+#include "transports/transport_log.h"
+#include "transports/udp.h"
+
+namespace {
+
+ZOVA_Transport_UDP_RecvResource_t *resourceOf(const ZOVA_Transport_RecvResource_t *handle) {
+  return static_cast<ZOVA_Transport_UDP_RecvResource_t *>(*handle);
+}
+
+void groupText(const ZOVA_Transport_UDP *me, const ZOVA_Transport_Address *group, char *text, int length) {
+  ZOVA_Transport_Address_to_string_with_protocol_family_format(group, text, length, me->_family);
+}
+
+void freeResource(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r) {
+  if (r->_socket != -1) me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket);
+  if (r->_wakeup != -1) close(r->_wakeup);
+  QEXOsapiHeap_freeBufferAligned(r->_sourceAddress);
+  QEXOsapiHeap_freeStructure(r);
+}
+
+// Empties the resource's wake-up descriptor.
+void drainWakeup(int fd) {
+  uint64_t value;
+  while (read(fd, &value, sizeof value) > 0) {
+  }
+}
+
+// Takes the resource's pending unblock request, if any; the wake-up descriptor is emptied first, so
+// that a request made meanwhile leaves it readable for the next receive.
+bool takeUnblockRequest(ZOVA_Transport_UDP_RecvResource_t *r) {
+  if (r->_wakeup != -1) drainWakeup(r->_wakeup);
+  return r->_unblockRequested.exchange(0, std::memory_order_acq_rel) != 0;
+}
+
+}  // namespace
+
+int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
+                                                ZOVA_Transport_RecvResource_t *recvresource_out,
+                                                ZOVA_Transport_Port_t *dest_port_inout,
+                                                const ZOVA_Transport_Address *multicast_address_in,
+                                                ZOVA_Transport_Priority) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_create_recvresource_rrEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
+                      me == nullptr || recvresource_out == nullptr || dest_port_inout == nullptr, return 0);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  *recvresource_out = nullptr;
+  bool multicast = ZOVA_Transport_Address_isMulticast(multicast_address_in) != 0;
+  if (multicast ? me->_property.multicast_enabled == 0 : me->_property.unicast_enabled == 0) {
+    return 0;
+  }
+  ZOVA_Transport_UDP_RecvResource_t *r = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&r, "struct ZOVA_Transport_UDP_RecvResource_t") == nullptr) {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
+                static_cast<int>(sizeof(ZOVA_Transport_UDP_RecvResource_t)));
+    return 0;
+  }
+  REDAInlineListNode_init(&r->_node);
+  r->_socket = -1;
+  r->_wakeup = -1;
+  new (&r->_unblockRequested) std::atomic<int32_t>(0);
+  r->_multicast = multicast ? 1 : 0;
+  if (multicast) r->_group = *multicast_address_in;
+  // The factory joins the group on the transport's interfaces: keep them still meanwhile.
+  if (!ZOVA_Transport_UDP_takeMutex(me, METHOD)) {
+    freeResource(me, r);
+    return 0;
+  }
+  int port = static_cast<int>(*dest_port_inout);
+  r->_socket = me->_socketFactory->create_receive_socket(me->_socketFactory, &port, me, multicast ? &r->_group : nullptr);
+  bool ok = r->_socket != -1;
+  if (!ok) {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING, METHOD, &QEX_LOG_CREATION_FAILURE_s, "socket");
+  }
+  if (ok) {
+    r->_port = static_cast<ZOVA_Transport_Port_t>(port);
+    r->_unblockRequested.store(0);
+    int size = me->_family == 2 ? static_cast<int>(sizeof(sockaddr_in6)) : static_cast<int>(sizeof(sockaddr_in));
+    void *buffer = nullptr;
+    if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(size), 4) == nullptr) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_ALIGNED_dd,
+                  size, 4);
+      ok = false;
+    } else {
+      r->_sourceAddress = static_cast<sockaddr *>(buffer);
+    }
+  }
+  if (ok) {
+    r->_wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (r->_wakeup == -1) {
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "eventfd", errno);
+      ok = false;
+    }
+  }
+  if (ok && multicast) {
+    REDAInlineList_addNodeToFrontEA(&me->_multicastRecvResources, &r->_node);
+  }
+  ZOVA_Transport_UDP_giveMutex(me, METHOD);
+  if (!ok) {
+    freeResource(me, r);
+    return 0;
+  }
+  if (multicast) {
+    char text[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE];
+    groupText(me, &r->_group, text, sizeof text);
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                &ZOVA_TransportLog_RECVRESOURCE_MULTICAST_CREATED_sd, text, port);
+  } else {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                &ZOVA_TransportLog_RECVRESOURCE_CREATED_d, port);
+  }
+  *dest_port_inout = static_cast<ZOVA_Transport_Port_t>(port);
+  *recvresource_out = r;
+  return 1;
+}
+
+void ZOVA_Transport_UDP_destroy_recvresource_rrEA(ZOVA_Transport_Plugin *self,
+                                                  const ZOVA_Transport_RecvResource_t *recvresource_in) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_destroy_recvresource_rrEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
+                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
+  if (r->_socket != -1 && !me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket)) {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "socket");
+  }
+  r->_socket = -1;
+  if (r->_multicast) {
+    char text[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE];
+    groupText(me, &r->_group, text, sizeof text);
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                &ZOVA_TransportLog_RECVRESOURCE_MULTICAST_DELETED_sd, text, static_cast<int>(r->_port));
+    bool locked = ZOVA_Transport_UDP_takeMutex(me, METHOD);
+    REDAInlineList_removeNodeEA(&me->_multicastRecvResources, &r->_node);
+    if (locked) ZOVA_Transport_UDP_giveMutex(me, METHOD);
+  } else {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                &ZOVA_TransportLog_RECVRESOURCE_DELETED_d, static_cast<int>(r->_port));
+  }
+  freeResource(me, r);
+}
+
+int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
+                                               const ZOVA_Transport_RecvResource_t *recvresource_in,
+                                               ZOVA_Transport_Port_t recv_port_in,
+                                               const ZOVA_Transport_Address *multicast_address_in,
+                                               ZOVA_Transport_Priority) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_share_recvresource_rrEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
+                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
+  if (recv_port_in != r->_port || r->_socket == -1) return 0;
+  if (!ZOVA_Transport_Address_isMulticast(multicast_address_in)) return 1;
+  if (!r->_multicast) return 0;
+  if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0 &&
+      !ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, nullptr)) {
+    ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "unblock");
+    return 0;
+  }
+  if (!ZOVA_Transport_UDP_takeMutex(me, METHOD)) return 0;
+  int ok = 1;
+  bool any = false;
+  for (int i = 0; i < me->_interfaceCount && ok; ++i) {
+    const ZOVA_Transport_IP_Interface_t &itf = me->_interfaceArray[i];
+    if ((itf.flags & ZOVA_TRANSPORT_IP_FLAG_MULTICAST) == 0) continue;
+    any = true;
+    if (ZOVA_Transport_UDP_setOption(me, r->_socket, QEX_OSAPI_SOCKET_OPTION_ADD_MEMBERSHIP, &itf,
+                                     multicast_address_in)) {
+      continue;
+    }
+    int error = QEXOsapiSocket_getLastError();
+    if (error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED ||
+        error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING, METHOD,
+                  &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);
+      if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING)) {
+        ZOVA_Transport_Address_print(multicast_address_in, "multicast_address_in", 1);
+        ZOVA_Transport_Address_print(&itf.address, "interface", 1);
+      }
+    } else {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX,
+                  "ADD_MEMBERSHIP", error);
+      ok = 0;
+    }
+  }
+  ZOVA_Transport_UDP_giveMutex(me, METHOD);
+  if (ok && !any) {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING, METHOD, &ZOVA_TransportLog_NO_MULTICAST_INTERFACE);
+    return 0;
+  }
+  return ok;
+}
+
+int ZOVA_Transport_UDP_unshare_recvresource_rrEA(ZOVA_Transport_Plugin *self,
+                                                 const ZOVA_Transport_RecvResource_t *recvresource_in,
+                                                 ZOVA_Transport_Port_t recv_port_in,
+                                                 const ZOVA_Transport_Address *multicast_address_in,
+                                                 ZOVA_Transport_Priority) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_unshare_recvresource_rrEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
+                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
+  if (recv_port_in != r->_port) {
+    ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "recv_port does not match");
+    return 0;
+  }
+  if (!ZOVA_Transport_Address_isMulticast(multicast_address_in) || r->_multicast) return 1;
+  ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "does not support multicast");
+  return 0;
+}
+
+int ZOVA_Transport_UDP_logOutUnknownMessageReceived(ZOVA_Transport_UDP *me, int socket,
+                                                    const struct sockaddr *source, const char *text) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_logOutUnknownMessageReceived";
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  if (!QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING)) return 1;
+  ZOVA_Transport_Address a{};
+  ZOVA_Transport_SocketUtil_Address_to_transportAddress(source, &a, me->_family);
+  char host[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE];
+  ZOVA_Transport_Address_to_string_with_protocol_family_format(&a, host, sizeof host, me->_family);
+  unsigned port = me->_family == 2 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(source)->sin6_port)
+                                   : ntohs(reinterpret_cast<const sockaddr_in *>(source)->sin_port);
+  QEXLog_printf(ZOVA_TransportLog_UNKNOWN_MESSAGE_ssusu.format, METHOD, text,
+                static_cast<unsigned>(socket) & 0xFFFFu, host, port);
+  return 1;
+}
+
+int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_Message *message_out,
+                                   const ZOVA_Transport_Buffer *buffer_in,
+                                   const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_receive_rEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, me == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, message_out == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, buffer_in == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, recvresource_in == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, *recvresource_in == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD,
+                      buffer_in->pointer == nullptr || buffer_in->length < me->_property.parent.message_size_max,
+                      return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, worker == nullptr, return 0);
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
+  const bool nonBlocking =
+      (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) != 0;
+  const socklen_t sourceRoom = me->_family == 2 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  const int32_t sizeMax = me->_property.parent.message_size_max;
+  for (;;) {
+    // A pending unblock request returns before anything is read, so data waiting in the socket
+    // stays there for the next receive.
+    if (r->_unblockRequested.load(std::memory_order_acquire) != 0 && takeUnblockRequest(r)) {
+      message_out->buffer.length = 0;
+      message_out->buffer.pointer = nullptr;
+      return -1;
+    }
+    if (!nonBlocking) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_BLOCKING_ON_sX,
+                  ZOVA_Transport_UDP_workerName(worker), static_cast<unsigned>(r->_port));
+    }
+    message_out->buffer.pointer = buffer_in->pointer;
+    int length = -1;
+    int error = 0;
+    if (r->_socket != -1) {
+      if (!nonBlocking) {
+        // Wait for a datagram or for the resource's wake-up descriptor.
+        pollfd fds[2] = {{r->_socket, POLLIN, 0}, {r->_wakeup, POLLIN, 0}};
+        int n = poll(fds, r->_wakeup != -1 ? 2 : 1, -1);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+        } else if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) == 0) {
+          if ((fds[1].revents & POLLIN) != 0 && r->_unblockRequested.load(std::memory_order_acquire) == 0) {
+            drainWakeup(r->_wakeup);  // a request already served
+          }
+          continue;
+        }
+      }
+      if (error == 0) {
+        iovec vector{buffer_in->pointer, static_cast<size_t>(buffer_in->length)};
+        msghdr header{};
+        header.msg_name = r->_sourceAddress;
+        header.msg_namelen = sourceRoom;
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        ssize_t received;
+        do {
+          received = recvmsg(r->_socket, &header, MSG_DONTWAIT | MSG_TRUNC);
+        } while (received < 0 && errno == EINTR);
+        if (received < 0) {
+          error = errno;
+          if (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK)) continue;  // taken by another wake
+        } else if (received > sizeMax || (header.msg_flags & MSG_TRUNC) != 0) {
+          QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD,
+                      &ZOVA_TransportLog_DATAGRAM_TOO_LONG_dd, static_cast<int>(received), sizeMax);
+          continue;
+        } else {
+          length = static_cast<int>(received);
+        }
+      }
+    }
+    // A datagram read together with an unblock request is still delivered: the request stays and
+    // the next receive returns at once.
+    if (length == -1) {
+      if (r->_unblockRequested.load(std::memory_order_acquire) != 0 && takeUnblockRequest(r)) {
+        message_out->buffer.length = 0;
+        message_out->buffer.pointer = nullptr;
+        return -1;
+      }
+      if (r->_socket == -1) {
+        message_out->buffer.length = -1;
+        return 1;
+      }
+      message_out->buffer.length = 0;
+      message_out->buffer.pointer = nullptr;
+      if (error == EAGAIN || error == EWOULDBLOCK) return 1;
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "recvfrom", error);
+      return 0;
+    }
+    if (length <= ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_WOKE_UP_s,
+                  ZOVA_Transport_UDP_workerName(worker));
+      if (length == ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE &&
+          std::memcmp(buffer_in->pointer, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) == 0) {
+        // Our own unblock message: it returns once per request; a second copy (a multicast resource
+        // gets one through the group and one through loopback) is dropped.
+        if (takeUnblockRequest(r)) {
+          message_out->buffer.length = 0;
+          message_out->buffer.pointer = nullptr;
+          return -1;
+        }
+        continue;
+      }
+      if (length == ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE ||
+          (length == ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE &&
+           std::memcmp(buffer_in->pointer, ZOVA_TRANSPORT_UDP_PING_MESSAGE, ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE) == 0)) {
+        continue;
+      }
+      ZOVA_Transport_UDP_logOutUnknownMessageReceived(me, r->_socket, r->_sourceAddress, "got unknown message");
+      continue;
+    }
+    message_out->buffer.length = length;
+    message_out->loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
+    bool user = (r->_port & 1u) != 0;
+    me->_statistics[user ? ZOVA_TRANSPORT_UDP_STAT_USER_BYTES_RECEIVED : ZOVA_TRANSPORT_UDP_STAT_BUILTIN_BYTES_RECEIVED]
+        .fetch_add(static_cast<uint64_t>(length), std::memory_order_relaxed);
+    me->_statistics[user ? ZOVA_TRANSPORT_UDP_STAT_USER_MESSAGES_RECEIVED
+                         : ZOVA_TRANSPORT_UDP_STAT_BUILTIN_MESSAGES_RECEIVED]
+        .fetch_add(1, std::memory_order_relaxed);
+    if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL)) {
+      if (me->_family == 1) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(r->_sourceAddress);
+        QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_RECEIVED_V4_sdXd, ZOVA_Transport_UDP_workerName(worker),
+                                    length, in->sin_addr.s_addr, ntohs(in->sin_port));
+      } else {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(r->_sourceAddress);
+        uint32_t w[4];
+        std::memcpy(w, in6->sin6_addr.s6_addr, 16);
+        QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_RECEIVED_V6_sdXXXXd,
+                                    ZOVA_Transport_UDP_workerName(worker), length, w[0], w[1], w[2], w[3],
+                                    ntohs(in6->sin6_port));
+      }
+    }
+    return 1;
+  }
+}
+
+int ZOVA_Transport_UDP_unblock_socket(ZOVA_Transport_UDP *, int) {
+  // Pending socket reads cannot be cancelled here (no cancel function): nothing to do.
+  return 1;
+}
+
+int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
+                                            const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_unblock_receive_rrEA";
+  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, me == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD,
+                      (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) != 0,
+                      return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD,
+                      recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  if (me->_cancelFunction != nullptr) {
+    ZOVA_Transport_UDP_unblock_socket(me, resourceOf(recvresource_in)->_socket);
+  }
+  return ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker);
+}
+
+int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
+                                            const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker) {
+  static const char *const METHOD = "ZOVA_Transport_UDP_send_unblock_message";
+  uint32_t sub = ZOVA_Transport_UDP_submodule(me);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD, me == nullptr, return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD,
+                      (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) != 0,
+                      return 0);
+  QEXLog_precondition(ZOVA_TransportLog_g_module, sub, METHOD,
+                      recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
+  if (me->_family != 1 && me->_family != 2) {
+    ZOVA_TransportLog_failure(sub, METHOD, "family parameter not valid");
+    return 0;
+  }
+  sockaddr_storage address;
+  socklen_t length = ZOVA_Transport_UDP_makeSocketAddress(me, &address, r->_port);
+  if (worker != nullptr) {
+    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
+                ZOVA_Transport_UDP_workerName(worker), static_cast<unsigned>(r->_port));
+  }
+  // The request first, then the wake-up descriptor, then the datagrams: whichever the receive sees
+  // first, it finds the request.
+  r->_unblockRequested.store(1, std::memory_order_release);
+  if (r->_wakeup != -1) {
+    uint64_t one = 1;
+    if (write(r->_wakeup, &one, sizeof one) < 0 && errno != EAGAIN) {
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "write", errno);
+    }
+  }
+  if (r->_multicast) {
+    if (me->_family == 1) {
+      std::memcpy(&reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr, r->_group.network_ordered_value + 12, 4);
+    } else {
+      std::memcpy(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr.s6_addr, r->_group.network_ordered_value, 16);
+    }
+    if (QEXOsapiSocket_sendTo(me->_unicastSocket, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE,
+                              reinterpret_cast<sockaddr *>(&address), length) != ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) {
+      ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "unblock receive resource message failed");
+      return 0;
+    }
+  }
+  if (me->_family == 1) {
+    reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  } else {
+    reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr = in6addr_loopback;
+  }
+  if (QEXOsapiSocket_sendTo(me->_unicastSocket, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE,
+                            reinterpret_cast<sockaddr *>(&address), length) != ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) {
+    ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "unblock receive resource message failed");
+    return 0;
+  }
+  return 1;
+}
