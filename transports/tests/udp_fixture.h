@@ -83,8 +83,11 @@ struct SendResource {
 
 inline REDAWorker *testWorker() {
   static char name[] = "testWorker";
-  static REDAWorker worker{};
-  worker._name = name;
+  static REDAWorker worker = [] {
+    REDAWorker w{};
+    w._name = name;
+    return w;
+  }();
   return &worker;
 }
 
