@@ -1,0 +1,15 @@
+#include "containers/sequence_number.h"
+
+#include "containers/string.h"
+#include "platform/log.h"
+
+void REDASequenceNumber_print(const REDASequenceNumber *sn, const char *name, int32_t indent) {
+  if (sn == nullptr) {
+    return;
+  }
+  REDAString_printIndent(indent);
+  if (name != nullptr) {
+    QEXLog_printf("%s: ", name);
+  }
+  QEXLog_printf("(%#010X,%08X)\n", static_cast<uint32_t>(sn->high), sn->low);
+}
