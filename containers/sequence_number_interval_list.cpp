@@ -633,6 +633,10 @@ namespace {
 
 int mergeFrom(List *self, int *modified, List *srcLst, bool ownUserData, const REDABuffer *userData,
               const QEXNtpTime *expiration, const char *method) {
+  QEXLog_precondition(REDALog_g_module, SUB, method,
+                      self == ((void *)0) || self->intervalPool == ((void *)0) || srcLst == ((void *)0) ||
+                          self == srcLst,
+                      return 0);
   int ignored = 0;
   int *any = modified != nullptr ? modified : &ignored;
   *any = 0;
@@ -655,34 +659,32 @@ int mergeFrom(List *self, int *modified, List *srcLst, bool ownUserData, const R
   return 1;
 }
 
+// The checks and the clearing of out that begin intersect and substract.
+bool startSetOperation(List *out, List *il1, List *il2, const char *method) {
+  QEXLog_precondition(REDALog_g_module, SUB, method,
+                      out == ((void *)0) || il1 == ((void *)0) || il2 == ((void *)0), return false);
+  // out is cleared first: it must not be one of the inputs.
+  QEXLog_precondition(REDALog_g_module, SUB, method, out == il1 || out == il2, return false);
+  REDASequenceNumberIntervalList_clear(out);
+  return true;
+}
+
 }  // namespace
 
 int REDASequenceNumberIntervalList_merge(List *self, int *modified, List *srcLst) {
-  const char *const METHOD = "REDASequenceNumberIntervalList_merge";
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD,
-                      self == ((void *)0) || self->intervalPool == ((void *)0) || srcLst == ((void *)0) ||
-                          self == srcLst,
-                      return 0);
-  return mergeFrom(self, modified, srcLst, true, nullptr, nullptr, METHOD);
+  return mergeFrom(self, modified, srcLst, true, nullptr, nullptr, "REDASequenceNumberIntervalList_merge");
 }
 
 int REDASequenceNumberIntervalList_mergeWithUserData(List *self, int *modified, List *srcLst,
                                                      const REDABuffer *userData, const QEXNtpTime *expiration) {
-  const char *const METHOD = "REDASequenceNumberIntervalList_mergeWithUserData";
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD,
-                      self == ((void *)0) || self->intervalPool == ((void *)0) || srcLst == ((void *)0) ||
-                          self == srcLst,
-                      return 0);
-  return mergeFrom(self, modified, srcLst, false, userData, expiration, METHOD);
+  return mergeFrom(self, modified, srcLst, false, userData, expiration, "REDASequenceNumberIntervalList_mergeWithUserData");
 }
 
 int REDASequenceNumberIntervalList_intersect(List *out, List *il1, List *il2) {
   const char *const METHOD = "REDASequenceNumberIntervalList_intersect";
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD,
-                      out == ((void *)0) || il1 == ((void *)0) || il2 == ((void *)0), return 0);
-  // out is cleared first: it must not be one of the inputs.
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD, out == il1 || out == il2, return 0);
-  REDASequenceNumberIntervalList_clear(out);
+  if (!startSetOperation(out, il1, il2, METHOD)) {
+    return 0;
+  }
   REDASkiplistNode *a = firstNode(il1);
   REDASkiplistNode *b = firstNode(il2);
   while (a != nullptr && b != nullptr) {
@@ -708,10 +710,9 @@ int REDASequenceNumberIntervalList_intersect(List *out, List *il1, List *il2) {
 
 int REDASequenceNumberIntervalList_substract(List *out, List *il1, List *il2) {
   const char *const METHOD = "REDASequenceNumberIntervalList_substract";
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD,
-                      out == ((void *)0) || il1 == ((void *)0) || il2 == ((void *)0), return 0);
-  QEXLog_precondition(REDALog_g_module, SUB, METHOD, out == il1 || out == il2, return 0);
-  REDASequenceNumberIntervalList_clear(out);
+  if (!startSetOperation(out, il1, il2, METHOD)) {
+    return 0;
+  }
   REDASkiplistNode *a = firstNode(il1);
   REDASkiplistNode *b = firstNode(il2);
   int64_t cFirst = 0, cLast = 0;  // the part of a's interval not yet decided
