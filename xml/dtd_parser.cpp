@@ -5,7 +5,9 @@
 
 #include "containers/string.h"
 #include "platform/heap.h"
-#include "platform/utility.h"
+#include "platform/environment.h"
+#include "platform/file_utility.h"
+#include "platform/string_utility.h"
 #include "xml/xml_log.h"
 
 namespace {

@@ -290,43 +290,37 @@ QEXXMLObject *QEXXMLObject_getPrevSibling(const QEXXMLObject *object) {
   return QEXXMLObject_fromSiblingNode(previous);
 }
 
-QEXXMLObject *QEXXMLObject_getFirstChildWithTag(QEXXMLObject *object, const char *tagName) {
-  QEXXMLLog_precondition("QEXXMLObject_getFirstChildWithTag", object == nullptr || tagName == nullptr,
-                         return nullptr);
-  for (QEXXMLObject *child = QEXXMLObject_getFirstChild(object); child != nullptr;
-       child = QEXXMLObject_getNextSibling(child)) {
-    const char *tag = QEXXMLObject_getTagName(child);
+namespace {
+
+// The first object from start on, along step, whose class has the tag.
+QEXXMLObject *firstWithTag(QEXXMLObject *start, QEXXMLObject *(*step)(const QEXXMLObject *), const char *tagName) {
+  for (QEXXMLObject *object = start; object != nullptr; object = step(object)) {
+    const char *tag = QEXXMLObject_getTagName(object);
     if (tag != nullptr && std::strcmp(tag, tagName) == 0) {
-      return child;
+      return object;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+QEXXMLObject *QEXXMLObject_getFirstChildWithTag(QEXXMLObject *object, const char *tagName) {
+  QEXXMLLog_precondition("QEXXMLObject_getFirstChildWithTag", object == nullptr || tagName == nullptr,
+                         return nullptr);
+  return firstWithTag(QEXXMLObject_getFirstChild(object), QEXXMLObject_getNextSibling, tagName);
 }
 
 QEXXMLObject *QEXXMLObject_getNextSiblingWithTag(const QEXXMLObject *object, const char *tagName) {
   QEXXMLLog_precondition("QEXXMLObject_getNextSiblingWithTag", object == nullptr || tagName == nullptr,
                          return nullptr);
-  for (QEXXMLObject *sibling = QEXXMLObject_getNextSibling(object); sibling != nullptr;
-       sibling = QEXXMLObject_getNextSibling(sibling)) {
-    const char *tag = QEXXMLObject_getTagName(sibling);
-    if (tag != nullptr && std::strcmp(tag, tagName) == 0) {
-      return sibling;
-    }
-  }
-  return nullptr;
+  return firstWithTag(QEXXMLObject_getNextSibling(object), QEXXMLObject_getNextSibling, tagName);
 }
 
 QEXXMLObject *QEXXMLObject_getPrevSiblingWithTag(const QEXXMLObject *object, const char *tagName) {
   QEXXMLLog_precondition("QEXXMLObject_getPrevSiblingWithTag", object == nullptr || tagName == nullptr,
                          return nullptr);
-  for (QEXXMLObject *sibling = QEXXMLObject_getPrevSibling(object); sibling != nullptr;
-       sibling = QEXXMLObject_getPrevSibling(sibling)) {
-    const char *tag = QEXXMLObject_getTagName(sibling);
-    if (tag != nullptr && std::strcmp(tag, tagName) == 0) {
-      return sibling;
-    }
-  }
-  return nullptr;
+  return firstWithTag(QEXXMLObject_getPrevSibling(object), QEXXMLObject_getPrevSibling, tagName);
 }
 
 QEXXMLObject *QEXXMLObject_lookUpChild(QEXXMLObject *object, const char *name) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "platform/utility.h"
+#include "platform/environment.h"
+#include "platform/file_utility.h"
+#include "platform/string_utility.h"
 #include "xml/xml_log.h"
 
 namespace {
@@ -44,8 +46,7 @@ void QEXXMLSaveContext_vprint(QEXXMLSaveContext *context, const char *format, va
     va_list copy;
     va_copy(copy, ap);
     uint32_t room = context->bufferSize - context->length;
-    int written = QEXOsapiUtility_vsnprintf(context->outputBuffer + context->length,
-                                            room > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(room), format, copy);
+    int written = QEXOsapiUtility_vsnprintf(context->outputBuffer + context->length, room, format, copy);
     va_end(copy);
     if (written >= 0) {
       addLength(context, written);
