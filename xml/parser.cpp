@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "containers/skiplist_default_allocator.h"
 #include "containers/string.h"
 #include "platform/heap.h"
 #include "platform/environment.h"
