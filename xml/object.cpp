@@ -22,6 +22,16 @@ QEXXMLObject *childByName(QEXXMLObject *object, const char *name) {
   return QEXXMLObject_findChildByName(object, name);
 }
 
+// The child named by the text from start up to end, and the part of the reference after the
+// "::" at end. The whole reference is at most QEXXMLObject_NAME_MAX_LENGTH characters.
+QEXXMLObject *childBySegment(QEXXMLObject *object, const char *start, const char *end) {
+  char segment[QEXXMLObject_NAME_MAX_LENGTH + 1];
+  const size_t length = static_cast<size_t>(end - start);
+  std::memcpy(segment, start, length);
+  segment[length] = '\0';
+  return childByName(object, segment);
+}
+
 // Steps of a reference resolution at one object, without the outward search.
 QEXXMLObject *lookUpHere(QEXXMLObject *object, const char *reference) {
   if (object->root == object && std::strcmp(reference, object->name) == 0) {
@@ -31,27 +41,18 @@ QEXXMLObject *lookUpHere(QEXXMLObject *object, const char *reference) {
   if (separator == nullptr) {
     return childByName(object, reference);
   }
-  // The first segment; the whole reference is at most QEXXMLObject_NAME_MAX_LENGTH characters.
-  char head[QEXXMLObject_NAME_MAX_LENGTH + 1];
-  size_t headLength = static_cast<size_t>(separator - reference);
-  std::memcpy(head, reference, headLength);
-  head[headLength] = '\0';
   const char *tail = separator + 2;
-
-  if (std::strcmp(head, object->name) == 0) {
+  const size_t headLength = static_cast<size_t>(separator - reference);
+  if (std::strlen(object->name) == headLength && std::strncmp(reference, object->name, headLength) == 0) {
     // The reference starts with the object itself.
     const char *next = std::strstr(tail, "::");
     if (next == nullptr) {
       return childByName(object, tail);
     }
-    char segment[QEXXMLObject_NAME_MAX_LENGTH + 1];
-    size_t segmentLength = static_cast<size_t>(next - tail);
-    std::memcpy(segment, tail, segmentLength);
-    segment[segmentLength] = '\0';
-    QEXXMLObject *child = childByName(object, segment);
+    QEXXMLObject *child = childBySegment(object, tail, next);
     return child != nullptr ? QEXXMLObject_lookUpRef(child, next + 2, false) : nullptr;
   }
-  QEXXMLObject *child = childByName(object, head);
+  QEXXMLObject *child = childBySegment(object, reference, separator);
   return child != nullptr ? QEXXMLObject_lookUpRef(child, tail, false) : nullptr;
 }
 
