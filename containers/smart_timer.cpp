@@ -1,0 +1,63 @@
+#include "containers/smart_timer.h"
+
+#include "platform/heap.h"
+
+namespace {
+constexpr uint32_t SUB = QEXEventLog_SUBMODULE_SMART_TIMER;
+
+QEXEventSmartTimer *timerOf(QEXEventTimer *timer) { return static_cast<QEXEventSmartTimer *>(timer); }
+}  // namespace
+
+QEXEventSmartTimer *QEXEventSmartTimer_new() {
+  const char *const METHOD_NAME = "QEXEventSmartTimer_new";
+  QEXEventSmartTimer *me = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventSmartTimer") == nullptr) {
+    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
+                static_cast<int>(sizeof(QEXEventSmartTimer)));
+    return nullptr;
+  }
+  me->start = QEXEventSmartTimer_start;
+  me->sleep = QEXEventSmartTimer_sleep;
+  me->wakeup = QEXEventSmartTimer_wakeup;
+  me->semaphore = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
+  if (me->semaphore == nullptr) {
+    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "semaphore");
+    QEXEventSmartTimer_delete(me);
+    return nullptr;
+  }
+  return me;
+}
+
+void QEXEventSmartTimer_delete(QEXEventSmartTimer *timer) {
+  if (timer == nullptr) {
+    return;
+  }
+  if (timer->semaphore != nullptr) {
+    QEXOsapiSemaphore_delete(timer->semaphore);
+  }
+  QEXOsapiHeap_freeStructure(timer);
+}
+
+int32_t QEXEventSmartTimer_start(QEXEventTimer * /*timer*/) { return 1; }
+
+int32_t QEXEventSmartTimer_sleep(QEXEventTimer *timer, const QEXNtpTime *duration) {
+  const char *const METHOD_NAME = "QEXEventSmartTimer_sleep";
+  QEXLog_preconditionNoText(QEXEventLog_g_module, SUB, METHOD_NAME, timer == nullptr || duration == nullptr,
+                            return 0);
+  const QEXOsapiSemaphoreStatus status = QEXOsapiSemaphore_take(timerOf(timer)->semaphore, duration);
+  if (status == QEX_OSAPI_SEMAPHORE_STATUS_OK || status == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) {
+    return 1;
+  }
+  QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
+  return 0;
+}
+
+int32_t QEXEventSmartTimer_wakeup(QEXEventTimer *timer) {
+  const char *const METHOD_NAME = "QEXEventSmartTimer_wakeup";
+  QEXLog_preconditionNoText(QEXEventLog_g_module, SUB, METHOD_NAME, timer == nullptr, return 0);
+  if (QEXOsapiSemaphore_give(timerOf(timer)->semaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
+    return 0;
+  }
+  return 1;
+}
