@@ -198,7 +198,7 @@ TEST_F(ActiveGeneratorTest, KeptEventInThePastFiresAgainWithoutSleeping) {
   };
   ASSERT_EQ(1, post(kZero, &listener, 1, 4));
   ASSERT_TRUE(eventually([&] { return listener.count() == 3; }));
-  std::lock_guard<std::mutex> g(m);
+  stop();  // the listener refers to this test's locals
   EXPECT_EQ(sleepsSeen[0], sleepsSeen[1]);
   EXPECT_EQ(sleepsSeen[1], sleepsSeen[2]);
 }
@@ -229,6 +229,7 @@ TEST_F(ActiveGeneratorTest, RepostWhileFiringDropsTheFiringEvent) {
   ASSERT_TRUE(eventually([&] { return timer.lastSleep().sec >= 99; }));
   EXPECT_EQ(1u, listener.count());
   EXPECT_EQ(1, generator->eventList._size);
+  stop();  // the listener refers to this test's locals
 }
 
 // Shutdown and delete follow the thread's state: delete is refused while the thread runs or shuts
