@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "containers/precondition.h"
 #include "platform/heap.h"
 
 const QEXLogMessage REDA_LOG_WORKER_EA_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_REDA, 0x1, 0x000),
@@ -24,18 +25,6 @@ namespace {
 
 constexpr uint32_t SUB = REDALog_SUBMODULE_WORKER;
 constexpr uint32_t SUB_COUNTER = REDALog_SUBMODULE_ATOMIC_LONG_LONG;
-
-// The precondition rule with the logged text given apart, for checks whose text is not the C++
-// expression as written.
-#define WORKER_PRECONDITION(SUBMODULE, METHOD, COND, TEXT, ACTION)                                     \
-  do {                                                                                                \
-    if (COND) {                                                                                       \
-      QEXLog_emit(REDALog_g_module, (SUBMODULE), QEXLog_LEVEL_ERROR, (METHOD), &QEX_LOG_PRECONDITION_s, \
-                  (TEXT));                                                                            \
-      QEXLog_onPreconditionFailed();                                                                  \
-      ACTION;                                                                                         \
-    }                                                                                                 \
-  } while (0)
 
 const char *nameOf(const REDAWorker *w) { return w != nullptr && w->_name != nullptr ? w->_name : ""; }
 
@@ -365,7 +354,7 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
 
   // Only the holder stores its own address here, so finding it means this worker holds the area.
   if (exclusiveArea->_workerInEA.load(std::memory_order_acquire) == worker) {
-    WORKER_PRECONDITION(SUB, METHOD_NAME, !REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea),
+    REDA_PRECONDITION(SUB, METHOD_NAME, !REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea),
                         "!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)", return 0);
     ++exclusiveArea->_enteredCount;
     return 1;
@@ -389,7 +378,7 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
   if (!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)) {
     // Corrupted bookkeeping: the area is not taken, so its mutex goes back.
     giveMutex(exclusiveArea->_mutex);
-    WORKER_PRECONDITION(SUB, METHOD_NAME, true, "!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)",
+    REDA_PRECONDITION(SUB, METHOD_NAME, true, "!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)",
                         return 0);
   }
   exclusiveArea->_workerInEA.store(worker, std::memory_order_release);
@@ -408,7 +397,7 @@ int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
   // (another thread may be entering or leaving it right now). For consistent bookkeeping this
   // answers as the invariant test followed by the owner check would.
   if (exclusiveArea->_workerInEA.load(std::memory_order_acquire) != worker) {
-    WORKER_PRECONDITION(SUB, METHOD_NAME, true, "exclusiveArea->_workerInEA != worker", return 0);
+    REDA_PRECONDITION(SUB, METHOD_NAME, true, "exclusiveArea->_workerInEA != worker", return 0);
   }
   if (!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)) {
     return 0;

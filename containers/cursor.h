@@ -1,0 +1,122 @@
+// Cursors: a worker's access to one table. Every read, insertion, change and removal of a record
+// goes through a cursor, which belongs to one worker and is used only by that worker's thread.
+//
+// A cursor is bound to its table for its whole life, started for each unit of work and finished
+// at its end. Starting stamps it with the table's epoch, which keeps every record removed after
+// that moment in memory until the cursor is finished; reading and positioning need no lock.
+// Locking enters the table's exclusive area, which any change of the table's set of records
+// requires; opening a record's read-write area enters the record's own area. Finishing releases
+// whatever the cursor still holds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "containers/table.h"
+#include "containers/weak_reference.h"
+#include "containers/worker.h"
+
+// State bits of REDACursor::_state.
+enum : int32_t {
+  REDA_CURSOR_STATE_BOUND = 0x01,
+  REDA_CURSOR_STATE_STARTED = 0x02,
+  REDA_CURSOR_STATE_ON_RECORD = 0x04,
+  REDA_CURSOR_STATE_LOCKED = 0x08,
+  REDA_CURSOR_STATE_MODIFYING = 0x10,
+};
+
+// Fail reasons written to the optional failReason argument (untouched on success).
+enum : int {
+  REDA_FAIL_REASON_PRECONDITION = 0x0204B001,
+  REDA_FAIL_REASON_NOT_FOUND = 0x0204B003,
+  REDA_FAIL_REASON_TABLE_REMOVED = 0x0204B006,
+  REDA_FAIL_REASON_REFERENT_GONE = 0x0204B007,
+  // Written by callers that enforce a record-count limit themselves; the database never writes it.
+  REDA_FAIL_REASON_EXCEED_LIMIT = 0x0204B008,
+  REDA_FAIL_REASON_RECORD_MISMATCH = 0x0204B009,
+  REDA_FAIL_REASON_OUT_OF_RESOURCES = 0x0204B00A,
+};
+
+struct REDACursor {
+  REDAInlineListNode _node;  // links the cursor into its table's _cursorList
+  REDATable *_te_table;
+  // Set by the worker that removes the table (under the admin area), read when the cursor starts.
+  std::atomic<int> _tableRemoved;
+  // Set by the worker that finalizes the table (under the admin area).
+  std::atomic<int> _tableFinalized;
+  // Written by the cursor's own thread without a lock, read by cleaning workers.
+  std::atomic<uint32_t> _te_tableEpoch;
+  int32_t _state;
+  REDAWorker *_worker;
+  REDASkiplistNode *_current;
+  REDASkiplistNode *_previous;
+  uint32_t _modificationEpoch;
+  REDAExclusiveArea *_adminEA;
+};
+
+// Life cycle and locking.
+int REDACursor_start(REDACursor *c, int *failReason);
+void REDACursor_finish(REDACursor *c);
+int REDACursor_lockTable(REDACursor *c, int *failReason);
+void REDACursor_unlockTable(REDACursor *c);
+void REDACursor_unbind(REDACursor *c, REDAWorker *worker);
+
+// Positioning.
+void REDACursor_gotoTop(REDACursor *c);
+int REDACursor_gotoNext(REDACursor *c);
+int REDACursor_gotoKeyEqual(REDACursor *c, int *failReason, const void *k);
+int REDACursor_gotoKeyLargerOrEqual(REDACursor *c, int *failReason, const void *k);
+int REDACursor_gotoWeakReference(REDACursor *c, int *failReason, const REDAWeakReference *wr);
+
+// Reading.
+const void *REDACursor_getKey(REDACursor *c);
+const void *REDACursor_getReadOnlyArea(REDACursor *c);
+REDAExclusiveArea *REDACursor_getRecordEA(REDACursor *c);
+int REDACursor_copyReadWriteArea(REDACursor *c, int *failReason, void *buffer, int numBytesToCopy,
+                                 int recordOffset, int noLock);
+int REDACursor_lookupWeakReference(REDACursor *c, int *failReason, REDAWeakReference *wr);
+int REDACursor_getWeakReference(REDACursor *c, int *failReason, REDAWeakReference *wr);
+REDAExclusiveArea *REDACursor_getTableEA(REDACursor *c);
+int REDACursor_getTableRecordCount(REDACursor *c);
+void *REDACursor_getTableUserData(REDACursor *c);
+int REDACursor_getReadWriteAreaSize(REDACursor *c);
+int REDACursor_tableHasReadOnlyArea(REDACursor *c);
+int REDACursor_tableHasReadWriteArea(REDACursor *c);
+
+// Changing.
+int REDACursor_assertRecord(REDACursor *c, int *failReason, int *alreadyExists, REDAWeakReference *wr,
+                            const void *k, const void *readOnlyArea);
+int REDACursor_assertAndReplaceRecord(REDACursor *c, int *failReason, int *alreadyExists, REDAWeakReference *wr,
+                                      const void *k, const void *readOnlyArea, const void *rwa,
+                                      REDAExclusiveArea *ea);
+void *REDACursor_assertAndModifyReadWriteArea(REDACursor *c, int *failReason, int *alreadyExists,
+                                              REDAWeakReference *wr, const void *k, const void *readOnlyArea,
+                                              REDAExclusiveArea *ea);
+void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason);
+int REDACursor_finishReadWriteArea(REDACursor *c);
+int REDACursor_unfreezeReadWriteArea(REDACursor *c);
+int REDACursor_removeRecord(REDACursor *c, int *failReason, int *alreadyRemoved);
+int REDACursor_removeTable(REDACursor *c, int *failReason, int *alreadyRemoved);
+
+// Printing through the plain print function; indent counts indentation levels.
+void REDACursor_printKey(REDACursor *c, int indent);
+void REDACursor_printReadOnlyArea(REDACursor *c, int indent);
+void REDACursor_printReadWriteArea(REDACursor *c, int indent);
+void REDACursor_printAdminArea(REDACursor *c, int indent);
+void REDACursor_printTableStatus(REDACursor *c, int indent, int detail);
+
+// Messages that callers log on cursor failures, each with the table's (or the object's) name.
+extern const QEXLogMessage REDA_LOG_CURSOR_COPY_FAILURE_s;            // "!copy in table %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_CREATE_WR_FAILURE_s;       // "!create WR %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_GOTO_KEY_FAILURE_s;        // "!goto key %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_GOTO_WR_FAILURE_s;         // "!goto WR %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_LOCK_FAILURE_s;            // "!lock %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_MODIFY_FAILURE_s;          // "!modify %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s;   // "!remove record %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_REMOVE_TABLE_FAILURE_s;    // "!remove table %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_START_FAILURE_s;           // "!start %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_GET_KEY_FAILURE_s;         // "!getKey %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_GET_READ_ONLY_AREA_FAILURE_s;  // "!getReadOnlyArea %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_GET_WEAK_REFERENCE_FAILURE_s;  // "!getWeakReference %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_FREEZE_FAILURE_s;          // "!freeze %s\n"
+extern const QEXLogMessage REDA_LOG_CURSOR_UNFREEZE_FAILURE_s;        // "!unfreeze %s\n"
