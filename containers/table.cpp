@@ -484,22 +484,31 @@ REDASkiplistNode *REDATable_assertRecordTableEA(REDATable *table, int *failReaso
 }
 
 int REDATable_removeRecordTableEA(REDATable *table, int *failReason, const void *key, REDAWorker *worker) {
-  REDASkiplistNode *node = REDAHashedSkiplist_removeNodeEA(table->_hashedSkiplist, key);
-  if (node == nullptr) {
+  REDASkiplistNode *node = nullptr;
+  int found = 0;
+  REDAHashedSkiplist_findNode(table->_hashedSkiplist, &node, &found, key);
+  if (!found) {
     if (failReason != nullptr) {
       *failReason = REDA_FAIL_REASON_OUT_OF_RESOURCES;
     }
     return 0;
   }
   REDARecordAdminArea *admin = REDATable_getAdminArea(table, node);
+  // A record with a weak referent gives it back under the admin area; entering it before the
+  // record leaves the index makes sure that the referent cannot outlive the record.
+  int32_t referent = admin->_weakReferenceIndex.load(std::memory_order_relaxed);
+  if (referent != -1 && !REDAWorker_enterExclusiveArea(worker, failReason, table->_adminEA)) {
+    return 0;
+  }
+  REDAHashedSkiplist_removeNodeEA(table->_hashedSkiplist, key);
 
   // The weak referent goes before the epoch advances: a cursor that starts at the new epoch must
   // find every reference to the record already invalid, or it could resolve one to a record that
   // a cleanup may free while the cursor stands on it.
-  int32_t referent = admin->_weakReferenceIndex.load(std::memory_order_relaxed);
   if (referent != -1) {
     REDAWeakReferenceManager_removeWeakReferent(table->_weakReferenceManager, static_cast<uint32_t>(referent),
                                                worker);
+    REDAWorker_leaveExclusiveArea(worker, nullptr, table->_adminEA);
   }
 
   uint32_t current = table->_tableEpoch.load(std::memory_order_relaxed);

@@ -234,6 +234,30 @@ TEST_F(CursorTest, NoWeakReferenceForARemovedRecord) {
   REDACursor_finish(r);
 }
 
+// A removal that cannot give the record's weak referent back (the worker holds an area above the
+// admin area) leaves the record in its table and its reference valid.
+TEST_F(CursorTest, RemovalThatCannotReleaseTheReferenceChangesNothing) {
+  TestTable *t = makeTable("guarded", KEY_ONLY);
+  REDAWeakReference wr{};
+  ASSERT_TRUE(insert(t, 4, &wr));
+  REDAExclusiveArea *high = REDAWorkerFactory_createExclusiveArea(factory_, 60);
+  ASSERT_NE(nullptr, high);
+  REDACursor *c = cursorOf(t);
+  ASSERT_EQ(1, REDACursor_start(c, nullptr));
+  ASSERT_EQ(1, REDACursor_lockTable(c, nullptr));
+  ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, high));
+  int failReason = 0;
+  EXPECT_EQ(0, REDACursor_removeRecord(c, &failReason, nullptr));
+  EXPECT_EQ(REDA_WORKER_FAIL_REASON_LEVEL, failReason);
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, high));
+  EXPECT_EQ(1, REDACursor_getTableRecordCount(c));
+  EXPECT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+  REDACursor_finish(c);
+  REDAWorkerFactory_destroyExclusiveArea(factory_, high);
+  EXPECT_EQ((std::vector<uint32_t>{4}), keys(t));
+}
+
 // The read-write area: unlocked copies are refused while a writer has the area open; the
 // finished write publishes a new modification epoch.
 TEST_F(CursorTest, UnlockedCopyRefusedWhileAWriterHasTheArea) {
