@@ -206,10 +206,12 @@ bool checkAndTakeBuffer(const char *method, void **interfaceBuffer, int *interfa
 }
 
 // The query both lists share: reads the interfaces, keeps those that accept() takes and stores
-// them into the caller's list. accept() returns the description's flags through *flags and false
-// for an interface to leave out (it logs what it skips).
+// them into the caller's list, each with its name (so that the transports' interface patterns can
+// name interfaces of either family) and, when withIndex is set, its index. accept() returns the
+// description's flags through *flags and false for an interface to leave out (it logs what it
+// skips).
 template <typename Accept>
-int query(const char *method, int family, bool withNames, void **interfaceBuffer, int *interfaceBufferSize,
+int query(const char *method, int family, bool withIndex, void **interfaceBuffer, int *interfaceBufferSize,
           QEXOsapiSocket_InterfaceDescription **interfaces, int *interfaceCount, Accept accept) {
   void *buffer = nullptr;
   size_t bufferSize = 0;
@@ -248,10 +250,7 @@ int query(const char *method, int family, bool withNames, void **interfaceBuffer
       continue;
     }
     ++stored;
-    needed += roundUp(addressLength(family));
-    if (withNames) {
-      needed += roundUp(std::strlen(candidates[i].name) + 1);
-    }
+    needed += roundUp(addressLength(family)) + roundUp(std::strlen(candidates[i].name) + 1);
   }
   if (needed > static_cast<size_t>(INT32_MAX)) {
     logMallocFailure(method, needed);
@@ -297,15 +296,11 @@ int query(const char *method, int family, bool withNames, void **interfaceBuffer
       std::memcpy(place, c.address, addressLength(family));
       d.address = reinterpret_cast<sockaddr *>(place);
       place += roundUp(addressLength(family));
-      d.name = nullptr;
-      d.index = 0;
-      if (withNames) {
-        size_t length = std::strlen(c.name) + 1;
-        std::memcpy(place, c.name, length);
-        d.name = place;
-        place += roundUp(length);
-        d.index = c.index;
-      }
+      size_t length = std::strlen(c.name) + 1;
+      std::memcpy(place, c.name, length);
+      d.name = place;
+      place += roundUp(length);
+      d.index = withIndex ? c.index : 0;
       d.flags = flags[i];
     }
     *interfaceCount = n;

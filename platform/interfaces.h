@@ -30,7 +30,7 @@ enum : uint32_t {
 
 // One interface.
 struct QEXOsapiSocket_InterfaceDescription {
-  char *name;               // the interface's name; null in IPv4 lists
+  char *name;               // the interface's name, in the raw buffer
   int32_t index;            // the interface index; 0 in IPv4 lists
   struct sockaddr *address; // the interface's address (family first), in the raw buffer
   uint32_t flags;           // QEX_OSAPI_SOCKET_INTERFACE_FLAG_*

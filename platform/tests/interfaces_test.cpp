@@ -68,19 +68,24 @@ TEST_F(InterfacesTest, IPv4ListHasOneEntryPerInterfaceWithItsFirstAddress) {
   struct Expected {
     const char *address;
     uint32_t flags;
+    const char *name;
   } expected[] = {
       // Loopback is reported multicast-capable; every IPv4 entry is running.
-      {"127.0.0.1", UP | LOOPBACK | MULTICAST | RUNNING},
-      {"10.1.0.5", UP | BROADCAST | MULTICAST | RUNNING},
+      {"127.0.0.1", UP | LOOPBACK | MULTICAST | RUNNING, "lo"},
+      {"10.1.0.5", UP | BROADCAST | MULTICAST | RUNNING, "eth0"},
       // Down, but listed: no flag but UP was required.
-      {"10.2.0.7", BROADCAST | MULTICAST | RUNNING},
-      {"10.3.0.1", UP | POINTOPOINT | RUNNING},
-      {"10.4.0.1", UP | RUNNING},
+      {"10.2.0.7", BROADCAST | MULTICAST | RUNNING, "eth1"},
+      {"10.3.0.1", UP | POINTOPOINT | RUNNING, "ppp0"},
+      {"10.4.0.1", UP | RUNNING, "sit0"},
   };
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(expected[i].address, addressText(list.interfaces[i])) << i;
     EXPECT_EQ(expected[i].flags, list.interfaces[i].flags) << i;
-    EXPECT_EQ(nullptr, list.interfaces[i].name);
+    // IPv4 entries carry the interface's name too, but no index.
+    ASSERT_NE(nullptr, list.interfaces[i].name) << i;
+    EXPECT_STREQ(expected[i].name, list.interfaces[i].name) << i;
+    EXPECT_GE(list.interfaces[i].name, static_cast<const char *>(list.buffer));
+    EXPECT_LT(list.interfaces[i].name, static_cast<const char *>(list.buffer) + list.size);
     EXPECT_EQ(0, list.interfaces[i].index);
     EXPECT_EQ(AF_INET, list.interfaces[i].address->sa_family);
     // The address lives in the caller's raw buffer.
