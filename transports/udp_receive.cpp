@@ -261,6 +261,10 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
       (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) != 0;
   const socklen_t sourceRoom = me->_family == 2 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   const int32_t sizeMax = me->_property.parent.message_size_max;
+  iovec vector{buffer_in->pointer, static_cast<size_t>(buffer_in->length)};
+  msghdr header{};
+  header.msg_iov = &vector;
+  header.msg_iovlen = 1;
   for (;;) {
     // A pending unblock request returns before anything is read, so data waiting in the socket
     // stays there for the next receive.
@@ -276,42 +280,41 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     message_out->buffer.pointer = buffer_in->pointer;
     int length = -1;
     int error = 0;
+    const char *failedCall = "recvfrom";
     if (r->_socket != -1) {
-      if (!nonBlocking) {
-        // Wait for a datagram or for the resource's wake-up descriptor.
-        pollfd fds[2] = {{r->_socket, POLLIN, 0}, {r->_wakeup, POLLIN, 0}};
-        int n = poll(fds, r->_wakeup != -1 ? 2 : 1, -1);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          error = errno;
-        } else if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) == 0) {
-          if ((fds[1].revents & POLLIN) != 0 && r->_unblockRequested.load(std::memory_order_acquire) == 0) {
-            drainWakeup(r->_wakeup);  // a request already served
+      // The datagram is read first and the wait comes only when the socket is empty: a busy
+      // resource costs one system call per message.
+      header.msg_name = r->_sourceAddress;
+      header.msg_namelen = sourceRoom;
+      header.msg_flags = 0;
+      ssize_t received;
+      do {
+        received = recvmsg(r->_socket, &header, MSG_DONTWAIT | MSG_TRUNC);
+      } while (received < 0 && errno == EINTR);
+      if (received < 0) {
+        error = errno;
+        if (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK)) {
+          // Wait for a datagram or for the resource's wake-up descriptor, which an unblock
+          // request makes readable even when its datagram is lost.
+          pollfd fds[2] = {{r->_socket, POLLIN, 0}, {r->_wakeup, POLLIN, 0}};
+          int n = poll(fds, r->_wakeup != -1 ? 2 : 1, -1);
+          if (n < 0 && errno != EINTR) {
+            error = errno;
+            failedCall = "poll";
+          } else {
+            if (n > 0 && (fds[1].revents & POLLIN) != 0 &&
+                r->_unblockRequested.load(std::memory_order_acquire) == 0) {
+              drainWakeup(r->_wakeup);  // a request already served
+            }
+            continue;
           }
-          continue;
         }
-      }
-      if (error == 0) {
-        iovec vector{buffer_in->pointer, static_cast<size_t>(buffer_in->length)};
-        msghdr header{};
-        header.msg_name = r->_sourceAddress;
-        header.msg_namelen = sourceRoom;
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
-        ssize_t received;
-        do {
-          received = recvmsg(r->_socket, &header, MSG_DONTWAIT | MSG_TRUNC);
-        } while (received < 0 && errno == EINTR);
-        if (received < 0) {
-          error = errno;
-          if (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK)) continue;  // taken by another wake
-        } else if (received > sizeMax || (header.msg_flags & MSG_TRUNC) != 0) {
-          QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD,
-                      &ZOVA_TransportLog_DATAGRAM_TOO_LONG_dd, static_cast<int>(received), sizeMax);
-          continue;
-        } else {
-          length = static_cast<int>(received);
-        }
+      } else if (received > sizeMax || (header.msg_flags & MSG_TRUNC) != 0) {
+        QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &ZOVA_TransportLog_DATAGRAM_TOO_LONG_dd,
+                    static_cast<int>(received), sizeMax);
+        continue;
+      } else {
+        length = static_cast<int>(received);
       }
     }
     // A datagram read together with an unblock request is still delivered: the request stays and
@@ -329,7 +332,7 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
       message_out->buffer.length = 0;
       message_out->buffer.pointer = nullptr;
       if (error == EAGAIN || error == EWOULDBLOCK) return 1;
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "recvfrom", error);
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, failedCall, error);
       return 0;
     }
     if (length <= ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE) {

@@ -1,9 +1,22 @@
-// Transport round trips and message rates between two processes: the UDPv4 transport and, for
-// comparison, plain UDP sockets with no middleware. The child (this program run again through
-// /proc/self/exe) echoes every message back. KORVANE_BENCH_OWN_MAIN
+// The UDPv4 transport beside plain UDP sockets with no middleware, on the loopback interface:
+// - SendReceive: one thread sends a message to its own receive port and reads it back, so the
+//   numbers are the cost of the two paths with no thread wake-up in them;
+// - RoundTrip: round trips to an echo process, the transport's and the plain sockets' taken in
+//   turn in one loop, so that both meet the same machine load; the medians and 99th percentiles
+//   of both are reported side by side;
+// - OneWayRate: bursts of messages to the echo process, each burst closed by its echoes.
+// Every process of the program runs on one CPU: on a virtual machine a wake-up on another CPU
+// takes tens of microseconds more or less from run to run, depending on where the scheduler puts
+// the processes, which would hide the difference between the paths.
+// The echo process is this program run again through /proc/self/exe. A lost datagram never
+// hangs the program: a watchdog unblocks a transport receive that waits too long, plain sockets
+// have a receive time-out, and the echo process dies with its parent. KORVANE_BENCH_OWN_MAIN
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +24,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "containers/worker.h"
@@ -23,6 +40,11 @@
 extern char **environ;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a receive may wait for a datagram before it counts as lost.
+constexpr std::chrono::milliseconds kLossTimeout{1000};
 
 REDAWorker *worker() {
   static char name[] = "bench";
@@ -46,6 +68,47 @@ ZOVA_Transport_UDP_Property loopbackProperty() {
   return p;
 }
 
+// Unblocks a transport receive that waits past its deadline: the receive then returns -1 and
+// the message counts as lost.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { run(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void arm(ZOVA_Transport_Plugin *p, const ZOVA_Transport_RecvResource_t *resource) {
+    plugin_.store(p, std::memory_order_relaxed);
+    resource_.store(resource, std::memory_order_relaxed);
+    deadline_.store((Clock::now() + kLossTimeout).time_since_epoch().count(), std::memory_order_release);
+  }
+  void disarm() { deadline_.store(0, std::memory_order_release); }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+      Clock::rep d = deadline_.load(std::memory_order_acquire);
+      if (d != 0 && Clock::now().time_since_epoch().count() > d &&
+          deadline_.compare_exchange_strong(d, 0, std::memory_order_acq_rel)) {
+        ZOVA_Transport_Plugin *p = plugin_.load(std::memory_order_relaxed);
+        p->unblock_receive_rrEA(p, resource_.load(std::memory_order_relaxed), worker());
+      }
+    }
+  }
+  std::atomic<Clock::rep> deadline_{0};
+  std::atomic<ZOVA_Transport_Plugin *> plugin_{nullptr};
+  std::atomic<const ZOVA_Transport_RecvResource_t *> resource_{nullptr};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // One endpoint over the transport: a receive resource on its own port and a send resource to the peer.
 struct TransportEnd {
   ZOVA_Transport_Plugin *p = nullptr;
@@ -54,6 +117,7 @@ struct TransportEnd {
   ZOVA_Transport_Port_t port = 0, peer = 0;
   ZOVA_Transport_Address loopback{};
   std::vector<char> bytes = std::vector<char>(65536);
+  Watchdog *watchdog = nullptr;
   explicit TransportEnd(ZOVA_Transport_Port_t requested) : port(requested) {
     ZOVA_Transport_UDP_Property property = loopbackProperty();
     p = ZOVA_Transport_UDPv4_newI(&property, nullptr, nullptr, nullptr);
@@ -68,12 +132,15 @@ struct TransportEnd {
     ZOVA_Transport_Buffer b{length, data};
     return p->send(p, &out, &loopback, peer, 0, &b, 1, worker()) != 0;
   }
+  // 1 with a message; -1 when the watchdog gave up on it.
   int receive(ZOVA_Transport_Message *m) {
     ZOVA_Transport_Buffer b{static_cast<int32_t>(bytes.size()), bytes.data()};
+    if (watchdog != nullptr) watchdog->arm(p, &in);
     int r;
     do {
       r = p->receive_rEA(p, m, &b, &in, worker());
-    } while (r == 1 && m->buffer.length <= 0);
+    } while (r == 0 || (r == 1 && m->buffer.length <= 0));
+    if (watchdog != nullptr) watchdog->disarm();
     return r;
   }
   ~TransportEnd() {
@@ -89,11 +156,18 @@ int bindLoopback(int port) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(s);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (s >= 0) close(s);
     return -1;
   }
   return s;
+}
+
+void setReceiveTimeout(int s) {
+  timeval t{};
+  t.tv_sec = kLossTimeout.count() / 1000;
+  t.tv_usec = (kLossTimeout.count() % 1000) * 1000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
 }
 
 int boundPort(int s) {
@@ -111,32 +185,41 @@ sockaddr_in loopbackTo(int port) {
   return a;
 }
 
-// The child: echoes on both paths until it receives a 20-byte "stop" message on each.
-int runEcho(int transportPeer, int socketPeer, int readyFd) {
+// Ends this process when the given parent goes away.
+bool dieWithParent(pid_t parent) { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent; }
+
+constexpr int kStopLength = 20;
+
+// The echo process: echoes on both paths until it receives a 20-byte "stop" message on each.
+int runEcho(int transportPeer, int socketPeer, int readyFd, pid_t parent) {
+  if (!dieWithParent(parent)) return 1;
   TransportEnd t(0);
   int s = bindLoopback(0);
   if (t.p == nullptr || t.in == nullptr || s < 0 || !t.connect(static_cast<ZOVA_Transport_Port_t>(transportPeer))) {
     return 1;
   }
   int ports[2] = {static_cast<int>(t.port), boundPort(s)};
-  if (write(readyFd, ports, sizeof ports) != sizeof ports) return 1;
-  close(readyFd);
-  if (fork() == 0) {  // the plain-socket echo, in its own process so both run at once
+  pid_t self = getpid();
+  pid_t plain = fork();
+  if (plain == 0) {  // the plain-socket echo, in its own process so that both run at once
+    if (!dieWithParent(self)) _exit(1);
     std::vector<char> buffer(65536);
     sockaddr_in to = loopbackTo(socketPeer);
     for (;;) {
       ssize_t n = recv(s, buffer.data(), buffer.size(), 0);
-      if (n == 20) _exit(0);
+      if (n == kStopLength) _exit(0);
       if (n > 0) sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     }
   }
+  if (plain < 0 || write(readyFd, ports, sizeof ports) != sizeof ports) return 1;
+  close(readyFd);
   ZOVA_Transport_Message m{};
   for (;;) {
     if (t.receive(&m) != 1) continue;
-    if (m.buffer.length == 20) break;
+    if (m.buffer.length == kStopLength) break;
     t.send(m.buffer.pointer, m.buffer.length);
   }
-  wait(nullptr);
+  waitpid(plain, nullptr, 0);
   return 0;
 }
 
@@ -145,20 +228,24 @@ struct Peer {
   int transportPort = 0, socketPort = 0;
 };
 
+Watchdog *g_watchdog = nullptr;
 TransportEnd *g_transport = nullptr;
 int g_socket = -1;
 Peer g_peer;
 
 bool startPeer() {
+  g_watchdog = new Watchdog;
   g_transport = new TransportEnd(0);
+  g_transport->watchdog = g_watchdog;
   g_socket = bindLoopback(0);
   if (g_transport->p == nullptr || g_transport->in == nullptr || g_socket < 0) return false;
+  setReceiveTimeout(g_socket);
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string a = std::to_string(g_transport->port), b = std::to_string(boundPort(g_socket)),
-              c = std::to_string(fds[1]);
+              c = std::to_string(fds[1]), d = std::to_string(getpid());
   char mode[] = "--echo";
-  char *argv[] = {const_cast<char *>("/proc/self/exe"), mode, a.data(), b.data(), c.data(), nullptr};
+  char *argv[] = {const_cast<char *>("/proc/self/exe"), mode, a.data(), b.data(), c.data(), d.data(), nullptr};
   if (posix_spawn(&g_peer.pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return false;
   close(fds[1]);
   int ports[2];
@@ -171,100 +258,188 @@ bool startPeer() {
 }
 
 void stopPeer() {
-  char stop[20] = "stop";
-  if (g_transport != nullptr && g_transport->out != nullptr) g_transport->send(stop, 20);
+  char stop[kStopLength] = "stop";
+  if (g_transport != nullptr && g_transport->out != nullptr) g_transport->send(stop, kStopLength);
   sockaddr_in to = loopbackTo(g_peer.socketPort);
-  if (g_socket >= 0) sendto(g_socket, stop, 20, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-  if (g_peer.pid > 0) waitpid(g_peer.pid, nullptr, 0);
+  if (g_socket >= 0) sendto(g_socket, stop, kStopLength, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  if (g_peer.pid > 0) {
+    // A stop message may be lost too: give the echo process a moment, then end it.
+    for (int i = 0; i < 100 && waitpid(g_peer.pid, nullptr, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(g_peer.pid, SIGKILL);
+    waitpid(g_peer.pid, nullptr, 0);
+  }
   delete g_transport;
+  delete g_watchdog;
   if (g_socket >= 0) close(g_socket);
 }
 
-void reportLatencies(benchmark::State &state, std::vector<double> &us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["rtt_median_us"] = us[us.size() / 2];
-  state.counters["rtt_p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+double percentile(std::vector<double> &v, int p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
 
-void BM_RoundTrip_UDPv4Transport(benchmark::State &state) {
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'p');
-  std::vector<double> us;
+double mean(const std::vector<double> &v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// A plain-socket round trip: send, then wait for the echo.
+bool plainRoundTrip(const std::vector<char> &payload, std::vector<char> &buffer, const sockaddr_in &to) {
+  sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  return recv(g_socket, buffer.data(), buffer.size(), 0) > 0;
+}
+
+bool transportRoundTrip(std::vector<char> &payload, ZOVA_Transport_Message *m) {
+  return g_transport->send(payload.data(), static_cast<int>(payload.size())) && g_transport->receive(m) == 1;
+}
+
+double microsecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The cost of each path without a wake-up: send to this thread's own receive port, read it back.
+void BM_SendReceive_UDPv4Transport(benchmark::State &state) {
+  TransportEnd t(0);
+  if (t.p == nullptr || t.in == nullptr || !t.connect(t.port)) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 's');
   ZOVA_Transport_Message m{};
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!g_transport->send(payload.data(), static_cast<int>(payload.size())) || g_transport->receive(&m) != 1) {
-      state.SkipWithError("round trip failed");
+    if (!t.send(payload.data(), static_cast<int>(payload.size())) || t.receive(&m) != 1) {
+      state.SkipWithError("send or receive failed");
       break;
     }
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(m.buffer.pointer);
   }
-  reportLatencies(state, us);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_RoundTrip_PlainSocket(benchmark::State &state) {
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'p'), buffer(65536);
-  std::vector<double> us;
-  sockaddr_in to = loopbackTo(g_peer.socketPort);
+void BM_SendReceive_PlainSocket(benchmark::State &state) {
+  int s = bindLoopback(0);
+  if (s < 0) {
+    state.SkipWithError("no socket");
+    return;
+  }
+  setReceiveTimeout(s);
+  sockaddr_in to = loopbackTo(boundPort(s));
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 's'), buffer(65536);
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    if (recv(g_socket, buffer.data(), buffer.size(), 0) <= 0) {
-      state.SkipWithError("round trip failed");
+    sendto(s, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    if (recv(s, buffer.data(), buffer.size(), 0) <= 0) {
+      state.SkipWithError("send or receive failed");
       break;
     }
-    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
-  reportLatencies(state, us);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 2);
+  close(s);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// One-way rate: bursts of messages, each burst closed by waiting for its last echo.
+// Round trips to the echo process over both paths in turn (which one goes first alternates).
+void BM_RoundTrip_SideBySide(benchmark::State &state) {
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'p'), buffer(65536);
+  std::vector<double> transportUs, socketUs;
+  sockaddr_in to = loopbackTo(g_peer.socketPort);
+  ZOVA_Transport_Message m{};
+  int64_t lost = 0;
+  bool transportFirst = true;
+  for (auto _ : state) {
+    for (int leg = 0; leg < 2; ++leg) {
+      bool transport = (leg == 0) == transportFirst;
+      Clock::time_point start = Clock::now();
+      bool ok = transport ? transportRoundTrip(payload, &m) : plainRoundTrip(payload, buffer, to);
+      double us = microsecondsSince(start);
+      if (!ok) {
+        ++lost;
+      } else {
+        (transport ? transportUs : socketUs).push_back(us);
+      }
+    }
+    transportFirst = !transportFirst;
+  }
+  // Wake-up times on a virtual machine are often bimodal, and which leg of an iteration meets the
+  // slow mode depends on its place: the order alternates, and the means compare the two paths.
+  state.counters["transport_mean_us"] = mean(transportUs);
+  state.counters["socket_mean_us"] = mean(socketUs);
+  state.counters["transport_median_us"] = percentile(transportUs, 50);
+  state.counters["socket_median_us"] = percentile(socketUs, 50);
+  state.counters["transport_p99_us"] = percentile(transportUs, 99);
+  state.counters["socket_p99_us"] = percentile(socketUs, 99);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
+// Messages in one burst: as many as the receive buffers hold without dropping any.
+int burstFor(int64_t size) { return size <= 1024 ? 32 : 8; }
+
 void BM_OneWayRate_UDPv4Transport(benchmark::State &state) {
   std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
+  const int burst = burstFor(state.range(0));
   ZOVA_Transport_Message m{};
-  constexpr int burst = 32;
+  int64_t received = 0, lost = 0;
   for (auto _ : state) {
     for (int i = 0; i < burst; ++i) g_transport->send(payload.data(), static_cast<int>(payload.size()));
     for (int i = 0; i < burst; ++i) {
-      if (g_transport->receive(&m) != 1) break;
+      if (g_transport->receive(&m) != 1) {
+        lost += burst - i;
+        break;
+      }
+      ++received;
     }
   }
-  state.counters["messages_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * burst, benchmark::Counter::kIsRate);
+  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+  state.counters["lost"] = static_cast<double>(lost);
 }
 
 void BM_OneWayRate_PlainSocket(benchmark::State &state) {
   std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r'), buffer(65536);
+  const int burst = burstFor(state.range(0));
   sockaddr_in to = loopbackTo(g_peer.socketPort);
-  constexpr int burst = 32;
+  int64_t received = 0, lost = 0;
   for (auto _ : state) {
     for (int i = 0; i < burst; ++i) {
       sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     }
-    for (int i = 0; i < burst; ++i) recv(g_socket, buffer.data(), buffer.size(), 0);
+    for (int i = 0; i < burst; ++i) {
+      if (recv(g_socket, buffer.data(), buffer.size(), 0) <= 0) {
+        lost += burst - i;
+        break;
+      }
+      ++received;
+    }
   }
-  state.counters["messages_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * burst, benchmark::Counter::kIsRate);
+  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+  state.counters["lost"] = static_cast<double>(lost);
 }
 
-BENCHMARK(BM_RoundTrip_UDPv4Transport)->Arg(64)->Arg(8192)->UseRealTime();
-BENCHMARK(BM_RoundTrip_PlainSocket)->Arg(64)->Arg(8192)->UseRealTime();
+BENCHMARK(BM_SendReceive_UDPv4Transport)->Arg(64)->Arg(8192);
+BENCHMARK(BM_SendReceive_PlainSocket)->Arg(64)->Arg(8192);
+BENCHMARK(BM_RoundTrip_SideBySide)->Arg(64)->Arg(8192)->UseRealTime();
 BENCHMARK(BM_OneWayRate_UDPv4Transport)->Arg(64)->Arg(8192)->UseRealTime();
 BENCHMARK(BM_OneWayRate_PlainSocket)->Arg(64)->Arg(8192)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--echo") == 0) {
-    return runEcho(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-  }
-  if (!startPeer()) {
-    std::fprintf(stderr, "cannot start the echo process\n");
-    return 1;
+  if (argc == 6 && std::strcmp(argv[1], "--echo") == 0) {
+    return runEcho(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), static_cast<pid_t>(std::atoi(argv[5])));
   }
   benchmark::Initialize(&argc, argv);
+  // The echo process and its helper inherit the CPU.
+  int cpu = sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  if (cpu >= 0) CPU_SET(cpu, &one);
+  if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "running unpinned\n");
+  if (!startPeer()) {
+    std::fprintf(stderr, "cannot start the echo process\n");
+    stopPeer();
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopPeer();

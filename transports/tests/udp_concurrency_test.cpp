@@ -78,6 +78,57 @@ TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
   EXPECT_EQ(-1, result.load());
 }
 
+// A resource whose socket never runs dry still returns -1 at the next receive after an unblock,
+// even when the unblock datagram is lost in the full queue.
+TEST(UdpConcurrency, UnblockStopsAReceiveThatNeverRunsDry) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    RawSender raw;
+    std::string data(200, 'f');
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(in.port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while (!stop.load()) {
+      sendto(raw.s, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    }
+  });
+  std::atomic<int> received{0};
+  std::atomic<int> result{99};
+  std::thread rx([&] {
+    Receiver r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int x = a.p->receive_rEA(a.p, &r.message, &r.buffer, &in.r, testWorker());
+      if (x == 1 && r.message.buffer.length > 0) {
+        received.fetch_add(1);
+        continue;
+      }
+      if (x == -1) {
+        result = -1;
+        return;
+      }
+    }
+    result = 0;  // never unblocked
+  });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received.load() < 1000 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  // An unblock whose datagram is lost in the full queue: the request and the wake-up descriptor.
+  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  r->_unblockRequested.store(1);
+  uint64_t one = 1;
+  EXPECT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  rx.join();
+  stop = true;
+  flood.join();
+  EXPECT_GE(received.load(), 1000) << "the flood reached the receive";
+  EXPECT_EQ(-1, result.load());
+}
+
 // Interface sources that alternate between the loopback alone and loopback plus a multicast
 // interface 198.51.100.77 that replaces it, so that each update replaces the interface and socket arrays
 // and closes and reopens the loopback's multicast sockets. 198.51.100.77 is a documentation address
