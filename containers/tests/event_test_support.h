@@ -15,6 +15,7 @@
 #include "containers/event_generator.h"
 #include "containers/smart_timer.h"
 #include "containers/tests/log_capture.h"
+#include "platform/clock.h"
 
 namespace korvane::test {
 
