@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "containers/logger.h"
 #include "platform/heap.h"
 
 namespace {
@@ -15,14 +14,10 @@ constexpr int kThreadNameSize = 32;
 constexpr int kExitChecks = 50;
 constexpr QEXNtpTime kExitCheckPeriod = {0, 0x19998400u};
 
-const char *workerName(REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 bool enterAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *methodName) {
   if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, nullptr, me->adminEA)) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, methodName, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
+                QEXEventThread_getWorkerName(worker));
     return false;
   }
   return true;
@@ -31,7 +26,7 @@ bool enterAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *meth
 bool leaveAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *methodName) {
   if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->adminEA)) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, methodName, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
+                QEXEventThread_getWorkerName(worker));
     return false;
   }
   return true;
@@ -134,15 +129,10 @@ QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFact
 
   const char *failure = nullptr;
   char threadName[kThreadNameSize] = "";
-  if (threadFactory == nullptr) {
-    threadFactory = QEXOsapiThreadFactory_newDefault();
-    if (threadFactory == nullptr) {
-      failure = "thread factory";
-    } else {
-      me->ownsThreadFactory = 1;
-    }
+  me->threadFactory = QEXEventThread_assertThreadFactory(threadFactory, &me->ownsThreadFactory);
+  if (me->threadFactory == nullptr) {
+    failure = "thread factory";
   }
-  me->threadFactory = threadFactory;
   if (failure == nullptr) {
     me->database = REDADatabase_new(workerFactory, adminEA, &property->databaseProperty, worker);
     if (me->database == nullptr) {
@@ -163,12 +153,8 @@ QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFact
       me->thread->activeDatabase = me;
       // Until a thread runs there is nothing to wait for.
       me->thread->exited.store(1, std::memory_order_relaxed);
-      if (property->participantIdIsIndex == 1) {
-        std::snprintf(threadName, sizeof threadName, "rDtb%03dp%d", property->domainId, property->participantId);
-      } else {
-        std::snprintf(threadName, sizeof threadName, "rDtb%03d%x", property->domainId,
-                      static_cast<unsigned>(property->participantId));
-      }
+      QEXEventThread_formatName(threadName, sizeof threadName, "rDtb", property->domainId, property->participantId,
+                                property->participantIdIsIndex);
       me->thread->worker = REDAWorkerFactory_createWorker(workerFactory, threadName);
       if (me->thread->worker == nullptr) {
         failure = threadName;
@@ -219,11 +205,9 @@ void *QEXEventActiveDatabaseThread_loop(void *param) {
   auto *record = static_cast<QEXEventActiveDatabaseThread *>(param);
   QEXEventActiveDatabase *me = record->activeDatabase;
   REDAWorker *worker = record->worker;
-  const char *name = workerName(worker);
+  const char *name = QEXEventThread_getWorkerName(worker);
 
-  ADVLOGLogger_initializeThread(worker);
-  QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEX_LOG_CREATED_s, name);
-  QEXOsapiThread_setName(name);
+  QEXEventThread_begin(worker, SUB, METHOD_NAME);
   bool run = true;
   if (!me->timer->start(me->timer)) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "start timer");
@@ -286,7 +270,7 @@ int QEXEventActiveDatabase_shutdown(QEXEventActiveDatabase *activeDatabase, REDA
                             activeDatabase->state.load(std::memory_order_acquire) != QEX_EVENT_THREAD_STATE_RUNNING,
                             return 0);
   QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEXEvent_LOG_SHUTTING_DOWN_s,
-              workerName(worker));
+              QEXEventThread_getWorkerName(worker));
   // The thread may stop on a failure meanwhile; its stopped state is then kept.
   activeDatabase->state.compare_exchange_strong(expected, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN,
                                                 std::memory_order_acq_rel);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "containers/logger.h"
 #include "platform/heap.h"
 
 const QEXEventActiveGeneratorProperty QEX_EVENT_ACTIVE_GENERATOR_PROPERTY_DEFAULT = {
@@ -19,10 +18,6 @@ bool takeMutex(QEXOsapiSemaphore *mutex) {
 }
 
 bool giveMutex(QEXOsapiSemaphore *mutex) { return QEXOsapiSemaphore_give(mutex) == QEX_OSAPI_SEMAPHORE_STATUS_OK; }
-
-const char *workerName(REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
 
 // Frees what creation has built so far; the thread, when there is one, has stopped or is joined
 // here.
@@ -96,15 +91,10 @@ QEXEventActiveGenerator *QEXEventActiveGenerator_new(const char *name, REDAWorke
   const char *failure = nullptr;
   char threadName[QEX_EVENT_ACTIVE_GENERATOR_NAME_LENGTH_MAX + 1];
   me->property = property != nullptr ? *property : QEX_EVENT_ACTIVE_GENERATOR_PROPERTY_DEFAULT;
-  if (threadFactory == nullptr) {
-    threadFactory = QEXOsapiThreadFactory_newDefault();
-    if (threadFactory == nullptr) {
-      failure = "thread factory";
-    } else {
-      me->ownsThreadFactory = 1;
-    }
+  me->threadFactory = QEXEventThread_assertThreadFactory(threadFactory, &me->ownsThreadFactory);
+  if (me->threadFactory == nullptr) {
+    failure = "thread factory";
   }
-  me->threadFactory = threadFactory;
   if (failure == nullptr) {
     REDAFastBufferPoolProperty poolProperty = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
     poolProperty.growth = me->property.eventPoolGrowth;
@@ -147,11 +137,9 @@ QEXEventActiveGenerator *QEXEventActiveGenerator_new(const char *name, REDAWorke
       return nullptr;
     }
     std::snprintf(threadName, sizeof threadName, "%s", name);
-  } else if (me->property.participantIdIsIndex == 1) {
-    std::snprintf(threadName, sizeof threadName, "rEvt%03dp%d", me->property.domainId, me->property.participantId);
   } else {
-    std::snprintf(threadName, sizeof threadName, "rEvt%03d%x", me->property.domainId,
-                  static_cast<unsigned>(me->property.participantId));
+    QEXEventThread_formatName(threadName, sizeof threadName, "rEvt", me->property.domainId,
+                              me->property.participantId, me->property.participantIdIsIndex);
   }
   me->thread->worker = REDAWorkerFactory_createWorker(workerFactory, threadName);
   if (me->thread->worker == nullptr) {
@@ -227,7 +215,7 @@ void *QEXEventActiveGeneratorThread_loop(void *param) {
   auto *record = static_cast<QEXEventActiveGeneratorThread *>(param);
   QEXEventActiveGenerator *me = record->generator;
   REDAWorker *worker = record->worker;
-  const char *name = workerName(worker);
+  const char *name = QEXEventThread_getWorkerName(worker);
 
   // A creator that gave up waiting for this thread has already asked it to stop.
   int32_t expected = QEX_EVENT_THREAD_STATE_CREATED;
@@ -238,9 +226,7 @@ void *QEXEventActiveGeneratorThread_loop(void *param) {
     run = false;
   }
   if (run) {
-    ADVLOGLogger_initializeThread(worker);
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEX_LOG_CREATED_s, name);
-    QEXOsapiThread_setName(name);
+    QEXEventThread_begin(worker, SUB, METHOD_NAME);
     if (me->listener->onStarted != nullptr) {
       me->listener->onStarted(me, me->listener->onStartedParam, worker);
     }
@@ -333,7 +319,7 @@ int32_t QEXEventActiveGenerator_shutdown(QEXEventActiveGenerator *generator, RED
                             return 0);
   if (worker != nullptr) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEXEvent_LOG_SHUTTING_DOWN_s,
-                workerName(worker));
+                QEXEventThread_getWorkerName(worker));
   }
   // The thread may leave its loop on a failure meanwhile; its stopped state is then kept.
   if (!generator->state.compare_exchange_strong(state, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN,

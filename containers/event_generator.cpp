@@ -1,5 +1,7 @@
 #include "containers/event_generator.h"
 
+#include "containers/logger.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -206,4 +208,34 @@ void QEXEventGenerator_returnAllEA(REDAInlineList *list, REDAFastBufferPool *poo
     REDAInlineList_removeNodeEA(list, n);
     REDAFastBufferPool_returnBuffer(pool, eventOf(n));
   }
+}
+
+const char *QEXEventThread_getWorkerName(REDAWorker *worker) {
+  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
+}
+
+void QEXEventThread_formatName(char *out, int32_t size, const char *prefix, int32_t domainId, int32_t participantId,
+                               int32_t participantIdIsIndex) {
+  if (participantIdIsIndex == 1) {
+    std::snprintf(out, static_cast<size_t>(size), "%s%03dp%d", prefix, domainId, participantId);
+  } else {
+    std::snprintf(out, static_cast<size_t>(size), "%s%03d%x", prefix, domainId, static_cast<unsigned>(participantId));
+  }
+}
+
+QEXOsapiThreadFactory *QEXEventThread_assertThreadFactory(QEXOsapiThreadFactory *given, int32_t *owned) {
+  *owned = 0;
+  if (given != nullptr) {
+    return given;
+  }
+  QEXOsapiThreadFactory *factory = QEXOsapiThreadFactory_newDefault();
+  *owned = factory != nullptr ? 1 : 0;
+  return factory;
+}
+
+void QEXEventThread_begin(REDAWorker *worker, uint32_t submodule, const char *methodName) {
+  const char *name = QEXEventThread_getWorkerName(worker);
+  ADVLOGLogger_initializeThread(worker);
+  QEXLog_emit(QEXEventLog_g_module, submodule, QEXLog_LEVEL_STATUS_LOCAL, methodName, &QEX_LOG_CREATED_s, name);
+  QEXOsapiThread_setName(name);
 }

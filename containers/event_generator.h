@@ -20,6 +20,7 @@
 #include "containers/worker.h"
 #include "platform/log.h"
 #include "platform/ntp_time.h"
+#include "platform/thread_factory.h"
 
 // Submodule bits of the event machinery module's mask pair.
 enum : uint32_t {
@@ -172,3 +173,15 @@ void QEXEventGenerator_fireList(REDAInlineList *firingList, const QEXNtpTime &no
 void QEXEventGenerator_rescheduleEA(REDAInlineList *eventList, REDAInlineList *firingList, REDAFastBufferPool *pool);
 // Returns every event of the list to the pool.
 void QEXEventGenerator_returnAllEA(REDAInlineList *list, REDAFastBufferPool *pool);
+
+// Helpers of the threads of the event machinery (event threads, the database cleanup thread).
+// The worker's name, or "" for a worker without one.
+const char *QEXEventThread_getWorkerName(REDAWorker *worker);
+// "<prefix>%03dp%d" with a participant index, else "<prefix>%03d%x".
+void QEXEventThread_formatName(char *out, int32_t size, const char *prefix, int32_t domainId, int32_t participantId,
+                               int32_t participantIdIsIndex);
+// The given thread factory, or a new default one (then *owned is 1); null when that fails.
+QEXOsapiThreadFactory *QEXEventThread_assertThreadFactory(QEXOsapiThreadFactory *given, int32_t *owned);
+// How every such thread begins: the advanced logger's thread hook with the thread's worker,
+// "created <name>", the thread's name set.
+void QEXEventThread_begin(REDAWorker *worker, uint32_t submodule, const char *methodName);
