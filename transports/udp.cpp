@@ -57,35 +57,47 @@ const char *ZOVA_Transport_UDP_workerName(const REDAWorker *worker) {
   return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
 }
 
+namespace {
+
+// The creation of one family: its defaults for a null property, its class ids, its socket factory
+// for a null one.
+ZOVA_Transport_Plugin *newOfFamily(const ZOVA_Transport_UDP_Property *property,
+                                   const ZOVA_Transport_UDP_Property &defaults, bool classIdAccepted,
+                                   ZOVA_Transport_UDP_SocketFactory *socket_factory,
+                                   ZOVA_Transport_UDP_SocketFactory &familyFactory,
+                                   ZOVA_Transport_UDP_InterfaceFilter *interface_filter, QEXClock *clock,
+                                   uint32_t sub, const char *method) {
+  if (property == nullptr) {
+    property = &defaults;
+  } else if (!classIdAccepted) {
+    ZOVA_TransportLog_failure(sub, method, "class id not supported");
+    return nullptr;
+  }
+  return ZOVA_Transport_UDP_newI(property, socket_factory != nullptr ? socket_factory : &familyFactory,
+                                 interface_filter, clock);
+}
+
+}  // namespace
+
 ZOVA_Transport_Plugin *ZOVA_Transport_UDPv4_newI(const ZOVA_Transport_UDP_Property *property,
                                                  ZOVA_Transport_UDP_SocketFactory *socket_factory,
                                                  ZOVA_Transport_UDP_InterfaceFilter *interface_filter,
                                                  QEXClock *clock) {
-  if (property == nullptr) {
-    property = &ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-  } else if (property->parent.classid != ZOVA_TRANSPORT_CLASSID_UDPv4) {
-    ZOVA_TransportLog_failure(ZOVA_TransportLog_SUBMODULE_UDPV4, "ZOVA_Transport_UDPv4_newI", "class id not supported");
-    return nullptr;
-  }
-  return ZOVA_Transport_UDP_newI(property, socket_factory != nullptr ? socket_factory
-                                                                    : &ZOVA_Transport_UDPv4_SocketFactory,
-                                 interface_filter, clock);
+  return newOfFamily(property, ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT,
+                     property == nullptr || property->parent.classid == ZOVA_TRANSPORT_CLASSID_UDPv4, socket_factory,
+                     ZOVA_Transport_UDPv4_SocketFactory, interface_filter, clock, ZOVA_TransportLog_SUBMODULE_UDPV4,
+                     "ZOVA_Transport_UDPv4_newI");
 }
 
 ZOVA_Transport_Plugin *ZOVA_Transport_UDPv6_newI(const ZOVA_Transport_UDP_Property *property,
                                                  ZOVA_Transport_UDP_SocketFactory *socket_factory,
                                                  ZOVA_Transport_UDP_InterfaceFilter *interface_filter,
                                                  QEXClock *clock) {
-  if (property == nullptr) {
-    property = &ZOVA_TRANSPORT_UDPv6_PROPERTY_DEFAULT;
-  } else if (property->parent.classid != ZOVA_TRANSPORT_CLASSID_UDPv6 &&
-             property->parent.classid != ZOVA_TRANSPORT_CLASSID_UDPv6_510) {
-    ZOVA_TransportLog_failure(ZOVA_TransportLog_SUBMODULE_UDPV6, "ZOVA_Transport_UDPv6_newI", "class id not supported");
-    return nullptr;
-  }
-  return ZOVA_Transport_UDP_newI(property, socket_factory != nullptr ? socket_factory
-                                                                    : &ZOVA_Transport_UDPv6_SocketFactory,
-                                 interface_filter, clock);
+  return newOfFamily(property, ZOVA_TRANSPORT_UDPv6_PROPERTY_DEFAULT,
+                     property == nullptr || property->parent.classid == ZOVA_TRANSPORT_CLASSID_UDPv6 ||
+                         property->parent.classid == ZOVA_TRANSPORT_CLASSID_UDPv6_510,
+                     socket_factory, ZOVA_Transport_UDPv6_SocketFactory, interface_filter, clock,
+                     ZOVA_TransportLog_SUBMODULE_UDPV6, "ZOVA_Transport_UDPv6_newI");
 }
 
 ZOVA_Transport_Plugin *ZOVA_Transport_UDP_newI(const ZOVA_Transport_UDP_Property *property,

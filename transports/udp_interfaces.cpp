@@ -563,41 +563,35 @@ int ZOVA_Transport_UDP_setOption(ZOVA_Transport_UDP *me, int socket, int option,
   return 1;
 }
 
-void ZOVA_Transport_UDP_addSimulatedInterface(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Address *address) {
+namespace {
+
+// Switches the simulated interface on (with the address) or off (null), then tells the listener.
+void setSimulatedInterface(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Address *address, const char *method) {
   auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
-  if (me == nullptr || address == nullptr || !ZOVA_Transport_UDP_takeMutex(me, "ZOVA_Transport_UDP_addSimulatedInterface")) {
-    return;
-  }
+  if (me == nullptr || !ZOVA_Transport_UDP_takeMutex(me, method)) return;
   {
     ExclusiveInterfaces exclusive(me);
-    me->_simulatedInterface.address = *address;
-    me->_simulatedInterface.flags = REQUIRED_FLAGS;
-    me->_simulatedInterface.status = 1;
-    me->_simulatedInterfacePresent = 1;
+    if (address != nullptr) me->_simulatedInterface.address = *address;
+    me->_simulatedInterface.flags = address != nullptr ? REQUIRED_FLAGS : 0;
+    me->_simulatedInterface.status = address != nullptr ? 1 : 0;
+    me->_simulatedInterfacePresent = address != nullptr ? 1 : 0;
   }
   ZOVA_Transport_Listener listener = me->_listener;
   ZOVA_Transport_Interface record{me->_simulatedInterface.transport_classid, me->_simulatedInterface.address,
                                   me->_simulatedInterface.status};
-  ZOVA_Transport_UDP_giveMutex(me, "ZOVA_Transport_UDP_addSimulatedInterface");
+  ZOVA_Transport_UDP_giveMutex(me, method);
   if (listener.on_network_interface_changed != nullptr) {
     listener.on_network_interface_changed(listener.listener_data, self, &record);
   }
 }
 
+}  // namespace
+
+void ZOVA_Transport_UDP_addSimulatedInterface(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Address *address) {
+  if (address == nullptr) return;
+  setSimulatedInterface(self, address, "ZOVA_Transport_UDP_addSimulatedInterface");
+}
+
 void ZOVA_Transport_UDP_removeSimulatedInterface(ZOVA_Transport_Plugin *self) {
-  auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
-  if (me == nullptr || !ZOVA_Transport_UDP_takeMutex(me, "ZOVA_Transport_UDP_removeSimulatedInterface")) return;
-  {
-    ExclusiveInterfaces exclusive(me);
-    me->_simulatedInterface.flags = 0;
-    me->_simulatedInterface.status = 0;
-    me->_simulatedInterfacePresent = 0;
-  }
-  ZOVA_Transport_Listener listener = me->_listener;
-  ZOVA_Transport_Interface record{me->_simulatedInterface.transport_classid, me->_simulatedInterface.address,
-                                  me->_simulatedInterface.status};
-  ZOVA_Transport_UDP_giveMutex(me, "ZOVA_Transport_UDP_removeSimulatedInterface");
-  if (listener.on_network_interface_changed != nullptr) {
-    listener.on_network_interface_changed(listener.listener_data, self, &record);
-  }
+  setSimulatedInterface(self, nullptr, "ZOVA_Transport_UDP_removeSimulatedInterface");
 }

@@ -24,6 +24,14 @@ struct Receiver {
   ZOVA_Transport_Message message{};
 };
 
+// An unblock whose datagram is lost: only the request and the wake-up descriptor remain.
+void requestUnblockWithoutTheDatagram(RecvResource &in) {
+  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  r->_unblockRequested.store(1);
+  uint64_t one = 1;
+  EXPECT_EQ(8, write(r->_wakeup, &one, sizeof one));
+}
+
 TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   Plugin a(loopbackProperty());
   ASSERT_NE(nullptr, a.p);
@@ -69,11 +77,7 @@ TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
     result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  // A lost datagram: only the request and the wake-up descriptor remain.
-  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
-  r->_unblockRequested.store(1);
-  uint64_t one = 1;
-  ASSERT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  requestUnblockWithoutTheDatagram(in);
   t.join();
   EXPECT_EQ(-1, result.load());
 }
@@ -117,11 +121,7 @@ TEST(UdpConcurrency, UnblockStopsAReceiveThatNeverRunsDry) {
   });
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (received.load() < 1000 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  // An unblock whose datagram is lost in the full queue: the request and the wake-up descriptor.
-  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
-  r->_unblockRequested.store(1);
-  uint64_t one = 1;
-  EXPECT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  requestUnblockWithoutTheDatagram(in);  // as if it were lost in the full queue
   rx.join();
   stop = true;
   flood.join();
@@ -159,6 +159,16 @@ int fakeGet(ifaddrs **list) {
 
 void fakeFree(ifaddrs *list) { delete reinterpret_cast<FakeList *>(list); }
 
+// The tracker's event about the second interface (ADDED; tests change the kind).
+struct SecondInterfaceEvent {
+  sockaddr_in address{AF_INET, 0, {htonl(0xC633644Du)}, {}};
+  QEXOsapiSocket_InterfaceDescription description{nullptr, 0, reinterpret_cast<sockaddr *>(&address), 0};
+  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+  SecondInterfaceEvent() = default;
+  SecondInterfaceEvent(const SecondInterfaceEvent &) = delete;
+  SecondInterfaceEvent &operator=(const SecondInterfaceEvent &) = delete;
+};
+
 TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
   QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
   ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
@@ -191,12 +201,8 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
         }
       });
     }
-    QEXOsapiSocket_InterfaceDescription description{};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0xC633644Du);
-    description.address = reinterpret_cast<sockaddr *>(&address);
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+    SecondInterfaceEvent added;
+    QEXOsapiInterfaceTrackerEvent &event = added.event;
     int counts[2] = {0, 0};
     for (int i = 0; i < 200; ++i) {
       g_withSecond.store(i % 2 == 0);
@@ -233,12 +239,8 @@ TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
                                         s->address = ZOVA_Transport_Address_getIpv4(&c->address);
                                       }};
     ASSERT_TRUE(a.p->register_listener_cEA(a.p, &listener));
-    QEXOsapiSocket_InterfaceDescription description{};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0xC633644Du);
-    description.address = reinterpret_cast<sockaddr *>(&address);
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+    SecondInterfaceEvent added;
+    QEXOsapiInterfaceTrackerEvent &event = added.event;
     g_withSecond.store(true);
     ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
     EXPECT_EQ(1, seen.calls);
