@@ -1,0 +1,704 @@
+#include "netio/sender.h"
+
+#include <cstring>
+#include <new>
+
+#include "containers/ordered_data_type.h"
+#include "containers/string.h"
+#include "netio/cursor_stack.h"
+#include "netio/netio_log.h"
+#include "platform/heap.h"
+
+const char *const QEX_NETIO_SENDER_SEND_RESOURCE_TABLE_NAME = "NetioSender_SendResource";
+const char *const QEX_NETIO_SENDER_DESTINATION_TABLE_NAME = "NetioSender_Destination";
+
+const QEXNetioSenderProperty QEX_NETIO_SENDER_PROPERTY_DEFAULT = {{32, -1, -1}, {64, -1, -1}, {256, -1, -1}};
+
+namespace {
+
+constexpr uint32_t SUB = QEXNetioLog_SUBMODULE_SENDER;
+const char *const RESOURCES = QEX_NETIO_SENDER_SEND_RESOURCE_TABLE_NAME;
+const char *const DESTINATIONS = QEX_NETIO_SENDER_DESTINATION_TABLE_NAME;
+
+struct RefCount {
+  int32_t refCount;
+};
+
+void logError(const char *method, const QEXLogMessage *message, const char *text) {
+  QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, message, text);
+}
+
+REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *table, QEXNetioCursorStack &stack,
+                        const char *method, REDAWorker *worker) {
+  return QEXNetioCursor_start(perWorker, table, stack.cursors, &stack.count, &QEXNetioLog_g_module, SUB, method,
+                              worker);
+}
+
+bool lockCursor(REDACursor *cursor, const char *table, const char *method) {
+  return QEXNetioCursor_lock(cursor, table, &QEXNetioLog_g_module, SUB, method);
+}
+
+int compareSendResource(const void *a, const void *b) {
+  int c = std::memcmp(a, b, sizeof(QEXNetioSendResource));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compareRefCount(const void *a, const void *b) {
+  int32_t l = static_cast<const RefCount *>(a)->refCount;
+  int32_t r = static_cast<const RefCount *>(b)->refCount;
+  return l < r ? -1 : (l > r ? 1 : 0);
+}
+
+void printRefCount(const void *value, const char *name, int32_t indent) {
+  REDAString_printIndent(indent);
+  if (name != nullptr) {
+    QEXLog_printf("%s: ", name);
+  }
+  QEXLog_printf("refCount: %d\n", static_cast<const RefCount *>(value)->refCount);
+}
+
+const QEXNetioLocatorResourceKey *keyOf(REDACursor *cursor) {
+  return static_cast<const QEXNetioLocatorResourceKey *>(REDACursor_getKey(cursor));
+}
+
+// Adds delta to the refCount of the record the cursor stands on; the new count, or INT32_MIN when
+// the area cannot be changed.
+int32_t changeRefCount(REDACursor *cursor, int32_t delta, const char *table, const char *method) {
+  RefCount *area = static_cast<RefCount *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (area == nullptr) {
+    logError(method, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, table);
+    return INT32_MIN;
+  }
+  area->refCount += delta;
+  int32_t value = area->refCount;
+  REDACursor_finishReadWriteArea(cursor);
+  return value;
+}
+
+bool assertWithCount(REDACursor *cursor, REDAWeakReference *wr, const void *key, const void *readOnly, int32_t count,
+                     REDAExclusiveArea *ea, int *alreadyExists, const char *table, const char *method) {
+  RefCount area{count};
+  if (!REDACursor_assertAndReplaceRecord(cursor, nullptr, alreadyExists, wr, key, readOnly, &area, ea)) {
+    logError(method, &QEX_LOG_ASSERT_FAILURE_s, table);
+    return false;
+  }
+  return true;
+}
+
+// The plug-in list of addDestination: appends when there is room, else warns.
+void appendPlugin(ZOVA_Transport_Plugin *plugin, const char *aliasList, int *excess_out, int *count_inout,
+                  ZOVA_Transport_Plugin **plugins_out, int capacity, const char *method) {
+  if (plugins_out == nullptr || count_inout == nullptr || capacity <= 0) {
+    return;
+  }
+  if (*count_inout < capacity) {
+    plugins_out[(*count_inout)++] = plugin;
+    return;
+  }
+  QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEXNetioLog_EXCESS_PLUGINS_sd, aliasList,
+              capacity);
+  if (excess_out != nullptr) {
+    *excess_out = 1;
+  }
+}
+
+void destroyCursors(QEXNetioSender *me, REDAWorker *worker) {
+  REDADatabase_destroyCursorPerWorker(me->database, me->sendResourceCursor, worker);
+  REDADatabase_destroyCursorPerWorker(me->database, me->destinationCursor, worker);
+  me->sendResourceCursor = nullptr;
+  me->destinationCursor = nullptr;
+}
+
+void freeSender(QEXNetioSender *me) {
+  REDAFastBufferPool_delete(me->groupNodePool);
+  me->~QEXNetioSender();
+  QEXOsapiHeap_freeStructure(me);
+}
+
+// Removes a table of a sender whose creation failed, through a cursor bound for this removal.
+void removeTable(REDADatabase *database, const REDAWeakReference *table, REDAWorker *worker) {
+  REDACursor cursor{};
+  if (!REDADatabase_bindCursor(database, &cursor, table, worker)) {
+    return;
+  }
+  if (REDACursor_start(&cursor, nullptr)) {
+    if (REDACursor_lockTable(&cursor, nullptr)) {
+      REDACursor_removeTable(&cursor, nullptr, nullptr);
+    }
+    REDACursor_finish(&cursor);
+  }
+  REDACursor_unbind(&cursor, worker);
+}
+
+// The group node of a destination, or null.
+QEXNetioSenderDestinationGroupNode *findGroupNode(QEXNetioSenderDestinationGroup *group,
+                                                  const REDAWeakReference *destination) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&group->destinations); n != nullptr; n = n->next) {
+    QEXNetioSenderDestinationGroupNode *g = reinterpret_cast<QEXNetioSenderDestinationGroupNode *>(n);
+    if (QEXNetioWeakReference_sameReferent(&g->destination, destination)) {
+      return g;
+    }
+  }
+  return nullptr;
+}
+
+// Calls fn for every destination handle of a group or an array.
+template <typename F>
+void forEachDestination(QEXNetioSenderDestinationGroup *group, const REDAWeakReference *destinations, int count,
+                        F fn) {
+  if (group != nullptr) {
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&group->destinations); n != nullptr; n = n->next) {
+      if (!fn(&reinterpret_cast<QEXNetioSenderDestinationGroupNode *>(n)->destination)) {
+        return;
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!fn(&destinations[i])) {
+      return;
+    }
+  }
+}
+
+// Walks the resource records that follow the main record the cursor stands on; fn(key) per record.
+template <typename F>
+void forEachResourceRecord(REDACursor *destinationCursor, F fn) {
+  while (REDACursor_gotoNext(destinationCursor)) {
+    const QEXNetioLocatorResourceKey *key = keyOf(destinationCursor);
+    if (key == nullptr || QEXNetioWeakReference_isInvalid(&key->resourceWR)) {
+      return;
+    }
+    if (!fn(key)) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, REDADatabase *database,
+                                   const QEXEventActiveObjectListener *listener, QEXNetioConfigurator *configurator,
+                                   const QEXNetioSenderProperty *property, REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_new";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, database == nullptr || tableEA == nullptr || worker == nullptr,
+                      return nullptr);
+  QEXNetioSender *me = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXNetioSender") == nullptr) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
+                static_cast<int>(sizeof(QEXNetioSender)));
+    return nullptr;
+  }
+  new (me) QEXNetioSender{};
+  me->configurator = configurator;
+  me->clock = clock;
+  me->listener = listener;
+  me->tableEA = tableEA;
+  me->property = property != nullptr ? *property : QEX_NETIO_SENDER_PROPERTY_DEFAULT;
+  me->database = database;
+  REDAWeakReference_setInvalid(&me->sendResourceTable);
+  REDAWeakReference_setInvalid(&me->destinationTable);
+
+  REDAOrderedDataType resourceKey, resourceArea, refCount, destinationKey;
+  REDAOrderedDataType_define(&resourceKey, sizeof(uint32_t), alignof(uint32_t), &REDAOrderedDataType_compareUInt,
+                             &REDAOrderedDataType_printUInt);
+  REDAOrderedDataType_define(&resourceArea, sizeof(QEXNetioSendResource), alignof(QEXNetioSendResource),
+                             &compareSendResource, nullptr);
+  REDAOrderedDataType_define(&refCount, sizeof(RefCount), alignof(RefCount), &compareRefCount, &printRefCount);
+  REDAOrderedDataType_define(&destinationKey, sizeof(QEXNetioLocatorResourceKey), alignof(QEXNetioLocatorResourceKey),
+                             &QEXNetioLocatorResourceKey_compare, &QEXNetioLocatorResourceKey_print);
+  bool ok = true;
+  if (!REDADatabase_createTable(database, &me->sendResourceTable, RESOURCES, &resourceKey, &resourceArea, &refCount,
+                                nullptr, tableEA, &QEXNetioSender_onFinalized, me, nullptr, nullptr,
+                                &me->property.sendResourceGrowth, nullptr, worker)) {
+    logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, RESOURCES);
+    ok = false;
+  } else {
+    me->tableCount.fetch_add(1);
+    if (!REDADatabase_createTable(database, &me->destinationTable, DESTINATIONS, &destinationKey, nullptr, &refCount,
+                                  nullptr, tableEA, &QEXNetioSender_onFinalized, me, nullptr, nullptr,
+                                  &me->property.destinationGrowth, nullptr, worker)) {
+      logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, DESTINATIONS);
+      ok = false;
+    } else {
+      me->tableCount.fetch_add(1);
+    }
+  }
+  if (ok) {
+    me->sendResourceCursor = REDADatabase_createCursorPerWorker(database, &me->sendResourceTable);
+    me->destinationCursor = REDADatabase_createCursorPerWorker(database, &me->destinationTable);
+    if (me->sendResourceCursor == nullptr || me->destinationCursor == nullptr) {
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &REDA_LOG_WORKER_CREATE_OBJECT_FAILURE);
+      ok = false;
+    }
+  }
+  if (ok) {
+    REDAFastBufferPoolProperty pool = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    pool.growth = me->property.groupNodeGrowth;
+    me->groupNodePool = REDAFastBufferPool_new(static_cast<int32_t>(sizeof(QEXNetioSenderDestinationGroupNode)),
+                                               static_cast<int32_t>(alignof(QEXNetioSenderDestinationGroupNode)), &pool);
+    if (me->groupNodePool == nullptr) {
+      logError(METHOD, &QEX_LOG_CREATION_FAILURE_s, "pool");
+      ok = false;
+    }
+  }
+  if (ok) {
+    return me;
+  }
+  // Undo a partial creation. Tables already made call the sender back when they are finalized,
+  // so the listener is dropped and the last callback frees the sender.
+  destroyCursors(me, worker);
+  me->listener = nullptr;
+  if (me->tableCount.load() == 0) {
+    freeSender(me);
+    return nullptr;
+  }
+  me->database = nullptr;  // marks a sender that frees itself once its tables are finalized
+  REDAWeakReference tables[] = {me->destinationTable, me->sendResourceTable};
+  for (const REDAWeakReference &table : tables) {
+    if (!QEXNetioWeakReference_isInvalid(&table)) {
+      removeTable(database, &table, worker);
+    }
+  }
+  return nullptr;
+}
+
+void QEXNetioSender_onFinalized(void *sender, void * /*recordParam*/, void * /*userData*/, REDAWorker *worker) {
+  QEXNetioSender *me = static_cast<QEXNetioSender *>(sender);
+  if (me->tableCount.fetch_sub(1) != 1) {
+    return;
+  }
+  if (me->database == nullptr) {
+    freeSender(me);  // a failed creation
+    return;
+  }
+  QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, "QEXNetioSender_onFinalized", &QEX_LOG_STOPPED_s,
+              "sender");
+  if (me->listener != nullptr && me->listener->onStopped != nullptr) {
+    me->listener->onStopped(me, me->listener->param, worker);
+  }
+}
+
+void QEXNetioSender_delete(QEXNetioSender *me, REDAWorker *worker) {
+  if (me == nullptr) {
+    return;
+  }
+  if (me->database != nullptr) {
+    destroyCursors(me, worker);
+  }
+  freeSender(me);
+}
+
+int QEXNetioSender_shutdown(QEXNetioSender *me, REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_shutdown";
+  if (me == nullptr || worker == nullptr) {
+    return 0;
+  }
+  QEXNetioCursorStack stack;
+  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
+                                                  : nullptr;
+  if (resources == nullptr || !lockCursor(destinations, DESTINATIONS, METHOD) ||
+      !lockCursor(resources, RESOURCES, METHOD)) {
+    return 0;
+  }
+  REDACursor_gotoTop(resources);
+  while (REDACursor_gotoNext(resources)) {
+    const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+    if (r != nullptr) {
+      r->plugin->destroy_sendresource_srEA(r->plugin, &r->sendResource);
+    }
+  }
+  if (!REDACursor_removeTable(destinations, nullptr, nullptr)) {
+    logError(METHOD, &REDA_LOG_CURSOR_REMOVE_TABLE_FAILURE_s, DESTINATIONS);
+    return 0;
+  }
+  if (!REDACursor_removeTable(resources, nullptr, nullptr)) {
+    logError(METHOD, &REDA_LOG_CURSOR_REMOVE_TABLE_FAILURE_s, RESOURCES);
+    return 0;
+  }
+  return 1;
+}
+
+QEXNetioSenderDestinationGroup *QEXNetioSender_createDestinationGroup(QEXNetioSender *me) {
+  const char *const METHOD = "QEXNetioSender_createDestinationGroup";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
+  QEXNetioSenderDestinationGroup *group = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&group, "struct QEXNetioSenderDestinationGroup") == nullptr) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
+                static_cast<int>(sizeof(QEXNetioSenderDestinationGroup)));
+    return nullptr;
+  }
+  group->sender = me;
+  REDAInlineList_init(&group->destinations);
+  return group;
+}
+
+void QEXNetioSender_destroyDestinationGroup(QEXNetioSender *me, QEXNetioSenderDestinationGroup *group) {
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, "QEXNetioSender_destroyDestinationGroup",
+                      me == nullptr || group == nullptr, return);
+  REDAInlineListNode *n = REDAInlineList_getFirst(&group->destinations);
+  while (n != nullptr) {
+    REDAInlineListNode *next = n->next;
+    REDAInlineList_removeNodeEA(&group->destinations, n);
+    REDAFastBufferPool_returnBuffer(me->groupNodePool, n);
+    n = next;
+  }
+  std::memset(group, 0, sizeof *group);
+  QEXOsapiHeap_freeStructure(group);
+}
+
+int QEXNetioSender_addDestination(QEXNetioSender *me, int *excess_plugins_out, int *plugin_count_inout,
+                                  ZOVA_Transport_Plugin **plugins_out, int plugin_capacity,
+                                  REDAWeakReference *destination_out, QEXNetioSenderDestinationGroup *group,
+                                  const QEXNetioLocatorInfo *destination, REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_addDestination";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
+                      me == nullptr || destination_out == nullptr || destination == nullptr || worker == nullptr,
+                      return 0);
+  QEXNetioLocatorResourceKey key;
+  std::memset(&key, 0, sizeof key);
+  key.locatorInfo = *destination;
+  REDAWeakReference_setInvalid(&key.resourceWR);
+
+  QEXNetioCursorStack stack;
+  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
+                                                  : nullptr;
+  if (resources == nullptr || !lockCursor(resources, RESOURCES, METHOD) ||
+      !lockCursor(destinations, DESTINATIONS, METHOD)) {
+    return 0;
+  }
+  bool listAsked = plugins_out != nullptr && plugin_count_inout != nullptr && plugin_capacity > 0;
+  REDACursor *routing = nullptr;
+  REDACursor *installed = nullptr;
+  const QEXNetioLocator &locator = destination->locator;
+
+  if (REDACursor_gotoKeyEqual(destinations, nullptr, &key)) {
+    // A known destination: counted once more.
+    if (changeRefCount(destinations, 1, DESTINATIONS, METHOD) == INT32_MIN ||
+        !REDACursor_lookupWeakReference(destinations, nullptr, destination_out)) {
+      return 0;
+    }
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEXNetioLog_REUSED_s, DESTINATIONS);
+    if (listAsked && me->configurator != nullptr &&
+        QEXNetioConfigurator_startMatch(me->configurator, &routing, &installed, stack.cursors, &stack.count,
+                                        QEX_NETIO_CONFIGURATOR_DESTINATION_ROUTING_TABLE_NAME, worker)) {
+      REDAWeakReference handle;
+      while (QEXNetioConfigurator_gotoNextMatch(me->configurator, &handle, destination, routing, installed, worker)) {
+        QEXNetioAliasList alias{};
+        ZOVA_Transport_Plugin *plugin =
+            QEXNetioConfigurator_getTransportPlugin(me->configurator, alias, nullptr, &handle, installed);
+        if (plugin != nullptr) {
+          appendPlugin(plugin, alias, excess_plugins_out, plugin_count_inout, plugins_out, plugin_capacity, METHOD);
+        }
+      }
+    }
+  } else {
+    int served = 0;
+    if (me->configurator == nullptr ||
+        !QEXNetioConfigurator_startMatch(me->configurator, &routing, &installed, stack.cursors, &stack.count,
+                                         QEX_NETIO_CONFIGURATOR_DESTINATION_ROUTING_TABLE_NAME, worker)) {
+      return 0;
+    }
+    REDAWeakReference handle;
+    while (QEXNetioConfigurator_gotoNextMatch(me->configurator, &handle, destination, routing, installed, worker)) {
+      QEXNetioAliasList alias{};
+      ZOVA_Transport_Plugin *plugin =
+          QEXNetioConfigurator_getTransportPlugin(me->configurator, alias, nullptr, &handle, installed);
+      if (plugin == nullptr) {
+        continue;
+      }
+      QEXNetioLocatorResourceKey resourceKey = key;
+      bool shared = false;
+      REDACursor_gotoTop(resources);
+      while (REDACursor_gotoNext(resources)) {
+        const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+        if (r == nullptr || r->plugin != plugin ||
+            !plugin->share_sendresource_srEA(plugin, &r->sendResource, &locator.address, locator.port,
+                                             destination->transport_priority)) {
+          continue;
+        }
+        if (!REDACursor_lookupWeakReference(resources, nullptr, &resourceKey.resourceWR) ||
+            changeRefCount(resources, 1, RESOURCES, METHOD) == INT32_MIN) {
+          plugin->unshare_sendresource_srEA(plugin, &r->sendResource, &locator.address, locator.port,
+                                            destination->transport_priority);
+          break;
+        }
+        shared = true;
+        break;
+      }
+      if (!shared) {
+        QEXNetioSendResource created{plugin, nullptr};
+        if (!plugin->create_sendresource_srEA(plugin, &created.sendResource, &locator.address, locator.port,
+                                              destination->transport_priority)) {
+          QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_CREATION_FAILURE_s,
+                      RESOURCES);
+          if (QEXLog_gate(&QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL)) {
+            QEXNetioLocatorInfo_print(destination, "Send Resource", 0);
+          }
+          appendPlugin(plugin, alias, excess_plugins_out, plugin_count_inout, plugins_out, plugin_capacity, METHOD);
+          continue;
+        }
+        uint32_t number = me->nextSendResourceKey;
+        if (!assertWithCount(resources, &resourceKey.resourceWR, &number, &created, 1, me->tableEA, nullptr, RESOURCES,
+                             METHOD)) {
+          plugin->destroy_sendresource_srEA(plugin, &created.sendResource);
+          continue;
+        }
+        ++me->nextSendResourceKey;
+      }
+      int exists = 0;
+      if (!assertWithCount(destinations, nullptr, &resourceKey, nullptr, 0, me->tableEA, &exists, DESTINATIONS,
+                           METHOD)) {
+        continue;
+      }
+      if (exists && shared) {
+        // Two routes to one plug-in that shared the same resource: one record serves both, so the
+        // second share is given back.
+        if (REDACursor_gotoWeakReference(resources, nullptr, &resourceKey.resourceWR)) {
+          const QEXNetioSendResource *r =
+              static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+          changeRefCount(resources, -1, RESOURCES, METHOD);
+          plugin->unshare_sendresource_srEA(plugin, &r->sendResource, &locator.address, locator.port,
+                                            destination->transport_priority);
+        }
+      }
+      ++served;
+      appendPlugin(plugin, alias, excess_plugins_out, plugin_count_inout, plugins_out, plugin_capacity, METHOD);
+    }
+    if (served == 0) {
+      if (!QEXNetioConfigurator_isShmemTransport(me->configurator, locator.kind)) {
+        char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
+        if (QEXNetioLocator_toString(&locator, destination->aliasList, text, sizeof text)) {
+          QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD,
+                      &QEXNetioLog_NO_TRANSPORT_FOR_DESTINATION_s, text);
+        } else {
+          QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD,
+                      &QEXNetioLog_NO_TRANSPORT_FOR_REQUEST);
+        }
+      }
+      return 0;
+    }
+    if (!assertWithCount(destinations, destination_out, &key, nullptr, 1, me->tableEA, nullptr, DESTINATIONS,
+                         METHOD)) {
+      return 0;
+    }
+  }
+
+  if (group != nullptr) {
+    QEXNetioSenderDestinationGroupNode *node = findGroupNode(group, destination_out);
+    if (node != nullptr) {
+      ++node->count;
+    } else {
+      void *buffer = REDAFastBufferPool_getBuffer(me->groupNodePool);
+      if (buffer == nullptr) {
+        QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_MALLOC_FAILURE_l,
+                    static_cast<unsigned long>(sizeof(QEXNetioSenderDestinationGroupNode)));
+        return 0;
+      }
+      node = static_cast<QEXNetioSenderDestinationGroupNode *>(buffer);
+      REDAInlineListNode_init(&node->node);
+      node->destination = *destination_out;
+      node->count = 1;
+      REDAInlineList_addNodeToFrontEA(&group->destinations, &node->node);
+    }
+  }
+  return 1;
+}
+
+void QEXNetioSender_removeDestination(QEXNetioSender *me, QEXNetioSenderDestinationGroup *group,
+                                      const REDAWeakReference *destination, REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_removeDestination";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || destination == nullptr || worker == nullptr,
+                      return);
+  if (QEXNetioWeakReference_isInvalid(destination)) {
+    return;
+  }
+  QEXNetioCursorStack stack;
+  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
+                                                  : nullptr;
+  if (resources == nullptr || !lockCursor(destinations, DESTINATIONS, METHOD) ||
+      !lockCursor(resources, RESOURCES, METHOD)) {
+    return;
+  }
+  if (!REDACursor_gotoWeakReference(destinations, nullptr, destination)) {
+    logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, DESTINATIONS);
+    return;
+  }
+  if (group != nullptr) {
+    QEXNetioSenderDestinationGroupNode *node = findGroupNode(group, destination);
+    if (node != nullptr && --node->count <= 0) {
+      REDAInlineList_removeNodeEA(&group->destinations, &node->node);
+      REDAFastBufferPool_returnBuffer(me->groupNodePool, node);
+    }
+  }
+  int32_t count = changeRefCount(destinations, -1, DESTINATIONS, METHOD);
+  if (count == INT32_MIN) {
+    return;
+  }
+  if (count >= 1) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_REF_COUNT_sd, DESTINATIONS,
+                count);
+    return;
+  }
+  if (!REDACursor_removeRecord(destinations, nullptr, nullptr)) {
+    logError(METHOD, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, DESTINATIONS);
+    return;
+  }
+  forEachResourceRecord(destinations, [&](const QEXNetioLocatorResourceKey *key) {
+    if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+      logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+      return false;
+    }
+    const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+    int32_t left = changeRefCount(resources, -1, RESOURCES, METHOD);
+    if (r == nullptr || left == INT32_MIN) {
+      return false;
+    }
+    const QEXNetioLocator &l = key->locatorInfo.locator;
+    if (left >= 1) {
+      if (!r->plugin->unshare_sendresource_srEA(r->plugin, &r->sendResource, &l.address, l.port,
+                                                key->locatorInfo.transport_priority)) {
+        changeRefCount(resources, 1, RESOURCES, METHOD);  // the record stays, still counted
+        return false;
+      }
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_REF_COUNT_sd, RESOURCES, left);
+    } else {
+      r->plugin->destroy_sendresource_srEA(r->plugin, &r->sendResource);
+      if (!REDACursor_removeRecord(resources, nullptr, nullptr)) {
+        logError(METHOD, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, RESOURCES);
+        return false;
+      }
+    }
+    if (!REDACursor_removeRecord(destinations, nullptr, nullptr)) {
+      logError(METHOD, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, DESTINATIONS);
+      return false;
+    }
+    return true;
+  });
+}
+
+int QEXNetioSender_getLocatorFromWR(QEXNetioSender *me, QEXNetioLocator *locator_out,
+                                    const REDAWeakReference *destination, REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_getLocatorFromWR";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
+                      me == nullptr || locator_out == nullptr || destination == nullptr || worker == nullptr,
+                      return 0);
+  QEXNetioCursorStack stack;
+  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  if (destinations == nullptr) {
+    return 0;
+  }
+  if (!REDACursor_gotoWeakReference(destinations, nullptr, destination)) {
+    logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, DESTINATIONS);
+    return 0;
+  }
+  const QEXNetioLocatorResourceKey *key = keyOf(destinations);
+  if (key == nullptr) {
+    return 0;
+  }
+  *locator_out = key->locatorInfo.locator;
+  return 1;
+}
+
+int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *message_size_max_out,
+                                              int32_t *gather_send_buffer_count_max_out,
+                                              QEXNetioSenderDestinationGroup *group,
+                                              const REDAWeakReference *destinations, int destination_count,
+                                              REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_queryLeastCommonCapability";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
+                      me == nullptr || message_size_max_out == nullptr || gather_send_buffer_count_max_out == nullptr ||
+                          worker == nullptr || (group == nullptr) == (destinations == nullptr),
+                      return 0);
+  *message_size_max_out = 0x7FFFFFFF;
+  *gather_send_buffer_count_max_out = 0x7FFFFFFF;
+  QEXNetioCursorStack stack;
+  REDACursor *destinationCursor = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  REDACursor *resources = destinationCursor != nullptr
+                              ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
+                              : nullptr;
+  if (resources == nullptr) {
+    return 0;
+  }
+  int ok = 1;
+  forEachDestination(group, destinations, destination_count, [&](const REDAWeakReference *handle) {
+    if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
+                  DESTINATIONS);
+      return true;
+    }
+    forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
+      if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+        logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+        ok = 0;
+        return false;
+      }
+      const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+      if (r != nullptr) {
+        const ZOVA_Transport_Property *p = r->plugin->property;
+        if (p->message_size_max < *message_size_max_out) {
+          *message_size_max_out = p->message_size_max;
+        }
+        if (p->gather_send_buffer_count_max < *gather_send_buffer_count_max_out) {
+          *gather_send_buffer_count_max_out = p->gather_send_buffer_count_max;
+        }
+      }
+      return true;
+    });
+    return ok == 1;
+  });
+  return ok;
+}
+
+int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *group,
+                        const REDAWeakReference *destinations, int destination_count,
+                        const ZOVA_Transport_Buffer *buffers, int buffer_count, int32_t transport_priority,
+                        REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioSender_send";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
+                      me == nullptr || worker == nullptr || buffers == nullptr || buffer_count < 1 ||
+                          (group == nullptr) == (destinations == nullptr),
+                      return 0);
+  QEXNetioCursorStack stack;
+  REDACursor *destinationCursor = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  REDACursor *resources = destinationCursor != nullptr
+                              ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
+                              : nullptr;
+  if (resources == nullptr) {
+    return 0;
+  }
+  int sent = 0;
+  bool resourceMissing = false;
+  forEachDestination(group, destinations, destination_count, [&](const REDAWeakReference *handle) {
+    if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
+                  DESTINATIONS);
+      return true;
+    }
+    forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
+      if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+        logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+        resourceMissing = true;
+        return true;
+      }
+      const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+      if (r == nullptr) {
+        resourceMissing = true;
+        return true;
+      }
+      const QEXNetioLocator &l = key->locatorInfo.locator;
+      if (r->plugin->send(r->plugin, &r->sendResource, &l.address, l.port, transport_priority, buffers, buffer_count,
+                          worker)) {
+        ++sent;
+      } else if (QEXLog_gate(&QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL)) {
+        QEXNetioLocatorInfo_print(&key->locatorInfo, "send failed", 0);
+      }
+      return true;
+    });
+    return true;
+  });
+  return sent > 0 || !resourceMissing ? 1 : 0;
+}
