@@ -1,0 +1,228 @@
+#include "netio/receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "netio/tests/netio_fixture.h"
+
+namespace {
+
+using korvane::test::FakePlugin;
+using korvane::test::NetioTest;
+using korvane::test::StopCounter;
+
+class NetioReceiver : public NetioTest {
+ protected:
+  void make(int32_t flags = 2) {
+    QEXNetioReceiverProperty p = QEX_NETIO_RECEIVER_PROPERTY_DEFAULT;
+    p.flags = flags;
+    receiver_ = QEXNetioReceiver_new(nullptr, tableEA_, database_, &stop_.listener, registry_, &p, worker_);
+    ASSERT_NE(nullptr, receiver_);
+  }
+  void TearDown() override {
+    if (receiver_ != nullptr) {
+      EXPECT_EQ(1, QEXNetioReceiver_preShutdownWakeup(receiver_, worker_));
+      EXPECT_EQ(1, QEXNetioReceiver_shutdown(receiver_, worker_));
+      cleanup();
+      EXPECT_EQ(QEX_NETIO_RECEIVER_STATE_STOPPED, receiver_->state.load());
+      EXPECT_EQ(1, stop_.stopped.load());
+      QEXNetioReceiver_delete(receiver_, worker_);
+    }
+    NetioTest::TearDown();
+  }
+  REDAWeakReference add(const QEXNetioLocatorInfo &e, int expected = 1) {
+    REDAWeakReference h{};
+    EXPECT_EQ(expected, QEXNetioReceiver_addEntryport(receiver_, &h, &e, worker_));
+    return h;
+  }
+  void routed(FakePlugin &p, const char *aliasList) {
+    install(p, aliasList);
+    QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  }
+  int receive(QEXNetioReceiverMessage *m, REDAWeakReference *r) {
+    ZOVA_Transport_Buffer buffer = {sizeof buffer_, buffer_};
+    return QEXNetioReceiver_receiveFast(receiver_, m, r, &buffer, worker_);
+  }
+
+  FakePlugin udp{1, 32, 65507, "udpv4"};
+  FakePlugin udp2{1, 32, 65507, "udpv4"};  // outlives the receiver's entry ports, like udp
+  StopCounter stop_;
+  QEXNetioReceiver *receiver_ = nullptr;
+  char buffer_[1024] = {};
+};
+
+TEST_F(NetioReceiver, SameEntryPortTwiceIsCountedWhateverItsPriority) {
+  make();
+  routed(udp, "builtin.udpv4");
+  QEXNetioLocatorInfo e = info(1, "10.0.0.1", 7410);
+  REDAWeakReference h1 = add(e);
+  e.transport_priority = 9;
+  REDAWeakReference h2 = add(e);
+  EXPECT_TRUE(QEXNetioWeakReference_sameReferent(&h1, &h2));
+  EXPECT_TRUE(log().contains("NetioReceiver_Entryport reused"));
+  EXPECT_EQ(1, QEXNetioReceiver_getEntryportCount(receiver_, worker_));
+  EXPECT_EQ(QEX_NETIO_FAIL_REASON_OK, QEXNetioReceiver_removeEntryport(receiver_, &h1, worker_));
+  EXPECT_EQ(1, udp.liveRecvResources());
+  EXPECT_EQ(QEX_NETIO_FAIL_REASON_OK, QEXNetioReceiver_removeEntryport(receiver_, &h1, worker_));
+  EXPECT_EQ(0, udp.liveRecvResources());
+  EXPECT_EQ(1, udp.unblocks);
+  EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(receiver_, worker_));
+}
+
+TEST_F(NetioReceiver, MulticastEntryPortSharesTheUnicastResourceOfItsPort) {
+  make();
+  udp.shareRecv = true;
+  routed(udp, "builtin.udpv4");
+  REDAWeakReference unicast = add(info(1, "10.0.0.1", 7400));
+  REDAWeakReference multicast = add(info(1, "239.255.0.1", 7400));
+  EXPECT_EQ(1, udp.recvResourcesCreated);
+  EXPECT_EQ(1, udp.recvShares);
+  QEXNetioReceiver_removeEntryport(receiver_, &multicast, worker_);
+  ASSERT_EQ(1u, udp.unsharedGroups.size());
+  EXPECT_EQ(239, udp.unsharedGroups[0].network_ordered_value[12]);
+  EXPECT_EQ(1, udp.liveRecvResources());
+  // A unicast entry port is created with no group.
+  EXPECT_FALSE(udp.recvResources[0]->multicast);
+  QEXNetioReceiver_removeEntryport(receiver_, &unicast, worker_);
+  EXPECT_EQ(0, udp.liveRecvResources());
+}
+
+TEST_F(NetioReceiver, EntryPortWithoutRouteAndFailedCreation) {
+  make();
+  add(info(1, "10.0.0.1", 7400));  // no plug-in at all: recorded without resources
+  EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(receiver_, worker_));
+  int found = 1;
+  ASSERT_EQ(1, QEXNetioReceiver_checkEntryports(receiver_, &found, nullptr, worker_));
+  EXPECT_EQ(0, found);
+
+  FakePlugin &second = udp2;
+  routed(udp, "a");
+  routed(second, "b");
+  second.failCreateRecv = true;
+  // The first plug-in's resource is released again when the second fails.
+  add(info(1, "10.0.0.2", 7400), 0);
+  EXPECT_EQ(1, udp.recvResourcesCreated);
+  EXPECT_EQ(0, udp.liveRecvResources());
+  EXPECT_EQ(0, QEXNetioReceiver_getEntryportCount(receiver_, worker_));
+  second.failCreateRecv = false;
+  add(info(1, "10.0.0.2", 7400));
+  REDAWeakReference handle{};
+  QEXNetioConfigurator_queryTransportPlugin(registry_, nullptr, nullptr, &handle, second.plugin(), worker_);
+  ASSERT_EQ(1, QEXNetioReceiver_checkEntryports(receiver_, &found, &handle, worker_));
+  EXPECT_EQ(1, found);
+}
+
+TEST_F(NetioReceiver, ActiveReceiverWithNothingToServiceSleeps) {
+  make();
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, receive(&m, &r));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  EXPECT_TRUE(QEXNetioWeakReference_isInvalid(&r));
+  EXPECT_EQ(0, m.message.buffer.length);
+}
+
+TEST_F(NetioReceiver, ReceiveClaimsAResourceUntilItIsDisowned) {
+  make();
+  routed(udp, "builtin.udpv4");
+  REDAWeakReference e = add(info(1, "10.0.0.1", 7400));
+  udp.incoming = {"first", "second"};
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  ASSERT_EQ(1, receive(&m, &r));
+  EXPECT_EQ("first", std::string(m.message.buffer.pointer, static_cast<size_t>(m.message.buffer.length)));
+  EXPECT_FALSE(QEXNetioWeakReference_isInvalid(&r));
+  // Claimed: another worker finds nothing free.
+  REDAWorker *other = REDAWorkerFactory_createWorker(factory_, "other");
+  ZOVA_Transport_Buffer buffer = {sizeof buffer_, buffer_};
+  QEXNetioReceiverMessage m2{};
+  REDAWeakReference r2{};
+  EXPECT_EQ(0, QEXNetioReceiver_receiveFast(receiver_, &m2, &r2, &buffer, other));
+  // Removing the last entry port unblocks the resource but keeps it while it is serviced.
+  QEXNetioReceiver_removeEntryport(receiver_, &e, worker_);
+  EXPECT_EQ(1, udp.unblocks);
+  EXPECT_EQ(1, udp.liveRecvResources());
+  QEXNetioReceiver_returnLoan(receiver_, &r, &m, worker_);  // not lent: nothing to do
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
+  EXPECT_EQ(0, udp.liveRecvResources());
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);  // gone: quietly nothing
+  REDAWorkerFactory_destroyWorker(factory_, other);
+}
+
+TEST_F(NetioReceiver, LentBuffersAreReturnedOnlyWhenTheLoanMatches) {
+  make();
+  udp.lendBuffers = true;
+  routed(udp, "builtin.udpv4");
+  REDAWeakReference e = add(info(1, "10.0.0.1", 7400));
+  udp.incoming = {"lent"};
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  ASSERT_EQ(1, receive(&m, &r));
+  EXPECT_EQ(udp.lent, m.message.buffer.pointer);
+  QEXNetioReceiverMessage wrong = m;
+  wrong.message.buffer.length = 1;
+  QEXNetioReceiver_returnLoan(receiver_, &r, &wrong, worker_);
+  EXPECT_EQ(0, udp.loansReturned);
+  EXPECT_TRUE(log().contains("!precondition"));
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
+  // Still lent: the last entry port's removal leaves the resource for the loan's return.
+  QEXNetioReceiver_removeEntryport(receiver_, &e, worker_);
+  EXPECT_EQ(1, udp.liveRecvResources());
+  QEXNetioReceiver_returnLoan(receiver_, &r, &m, worker_);
+  EXPECT_EQ(1, udp.loansReturned);
+  EXPECT_EQ(0, udp.liveRecvResources());
+}
+
+TEST_F(NetioReceiver, PassiveReceiverServicesTheOldestResourceInTurn) {
+  make(QEX_NETIO_RECEIVER_FLAG_PASSIVE);
+  routed(udp, "builtin.udpv4");
+  add(info(1, "10.0.0.1", 7401));
+  add(info(1, "10.0.0.1", 7402));
+  add(info(1, "10.0.0.1", 7403));
+  EXPECT_EQ(-1, QEXNetioReceiver_getEntryportCount(receiver_, worker_));
+  for (int i = 0; i < 6; ++i) {
+    QEXNetioReceiverMessage m{};
+    REDAWeakReference r{};
+    EXPECT_EQ(0, receive(&m, &r));  // nothing arrives; the pick still stamps the resource
+  }
+  // Every resource was serviced twice, in turn: the stamps tell the order.
+  REDACursor *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, receiver_->receiveResourceCursor->_objectPerWorker));
+  ASSERT_EQ(1, REDACursor_start(c, nullptr));
+  REDACursor_gotoTop(c);
+  std::set<uint32_t> stamps;
+  while (REDACursor_gotoNext(c)) {
+    QEXNetioRecvResourceState s{};
+    ASSERT_EQ(1, REDACursor_copyReadWriteArea(c, nullptr, &s, sizeof s, 0, 0));
+    stamps.insert(s.serviced);
+    EXPECT_EQ(nullptr, s.worker);
+  }
+  REDACursor_finish(c);
+  EXPECT_EQ((std::set<uint32_t>{5, 6, 7}), stamps);
+  EXPECT_EQ(0, udp.unblocks);
+}
+
+TEST_F(NetioReceiver, WakeupRemovesEveryEntryPortAndReceivesEndAtOnce) {
+  make();
+  routed(udp, "builtin.udpv4");
+  QEXNetioLocatorInfo e = info(1, "10.0.0.1", 7400);
+  add(e);
+  add(e);
+  add(info(1, "10.0.0.2", 7400));
+  EXPECT_EQ(0, QEXNetioReceiver_shutdown(receiver_, worker_));  // before the wake-up
+  ASSERT_EQ(1, QEXNetioReceiver_preShutdownWakeup(receiver_, worker_));
+  EXPECT_EQ(3, log().count("unremoved EP"));
+  EXPECT_EQ(0, udp.liveRecvResources());
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  udp.incoming = {"late"};
+  EXPECT_EQ(-1, receive(&m, &r));
+  QEXNetioReceiver_delete(receiver_, worker_);  // refused while woken
+  EXPECT_TRUE(log().contains("!precondition"));
+}
+
+}  // namespace
