@@ -20,6 +20,9 @@ class NetioConfigurator : public NetioTest {
   FakePlugin udpv4{ZOVA_TRANSPORT_CLASSID_UDPv4, 32, 65507, "udpv4"};
   FakePlugin udpv6{ZOVA_TRANSPORT_CLASSID_UDPv6, 128, 65507, "udpv6"};
   FakePlugin shmem{ZOVA_TRANSPORT_CLASSID_SHMEM, 0, 65536, "shmem"};
+  // Installed plug-ins must outlive the registry's tables, whose keys they are.
+  FakePlugin second{ZOVA_TRANSPORT_CLASSID_UDPv4, 32, 65507, "udpv4"};
+  FakePlugin nameless{9, 32, 100, ""};
 
   std::string aliasOf(FakePlugin &plugin) {
     QEXNetioAliasList list{};
@@ -73,7 +76,6 @@ TEST_F(NetioConfigurator, InstallPrependsTheClassNameAndWarnsAboutAReusedNetwork
   EXPECT_EQ("udpv4,builtin.udpv4", aliasOf(udpv4));
   EXPECT_EQ(0, log().count("previously used"));
 
-  FakePlugin second{ZOVA_TRANSPORT_CLASSID_UDPv4, 32, 65507, "udpv4"};
   install(second, "udpv4");
   EXPECT_EQ(1, log().count("previously used for plugin installed with alias list \"udpv4,builtin.udpv4\""));
 
@@ -94,7 +96,6 @@ TEST_F(NetioConfigurator, InstallPrependsTheClassNameAndWarnsAboutAReusedNetwork
   EXPECT_EQ(0, QEXNetioConfigurator_installTransportPlugin(registry_, nullptr, incomplete.plugin(), "", &zero,
                                                            worker_));
   // Without a class name the list is kept as given.
-  FakePlugin nameless{9, 32, 100, ""};
   install(nameless, "mine");
   EXPECT_EQ("mine", aliasOf(nameless));
 }

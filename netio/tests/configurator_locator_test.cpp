@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "netio/configurator_util.h"
+#include "netio/tests/netio_fixture.h"
+#include "transports/udp.h"
+
+namespace {
+
+using korvane::test::addressOf;
+using korvane::test::FakePlugin;
+using korvane::test::NetioTest;
+
+ZOVA_Transport_UDP_Property loopbackOnly() {
+  static char loopback[] = "127.0.0.1";
+  static char *list[] = {loopback};
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  p.parent.allow_interfaces_list = list;
+  p.parent.allow_interfaces_list_length = 1;
+  p.disable_interface_tracking = 1;
+  return p;
+}
+
+class NetioLocators : public NetioTest {
+ protected:
+  void TearDown() override {
+    for (auto &[plugin, handle] : udp_) {
+      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &handle, worker_));
+      plugin->delete_(plugin, nullptr);
+    }
+    NetioTest::TearDown();
+  }
+  ZOVA_Transport_Plugin *setupUdp(const char *aliasList) {
+    ZOVA_Transport_UDP_Property p = loopbackOnly();
+    REDAWeakReference h{};
+    ZOVA_Transport_Plugin *plugin =
+        QEXNetioConfiguratorUtil_setupUDPv4Plugin(&h, registry_, nullptr, nullptr, aliasList, &p, worker_);
+    EXPECT_NE(nullptr, plugin);
+    if (plugin != nullptr) {
+      udp_.push_back({plugin, h});
+    }
+    return plugin;
+  }
+  int fromString(const char *text, int multicastOnly, const char *defaultAlias = "") {
+    return QEXNetioConfigurator_populateLocatorsFromLocatorString(registry_, &excess_, &count_, locators_, capacity_,
+                                                                  text, 7400, defaultAlias, "", 1, 0, multicastOnly,
+                                                                  worker_);
+  }
+  std::vector<std::pair<ZOVA_Transport_Plugin *, REDAWeakReference>> udp_;
+  QEXNetioLocator locators_[8] = {};
+  int count_ = 0;
+  int excess_ = 0;
+  int capacity_ = 8;
+};
+
+TEST_F(NetioLocators, BuiltinMulticastPeerGivesOneUdpv4Locator) {
+  setupUdp("builtin.udpv4");
+  ASSERT_EQ(1, fromString("builtin.udpv4://239.255.0.1", 1));
+  ASSERT_EQ(1, count_);
+  EXPECT_EQ(1, locators_[0].kind);
+  EXPECT_EQ(7400u, locators_[0].port);
+  const uint8_t expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 239, 255, 0, 1};
+  EXPECT_EQ(0, std::memcmp(expected, locators_[0].address.network_ordered_value, 16));
+  // The same text again adds nothing; a unicast address is not multicast.
+  ASSERT_EQ(1, fromString("builtin.udpv4://239.255.0.1", 1));
+  ASSERT_EQ(1, fromString("127.0.0.1", 1));
+  EXPECT_EQ(1, count_);
+  // Another alias list takes nothing from this plug-in, and still succeeds.
+  ASSERT_EQ(1, fromString("builtin.udpv6://239.255.0.1", 1));
+  EXPECT_EQ(1, count_);
+}
+
+TEST_F(NetioLocators, AliasOnlyGivesOneLocatorPerInterface) {
+  ZOVA_Transport_Plugin *plugin = setupUdp("builtin.udpv4");
+  ASSERT_EQ(1, fromString("udpv4://", 1));
+  EXPECT_EQ(0, count_);
+  ASSERT_EQ(1, fromString("udpv4://", 0));
+  ASSERT_EQ(1, count_);  // restricted to 127.0.0.1
+  EXPECT_EQ(127, locators_[0].address.network_ordered_value[12]);
+  EXPECT_EQ(1, locators_[0].address.network_ordered_value[15]);
+  ZOVA_Transport_Interface interfaces[4];
+  int n = 0;
+  int excess = 0;
+  ASSERT_EQ(1, QEXNetioConfigurator_queryInterface(registry_, &excess, interfaces, &n, "udpv4", 4, worker_));
+  EXPECT_EQ(1, n);
+  QEXNetioLocatorInfo entryports[2];
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_populateEntryports(registry_, entryports, &n, 2, "builtin.udpv4", 7410, 3,
+                                                           worker_));
+  ASSERT_EQ(1, n);
+  EXPECT_EQ(3, entryports[0].transport_priority);
+  EXPECT_STREQ("builtin.udpv4", entryports[0].aliasList);
+  QEXNetioLocator local = locators_[0];
+  EXPECT_EQ(1, QEXNetioConfigurator_isLocalLocator(registry_, &local, worker_));
+  local.address = addressOf("10.99.99.99");
+  EXPECT_EQ(0, QEXNetioConfigurator_isLocalLocator(registry_, &local, worker_));
+  (void)plugin;
+}
+
+TEST_F(NetioLocators, MalformedTexts) {
+  setupUdp("builtin.udpv4");
+  struct Case {
+    const char *text;
+    const char *message;
+  };
+  std::string longAlias = std::string(129, 'a') + "://1.2.3.4";
+  std::string longNetwork = std::string(41, '1') + "#x";
+  const Case cases[] = {
+      {"", "<locator>"},
+      {"://1.2.3.4", "<alias>"},
+      {longAlias.c_str(), "available space 128 < 129"},
+      {longNetwork.c_str(), "available space 40 < 41"},
+      {"1.2.3.4#", "<transport_address>"},
+      {"nonsense#x", "<network_address>"},
+  };
+  for (const Case &c : cases) {
+    log().clear();
+    EXPECT_EQ(0, fromString(c.text, 0)) << c.text;
+    EXPECT_TRUE(log().contains(c.message)) << c.text;
+  }
+  // A host name no plug-in converts: a warning per plug-in, nothing added, success.
+  log().clear();
+  EXPECT_EQ(1, fromString("no-such-host.invalid", 0));
+  EXPECT_EQ(0, count_);
+}
+
+TEST_F(NetioLocators, CapacityCutsShortAndSetsTheExcessFlag) {
+  FakePlugin fake{1, 32, 65507, "udpv4"};
+  fake.interfaces = {addressOf("10.0.0.1"), addressOf("10.0.0.2")};
+  install(fake, "fake");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  capacity_ = 1;
+  ASSERT_EQ(1, fromString("fake://", 0));
+  EXPECT_EQ(1, count_);
+  EXPECT_EQ(1, excess_);
+  EXPECT_TRUE(log().contains("ignoring excess locators > capacity 1"));
+  // Network part given, transport part converted by the plug-in.
+  fake.convertible = "host";
+  fake.converted = addressOf("0.0.0.9");
+  capacity_ = 8;
+  count_ = 0;
+  ASSERT_EQ(1, fromString("fake://#host", 0));
+  ASSERT_EQ(1, count_);
+  EXPECT_EQ(9, locators_[0].address.network_ordered_value[15]);
+  REDAWeakReference h{};
+  QEXNetioConfigurator_queryTransportPlugin(registry_, nullptr, nullptr, &h, fake.plugin(), worker_);
+  QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &h, worker_);
+}
+
+TEST(NetioFullyQualifiedAddress, AssembleAndDisassemble) {
+  ZOVA_Transport_Address network, transport, out;
+  std::memset(network.network_ordered_value, 0xAA, 16);
+  std::memset(transport.network_ordered_value, 0x55, 16);
+  struct Case {
+    int bits;
+    int networkOctets;  // whole octets from the network address
+  };
+  for (Case c : {Case{32, 12}, Case{0, 16}, Case{128, 0}}) {
+    ASSERT_EQ(1, QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(&out, &network, &transport, c.bits));
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(i < c.networkOctets ? 0xAA : 0x55, out.network_ordered_value[i]) << c.bits << " " << i;
+    }
+  }
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(&out, &network, &transport, 4));
+  EXPECT_EQ(0xA5, out.network_ordered_value[15]);
+  ZOVA_Transport_Address n2, t2;
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_disassembleFullyQualifiedAddress(&n2, &t2, &out, 4));
+  EXPECT_EQ(0xA0, n2.network_ordered_value[15]);
+  EXPECT_EQ(0x05, t2.network_ordered_value[15]);
+  EXPECT_EQ(0x00, t2.network_ordered_value[14]);
+  korvane::test::NetioLogCapture log;
+  EXPECT_EQ(0, QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(&out, &network, &transport, 129));
+}
+
+TEST(NetioDefaultNetworkAddress, OctalDigitsOfTheValues) {
+  ZOVA_Transport_Address a;
+  std::memset(a.network_ordered_value, 0x77, 16);
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(&a, 3, 07654, 0321, 5, 012));
+  const uint8_t expected[12] = {0, 3, 7, 6, 5, 4, 3, 2, 1, 5, 1, 2};
+  EXPECT_EQ(0, std::memcmp(expected, a.network_ordered_value, 12));
+  EXPECT_EQ(0x77, a.network_ordered_value[12]);
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(&a, 3, 017654, 0, 0, 0));
+  EXPECT_EQ(7, a.network_ordered_value[2]);  // the leading 1 is lost
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(&a, 0x01000000, 0x1234, 0, 0, 0));
+  const uint8_t shmem[6] = {0, 0, 1, 0, 6, 4};
+  EXPECT_EQ(0, std::memcmp(shmem, a.network_ordered_value, 6));
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(&a, 2, 0, 0, 0, 0));
+  EXPECT_EQ(2, a.network_ordered_value[1]);
+}
+
+class NetioSetup : public NetioTest {};
+
+TEST_F(NetioSetup, SetupRoutesAndCleanupByAliasRemovesEverything) {
+  FakePlugin a{1, 32, 65507, "udpv4"};
+  FakePlugin b{1, 32, 65507, "udpv4"};
+  ZOVA_Transport_Address zero{};
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_setupTransportPlugin(nullptr, registry_, "builtin.udpv4", &zero, nullptr,
+                                                            a.plugin(), worker_));
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_setupTransportPlugin(nullptr, registry_, "udpv4", &zero, nullptr, b.plugin(),
+                                                            worker_));
+  EXPECT_TRUE(log().contains("previously used"));
+  int count = 0;
+  QEXNetioConfigurator_getInstalledTransportPluginCount(registry_, &count, worker_);
+  EXPECT_EQ(2, count);
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPluginsByAlias(registry_, "udpv4", worker_));
+  QEXNetioConfigurator_getInstalledTransportPluginCount(registry_, &count, worker_);
+  EXPECT_EQ(0, count);
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPluginsByAlias(registry_, "nobody", worker_));
+  // The routes went with them: a third plug-in's routes are the only ones.
+  FakePlugin c{1, 32, 65507, "udpv4"};
+  REDAWeakReference h{};
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_setupTransportPlugin(&h, registry_, nullptr, &zero, nullptr, c.plugin(),
+                                                            worker_));
+  ZOVA_Transport_Address v4 = addressOf("10.0.0.1");
+  EXPECT_EQ(1, QEXNetioConfigurator_isAddressAllowedByRoutingTable(
+                   registry_, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &h, &v4, worker_));
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &h, worker_));
+  EXPECT_EQ(0, QEXNetioConfigurator_isAddressAllowedByRoutingTable(
+                   registry_, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &h, &v4, worker_));
+}
+
+}  // namespace
