@@ -92,21 +92,6 @@ void printRoute(const void *value, const char *name, int32_t indent) {
   REDAWeakReference_print(&r->pluginWR, "pluginWR", indent);
 }
 
-// Removes a table that the registry made but cannot reach through a per-worker cursor: a cursor of
-// its own, bound for this one removal.
-void removeTableWithOwnCursor(QEXNetioConfigurator *me, const REDAWeakReference *table, REDAWorker *worker) {
-  REDACursor cursor{};
-  if (!REDADatabase_bindCursor(me->database, &cursor, table, worker)) {
-    return;
-  }
-  if (REDACursor_start(&cursor, nullptr)) {
-    if (REDACursor_lockTable(&cursor, nullptr)) {
-      REDACursor_removeTable(&cursor, nullptr, nullptr);
-    }
-    REDACursor_finish(&cursor);
-  }
-  REDACursor_unbind(&cursor, worker);
-}
 
 void destroyCursors(QEXNetioConfigurator *me, REDAWorker *worker) {
   REDADatabase_destroyCursorPerWorker(me->database, me->installedPluginsCursor, worker);
@@ -221,7 +206,7 @@ QEXNetioConfigurator *QEXNetioConfigurator_new(const QEXNetioConfiguratorPropert
                                        &me->entryportRoutingTable};
   for (const REDAWeakReference *table : tables) {
     if (!QEXNetioWeakReference_isInvalid(table)) {
-      removeTableWithOwnCursor(me, table, worker);
+      QEXNetioCursor_removeTableWithOwnCursor(me->database, table, worker);
     }
   }
   return nullptr;

@@ -23,3 +23,18 @@ bool QEXNetioCursor_lock(REDACursor *cursor, const char *tableName, QEXLogModule
   }
   return true;
 }
+
+void QEXNetioCursor_removeTableWithOwnCursor(REDADatabase *database, const REDAWeakReference *table,
+                                             REDAWorker *worker) {
+  REDACursor cursor{};
+  if (!REDADatabase_bindCursor(database, &cursor, table, worker)) {
+    return;
+  }
+  if (REDACursor_start(&cursor, nullptr)) {
+    if (REDACursor_lockTable(&cursor, nullptr)) {
+      REDACursor_removeTable(&cursor, nullptr, nullptr);
+    }
+    REDACursor_finish(&cursor);
+  }
+  REDACursor_unbind(&cursor, worker);
+}

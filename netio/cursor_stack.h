@@ -33,3 +33,8 @@ REDACursor *QEXNetioCursor_start(REDACursorPerWorker *perWorker, const char *tab
 // Locks the table of a started cursor; false after logging "!lock <table>".
 bool QEXNetioCursor_lock(REDACursor *cursor, const char *tableName, QEXLogModule *module, uint32_t submodule,
                          const char *method);
+
+// Removes a table through a cursor bound for this one removal (for owners whose creation failed
+// before their per-worker cursors existed).
+void QEXNetioCursor_removeTableWithOwnCursor(REDADatabase *database, const REDAWeakReference *table,
+                                             REDAWorker *worker);

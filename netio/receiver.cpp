@@ -118,19 +118,6 @@ void freeReceiver(QEXNetioReceiver *me) {
   QEXOsapiHeap_freeStructure(me);
 }
 
-void removeTable(REDADatabase *database, const REDAWeakReference *table, REDAWorker *worker) {
-  REDACursor cursor{};
-  if (!REDADatabase_bindCursor(database, &cursor, table, worker)) {
-    return;
-  }
-  if (REDACursor_start(&cursor, nullptr)) {
-    if (REDACursor_lockTable(&cursor, nullptr)) {
-      REDACursor_removeTable(&cursor, nullptr, nullptr);
-    }
-    REDACursor_finish(&cursor);
-  }
-  REDACursor_unbind(&cursor, worker);
-}
 
 // Removes the resource record the cursor stands on and destroys its resource, when nobody services
 // it, nothing of it is lent and no entry port uses it.
@@ -263,7 +250,7 @@ QEXNetioReceiver *QEXNetioReceiver_new(QEXClock *clock, REDAExclusiveArea *table
   REDAWeakReference tables[] = {me->entryportTable, me->receiveResourceTable};
   for (const REDAWeakReference &table : tables) {
     if (!QEXNetioWeakReference_isInvalid(&table)) {
-      removeTable(database, &table, worker);
+      QEXNetioCursor_removeTableWithOwnCursor(database, &table, worker);
     }
   }
   return nullptr;

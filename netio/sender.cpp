@@ -115,20 +115,6 @@ void freeSender(QEXNetioSender *me) {
   QEXOsapiHeap_freeStructure(me);
 }
 
-// Removes a table of a sender whose creation failed, through a cursor bound for this removal.
-void removeTable(REDADatabase *database, const REDAWeakReference *table, REDAWorker *worker) {
-  REDACursor cursor{};
-  if (!REDADatabase_bindCursor(database, &cursor, table, worker)) {
-    return;
-  }
-  if (REDACursor_start(&cursor, nullptr)) {
-    if (REDACursor_lockTable(&cursor, nullptr)) {
-      REDACursor_removeTable(&cursor, nullptr, nullptr);
-    }
-    REDACursor_finish(&cursor);
-  }
-  REDACursor_unbind(&cursor, worker);
-}
 
 // The group node of a destination, or null.
 QEXNetioSenderDestinationGroupNode *findGroupNode(QEXNetioSenderDestinationGroup *group,
@@ -257,7 +243,7 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
   REDAWeakReference tables[] = {me->destinationTable, me->sendResourceTable};
   for (const REDAWeakReference &table : tables) {
     if (!QEXNetioWeakReference_isInvalid(&table)) {
-      removeTable(database, &table, worker);
+      QEXNetioCursor_removeTableWithOwnCursor(database, &table, worker);
     }
   }
   return nullptr;
