@@ -501,16 +501,10 @@ QEXEventJobDispatcherThread *QEXEventJobDispatcher_assertThread(QEXEventJobDispa
   if (!take(me->dispatcherMutex, METHOD, nullptr)) {
     return nullptr;
   }
-  QEXEventJobDispatcherThread *found = nullptr;
-  if (me->threadParamCompare != nullptr) {
-    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->threadList); n != nullptr; n = n->next) {
-      QEXEventJobDispatcherThread *t = threadOf(n);
-      if (t->active.load(std::memory_order_relaxed) && me->threadParamCompare(&t->param, param) == 0) {
-        found = t;
-        break;
-      }
-    }
-  }
+  // A thread told to stop is never handed out again.
+  QEXEventJobDispatcherThread *found = findByParam<QEXEventJobDispatcherThread>(
+      &me->threadList, me->threadParamCompare, param,
+      [](QEXEventJobDispatcherThread *t) { return t->active.load(std::memory_order_relaxed) != 0; });
   if (found != nullptr) {
     ++found->referenceCount;
     ++found->attachCount;
@@ -537,34 +531,16 @@ int QEXEventJobDispatcher_detachThread(QEXEventJobDispatcher *me, QEXEventJobDis
                                        REDAWorker *worker) {
   const char *const METHOD = "QEXEventJobDispatcher_detachThread";
   QEXJD_PRECONDITION(METHOD, me == nullptr || thread == nullptr || worker == nullptr, return 0);
-  if (!take(me->dispatcherMutex, METHOD, nullptr)) {
-    return 0;
-  }
-  int ok = 1;
-  if (me->state == QEX_EVENT_JOB_DISPATCHER_STATE_RUNNING || me->state == QEX_EVENT_JOB_DISPATCHER_STATE_WOKEN) {
-    if (thread->attachCount > 0 && --thread->attachCount == 0) {
-      ok = QEXEventJobDispatcher_invalidateThread(me, thread, worker);
-    }
-  }
-  give(me->dispatcherMutex, METHOD);
-  return ok;
+  return releaseCount(me, &thread->attachCount, true, METHOD,
+                      [&] { return QEXEventJobDispatcher_invalidateThread(me, thread, worker); });
 }
 
 int QEXEventJobDispatcher_removeThread(QEXEventJobDispatcher *me, QEXEventJobDispatcherThread *thread,
                                        REDAWorker *worker) {
   const char *const METHOD = "QEXEventJobDispatcher_removeThread";
   QEXJD_PRECONDITION(METHOD, me == nullptr || thread == nullptr || worker == nullptr, return 0);
-  if (!take(me->dispatcherMutex, METHOD, nullptr)) {
-    return 0;
-  }
-  int ok = 1;
-  if (me->state == QEX_EVENT_JOB_DISPATCHER_STATE_RUNNING || me->state == QEX_EVENT_JOB_DISPATCHER_STATE_WOKEN) {
-    if (thread->referenceCount > 0 && --thread->referenceCount == 0) {
-      ok = QEXEventJobDispatcher_destroyThread(me, thread, worker);
-    }
-  }
-  give(me->dispatcherMutex, METHOD);
-  return ok;
+  return releaseCount(me, &thread->referenceCount, true, METHOD,
+                      [&] { return QEXEventJobDispatcher_destroyThread(me, thread, worker); });
 }
 
 int QEXEventJobDispatcher_destroyThread(QEXEventJobDispatcher *me, QEXEventJobDispatcherThread *thread,

@@ -88,16 +88,8 @@ QEXEventJobDispatcherGroup *QEXEventJobDispatcher_assertGroup(QEXEventJobDispatc
   if (!take(me->dispatcherMutex, METHOD, nullptr)) {
     return nullptr;
   }
-  QEXEventJobDispatcherGroup *found = nullptr;
-  if (me->groupParamCompare != nullptr) {
-    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->groupList); n != nullptr; n = n->next) {
-      auto *group = reinterpret_cast<QEXEventJobDispatcherGroup *>(n);
-      if (me->groupParamCompare(&group->param, param) == 0) {
-        found = group;
-        break;
-      }
-    }
-  }
+  QEXEventJobDispatcherGroup *found = findByParam<QEXEventJobDispatcherGroup>(
+      &me->groupList, me->groupParamCompare, param, [](QEXEventJobDispatcherGroup *) { return true; });
   if (found != nullptr) {
     ++found->referenceCount;
   } else {
@@ -152,15 +144,8 @@ int QEXEventJobDispatcher_removeGroup(QEXEventJobDispatcher *me, QEXEventJobDisp
                                       REDAWorker *worker) {
   const char *const METHOD = "QEXEventJobDispatcher_removeGroup";
   QEXJD_PRECONDITION(METHOD, me == nullptr || group == nullptr || worker == nullptr, return 0);
-  if (!take(me->dispatcherMutex, METHOD, nullptr)) {
-    return 0;
-  }
-  int ok = 1;
-  if (group->referenceCount > 0 && --group->referenceCount == 0) {
-    ok = QEXEventJobDispatcher_destroyGroup(me, group, worker);
-  }
-  give(me->dispatcherMutex, METHOD);
-  return ok;
+  return releaseCount(me, &group->referenceCount, false, METHOD,
+                      [&] { return QEXEventJobDispatcher_destroyGroup(me, group, worker); });
 }
 
 int QEXEventJobDispatcher_destroyGroup(QEXEventJobDispatcher *me, QEXEventJobDispatcherGroup *group,

@@ -77,6 +77,42 @@ template <typename Predicate>
 int dropScheduledJobsEA(QEXEventJobDispatcher *me, QEXEventJobDispatcherAgent *agent, Predicate remove, Drop drop,
                         const char *method, REDAWorker *worker);
 
+// Lowers a reference or attach count under the dispatcher mutex and returns what destroy() returns
+// when the count reaches 0 (1 otherwise). With liveStatesOnly, the count changes only while the
+// dispatcher is running or woken.
+template <typename Destroy>
+int releaseCount(QEXEventJobDispatcher *me, int32_t *count, bool liveStatesOnly, const char *method, Destroy destroy) {
+  if (!take(me->dispatcherMutex, method, nullptr)) {
+    return 0;
+  }
+  int ok = 1;
+  if (!liveStatesOnly || me->state == QEX_EVENT_JOB_DISPATCHER_STATE_RUNNING ||
+      me->state == QEX_EVENT_JOB_DISPATCHER_STATE_WOKEN) {
+    if (*count > 0 && --*count == 0) {
+      ok = destroy();
+    }
+  }
+  give(me->dispatcherMutex, method);
+  return ok;
+}
+
+// The first record of a list of records that carry their node first whose parameter compares
+// equal to the caller's and that usable() admits; null without a comparison.
+template <typename Record, typename Usable>
+Record *findByParam(REDAInlineList *list, QEXEventJobDispatcherParamCompare compare,
+                    const QEXEventJobDispatcherParam *param, Usable usable) {
+  if (compare == nullptr) {
+    return nullptr;
+  }
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+    Record *record = reinterpret_cast<Record *>(n);
+    if (usable(record) && compare(&record->param, param) == 0) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
 // The failure texts of the dispatcher.
 extern const char *const TEXT_ENTERING_BUCKET_EA;  // "entering bucket EA"
 extern const char *const TEXT_ENTERING_THREAD_EA;  // "entering thread EA"

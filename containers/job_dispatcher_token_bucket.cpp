@@ -150,17 +150,10 @@ QEXEventJobDispatcherTokenBucket *QEXEventJobDispatcher_assertTokenBucket(
   if (!take(me->dispatcherMutex, METHOD, nullptr)) {
     return nullptr;
   }
-  QEXEventJobDispatcherTokenBucket *found = nullptr;
-  if (me->tokenBucketParamCompare != nullptr) {
-    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->tokenBucketList); n != nullptr; n = n->next) {
-      auto *bucket = reinterpret_cast<QEXEventJobDispatcherTokenBucket *>(n);
-      // A destroyed bucket that awaits its token event is not handed out again.
-      if (bucket->valid && me->tokenBucketParamCompare(&bucket->param, param) == 0) {
-        found = bucket;
-        break;
-      }
-    }
-  }
+  // A destroyed bucket that awaits its token event is not handed out again.
+  QEXEventJobDispatcherTokenBucket *found = findByParam<QEXEventJobDispatcherTokenBucket>(
+      &me->tokenBucketList, me->tokenBucketParamCompare, param,
+      [](QEXEventJobDispatcherTokenBucket *b) { return b->valid != 0; });
   if (found != nullptr) {
     ++found->referenceCount;
   } else {
@@ -237,15 +230,8 @@ int QEXEventJobDispatcher_removeTokenBucket(QEXEventJobDispatcher *me, QEXEventJ
                                             REDAWorker *worker) {
   const char *const METHOD = "QEXEventJobDispatcher_removeTokenBucket";
   QEXJD_PRECONDITION(METHOD, me == nullptr || bucket == nullptr || worker == nullptr, return 0);
-  if (!take(me->dispatcherMutex, METHOD, nullptr)) {
-    return 0;
-  }
-  int ok = 1;
-  if (bucket->referenceCount > 0 && --bucket->referenceCount == 0) {
-    ok = QEXEventJobDispatcher_destroyTokenBucket(me, bucket, worker);
-  }
-  give(me->dispatcherMutex, METHOD);
-  return ok;
+  return releaseCount(me, &bucket->referenceCount, false, METHOD,
+                      [&] { return QEXEventJobDispatcher_destroyTokenBucket(me, bucket, worker); });
 }
 
 int QEXEventJobDispatcher_destroyTokenBucket(QEXEventJobDispatcher *me, QEXEventJobDispatcherTokenBucket *bucket,

@@ -89,9 +89,26 @@ class JobDispatcherTest : public ::testing::Test {
     QEXEventJobDispatcher_scheduleJob(d_, &result, a, job, priority, allowDuplicate, size, nullptr, w());
     return result;
   }
+  // A passive dispatcher with one passive thread, one bucket and one agent of probe_.
+  struct Rig {
+    QEXEventJobDispatcherThread *thread;
+    QEXEventJobDispatcherTokenBucket *bucket;
+    QEXEventJobDispatcherAgent *agent;
+    AgentProbe &probe;
+  };
+  Rig rig(const QEXEventJobDispatcherTokenBucketProperty &p, Spend spend = Spend::send) {
+    EXPECT_NE(nullptr, make(true));
+    QEXEventJobDispatcherThread *t = passiveThread();
+    QEXEventJobDispatcherTokenBucket *b = bucket(p);
+    probe_.spend = spend;
+    QEXEventJobDispatcherAgent *a = agent(b, t, &probe_);
+    EXPECT_NE(nullptr, a);
+    return Rig{t, b, a, probe_};
+  }
   REDAWorker *w() { return env_.worker(); }
 
   WorkerEnvironment env_;
+  AgentProbe probe_;
   FakeClock clock_;
   QEXEventJobDispatcher *d_ = nullptr;
   std::vector<QEXEventJobDispatcherAgent *> agents_;
@@ -156,11 +173,7 @@ TEST_F(JobDispatcherTest, ActiveBucketNeedsAnEventGeneratorAndValidSettings) {
 }
 
 TEST_F(JobDispatcherTest, ShutdownFailsWhileAnAgentRemainsAndSucceedsOnceItIsRemoved) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   ASSERT_NE(nullptr, a);
   EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(d_, w()));
   {
@@ -206,11 +219,7 @@ TEST_F(JobDispatcherTest, ThreadsAreSharedByParameterUntilTheirLastDetachAndFree
 }
 
 TEST_F(JobDispatcherTest, AThreadWithAnAgentIsNotDestroyed) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   ASSERT_NE(nullptr, a);
   {
     EventLogCapture log;
@@ -306,12 +315,7 @@ TEST_F(JobDispatcherTest, MoreUrgentAgentsTakeTheTokensBeforeTheNextRun) {
 }
 
 TEST_F(JobDispatcherTest, ReturnedTokensComeBackAtTheNextRefillCappedByMaxTokens) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 5, 4, 0));
-  AgentProbe probe;
-  probe.spend = Spend::completeFree;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 5, 4, 0), Spend::completeFree);
   QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
   EXPECT_EQ(0, schedule(a, define(g, 1, 1000)));
   ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(d_, b, w()));
@@ -335,12 +339,7 @@ TEST_F(JobDispatcherTest, ReturnedTokensComeBackAtTheNextRefillCappedByMaxTokens
 }
 
 TEST_F(JobDispatcherTest, ReturnedTokensWaitWhileEachRefillSetsTheMaximum) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 5, -1, -1));
-  AgentProbe probe;
-  probe.spend = Spend::completeFree;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 5, -1, -1), Spend::completeFree);
   QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
   EXPECT_EQ(0, schedule(a, define(g, 1, 300)));
   ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(d_, b, w()));
@@ -402,11 +401,7 @@ TEST_F(JobDispatcherTest, BucketPropertyChangesKeepThePassiveFlagAndTheAllowedVa
 }
 
 TEST_F(JobDispatcherTest, ABucketWithAnAgentIsNotDestroyed) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 5, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 5, 0));
   {
     EventLogCapture log;
     EXPECT_EQ(0, QEXEventJobDispatcher_removeTokenBucket(d_, b, w()));
@@ -534,11 +529,7 @@ TEST_F(JobDispatcherTest, TheDispatcherWideLimitBoundsEveryGroup) {
 }
 
 TEST_F(JobDispatcherTest, OldestUnstartedPruningNotifiesAndReusesTheRecord) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 2, 2, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 2, 2, 0));
   GroupRecorder recorder;
   QEXEventJobDispatcherGroup *g = group(2, QEX_EVENT_JOB_DISPATCHER_PRUNE_OLDEST_UNSTARTED,
                                         QEX_EVENT_JOB_DISPATCHER_JOB_PRUNED, &recorder);
@@ -588,11 +579,7 @@ TEST_F(JobDispatcherTest, AnUnknownPrunePolicyRefusesEveryDefinition) {
 }
 
 TEST_F(JobDispatcherTest, DefiningAnEqualParameterAgainReturnsTheExistingJob) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   QEXEventJobDispatcherGroup *g = group(2, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT, 0, nullptr, compareFirstWord);
   QEXEventJobDispatcherDefinedJob *job = define(g, 7);
   EXPECT_EQ(0, schedule(a, job));
@@ -609,11 +596,7 @@ TEST_F(JobDispatcherTest, DefiningAnEqualParameterAgainReturnsTheExistingJob) {
 }
 
 TEST_F(JobDispatcherTest, SchedulingTwiceOnOneAgentNeedsTheDuplicateFlag) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
   QEXEventJobDispatcherDefinedJob *job = define(g, 1, 100);
   EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_RESULT_OK, schedule(a, job));
@@ -650,12 +633,7 @@ TEST_F(JobDispatcherTest, InstancesRunInPriorityThenSchedulingOrderAndOlderWorkO
 }
 
 TEST_F(JobDispatcherTest, AnInstanceWhoseSizeTheAgentNeverChangesStaysQueued) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  probe.spend = Spend::nothing;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0), Spend::nothing);
   QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
   const int32_t zero = 0;
   EXPECT_EQ(0, schedule(a, define(g, 1), nullptr, 0, &zero));
@@ -733,11 +711,7 @@ TEST_F(JobDispatcherTest, RemovingAnAgentAbortsTheJobsItHeld) {
 }
 
 TEST_F(JobDispatcherTest, RemovingAGroupDropsItsInstancesAndEndsItsJobs) {
-  ASSERT_NE(nullptr, make(true));
-  QEXEventJobDispatcherThread *t = passiveThread();
-  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
-  AgentProbe probe;
-  QEXEventJobDispatcherAgent *a = agent(b, t, &probe);
+  auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   GroupRecorder recorder;
   QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT, ALL_EVENTS, &recorder);
   QEXEventJobDispatcherGroup *keep = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
