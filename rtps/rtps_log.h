@@ -15,6 +15,8 @@ extern const QEXLogMessage MIGLog_SPACE_ASSERT_FAILURE;        // "!space assert
 extern const QEXLogMessage MIGLog_SERIALIZE_BUFFER_TOO_SMALL;  // "serialize buffer too small"
 extern const QEXLogMessage MIGLog_GET_TIME_FAILURE;            // "!getTime"
 extern const QEXLogMessage MIGLog_ENCODED_SIZE_TOO_LARGE_dd;   // "encoded submessage size %d exceeds room %d"
+extern const QEXLogMessage MIGLog_ENCODED_MESSAGE_TOO_LARGE_dd;  // "Secure DDS does not support fragmenting ..."
+extern const QEXLogMessage MIGLog_FAULT_INJECTION_DISABLED_s;    // "%s ignored: fault injection is disabled"
 
 // The module's precondition rule: "!precondition" without the expression text, under the given
 // submodule, then the hook, then ACTION.
