@@ -6,21 +6,11 @@
 #include "containers/crc32.h"
 #include "containers/database.h"
 #include "containers/worker.h"
+#include "netio/sender.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "rtps/generator_internal.h"
 #include "transports/plugin.h"
-
-// The network sender's send and capability query (netio/sender.h).
-int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *message_size_max_out,
-                                              int32_t *gather_send_buffer_count_max_out,
-                                              QEXNetioSenderDestinationGroup *group,
-                                              const REDAWeakReference *destinations, int destination_count,
-                                              REDAWorker *worker);
-int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *group,
-                        const REDAWeakReference *destinations, int destination_count,
-                        const ZOVA_Transport_Buffer *buffers, int buffer_count, int32_t transport_priority,
-                        REDAWorker *worker);
 
 using namespace mig_generator;
 
@@ -32,13 +22,6 @@ static_assert(sizeof(REDABuffer) == sizeof(ZOVA_Transport_Buffer) &&
 namespace {
 
 std::atomic<int> g_faultInjectionEnabled{0};
-
-// A destination group's first field is its sender.
-QEXNetioSender *senderOfGroup(QEXNetioSenderDestinationGroup *group) {
-  QEXNetioSender *s = nullptr;
-  memcpy(&s, group, sizeof s);
-  return s;
-}
 
 uint64_t packTime(const QEXNtpTime &t) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(t.sec)) << 32) | t.frac;
@@ -345,7 +328,7 @@ int MIGGenerator_beginMessage(MIGGenerator *me, int endianness, QEXNetioSenderDe
   }
   int32_t sizeMax = 0x7FFFFFFF;
   int32_t gatherMax = 0x7FFFFFFF;
-  QEXNetioSender *sender = group != nullptr ? senderOfGroup(group) : me->sender;
+  QEXNetioSender *sender = group != nullptr ? group->sender : me->sender;
   if (!QEXNetioSender_queryLeastCommonCapability(sender, &sizeMax, &gatherMax, group, group ? nullptr : destinations,
                                                  group ? 0 : destinationCount, worker)) {
     return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/crc32.h"
+#include "netio/sender.h"
 #include "platform/clock.h"
 #include "rtps/tests/generator_fixture.h"
 
@@ -711,4 +712,18 @@ TEST_F(GeneratorTest, TamperedPayloadByteIsRestoredAfterTheSend) {
   EXPECT_EQ("01 02 03 fb 05 06 07 08", bytesHex(splitMessage(only(sent()).bytes)[1].bytes, 24, 8));
   EXPECT_EQ(4, b.payload[3]) << "restored after the send";
   MIGGenerator_setFaultInjectionEnabled(0);
+}
+
+TEST_F(GeneratorTest, GroupDestinationsGoThroughTheGroupsSender) {
+  QEXNetioSenderDestinationGroup group{};
+  group.sender = SenderCapture::sender();
+  REDAInlineList_init(&group.destinations);
+  const REDASequenceNumber s1 = {0, 1};
+  ASSERT_EQ(1, MIGGenerator_beginMessage(generator, -1, &group, nullptr, 0, 7, nullptr, worker));
+  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  const CapturedMessage m = only(sent());
+  EXPECT_EQ(&group, m.group);
+  EXPECT_EQ(0, m.destinationCount);
+  EXPECT_EQ(7, m.transportPriority);
 }
