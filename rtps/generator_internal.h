@@ -158,4 +158,21 @@ int writePlain(MIGGeneratorContext *c, int32_t *failReason, int32_t size, MIGRtp
 }
 
 
+// INFO_DST for the remote participant, then the submessage, with one retry on an empty message.
+template <typename Write>
+int addToRemote(MIGGenerator *me, const MIGRtpsGuid *remote, REDAWorker *worker, const char *method, Write write) {
+  MIG_precondition(SUB, method, me == nullptr || remote == nullptr || worker == nullptr, return 0);
+  MIGGeneratorContext *c = getContext(me, worker, method);
+  if (c == nullptr) {
+    return 0;
+  }
+  c->listener = me->listener.load(std::memory_order_acquire);
+  int32_t failReason = 0;
+  return withRetry(c, &failReason, worker, [&] {
+    return MIGGeneratorContext_addInfoDestination(c, &failReason, 0, &remote->prefix, worker) &&
+           write(c, &failReason);
+  });
+}
+
+
 }  // namespace mig_generator

@@ -4,25 +4,6 @@
 
 using namespace mig_generator;
 
-namespace mig_generator {
-
-// INFO_DST for the remote participant, then the submessage, with one retry on an empty message.
-template <typename Write>
-int addToRemote(MIGGenerator *me, const MIGRtpsGuid *remote, REDAWorker *worker, const char *method, Write write) {
-  MIG_precondition(SUB, method, me == nullptr || remote == nullptr || worker == nullptr, return 0);
-  MIGGeneratorContext *c = getContext(me, worker, method);
-  if (c == nullptr) {
-    return 0;
-  }
-  c->listener = me->listener.load(std::memory_order_acquire);
-  int32_t failReason = 0;
-  return withRetry(c, &failReason, worker, [&] {
-    return MIGGeneratorContext_addInfoDestination(c, &failReason, 0, &remote->prefix, worker) &&
-           write(c, &failReason);
-  });
-}
-
-}  // namespace mig_generator
 
 int MIGGeneratorContext_serializeSequenceNumberSet(MIGGeneratorContext *me, const MIGRtpsBitmap *bitmap) {
   MIG_precondition(SUB, "MIGGeneratorContext_serializeSequenceNumberSet", me == nullptr || bitmap == nullptr,
