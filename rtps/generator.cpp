@@ -113,10 +113,15 @@ MIGGeneratorContext *getContext(MIGGenerator *g, REDAWorker *worker, const char 
   return c;
 }
 
-int addInfoDestinationIfNeeded(MIGGeneratorContext *c, int32_t *failReason, const MIGRtpsGuidPrefix &prefix,
-                               REDAWorker *worker) {
-  return MIGGeneratorContext_addInfoDestination(c, failReason, 0, &prefix, worker);
+MIGGeneratorContext *startAdd(MIGGenerator *g, bool argumentsOk, REDAWorker *worker, const char *method) {
+  MIG_precondition(SUB, method, g == nullptr || worker == nullptr || !argumentsOk, return nullptr);
+  MIGGeneratorContext *c = getContext(g, worker, method);
+  if (c != nullptr) {
+    c->listener = g->listener.load(std::memory_order_acquire);
+  }
+  return c;
 }
+
 
 }  // namespace mig_generator
 
@@ -779,12 +784,10 @@ int MIGGeneratorContext_addInfoDestination(MIGGeneratorContext *me, int32_t *fai
 
 int MIGGenerator_addInfoDestination(MIGGenerator *me, uint8_t flags, const MIGRtpsGuid *guid, REDAWorker *worker) {
   const char *const METHOD = "MIGGenerator_addInfoDestination";
-  MIG_precondition(SUB, METHOD, me == nullptr || guid == nullptr || worker == nullptr, return 0);
-  MIGGeneratorContext *c = getContext(me, worker, METHOD);
+  MIGGeneratorContext *c = startAdd(me, guid != nullptr, worker, METHOD);
   if (c == nullptr) {
     return 0;
   }
-  c->listener = me->listener.load(std::memory_order_acquire);
   int32_t failReason = 0;
   return withRetry(c, &failReason, worker,
                    [&] { return MIGGeneratorContext_addInfoDestination(c, &failReason, flags, &guid->prefix, worker); });

@@ -178,13 +178,10 @@ using ContextWriter = int (*)(MIGGeneratorContext *, int32_t *, int32_t *, MIGRt
 template <typename Write>
 int addSample(MIGGenerator *me, int32_t *size, const MIGRtpsGuid *readerGuid, const MIGGeneratorSample *sample,
               REDAWorker *worker, const char *method, Write write) {
-  MIG_precondition(SUB, method, me == nullptr || readerGuid == nullptr || sample == nullptr || worker == nullptr,
-                   return 0);
-  MIGGeneratorContext *c = getContext(me, worker, method);
+  MIGGeneratorContext *c = startAdd(me, readerGuid != nullptr && sample != nullptr, worker, method);
   if (c == nullptr) {
     return 0;
   }
-  c->listener = me->listener.load(std::memory_order_acquire);
   if (size != nullptr) {
     *size = 0;
   }

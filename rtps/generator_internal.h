@@ -138,9 +138,9 @@ int withRetry(MIGGeneratorContext *c, int32_t *failReason, REDAWorker *worker, W
 }
 // The worker's context, or null after "!get context".
 MIGGeneratorContext *getContext(MIGGenerator *g, REDAWorker *worker, const char *method);
-// INFO_DST for the prefix unless it is already in effect.
-int addInfoDestinationIfNeeded(MIGGeneratorContext *c, int32_t *failReason, const MIGRtpsGuidPrefix &prefix,
-                               REDAWorker *worker);
+// The start of every add operation: the arguments checked, the worker's context with the listener
+// record in force for this submessage; null on failure.
+MIGGeneratorContext *startAdd(MIGGenerator *g, bool argumentsOk, REDAWorker *worker, const char *method);
 
 void markSubmessageStart(MIGGeneratorContext *c);
 // Writes a submessage without external buffers: size bytes from fill, then completes it.
@@ -161,12 +161,10 @@ int writePlain(MIGGeneratorContext *c, int32_t *failReason, int32_t size, MIGRtp
 // INFO_DST for the remote participant, then the submessage, with one retry on an empty message.
 template <typename Write>
 int addToRemote(MIGGenerator *me, const MIGRtpsGuid *remote, REDAWorker *worker, const char *method, Write write) {
-  MIG_precondition(SUB, method, me == nullptr || remote == nullptr || worker == nullptr, return 0);
-  MIGGeneratorContext *c = getContext(me, worker, method);
+  MIGGeneratorContext *c = startAdd(me, remote != nullptr, worker, method);
   if (c == nullptr) {
     return 0;
   }
-  c->listener = me->listener.load(std::memory_order_acquire);
   int32_t failReason = 0;
   return withRetry(c, &failReason, worker, [&] {
     return MIGGeneratorContext_addInfoDestination(c, &failReason, 0, &remote->prefix, worker) &&
