@@ -172,6 +172,25 @@ TEST_F(JobDispatcherTest, ActiveBucketNeedsAnEventGeneratorAndValidSettings) {
   EXPECT_EQ(5, log.count("!precondition"));
 }
 
+// A generator that refuses every post.
+int32_t refusePost(QEXEventGenerator *, const QEXNtpTime *, const QEXNtpTime *, QEXEventGeneratorListener *,
+                   const QEXEventGeneratorListenerStorage *, int32_t) {
+  return 0;
+}
+
+TEST_F(JobDispatcherTest, AnActiveBucketWhoseTokenEventCannotBePostedIsNotMade) {
+  QEXEventGenerator refusing = {&refusePost};
+  ASSERT_NE(nullptr, make(false, &refusing));
+  EventLogCapture log;
+  EXPECT_EQ(nullptr, bucket(bucketProperty(false, 100, 10, 10, 0)));
+  EXPECT_TRUE(log.contains("update token event"));
+  EXPECT_TRUE(log.contains("post token event"));
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&d_->tokenBucketList));
+  REDAFastBufferPoolInfo info;
+  REDAFastBufferPool_getInfo(d_->tokenBucketPool, &info);
+  EXPECT_EQ(0, info.buffersInUse);
+}
+
 TEST_F(JobDispatcherTest, ShutdownFailsWhileAnAgentRemainsAndSucceedsOnceItIsRemoved) {
   auto [t, b, a, probe] = rig(bucketProperty(true, 100, 10, 10, 0));
   ASSERT_NE(nullptr, a);
@@ -231,6 +250,51 @@ TEST_F(JobDispatcherTest, AThreadWithAnAgentIsNotDestroyed) {
   removeAgent(a);
   EXPECT_EQ(0, t->agentCount);
   // The leftover record goes with the shutdown.
+}
+
+// Records whether the worker that runs the agent function holds the area.
+REDAExclusiveArea *g_expectedArea = nullptr;
+std::vector<bool> g_heldDuringRun;
+int32_t recordArea(const QEXEventJobDispatcherParam *, const QEXEventJobDispatcherParam *,
+                   const QEXEventJobDispatcherParam *, int32_t, REDASkiplist *, REDAWorker *worker) {
+  g_heldDuringRun.push_back(g_expectedArea->_workerInEA.load() == worker);
+  return 0;
+}
+
+TEST_F(JobDispatcherTest, AgentFunctionsRunInsideTheThreadsExclusiveArea) {
+  ASSERT_NE(nullptr, make(true));
+  REDAExclusiveArea *area = REDAWorkerFactory_createExclusiveArea(env_.factory(), 20);
+  g_expectedArea = area;
+  g_heldDuringRun.clear();
+  QEXEventJobDispatcherThreadProperty tp = threadProperty(true);
+  QEXEventJobDispatcherThread *t = QEXEventJobDispatcher_assertThread(d_, nullptr, area, &tp, w());
+  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
+  const int32_t value = 0;
+  QEXEventJobDispatcherAgent *a = QEXEventJobDispatcher_assertAgent(d_, b, t, recordArea, nullptr, &value, w());
+  ASSERT_NE(nullptr, a);
+  agents_.push_back(a);
+  QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
+  EXPECT_EQ(0, schedule(a, define(g, 1, 100)));
+  ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(d_, b, w()));
+  ASSERT_EQ(1, QEXEventJobDispatcher_executeThreadAgents(d_, t, w()));
+  EXPECT_EQ(std::vector<bool>{true}, g_heldDuringRun);
+  EXPECT_EQ(nullptr, area->_workerInEA.load());  // left again
+
+  // A caller that holds a higher area may not enter it: nothing runs and the agent stays ready.
+  REDAExclusiveArea *higher = REDAWorkerFactory_createExclusiveArea(env_.factory(), 30);
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w(), nullptr, higher));
+  ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(d_, b, w()));
+  {
+    EventLogCapture log;
+    EXPECT_EQ(0, QEXEventJobDispatcher_executeThreadAgents(d_, t, w()));
+    EXPECT_TRUE(log.contains("entering eaBeforeAgentFncs EA"));
+  }
+  EXPECT_EQ(1u, g_heldDuringRun.size());
+  EXPECT_TRUE(REDAInlineList_isNodeInList(&t->readyAgentList, &a->node));
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(w(), nullptr, higher));
+  finish();
+  REDAWorkerFactory_destroyExclusiveArea(env_.factory(), higher);
+  REDAWorkerFactory_destroyExclusiveArea(env_.factory(), area);
 }
 
 // ---- Token distribution -------------------------------------------------------------------------
