@@ -236,6 +236,7 @@ TEST_F(JobDispatcherThreadsTest, ADefinitionWaitsForTheRoomAnotherThreadFrees) {
   ASSERT_NE(nullptr, first);
   ASSERT_NE(nullptr, QEXEventJobDispatcher_defineJob(d, &result, g, 10, nullptr, nullptr, w()));
 
+  const auto start = std::chrono::steady_clock::now();  // before the other thread starts its sleep
   std::thread other([&] {
     REDAWorker *worker = REDAWorkerFactory_createWorker(env_.factory(), "other");
     std::this_thread::sleep_for(50ms);
@@ -243,12 +244,11 @@ TEST_F(JobDispatcherThreadsTest, ADefinitionWaitsForTheRoomAnotherThreadFrees) {
     REDAWorkerFactory_destroyWorker(env_.factory(), worker);
   });
   const QEXNtpTime timeout = {30, 0};
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(nullptr, QEXEventJobDispatcher_defineJob(d, &result, g, 10, &timeout, nullptr, w()));
   const auto waited = std::chrono::steady_clock::now() - start;
   other.join();
   EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_RESULT_OK, result);
-  EXPECT_GE(waited, 45ms);
+  EXPECT_GE(waited, 50ms);
   EXPECT_LT(waited, 20s);
 }
 
