@@ -67,6 +67,9 @@ int QEXCdrStream_deserializeString(QEXCdrStream *me, char *out, uint32_t maximum
   int terminated = me->_currentPosition[length - 1] == 0;
   memcpy(out, me->_currentPosition, length);
   if (!terminated) {
+    // The copied bytes stay, but as a string: an allocated slot is exactly length bytes long, so
+    // an unterminated copy would be overrun by every later length count, copy or print.
+    out[length - 1] = 0;
     return 0;
   }
   me->_currentPosition += length;
@@ -114,6 +117,8 @@ int QEXCdrStream_deserializeWstring(QEXCdrStream *me, QEXCdrWchar *out, uint32_t
     return 1;
   }
   if (out[length - 1] != 0) {
+    // Refused, and left terminated within the characters read, as the narrow string is.
+    out[length - 1] = 0;
     return 0;
   }
   return 1;

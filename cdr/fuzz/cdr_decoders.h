@@ -214,15 +214,15 @@ inline int decode(unsigned decoder, unsigned variant, const uint8_t *data, size_
     case kStringAllocated: {
       char *slot = nullptr;
       int ok = QEXCdrStream_deserializeStringEx(&s, &slot, 1u << 20, 1);
+      // Whatever the result, the slot holds a string: measuring it stays inside its buffer.
+      if (slot != nullptr && strlen(slot) >= (1u << 20)) ok = 0;
       QEXOsapiHeap_freeString(slot);
       return ok;
     }
     case kWstringAllocated: {
       QEXCdrWchar *slot = nullptr;
       int ok = QEXCdrStream_deserializeWstringEx(&s, &slot, 1u << 20, 1);
-      if (ok) {
-        ok = QEXCdrType_getWstringLength(slot) < (1u << 20);  // must be terminated
-      }
+      if (slot != nullptr && QEXCdrType_getWstringLength(slot) >= (1u << 20)) ok = 0;  // must be terminated
       QEXCdrType_freeWstring(slot);
       return ok;
     }

@@ -248,6 +248,16 @@ TEST(CdrString, MaximumAndMissingTerminator) {
   char o[4];
   EXPECT_FALSE(QEXCdrStream_deserializeString(&s, o, 10));
   EXPECT_EQ(unterminated.data() + 4, s._currentPosition);
+  // The copied bytes are left as a string: nothing that measures it later runs past them.
+  EXPECT_STREQ("ab", o);
+
+  // An allocating read keeps its exact buffer in the slot, and that buffer too is a string.
+  QEXCdrStream_set(&s, unterminated.data(), 7);
+  char *slot = nullptr;
+  EXPECT_FALSE(QEXCdrStream_deserializeStringEx(&s, &slot, 10, 1));
+  ASSERT_NE(nullptr, slot);
+  EXPECT_EQ(2u, strlen(slot));
+  QEXOsapiHeap_freeString(slot);
 }
 
 TEST(CdrString, AllocatingReadReplacesTheSlotWithAnExactBuffer) {
@@ -293,7 +303,14 @@ TEST(CdrWstring, BigEndianBytesAndTerminatorCheck) {
   QEXCdrStream_set(&s, bad.data(), static_cast<int32_t>(bad.size()));
   QEXCdrWchar *w = nullptr;
   EXPECT_FALSE(QEXCdrStream_deserializeWstringEx(&s, &w, 10, 1));
+  // The slot keeps its buffer of exactly two characters; measuring it stays inside them.
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(1u, QEXCdrType_getWstringLength(w));
   QEXCdrType_freeWstring(w);
+  QEXCdrStream_set(&s, bad.data(), static_cast<int32_t>(bad.size()));
+  QEXCdrWchar fixed[2] = {'x', 'y'};
+  EXPECT_FALSE(QEXCdrStream_deserializeWstring(&s, fixed, 2));
+  EXPECT_EQ(0u, fixed[1]);
 
   // Length 0 leaves an empty wide string.
   auto zero = cdrtest::unhex("00 00 00 00");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "containers/tests/log_capture.h"
+#include "containers/tests/worker_fixture.h"
 #include "containers/worker.h"
 
 namespace {
@@ -18,27 +19,7 @@ using namespace std::chrono_literals;
 // Generous: only a hang fails these waits.
 constexpr auto kHang = 20s;
 
-class WorkerConcurrencyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    factory = REDAWorkerFactory_new(4);
-    ASSERT_NE(nullptr, factory);
-  }
-  void TearDown() override {
-    for (REDAExclusiveArea *ea : areas) {
-      REDAWorkerFactory_destroyExclusiveArea(factory, ea);
-    }
-    REDAWorkerFactory_delete(factory);
-  }
-  REDAExclusiveArea *area(int32_t level) {
-    REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory, level);
-    EXPECT_NE(nullptr, ea);
-    areas.push_back(ea);
-    return ea;
-  }
-  REDAWorkerFactory *factory = nullptr;
-  std::vector<REDAExclusiveArea *> areas;
-};
+class WorkerConcurrencyTest : public korvane::test::WorkerFactoryFixture {};
 
 // While another thread holds a level-10 area, a worker at level 20 that asks for it is refused at
 // once rather than waiting for the holder.
@@ -106,6 +87,33 @@ TEST_F(WorkerConcurrencyTest, SecondWorkerBlocksUntilTheLastLeave) {
   ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(first, nullptr, ea));
   t.join();
   EXPECT_EQ(2, seenAtEntry.load());
+}
+
+// An entry that finds the area's bookkeeping corrupted after taking its mutex gives the mutex back:
+// the area stays free for every other thread.
+TEST_F(WorkerConcurrencyTest, EntryRefusedAfterTheMutexWasTakenGivesItBack) {
+  korvane::test::ContainersLogCapture log;
+  REDAExclusiveArea *ea = area(5);
+  REDAWorker *w = REDAWorkerFactory_createWorker(factory, "w");
+  ea->_enteredCount = 1;  // counted as entered, but held by no worker
+  EXPECT_EQ(0, REDAWorker_enterExclusiveArea(w, nullptr, ea));
+  EXPECT_TRUE(log.contains("!EA (workerInEA == NULL)"));
+  EXPECT_EQ(0, w->_currentLevel);
+  EXPECT_EQ(0, w->_inEA._size);
+  ea->_enteredCount = 0;
+
+  // The mutex is recursive, so only another thread can tell whether it was left held.
+  int tryLock = -1;
+  std::thread other([&] {
+    tryLock = pthread_mutex_trylock(&ea->_mutex->mutex);
+    if (tryLock == 0) {
+      pthread_mutex_unlock(&ea->_mutex->mutex);
+    }
+  });
+  other.join();
+  EXPECT_EQ(0, tryLock) << "the refused entry kept the area's mutex";
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(w, nullptr, ea));
+  EXPECT_EQ(1, REDAWorker_leaveExclusiveArea(w, nullptr, ea));
 }
 
 // Many workers nesting two areas in level order keep the guarded data consistent.

@@ -8,36 +8,22 @@
 #include <vector>
 
 #include "containers/tests/log_capture.h"
+#include "containers/tests/worker_fixture.h"
 #include "platform/heap.h"
 
 namespace {
 
-class WorkerTest : public ::testing::Test {
+class WorkerTest : public korvane::test::WorkerFactoryFixture {
  protected:
   void SetUp() override {
-    factory = REDAWorkerFactory_new(4);
-    ASSERT_NE(nullptr, factory);
+    WorkerFactoryFixture::SetUp();
     w1 = REDAWorkerFactory_createWorker(factory, "w1");
     w2 = REDAWorkerFactory_createWorker(factory, "w2");
     ASSERT_NE(nullptr, w1);
     ASSERT_NE(nullptr, w2);
   }
-  void TearDown() override {
-    for (REDAExclusiveArea *ea : areas) {
-      REDAWorkerFactory_destroyExclusiveArea(factory, ea);
-    }
-    REDAWorkerFactory_delete(factory);
-  }
-  REDAExclusiveArea *area(int32_t level) {
-    REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory, level);
-    EXPECT_NE(nullptr, ea);
-    areas.push_back(ea);
-    return ea;
-  }
-  REDAWorkerFactory *factory = nullptr;
   REDAWorker *w1 = nullptr;
   REDAWorker *w2 = nullptr;
-  std::vector<REDAExclusiveArea *> areas;
 };
 
 std::string deadlockLine(const REDAWorker *w, const REDAExclusiveArea *ea, int from) {

@@ -71,6 +71,23 @@ TEST_F(LogTest, ClearedSubmoduleBitNeitherCallsHookNorPrints) {
   EXPECT_EQ(1u, g_lines.size());
 }
 
+int g_argumentsEvaluated = 0;
+int countedArgument() { return ++g_argumentsEvaluated; }
+
+// A disabled site costs the two bit tests only: its arguments are not even evaluated.
+TEST_F(LogTest, DisabledSiteEvaluatesNoArgument) {
+  QEXOsapiLog_setBitmaps(0xFFFF & ~0x4u, QEXLog_LEVEL_ERROR);
+  g_argumentsEvaluated = 0;
+  QEXLog_emit(QEXOsapiLog_g_module, 0x4, QEXLog_LEVEL_ERROR, "f", &kTestMessage, countedArgument());
+  QEXLog_emit(QEXOsapiLog_g_module, 0x8, QEXLog_LEVEL_WARNING, "f", &kTestMessage, countedArgument());
+  EXPECT_EQ(0, g_argumentsEvaluated);
+  EXPECT_TRUE(g_lines.empty());
+  QEXLog_emit(QEXOsapiLog_g_module, 0x8, QEXLog_LEVEL_ERROR, "f", &kTestMessage, countedArgument());
+  EXPECT_EQ(1, g_argumentsEvaluated);
+  ASSERT_EQ(1u, g_lines.size());
+  EXPECT_EQ("f:value 1\n", g_lines[0]);
+}
+
 int g_preconditionResult = 0;
 int checkedFunction(const void *me) {
   QEXLog_precondition(QEXOsapiLog_g_module, 0x1, "checkedFunction", me == nullptr, return 0);
