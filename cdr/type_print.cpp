@@ -197,6 +197,25 @@ void printStringOfKind(const void *string, const char *label, int indent, int ch
   }
 }
 
+// The element walk of the pointer forms: a null pointer prints "NULL", every other element is
+// printed under its indexed label.
+template <typename PrintElement>
+void printPointerElements(const void *const *array, uint32_t length, const char *name, PrintElement printElement,
+                          int indent) {
+  char format[80];
+  buildLabelFormat(format, name, length, 64);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (array[i] == nullptr) {
+      QEXCdrType_printIndent(indent + 1);
+      QEXLog_printf("NULL\n");
+      continue;
+    }
+    char label[96];
+    formatLabel(label, format, i);
+    printElement(array[i], label);
+  }
+}
+
 }  // namespace
 
 void QEXCdrType_printArray(const void *array, uint32_t length, uint32_t elementSize, QEXCdrTypePrintFunction print,
@@ -221,18 +240,8 @@ void QEXCdrType_printArray(const void *array, uint32_t length, uint32_t elementS
 void QEXCdrType_printPointerArray(const void *const *array, uint32_t length, QEXCdrTypePrintFunction print,
                                   const char *name, int indent) {
   if (QEXCdrType_printNonPrimitivePreamble(array, name, indent) == nullptr || print == nullptr) return;
-  char format[80];
-  buildLabelFormat(format, name, length, 64);
-  for (uint32_t i = 0; i < length; ++i) {
-    if (array[i] == nullptr) {
-      QEXCdrType_printIndent(indent + 1);
-      QEXLog_printf("NULL\n");
-      continue;
-    }
-    char label[96];
-    formatLabel(label, format, i);
-    print(array[i], label, indent + 1);
-  }
+  printPointerElements(array, length, name,
+                       [&](const void *element, const char *label) { print(element, label, indent + 1); }, indent);
 }
 
 void QEXCdrType_printStringArray(const void *array, uint32_t length, const char *name, int indent,
@@ -251,18 +260,9 @@ void QEXCdrType_printStringArray(const void *array, uint32_t length, const char 
 void QEXCdrType_printStringPointerArray(const void *const *array, uint32_t length, const char *name, int indent,
                                         int characterKind) {
   if (QEXCdrType_printNonPrimitivePreamble(array, name, indent) == nullptr) return;
-  char format[80];
-  buildLabelFormat(format, name, length, 64);
-  for (uint32_t i = 0; i < length; ++i) {
-    if (array[i] == nullptr) {
-      QEXCdrType_printIndent(indent + 1);
-      QEXLog_printf("NULL\n");
-      continue;
-    }
-    char label[96];
-    formatLabel(label, format, i);
-    printStringOfKind(*static_cast<const void *const *>(array[i]), label, indent + 1, characterKind);
-  }
+  printPointerElements(array, length, name, [&](const void *slot, const char *label) {
+    printStringOfKind(*static_cast<const void *const *>(slot), label, indent + 1, characterKind);
+  }, indent);
 }
 
 void QEXCdrType_printArrayEx(const void *array, uint32_t length, uint32_t elementSize,

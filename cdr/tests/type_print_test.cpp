@@ -104,6 +104,10 @@ TEST_F(CdrPrint, ArrayLabels) {
   QEXCdrType_printStringArray(strings, 2, "s", 0, 0);
   EXPECT_EQ("s:\n   s[0]: \"ab\"\n   s[1]: \"c\"\n", g_printed);
   g_printed.clear();
+  const void *stringSlots[3] = {&strings[1], nullptr, &strings[0]};
+  QEXCdrType_printStringPointerArray(stringSlots, 3, "sp", 0, 0);
+  EXPECT_EQ("sp:\n   sp[0]: \"c\"\n   NULL\n   sp[2]: \"ab\"\n", g_printed);
+  g_printed.clear();
   uint16_t narrowEnums[2] = {3, 4};
   QEXCdrType_printArray(narrowEnums, 2, 2, reinterpret_cast<QEXCdrTypePrintFunction>(reinterpret_cast<void (*)()>(&QEXCdrType_printEnumOfKind)),
                         "ne", 0);
