@@ -15,20 +15,6 @@ using cdrtest::Buffer;
 
 namespace {
 
-TEST(CdrParameterList, PrimitiveAndStringParameterGoldenBytes) {
-  uint32_t v = 0x04030201;
-  Buffer b(64);
-  ASSERT_TRUE(PRESTypePlugin_serializePrimitiveParameter(&b.stream, &v, QEX_CDR_UNSIGNED_LONG_TYPE, 0x58));
-  EXPECT_EQ("58 00 04 00 01 02 03 04", b.written());
-  Buffer s(64);
-  ASSERT_TRUE(PRESTypePlugin_serializeStringParameter(&s.stream, "ab", 256, 5));
-  EXPECT_EQ("05 00 08 00 03 00 00 00 61 62 00 00", s.written());
-  Buffer be(64, 0);
-  ASSERT_TRUE(PRESTypePlugin_serializeStringParameter(&be.stream, "ab", 256, 5));
-  ASSERT_TRUE(PRESTypePlugin_serializeParameterSequenceEnd(&be.stream));
-  EXPECT_EQ("00 05 00 08 00 00 00 03 61 62 00 00 00 01 00 00", be.written());
-}
-
 TEST(CdrParameterList, WideValuesCountAlignmentFromTheirOwnStart) {
   // Header at offset 4 of the list: the 8-byte value starts right after it, at offset 8 - 4 = 4
   // from the list's 8-aligned origin, yet needs no padding because it has its own origin.
@@ -72,12 +58,46 @@ TEST(CdrParameterList, FailedValueLeavesNothingBehind) {
   EXPECT_TRUE(log.contains("!precondition"));
 }
 
-TEST(CdrParameterList, LongFormGoldenBytes) {
-  Buffer b(64);
+// Every writer in both byte orders: the header's id and patched length, the value, the zeroed
+// padding to 4 that the length counts, the long form and the sentinel.
+TEST(CdrParameterList, GoldenBytesInBothByteOrders) {
+  const uint32_t u32 = 0x04030201;
+  const uint16_t u16 = 0x0201;
+  const uint64_t u64 = 0x0102030405060708ull;
   int dummy = 0;
-  ASSERT_TRUE(PRESTypePlugin_serializeNonPrimitiveExtendedParameter(&b.stream, &dummy, &threeBytes, 0x72, 0, 3, 1,
-                                                                    nullptr, nullptr));
-  EXPECT_EQ("01 3f 08 00 72 00 00 00 04 00 00 00 61 62 63 00", b.written());
+  const struct {
+    const char *name;
+    int (*write)(QEXCdrStream *, const void *);
+    const void *value;
+    const char *le;
+    const char *be;
+  } cases[] = {
+      {"unsigned long", [](QEXCdrStream *s, const void *v) {
+         return PRESTypePlugin_serializePrimitiveParameter(s, v, QEX_CDR_UNSIGNED_LONG_TYPE, 0x58);
+       }, &u32, "58 00 04 00 01 02 03 04", "00 58 00 04 04 03 02 01"},
+      {"short padded to 4", [](QEXCdrStream *s, const void *v) {
+         return PRESTypePlugin_serializePrimitiveParameter(s, v, QEX_CDR_UNSIGNED_SHORT_TYPE, 0x70);
+       }, &u16, "70 00 04 00 01 02 00 00", "00 70 00 04 02 01 00 00"},
+      {"long long", [](QEXCdrStream *s, const void *v) {
+         return PRESTypePlugin_serializePrimitiveParameter(s, v, QEX_CDR_LONG_LONG_TYPE, 0x8015);
+       }, &u64, "15 80 08 00 08 07 06 05 04 03 02 01", "80 15 00 08 01 02 03 04 05 06 07 08"},
+      {"string", [](QEXCdrStream *s, const void *) {
+         return PRESTypePlugin_serializeStringParameter(s, "ab", 256, 5);
+       }, nullptr, "05 00 08 00 03 00 00 00 61 62 00 00", "00 05 00 08 00 00 00 03 61 62 00 00"},
+      {"long form", [](QEXCdrStream *s, const void *v) {
+         return PRESTypePlugin_serializeNonPrimitiveExtendedParameter(s, v, &threeBytes, 0x72, 0, 3, 1, nullptr,
+                                                                      nullptr);
+       }, &dummy, "01 3f 08 00 72 00 00 00 04 00 00 00 61 62 63 00", "3f 01 00 08 00 00 00 72 00 00 00 04 61 62 63 00"},
+      {"sentinel", [](QEXCdrStream *s, const void *) { return PRESTypePlugin_serializeParameterSequenceEnd(s); },
+       nullptr, "01 00 00 00", "00 01 00 00"},
+  };
+  for (const auto &c : cases) {
+    for (uint8_t endian : {uint8_t{1}, uint8_t{0}}) {
+      Buffer b(64, endian);
+      ASSERT_TRUE(c.write(&b.stream, c.value)) << c.name << " endian " << int(endian);
+      EXPECT_EQ(endian ? c.le : c.be, b.written()) << c.name << " endian " << int(endian);
+    }
+  }
 }
 
 // What the reader hands the value function.
