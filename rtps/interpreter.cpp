@@ -7,7 +7,7 @@
 #include "containers/ordered_data_type.h"
 #include "platform/heap.h"
 #include "rtps/rtps_log.h"
-#include "rtps/submessage.h"
+#include "rtps/message_format.h"
 
 const MIGInterpreterProperty MIG_INTERPRETER_PROPERTY_DEFAULT = {0, 0, 0, 0, 32, -1, -1, 9, nullptr};
 
@@ -66,6 +66,18 @@ inline void write32(char *p, uint32_t v, bool little) {
 
 inline bool isMagic(const char *p) {
   return p[0] == 'R' && p[1] == 'T' && p[2] == 'P' && (p[3] == 'S' || p[3] == 'X');
+}
+
+// The ids this system adds in the protocol's own range: they carry this system's meaning only in
+// messages from this vendor.
+constexpr bool isExtensionSubmessage(int id) {
+  return id == MIG_RTPS_DATA_SESSION || (id >= MIG_RTPS_ACK_BATCH && id <= MIG_RTPS_HEARTBEAT_VIRTUAL);
+}
+
+// The name of an id for log lines; id 31 has no entry in the table.
+inline const char *submessageName(uint8_t id) {
+  const char *name = MIGRtps_getSubmessageIdName(id);
+  return name != nullptr ? name : "UNKNOWN";
 }
 
 inline bool isEntitySubmessage(int id) {
@@ -321,10 +333,10 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
                 bool little) {
   const char *method = "MIGInterpreter_parse";
   uint8_t flags = ctx->submessageFlags;
-  bool multicast = (flags & MIG_RTPS_INFO_REPLY_FLAG_MULTICAST) != 0;
+  bool multicast = (flags & MIG_RTPS_INFO_REPLY_FLAG_M) != 0;
   switch (ctx->submessageId) {
     case MIG_RTPS_INFO_TS:
-      if ((flags & MIG_RTPS_INFO_TS_FLAG_INVALIDATE) != 0) {
+      if ((flags & MIG_RTPS_INFO_TS_FLAG_I) != 0) {
         ctx->haveTimestamp = 0;
         return Step::NEXT;
       }
@@ -526,7 +538,7 @@ Step handleSecPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &
     if (walk.end - p < MIG_RTPS_SUBMESSAGE_HEADER_SIZE) {
       return false;
     }
-    bool little = (p[1] & MIG_RTPS_FLAG_ENDIANNESS) != 0;
+    bool little = (p[1] & MIG_RTPS_FLAG_E) != 0;
     int32_t length = bodyLengthOf(static_cast<uint8_t>(p[0]), read16(p + 2, little), walk.end - p - 4);
     if (length < 0) {
       return false;
@@ -667,7 +679,7 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
     char *header = walk.position;
     uint8_t id = static_cast<uint8_t>(header[0]);
     uint8_t flags = static_cast<uint8_t>(header[1]);
-    bool little = (flags & MIG_RTPS_FLAG_ENDIANNESS) != 0;
+    bool little = (flags & MIG_RTPS_FLAG_E) != 0;
     uint16_t wireLength = read16(header + 2, little);
     char *body = header + MIG_RTPS_SUBMESSAGE_HEADER_SIZE;
     int64_t available = remaining - MIG_RTPS_SUBMESSAGE_HEADER_SIZE;
@@ -682,13 +694,13 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
     context->submessageBody = body;
     if (id < MIG_INTERPRETER_SUBMESSAGE_ID_COUNT) {
       QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, method, &MIGInterpreter_LOG_SUBMESSAGE_FROM_sXX,
-                  MIGRtpsSubmessage_getName(id), context->sourceGuidPrefix.hostId, context->sourceGuidPrefix.appId);
+                  submessageName(id), context->sourceGuidPrefix.hostId, context->sourceGuidPrefix.appId);
       countUp(me->stat.submessageCount[id]);
     }
-    const bool fromThisVendor = context->sourceVendorId == MIG_RTPS_VENDOR_ID;
+    const bool fromThisVendor = context->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
     Step step = Step::NEXT;
     if (isEntitySubmessage(id)) {
-      if (!MIGRtpsSubmessage_isExtension(id) || fromThisVendor) {
+      if (!isExtensionSubmessage(id) || fromThisVendor) {
         step = handleEntity(me, context, walk, body, length, little, receptionTime, timing, worker);
       }
     } else {

@@ -26,9 +26,14 @@
 #include "platform/log.h"
 #include "platform/ntp_time.h"
 #include "rtps/guid.h"
+#include "rtps/message_format.h"
 
 struct MIGInterpreter;
 struct MIGInterpreterContext;
+
+// This system's vendor id as the context holds it (first octet high).
+constexpr uint16_t MIG_RTPS_OWN_VENDOR_ID =
+    static_cast<uint16_t>((MIG_RTPS_VENDOR_ID_MAJOR << 8) | MIG_RTPS_VENDOR_ID_MINOR);
 
 // Octets of each of the two decode buffers of a context.
 constexpr int32_t MIG_INTERPRETER_DECODE_BUFFER_SIZE = 65535;

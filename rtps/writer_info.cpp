@@ -76,9 +76,9 @@ int MIGRtpsWriterInfoList_initFromBuffer(MIGRtpsWriterInfoList *me, char *conten
   QEXCdrStream_init(&me->stream);
   QEXCdrStream_set(&me->stream, content, length);
   QEXCdrStream_setEndian(&me->stream, static_cast<uint8_t>(flags & 0x01));
-  me->severalWriters = (flags & MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS) != 0;
-  me->guidPerVirtualWriter = (flags & MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER) != 0;
-  me->noVirtualWriters = (flags & MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS) != 0;
+  me->severalWriters = (flags & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W) != 0;
+  me->guidPerVirtualWriter = (flags & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V) != 0;
+  me->noVirtualWriters = (flags & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N) != 0;
   me->currentWriterInfo.writerGuid = *sendingWriterGuid;
   me->currentWriterInfo.parent = me;
   return 1;
@@ -332,13 +332,13 @@ int32_t MIGRtpsWriterInfoList_getSerializedSizeAndFlags(MIGRtpsWriterInfoList *m
     return -1;
   }
   uint8_t f = flags != nullptr ? *flags : 0;
-  f = static_cast<uint8_t>((f & ~(MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS |
-                                  MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER)) |
-                           MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS);
+  f = static_cast<uint8_t>((f & ~(MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W |
+                                  MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V)) |
+                           MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N);
   int64_t writers = me->writerInfoList->_size;
   int64_t entries = 0;
   if (writers >= 2) {
-    f |= MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS;
+    f |= MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W;
   }
   bool haveReference = false;
   bool differ = false;
@@ -348,7 +348,7 @@ int32_t MIGRtpsWriterInfoList_getSerializedSizeAndFlags(MIGRtpsWriterInfoList *m
     if (w->virtualWriterInfoList == nullptr || w->virtualWriterInfoList->_size == 0) {
       continue;
     }
-    f &= static_cast<uint8_t>(~MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS);
+    f &= static_cast<uint8_t>(~MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N);
     for (REDAInlineListNode *e = REDAInlineList_getFirst(w->virtualWriterInfoList); e != nullptr; e = e->next) {
       auto *v = reinterpret_cast<MIGRtpsVirtualWriterInfo *>(e);
       ++entries;
@@ -362,7 +362,7 @@ int32_t MIGRtpsWriterInfoList_getSerializedSizeAndFlags(MIGRtpsWriterInfoList *m
         }
       } else if (MIGRtpsGuid_compare(&v->virtualGuid, &reference) != 0) {
         differ = true;
-        f |= MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER;
+        f |= MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V;
       }
     }
   }
@@ -372,9 +372,9 @@ int32_t MIGRtpsWriterInfoList_getSerializedSizeAndFlags(MIGRtpsWriterInfoList *m
   if (writers == 0) {
     return 0;
   }
-  bool w = (f & MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS) != 0;
-  bool v = (f & MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER) != 0;
-  bool n = (f & MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS) != 0;
+  bool w = (f & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W) != 0;
+  bool v = (f & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V) != 0;
+  bool n = (f & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N) != 0;
   int64_t size = (w ? 4 : 0) + (!n && !v ? 16 : 0) + writers * ((!n ? 4 : 0) + (w ? 4 : 0)) +
                  entries * (v ? MIG_RTPS_VIRTUAL_WRITER_INFO_SIZE_WITH_GUID : (!n ? MIG_RTPS_VIRTUAL_WRITER_INFO_SIZE : 0));
   if (size > INT32_MAX) {

@@ -14,11 +14,10 @@
 #include "containers/inline_list.h"
 #include "containers/sequence_number.h"
 #include "rtps/guid.h"
+#include "rtps/message_format.h"
 
-// Content flags (the HEARTBEAT_VIRTUAL flags octet; bit 0x01 is the byte order of the numbers).
-constexpr uint8_t MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER = 0x02;  // V
-constexpr uint8_t MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS = 0x04;          // W
-constexpr uint8_t MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS = 0x08;       // N
+// The content flags are the HEARTBEAT_VIRTUAL flags V, W and N; bit 0x01 is the byte order of the
+// numbers.
 
 // Octets of one serialized virtual entry with and without its GUID.
 constexpr int32_t MIG_RTPS_VIRTUAL_WRITER_INFO_SIZE_WITH_GUID = 48;

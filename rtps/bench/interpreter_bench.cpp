@@ -9,7 +9,7 @@
 #include "containers/database.h"
 #include "containers/worker.h"
 #include "rtps/interpreter.h"
-#include "rtps/submessage.h"
+#include "rtps/message_format.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "rtps/bitmap.h"
 #include "rtps/interpreter.h"
 #include "rtps/primitives.h"
-#include "rtps/submessage.h"
+#include "rtps/message_format.h"
 #include "rtps/writer_info.h"
 
 namespace {
@@ -27,7 +27,7 @@ volatile uint32_t g_sink = 0;
 int onSubmessage(MIGInterpreterListener *, MIGInterpreterContext *c, const QEXNtpTime *, void *, REDAWorker *) {
   uint32_t sum = 0;
   for (int32_t i = 0; i < c->submessageLength; ++i) sum += static_cast<unsigned char>(c->submessageBody[i]);
-  int swap = (c->submessageFlags & MIG_RTPS_FLAG_ENDIANNESS) != 0 ? 1 : 0;
+  int swap = (c->submessageFlags & MIG_RTPS_FLAG_E) != 0 ? 1 : 0;
   swap = swap != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 0);
   const char *p = c->submessageBody;
   MIGRtpsBitmap bitmap;

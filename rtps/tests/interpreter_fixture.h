@@ -13,7 +13,7 @@
 #include "containers/database.h"
 #include "containers/worker.h"
 #include "rtps/interpreter.h"
-#include "rtps/submessage.h"
+#include "rtps/message_format.h"
 #include "rtps/tests/rtps_log_capture.h"
 
 namespace korvane::test {
@@ -52,7 +52,7 @@ constexpr MIGRtpsGuidPrefix REMOTE_PREFIX = {0x01020304, 0x05060708, 0x090A0B0C}
 // A datagram: header, then submessages.
 struct Datagram {
   Bytes b;
-  explicit Datagram(MIGRtpsGuidPrefix source = REMOTE_PREFIX, uint16_t vendor = MIG_RTPS_VENDOR_ID,
+  explicit Datagram(MIGRtpsGuidPrefix source = REMOTE_PREFIX, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID,
                     uint16_t version = 0x0201, const char *magic = "RTPS") {
     for (int i = 0; i < 4; ++i) b.u8(static_cast<uint8_t>(magic[i]));
     b.u16(version, false).u16(vendor, false).be32(source.hostId).be32(source.appId).be32(source.instanceId);

@@ -48,17 +48,17 @@ std::vector<AcceptanceCase> acceptanceCases() {
   Datagram header;
   c.push_back({"19 octets", truncated(header.b.v, 19), 0, 1, 0, 0, 0, 0, 0, "available space 19 < 20"});
   c.push_back({"header alone", header.b.v, 1, 0, 0, 0, 0, 0, 0, nullptr});
-  c.push_back({"bad magic", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0201, "RTPQ").data(0, WRITER, 1).b.v,
+  c.push_back({"bad magic", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0201, "RTPQ").data(0, WRITER, 1).b.v,
                0, 0, 1, 0, 0, 0, 0, "!RTPS"});
-  c.push_back({"RTPX", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0201, "RTPX").data(READER, WRITER, 1).b.v, 1,
+  c.push_back({"RTPX", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0201, "RTPX").data(READER, WRITER, 1).b.v, 1,
                0, 0, 0, 0, 1, 0, nullptr});
-  c.push_back({"version 1.0", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0100).data(READER, WRITER, 1).b.v, 0,
+  c.push_back({"version 1.0", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0100).data(READER, WRITER, 1).b.v, 0,
                0, 0, 1, 0, 0, 0, "!version"});
-  c.push_back({"version 2.0", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0200).data(READER, WRITER, 1).b.v, 0,
+  c.push_back({"version 2.0", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0200).data(READER, WRITER, 1).b.v, 0,
                0, 0, 1, 0, 0, 0, "!version 2.X"});
-  c.push_back({"version 2.5", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0205).data(READER, WRITER, 1).b.v, 1,
+  c.push_back({"version 2.5", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0205).data(READER, WRITER, 1).b.v, 1,
                0, 0, 0, 0, 1, 0, nullptr});
-  c.push_back({"version 3.0", Datagram(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0300).data(READER, WRITER, 1).b.v, 0,
+  c.push_back({"version 3.0", Datagram(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0300).data(READER, WRITER, 1).b.v, 0,
                0, 0, 1, 0, 0, 0, "!version"});
   c.push_back({"another vendor's DATA", Datagram(REMOTE_PREFIX, OTHER_VENDOR).data(READER, WRITER, 1).b.v, 1, 0, 0,
                0, 0, 1, 0, nullptr});
@@ -87,7 +87,7 @@ std::vector<AcceptanceCase> acceptanceCases() {
   }
   {
     Datagram d;
-    d.sub(MIG_RTPS_INFO_TS, MIG_RTPS_INFO_TS_FLAG_INVALIDATE, Bytes(), 0).data(READER, WRITER, 1);
+    d.sub(MIG_RTPS_INFO_TS, MIG_RTPS_INFO_TS_FLAG_I, Bytes(), 0).data(READER, WRITER, 1);
     c.push_back({"INFO_TS invalidate with length 0", d.b.v, 1, 0, 0, 0, 0, 1, 0, nullptr});
   }
   {
@@ -176,7 +176,7 @@ std::vector<AcceptanceCase> acceptanceCases() {
   {
     Datagram d;
     d.sub(MIG_RTPS_INFO_SRC, 0,
-          Bytes().be32(0).u16(0x0301, false).u16(MIG_RTPS_VENDOR_ID, false).be32(1).be32(2).be32(3))
+          Bytes().be32(0).u16(0x0301, false).u16(MIG_RTPS_OWN_VENDOR_ID, false).be32(1).be32(2).be32(3))
         .data(READER, WRITER, 1);
     c.push_back({"INFO_SRC of version 3", d.b.v, 0, 0, 0, 1, 0, 0, 0, "!version"});
   }
@@ -195,7 +195,7 @@ std::vector<AcceptanceCase> acceptanceCases() {
   {
     Datagram d;
     d.data(READER, WRITER, 1);
-    Datagram second(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, 0x0200);
+    Datagram second(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, 0x0200);
     d.b.raw(second.b.v);
     d.data(READER, WRITER, 2);
     c.push_back({"embedded header of version 2.0", d.b.v, 0, 0, 0, 1, 0, 1, 0, "!version 2.X"});
@@ -258,7 +258,7 @@ TEST_F(InterpreterTest, ListenersSeeSubmessageFieldsInEitherByteOrder) {
     EXPECT_EQ(Bytes().sn(0, 0x01020304, little).v, std::vector<char>(c.body.begin(), c.body.begin() + 8));
     EXPECT_EQ(11, c.body[19]);
     EXPECT_TRUE(MIGRtpsGuidPrefix_equals(REMOTE_PREFIX, c.source));
-    EXPECT_EQ(MIG_RTPS_VENDOR_ID, c.vendor);
+    EXPECT_EQ(MIG_RTPS_OWN_VENDOR_ID, c.vendor);
     EXPECT_EQ(1, c.haveTimestamp);
     EXPECT_EQ(1234, c.timestamp.sec);
     EXPECT_EQ(0x80000000u, c.timestamp.frac);
@@ -283,7 +283,7 @@ TEST_F(InterpreterTest, ReceiverStateStartsAfreshWithEveryDatagram) {
   EXPECT_EQ(0, calls[1].haveTimestamp);
   // INFO_TS with I clears the timestamp for what follows in the same datagram.
   calls.clear();
-  parse(Datagram().infoTs(5, 6).sub(MIG_RTPS_INFO_TS, MIG_RTPS_INFO_TS_FLAG_INVALIDATE, Bytes()).data(READER, WRITER, 3));
+  parse(Datagram().infoTs(5, 6).sub(MIG_RTPS_INFO_TS, MIG_RTPS_INFO_TS_FLAG_I, Bytes()).data(READER, WRITER, 3));
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(0, calls[0].haveTimestamp);
 }
@@ -443,7 +443,7 @@ TEST_F(InterpreterTest, ExtensionSubmessagesCountOnlyFromThisVendor) {
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ(MIG_RTPS_DATA, calls[0].id);
   calls.clear();
-  parse(build(MIG_RTPS_VENDOR_ID));
+  parse(build(MIG_RTPS_OWN_VENDOR_ID));
   ASSERT_EQ(3u, calls.size());
   EXPECT_EQ(MIG_RTPS_APP_ACK, calls[0].id);
   EXPECT_EQ(MIG_RTPS_HEARTBEAT_BATCH, calls[1].id);
@@ -484,7 +484,7 @@ class CrcTest : public InterpreterFixture {
 
 TEST_F(CrcTest, CorrectCrcPassesAndTheBufferIsUnchanged) {
   for (bool little : {false, true}) {
-    std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, little);
+    std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, little);
     parse(v);
     EXPECT_EQ(v, lastBuffer_);
   }
@@ -496,7 +496,7 @@ TEST_F(CrcTest, CorrectCrcPassesAndTheBufferIsUnchanged) {
 
 TEST_F(CrcTest, FlippedOctetDropsTheDatagramAndCounts) {
   RtpsLogCapture log;
-  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, false);
+  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, false);
   v[v.size() - 3] ^= 0x10;
   clock_.now = QEXNtpTime{321, 5};
   parse(v);
@@ -527,7 +527,7 @@ TEST_F(CrcTest, CrcOutsideTheHeaderOrPastTheDatagramDrops) {
   d.infoDst(LOCAL_PREFIX).sub(MIG_RTPS_CRC, 0, Bytes().u32(48, false).u32(0, false)).data(READER, WRITER, 1);
   parse(d);
   // Covering more than was received.
-  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, false);
+  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, false);
   v[24] = 0x7F;
   parse(v);
   // Shorter than its two words.
@@ -543,7 +543,7 @@ TEST_F(InterpreterTest, CrcIsSkippedUnlessChecked) {
   std::vector<Call> calls;
   Recorder r("r", &calls);
   ASSERT_TRUE(listen(r, keyOf(REMOTE_PREFIX, WRITER, READER)));
-  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_VENDOR_ID, false);
+  std::vector<char> v = withCrc(REMOTE_PREFIX, MIG_RTPS_OWN_VENDOR_ID, false);
   v[29] ^= 1;
   parse(v);
   EXPECT_EQ(1u, calls.size());

@@ -74,8 +74,8 @@ TEST(WriterInfoList, SerializedContentsInEveryLayout) {
       b.be32(0x00000D02).u32(1, little);
       guid(b, VG2);
       entry(b, 50, little);
-      uint8_t flags = static_cast<uint8_t>((little ? 1 : 0) | MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS |
-                                           MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER);
+      uint8_t flags = static_cast<uint8_t>((little ? 1 : 0) | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W |
+                                           MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V);
       MIGRtpsWriterInfoList list;
       ASSERT_EQ(1, MIGRtpsWriterInfoList_initFromBuffer(&list, b.v.data(), static_cast<int32_t>(b.size()), flags,
                                                         &SENDER));
@@ -115,7 +115,7 @@ TEST(WriterInfoList, SerializedContentsInEveryLayout) {
       char none = 0;
       ASSERT_EQ(1, MIGRtpsWriterInfoList_initFromBuffer(&list, &none, 0,
                                                         static_cast<uint8_t>((little ? 1 : 0) |
-                                                                             MIG_RTPS_WRITER_INFO_FLAG_NO_VIRTUAL_WRITERS),
+                                                                             MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N),
                                                         &SENDER));
       MIGRtpsWriterInfo *w = MIGRtpsWriterInfoList_getFirstWriterInfo(&list);
       ASSERT_NE(nullptr, w);
@@ -135,7 +135,7 @@ TEST(WriterInfoList, TruncatedAndOversizedContentsEndTheWalk) {
   MIGRtpsWriterInfoList list;
   ASSERT_EQ(1, MIGRtpsWriterInfoList_initFromBuffer(
                    &list, b.v.data(), static_cast<int32_t>(b.size()),
-                   MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS | MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER,
+                   MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V,
                    &SENDER));
   MIGRtpsWriterInfo *w = MIGRtpsWriterInfoList_getFirstWriterInfo(&list);
   ASSERT_NE(nullptr, w);
@@ -183,12 +183,12 @@ TEST(WriterInfoList, InlineListsGiveSizeFlagsAndTheirNodes) {
   EXPECT_EQ(1, MIGRtpsWriterInfoList_getWriterInfoListSize(&list));
   EXPECT_EQ(&list, a.parent);
 
-  flags = 0x01 | MIG_RTPS_WRITER_INFO_FLAG_SEVERAL_WRITERS;
+  flags = 0x01 | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W;
   EXPECT_EQ(84, MIGRtpsWriterInfoList_getSerializedSizeAndFlags(&list, &flags));
   EXPECT_EQ(0x01, flags);
   v2.virtualGuid = VG2;
   EXPECT_EQ(100, MIGRtpsWriterInfoList_getSerializedSizeAndFlags(&list, &flags));
-  EXPECT_EQ(0x01 | MIG_RTPS_WRITER_INFO_FLAG_GUID_PER_VIRTUAL_WRITER, flags);
+  EXPECT_EQ(0x01 | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V, flags);
 
   MIGRtpsWriterInfo b{};
   REDAInlineListNode_init(&b.node);
