@@ -478,32 +478,46 @@ int32_t bodyLengthOf(uint8_t id, uint16_t wireLength, int64_t available) {
   return wireLength > available ? -1 : wireLength;
 }
 
-bool decodeSucceeded(int result, REDABuffer &out) {
-  return result != 0 && out.pointer != nullptr && out.length > 0 && out.length <= MIG_INTERPRETER_DECODE_BUFFER_SIZE;
+// The decoder for a protected part, when its decode may run: not nested in a decoded buffer of
+// its own kind (the output would overwrite its input), with the context's output buffer.
+MIGInterpreterDecoder *decoderFor(MIGInterpreter *me, bool nested, const char *nestedText, const REDABuffer &output,
+                                  const char *unexpectedText) {
+  const char *method = "MIGInterpreter_parse";
+  if (nested || output.pointer == nullptr) {
+    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
+                nested ? nestedText : unexpectedText);
+    return nullptr;
+  }
+  MIGInterpreterDecoder *decoder = me->decoder.load(std::memory_order_acquire);
+  MIG_precondition(SUB, method, decoder == nullptr || decoder->decode == nullptr, return nullptr);
+  return decoder;
+}
+
+// Decodes in into out (the context's buffer); false after logging failureText.
+bool decode(MIGInterpreterDecoder *decoder, REDABuffer &out, const REDABuffer &in, int kind,
+            MIGInterpreterContext *ctx, const char *failureText, REDAWorker *worker) {
+  out.length = 0;
+  int result = decoder->decode(decoder, &out, &in, kind, &ctx->sourceGuidPrefix, worker);
+  if (result == 0 || out.pointer == nullptr || out.length <= 0 || out.length > MIG_INTERPRETER_DECODE_BUFFER_SIZE) {
+    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, "MIGInterpreter_parse", &QEX_LOG_ANY_FAILURE_s,
+                failureText);
+    return false;
+  }
+  return true;
 }
 
 // SRTPS_PREFIX: the whole message is protected; its decoded form replaces the current buffer.
 Step handleSrtpsPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk, REDAWorker *worker) {
   const char *method = "MIGInterpreter_parse";
-  if (walk.decodedMessage || walk.inSecureSubmessage) {
-    // A decode into the buffer that holds its own input would overwrite it.
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
-                "received encoded rtps message inside a decoded one");
+  MIGInterpreterDecoder *decoder =
+      decoderFor(me, walk.decodedMessage || walk.inSecureSubmessage, "received encoded rtps message inside a decoded one",
+                 ctx->decodedMessageBuffer, "received unexpected encoded rtps message");
+  if (decoder == nullptr) {
     return Step::END;
   }
-  if (ctx->decodedMessageBuffer.pointer == nullptr) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
-                "received unexpected encoded rtps message");
-    return Step::END;
-  }
-  MIGInterpreterDecoder *decoder = me->decoder.load(std::memory_order_acquire);
-  MIG_precondition(SUB, method, decoder == nullptr || decoder->decode == nullptr, return Step::END);
   REDABuffer in = {static_cast<int32_t>(walk.datagramEnd - walk.datagram), walk.datagram};
   REDABuffer out = {0, ctx->decodedMessageBuffer.pointer};
-  int ok = decoder->decode(decoder, &out, &in, MIG_INTERPRETER_DECODE_MESSAGE, &ctx->sourceGuidPrefix, worker);
-  if (!decodeSucceeded(ok, out)) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &QEX_LOG_ANY_FAILURE_s,
-                "decode_rtps_message failure");
+  if (!decode(decoder, out, in, MIG_INTERPRETER_DECODE_MESSAGE, ctx, "decode_rtps_message failure", worker)) {
     return Step::END;
   }
   if (out.length < MIG_RTPS_HEADER_SIZE) {
@@ -522,18 +536,12 @@ Step handleSrtpsPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState
 Step handleSecPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk, char *header, char *afterPrefix,
                      REDAWorker *worker) {
   const char *method = "MIGInterpreter_parse";
-  if (walk.inSecureSubmessage) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
-                "received encoded submessage inside a decoded one");
+  MIGInterpreterDecoder *decoder =
+      decoderFor(me, walk.inSecureSubmessage, "received encoded submessage inside a decoded one",
+                 ctx->decodedSubmessageBuffer, "received unexpected encoded submessage");
+  if (decoder == nullptr) {
     return Step::END;
   }
-  if (ctx->decodedSubmessageBuffer.pointer == nullptr) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
-                "received unexpected encoded submessage");
-    return Step::END;
-  }
-  MIGInterpreterDecoder *decoder = me->decoder.load(std::memory_order_acquire);
-  MIG_precondition(SUB, method, decoder == nullptr || decoder->decode == nullptr, return Step::END);
   auto takeSubmessage = [&](char *&p) {
     if (walk.end - p < MIG_RTPS_SUBMESSAGE_HEADER_SIZE) {
       return false;
@@ -559,10 +567,7 @@ Step handleSecPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &
   }
   REDABuffer in = {static_cast<int32_t>(rangeEnd - header), header};
   REDABuffer out = {0, ctx->decodedSubmessageBuffer.pointer};
-  int ok = decoder->decode(decoder, &out, &in, MIG_INTERPRETER_DECODE_SUBMESSAGE, &ctx->sourceGuidPrefix, worker);
-  if (!decodeSucceeded(ok, out)) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &QEX_LOG_ANY_FAILURE_s,
-                "decode_submessage failure");
+  if (!decode(decoder, out, in, MIG_INTERPRETER_DECODE_SUBMESSAGE, ctx, "decode_submessage failure", worker)) {
     return Step::END;
   }
   walk.resumePosition = rangeEnd;
