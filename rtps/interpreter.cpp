@@ -52,18 +52,6 @@ inline uint32_t read32(const char *p, bool little) {
   }
   return MIGRtps_readBigEndian32(p);
 }
-inline void write32(char *p, uint32_t v, bool little) {
-  auto *u = reinterpret_cast<unsigned char *>(p);
-  if (little) {
-    u[0] = static_cast<unsigned char>(v);
-    u[1] = static_cast<unsigned char>(v >> 8);
-    u[2] = static_cast<unsigned char>(v >> 16);
-    u[3] = static_cast<unsigned char>(v >> 24);
-  } else {
-    MIGRtps_writeBigEndian32(p, v);
-  }
-}
-
 inline bool isMagic(const char *p) {
   return p[0] == 'R' && p[1] == 'T' && p[2] == 'P' && (p[3] == 'S' || p[3] == 'X');
 }
