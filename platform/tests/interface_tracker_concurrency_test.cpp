@@ -2,8 +2,13 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -469,6 +476,80 @@ KORVANE_CHILD_MODE(netlink_tracker) {
   QEXOsapiInterfaceTracker_delete(tracker);
   std::fflush(stdout);
   return result;
+}
+
+// Makes every later thread (and process) creation of this process fail with EAGAIN, as it does
+// when the system runs out of threads. False when the system does not allow the filter.
+bool refuseNewThreads() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0) {
+    std::printf("seccomp filter: %s\n", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Child: a tracker whose thread cannot start is not made, in either mode, and says why. The child
+// ends with _exit: the leak checker's exit-time scan needs a thread of its own.
+int trackerWithoutThreads() {
+  korvane::test::LogCapture log;
+  const struct {
+    int32_t mode;
+    const char *thread;
+  } cases[] = {{QEX_OSAPI_INTERFACE_TRACKER_MODE_POLLING, "QEXOsapiInterfaceTracker_pollinThread"},
+               {QEX_OSAPI_INTERFACE_TRACKER_MODE_NOTIFICATION, "QEXOsapiInterfaceTracker_notification"}};
+  int step = 1;
+  for (const auto &c : cases) {
+    log.clear();
+    QEXOsapiInterfaceTrackerProperty property = QEX_OSAPI_INTERFACE_TRACKER_PROPERTY_DEFAULT;
+    property.mode = c.mode;
+    QEXOsapiInterfaceTrackerListener listener = {nullptr, &Recorder::onChange};
+    QEXOsapiInterfaceTracker *tracker = QEXOsapiInterfaceTracker_new(&listener, &property);
+    if (tracker != nullptr) {
+      std::printf("mode %d: a tracker without its thread was made\n", c.mode);
+      QEXOsapiInterfaceTracker_delete(tracker);
+      return step;
+    }
+    if (!log.contains(std::string("!create ") + c.thread) || !log.contains("init failure")) {
+      std::printf("mode %d: the refusal was not logged\n", c.mode);
+      return step + 1;
+    }
+    step += 2;
+  }
+  return 0;
+}
+
+KORVANE_CHILD_MODE(tracker_thread_refused) {
+  if (!refuseNewThreads()) {
+    std::fflush(stdout);
+    _exit(kSkipped);
+  }
+  int result = trackerWithoutThreads();
+  std::fflush(stdout);
+  _exit(result);
+}
+
+// A thread that cannot be started fails the tracker's creation instead of leaving a tracker that
+// never tracks.
+TEST(InterfaceTrackerStart, AThreadThatCannotStartFailsCreation) {
+  pid_t child = korvane::test::spawnChild("tracker_thread_refused");
+  ASSERT_GT(child, 0);
+  int status = korvane::test::waitChild(child, 60000);
+  if (status == kSkipped) {
+    GTEST_SKIP() << "this machine does not let the test refuse thread creation";
+  }
+  EXPECT_EQ(0, status) << "the step that failed (see the child's output above)";
 }
 
 TEST(InterfaceTrackerNotification, ReportsChangesTheSystemAnnounces) {
