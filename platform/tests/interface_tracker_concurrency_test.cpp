@@ -478,6 +478,18 @@ KORVANE_CHILD_MODE(netlink_tracker) {
   return result;
 }
 
+// Runs a child mode that exits 0 when all its steps passed, kSkipped when the machine cannot run it,
+// or the number of the step that failed.
+void runChildSteps(const char *mode, int timeoutMs, const char *skipReason) {
+  pid_t child = korvane::test::spawnChild(mode);
+  ASSERT_GT(child, 0);
+  int status = korvane::test::waitChild(child, timeoutMs);
+  if (status == kSkipped) {
+    GTEST_SKIP() << skipReason;
+  }
+  EXPECT_EQ(0, status) << "the step that failed (see the child's output above)";
+}
+
 // Makes every later thread (and process) creation of this process fail with EAGAIN, as it does
 // when the system runs out of threads. False when the system does not allow the filter.
 bool refuseNewThreads() {
@@ -543,23 +555,11 @@ KORVANE_CHILD_MODE(tracker_thread_refused) {
 // A thread that cannot be started fails the tracker's creation instead of leaving a tracker that
 // never tracks.
 TEST(InterfaceTrackerStart, AThreadThatCannotStartFailsCreation) {
-  pid_t child = korvane::test::spawnChild("tracker_thread_refused");
-  ASSERT_GT(child, 0);
-  int status = korvane::test::waitChild(child, 60000);
-  if (status == kSkipped) {
-    GTEST_SKIP() << "this machine does not let the test refuse thread creation";
-  }
-  EXPECT_EQ(0, status) << "the step that failed (see the child's output above)";
+  runChildSteps("tracker_thread_refused", 60000, "this machine does not let the test refuse thread creation");
 }
 
 TEST(InterfaceTrackerNotification, ReportsChangesTheSystemAnnounces) {
-  pid_t child = korvane::test::spawnChild("netlink_tracker");
-  ASSERT_GT(child, 0);
-  int status = korvane::test::waitChild(child, 120000);
-  if (status == kSkipped) {
-    GTEST_SKIP() << "this machine does not let the test make a network namespace of its own";
-  }
-  EXPECT_EQ(0, status) << "the step that failed (see the child's output above)";
+  runChildSteps("netlink_tracker", 120000, "this machine does not let the test make a network namespace of its own");
 }
 
 }  // namespace
