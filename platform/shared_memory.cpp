@@ -4,7 +4,9 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <linux/futex.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,15 +27,19 @@ QEX_SHMEM_MESSAGE(QEXOsapiSharedMemory_LOG_DETACHED_KEY_X, 0x004, "detached key 
 QEX_SHMEM_MESSAGE(QEXOsapiSharedMemory_LOG_DELETED_KEY_X, 0x005, "deleted key %#X\n");
 QEX_SHMEM_MESSAGE(QEXOsapiSharedMemory_LOG_BAD_SEGMENT_XX, 0x006, "key %#X: invalid segment of %#X bytes\n");
 
-// The shared state of a semaphore or mutex. The count is guarded by the mutex; ready is written
-// last by the creator, so that a process attaching at the same time waits for a usable object.
+// The shared state of a semaphore or mutex; ready is written last by the creator, so that a
+// process attaching at the same time waits for a usable object.
+//
+// A semaphore is its count word alone, changed atomically, with waiters sleeping on it as a futex:
+// a process killed while it waits leaves nothing behind that another process must wait for (a
+// process-shared condition variable does: its signal then waits for the dead waiter forever). The
+// mutex kind is the robust mutex.
 struct QEXOsapiSharedMemorySemMutexState {
   uint32_t ready;
   int32_t kind;
-  int32_t count;
-  uint32_t reserved;
+  int32_t count;     // semaphores: the futex word
+  uint32_t waiters;  // semaphores: processes (perhaps dead ones) between deciding to wait and waking
   pthread_mutex_t mutex;
-  pthread_cond_t condition;
 };
 
 namespace {
@@ -42,13 +48,14 @@ constexpr uint32_t kSub = QEXOsapiLog_SUBMODULE_SHARED_MEMORY;
 constexpr size_t kHeaderSize = sizeof(QEXOsapiSharedMemorySegmentHeader);
 constexpr uint32_t kReady = 0x51534D31u;  // "QSM1"
 constexpr int32_t kCountMax = 0x7FFFFFFF;
-// A wait on the shared condition variable wakes up this often to look at the count again: a
-// process killed in the middle of a wait can swallow a signal meant for a living one.
+// A wait on a semaphore's count wakes up this often to look at the count again: a process killed
+// between being woken and taking the count can swallow a wake-up meant for a living one.
 constexpr long kWaitSliceNanoseconds = 100 * 1000 * 1000;
 // How long an attach waits for a creator that is still setting an object up.
 constexpr int kReadyWaitMilliseconds = 2000;
 
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
+static_assert(std::atomic_ref<int32_t>::is_always_lock_free);
 
 uint32_t loadShared(const uint32_t *word) {
   return std::atomic_ref<uint32_t>(*const_cast<uint32_t *>(word)).load(std::memory_order_acquire);
@@ -381,19 +388,9 @@ bool initializeState(QEXOsapiSharedMemorySemMutexState *state, int32_t kind, con
     logOs(method, "pthread_mutex_init", r);
     return false;
   }
-  pthread_condattr_t ca;
-  pthread_condattr_init(&ca);
-  pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-  pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-  r = pthread_cond_init(&state->condition, &ca);
-  pthread_condattr_destroy(&ca);
-  if (r != 0) {
-    logOs(method, "pthread_cond_init", r);
-    pthread_mutex_destroy(&state->mutex);
-    return false;
-  }
   state->kind = kind;
   state->count = 0;
+  state->waiters = 0;
   storeShared(&state->ready, kReady);
   return true;
 }
@@ -497,17 +494,14 @@ bool checkSemMutex(const QEXOsapiSharedMemorySemMutex *semMutex, int32_t kind, c
   return !precondition(method, semMutex == nullptr || kind != semMutex->kind || semMutex->handle == nullptr);
 }
 
-// The deadline of the next wait slice on the monotonic clock.
-timespec nextSlice() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  t.tv_nsec += kWaitSliceNanoseconds;
-  if (t.tv_nsec >= 1000000000L) {
-    t.tv_nsec -= 1000000000L;
-    t.tv_sec += 1;
-  }
-  return t;
+// Sleeps while the count word still holds expected, at most one wait slice: a wake-up can be lost
+// to a process that dies between being woken and taking the count, so waiters look again.
+void waitOnCount(int32_t *count, int32_t expected) {
+  timespec slice{0, kWaitSliceNanoseconds};
+  syscall(SYS_futex, count, FUTEX_WAIT, expected, &slice, nullptr, 0);
 }
+
+void wakeOneWaiter(int32_t *count) { syscall(SYS_futex, count, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
 
 }  // namespace
 
@@ -723,18 +717,19 @@ int QEXOsapiSharedMemorySemMutex_give(QEXOsapiSharedMemorySemMutex *semMutex, in
     setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
     return 1;
   }
-  if (lockRobust(&state->mutex) != 0) {
-    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_INVALID);
-    return 0;
-  }
   int32_t maximum = kind == QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE ? 1 : kCountMax;
-  if (state->count < 0 || state->count > maximum) {
-    state->count = maximum;  // a count out of range can only come from corruption
-  } else if (state->count < maximum) {
-    ++state->count;
+  std::atomic_ref<int32_t> count(state->count);
+  int32_t current = count.load(std::memory_order_seq_cst);
+  for (;;) {
+    // A count out of range can only come from corruption: it becomes the maximum.
+    int32_t next = current < 0 || current > maximum ? maximum : current < maximum ? current + 1 : maximum;
+    if (next == current || count.compare_exchange_weak(current, next, std::memory_order_seq_cst)) {
+      break;
+    }
   }
-  pthread_cond_signal(&state->condition);
-  pthread_mutex_unlock(&state->mutex);
+  if (std::atomic_ref<uint32_t>(state->waiters).load(std::memory_order_seq_cst) != 0) {
+    wakeOneWaiter(&state->count);
+  }
   setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
   return 1;
 }
@@ -746,28 +741,32 @@ int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, in
     return 0;
   }
   QEXOsapiSharedMemorySemMutexState *state = semMutex->handle;
-  int r = lockRobust(&state->mutex);
-  if (r != 0) {
-    logOs(method, "pthread_mutex_lock", r);
-    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
-    return 0;
-  }
-  if (kind != QEX_OSAPI_SHARED_MEMORY_MUTEX) {
-    while (state->count <= 0) {
-      timespec deadline = nextSlice();
-      r = pthread_cond_timedwait(&state->condition, &state->mutex, &deadline);
-      if (r == EOWNERDEAD) {
-        r = pthread_mutex_consistent(&state->mutex);
-      }
-      if (r != 0 && r != ETIMEDOUT) {
-        logOs(method, "pthread_cond_timedwait", r);
-        pthread_mutex_unlock(&state->mutex);
-        setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
-        return 0;
-      }
+  if (kind == QEX_OSAPI_SHARED_MEMORY_MUTEX) {
+    int r = lockRobust(&state->mutex);
+    if (r != 0) {
+      logOs(method, "pthread_mutex_lock", r);
+      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR);
+      return 0;
     }
-    --state->count;
-    pthread_mutex_unlock(&state->mutex);
+    setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
+    return 1;
+  }
+  int32_t maximum = kind == QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE ? 1 : kCountMax;
+  std::atomic_ref<int32_t> count(state->count);
+  std::atomic_ref<uint32_t> waiters(state->waiters);
+  int32_t current = count.load(std::memory_order_seq_cst);
+  for (;;) {
+    if (current > 0) {
+      int32_t next = (current > maximum ? maximum : current) - 1;
+      if (count.compare_exchange_weak(current, next, std::memory_order_seq_cst)) {
+        break;
+      }
+      continue;
+    }
+    waiters.fetch_add(1, std::memory_order_seq_cst);
+    waitOnCount(&state->count, current);
+    waiters.fetch_sub(1, std::memory_order_seq_cst);
+    current = count.load(std::memory_order_seq_cst);
   }
   setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
   return 1;

@@ -7,8 +7,9 @@
 // 0600). A segment has an owner, the process that receives on it: the owner holds an exclusive
 // lock on the segment's ownership object, which the system releases when the owner dies, so that
 // the next process to create or attach the segment can take it over while writers still hold it.
-// Semaphores and mutexes are small objects holding a robust process-shared mutex, a condition
-// variable and a count: a process that dies while holding one does not block the others.
+// Semaphores and mutexes are small shared objects: a semaphore is a count on which waiters sleep
+// as on a futex, a mutex is a robust process-shared mutex; a process that dies while holding or
+// waiting for one does not block the others.
 //
 // Every operation returns 1 on success and 0 on failure and writes a status code when given a
 // status pointer. A name stays until the object's owner deletes it; detaching never removes it.

@@ -133,6 +133,20 @@ KORVANE_CHILD_MODE(sem_take) {
   return 0;
 }
 
+// Child: attaches the kind's object of the key and gives it once.
+KORVANE_CHILD_MODE(sem_give) {
+  int32_t kind = static_cast<int32_t>(std::strtol(argv[1], nullptr, 0));
+  QEXOsapiSharedMemorySemMutex sem;
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySemMutex_attach(&sem, &status, argKey(argv), kind)) {
+    return 10;
+  }
+  if (!QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind) || status != OK) {
+    return 11;
+  }
+  return 0;
+}
+
 // Child: takes the mutex of the key, says so through the binary semaphore of the same key, and
 // waits to be killed while holding it.
 KORVANE_CHILD_MODE(mutex_holder) {
@@ -510,6 +524,31 @@ TEST_F(SharedMemoryTest, AGiveIsNotLostToAWaiterThatWasKilled) {
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
   EXPECT_EQ(0, waitChild(alive, 20000));
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
+}
+
+TEST_F(SharedMemoryTest, AGiveReturnsWhenTheOnlyWaiterWasKilledWhileWaiting) {
+  for (int32_t kind : {QEX_OSAPI_SHARED_MEMORY_SEMAPHORE, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE}) {
+    int32_t key = keyOf(3 + kind);
+    QEXOsapiSharedMemorySemMutex sem;
+    int32_t status = 0;
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
+    pid_t dead = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(running(dead)) << "the taker waits";
+    korvane::test::killChild(dead);
+    // The gives run in a process of their own, so that one that never returns fails the test
+    // instead of hanging it.
+    for (int i = 0; i < 2; ++i) {
+      pid_t giver = spawnChild("sem_give", {keyArg(key), std::to_string(kind)});
+      EXPECT_EQ(0, waitChild(giver, 20000)) << "kind " << kind << ", give " << i;
+    }
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, &status, kind)) << "the count is there";
+    if (kind == QEX_OSAPI_SHARED_MEMORY_SEMAPHORE) {
+      ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, &status, kind)) << "both gives counted";
+    }
+    expectTakerWaitsForTheNextGive(&sem, key, kind);
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
+  }
 }
 
 TEST_F(SharedMemoryTest, MutexOfAKilledHolderIsTakenByTheNext) {

@@ -1,0 +1,395 @@
+// The shared-memory transport between processes and between threads: receivers that appear late,
+// die and come back; writers that die or stall inside an entry; full queues; many writers.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/child_process.h"
+#include "transports/tests/shmem_fixture.h"
+#include "transports/tests/transport_log_capture.h"
+
+namespace {
+
+using namespace korvane::test;
+using namespace std::chrono_literals;
+
+ZOVA_Transport_Shmem_Property childProperty(char **argv) {
+  return shmemProperty(static_cast<int32_t>(std::strtol(argv[0], nullptr, 10)));
+}
+uint32_t argPort(const char *text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)); }
+
+// Receives on argv[1] and sends every message back to argv[2] until it receives "stop".
+KORVANE_CHILD_MODE(shmemEcho) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  ShmemPlugin plugin(p);
+  if (plugin.p == nullptr) return 2;
+  ShmemReceiver rx(plugin.p, argPort(argv[1]));
+  if (!rx.created) return 3;
+  ShmemSender tx(plugin.p, argPort(argv[2]));
+  for (;;) {
+    std::string text = rx.receive();
+    if (text == "stop") return 0;
+    if (!text.empty()) tx.send(text);
+  }
+}
+
+// Serves argv[1] (with the legacy segment version when argv[2] is "1") until it is killed.
+KORVANE_CHILD_MODE(shmemHold) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  if (argc > 2 && std::strcmp(argv[2], "1") == 0) p.snifferPort |= ZOVA_TRANSPORT_SHMEM_LEGACY_VERSION_BIT;
+  ShmemPlugin plugin(p);
+  if (plugin.p == nullptr) return 2;
+  ShmemReceiver rx(plugin.p, argPort(argv[1]));
+  if (!rx.created) return 3;
+  for (;;) pause();
+}
+
+// Reserves an entry of 100 bytes at argv[1] and dies before completing it.
+KORVANE_CHILD_MODE(shmemStuckWriter) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  ShmemPlugin plugin(p);
+  if (plugin.p == nullptr) return 2;
+  ShmemSender tx(plugin.p, argPort(argv[1]));
+  if (!reserveUnfinishedEntry(tx.resource(), 100, static_cast<int32_t>(getpid()))) return 3;
+  raise(SIGKILL);
+  return 4;
+}
+
+// Sends argv[2] messages "f<i>" to argv[1]; the exit status is the number the queue took.
+KORVANE_CHILD_MODE(shmemFlood) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  ShmemPlugin plugin(p);
+  if (plugin.p == nullptr) return 200;
+  ShmemSender tx(plugin.p, argPort(argv[1]));
+  int count = std::atoi(argv[2]), taken = 0;
+  for (int i = 0; i < count; ++i) taken += tx.send("f" + std::to_string(i));
+  return taken;
+}
+
+std::string deltaArg() { return std::to_string(shmemKeyDelta()); }
+
+// A receive that gives up after the time-out (the resource is unblocked for good then).
+std::string receiveWithin(ShmemReceiver &rx, std::chrono::milliseconds timeout) {
+  auto result = std::async(std::launch::async, [&] { return rx.receive(); });
+  if (result.wait_for(timeout) != std::future_status::ready) {
+    rx.p->unblock_receive_rrEA(rx.p, &rx.r, testWorker());
+  }
+  return result.get();
+}
+
+bool objectExists(const char *name) {
+  struct stat st {};
+  return stat((std::string("/dev/shm") + name).c_str(), &st) == 0;
+}
+
+// Waits until a receiver of the port is ready: its semaphore is made last.
+bool waitForReceiver(const ZOVA_Transport_Shmem_Property &p, uint32_t port) {
+  char name[QEXOsapiSharedMemory_NAME_SIZE];
+  QEXOsapiSharedMemory_semMutexName(name, sizeof name, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE,
+                                    ZOVA_Transport_Shmem_getSemaphoreKey(&p, port));
+  auto until = std::chrono::steady_clock::now() + 20s;
+  while (!objectExists(name)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  std::this_thread::sleep_for(20ms);  // the port mutex is given right after
+  return true;
+}
+
+// Sends numbered messages until one is taken; returns its text, or "" at the deadline.
+std::string sendUntilTaken(ShmemSender &tx, const std::string &prefix) {
+  auto until = std::chrono::steady_clock::now() + 20s;
+  for (int k = 0; std::chrono::steady_clock::now() < until; ++k) {
+    std::string text = prefix + std::to_string(k);
+    if (tx.send(text) == 1) return text;
+    std::this_thread::sleep_for(10ms);
+  }
+  return "";
+}
+
+TEST(ShmemProcesses, SendsBeforeTheReceiverExistsAreDroppedAndLaterOnesDelivered) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {201, 202});
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver replies(plugin.p, 202);
+  ShmemSender tx(plugin.p, 201);
+  ASSERT_TRUE(replies.created && tx.created);
+  EXPECT_EQ(0, tx.send("before")) << "no receiver yet";
+  pid_t child = spawnChild("shmemEcho", {deltaArg(), "201", "202"});
+  ASSERT_GT(child, 0);
+  std::string first = sendUntilTaken(tx, "hello-");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, receiveWithin(replies, 20s)) << "the first message the queue took is the first echoed";
+  ASSERT_EQ(1, tx.send("second"));
+  EXPECT_EQ("second", receiveWithin(replies, 20s));
+  ASSERT_EQ(1, tx.send("stop"));
+  EXPECT_EQ(0, waitChild(child));
+}
+
+TEST(ShmemProcesses, ASecondReceiverOnAPortThatALivingProcessServesIsRefused) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {211});
+  pid_t child = spawnChild("shmemHold", {deltaArg(), "211"});
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(waitForReceiver(p, 211));
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  {
+    TransportLogCapture log;
+    ShmemReceiver second(plugin.p, 211);
+    EXPECT_FALSE(second.created);
+    EXPECT_TRUE(log.contains("0XD3 in use")) << log.text();
+    EXPECT_EQ(1, ZOVA_Transport_Shmem_is_valid(plugin.p));
+  }
+  killChild(child);
+  ShmemReceiver successor(plugin.p, 211);
+  EXPECT_TRUE(successor.created) << "the port is free once its receiver is gone";
+}
+
+TEST(ShmemProcesses, AKilledReceiverIsTakenOverAndItsWritersKeepTheirAttachment) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {221, 222});
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver replies(plugin.p, 222);
+  ShmemSender tx(plugin.p, 221);
+  pid_t first = spawnChild("shmemEcho", {deltaArg(), "221", "222"});
+  ASSERT_GT(first, 0);
+  std::string taken = sendUntilTaken(tx, "one-");
+  ASSERT_FALSE(taken.empty());
+  ASSERT_EQ(taken, receiveWithin(replies, 20s));
+  ZOVA_Transport_Shmem_SegmentHeader *header = tx.resource()->_header;
+  uint32_t epoch = tx.resource()->_epoch;
+
+  killChild(first);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(1, tx.send("orphan-" + std::to_string(i))) << "the segment outlives its receiver";
+  }
+  pid_t second = spawnChild("shmemEcho", {deltaArg(), "221", "222"});
+  ASSERT_GT(second, 0);
+  // Messages flow again; none of those queued while nobody received comes back.
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    for (int k = 0; !stop.load(); ++k) {
+      tx.send("after-" + std::to_string(k));
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  std::string echo = receiveWithin(replies, 20s);
+  stop = true;
+  sender.join();
+  ASSERT_FALSE(echo.empty());
+  EXPECT_EQ(0u, echo.rfind("after-", 0)) << echo;
+  EXPECT_EQ(header, tx.resource()->_header) << "the writer did not attach again";
+  EXPECT_EQ(epoch, tx.resource()->_epoch);
+  EXPECT_EQ(1, tx.resource()->_attached);
+  ASSERT_EQ(1, tx.send("stop"));
+  EXPECT_EQ(0, waitChild(second));
+}
+
+TEST(ShmemProcesses, AnEntryOfAWriterKilledInsideItIsSkipped) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {231});
+  ManualClock clock;  // frozen: only the dead writer lets the entry be skipped
+  ShmemPlugin plugin(p, &clock.clock);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver rx(plugin.p, 231);
+  ASSERT_TRUE(rx.created);
+  pid_t writer = spawnChild("shmemStuckWriter", {deltaArg(), "231"});
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(128 + SIGKILL, waitChild(writer));
+  REDAConcurrentQueueInfo info;
+  ASSERT_TRUE(REDAConcurrentQueue_getInfoEA(&rx.resource()->_queue, &info));
+  ASSERT_TRUE(info.readBeingWritten) << "the dead writer's entry is the oldest";
+  EXPECT_EQ(writer, info.readOwner);
+  EXPECT_EQ(100, info.readSize);
+
+  TransportLogCapture log;
+  ShmemSender tx(plugin.p, 231);
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  auto until = std::chrono::steady_clock::now() + 20s;
+  for (int k = 0; received.wait_for(10ms) != std::future_status::ready && std::chrono::steady_clock::now() < until;
+       ++k) {
+    tx.send("behind-" + std::to_string(k));
+  }
+  if (received.wait_for(0s) != std::future_status::ready) plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker());
+  EXPECT_EQ("behind-0", received.get());
+  EXPECT_TRUE(log.contains("skipped a message of 100 bytes left unfinished by writer process " +
+                           std::to_string(writer)))
+      << log.text();
+}
+
+TEST(ShmemProcesses, AFullQueueDropsWhatItHasNoRoomFor) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  p.received_message_count_max = 4;
+  p.parent.properties_bitmap = 0x3;  // the test reads without blocking
+  ShmemPorts ports(p, {241});
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver rx(plugin.p, 241);
+  ASSERT_TRUE(rx.created);
+  pid_t writer = spawnChild("shmemFlood", {deltaArg(), "241", "7"});
+  ASSERT_GT(writer, 0);
+  EXPECT_EQ(4, waitChild(writer));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ("f" + std::to_string(i), rx.receive()) << i;
+  int rc = 0;
+  EXPECT_EQ("", rx.receive(&rc));
+  EXPECT_EQ(1, rc);
+}
+
+TEST(ShmemProcesses, ASegmentOfAnotherVersionIsNotTakenOver) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {251});
+  pid_t old = spawnChild("shmemHold", {deltaArg(), "251", "1"});
+  ASSERT_GT(old, 0);
+  ASSERT_TRUE(waitForReceiver(p, 251));
+  killChild(old);
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  TransportLogCapture log;
+  ShmemReceiver rx(plugin.p, 251);
+  EXPECT_FALSE(rx.created);
+  EXPECT_TRUE(log.contains("incompatible shared memory protocol detected.\n   Current version 2.0 not compatible with 1.0."))
+      << log.text();
+  EXPECT_EQ(1, ZOVA_Transport_Shmem_is_valid(plugin.p));
+  char name[QEXOsapiSharedMemory_NAME_SIZE];
+  QEXOsapiSharedMemory_segmentName(name, sizeof name, ZOVA_Transport_Shmem_getSegmentKey(&p, 251));
+  EXPECT_TRUE(objectExists(name)) << "an unusable segment is left to its owner";
+}
+
+// --- Threads of one process ---
+
+TEST(ShmemThreads, ALivingWriterStallingInsideAnEntryIsSkippedOnlyAfterTheAllowedTime) {
+  struct Case {
+    const char *name;
+    bool clockWorks;
+  } cases[] = {{"with a clock", true}, {"without a working clock", false}};
+  for (const Case &c : cases) {
+    ZOVA_Transport_Shmem_Property p = shmemProperty();
+    p.maxAllowedWriterDurationMillisec = 200;
+    ShmemPorts ports(p, {261});
+    ManualClock clock;
+    clock.failing = !c.clockWorks;
+    ShmemPlugin plugin(p, &clock.clock);
+    ASSERT_NE(nullptr, plugin.p);
+    ShmemReceiver rx(plugin.p, 261);
+    ShmemSender tx(plugin.p, 261);
+    ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 40, static_cast<int32_t>(getpid()))) << c.name;
+    auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+    for (int k = 0; k < 30; ++k) {
+      tx.send("behind-" + std::to_string(k));
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(std::future_status::ready, received.wait_for(0s)) << c.name << ": the writer still has time";
+    clock.milliseconds += 201;
+    auto until = std::chrono::steady_clock::now() + (c.clockWorks ? 20s : 500ms);
+    for (int k = 30; received.wait_for(5ms) != std::future_status::ready && std::chrono::steady_clock::now() < until;
+         ++k) {
+      tx.send("behind-" + std::to_string(k));
+    }
+    if (c.clockWorks) {
+      EXPECT_EQ(std::future_status::ready, received.wait_for(0s)) << c.name;
+    } else {
+      EXPECT_NE(std::future_status::ready, received.wait_for(0s)) << c.name << ": never skipped";
+      plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker());
+    }
+    EXPECT_EQ(c.clockWorks ? "behind-0" : "", received.get()) << c.name;
+  }
+}
+
+TEST(ShmemThreads, UnblockReturnsABlockedReceiveWithAnEmptyMessage) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {271});
+  ShmemPlugin plugin(p);
+  ShmemReceiver rx(plugin.p, 271);
+  ASSERT_TRUE(rx.created);
+  int rc = 0;
+  auto received = std::async(std::launch::async, [&] { return rx.receive(&rc); });
+  EXPECT_NE(std::future_status::ready, received.wait_for(50ms)) << "the receive blocks";
+  ASSERT_EQ(1, plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker()));
+  EXPECT_EQ("", received.get());
+  EXPECT_EQ(1, rc);
+}
+
+TEST(ShmemThreads, ManyWritersReachOneReceiverInTheirOwnOrder) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  p.received_message_count_max = 16;
+  ShmemPorts ports(p, {281});
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver rx(plugin.p, 281);
+  ASSERT_TRUE(rx.created);
+  constexpr int writers = 4, each = 300;
+  // Two writers share one send resource, the others have their own.
+  ShmemSender shared(plugin.p, 281), own2(plugin.p, 281), own3(plugin.p, 281);
+  ShmemSender *senders[writers] = {&shared, &shared, &own2, &own3};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < writers; ++w) {
+    threads.emplace_back([&, w] {
+      for (int i = 0; i < each; ++i) {
+        std::string text = std::to_string(w) + ":" + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.');
+        while (senders[w]->send(text) != 1) std::this_thread::yield();  // full: try again
+      }
+    });
+  }
+  std::map<int, int> next;
+  int received = 0;
+  bool ordered = true;
+  while (received < writers * each) {
+    std::string text = receiveWithin(rx, 20s);
+    if (text.empty()) break;
+    int w = std::stoi(text.substr(0, text.find(':')));
+    int i = std::stoi(text.substr(text.find(':') + 1));
+    ordered = ordered && i == next[w] &&
+              text == std::to_string(w) + ":" + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.');
+    next[w] = i + 1;
+    ++received;
+  }
+  for (auto &t : threads) t.join();
+  EXPECT_EQ(writers * each, received);
+  EXPECT_TRUE(ordered);
+  for (int w = 0; w < writers; ++w) EXPECT_EQ(each, next[w]) << w;
+}
+
+TEST(ShmemThreads, WritersFollowTheReceiverFromSegmentToSegment) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {291});
+  ShmemPlugin receiving(p);
+  ShmemPlugin sending(p);
+  ASSERT_NE(nullptr, receiving.p);
+  ASSERT_NE(nullptr, sending.p);
+  ShmemSender tx(sending.p, 291);
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        delivered += tx.send("tick");
+        std::this_thread::yield();
+      }
+    });
+  }
+  for (int round = 0; round < 5; ++round) {
+    ShmemReceiver rx(receiving.p, 291);
+    ASSERT_TRUE(rx.created) << round;
+    EXPECT_EQ("tick", receiveWithin(rx, 20s)) << round;
+    EXPECT_EQ("tick", receiveWithin(rx, 20s)) << round;
+  }  // each receiver destroyed while the writers send
+  stop = true;
+  for (auto &t : threads) t.join();
+  EXPECT_GE(delivered.load(), 10);
+}
+
+}  // namespace
