@@ -1,9 +1,12 @@
-// The UDPv4 transport beside plain UDP sockets with no middleware, on the loopback interface:
+// The UDPv4 transport beside plain UDP sockets with no middleware, on the loopback interface, and
+// beside them the shared-memory transport (between the same two processes) and the intra-process
+// transport (between two threads of this process):
 // - SendReceive: one thread sends a message to its own receive port and reads it back, so the
 //   numbers are the cost of the two paths with no thread wake-up in them;
 // - RoundTrip: round trips to an echo process, the transport's and the plain sockets' taken in
 //   turn in one loop, so that both meet the same machine load; the medians and 99th percentiles
-//   of both are reported side by side;
+//   of both are reported side by side (shared memory and intra-process: their own round trips,
+//   with the same figures);
 // - OneWayRate: bursts of messages to the echo process, each burst closed by its echoes.
 // Every process of the program runs on one CPU: on a virtual machine a wake-up on another CPU
 // takes tens of microseconds more or less from run to run, depending on where the scheduler puts
@@ -35,6 +38,8 @@
 #include <vector>
 
 #include "containers/worker.h"
+#include "transports/intra.h"
+#include "transports/shmem.h"
 #include "transports/udp.h"
 
 extern char **environ;
@@ -87,6 +92,7 @@ class Watchdog {
     deadline_.store((Clock::now() + kLossTimeout).time_since_epoch().count(), std::memory_order_release);
   }
   void disarm() { deadline_.store(0, std::memory_order_release); }
+  bool armed() const { return deadline_.load(std::memory_order_acquire) != 0; }
 
  private:
   void run() {
@@ -109,7 +115,20 @@ class Watchdog {
   std::thread thread_;
 };
 
-// One endpoint over the transport: a receive resource on its own port and a send resource to the peer.
+ZOVA_Transport_Plugin *newUdp() {
+  ZOVA_Transport_UDP_Property property = loopbackProperty();
+  return ZOVA_Transport_UDPv4_newI(&property, nullptr, nullptr, nullptr);
+}
+
+ZOVA_Transport_Plugin *newShmem() { return ZOVA_Transport_Shmem_newI(nullptr, nullptr); }
+
+// Shared-memory ports of this run: the two processes' own, away from those of other runs.
+ZOVA_Transport_Port_t shmemPortBase() {
+  return 0x100000u + (static_cast<ZOVA_Transport_Port_t>(getpid()) % 0x40000u) * 2u;
+}
+
+// One endpoint over a transport: a receive resource on its own port and a send resource to the
+// peer. A message lent by the transport stays lent until the next receive.
 struct TransportEnd {
   ZOVA_Transport_Plugin *p = nullptr;
   ZOVA_Transport_RecvResource_t in = nullptr;
@@ -118,11 +137,17 @@ struct TransportEnd {
   ZOVA_Transport_Address loopback{};
   std::vector<char> bytes = std::vector<char>(65536);
   Watchdog *watchdog = nullptr;
-  explicit TransportEnd(ZOVA_Transport_Port_t requested) : port(requested) {
-    ZOVA_Transport_UDP_Property property = loopbackProperty();
-    p = ZOVA_Transport_UDPv4_newI(&property, nullptr, nullptr, nullptr);
+  ZOVA_Transport_Message lent{{0, nullptr}, -1};
+  explicit TransportEnd(ZOVA_Transport_Port_t requested, ZOVA_Transport_Plugin *plugin = newUdp())
+      : p(plugin), port(requested) {
     ZOVA_Transport_Address_setIpv4(&loopback, 0x7F000001u);
     if (p != nullptr) p->create_recvresource_rrEA(p, &in, &port, nullptr, 0);
+  }
+  void giveBack() {
+    if (lent.loaned_buffer_param != -1 && p->return_loaned_buffer_rEA != nullptr) {
+      p->return_loaned_buffer_rEA(p, &in, &lent, worker());
+    }
+    lent.loaned_buffer_param = -1;
   }
   bool connect(ZOVA_Transport_Port_t to) {
     peer = to;
@@ -134,16 +159,21 @@ struct TransportEnd {
   }
   // 1 with a message; -1 when the watchdog gave up on it.
   int receive(ZOVA_Transport_Message *m) {
+    giveBack();
     ZOVA_Transport_Buffer b{static_cast<int32_t>(bytes.size()), bytes.data()};
     if (watchdog != nullptr) watchdog->arm(p, &in);
     int r;
     do {
       r = p->receive_rEA(p, m, &b, &in, worker());
+      // A receive that an unblock ended comes back with nothing: shared memory says 1, UDP -1.
+      if (r == 1 && m->buffer.length <= 0 && watchdog != nullptr && !watchdog->armed()) r = -1;
     } while (r == 0 || (r == 1 && m->buffer.length <= 0));
     if (watchdog != nullptr) watchdog->disarm();
+    lent = *m;
     return r;
   }
   ~TransportEnd() {
+    if (p != nullptr) giveBack();
     if (out != nullptr) p->destroy_sendresource_srEA(p, &out);
     if (in != nullptr) p->destroy_recvresource_rrEA(p, &in);
     if (p != nullptr) p->delete_(p, nullptr);
@@ -190,12 +220,24 @@ bool dieWithParent(pid_t parent) { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 
 
 constexpr int kStopLength = 20;
 
-// The echo process: echoes on both paths until it receives a 20-byte "stop" message on each.
-int runEcho(int transportPeer, int socketPeer, int readyFd, pid_t parent) {
+// Echoes messages of the transport end until a 20-byte "stop" message.
+void echoUntilStop(TransportEnd &t) {
+  ZOVA_Transport_Message m{};
+  for (;;) {
+    if (t.receive(&m) != 1) continue;
+    if (m.buffer.length == kStopLength) break;
+    t.send(m.buffer.pointer, m.buffer.length);
+  }
+}
+
+// The echo process: echoes on every path until it receives a 20-byte "stop" message on each.
+int runEcho(int transportPeer, int socketPeer, int readyFd, pid_t parent, ZOVA_Transport_Port_t shmemPort) {
   if (!dieWithParent(parent)) return 1;
   TransportEnd t(0);
+  TransportEnd shmem(shmemPort + 1, newShmem());
   int s = bindLoopback(0);
-  if (t.p == nullptr || t.in == nullptr || s < 0 || !t.connect(static_cast<ZOVA_Transport_Port_t>(transportPeer))) {
+  if (t.p == nullptr || t.in == nullptr || s < 0 || !t.connect(static_cast<ZOVA_Transport_Port_t>(transportPeer)) ||
+      shmem.in == nullptr || !shmem.connect(shmemPort)) {
     return 1;
   }
   int ports[2] = {static_cast<int>(t.port), boundPort(s)};
@@ -213,12 +255,9 @@ int runEcho(int transportPeer, int socketPeer, int readyFd, pid_t parent) {
   }
   if (plain < 0 || write(readyFd, ports, sizeof ports) != sizeof ports) return 1;
   close(readyFd);
-  ZOVA_Transport_Message m{};
-  for (;;) {
-    if (t.receive(&m) != 1) continue;
-    if (m.buffer.length == kStopLength) break;
-    t.send(m.buffer.pointer, m.buffer.length);
-  }
+  std::thread shmemEcho([&] { echoUntilStop(shmem); });
+  echoUntilStop(t);
+  shmemEcho.join();
   waitpid(plain, nullptr, 0);
   return 0;
 }
@@ -230,6 +269,7 @@ struct Peer {
 
 Watchdog *g_watchdog = nullptr;
 TransportEnd *g_transport = nullptr;
+TransportEnd *g_shmem = nullptr;
 int g_socket = -1;
 Peer g_peer;
 
@@ -237,15 +277,19 @@ bool startPeer() {
   g_watchdog = new Watchdog;
   g_transport = new TransportEnd(0);
   g_transport->watchdog = g_watchdog;
+  ZOVA_Transport_Port_t shmemPort = shmemPortBase();
+  g_shmem = new TransportEnd(shmemPort, newShmem());
+  g_shmem->watchdog = g_watchdog;
   g_socket = bindLoopback(0);
-  if (g_transport->p == nullptr || g_transport->in == nullptr || g_socket < 0) return false;
+  if (g_transport->p == nullptr || g_transport->in == nullptr || g_socket < 0 || g_shmem->in == nullptr) return false;
   setReceiveTimeout(g_socket);
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string a = std::to_string(g_transport->port), b = std::to_string(boundPort(g_socket)),
-              c = std::to_string(fds[1]), d = std::to_string(getpid());
+              c = std::to_string(fds[1]), d = std::to_string(getpid()), e = std::to_string(shmemPort);
   char mode[] = "--echo";
-  char *argv[] = {const_cast<char *>("/proc/self/exe"), mode, a.data(), b.data(), c.data(), d.data(), nullptr};
+  char *argv[] = {const_cast<char *>("/proc/self/exe"), mode, a.data(), b.data(), c.data(), d.data(), e.data(),
+                  nullptr};
   if (posix_spawn(&g_peer.pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return false;
   close(fds[1]);
   int ports[2];
@@ -254,12 +298,13 @@ bool startPeer() {
   if (!ok) return false;
   g_peer.transportPort = ports[0];
   g_peer.socketPort = ports[1];
-  return g_transport->connect(static_cast<ZOVA_Transport_Port_t>(ports[0]));
+  return g_transport->connect(static_cast<ZOVA_Transport_Port_t>(ports[0])) && g_shmem->connect(shmemPort + 1);
 }
 
 void stopPeer() {
   char stop[kStopLength] = "stop";
   if (g_transport != nullptr && g_transport->out != nullptr) g_transport->send(stop, kStopLength);
+  if (g_shmem != nullptr && g_shmem->out != nullptr) g_shmem->send(stop, kStopLength);
   sockaddr_in to = loopbackTo(g_peer.socketPort);
   if (g_socket >= 0) sendto(g_socket, stop, kStopLength, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
   if (g_peer.pid > 0) {
@@ -271,6 +316,7 @@ void stopPeer() {
     waitpid(g_peer.pid, nullptr, 0);
   }
   delete g_transport;
+  delete g_shmem;
   delete g_watchdog;
   if (g_socket >= 0) close(g_socket);
 }
@@ -416,17 +462,195 @@ void BM_OneWayRate_PlainSocket(benchmark::State &state) {
   state.counters["lost"] = static_cast<double>(lost);
 }
 
+// --- Shared memory (between the two processes) and intra-process (between two threads) ---
+
+// Two intra-process transports, one per direction, and a thread that echoes from one to the other.
+struct IntraPair {
+  ZOVA_Transport_Plugin *there = ZOVA_Transport_Intra_newI(nullptr, nullptr);
+  ZOVA_Transport_Plugin *back = ZOVA_Transport_Intra_newI(nullptr, nullptr);
+  std::thread echo;
+  IntraPair() {
+    if (there == nullptr || back == nullptr) return;
+    echo = std::thread([this] {
+      ZOVA_Transport_Message m{};
+      for (;;) {
+        if (there->receive_rEA(there, &m, nullptr, nullptr, worker()) != 1 || m.buffer.length <= 0) continue;
+        bool stop = m.buffer.length == kStopLength;
+        if (!stop) {
+          ZOVA_Transport_Buffer b{m.buffer.length, m.buffer.pointer};
+          back->send(back, nullptr, nullptr, 0, 0, &b, 1, worker());
+        }
+        there->return_loaned_buffer_rEA(there, nullptr, &m, worker());
+        if (stop) return;
+      }
+    });
+  }
+  ~IntraPair() {
+    if (echo.joinable()) {
+      char stop[kStopLength] = "stop";
+      send(stop, kStopLength);
+      echo.join();
+    }
+    if (there != nullptr) there->delete_(there, nullptr);
+    if (back != nullptr) back->delete_(back, nullptr);
+  }
+  bool send(char *data, int length) {
+    ZOVA_Transport_Buffer b{length, data};
+    return there->send(there, nullptr, nullptr, 0, 0, &b, 1, worker()) == 1;
+  }
+  // The echo of a message, its loan given back at once.
+  bool receive() {
+    ZOVA_Transport_Message m{};
+    int r = back->receive_rEA(back, &m, nullptr, nullptr, worker());
+    bool ok = r == 1 && m.buffer.length > 0;
+    back->return_loaned_buffer_rEA(back, nullptr, &m, worker());
+    return ok;
+  }
+};
+
+void BM_SendReceive_ShmemTransport(benchmark::State &state) {
+  ZOVA_Transport_Port_t port = shmemPortBase() + 0x80000u;
+  TransportEnd t(port, newShmem());
+  if (t.p == nullptr || t.in == nullptr || !t.connect(port)) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 's');
+  ZOVA_Transport_Message m{};
+  for (auto _ : state) {
+    if (!t.send(payload.data(), static_cast<int>(payload.size())) || t.receive(&m) != 1) {
+      state.SkipWithError("send or receive failed");
+      break;
+    }
+    benchmark::DoNotOptimize(m.buffer.pointer);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_SendReceive_IntraTransport(benchmark::State &state) {
+  ZOVA_Transport_Plugin *p = ZOVA_Transport_Intra_newI(nullptr, nullptr);
+  if (p == nullptr) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 's');
+  ZOVA_Transport_Buffer b{static_cast<int32_t>(payload.size()), payload.data()};
+  ZOVA_Transport_Message m{};
+  for (auto _ : state) {
+    if (p->send(p, nullptr, nullptr, 0, 0, &b, 1, worker()) != 1 ||
+        p->receive_rEA(p, &m, nullptr, nullptr, worker()) != 1) {
+      state.SkipWithError("send or receive failed");
+      break;
+    }
+    benchmark::DoNotOptimize(m.buffer.pointer);
+    p->return_loaned_buffer_rEA(p, nullptr, &m, worker());
+  }
+  p->delete_(p, nullptr);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void reportRoundTrips(benchmark::State &state, std::vector<double> &us, int64_t lost) {
+  state.counters["transport_mean_us"] = mean(us);
+  state.counters["transport_median_us"] = percentile(us, 50);
+  state.counters["transport_p99_us"] = percentile(us, 99);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
+void BM_RoundTrip_ShmemTransport(benchmark::State &state) {
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'p');
+  std::vector<double> us;
+  ZOVA_Transport_Message m{};
+  int64_t lost = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    if (g_shmem->send(payload.data(), static_cast<int>(payload.size())) && g_shmem->receive(&m) == 1) {
+      us.push_back(microsecondsSince(start));
+    } else {
+      ++lost;
+    }
+  }
+  reportRoundTrips(state, us, lost);
+}
+
+void BM_RoundTrip_IntraTransport(benchmark::State &state) {
+  IntraPair pair;
+  if (pair.there == nullptr || pair.back == nullptr) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'p');
+  std::vector<double> us;
+  int64_t lost = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    if (pair.send(payload.data(), static_cast<int>(payload.size())) && pair.receive()) {
+      us.push_back(microsecondsSince(start));
+    } else {
+      ++lost;
+    }
+  }
+  reportRoundTrips(state, us, lost);
+}
+
+void BM_OneWayRate_ShmemTransport(benchmark::State &state) {
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
+  const int burst = burstFor(state.range(0));
+  ZOVA_Transport_Message m{};
+  int64_t received = 0, lost = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < burst; ++i) g_shmem->send(payload.data(), static_cast<int>(payload.size()));
+    for (int i = 0; i < burst; ++i) {
+      if (g_shmem->receive(&m) != 1) {
+        lost += burst - i;
+        break;
+      }
+      ++received;
+    }
+  }
+  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
+void BM_OneWayRate_IntraTransport(benchmark::State &state) {
+  IntraPair pair;
+  if (pair.there == nullptr || pair.back == nullptr) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
+  const int burst = 8;  // within the queue's ten messages
+  int64_t received = 0, lost = 0;
+  for (auto _ : state) {
+    int sent = 0;
+    for (int i = 0; i < burst; ++i) sent += pair.send(payload.data(), static_cast<int>(payload.size())) ? 1 : 0;
+    for (int i = 0; i < sent; ++i) {
+      if (!pair.receive()) break;
+      ++received;
+    }
+    lost += burst - sent;
+  }
+  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
 BENCHMARK(BM_SendReceive_UDPv4Transport)->Arg(64)->Arg(8192);
 BENCHMARK(BM_SendReceive_PlainSocket)->Arg(64)->Arg(8192);
 BENCHMARK(BM_RoundTrip_SideBySide)->Arg(64)->Arg(8192)->UseRealTime();
 BENCHMARK(BM_OneWayRate_UDPv4Transport)->Arg(64)->Arg(8192)->UseRealTime();
 BENCHMARK(BM_OneWayRate_PlainSocket)->Arg(64)->Arg(8192)->UseRealTime();
+BENCHMARK(BM_SendReceive_ShmemTransport)->Arg(64)->Arg(8192);
+BENCHMARK(BM_SendReceive_IntraTransport)->Arg(64)->Arg(8192);
+BENCHMARK(BM_RoundTrip_ShmemTransport)->Arg(64)->Arg(8192)->UseRealTime();
+BENCHMARK(BM_RoundTrip_IntraTransport)->Arg(64)->Arg(8192)->UseRealTime();
+BENCHMARK(BM_OneWayRate_ShmemTransport)->Arg(64)->Arg(8192)->UseRealTime();
+BENCHMARK(BM_OneWayRate_IntraTransport)->Arg(64)->Arg(8192)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 6 && std::strcmp(argv[1], "--echo") == 0) {
-    return runEcho(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), static_cast<pid_t>(std::atoi(argv[5])));
+  if (argc == 7 && std::strcmp(argv[1], "--echo") == 0) {
+    return runEcho(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), static_cast<pid_t>(std::atoi(argv[5])),
+                   static_cast<ZOVA_Transport_Port_t>(std::strtoul(argv[6], nullptr, 10)));
   }
   benchmark::Initialize(&argc, argv);
   // The echo process and its helper inherit the CPU.
