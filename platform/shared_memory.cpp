@@ -490,6 +490,9 @@ bool openSemMutex(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status, int32
   return true;
 }
 
+// The largest count of a semaphore kind.
+int32_t countMaximum(int32_t kind) { return kind == QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE ? 1 : kCountMax; }
+
 bool checkSemMutex(const QEXOsapiSharedMemorySemMutex *semMutex, int32_t kind, const char *method) {
   return !precondition(method, semMutex == nullptr || kind != semMutex->kind || semMutex->handle == nullptr);
 }
@@ -717,7 +720,7 @@ int QEXOsapiSharedMemorySemMutex_give(QEXOsapiSharedMemorySemMutex *semMutex, in
     setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
     return 1;
   }
-  int32_t maximum = kind == QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE ? 1 : kCountMax;
+  int32_t maximum = countMaximum(kind);
   std::atomic_ref<int32_t> count(state->count);
   int32_t current = count.load(std::memory_order_seq_cst);
   for (;;) {
@@ -751,7 +754,7 @@ int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, in
     setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
     return 1;
   }
-  int32_t maximum = kind == QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE ? 1 : kCountMax;
+  int32_t maximum = countMaximum(kind);
   std::atomic_ref<int32_t> count(state->count);
   std::atomic_ref<uint32_t> waiters(state->waiters);
   int32_t current = count.load(std::memory_order_seq_cst);

@@ -348,8 +348,7 @@ double microsecondsSince(Clock::time_point start) {
 }
 
 // The cost of each path without a wake-up: send to this thread's own receive port, read it back.
-void BM_SendReceive_UDPv4Transport(benchmark::State &state) {
-  TransportEnd t(0);
+void sendReceive(benchmark::State &state, TransportEnd &t) {
   if (t.p == nullptr || t.in == nullptr || !t.connect(t.port)) {
     state.SkipWithError("no transport");
     return;
@@ -364,6 +363,11 @@ void BM_SendReceive_UDPv4Transport(benchmark::State &state) {
     benchmark::DoNotOptimize(m.buffer.pointer);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_SendReceive_UDPv4Transport(benchmark::State &state) {
+  TransportEnd t(0);
+  sendReceive(state, t);
 }
 
 void BM_SendReceive_PlainSocket(benchmark::State &state) {
@@ -422,15 +426,16 @@ void BM_RoundTrip_SideBySide(benchmark::State &state) {
 // Messages in one burst: as many as the receive buffers hold without dropping any.
 int burstFor(int64_t size) { return size <= 1024 ? 32 : 8; }
 
-void BM_OneWayRate_UDPv4Transport(benchmark::State &state) {
+// Bursts of messages to the echo process over a transport, each burst closed by its echoes.
+void oneWayRate(benchmark::State &state, TransportEnd *t) {
   std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
   const int burst = burstFor(state.range(0));
   ZOVA_Transport_Message m{};
   int64_t received = 0, lost = 0;
   for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) g_transport->send(payload.data(), static_cast<int>(payload.size()));
+    for (int i = 0; i < burst; ++i) t->send(payload.data(), static_cast<int>(payload.size()));
     for (int i = 0; i < burst; ++i) {
-      if (g_transport->receive(&m) != 1) {
+      if (t->receive(&m) != 1) {
         lost += burst - i;
         break;
       }
@@ -440,6 +445,8 @@ void BM_OneWayRate_UDPv4Transport(benchmark::State &state) {
   state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
   state.counters["lost"] = static_cast<double>(lost);
 }
+
+void BM_OneWayRate_UDPv4Transport(benchmark::State &state) { oneWayRate(state, g_transport); }
 
 void BM_OneWayRate_PlainSocket(benchmark::State &state) {
   std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r'), buffer(65536);
@@ -509,22 +516,8 @@ struct IntraPair {
 };
 
 void BM_SendReceive_ShmemTransport(benchmark::State &state) {
-  ZOVA_Transport_Port_t port = shmemPortBase() + 0x80000u;
-  TransportEnd t(port, newShmem());
-  if (t.p == nullptr || t.in == nullptr || !t.connect(port)) {
-    state.SkipWithError("no transport");
-    return;
-  }
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 's');
-  ZOVA_Transport_Message m{};
-  for (auto _ : state) {
-    if (!t.send(payload.data(), static_cast<int>(payload.size())) || t.receive(&m) != 1) {
-      state.SkipWithError("send or receive failed");
-      break;
-    }
-    benchmark::DoNotOptimize(m.buffer.pointer);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  TransportEnd t(shmemPortBase() + 0x80000u, newShmem());
+  sendReceive(state, t);
 }
 
 void BM_SendReceive_IntraTransport(benchmark::State &state) {
@@ -592,24 +585,7 @@ void BM_RoundTrip_IntraTransport(benchmark::State &state) {
   reportRoundTrips(state, us, lost);
 }
 
-void BM_OneWayRate_ShmemTransport(benchmark::State &state) {
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
-  const int burst = burstFor(state.range(0));
-  ZOVA_Transport_Message m{};
-  int64_t received = 0, lost = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) g_shmem->send(payload.data(), static_cast<int>(payload.size()));
-    for (int i = 0; i < burst; ++i) {
-      if (g_shmem->receive(&m) != 1) {
-        lost += burst - i;
-        break;
-      }
-      ++received;
-    }
-  }
-  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
-  state.counters["lost"] = static_cast<double>(lost);
-}
+void BM_OneWayRate_ShmemTransport(benchmark::State &state) { oneWayRate(state, g_shmem); }
 
 void BM_OneWayRate_IntraTransport(benchmark::State &state) {
   IntraPair pair;

@@ -159,26 +159,9 @@ TEST(Intra, ResourcesAreAcceptedByValueExceptMulticast) {
 TEST(Intra, SmallOperations) {
   IntraPlugin plugin;
   ASSERT_NE(nullptr, plugin.p);
-  ZOVA_Transport_Plugin *t = plugin.p;
-  EXPECT_STREQ("intra", t->get_class_name_cEA(t));
-  ZOVA_Transport_Address a{};
-  EXPECT_EQ(0, t->string_to_address_cEA(t, &a, "1.2.3.4"));
-  EXPECT_EQ(1, t->register_listener_cEA(t, nullptr));
-  ZOVA_Transport_Interface itf[1]{};
-  int more = -1, count = -1;
-  EXPECT_EQ(1, t->get_receive_interfaces_cEA(t, &more, &count, itf, 1));
-  EXPECT_EQ(1, count);
-  EXPECT_EQ(0, more);
-  EXPECT_EQ(3, itf[0].transport_classid);
-  more = -1;
-  count = -1;
-  EXPECT_EQ(1, t->get_receive_interfaces_cEA(t, &more, &count, itf, 0));
-  EXPECT_EQ(1, more);
-  EXPECT_EQ(-1, count);
   TransportLogCapture log;
-  EXPECT_EQ(0, t->get_receive_interfaces_cEA(t, &more, &count, nullptr, 1));
-  EXPECT_EQ(0, t->string_to_address_cEA(t, nullptr, "x"));
-  EXPECT_EQ(2, log.count("!precondition"));
+  expectLocalTransportOperations(plugin.p, "intra", ZOVA_TRANSPORT_CLASSID_INTRA);
+  EXPECT_EQ(3, log.count("!precondition"));
 }
 
 TEST(Intra, ANeverBlockingTransportHasNoSemaphoreAndRefusesUnblock) {

@@ -143,6 +143,31 @@ inline bool reserveUnfinishedEntry(ZOVA_Transport_Shmem_SendResource *sr, int32_
   return ok != 0;
 }
 
+// The operations of a transport with no addresses of its own and one receive interface: its class
+// name, no address text, listeners accepted, and the one interface of its class id.
+inline void expectLocalTransportOperations(ZOVA_Transport_Plugin *p, const char *className, int32_t classid) {
+  EXPECT_STREQ(className, p->get_class_name_cEA(p));
+  ZOVA_Transport_Address a{};
+  EXPECT_EQ(0, p->string_to_address_cEA(p, &a, "127.0.0.1"));
+  EXPECT_EQ(1, p->register_listener_cEA(p, nullptr));
+  ZOVA_Transport_Interface itf[2]{};
+  itf[0].address.network_ordered_value[15] = 9;
+  int more = -1, count = -1;
+  EXPECT_EQ(1, p->get_receive_interfaces_cEA(p, &more, &count, itf, 2));
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0, more);
+  EXPECT_EQ(classid, itf[0].transport_classid);
+  EXPECT_EQ(9, itf[0].address.network_ordered_value[15]) << "the address stays as the caller filled it";
+  more = -1;
+  count = -1;
+  EXPECT_EQ(1, p->get_receive_interfaces_cEA(p, &more, &count, itf, 0));
+  EXPECT_EQ(1, more);
+  EXPECT_EQ(-1, count) << "no room: the count is left alone";
+  EXPECT_EQ(0, p->get_receive_interfaces_cEA(p, &more, &count, nullptr, 1));
+  EXPECT_EQ(0, p->get_receive_interfaces_cEA(p, &more, &count, itf, -1));
+  EXPECT_EQ(0, p->string_to_address_cEA(p, nullptr, "x"));
+}
+
 // A clock whose time the test sets; getTime fails while `failing` is set.
 struct ManualClock {
   QEXClock clock{};

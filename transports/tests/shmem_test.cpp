@@ -70,26 +70,10 @@ TEST(ShmemProperty, VerifyRefusesEachBrokenRuleAndReportsAll) {
 TEST(Shmem, SmallOperations) {
   ShmemPlugin plugin(shmemProperty());
   ASSERT_NE(nullptr, plugin.p);
-  ZOVA_Transport_Plugin *p = plugin.p;
-  EXPECT_STREQ("shmem", p->get_class_name_cEA(p));
-  ZOVA_Transport_Address a{};
-  EXPECT_EQ(0, p->string_to_address_cEA(p, &a, "127.0.0.1"));
-  EXPECT_EQ(1, p->register_listener_cEA(p, nullptr));
-  EXPECT_EQ(1, ZOVA_Transport_Shmem_is_valid(p));
-
-  ZOVA_Transport_Interface itf[2]{};
-  itf[0].address.network_ordered_value[15] = 9;
-  int more = -1, count = -1;
-  EXPECT_EQ(1, p->get_receive_interfaces_cEA(p, &more, &count, itf, 2));
-  EXPECT_EQ(1, count);
-  EXPECT_EQ(0, more);
-  EXPECT_EQ(ZOVA_TRANSPORT_CLASSID_SHMEM, itf[0].transport_classid);
-  EXPECT_EQ(9, itf[0].address.network_ordered_value[15]) << "the address stays as the caller filled it";
-  more = -1;
-  count = -1;
-  EXPECT_EQ(1, p->get_receive_interfaces_cEA(p, &more, &count, itf, 0));
-  EXPECT_EQ(1, more);
-  EXPECT_EQ(-1, count);
+  TransportLogCapture log;
+  expectLocalTransportOperations(plugin.p, "shmem", ZOVA_TRANSPORT_CLASSID_SHMEM);
+  EXPECT_EQ(3, log.count("!precondition"));
+  EXPECT_EQ(1, ZOVA_Transport_Shmem_is_valid(plugin.p));
 }
 
 TEST(Shmem, ObjectNamesFollowTheDefaultKeysAndOnlyTheUserMayOpenThem) {
