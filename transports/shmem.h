@@ -140,6 +140,11 @@ int ZOVA_Transport_Shmem_attach_writer(ZOVA_Transport_Shmem *self, ZOVA_Transpor
                                        uint32_t port);
 int ZOVA_Transport_Shmem_decrease_send_resource_send_count(ZOVA_Transport_Shmem *me,
                                                            ZOVA_Transport_Shmem_SendResource *sr);
+// Takes the mapped segment of a receiver that is gone over into the resource: it must be
+// compatible (at least neededSize bytes, 0: any) and its queue must attach and be usable; it is
+// then cleaned. False, logged, when it cannot be used.
+bool ZOVA_Transport_Shmem_takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource *rr,
+                                          uint32_t neededSize, const char *method);
 int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *self, REDAConcurrentQueue *queue);
 int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *self, REDAConcurrentQueue *queue,
                                           const REDAConcurrentQueueInfo *info);

@@ -88,12 +88,8 @@ int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *, REDAConcurrent
   return 1;
 }
 
-namespace {
-
-// Takes over the segment of a receiver that is gone: it must be compatible, its queue must attach,
-// and it is cleaned. False when it cannot be used.
-bool takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource *rr, uint32_t neededSize,
-                     const char *method) {
+bool ZOVA_Transport_Shmem_takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource *rr,
+                                          uint32_t neededSize, const char *method) {
   uint32_t userSize = 0;
   if (!ZOVA_Transport_Shmem_segmentLayoutIsSound(&rr->_segment, method, &userSize)) {
     return false;
@@ -120,8 +116,6 @@ bool takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource
   }
   return ZOVA_Transport_Shmem_cleanQueueOnAttach(me, &rr->_queue) != 0;
 }
-
-}  // namespace
 
 int ZOVA_Transport_Shmem_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                                                   ZOVA_Transport_RecvResource_t *recvresource_out,
@@ -236,7 +230,7 @@ int ZOVA_Transport_Shmem_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                   &ZOVA_TransportLog_SHMEM_PORT_INIT_FAILURE_sx, "concurrent queue init", port);
       return fail();
     }
-  } else if (!takeOverSegment(me, rr, static_cast<uint32_t>(userSize), METHOD)) {
+  } else if (!ZOVA_Transport_Shmem_takeOverSegment(me, rr, static_cast<uint32_t>(userSize), METHOD)) {
     // The writers of the segment see it given up; it stays for its owner to remove.
     if (rr->_segment.mappedSize >= OS_PREFIX + sizeof(ZOVA_Transport_Shmem_SegmentHeader)) {
       raiseEpoch(header);
