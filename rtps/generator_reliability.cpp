@@ -1,6 +1,12 @@
-// The reliability submessages: heartbeats, GAP, acknowledgements and NACK_FRAG.
+// The reliability submessages: heartbeats, GAP, acknowledgements, NACK_FRAG, HEARTBEAT_VIRTUAL,
+// APP_ACK and APP_ACK_CONF.
+#include <algorithm>
+#include <climits>
+
+#include "rtps/app_ack.h"
 #include "rtps/generator.h"
 #include "rtps/generator_internal.h"
+#include "rtps/writer_info.h"
 
 using namespace mig_generator;
 
@@ -216,4 +222,245 @@ int MIGGenerator_addNackFrag(MIGGenerator *me, uint8_t flags, MIGRtpsObjectId re
     return MIGGeneratorContext_addNackFrag(c, fr, flags, readerId, writerGuid->objectId, writerSn,
                                            fragmentNumberState, count, worker);
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Submessages whose contents come from writer-info lists and application-acknowledgement records
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// What the 16-bit counts and lengths of APP_ACK can carry.
+constexpr int64_t kUnsigned16Max = 0xFFFF;
+
+// Whether an interval's user data goes on the wire: invalidated or empty user data is sent as none.
+bool carriesUserData(const REDASequenceNumberListInterval *i) {
+  return i->userDataValid != 0 && i->userData.length > 0;
+}
+
+int64_t paddedToWord(int64_t n) { return (n + 3) & ~int64_t{3}; }
+
+// The APP_ACK content's size, with the number of virtual writers; 0 when the record cannot be
+// written: a length or count beyond its 16-bit field, a virtual writer's block beyond 65535 octets,
+// or user data with a length but no bytes.
+int64_t appAckSize(MIGRtpsAppAck *a, int32_t *virtualWriters) {
+  int64_t size = 16;
+  *virtualWriters = 0;
+  for (MIGRtpsAppAckPerVirtualWriter *vw = MIGRtpsAppAck_getFirstVirtualWriter(a); vw != nullptr;
+       vw = MIGRtpsAppAck_getNextVirtualWriter(a)) {
+    int64_t block = 4;  // the intervals and the epoch after them
+    int64_t intervals = 0;
+    for (REDASequenceNumberListInterval *i = MIGRtpsAppAckPerVirtualWriter_getFirstInterval(vw); i != nullptr;
+         i = MIGRtpsAppAckPerVirtualWriter_getNextInterval(vw)) {
+      if (i->userData.length < 0) {
+        return 0;
+      }
+      if (carriesUserData(i) && (i->userData.length > kUnsigned16Max || i->userData.pointer == nullptr)) {
+        return 0;
+      }
+      block += MIG_RTPS_APP_ACK_INTERVAL_HEADER_SIZE + (carriesUserData(i) ? paddedToWord(i->userData.length) : 0);
+      if (++intervals > kUnsigned16Max || block > kUnsigned16Max) {
+        return 0;
+      }
+    }
+    size += 20 + block;  // GUID, interval count and block length, then the block
+    ++*virtualWriters;
+  }
+  return size;
+}
+
+// Refuses a record that cannot be written, without a fail reason: a retry cannot help.
+int refuseRecord(const char *method) {
+  QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION);
+  QEXLog_onPreconditionFailed();
+  return 0;
+}
+
+}  // namespace
+
+int MIGGeneratorContext_addAppAck(MIGGeneratorContext *me, int32_t *size, int32_t *failReason, uint8_t flags,
+                                  MIGRtpsObjectId readerId, MIGRtpsObjectId writerId, MIGRtpsAppAck *appAck,
+                                  REDAWorker *worker) {
+  const char *const METHOD = "MIGGeneratorContext_addAppAck";
+  int32_t ignored = 0;
+  if (me == nullptr || failReason == nullptr || appAck == nullptr) {
+    return badArgument(failReason != nullptr ? failReason : &ignored, METHOD);
+  }
+  int32_t virtualWriters = 0;
+  const int64_t total = appAckSize(appAck, &virtualWriters);
+  if (total == 0) {
+    return refuseRecord(METHOD);
+  }
+  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+    return noSpace(failReason, METHOD);
+  }
+  const int32_t sz = static_cast<int32_t>(total);
+  if (size != nullptr) {
+    *size = sz;
+  }
+  return writePlain(me, failReason, sz, readerId, true, worker, METHOD, [&] {
+    putHeader(me, MIG_RTPS_APP_ACK, flags, sz);
+    put32BigEndian(me, readerId);
+    put32BigEndian(me, writerId);
+    put32(me, static_cast<uint32_t>(virtualWriters));
+    for (MIGRtpsAppAckPerVirtualWriter *vw = MIGRtpsAppAck_getFirstVirtualWriter(appAck); vw != nullptr;
+         vw = MIGRtpsAppAck_getNextVirtualWriter(appAck)) {
+      putGuid(me, vw->virtualGuid);
+      // The interval count and the block length are filled in once the block is written.
+      char *const counts = me->writePosition;
+      me->writePosition += 4;
+      char *const blockStart = me->writePosition;
+      uint16_t intervals = 0;
+      for (REDASequenceNumberListInterval *i = MIGRtpsAppAckPerVirtualWriter_getFirstInterval(vw); i != nullptr;
+           i = MIGRtpsAppAckPerVirtualWriter_getNextInterval(vw)) {
+        putSn(me, i->firstSn);
+        putSn(me, i->lastSn);
+        const bool data = carriesUserData(i);
+        put8(me, 0);
+        put8(me, data ? 0 : MIG_RTPS_APP_ACK_INTERVAL_FLAG_NO_USER_DATA);
+        put16(me, static_cast<uint16_t>(data ? i->userData.length : 0));
+        if (data) {
+          const size_t n = static_cast<size_t>(i->userData.length);
+          const size_t padded = static_cast<size_t>(paddedToWord(i->userData.length));
+          memcpy(me->writePosition, i->userData.pointer, n);
+          memset(me->writePosition + n, 0, padded - n);
+          me->writePosition += padded;
+        }
+        ++intervals;
+      }
+      put32(me, vw->epoch);
+      char *const end = me->writePosition;
+      me->writePosition = counts;
+      put16(me, intervals);
+      put16(me, static_cast<uint16_t>(end - blockStart));
+      me->writePosition = end;
+    }
+  });
+}
+
+int MIGGenerator_addAppAck(MIGGenerator *me, uint8_t flags, MIGRtpsObjectId readerId, const MIGRtpsGuid *writerGuid,
+                           MIGRtpsAppAck *appAck, REDAWorker *worker) {
+  return addToRemote(me, writerGuid, worker, "MIGGenerator_addAppAck", [&](MIGGeneratorContext *c, int32_t *fr) {
+    return MIGGeneratorContext_addAppAck(c, nullptr, fr, flags, readerId, writerGuid->objectId, appAck, worker);
+  });
+}
+
+int MIGGeneratorContext_addAppAckConf(MIGGeneratorContext *me, int32_t *size, int32_t *failReason, uint8_t flags,
+                                      MIGRtpsObjectId readerId, MIGRtpsObjectId writerId, MIGRtpsAppAck *appAck,
+                                      REDAWorker *worker) {
+  const char *const METHOD = "MIGGeneratorContext_addAppAckConf";
+  int32_t ignored = 0;
+  if (me == nullptr || failReason == nullptr || appAck == nullptr) {
+    return badArgument(failReason != nullptr ? failReason : &ignored, METHOD);
+  }
+  int64_t count = 0;
+  for (MIGRtpsAppAckPerVirtualWriter *vw = MIGRtpsAppAck_getFirstVirtualWriter(appAck); vw != nullptr;
+       vw = MIGRtpsAppAck_getNextVirtualWriter(appAck)) {
+    ++count;
+  }
+  if (count == 0) {
+    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEX_LOG_GET_FAILURE_s, "first virtual writer");
+    return badArgument(failReason, METHOD);
+  }
+  const int64_t total = 16 + 20 * count;
+  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+    return noSpace(failReason, METHOD);
+  }
+  const int32_t sz = static_cast<int32_t>(total);
+  if (size != nullptr) {
+    *size = sz;
+  }
+  return writePlain(me, failReason, sz, writerId, true, worker, METHOD, [&] {
+    putHeader(me, MIG_RTPS_APP_ACK_CONF, flags, sz);
+    put32BigEndian(me, readerId);
+    put32BigEndian(me, writerId);
+    put32(me, static_cast<uint32_t>(count));
+    for (MIGRtpsAppAckPerVirtualWriter *vw = MIGRtpsAppAck_getFirstVirtualWriter(appAck); vw != nullptr;
+         vw = MIGRtpsAppAck_getNextVirtualWriter(appAck)) {
+      putGuid(me, vw->virtualGuid);
+      put32(me, vw->epoch);
+    }
+  });
+}
+
+int MIGGenerator_addAppAckConf(MIGGenerator *me, uint8_t flags, const MIGRtpsGuid *readerGuid,
+                               MIGRtpsObjectId writerId, MIGRtpsAppAck *appAck, REDAWorker *worker) {
+  return addToRemote(me, readerGuid, worker, "MIGGenerator_addAppAckConf", [&](MIGGeneratorContext *c, int32_t *fr) {
+    return MIGGeneratorContext_addAppAckConf(c, nullptr, fr, flags, readerGuid->objectId, writerId, appAck, worker);
+  });
+}
+
+int MIGGeneratorContext_addHeartbeatVirtual(MIGGeneratorContext *me, int32_t *failReason, uint8_t flags,
+                                            MIGRtpsObjectId readerId, MIGRtpsObjectId writerId,
+                                            MIGRtpsWriterInfoList *list, int32_t count, REDAWorker *worker) {
+  const char *const METHOD = "MIGGeneratorContext_addHeartbeatVirtual";
+  int32_t ignored = 0;
+  if (me == nullptr || failReason == nullptr || list == nullptr || list->writerInfoList == nullptr ||
+      MIGRtpsWriterInfoList_getWriterInfoListSize(list) <= 0) {
+    return badArgument(failReason != nullptr ? failReason : &ignored, METHOD);
+  }
+  uint8_t computed = 0;
+  const int32_t content = MIGRtpsWriterInfoList_getSerializedSizeAndFlags(list, &computed);
+  if (content < 0) {
+    return badArgument(failReason, METHOD);
+  }
+  constexpr uint8_t kContentFlags =
+      MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W | MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N;
+  const bool perEntryGuid = (computed & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_V) != 0;
+  const bool severalWriters = (computed & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W) != 0;
+  const bool noEntries = (computed & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N) != 0;
+  const int64_t total = int64_t{16} + content;
+  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+    return noSpace(failReason, METHOD);
+  }
+  const int32_t sz = static_cast<int32_t>(total);
+  const uint8_t submessageFlags = static_cast<uint8_t>((flags & ~kContentFlags) | (computed & kContentFlags));
+  return writePlain(me, failReason, sz, writerId, true, worker, METHOD, [&] {
+    putHeader(me, MIG_RTPS_HEARTBEAT_VIRTUAL, submessageFlags, sz);
+    put32BigEndian(me, readerId);
+    put32BigEndian(me, writerId);
+    if (!perEntryGuid && !noEntries) {
+      // The GUID all entries share: that of the first writer info with entries.
+      for (MIGRtpsWriterInfo *wi = MIGRtpsWriterInfoList_getFirstWriterInfo(list); wi != nullptr;
+           wi = MIGRtpsWriterInfoList_getNextWriterInfo(list)) {
+        const MIGRtpsVirtualWriterInfo *v = MIGRtpsWriterInfo_getFirstVirtualWriterInfo(wi);
+        if (v != nullptr) {
+          putGuid(me, v->virtualGuid);
+          break;
+        }
+      }
+    }
+    if (severalWriters) {
+      put32(me, static_cast<uint32_t>(MIGRtpsWriterInfoList_getWriterInfoListSize(list)));
+    }
+    for (MIGRtpsWriterInfo *wi = MIGRtpsWriterInfoList_getFirstWriterInfo(list); wi != nullptr;
+         wi = MIGRtpsWriterInfoList_getNextWriterInfo(list)) {
+      if (severalWriters) {
+        put32BigEndian(me, wi->writerGuid.objectId);
+      }
+      if (!noEntries) {
+        put32(me, static_cast<uint32_t>(MIGRtpsWriterInfo_getVirtualWriterInfoListSize(wi)));
+      }
+      for (const MIGRtpsVirtualWriterInfo *v = MIGRtpsWriterInfo_getFirstVirtualWriterInfo(wi); v != nullptr;
+           v = MIGRtpsWriterInfo_getNextVirtualWriterInfo(wi)) {
+        if (perEntryGuid) {
+          putGuid(me, v->virtualGuid);
+        }
+        putSn(me, v->lastReceivedVirtualSn);
+        putSn(me, v->lastAvailableVirtualSn);
+        putSn(me, v->lastReceivedRtpsSn);
+        putSn(me, v->lastAvailableRtpsSn);
+      }
+    }
+    put32(me, static_cast<uint32_t>(count));
+  });
+}
+
+int MIGGenerator_addHeartbeatVirtual(MIGGenerator *me, uint8_t flags, const MIGRtpsGuid *readerGuid,
+                                     MIGRtpsObjectId writerId, MIGRtpsWriterInfoList *writerInfoList, int32_t count,
+                                     REDAWorker *worker) {
+  return addToRemote(me, readerGuid, worker, "MIGGenerator_addHeartbeatVirtual",
+                     [&](MIGGeneratorContext *c, int32_t *fr) {
+                       return MIGGeneratorContext_addHeartbeatVirtual(c, fr, flags, readerGuid->objectId, writerId,
+                                                                      writerInfoList, count, worker);
+                     });
 }

@@ -1,53 +1,35 @@
 // Building messages with the generator: INFO_TS + DATA with a 64-byte payload, and a DATA_FRAG
-// message. The send goes to a sink that only touches the gather entries, so the numbers are the
-// generator's own cost.
+// message. Messages go through the real network sender to a transport plug-in that only counts
+// the bytes it is given.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "containers/worker.h"
 #include "rtps/generator.h"
-#include "transports/plugin.h"
-
-struct QEXNetioSenderDestinationGroup;
-
-namespace {
-char g_sinkSender;
-int64_t g_sentBytes = 0;
-}  // namespace
-
-// The sink standing in for the network sender.
-int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *, int32_t *sizeMax, int32_t *gatherMax,
-                                              QEXNetioSenderDestinationGroup *, const REDAWeakReference *, int,
-                                              REDAWorker *) {
-  *sizeMax = 65507;
-  *gatherMax = 16;
-  return 1;
-}
-
-int QEXNetioSender_send(QEXNetioSender *, QEXNetioSenderDestinationGroup *, const REDAWeakReference *, int,
-                        const ZOVA_Transport_Buffer *buffers, int count, int32_t, REDAWorker *) {
-  for (int i = 0; i < count; ++i) g_sentBytes += buffers[i].length;
-  return 1;
-}
+#include "rtps/tests/sender_capture.h"
 
 namespace {
 
 struct Setup {
-  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
-  REDAWorker *worker = REDAWorkerFactory_createWorker(factory, "bench");
-  MIGGenerator *generator = MIGGenerator_new(1, 2, 3, reinterpret_cast<QEXNetioSender *>(&g_sinkSender), nullptr,
-                                             nullptr, factory);
-  REDAWeakReference destination = {};
-  ~Setup() {
-    MIGGenerator_delete(generator, worker);
-    REDAWorkerFactory_destroyWorker(factory, worker);
-    REDAWorkerFactory_delete(factory);
+  korvane::test::SenderCapture capture;
+  MIGGenerator *generator = nullptr;
+  REDAWorker *worker = capture.worker();
+  const REDAWeakReference &destination = *capture.destination();
+  Setup() {
+    capture.setKeep(false);
+    capture.setMessageSizeMax(65507);
+    capture.setGatherCountMax(16);
+    generator = MIGGenerator_new(1, 2, 3, capture.sender(), nullptr, nullptr, capture.factory());
   }
+  ~Setup() { MIGGenerator_delete(generator, worker); }
 };
 
 void BM_InfoTsAndData64(benchmark::State &state) {
   Setup s;
+  if (s.generator == nullptr) {
+    state.SkipWithError("no generator");
+    return;
+  }
   std::vector<char> payload(64, 7);
   MIGGeneratorSerializedData rep = {0, {64, payload.data()}};
   const MIGRtpsGuid reader = {{9, 9, 9}, 0x4c7};
@@ -63,13 +45,17 @@ void BM_InfoTsAndData64(benchmark::State &state) {
     MIGGenerator_addData(s.generator, nullptr, &reader, 0x3c2, &sample, 0, s.worker);
     MIGGenerator_finishMessage(s.generator, s.worker);
   }
-  benchmark::DoNotOptimize(g_sentBytes);
+  if (s.capture.bytesSent() == 0) state.SkipWithError("nothing was sent");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InfoTsAndData64);
 
 void BM_DataFrag(benchmark::State &state) {
   Setup s;
+  if (s.generator == nullptr) {
+    state.SkipWithError("no generator");
+    return;
+  }
   std::vector<char> payload(8192, 3);
   MIGGeneratorSerializedData rep = {0, {8192, payload.data()}};
   const MIGRtpsGuid reader = {{9, 9, 9}, 0x4c7};
@@ -86,7 +72,7 @@ void BM_DataFrag(benchmark::State &state) {
     MIGGenerator_finishMessage(s.generator, s.worker);
     first = first >= 5 ? 1 : first + 4;
   }
-  benchmark::DoNotOptimize(g_sentBytes);
+  if (s.capture.bytesSent() == 0) state.SkipWithError("nothing was sent");
   state.SetBytesProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_DataFrag);

@@ -39,6 +39,9 @@ TEST_F(GeneratorTest, ListenerReplacedWhileThreadsBuildMessages) {
   ASSERT_EQ(1, MIGGenerator_setListener(generator, &listeners[0]));
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
+  // The builders start only once the listener has been replaced at least once, so that the
+  // replacement really runs while they build, however the threads are scheduled.
+  std::atomic<int> swaps{0};
   std::vector<std::thread> builders;
   for (int t = 0; t < kThreads; ++t) {
     builders.emplace_back([&, t] {
@@ -49,7 +52,7 @@ TEST_F(GeneratorTest, ListenerReplacedWhileThreadsBuildMessages) {
       }
       std::vector<char> payload(16, static_cast<char>(t));
       MIGGeneratorSerializedData rep = {0, {16, payload.data()}};
-      const REDAWeakReference destination = {};
+      while (swaps.load() == 0) std::this_thread::yield();
       for (int i = 0; i < kMessages; ++i) {
         const REDASequenceNumber sn = {0, static_cast<uint32_t>(i + 1)};
         const QEXNtpTime ts = {i, 0};
@@ -57,7 +60,7 @@ TEST_F(GeneratorTest, ListenerReplacedWhileThreadsBuildMessages) {
         MIGGeneratorSample_set(&s, &sn, nullptr, nullptr, 0, nullptr, &ts, nullptr, 0x05, 0, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, &rep);
         const MIGRtpsGuid reader = {{static_cast<uint32_t>(t), 1, 2}, 0};
-        const bool ok = MIGGenerator_beginMessage(generator, -1, nullptr, &destination, 1, 0, nullptr, w) &&
+        const bool ok = MIGGenerator_beginMessage(generator, -1, nullptr, capture.destination(), 1, 0, nullptr, w) &&
                         MIGGenerator_addData(generator, nullptr, &reader, 0x102, &s, 0, w) &&
                         MIGGenerator_addHeartbeat(generator, 0, &reader, 0x102, &sn, &sn, nullptr, nullptr, i, 1, w) &&
                         MIGGenerator_finishMessage(generator, w);
@@ -66,11 +69,10 @@ TEST_F(GeneratorTest, ListenerReplacedWhileThreadsBuildMessages) {
       REDAWorkerFactory_destroyWorker(factory, w);
     });
   }
-  int swaps = 0;
   std::thread swapper([&] {
-    while (!stop.load()) {
-      if (!MIGGenerator_setListener(generator, &listeners[swaps % 2])) failures.fetch_add(1);
-      ++swaps;
+    for (int i = 1; !stop.load(); ++i) {
+      if (!MIGGenerator_setListener(generator, &listeners[i % 2])) failures.fetch_add(1);
+      swaps.store(i);
       std::this_thread::yield();
     }
   });
@@ -80,7 +82,7 @@ TEST_F(GeneratorTest, ListenerReplacedWhileThreadsBuildMessages) {
   MIGGenerator_setFaultInjectionEnabled(0);
 
   EXPECT_EQ(0, failures.load());
-  EXPECT_GT(swaps, 0);
+  EXPECT_GT(swaps.load(), 0);
   ASSERT_EQ(static_cast<size_t>(kThreads * kMessages), capture.count());
   // Each message used one record for both send hooks (record 0 has two, record 1 one); INFO_TS,
   // INFO_DST, DATA and HEARTBEAT each passed one record's submessage hook.

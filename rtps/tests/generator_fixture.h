@@ -1,5 +1,6 @@
-// Test fixture of the generator: a worker factory, a worker, a generator over the capturing
-// sender double, and helpers that split captured datagrams into submessages.
+// Test fixture of the generator: a generator over a real network sender whose transport captures
+// every datagram (the capture's worker factory and worker serve the generator too), and helpers
+// that split captured datagrams into submessages.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +41,36 @@ inline std::vector<Submessage> splitMessage(const std::vector<char> &m) {
   return out;
 }
 
+// One field of an expected layout: raw bytes, or a number in the submessage's order ('h', 'w') or
+// big-endian ('H', 'W'); 'f' is the flags byte, whose bit 0 becomes E.
+struct F {
+  char t;
+  uint32_t v;
+};
+
+inline std::string layout(const std::vector<F> &fields, bool little) {
+  std::vector<char> b;
+  auto push = [&](uint32_t v, int n, bool le) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * (le ? i : n - 1 - i))));
+  };
+  for (const F &f : fields) {
+    switch (f.t) {
+      case 'b': push(f.v, 1, true); break;
+      case 'f': push((f.v & ~1u) | (little ? 1u : 0u), 1, true); break;
+      case 'h': push(f.v, 2, little); break;
+      case 'H': push(f.v, 2, false); break;
+      case 'w': push(f.v, 4, little); break;
+      case 'W': push(f.v, 4, false); break;
+    }
+  }
+  return hexOf(b.data(), b.size());
+}
+
+inline CapturedMessage only(const std::vector<CapturedMessage> &m) {
+  EXPECT_EQ(1u, m.size());
+  return m.empty() ? CapturedMessage{} : m[0];
+}
+
 inline std::string hexOfBytes(const std::vector<char> &v) { return hexOf(v.data(), v.size()); }
 
 class GeneratorTest : public ::testing::Test {
@@ -48,28 +79,22 @@ class GeneratorTest : public ::testing::Test {
   void TearDown() override { destroy(); }
 
   void create(const MIGGeneratorProperty *p) {
-    factory = REDAWorkerFactory_new(16);
-    ASSERT_NE(nullptr, factory);
-    worker = REDAWorkerFactory_createWorker(factory, "generator test");
-    ASSERT_NE(nullptr, worker);
-    generator = MIGGenerator_new(0x01020304u, 0x05060708u, 0x090A0B0Cu, SenderCapture::sender(), p, clock, factory);
+    ASSERT_TRUE(capture.ok()) << "the capturing sender could not be made";
+    factory = capture.factory();
+    worker = capture.worker();
+    generator = MIGGenerator_new(0x01020304u, 0x05060708u, 0x090A0B0Cu, capture.sender(), p, clock, factory);
     ASSERT_NE(nullptr, generator);
   }
   void destroy() {
     if (generator != nullptr) MIGGenerator_delete(generator, worker);
-    if (worker != nullptr) REDAWorkerFactory_destroyWorker(factory, worker);
-    if (factory != nullptr) REDAWorkerFactory_delete(factory);
     generator = nullptr;
-    worker = nullptr;
-    factory = nullptr;
   }
   void recreate(const MIGGeneratorProperty &p) {
     destroy();
     create(&p);
   }
   bool begin(int endianness = MIG_GENERATOR_ENDIAN_UNKNOWN, MIGGeneratorSecureReceivers *sr = nullptr) {
-    static const REDAWeakReference destination = {};
-    return MIGGenerator_beginMessage(generator, endianness, nullptr, &destination, 1, 3, sr, worker) == 1;
+    return MIGGenerator_beginMessage(generator, endianness, nullptr, capture.destination(), 1, 3, sr, worker) == 1;
   }
   std::vector<CapturedMessage> sent() const { return capture.messages(); }
 

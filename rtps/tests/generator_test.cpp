@@ -20,37 +20,7 @@ const MIGRtpsGuid kWriter = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000003C2
 constexpr MIGRtpsObjectId kLocalWriter = 0x000003C2u;
 constexpr MIGRtpsObjectId kLocalReader = 0x000004C7u;
 
-// One field of an expected layout: raw bytes, or a number in the submessage's order ('h', 'w') or
-// big-endian ('H', 'W'); 'f' is the flags byte, whose bit 0 becomes E.
-struct F {
-  char t;
-  uint32_t v;
-};
-
-std::string layout(const std::vector<F> &fields, bool little) {
-  std::vector<char> b;
-  auto push = [&](uint32_t v, int n, bool le) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * (le ? i : n - 1 - i))));
-  };
-  for (const F &f : fields) {
-    switch (f.t) {
-      case 'b': push(f.v, 1, true); break;
-      case 'f': push((f.v & ~1u) | (little ? 1u : 0u), 1, true); break;
-      case 'h': push(f.v, 2, little); break;
-      case 'H': push(f.v, 2, false); break;
-      case 'w': push(f.v, 4, little); break;
-      case 'W': push(f.v, 4, false); break;
-    }
-  }
-  return hexOf(b.data(), b.size());
-}
-
 std::vector<F> infoDst(bool) { return {{'b', 0x0e}, {'f', 0}, {'h', 12}, {'W', 0x11111111}, {'W', 0x22222222}, {'W', 0x33333333}}; }
-
-CapturedMessage only(const std::vector<CapturedMessage> &m) {
-  EXPECT_EQ(1u, m.size());
-  return m.empty() ? CapturedMessage{} : m[0];
-}
 
 struct FakeClock {
   QEXClock base{};
@@ -309,7 +279,7 @@ TEST_F(GeneratorTest, DataFragLayouts) {
 
   // Only 2 of 5 fragments fit: 2 are placed and the message goes out at once.
   capture.clear();
-  capture.messageSizeMax = 20 + 16 + 36 + 2 * 16 + 3;
+  capture.setMessageSizeMax(20 + 16 + 36 + 2 * 16 + 3);
   SampleBuffers big(160, 0, 0x05, nullptr);
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_addDataFrag_new(generator, &size, &kReader, kLocalWriter, &big.sample, 5, 1, 16, &count, 0,
@@ -322,7 +292,7 @@ TEST_F(GeneratorTest, DataFragLayouts) {
 
   // Not even one fragment fits: the operation fails.
   RtpsLogCapture log;
-  capture.messageSizeMax = 20 + 16 + 36 + 8;
+  capture.setMessageSizeMax(20 + 16 + 36 + 8);
   ASSERT_TRUE(begin());
   EXPECT_EQ(0, MIGGenerator_addDataFrag_new(generator, &size, &kReader, kLocalWriter, &big.sample, 5, 1, 16, &count, 0,
                                             1, worker));
@@ -363,7 +333,7 @@ TEST_F(GeneratorTest, DataPreconditions) {
 TEST_F(GeneratorTest, FullMessagesAreSentEarlyAndTheSubmessageRetried) {
   const QEXNtpTime ts = {1, 2};
   SampleBuffers a(8, 0, 0x05, &ts), b(8, 0, 0x05, &ts);
-  capture.messageSizeMax = 100;  // header, INFO_TS, INFO_DST and one 32-byte DATA: 80
+  capture.setMessageSizeMax(100);  // header, INFO_TS, INFO_DST and one 32-byte DATA: 80
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_addData(generator, nullptr, &kReader, kLocalWriter, &a.sample, 1, worker));
   ASSERT_EQ(1, MIGGenerator_addData(generator, nullptr, &kReader, kLocalWriter, &b.sample, 1, worker));
@@ -390,7 +360,7 @@ TEST_F(GeneratorTest, FullMessagesAreSentEarlyAndTheSubmessageRetried) {
 }
 
 TEST_F(GeneratorTest, GatherEntryLimitAndOversizedSubmessages) {
-  capture.gatherCountMax = 4;
+  capture.setGatherCountMax(4);
   SampleBuffers a(8, 0, 0x05, nullptr), b(8, 0, 0x05, nullptr);
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_addData(generator, nullptr, &kReader, kLocalWriter, &a.sample, 1, worker));
@@ -400,7 +370,7 @@ TEST_F(GeneratorTest, GatherEntryLimitAndOversizedSubmessages) {
   for (const CapturedMessage &m : sent()) EXPECT_LE(m.bufferCount, 4);
 
   capture.clear();
-  capture.gatherCountMax = 0x7FFFFFFF;
+  capture.setGatherCountMax(0x7FFFFFFF);
   SampleBuffers big(70000, 0, 0x05, nullptr);
   const REDASequenceNumber s1 = {0, 1};
   ASSERT_TRUE(begin());
@@ -449,7 +419,7 @@ TEST_F(GeneratorTest, AlternateHeaderOnlyOnTheFinishThatAsksForIt) {
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
   ASSERT_EQ(1, MIGGenerator_finishMessageRtpx(generator, worker));
   // A message flushed early afterwards carries "RTPS".
-  capture.messageSizeMax = 20 + 16 + 32 + 10;
+  capture.setMessageSizeMax(20 + 16 + 32 + 10);
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 2, 1, worker));
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 3, 1, worker));
@@ -461,18 +431,17 @@ TEST_F(GeneratorTest, AlternateHeaderOnlyOnTheFinishThatAsksForIt) {
   EXPECT_EQ(rtpsHeaderHex('S'), hexOf(m[2].bytes.data(), 20));
 }
 
+// A sender that can no longer send (its tables are gone): the message is dropped and reported
+// as failed, and no later message can begin.
 TEST_F(GeneratorTest, SendAndQueryFailures) {
   const REDASequenceNumber s1 = {0, 1};
-  capture.queryResult = false;
-  EXPECT_FALSE(begin());
-  capture.queryResult = true;
-  capture.sendResult = false;
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  capture.shutDownSender();
   EXPECT_EQ(0, MIGGenerator_finishMessage(generator, worker));
-  capture.sendResult = true;
   EXPECT_EQ(1, MIGGenerator_finishMessage(generator, worker)) << "the failed message was dropped; nothing is left";
-  EXPECT_EQ(1u, capture.count());
+  EXPECT_EQ(0u, capture.count());
+  EXPECT_FALSE(begin()) << "the capability query fails too";
 }
 
 // The CRC corruption window works only with fault injection, and ends after its duration.
@@ -606,7 +575,7 @@ TEST_F(GeneratorTest, MessageProtection) {
 
   RtpsLogCapture log;
   capture.clear();
-  capture.messageSizeMax = 1000;
+  capture.setMessageSizeMax(1000);
   enc.encodedLength = 1100;
   ASSERT_TRUE(begin(1, &sr));
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
@@ -715,15 +684,12 @@ TEST_F(GeneratorTest, TamperedPayloadByteIsRestoredAfterTheSend) {
 }
 
 TEST_F(GeneratorTest, GroupDestinationsGoThroughTheGroupsSender) {
-  QEXNetioSenderDestinationGroup group{};
-  group.sender = SenderCapture::sender();
-  REDAInlineList_init(&group.destinations);
   const REDASequenceNumber s1 = {0, 1};
-  ASSERT_EQ(1, MIGGenerator_beginMessage(generator, -1, &group, nullptr, 0, 7, nullptr, worker));
+  ASSERT_EQ(1, MIGGenerator_beginMessage(generator, -1, capture.group(), nullptr, 0, 7, nullptr, worker));
   ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   const CapturedMessage m = only(sent());
-  EXPECT_EQ(&group, m.group);
-  EXPECT_EQ(0, m.destinationCount);
+  EXPECT_EQ(SenderCapture::kGroupPort, m.port) << "sent to the group's destination";
   EXPECT_EQ(7, m.transportPriority);
+  EXPECT_EQ(20u + 16 + 32, m.bytes.size()) << "INFO_DST and HEARTBEAT";
 }
