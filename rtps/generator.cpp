@@ -113,11 +113,34 @@ MIGGeneratorContext *getContext(MIGGenerator *g, REDAWorker *worker, const char 
   return c;
 }
 
+void takeListener(MIGGenerator *g, MIGGeneratorContext *c) {
+  const MIGGeneratorListenerRecord *r = g->listener.load(std::memory_order_seq_cst);
+  if (r == nullptr) {
+    // Nothing to protect; the record announced before is no longer used.
+    if (c->listenerInUse.load(std::memory_order_relaxed) != nullptr) {
+      c->listenerInUse.store(nullptr, std::memory_order_release);
+    }
+    c->listener = nullptr;
+    return;
+  }
+  // Announce the record, then make sure it was not replaced meanwhile: a replacement that came
+  // first is seen here, one that comes later sees the announcement and keeps the record.
+  for (;;) {
+    c->listenerInUse.store(r, std::memory_order_seq_cst);
+    const MIGGeneratorListenerRecord *again = g->listener.load(std::memory_order_seq_cst);
+    if (again == r) {
+      break;
+    }
+    r = again;
+  }
+  c->listener = r;
+}
+
 MIGGeneratorContext *startAdd(MIGGenerator *g, bool argumentsOk, REDAWorker *worker, const char *method) {
   MIG_precondition(SUB, method, g == nullptr || worker == nullptr || !argumentsOk, return nullptr);
   MIGGeneratorContext *c = getContext(g, worker, method);
   if (c != nullptr) {
-    c->listener = g->listener.load(std::memory_order_acquire);
+    takeListener(g, c);
   }
   return c;
 }
@@ -154,6 +177,8 @@ MIGGenerator *MIGGenerator_new(uint32_t hostId, uint32_t appId, uint32_t instanc
   g->sender = sender;
   g->clock = clock;
   g->listener.store(nullptr);
+  g->retiredListeners = nullptr;
+  REDAInlineList_init(&g->contexts);
   buildHeader(g->rtpsHeader, 'S', g->prefix);
   buildHeader(g->rtpxHeader, 'X', g->prefix);
   g->contextPerWorker = REDAWorkerFactory_createObjectPerWorker(workerFactory, "MIGGeneratorContext",
@@ -173,8 +198,8 @@ void MIGGenerator_delete(MIGGenerator *me, REDAWorker *worker) {
   if (me->contextPerWorker != nullptr) {
     REDAWorkerFactory_destroyObjectPerWorker(me->workerFactory, me->contextPerWorker, worker);
   }
-  MIGGeneratorListenerRecord *r = me->listener.load(std::memory_order_acquire);
-  while (r != nullptr) {
+  QEXOsapiHeap_freeStructure(me->listener.load(std::memory_order_acquire));
+  for (MIGGeneratorListenerRecord *r = me->retiredListeners; r != nullptr;) {
     MIGGeneratorListenerRecord *next = r->retired;
     QEXOsapiHeap_freeStructure(r);
     r = next;
@@ -218,11 +243,30 @@ int MIGGenerator_setListener(MIGGenerator *me, const MIGGeneratorListener *liste
     return 0;
   }
   r->listener = *listener;
-  // The replaced record stays valid for threads still using it; all are freed with the generator.
-  MIGGeneratorListenerRecord *old = me->listener.load(std::memory_order_acquire);
-  do {
-    r->retired = old;
-  } while (!me->listener.compare_exchange_weak(old, r, std::memory_order_acq_rel, std::memory_order_acquire));
+  r->retired = nullptr;
+  std::lock_guard<std::mutex> lock(me->listenerMutex);
+  MIGGeneratorListenerRecord *old = me->listener.exchange(r, std::memory_order_seq_cst);
+  if (old != nullptr) {
+    old->retired = me->retiredListeners;
+    me->retiredListeners = old;
+  }
+  // Free the replaced records that no context announces any more: at most one record per context
+  // stays behind, however often the listener is replaced.
+  MIGGeneratorListenerRecord **link = &me->retiredListeners;
+  while (*link != nullptr) {
+    MIGGeneratorListenerRecord *candidate = *link;
+    bool inUse = false;
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->contexts); n != nullptr && !inUse; n = n->next) {
+      inUse = reinterpret_cast<MIGGeneratorContextLink *>(n)->context->listenerInUse.load(
+                  std::memory_order_seq_cst) == candidate;
+    }
+    if (inUse) {
+      link = &candidate->retired;
+    } else {
+      *link = candidate->retired;
+      QEXOsapiHeap_freeStructure(candidate);
+    }
+  }
   return 1;
 }
 
@@ -235,12 +279,15 @@ void *MIGGenerator_createContext(void *generator, REDAWorker *) {
     p = g->property;
   }
   MIGGeneratorEncoder *encoder = g->encoder.load(std::memory_order_acquire);
-  MIGGeneratorContext *c = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&c, "struct MIGGeneratorContext") == nullptr) {
+  MIGGeneratorContext *raw = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&raw, "struct MIGGeneratorContext") == nullptr) {
     logHeapFailure(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(MIGGeneratorContext)));
     return nullptr;
   }
+  MIGGeneratorContext *c = new (raw) MIGGeneratorContext();
   c->generator = g;
+  REDAInlineListNode_init(&c->link.node);
+  c->link.context = c;
   c->gatherListSize = p.gatherBufferCountMax + 1;
   if (QEXOsapiHeap_allocateArray(&c->gatherList, static_cast<size_t>(c->gatherListSize), "struct REDABuffer") ==
       nullptr) {
@@ -291,6 +338,8 @@ void *MIGGenerator_createContext(void *generator, REDAWorker *) {
   c->messageSizeMax = 0x7FFFFFFF;
   c->gatherBufferCountMax = p.gatherBufferCountMax;
   resetMessage(c);
+  std::lock_guard<std::mutex> lock(g->listenerMutex);
+  REDAInlineList_addNodeToBackEA(&g->contexts, &c->link.node);
   return c;
 }
 
@@ -299,12 +348,17 @@ void MIGGenerator_destroyContext(void *context, void *, REDAWorker *) {
   if (c == nullptr) {
     return;
   }
+  if (c->link.node.inlineList != nullptr) {
+    std::lock_guard<std::mutex> lock(c->generator->listenerMutex);
+    REDAInlineList_removeNodeEA(&c->generator->contexts, &c->link.node);
+  }
   QEXOsapiHeap_freeBufferAligned(c->encodedMessage.pointer);
   QEXOsapiHeap_freeBufferAligned(c->encodedSubmessage.pointer);
   QEXOsapiHeap_freeBufferAligned(c->serializationBuffer);
   QEXOsapiHeap_freeBufferAligned(c->tamperCopy);
   QEXOsapiHeap_freeArray(c->gatherList);
   QEXOsapiHeap_freeArray(c->secondGatherList);
+  c->~MIGGeneratorContext();
   QEXOsapiHeap_freeStructure(c);
 }
 
@@ -342,7 +396,7 @@ int MIGGenerator_beginMessage(MIGGenerator *me, int endianness, QEXNetioSenderDe
     MIGGeneratorSecureReceivers_clearMessage(secureReceivers);
   }
   c->littleEndian = endianness == MIG_GENERATOR_ENDIAN_BIG ? 0 : 1;
-  c->listener = me->listener.load(std::memory_order_acquire);
+  takeListener(me, c);
   resetMessage(c);
   c->destinationGroup = group;
   c->destinations = group ? nullptr : destinations;

@@ -175,10 +175,20 @@ constexpr int32_t MIG_GENERATOR_FAIL_REASON_FLUSH = 3;
 constexpr int32_t MIG_GENERATOR_ENCODE_BUFFER_SIZE = 66047;
 constexpr int MIG_GENERATOR_SUBMESSAGE_BUFFER_COUNT_MAX = 4;
 
-// A listener record as published to the building threads: never changed once published.
+// A listener record as published to the building threads: never changed once published. A
+// replaced record is freed by a later replacement (or the generator's deletion) once no context
+// announces it as in use.
 struct MIGGeneratorListenerRecord {
   MIGGeneratorListener listener;
-  MIGGeneratorListenerRecord *retired;  // the record it replaced, freed with the generator
+  MIGGeneratorListenerRecord *retired;  // next replaced record not yet freed
+};
+
+struct MIGGeneratorContext;
+
+// A context's place in its generator's list of contexts.
+struct MIGGeneratorContextLink {
+  REDAInlineListNode node;  // first member
+  MIGGeneratorContext *context;
 };
 
 struct MIGGenerator {
@@ -195,6 +205,9 @@ struct MIGGenerator {
   QEXNetioSender *sender;
   QEXClock *clock;
   std::atomic<MIGGeneratorListenerRecord *> listener;  // null: no listener
+  std::mutex listenerMutex;                  // guards retiredListeners, contexts
+  MIGGeneratorListenerRecord *retiredListeners;  // replaced records some context may still use
+  REDAInlineList contexts;                   // of MIGGeneratorContextLink
 };
 
 struct MIGGeneratorContext {
@@ -203,6 +216,10 @@ struct MIGGeneratorContext {
   QEXNetioSender *sender;
   MIGGeneratorEncoder *encoder;                  // of the current message
   const MIGGeneratorListenerRecord *listener;    // of the current message or submessage
+  // The listener record this context may still use: a replaced record is not freed while a
+  // context announces it here.
+  std::atomic<const MIGGeneratorListenerRecord *> listenerInUse;
+  MIGGeneratorContextLink link;
   REDABuffer *gatherList;  // gatherListSize entries; entry 0 is the message header
   int32_t gatherListSize;
   int32_t gatherIndex;

@@ -136,6 +136,9 @@ int withRetry(MIGGeneratorContext *c, int32_t *failReason, REDAWorker *worker, W
     }
   }
 }
+// Makes the generator's listener record the context's own for the coming submessages, announced
+// as in use so that a replacement does not free it meanwhile.
+void takeListener(MIGGenerator *g, MIGGeneratorContext *c);
 // The worker's context, or null after "!get context".
 MIGGeneratorContext *getContext(MIGGenerator *g, REDAWorker *worker, const char *method);
 // The start of every add operation: the arguments checked, the worker's context with the listener

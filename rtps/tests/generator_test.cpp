@@ -661,6 +661,60 @@ TEST_F(GeneratorTest, ListenerHooksNeedFaultInjection) {
   MIGGenerator_setFaultInjectionEnabled(0);
 }
 
+namespace {
+int retiredListenerCount(const MIGGenerator *g) {
+  int n = 0;
+  for (const MIGGeneratorListenerRecord *r = g->retiredListeners; r != nullptr; r = r->retired) ++n;
+  return n;
+}
+}  // namespace
+
+// Replacing the listener frees the records no context still uses: memory stays bounded however
+// often the listener is replaced, and a message being built keeps the record it started with.
+TEST_F(GeneratorTest, ReplacedListenerRecordsAreFreedOnceUnused) {
+  MIGGenerator_setFaultInjectionEnabled(1);
+  Recorder first, others;
+  const MIGGeneratorListener a = {&first, &Recorder::onSubmessage, &Recorder::onBefore, &Recorder::onAfter};
+  const MIGGeneratorListener b = {&others, &Recorder::onSubmessage, &Recorder::onBefore, &Recorder::onAfter};
+  ASSERT_EQ(1, MIGGenerator_setListener(generator, &a));
+  const REDASequenceNumber s1 = {0, 1};
+  ASSERT_TRUE(begin());
+  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(1, MIGGenerator_setListener(generator, &b));
+  }
+  EXPECT_EQ(1, retiredListenerCount(generator)) << "only the record of the message in progress is kept";
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  EXPECT_EQ(1, first.before) << "the message finished with the record it was built with";
+  EXPECT_EQ(1, first.after);
+  EXPECT_EQ(0, others.before);
+
+  // The next message takes the current record; the one before is freed at the next replacement.
+  ASSERT_TRUE(begin());
+  ASSERT_EQ(1, MIGGenerator_setListener(generator, &a));
+  EXPECT_EQ(1, retiredListenerCount(generator));
+  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 2, 1, worker));
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  EXPECT_EQ(2, first.before);
+  EXPECT_EQ(0, others.before);
+  EXPECT_EQ(1, retiredListenerCount(generator));
+
+  // A context that is gone holds nothing back.
+  REDAWorker *other = REDAWorkerFactory_createWorker(factory, "second builder");
+  ASSERT_NE(nullptr, other);
+  ASSERT_EQ(1, MIGGenerator_beginMessage(generator, -1, nullptr, capture.destination(), 1, 0, nullptr, other));
+  ASSERT_EQ(1, MIGGenerator_setListener(generator, &b));
+  ASSERT_TRUE(begin());
+  ASSERT_EQ(1, MIGGenerator_setListener(generator, &a));
+  EXPECT_EQ(2, retiredListenerCount(generator)) << "one record per context";
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, other));
+  REDAWorkerFactory_destroyWorker(factory, other);
+  ASSERT_EQ(1, MIGGenerator_setListener(generator, &b));
+  EXPECT_EQ(1, retiredListenerCount(generator)) << "the remaining context's record";
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  MIGGenerator_setFaultInjectionEnabled(0);
+}
+
 TEST_F(GeneratorTest, TamperedPayloadByteIsRestoredAfterTheSend) {
   MIGGeneratorSecureReceivers sr;
   MIGGeneratorSecureReceivers_initialize(&sr);
