@@ -51,6 +51,7 @@ TEST_F(InterpreterConcurrencyTest, ParsingWhileListenersComeAndGo) {
   // Each datagram: a HEARTBEAT to every reader of the writer, and one to the stable reader.
   std::vector<char> datagram = Datagram().heartbeat(0, WRITER, 1, 5).heartbeat(0x107, WRITER, 1, 5).b.v;
   std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
   std::thread registrar([&] {
     REDAWorker *w = workers[kThreads];
     int round = 0;
@@ -59,8 +60,11 @@ TEST_F(InterpreterConcurrencyTest, ParsingWhileListenersComeAndGo) {
       EXPECT_EQ(1, MIGInterpreter_assertListener(interpreter_, &k, &churn.listener, &storage, w));
       EXPECT_EQ(1, MIGInterpreter_remove(interpreter_, &k, w));
       if (++round % 64 == 0) REDADatabase_cleanup(database_, nullptr, w);
+      rounds.store(round);
     }
   });
+  // Parsing starts once the registrar has done a round, so that the two really overlap.
+  while (rounds.load() == 0) std::this_thread::yield();
   std::vector<std::thread> parsers;
   for (int t = 0; t < kThreads; ++t) {
     parsers.emplace_back([&, t] {

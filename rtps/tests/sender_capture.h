@@ -26,6 +26,7 @@ struct CapturedMessage {
   int bufferCount = 0;
   int32_t transportPriority = 0;
   uint32_t port = 0;  // of the destination the datagram went to
+  const REDAWorker *worker = nullptr;  // that sent it
 };
 
 class SenderCapture {
@@ -131,6 +132,14 @@ class SenderCapture {
     std::lock_guard<std::mutex> g(mutex_);
     return messages_.size();
   }
+  // Removes and returns the messages the worker sent.
+  std::vector<CapturedMessage> take(const REDAWorker *worker) {
+    std::lock_guard<std::mutex> g(mutex_);
+    std::vector<CapturedMessage> mine, others;
+    for (CapturedMessage &m : messages_) (m.worker == worker ? mine : others).push_back(std::move(m));
+    messages_ = std::move(others);
+    return mine;
+  }
   void clear() {
     std::lock_guard<std::mutex> g(mutex_);
     messages_.clear();
@@ -183,7 +192,7 @@ class SenderCapture {
 
   static int send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_SendResource_t *, const ZOVA_Transport_Address *,
                   ZOVA_Transport_Port_t port, ZOVA_Transport_Priority priority, const ZOVA_Transport_Buffer buffers[],
-                  int count, REDAWorker *) {
+                  int count, REDAWorker *worker) {
     SenderCapture *me = of(self);
     if (!me->keep_) {
       int64_t n = 0;
@@ -200,6 +209,7 @@ class SenderCapture {
     m.bufferCount = count;
     m.transportPriority = priority;
     m.port = port;
+    m.worker = worker;
     std::lock_guard<std::mutex> g(me->mutex_);
     me->bytesSent_ += static_cast<int64_t>(m.bytes.size());
     me->messages_.push_back(std::move(m));
