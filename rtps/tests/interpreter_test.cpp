@@ -148,6 +148,17 @@ std::vector<AcceptanceCase> acceptanceCases() {
     c.push_back({"GAP with one of two words", d.b.v, 0, 0, 0, 0, 1, 0, 0, "available space 24 < 28"});
   }
   {
+    // APP_ACK content of 1 to 3 octets: its virtual writer count would be read past the body.
+    Datagram d;
+    d.sub(MIG_RTPS_APP_ACK, 0, Bytes().be32(REMOTE_READER).be32(LOCAL_WRITER).zeros(2));
+    c.push_back({"APP_ACK with 2 content octets", d.b.v, 0, 0, 0, 0, 1, 0, 0, "available space 2 < 4"});
+  }
+  {
+    Datagram d;
+    d.sub(MIG_RTPS_HEARTBEAT_VIRTUAL, 0x08, Bytes().be32(READER).be32(WRITER));
+    c.push_back({"HEARTBEAT_VIRTUAL without its count", d.b.v, 0, 0, 0, 0, 1, 0, 0, "available space 0 < 4"});
+  }
+  {
     Datagram d;
     d.sub(MIG_RTPS_DATA_FRAG, 0,
           Bytes().u16(0, false).u16(16, false).be32(READER).be32(WRITER).sn(0, 1, false).u32(1, false));
