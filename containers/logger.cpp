@@ -246,6 +246,33 @@ ADVLOGLoggerDeviceMgr *targetLogger(const char *methodName, REDAWorker *worker, 
   return logger;
 }
 
+// The checks before a built-in device is made: a worker for a per-thread logger, a global logger
+// (preinit done) and, for the file and memory devices, a target (targetText names it in the
+// warning) and a capacity. False after the warning.
+bool checkBuiltinDevice(const char *methodName, REDAWorker *worker, int perThread, const void *target,
+                        const char *targetText, uint32_t capacity) {
+  ADVLOG_PRECONDITION(methodName, worker == nullptr && perThread == 1, return false);
+  if (g.globalLogger.load(std::memory_order_acquire) == nullptr) {
+    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, methodName, &QEX_LOG_ANY_FAILURE_s, "ADVLOG logger not initialized");
+    return false;
+  }
+  if (targetText == nullptr) {
+    return true;  // standard output: no target, no capacity
+  }
+  if (target == nullptr) {
+    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, methodName, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, targetText);
+    return false;
+  }
+  if (capacity == 0) {
+    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, methodName, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, "maxCapacity <= 0");
+    return false;
+  }
+  return true;
+}
+
+// A device's capacity counts in signed 32 bits; a larger one is as good as unlimited.
+int32_t capacityOf(uint32_t capacity) { return static_cast<int32_t>(std::min<uint32_t>(capacity, INT32_MAX)); }
+
 // The built-in devices' common set-up: a device of the pool in its fixed slot.
 int setBuiltinDevice(const char *methodName, int32_t kind, void *target, int32_t capacity, int32_t slot,
                      ADVLOGLoggerDeviceWriteFunction write, ADVLOGLoggerDeviceCloseFunction close, REDAWorker *worker,
@@ -742,50 +769,27 @@ int ADVLOGLogger_setDevice(int32_t slot, ADVLOGLoggerDevice *device, REDAWorker 
 
 int ADVLOGLogger_setDeviceBuiltinFile(FILE *file, uint32_t capacity, REDAWorker *worker, int perThread) {
   const char *const METHOD_NAME = "ADVLOGLogger_setDeviceBuiltinFile";
-  ADVLOG_PRECONDITION(METHOD_NAME, worker == nullptr && perThread == 1, return 0);
-  if (g.globalLogger.load(std::memory_order_acquire) == nullptr) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "ADVLOG logger not initialized");
+  if (!checkBuiltinDevice(METHOD_NAME, worker, perThread, file, "file == NULL", capacity)) {
     return 0;
   }
-  if (file == nullptr) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, "file == NULL");
-    return 0;
-  }
-  if (capacity == 0) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, "maxCapacity <= 0");
-    return 0;
-  }
-  const int32_t cap = static_cast<int32_t>(std::min<uint32_t>(capacity, INT32_MAX));
-  return setBuiltinDevice(METHOD_NAME, ADVLOG_LOGGER_DEVICE_KIND_FILE, file, cap, ADVLOG_LOGGER_SLOT_FILE,
-                          ADVLOGLoggerDeviceBuiltin_fileWrite, ADVLOGLoggerDeviceBuiltin_fileClose, worker, perThread);
+  return setBuiltinDevice(METHOD_NAME, ADVLOG_LOGGER_DEVICE_KIND_FILE, file, capacityOf(capacity),
+                          ADVLOG_LOGGER_SLOT_FILE, ADVLOGLoggerDeviceBuiltin_fileWrite,
+                          ADVLOGLoggerDeviceBuiltin_fileClose, worker, perThread);
 }
 
 int ADVLOGLogger_setDeviceBuiltinMemory(char *buffer, uint32_t capacity, REDAWorker *worker, int perThread) {
   const char *const METHOD_NAME = "ADVLOGLogger_setDeviceBuiltinMemory";
-  ADVLOG_PRECONDITION(METHOD_NAME, worker == nullptr && perThread == 1, return 0);
-  if (g.globalLogger.load(std::memory_order_acquire) == nullptr) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "ADVLOG logger not initialized");
+  if (!checkBuiltinDevice(METHOD_NAME, worker, perThread, buffer, "buffer == NULL", capacity)) {
     return 0;
   }
-  if (buffer == nullptr) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, "buffer == NULL");
-    return 0;
-  }
-  if (capacity == 0) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &ADVLOG_LOGGER_LOG_INVALID_PARAMETER_s, "maxCapacity <= 0");
-    return 0;
-  }
-  const int32_t cap = static_cast<int32_t>(std::min<uint32_t>(capacity, INT32_MAX));
-  return setBuiltinDevice(METHOD_NAME, ADVLOG_LOGGER_DEVICE_KIND_MEMORY, buffer, cap, ADVLOG_LOGGER_SLOT_MEMORY,
-                          ADVLOGLoggerDeviceBuiltin_memoryWrite, ADVLOGLoggerDeviceBuiltin_memoryClose, worker,
-                          perThread);
+  return setBuiltinDevice(METHOD_NAME, ADVLOG_LOGGER_DEVICE_KIND_MEMORY, buffer, capacityOf(capacity),
+                          ADVLOG_LOGGER_SLOT_MEMORY, ADVLOGLoggerDeviceBuiltin_memoryWrite,
+                          ADVLOGLoggerDeviceBuiltin_memoryClose, worker, perThread);
 }
 
 int ADVLOGLogger_setDeviceBuiltinStdio(REDAWorker *worker, int perThread) {
   const char *const METHOD_NAME = "ADVLOGLogger_setDeviceBuiltinStdio";
-  ADVLOG_PRECONDITION(METHOD_NAME, worker == nullptr && perThread == 1, return 0);
-  if (g.globalLogger.load(std::memory_order_acquire) == nullptr) {
-    ADVLOG_EMIT(QEXLog_LEVEL_WARNING, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "ADVLOG logger not initialized");
+  if (!checkBuiltinDevice(METHOD_NAME, worker, perThread, nullptr, nullptr, 0)) {
     return 0;
   }
   g.consoleWriter.store(QEXLog_getDefaultOutputFunction(), std::memory_order_release);

@@ -115,6 +115,22 @@ TEST_F(ActiveDatabaseTest, DefaultsAndAPromptStopOfAnEmptyDatabase) {
   EXPECT_EQ(1, QEXEventActiveDatabase_delete(nullptr, worker));
 }
 
+// Delete joins the cleanup thread: when it returns the thread is gone, also when the thread was
+// still running after its stop report as delete began.
+TEST_F(ActiveDatabaseTest, DeleteJoinsTheCleanupThread) {
+  korvane::test::LingeringThreadFactory lingering;
+  const int before = korvane::test::baselineThreadCount();
+  ASSERT_GT(before, 0);
+  QEXEventActiveDatabase *db =
+      QEXEventActiveDatabase_new(factory, adminEA, timer, &observer.listener, &property, lingering.factory, worker);
+  ASSERT_NE(nullptr, db);
+  EXPECT_EQ(before + 1, korvane::test::processThreadCount());
+  ASSERT_EQ(1, QEXEventActiveDatabase_shutdown(db, worker));
+  ASSERT_TRUE(eventually([&] { return observer.stopped.load() == 1; }));
+  EXPECT_EQ(1, QEXEventActiveDatabase_delete(db, worker));
+  EXPECT_EQ(before, korvane::test::processThreadCount());
+}
+
 TEST_F(ActiveDatabaseTest, ThreadNames) {
   struct Case {
     int32_t participantId, isIndex;

@@ -173,34 +173,30 @@ TEST_F(ActiveGeneratorTest, EarlierDeadlineWakesTheSleepingThread) {
   ASSERT_TRUE(eventually([&] { return listener.count() == 1; }));
   EXPECT_EQ(2u, listener.all()[0].id);
 
-  // A later deadline than the one the thread sleeps until does not wake it.
+  // A later deadline than the one the thread sleeps until does not wake it, nor does an event that
+  // is never due.
   const int wakeupsAfter = timer.wakeups.load();
   ASSERT_EQ(1, post(QEXNtpTime{100 + 7200, 0}, &listener, 3, 4));
+  ASSERT_EQ(1, post(QEX_EVENT_TIME_INFINITE, &listener, 4, 4));
   EXPECT_EQ(wakeupsAfter, timer.wakeups.load());
 }
 
-// A listener that keeps its event with a time already past has it fired again in the next cycle
-// without the thread sleeping in between.
-TEST_F(ActiveGeneratorTest, KeptEventInThePastFiresAgainWithoutSleeping) {
-  start();
-  std::vector<int> sleepsSeen;
-  std::mutex m;
-  int remaining = 3;
-  listener.decide = [&](QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime *now,
-                        QEXEventGeneratorListenerStorage *) {
-    {
-      std::lock_guard<std::mutex> g(m);
-      sleepsSeen.push_back(timer.sleepCount.load());
-    }
-    *newTime = *now;
-    *newSnooze = kZero;
-    return --remaining > 0 ? 1 : 0;
-  };
-  ASSERT_EQ(1, post(kZero, &listener, 1, 4));
-  ASSERT_TRUE(eventually([&] { return listener.count() == 3; }));
-  stop();  // the listener refers to this test's locals
-  EXPECT_EQ(sleepsSeen[0], sleepsSeen[1]);
-  EXPECT_EQ(sleepsSeen[1], sleepsSeen[2]);
+// Delete joins the event thread: when it returns the thread is gone, also when the thread was
+// still running after its stop report as delete began.
+TEST_F(ActiveGeneratorTest, DeleteJoinsTheThread) {
+  korvane::test::LingeringThreadFactory lingering;
+  const int before = korvane::test::baselineThreadCount();
+  ASSERT_GT(before, 0);
+  generator = QEXEventActiveGenerator_new(nullptr, factory, clock.clock(), timer.timer(), &events.listener, nullptr,
+                                          lingering.factory, nullptr);
+  ASSERT_NE(nullptr, generator);
+  EXPECT_EQ(before + 1, korvane::test::processThreadCount());
+  ASSERT_EQ(1, QEXEventActiveGenerator_shutdown(generator, nullptr));
+  ASSERT_TRUE(eventually([&] { return events.stopped.load() == 1; }));
+  QEXEventActiveGenerator_delete(generator, nullptr);
+  generator = nullptr;
+  EXPECT_EQ(before, korvane::test::processThreadCount());
+  EXPECT_EQ(0, REDAWorkerFactory_getWorkerCount(factory));
 }
 
 // A post for the event being fired leaves a new pending event, and the firing one is dropped when

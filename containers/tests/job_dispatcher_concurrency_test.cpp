@@ -197,6 +197,34 @@ TEST_F(JobDispatcherThreadsTest, ASharedThreadStopsOnItsLastDetachOnly) {
   EXPECT_EQ(0, d->threadList._size);
 }
 
+// A dispatcher thread is joined before its record goes: when the remove (or the shutdown) returns
+// the thread is gone, also when it was still running after its stop report.
+TEST_F(JobDispatcherThreadsTest, RemoveAndShutdownJoinTheThreads) {
+  LingeringThreadFactory lingering;
+  ThreadEvents events;
+  QEXEventJobDispatcher *d = make(dispatcherProperty(false), lingering.factory, nullptr, &events.listener);
+  ASSERT_NE(nullptr, d);
+  const int before = baselineThreadCount();
+  ASSERT_GT(before, 0);
+  QEXEventJobDispatcherThread *t = thread(d, 1);
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ(before + 1, processThreadCount());
+  EXPECT_EQ(1, QEXEventJobDispatcher_detachThread(d, t, w()));
+  EXPECT_EQ(1, QEXEventJobDispatcher_removeThread(d, t, w()));
+  EXPECT_EQ(1, events.stopped.load());
+  EXPECT_EQ(before, processThreadCount());
+
+  ASSERT_NE(nullptr, thread(d, 2));
+  ASSERT_NE(nullptr, thread(d, 3));
+  EXPECT_EQ(before + 2, processThreadCount());
+  EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(d, w()));
+  EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(d, w()));
+  EXPECT_EQ(3, events.stopped.load());
+  EXPECT_EQ(before, processThreadCount());
+  EXPECT_EQ(1, QEXEventJobDispatcher_delete(d, w()));
+  dispatchers_.clear();
+}
+
 TEST_F(JobDispatcherThreadsTest, AThreadThatHasNotStoppedKeepsTheDispatcherFromBeingDeleted) {
   ThreadEvents events;
   events.hold = true;  // the thread stays in its start callback until released

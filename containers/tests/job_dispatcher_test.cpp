@@ -521,6 +521,30 @@ TEST_F(ActiveBucketTest, TheTokenEventRefillsAtOnceThenOncePerPeriodUntilTheBuck
   EXPECT_EQ(0, generator_->eventList._size);
 }
 
+// A token event that cannot take its bucket's mutex refills nothing and comes back one period
+// later, when it refills as usual.
+TEST_F(ActiveBucketTest, ATokenEventWithoutTheBucketMutexRefillsNothingAndComesBack) {
+  QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(false, 100, 1000, 3, 0, QEXNtpTime{1, 0}));
+  ASSERT_NE(nullptr, b);
+  QEXOsapiSemaphore *mutex = b->bucketMutex;
+  b->bucketMutex = nullptr;  // every take of it fails
+  {
+    EventLogCapture log;
+    fireAt(100000);
+    EXPECT_TRUE(log.contains("QEXEventJobDispatcher_onAddTokens:!entering bucket EA")) << log.text();
+  }
+  b->bucketMutex = mutex;
+  EXPECT_EQ(0, b->tokens);
+  ASSERT_EQ(1, generator_->eventList._size);
+  auto *event = reinterpret_cast<QEXEventGeneratorEvent *>(REDAInlineList_getFirst(&generator_->eventList));
+  EXPECT_EQ(101, event->time.sec);
+  EXPECT_EQ(0u, event->time.frac);
+  fireAt(100500);  // not due
+  EXPECT_EQ(0, b->tokens);
+  fireAt(101000);
+  EXPECT_EQ(3, b->tokens);
+}
+
 TEST_F(ActiveBucketTest, TheTokenEventServesScheduledJobsOnTheThreadItWakes) {
   QEXEventJobDispatcherThread *t = passiveThread();
   QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(false, 100, 10, 5, -1, QEXNtpTime{0, 0x40000000}));
