@@ -237,6 +237,92 @@ TEST(ConcurrentQueueProcesses, WritersInSeveralProcessesAndOneReader) {
   QEXOsapiSharedMemorySegment_delete(&segment);
 }
 
+// A process that damages the words it shares with the reader, after one sound message: a
+// completed message that claims more bytes than any message may have, or a write index outside the
+// message table.
+KORVANE_CHILD_MODE(queue_damaging_writer) {
+  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
+  const std::string damage = argv[1];
+  QEXOsapiSharedMemorySegment segment;
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
+    return 2;
+  }
+  REDAConcurrentQueue q;
+  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
+    return 4;
+  }
+  int32_t handle = -1;
+  char *where = nullptr;
+  if (!REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 6, 1)) {
+    return 5;
+  }
+  std::memcpy(where, "before", 6);
+  REDAConcurrentQueue_finishWriteEA(&q, handle, 6);
+  if (damage == "size") {
+    if (!REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 10, 1)) {
+      return 5;
+    }
+    std::memset(where, 'x', 10);
+    q._table[handle].size = q._desc._messageSizeMax + 1;
+  } else {
+    q._state->writeIndex = 1000;
+  }
+  REDAConcurrentQueue_detach(&q);
+  QEXOsapiSharedMemorySegment_detach(&segment);
+  return 0;
+}
+
+TEST(ConcurrentQueueProcesses, DamageDoneByAnotherProcessIsRejectedByTheReader) {
+  struct Case {
+    const char *damage;
+    const char *firstRead;  // what the reader still gets before the damage
+    bool reinitialized;     // the writers' own words were damaged too
+  };
+  const Case cases[] = {{"size", "before", false}, {"index", "", true}};
+  int n = 3;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.damage);
+    int32_t key = keyOf(n++);
+    int32_t bytes = REDAConcurrentQueue_getSizeNeeded(64, 8, 512);
+    QEXOsapiSharedMemorySegment segment;
+    int32_t status = 0;
+    ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
+                                                            static_cast<uint64_t>(getpid())));
+    REDAConcurrentQueue q;
+    ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 8, 64, segment.address, bytes));
+    pid_t child = spawnChild("queue_damaging_writer", {std::to_string(static_cast<uint32_t>(key)), c.damage});
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(0, waitChild(child));
+
+    korvane::test::ContainersLogCapture log;
+    auto readOne = [&q]() {
+      int32_t handle = -1;
+      char *from = nullptr;
+      int32_t size = REDAConcurrentQueue_startReadEA(&q, &handle, &from, 0);
+      if (size <= 0) {
+        return std::string();
+      }
+      std::string text(from, static_cast<size_t>(size));
+      REDAConcurrentQueue_finishReadEA(&q, handle);
+      return text;
+    };
+    EXPECT_EQ(c.firstRead, readOne());
+    EXPECT_EQ("", readOne());
+    EXPECT_TRUE(log.contains("Damaged queue state")) << log.text();
+    EXPECT_EQ(c.reinitialized, log.contains("queue reinitialized")) << log.text();
+
+    // Sound again from the next message on.
+    int32_t handle = -1;
+    char *where = nullptr;
+    ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 5, 0));
+    std::memcpy(where, "after", 5);
+    REDAConcurrentQueue_finishWriteEA(&q, handle, 5);
+    EXPECT_EQ("after", readOne());
+    QEXOsapiSharedMemorySegment_delete(&segment);
+  }
+}
+
 // A writer that dies between start write and finish write leaves its slot being written, with
 // its process id as owner: the messages behind it wait, and the stall check reports it.
 KORVANE_CHILD_MODE(queue_dying_writer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -487,6 +488,27 @@ TEST_F(IntervalListTest, BufferFormIsSixteenNativeBytesPerInterval) {
   EXPECT_EQ(0, REDASequenceNumberIntervalList_fromBuffer(&back, &bad));
   EXPECT_TRUE(log.contains("REDASequenceNumberIntervalList_fromBuffer:!assert sn interval\n")) << log.text();
   EXPECT_EQ("[1,5] [8589934599,12901810948]", contents(&back));
+
+  // Stored entries at the ends of the number range neither wrap around nor join across them.
+  const int64_t ends[][2] = {{INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN}, {INT64_MAX - 1, INT64_MAX - 1},
+                             {INT64_MIN + 1, INT64_MIN + 2}};
+  std::vector<char> stored;
+  for (const auto &e : ends) {
+    const REDASequenceNumber f = sn(e[0]), l = sn(e[1]);
+    for (const uint32_t w : {static_cast<uint32_t>(f.high), f.low, static_cast<uint32_t>(l.high), l.low}) {
+      stored.insert(stored.end(), reinterpret_cast<const char *>(&w), reinterpret_cast<const char *>(&w) + 4);
+    }
+  }
+  List &edges = *make(0);
+  REDABuffer edgeBuffer = {static_cast<int32_t>(stored.size()), stored.data()};
+  ASSERT_EQ(1, REDASequenceNumberIntervalList_fromBuffer(&edges, &edgeBuffer));
+  EXPECT_EQ("[" + std::to_string(INT64_MIN) + "," + std::to_string(INT64_MIN + 2) + "] [" +
+                std::to_string(INT64_MAX - 1) + "," + std::to_string(INT64_MAX) + "]",
+            contents(&edges));
+  REDASequenceNumber minimum = sn(INT64_MIN);
+  ASSERT_EQ(1, remove(&edges, INT64_MIN));
+  EXPECT_EQ(0, REDASequenceNumberInterval_containsSequenceNumber(&edges, &minimum));
+  EXPECT_EQ(4u, REDASequenceNumberIntervalList_getSampleCount(&edges));
 }
 
 TEST_F(IntervalListTest, Printing) {
