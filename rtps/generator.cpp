@@ -36,9 +36,7 @@ void buildHeader(char *h, char lastMagic, const MIGRtpsGuidPrefix &p) {
   h[5] = static_cast<char>(MIG_RTPS_PROTOCOL_VERSION_MINOR);
   h[6] = static_cast<char>(MIG_RTPS_VENDOR_ID_MAJOR);
   h[7] = static_cast<char>(MIG_RTPS_VENDOR_ID_MINOR);
-  MIGRtps_writeBigEndian32(h + 8, p.hostId);
-  MIGRtps_writeBigEndian32(h + 12, p.appId);
-  MIGRtps_writeBigEndian32(h + 16, p.instanceId);
+  MIGRtpsGuidPrefix_writeBigEndian(h + 8, p);
 }
 
 void resetMessage(MIGGeneratorContext *c) {
@@ -825,9 +823,7 @@ int MIGGeneratorContext_addInfoDestination(MIGGeneratorContext *me, int32_t *fai
   }
   const int ok = writePlain(me, failReason, 16, 0, false, worker, METHOD, [&] {
     putHeader(me, MIG_RTPS_INFO_DST, flags, 16);
-    put32BigEndian(me, prefix->hostId);
-    put32BigEndian(me, prefix->appId);
-    put32BigEndian(me, prefix->instanceId);
+    putPrefix(me, *prefix);
   });
   if (ok) {
     me->destinationValid = 1;

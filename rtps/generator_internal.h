@@ -37,21 +37,19 @@ int complete(MIGGeneratorContext *c, const Snapshot &s, int32_t *failReason, int
 
 inline void put8(MIGGeneratorContext *c, uint8_t v) { *c->writePosition++ = static_cast<char>(v); }
 
+// needByteSwap is set for a big-endian submessage.
 inline void put16(MIGGeneratorContext *c, uint16_t v) {
-  if (c->needByteSwap) v = __builtin_bswap16(v);
-  memcpy(c->writePosition, &v, 2);
+  MIGRtps_write16(c->writePosition, v, c->needByteSwap == 0);
   c->writePosition += 2;
 }
 
 inline void put16BigEndian(MIGGeneratorContext *c, uint16_t v) {
-  c->writePosition[0] = static_cast<char>(v >> 8);
-  c->writePosition[1] = static_cast<char>(v);
+  MIGRtps_write16(c->writePosition, v, false);
   c->writePosition += 2;
 }
 
 inline void put32(MIGGeneratorContext *c, uint32_t v) {
-  if (c->needByteSwap) v = __builtin_bswap32(v);
-  memcpy(c->writePosition, &v, 4);
+  MIGRtps_write32(c->writePosition, v, c->needByteSwap == 0);
   c->writePosition += 4;
 }
 
@@ -65,10 +63,13 @@ inline void putSn(MIGGeneratorContext *c, const REDASequenceNumber &sn) {
   put32(c, sn.low);
 }
 
+inline void putPrefix(MIGGeneratorContext *c, const MIGRtpsGuidPrefix &p) {
+  MIGRtpsGuidPrefix_writeBigEndian(c->writePosition, p);
+  c->writePosition += 12;
+}
+
 inline void putGuid(MIGGeneratorContext *c, const MIGRtpsGuid &g) {
-  put32BigEndian(c, g.prefix.hostId);
-  put32BigEndian(c, g.prefix.appId);
-  put32BigEndian(c, g.prefix.instanceId);
+  putPrefix(c, g.prefix);
   put32BigEndian(c, g.objectId);
 }
 

@@ -2,6 +2,7 @@
 // in network order on the wire whatever the byte order of the surrounding submessage or stream.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "cdr/stream.h"
@@ -83,4 +84,49 @@ inline void MIGRtps_writeBigEndian32(char *p, uint32_t v) {
   u[1] = static_cast<unsigned char>(v >> 16);
   u[2] = static_cast<unsigned char>(v >> 8);
   u[3] = static_cast<unsigned char>(v);
+}
+
+// 16- and 32-bit numbers in a submessage's byte order (little: its E flag), the same for the
+// generator that writes them and the interpreter and readers that take them back.
+inline uint16_t MIGRtps_read16(const char *p, bool little) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  return little ? static_cast<uint16_t>(u[0] | (u[1] << 8)) : static_cast<uint16_t>((u[0] << 8) | u[1]);
+}
+inline uint32_t MIGRtps_read32(const char *p, bool little) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  if (!little) {
+    return MIGRtps_readBigEndian32(p);
+  }
+  return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) | (static_cast<uint32_t>(u[2]) << 16) |
+         (static_cast<uint32_t>(u[3]) << 24);
+}
+inline void MIGRtps_write16(char *p, uint16_t v, bool little) {
+  auto *u = reinterpret_cast<unsigned char *>(p);
+  u[little ? 0 : 1] = static_cast<unsigned char>(v);
+  u[little ? 1 : 0] = static_cast<unsigned char>(v >> 8);
+}
+inline void MIGRtps_write32(char *p, uint32_t v, bool little) {
+  if (!little) {
+    MIGRtps_writeBigEndian32(p, v);
+    return;
+  }
+  auto *u = reinterpret_cast<unsigned char *>(p);
+  u[0] = static_cast<unsigned char>(v);
+  u[1] = static_cast<unsigned char>(v >> 8);
+  u[2] = static_cast<unsigned char>(v >> 16);
+  u[3] = static_cast<unsigned char>(v >> 24);
+}
+// The byte order that a "need byte swap" flag of this host's readers stands for.
+inline bool MIGRtps_isLittleEndian(int needByteSwap) {
+  return (std::endian::native == std::endian::little) != (needByteSwap != 0);
+}
+
+// A GUID prefix on the wire: three big-endian words.
+inline MIGRtpsGuidPrefix MIGRtpsGuidPrefix_readBigEndian(const char *p) {
+  return {MIGRtps_readBigEndian32(p), MIGRtps_readBigEndian32(p + 4), MIGRtps_readBigEndian32(p + 8)};
+}
+inline void MIGRtpsGuidPrefix_writeBigEndian(char *p, const MIGRtpsGuidPrefix &prefix) {
+  MIGRtps_writeBigEndian32(p, prefix.hostId);
+  MIGRtps_writeBigEndian32(p + 4, prefix.appId);
+  MIGRtps_writeBigEndian32(p + 8, prefix.instanceId);
 }

@@ -40,18 +40,6 @@ int32_t compareListenerRecord(const void *a, const void *b) { return std::memcmp
 inline void countUp(uint32_t &counter) { std::atomic_ref<uint32_t>(counter).fetch_add(1, std::memory_order_relaxed); }
 inline uint32_t countOf(uint32_t &counter) { return std::atomic_ref<uint32_t>(counter).load(std::memory_order_relaxed); }
 
-inline uint16_t read16(const char *p, bool little) {
-  const auto *u = reinterpret_cast<const unsigned char *>(p);
-  return little ? static_cast<uint16_t>(u[0] | (u[1] << 8)) : static_cast<uint16_t>((u[0] << 8) | u[1]);
-}
-inline uint32_t read32(const char *p, bool little) {
-  const auto *u = reinterpret_cast<const unsigned char *>(p);
-  if (little) {
-    return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) | (static_cast<uint32_t>(u[2]) << 16) |
-           (static_cast<uint32_t>(u[3]) << 24);
-  }
-  return MIGRtps_readBigEndian32(p);
-}
 inline bool isMagic(const char *p) {
   return p[0] == 'R' && p[1] == 'T' && p[2] == 'P' && (p[3] == 'S' || p[3] == 'X');
 }
@@ -155,7 +143,7 @@ int32_t entityBodyShortfall(int id, const char *body, int32_t length, bool littl
   if (length < fixed + 4) {
     return fixed + 4;
   }
-  uint32_t bitCount = read32(body + fixed, little);
+  uint32_t bitCount = MIGRtps_read32(body + fixed, little);
   if (bitCount > 256) {
     return -1;
   }
@@ -241,8 +229,8 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
   char *p = body;
   uint16_t octetsToInlineQos = 0;
   if (data) {
-    ctx->extraFlags = read16(p, false);
-    octetsToInlineQos = read16(p + 2, little);
+    ctx->extraFlags = MIGRtps_read16(p, false);
+    octetsToInlineQos = MIGRtps_read16(p + 2, little);
     p += 4;
   }
   ctx->readerObjectId = MIGRtps_readBigEndian32(p);
@@ -332,8 +320,8 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         malformed(me, method, length, 8);
         return Step::END;
       }
-      ctx->timestamp.sec = static_cast<int32_t>(read32(body, little));
-      ctx->timestamp.frac = read32(body + 4, little);
+      ctx->timestamp.sec = static_cast<int32_t>(MIGRtps_read32(body, little));
+      ctx->timestamp.frac = MIGRtps_read32(body + 4, little);
       ctx->haveTimestamp = 1;
       return Step::NEXT;
     case MIG_RTPS_INFO_SRC: {
@@ -341,19 +329,17 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         malformed(me, method, length, 20);
         return Step::END;
       }
-      uint16_t version = read16(body + 4, false);
+      uint16_t version = MIGRtps_read16(body + 4, false);
       if ((version >> 8) != MIG_RTPS_PROTOCOL_VERSION_MAJOR) {
         QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "version");
         countUp(me->stat.badVersionCount);
         return Step::END;
       }
-      setIpv4(ctx->unicastReplyAddress, read32(body, little));
+      setIpv4(ctx->unicastReplyAddress, MIGRtps_read32(body, little));
       ctx->unicastReplyPort = 0;
       ctx->sourceVersion = version;
-      ctx->sourceVendorId = read16(body + 6, false);
-      ctx->sourceGuidPrefix.hostId = MIGRtps_readBigEndian32(body + 8);
-      ctx->sourceGuidPrefix.appId = MIGRtps_readBigEndian32(body + 12);
-      ctx->sourceGuidPrefix.instanceId = MIGRtps_readBigEndian32(body + 16);
+      ctx->sourceVendorId = MIGRtps_read16(body + 6, false);
+      ctx->sourceGuidPrefix = MIGRtpsGuidPrefix_readBigEndian(body + 8);
       std::memset(ctx->multicastReplyAddress, 0, 16);
       ctx->multicastReplyPort = 0;
       ctx->haveTimestamp = 0;
@@ -370,7 +356,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
       }
       unsigned char address[16];
       if (ip4) {
-        setIpv4(address, read32(body, little));
+        setIpv4(address, MIGRtps_read32(body, little));
       } else {
         read128(address, body, little);
       }
@@ -378,14 +364,14 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
       if (!isZeroAddress(address)) {
         std::memcpy(ctx->unicastReplyAddress, address, 16);
       }
-      ctx->unicastReplyPort = read32(body + part - 4, little);
+      ctx->unicastReplyPort = MIGRtps_read32(body + part - 4, little);
       if (multicast) {
         if (ip4) {
-          setIpv4(ctx->multicastReplyAddress, read32(body + part, little));
+          setIpv4(ctx->multicastReplyAddress, MIGRtps_read32(body + part, little));
         } else {
           read128(ctx->multicastReplyAddress, body + part, little);
         }
-        ctx->multicastReplyPort = read32(body + 2 * part - 4, little);
+        ctx->multicastReplyPort = MIGRtps_read32(body + 2 * part - 4, little);
       } else {
         std::memset(ctx->multicastReplyAddress, 0, 16);
         ctx->multicastReplyPort = 0;
@@ -397,8 +383,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         malformed(me, method, length, 12);
         return Step::END;
       }
-      MIGRtpsGuidPrefix dest = {MIGRtps_readBigEndian32(body), MIGRtps_readBigEndian32(body + 4),
-                                MIGRtps_readBigEndian32(body + 8)};
+      MIGRtpsGuidPrefix dest = MIGRtpsGuidPrefix_readBigEndian(body);
       if (dest.hostId == 0) dest.hostId = ctx->localGuidPrefix.hostId;
       if (dest.appId == 0) dest.appId = ctx->localGuidPrefix.appId;
       if (dest.instanceId == 0) dest.instanceId = ctx->localGuidPrefix.instanceId;
@@ -420,8 +405,8 @@ Step handleCrc(MIGInterpreter *me, WalkState &walk, char *header, char *body, in
     malformed(me, method, length, 8);
     return Step::END;
   }
-  uint32_t covered = read32(body, little);
-  uint32_t crc = read32(body + 4, little);
+  uint32_t covered = MIGRtps_read32(body, little);
+  uint32_t crc = MIGRtps_read32(body + 4, little);
   int64_t datagramLength = walk.datagramEnd - walk.datagram;
   if (walk.decodedMessage || walk.inSecureSubmessage || header != walk.datagram + MIG_RTPS_HEADER_SIZE ||
       covered < static_cast<uint32_t>(MIG_RTPS_HEADER_SIZE + 12) || covered > datagramLength) {
@@ -535,7 +520,7 @@ Step handleSecPrefix(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &
       return false;
     }
     bool little = (p[1] & MIG_RTPS_FLAG_E) != 0;
-    int32_t length = bodyLengthOf(static_cast<uint8_t>(p[0]), read16(p + 2, little), walk.end - p - 4);
+    int32_t length = bodyLengthOf(static_cast<uint8_t>(p[0]), MIGRtps_read16(p + 2, little), walk.end - p - 4);
     if (length < 0) {
       return false;
     }
@@ -578,11 +563,9 @@ int MIGInterpreter_parseHeader(MIGInterpreterContext *context, char **position) 
   const char *method = "MIGInterpreter_parseHeader";
   MIG_precondition(SUB, method, context == nullptr || position == nullptr || *position == nullptr, return 0);
   const char *p = *position;
-  context->sourceVersion = read16(p, false);
-  context->sourceVendorId = read16(p + 2, false);
-  context->sourceGuidPrefix.hostId = MIGRtps_readBigEndian32(p + 4);
-  context->sourceGuidPrefix.appId = MIGRtps_readBigEndian32(p + 8);
-  context->sourceGuidPrefix.instanceId = MIGRtps_readBigEndian32(p + 12);
+  context->sourceVersion = MIGRtps_read16(p, false);
+  context->sourceVendorId = MIGRtps_read16(p + 2, false);
+  context->sourceGuidPrefix = MIGRtpsGuidPrefix_readBigEndian(p + 4);
   context->extraFlags = 0;
   *position += 16;
   uint8_t major = static_cast<uint8_t>(context->sourceVersion >> 8);
@@ -673,7 +656,7 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
     uint8_t id = static_cast<uint8_t>(header[0]);
     uint8_t flags = static_cast<uint8_t>(header[1]);
     bool little = (flags & MIG_RTPS_FLAG_E) != 0;
-    uint16_t wireLength = read16(header + 2, little);
+    uint16_t wireLength = MIGRtps_read16(header + 2, little);
     char *body = header + MIG_RTPS_SUBMESSAGE_HEADER_SIZE;
     int64_t available = remaining - MIG_RTPS_SUBMESSAGE_HEADER_SIZE;
     int32_t length = bodyLengthOf(id, wireLength, available);

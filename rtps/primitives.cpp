@@ -14,17 +14,8 @@ constexpr uint32_t SUB = MIGLog_SUBMODULE_RTPS;
 
 uint32_t padTo(uint32_t alignment, uint32_t n) { return (n - (alignment % n)) % n; }
 
-inline uint32_t load32(const char *p, int swap) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return swap ? __builtin_bswap32(v) : v;
-}
-
-inline uint16_t load16(const char *p, int swap) {
-  uint16_t v;
-  memcpy(&v, p, 2);
-  return swap ? __builtin_bswap16(v) : v;
-}
+inline uint32_t load32(const char *p, int swap) { return MIGRtps_read32(p, MIGRtps_isLittleEndian(swap)); }
+inline uint16_t load16(const char *p, int swap) { return MIGRtps_read16(p, MIGRtps_isLittleEndian(swap)); }
 
 // One aligned 32-bit value in the stream's order.
 int read4Aligned(QEXCdrStream *stream, void *out) {

@@ -1,5 +1,6 @@
 // The interpreter's receive path: context reset, header check, submessage walk and listener
-// dispatch, for a message of INFO_TS + DATA with a 64-byte payload and for one DATA_FRAG.
+// dispatch, for a message of INFO_TS + DATA with a 64-byte payload and for one DATA_FRAG, both as
+// the generator builds them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 
 #include "containers/database.h"
 #include "containers/worker.h"
+#include "rtps/generator.h"
 #include "rtps/interpreter.h"
 #include "rtps/message_format.h"
+#include "rtps/tests/sender_capture.h"
 
 namespace {
 
@@ -25,67 +28,53 @@ int onSubmessage(MIGInterpreterListener *l, MIGInterpreterContext *c, const QEXN
   return 1;
 }
 
-void put16(std::vector<char> &v, uint16_t x) {
-  v.push_back(static_cast<char>(x >> 8));
-  v.push_back(static_cast<char>(x));
-}
-void put32(std::vector<char> &v, uint32_t x) {
-  put16(v, static_cast<uint16_t>(x >> 16));
-  put16(v, static_cast<uint16_t>(x));
-}
-void header(std::vector<char> &v) {
-  for (char ch : {'R', 'T', 'P', 'S', '\x02', '\x01', '\x0f', '\x01'}) v.push_back(ch);
-  put32(v, 0x01020304);
-  put32(v, 0x05060708);
-  put32(v, 0x090A0B0C);
+constexpr MIGRtpsGuid kLocalReader = {{0x0A0B0C0D, 0x11111111, 0x22222222}, READER};
+
+// One big-endian message of the participant 01020304.05060708.090A0B0C as its generator builds it.
+template <typename Add>
+std::vector<char> build(Add add) {
+  korvane::test::SenderCapture capture;
+  MIGGenerator *g = capture.ok() ? MIGGenerator_new(0x01020304, 0x05060708, 0x090A0B0C, capture.sender(), nullptr,
+                                                    nullptr, capture.factory())
+                                 : nullptr;
+  if (g == nullptr) return {};
+  REDAWorker *w = capture.worker();
+  const bool built = MIGGenerator_beginMessage(g, MIG_GENERATOR_ENDIAN_BIG, nullptr, capture.destination(), 1, 0,
+                                               nullptr, w) == 1 &&
+                     add(g, w) == 1 && MIGGenerator_finishMessage(g, w) == 1;
+  MIGGenerator_delete(g, w);
+  const std::vector<korvane::test::CapturedMessage> sent = capture.messages();
+  return built && sent.size() == 1 ? sent[0].bytes : std::vector<char>{};
 }
 
-// Big-endian submessages throughout.
+// INFO_TS, INFO_DST and a DATA with a 64-byte payload.
 std::vector<char> infoTsAndData() {
-  std::vector<char> v;
-  header(v);
-  v.push_back(MIG_RTPS_INFO_TS);
-  v.push_back(0);
-  put16(v, 8);
-  put32(v, 1000);
-  put32(v, 0x40000000);
-  v.push_back(MIG_RTPS_DATA);
-  v.push_back(0x04);
-  put16(v, 20 + 4 + 64);
-  put16(v, 0);
-  put16(v, 16);
-  put32(v, READER);
-  put32(v, WRITER);
-  put32(v, 0);
-  put32(v, 42);
-  put32(v, 0x00010000);  // encapsulation
-  v.insert(v.end(), 64, 'x');
-  return v;
+  std::vector<char> payload(64, 'x');
+  MIGGeneratorSerializedData representation = {0, {64, payload.data()}};
+  const REDASequenceNumber sn = {0, 42};
+  const QEXNtpTime ts = {1000, 0x40000000};
+  MIGGeneratorSample sample{};
+  MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, &ts, nullptr, 0x04, 0, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, &representation);
+  return build([&](MIGGenerator *g, REDAWorker *w) {
+    return MIGGenerator_addData(g, nullptr, &kLocalReader, WRITER, &sample, 0, w);
+  });
 }
 
-std::vector<char> dataFrag(uint16_t fragmentSize) {
-  std::vector<char> v;
-  header(v);
-  v.push_back(MIG_RTPS_INFO_TS);
-  v.push_back(0);
-  put16(v, 8);
-  put32(v, 1000);
-  put32(v, 0);
-  v.push_back(MIG_RTPS_DATA_FRAG);
-  v.push_back(0);
-  put16(v, static_cast<uint16_t>(32 + fragmentSize));
-  put16(v, 0);
-  put16(v, 28);
-  put32(v, READER);
-  put32(v, WRITER);
-  put32(v, 0);
-  put32(v, 42);
-  put32(v, 3);             // fragmentStartingNum
-  put16(v, 1);             // fragmentsInSubmessage
-  put16(v, fragmentSize);  // fragmentSize
-  put32(v, 30000);         // sampleSize
-  v.insert(v.end(), fragmentSize, 'y');
-  return v;
+// INFO_TS, INFO_DST and fragment 3 of a 30000-octet sample.
+std::vector<char> dataFrag(int32_t fragmentSize) {
+  std::vector<char> payload(30000, 'y');
+  MIGGeneratorSerializedData representation = {0, {30000, payload.data()}};
+  const REDASequenceNumber sn = {0, 42};
+  const QEXNtpTime ts = {1000, 0};
+  MIGGeneratorSample sample{};
+  MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, &ts, nullptr, 0x04, 0, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, &representation);
+  return build([&](MIGGenerator *g, REDAWorker *w) {
+    int32_t fragments = 0;
+    return MIGGenerator_addDataFrag_new(g, nullptr, &kLocalReader, WRITER, &sample, 1, 3, fragmentSize, &fragments, 0,
+                                        0, w);
+  });
 }
 
 class Rig {
@@ -119,6 +108,10 @@ class Rig {
   }
 
   void run(benchmark::State &state, const std::vector<char> &bytes) {
+    if (bytes.empty()) {
+      state.SkipWithError("the message could not be built");
+      return;
+    }
     std::vector<uint32_t> storage(bytes.size() / 4 + 1);
     std::memcpy(storage.data(), bytes.data(), bytes.size());
     QEXNetioReceiverMessage message{};
@@ -153,7 +146,7 @@ BENCHMARK(BM_InfoTsAndData64);
 
 void BM_DataFrag(benchmark::State &state) {
   Rig rig;
-  rig.run(state, dataFrag(static_cast<uint16_t>(state.range(0))));
+  rig.run(state, dataFrag(static_cast<int32_t>(state.range(0))));
 }
 BENCHMARK(BM_DataFrag)->Arg(1024)->Arg(8192);
 

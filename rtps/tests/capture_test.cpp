@@ -19,16 +19,6 @@
 namespace korvane::test {
 namespace {
 
-std::vector<std::vector<char>> loadCapture() {
-  std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/cyclonedds-0.10-ddsperf-30kB.hex");
-  std::vector<std::vector<char>> datagrams;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) datagrams.push_back(fromHex(line));
-  }
-  return datagrams;
-}
-
 uint32_t be32(const char *p) {
   const auto *u = reinterpret_cast<const unsigned char *>(p);
   return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | u[3];
@@ -80,7 +70,7 @@ constexpr uint32_t STAND_IN_READER = 0x00009907;
 class CaptureTest : public InterpreterFixture {};
 
 TEST_F(CaptureTest, EveryDatagramIsReadAndCountedAsADissectorCountsIt) {
-  std::vector<std::vector<char>> datagrams = loadCapture();
+  std::vector<std::vector<char>> datagrams = capturedDatagrams();
   ASSERT_EQ(90u, datagrams.size());
   makeInterpreter();
   for (const auto &d : datagrams) parse(d);
@@ -102,7 +92,7 @@ TEST_F(CaptureTest, EveryDatagramIsReadAndCountedAsADissectorCountsIt) {
 }
 
 TEST_F(CaptureTest, EntitySubmessagesReachTheirListeners) {
-  std::vector<std::vector<char>> datagrams = loadCapture();
+  std::vector<std::vector<char>> datagrams = capturedDatagrams();
   std::map<int, uint32_t> counts;
   std::vector<Expected> entities;
   for (const auto &d : datagrams) referenceWalk(d, counts, entities);

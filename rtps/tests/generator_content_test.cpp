@@ -17,10 +17,6 @@ using namespace korvane::test;
 
 namespace {
 
-const MIGRtpsGuid kReader = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000004C7u};
-const MIGRtpsGuid kWriter = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000003C2u};
-constexpr MIGRtpsObjectId kLocalWriter = 0x000003C2u;
-constexpr MIGRtpsObjectId kLocalReader = 0x000004C7u;
 const MIGRtpsGuid kVirtualA = {{7, 8, 9}, 0x3c2};
 const MIGRtpsGuid kVirtualB = {{7, 8, 10}, 0x3c2};
 

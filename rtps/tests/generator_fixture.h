@@ -16,6 +16,12 @@
 
 namespace korvane::test {
 
+// The remote endpoints and the local ones the generator tests address.
+inline const MIGRtpsGuid kReader = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000004C7u};
+inline const MIGRtpsGuid kWriter = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000003C2u};
+inline constexpr MIGRtpsObjectId kLocalWriter = 0x000003C2u;
+inline constexpr MIGRtpsObjectId kLocalReader = 0x000004C7u;
+
 struct Submessage {
   uint8_t id;
   uint8_t flags;

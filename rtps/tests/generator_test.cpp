@@ -15,10 +15,6 @@ using namespace korvane::test;
 
 namespace {
 
-const MIGRtpsGuid kReader = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000004C7u};
-const MIGRtpsGuid kWriter = {{0x11111111u, 0x22222222u, 0x33333333u}, 0x000003C2u};
-constexpr MIGRtpsObjectId kLocalWriter = 0x000003C2u;
-constexpr MIGRtpsObjectId kLocalReader = 0x000004C7u;
 
 std::vector<F> infoDst(bool) { return {{'b', 0x0e}, {'f', 0}, {'h', 12}, {'W', 0x11111111}, {'W', 0x22222222}, {'W', 0x33333333}}; }
 

@@ -13,16 +13,6 @@ using namespace korvane::test;
 
 namespace {
 
-std::vector<std::vector<char>> capturedDatagrams() {
-  std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/cyclonedds-0.10-ddsperf-30kB.hex");
-  std::vector<std::vector<char>> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) out.push_back(fromHex(line));
-  }
-  return out;
-}
-
 uint32_t word(const std::vector<char> &b, size_t at, bool little) {
   const auto *u = reinterpret_cast<const unsigned char *>(b.data() + at);
   return little ? (u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<uint32_t>(u[3]) << 24))

@@ -57,7 +57,7 @@ TEST_F(RoundTripTest, BuildAndParseWhileListenersChange) {
   StableReader stable;
   MIGInterpreterListenerStorage storage{};
   storage.octets[0] = 1;
-  const MIGInterpreterListenerKey stableKey = keyOf(REMOTE_PREFIX, kRemoteWriter, kLocalReader);
+  const MIGInterpreterListenerKey stableKey = keyOf(REMOTE_PREFIX, kRemoteWriter, kReaderHere);
   ASSERT_EQ(1, MIGInterpreter_remove(interpreter_, &stableKey, worker_)) << "the fixture's recorder gives way";
   ASSERT_EQ(1, MIGInterpreter_assertListener(interpreter_, &stableKey, &stable.listener, &storage, worker_));
   HookCounters hooks[2];
@@ -76,7 +76,7 @@ TEST_F(RoundTripTest, BuildAndParseWhileListenersChange) {
     for (int round = 1; !stop.load(); ++round) {
       // Other readers of the same remote writer come and go, and so do readers of any participant.
       MIGInterpreterListenerKey k = keyOf(REMOTE_PREFIX, kRemoteWriter, 0x1000u + static_cast<uint32_t>(round % 8));
-      MIGInterpreterListenerKey any = keyOf(MIGRtpsGuidPrefix{0, 0, 0}, kRemoteWriter, kLocalReader + 0x100u);
+      MIGInterpreterListenerKey any = keyOf(MIGRtpsGuidPrefix{0, 0, 0}, kRemoteWriter, kReaderHere + 0x100u);
       MIGInterpreterListener idle{[](MIGInterpreterListener *, MIGInterpreterContext *, const QEXNtpTime *, void *,
                                      REDAWorker *) { return 1; },
                                   nullptr};

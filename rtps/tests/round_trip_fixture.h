@@ -18,10 +18,10 @@ namespace korvane::test {
 // The generator's participant is the remote one; the interpreter's is local.
 inline constexpr MIGRtpsObjectId kRemoteWriter = 0x000003C2u;
 inline constexpr MIGRtpsObjectId kRemoteReader = 0x000004C7u;
-inline constexpr MIGRtpsObjectId kLocalReader = 0x000005C7u;
-inline constexpr MIGRtpsObjectId kLocalWriter = 0x000006C2u;
-inline const MIGRtpsGuid kToLocalReader = {LOCAL_PREFIX, kLocalReader};
-inline const MIGRtpsGuid kToLocalWriter = {LOCAL_PREFIX, kLocalWriter};
+inline constexpr MIGRtpsObjectId kReaderHere = 0x000005C7u;
+inline constexpr MIGRtpsObjectId kWriterHere = 0x000006C2u;
+inline const MIGRtpsGuid kToLocalReader = {LOCAL_PREFIX, kReaderHere};
+inline const MIGRtpsGuid kToLocalWriter = {LOCAL_PREFIX, kWriterHere};
 
 class RoundTripTest : public InterpreterFixture {
  protected:
@@ -32,8 +32,8 @@ class RoundTripTest : public InterpreterFixture {
     generator = MIGGenerator_new(REMOTE_PREFIX.hostId, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId,
                                  capture.sender(), nullptr, nullptr, capture.factory());
     ASSERT_NE(nullptr, generator);
-    ASSERT_TRUE(listen(fromWriter, keyOf(REMOTE_PREFIX, kRemoteWriter, kLocalReader), 1));
-    ASSERT_TRUE(listen(fromReader, keyOf(REMOTE_PREFIX, kRemoteReader, kLocalWriter), 2));
+    ASSERT_TRUE(listen(fromWriter, keyOf(REMOTE_PREFIX, kRemoteWriter, kReaderHere), 1));
+    ASSERT_TRUE(listen(fromReader, keyOf(REMOTE_PREFIX, kRemoteReader, kWriterHere), 2));
   }
   void TearDown() override {
     if (generator != nullptr) MIGGenerator_delete(generator, capture.worker());
@@ -83,8 +83,8 @@ class RoundTripTest : public InterpreterFixture {
     EXPECT_EQ(g.id, c.id) << what;
     EXPECT_EQ(g.flags, c.flags) << what;
     EXPECT_EQ(fromAReader ? "reader" : "writer", c.tag) << what;
-    EXPECT_EQ(fromAReader ? kRemoteReader : kLocalReader, c.readerId) << what;
-    EXPECT_EQ(fromAReader ? kLocalWriter : kRemoteWriter, c.writerId) << what;
+    EXPECT_EQ(fromAReader ? kRemoteReader : kReaderHere, c.readerId) << what;
+    EXPECT_EQ(fromAReader ? kWriterHere : kRemoteWriter, c.writerId) << what;
     EXPECT_EQ(fromAReader ? 2 : 1, c.storage0) << what;
     ASSERT_EQ(g.bytes.size() - bodyStart, static_cast<size_t>(c.length)) << what;
     EXPECT_EQ(hexOf(g.bytes.data() + bodyStart, g.bytes.size() - bodyStart), hexOfBytes(c.body)) << what;

@@ -364,10 +364,10 @@ TEST_F(RoundTripTest, ContentSubmessages) {
 // listeners; and a readerId of 0 reaches every local reader of the remote writer.
 TEST_F(RoundTripTest, DestinationsDecideWhoHearsIt) {
   const REDASequenceNumber s1 = {0, 1};
-  const MIGRtpsGuid elsewhere = {{0x0A0B0C0D, 0x11111111, 0x33333333}, kLocalReader};
+  const MIGRtpsGuid elsewhere = {{0x0A0B0C0D, 0x11111111, 0x33333333}, kReaderHere};
   std::vector<Call> more;
   Recorder second{"second reader", &more};
-  ASSERT_TRUE(listen(second, keyOf(REMOTE_PREFIX, kRemoteWriter, kLocalReader + 0x100), 3));
+  ASSERT_TRUE(listen(second, keyOf(REMOTE_PREFIX, kRemoteWriter, kReaderHere + 0x100), 3));
   for (int endianness : kByteOrders) {
     capture.clear();
     calls.clear();

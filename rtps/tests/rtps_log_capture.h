@@ -2,6 +2,7 @@
 // restored afterwards; and hex helpers for wire bytes.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,18 @@ inline std::string normHex(const std::string &text) {
   std::vector<char> b = fromHex(text);
   return hexOf(b.data(), b.size());
 }
+
+#ifdef KORVANE_TEST_DATA_DIR
+// The datagrams of the captured traffic of another implementation, one hex line each.
+inline std::vector<std::vector<char>> capturedDatagrams() {
+  std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/cyclonedds-0.10-ddsperf-30kB.hex");
+  std::vector<std::vector<char>> datagrams;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) datagrams.push_back(fromHex(line));
+  }
+  return datagrams;
+}
+#endif
 
 }  // namespace korvane::test
