@@ -47,33 +47,31 @@ std::vector<char> build(Add add) {
   return built && sent.size() == 1 ? sent[0].bytes : std::vector<char>{};
 }
 
-// INFO_TS, INFO_DST and a DATA with a 64-byte payload.
-std::vector<char> infoTsAndData() {
-  std::vector<char> payload(64, 'x');
-  MIGGeneratorSerializedData representation = {0, {64, payload.data()}};
+// A message of INFO_TS, INFO_DST and one data submessage of a sample with sequence number 42.
+template <typename Add>
+std::vector<char> buildSample(int32_t payloadLength, const QEXNtpTime &timestamp, Add add) {
+  std::vector<char> payload(static_cast<size_t>(payloadLength), 'x');
+  MIGGeneratorSerializedData representation = {0, {payloadLength, payload.data()}};
   const REDASequenceNumber sn = {0, 42};
-  const QEXNtpTime ts = {1000, 0x40000000};
   MIGGeneratorSample sample{};
-  MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, &ts, nullptr, 0x04, 0, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, &representation);
-  return build([&](MIGGenerator *g, REDAWorker *w) {
-    return MIGGenerator_addData(g, nullptr, &kLocalReader, WRITER, &sample, 0, w);
+  MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, &timestamp, nullptr, 0x04, 0, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, &representation);
+  return build([&](MIGGenerator *g, REDAWorker *w) { return add(g, &sample, w); });
+}
+
+// A DATA with a 64-byte payload.
+std::vector<char> infoTsAndData() {
+  return buildSample(64, {1000, 0x40000000}, [](MIGGenerator *g, const MIGGeneratorSample *s, REDAWorker *w) {
+    return MIGGenerator_addData(g, nullptr, &kLocalReader, WRITER, s, 0, w);
   });
 }
 
-// INFO_TS, INFO_DST and fragment 3 of a 30000-octet sample.
+// Fragment 3 of a 30000-octet sample.
 std::vector<char> dataFrag(int32_t fragmentSize) {
-  std::vector<char> payload(30000, 'y');
-  MIGGeneratorSerializedData representation = {0, {30000, payload.data()}};
-  const REDASequenceNumber sn = {0, 42};
-  const QEXNtpTime ts = {1000, 0};
-  MIGGeneratorSample sample{};
-  MIGGeneratorSample_set(&sample, &sn, nullptr, nullptr, 0, nullptr, &ts, nullptr, 0x04, 0, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, &representation);
-  return build([&](MIGGenerator *g, REDAWorker *w) {
+  return buildSample(30000, {1000, 0}, [&](MIGGenerator *g, const MIGGeneratorSample *s, REDAWorker *w) {
     int32_t fragments = 0;
-    return MIGGenerator_addDataFrag_new(g, nullptr, &kLocalReader, WRITER, &sample, 1, 3, fragmentSize, &fragments, 0,
-                                        0, w);
+    return MIGGenerator_addDataFrag_new(g, nullptr, &kLocalReader, WRITER, s, 1, 3, fragmentSize, &fragments, 0, 0,
+                                        w);
   });
 }
 
