@@ -133,19 +133,27 @@ void ZOVA_Transport_UDP_destroy_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                       me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return);
   uint32_t sub = ZOVA_Transport_UDP_submodule(me);
   ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
-  if (r->_socket != -1 && !me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket)) {
-    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "socket");
-  }
-  r->_socket = -1;
+  auto closeSocket = [&] {
+    if (r->_socket != -1 && !me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket)) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s,
+                  "socket");
+    }
+    r->_socket = -1;
+  };
   if (r->_multicast) {
     char text[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE];
     groupText(me, &r->_group, text, sizeof text);
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
                 &ZOVA_TransportLog_RECVRESOURCE_MULTICAST_DELETED_sd, text, static_cast<int>(r->_port));
+    // Interface updates join and leave the groups of the listed resources under the mutex: the
+    // resource leaves the list before its socket closes, so that no update reaches a descriptor
+    // that is closed and may already belong to another socket or file.
     bool locked = ZOVA_Transport_UDP_takeMutex(me, METHOD);
     REDAInlineList_removeNodeEA(&me->_multicastRecvResources, &r->_node);
+    closeSocket();
     if (locked) ZOVA_Transport_UDP_giveMutex(me, METHOD);
   } else {
+    closeSocket();
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
                 &ZOVA_TransportLog_RECVRESOURCE_DELETED_d, static_cast<int>(r->_port));
   }

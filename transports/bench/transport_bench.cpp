@@ -7,7 +7,8 @@
 //   turn in one loop, so that both meet the same machine load; the medians and 99th percentiles
 //   of both are reported side by side (shared memory and intra-process: their own round trips,
 //   with the same figures);
-// - OneWayRate: bursts of messages to the echo process, each burst closed by its echoes.
+// - OneWayRate: bursts of messages to the echo process, which echoes none of them but answers the
+//   last of each burst with the number it received, so the rate is that of one direction.
 // Every process of the program runs on one CPU: on a virtual machine a wake-up on another CPU
 // takes tens of microseconds more or less from run to run, depending on where the scheduler puts
 // the processes, which would hide the difference between the paths.
@@ -220,13 +221,53 @@ bool dieWithParent(pid_t parent) { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 
 
 constexpr int kStopLength = 20;
 
+// The messages of a one-way burst begin with kCounted, its last one with kBurstEnd; the echo side
+// counts them and answers only the last, with a kCountLength-byte message that holds the count
+// (long enough for the UDP transport, which drops datagrams of 16 bytes or less). Every other
+// message is echoed as it came.
+constexpr char kCounted = 'r';
+constexpr char kBurstEnd = 'L';
+constexpr int kCountLength = 32;
+
+// What the echo side does with one message: true with the reply in reply/replyLength, false when
+// nothing goes back.
+struct EchoRule {
+  int32_t counted = 0;
+  char count[kCountLength] = {};
+  bool reply(char *data, int length, char **reply, int *replyLength) {
+    if (length > 0 && (data[0] == kCounted || data[0] == kBurstEnd)) {
+      ++counted;
+      if (data[0] == kCounted) return false;
+      std::memcpy(count, &counted, sizeof counted);
+      counted = 0;
+      *reply = count;
+      *replyLength = kCountLength;
+      return true;
+    }
+    *reply = data;
+    *replyLength = length;
+    return true;
+  }
+};
+
+// The count in a one-way burst's answer, at most the burst; -1 for another message.
+int countIn(const char *data, int length, int burst) {
+  if (length != kCountLength) return -1;
+  int32_t n = 0;
+  std::memcpy(&n, data, sizeof n);
+  return n < 0 ? 0 : std::min(n, burst);
+}
+
 // Echoes messages of the transport end until a 20-byte "stop" message.
 void echoUntilStop(TransportEnd &t) {
   ZOVA_Transport_Message m{};
+  EchoRule rule;
   for (;;) {
     if (t.receive(&m) != 1) continue;
     if (m.buffer.length == kStopLength) break;
-    t.send(m.buffer.pointer, m.buffer.length);
+    char *reply = nullptr;
+    int length = 0;
+    if (rule.reply(m.buffer.pointer, m.buffer.length, &reply, &length)) t.send(reply, length);
   }
 }
 
@@ -247,10 +288,15 @@ int runEcho(int transportPeer, int socketPeer, int readyFd, pid_t parent, ZOVA_T
     if (!dieWithParent(self)) _exit(1);
     std::vector<char> buffer(65536);
     sockaddr_in to = loopbackTo(socketPeer);
+    EchoRule rule;
     for (;;) {
       ssize_t n = recv(s, buffer.data(), buffer.size(), 0);
       if (n == kStopLength) _exit(0);
-      if (n > 0) sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+      char *reply = nullptr;
+      int length = 0;
+      if (n > 0 && rule.reply(buffer.data(), static_cast<int>(n), &reply, &length)) {
+        sendto(s, reply, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+      }
     }
   }
   if (plain < 0 || write(readyFd, ports, sizeof ports) != sizeof ports) return 1;
@@ -426,47 +472,48 @@ void BM_RoundTrip_SideBySide(benchmark::State &state) {
 // Messages in one burst: as many as the receive buffers hold without dropping any.
 int burstFor(int64_t size) { return size <= 1024 ? 32 : 8; }
 
-// Bursts of messages to the echo process over a transport, each burst closed by its echoes.
-void oneWayRate(benchmark::State &state, TransportEnd *t) {
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
-  const int burst = burstFor(state.range(0));
-  ZOVA_Transport_Message m{};
+// The one-way rate loop: send sends message i of a burst (the last one marked as such), answer
+// waits for the burst's answer and gives its count, -1 when it was lost.
+template <typename Send, typename Answer>
+void oneWayBursts(benchmark::State &state, int burst, Send send, Answer answer) {
+  std::vector<char> payload(static_cast<size_t>(state.range(0)), kCounted);
   int64_t received = 0, lost = 0;
   for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) t->send(payload.data(), static_cast<int>(payload.size()));
     for (int i = 0; i < burst; ++i) {
-      if (t->receive(&m) != 1) {
-        lost += burst - i;
-        break;
-      }
-      ++received;
+      payload[0] = i + 1 < burst ? kCounted : kBurstEnd;
+      send(payload);
     }
+    int n = answer(burst);
+    received += n < 0 ? 0 : n;
+    lost += n < 0 ? burst : burst - n;
   }
   state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
   state.counters["lost"] = static_cast<double>(lost);
 }
 
+// Bursts of messages to the echo process over a transport.
+void oneWayRate(benchmark::State &state, TransportEnd *t) {
+  ZOVA_Transport_Message m{};
+  oneWayBursts(
+      state, burstFor(state.range(0)),
+      [&](std::vector<char> &payload) { t->send(payload.data(), static_cast<int>(payload.size())); },
+      [&](int burst) { return t->receive(&m) == 1 ? countIn(m.buffer.pointer, m.buffer.length, burst) : -1; });
+}
+
 void BM_OneWayRate_UDPv4Transport(benchmark::State &state) { oneWayRate(state, g_transport); }
 
 void BM_OneWayRate_PlainSocket(benchmark::State &state) {
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r'), buffer(65536);
-  const int burst = burstFor(state.range(0));
+  std::vector<char> buffer(65536);
   sockaddr_in to = loopbackTo(g_peer.socketPort);
-  int64_t received = 0, lost = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) {
-      sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    }
-    for (int i = 0; i < burst; ++i) {
-      if (recv(g_socket, buffer.data(), buffer.size(), 0) <= 0) {
-        lost += burst - i;
-        break;
-      }
-      ++received;
-    }
-  }
-  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
-  state.counters["lost"] = static_cast<double>(lost);
+  oneWayBursts(
+      state, burstFor(state.range(0)),
+      [&](std::vector<char> &payload) {
+        sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+      },
+      [&](int burst) {
+        ssize_t n = recv(g_socket, buffer.data(), buffer.size(), 0);
+        return n > 0 ? countIn(buffer.data(), static_cast<int>(n), burst) : -1;
+      });
 }
 
 // --- Shared memory (between the two processes) and intra-process (between two threads) ---
@@ -480,11 +527,12 @@ struct IntraPair {
     if (there == nullptr || back == nullptr) return;
     echo = std::thread([this] {
       ZOVA_Transport_Message m{};
+      EchoRule rule;
       for (;;) {
         if (there->receive_rEA(there, &m, nullptr, nullptr, worker()) != 1 || m.buffer.length <= 0) continue;
         bool stop = m.buffer.length == kStopLength;
-        if (!stop) {
-          ZOVA_Transport_Buffer b{m.buffer.length, m.buffer.pointer};
+        ZOVA_Transport_Buffer b{0, nullptr};
+        if (!stop && rule.reply(m.buffer.pointer, m.buffer.length, &b.pointer, &b.length)) {
           back->send(back, nullptr, nullptr, 0, 0, &b, 1, worker());
         }
         there->return_loaned_buffer_rEA(there, nullptr, &m, worker());
@@ -505,11 +553,13 @@ struct IntraPair {
     ZOVA_Transport_Buffer b{length, data};
     return there->send(there, nullptr, nullptr, 0, 0, &b, 1, worker()) == 1;
   }
-  // The echo of a message, its loan given back at once.
-  bool receive() {
+  // The echo of a message, its loan given back at once; count (when given) receives the count of a
+  // one-way burst's answer, at most burst.
+  bool receive(int *count = nullptr, int burst = 0) {
     ZOVA_Transport_Message m{};
     int r = back->receive_rEA(back, &m, nullptr, nullptr, worker());
     bool ok = r == 1 && m.buffer.length > 0;
+    if (count != nullptr) *count = ok ? countIn(m.buffer.pointer, m.buffer.length, burst) : -1;
     back->return_loaned_buffer_rEA(back, nullptr, &m, worker());
     return ok;
   }
@@ -593,20 +643,18 @@ void BM_OneWayRate_IntraTransport(benchmark::State &state) {
     state.SkipWithError("no transport");
     return;
   }
-  std::vector<char> payload(static_cast<size_t>(state.range(0)), 'r');
-  const int burst = 8;  // within the queue's ten messages
-  int64_t received = 0, lost = 0;
-  for (auto _ : state) {
-    int sent = 0;
-    for (int i = 0; i < burst; ++i) sent += pair.send(payload.data(), static_cast<int>(payload.size())) ? 1 : 0;
-    for (int i = 0; i < sent; ++i) {
-      if (!pair.receive()) break;
-      ++received;
-    }
-    lost += burst - sent;
-  }
-  state.counters["messages_per_s"] = benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
-  state.counters["lost"] = static_cast<double>(lost);
+  bool endSent = false;
+  oneWayBursts(
+      state, 8,  // within the queue's ten messages
+      [&](std::vector<char> &payload) {
+        bool sent = pair.send(payload.data(), static_cast<int>(payload.size()));
+        if (payload[0] == kBurstEnd) endSent = sent;
+      },
+      [&](int burst) {
+        int count = -1;
+        // A burst whose last message the full queue refused has no answer to wait for.
+        return endSent && pair.receive(&count, burst) ? count : -1;
+      });
 }
 
 BENCHMARK(BM_SendReceive_UDPv4Transport)->Arg(64)->Arg(8192);

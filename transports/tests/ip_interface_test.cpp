@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/tests/fake_interfaces.h"
 #include "transports/tests/transport_log_capture.h"
 #include "transports/udp.h"
@@ -297,6 +298,56 @@ TEST(InterfaceSelection, KeepsOneLoopbackWhereNothingElseServes) {
       EXPECT_STREQ(c.firstLoopback, first->name);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InterfaceRecords, EqualityFamilyAndArrayGrowth) {
+  ZOVA_Transport_IP_Interface_t a = Selection::v4("eth0", 0x0A000001u, kUpRunning);
+  ZOVA_Transport_IP_Interface_t b = Selection::v4("eth1", 0x0A000001u, kUpRunning | kMulticast);
+  a.index = 2;
+  b.index = 3;
+  // IPv4 interfaces are the same interface when their addresses are; IPv6 ones when their indices are.
+  EXPECT_EQ(1, ZOVA_Transport_IP_interfacesAreEqual(&a, &b, 1));
+  EXPECT_EQ(0, ZOVA_Transport_IP_interfacesAreEqual(&a, &b, 2));
+  b.address.network_ordered_value[15] = 2;
+  EXPECT_EQ(0, ZOVA_Transport_IP_interfacesAreEqual(&a, &b, 1));
+  b.index = 2;
+  EXPECT_EQ(1, ZOVA_Transport_IP_interfacesAreEqual(&a, &b, 2)) << "the same index, another address";
+  TransportLogCapture log;
+  EXPECT_EQ(0, ZOVA_Transport_IP_interfacesAreEqual(&a, &a, 0));
+  EXPECT_TRUE(log.contains("family not supported"));
+  EXPECT_EQ(0, ZOVA_Transport_IP_interfacesAreEqual(&a, nullptr, 1));
+
+  ZOVA_Transport_Property property{};
+  ZOVA_Transport_Plugin plugin{};
+  plugin.property = &property;
+  const struct {
+    int32_t classid;
+    int family;
+  } families[] = {{1, 1}, {6, 1}, {11, 1}, {2, 2}, {5, 2}, {3, 0}, {0x01000000, 0}, {12, 0}};
+  for (const auto &f : families) {
+    property.classid = f.classid;
+    EXPECT_EQ(f.family, ZOVA_Transport_IP_getFamily(&plugin)) << f.classid;
+  }
+  EXPECT_EQ(0, ZOVA_Transport_IP_getFamily(nullptr));
+
+  // The array is kept while it is large enough and reallocated to exactly the length otherwise.
+  ZOVA_Transport_IP_Interface_t *array = nullptr;
+  int size = 0;
+  ASSERT_EQ(1, ZOVA_Transport_IP_ensureInterfaceArrayLength(&array, &size, 3));
+  ASSERT_NE(nullptr, array);
+  EXPECT_EQ(3, size);
+  ZOVA_Transport_IP_Interface_t *first = array;
+  ASSERT_EQ(1, ZOVA_Transport_IP_ensureInterfaceArrayLength(&array, &size, 2));
+  EXPECT_EQ(first, array);
+  EXPECT_EQ(3, size);
+  ASSERT_EQ(1, ZOVA_Transport_IP_ensureInterfaceArrayLength(&array, &size, 5));
+  EXPECT_EQ(5, size);
+  QEXOsapiHeap_freeArray(array);
+  EXPECT_EQ(0, ZOVA_Transport_IP_ensureInterfaceArrayLength(nullptr, &size, 1));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "testsupport/test_env.h"
 #include "transports/tests/transport_log_capture.h"
+#include "transports/tests/udp_fixture.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ TEST(SocketUtil, ResolvesAddressTextsAndNames) {
   ASSERT_TRUE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, "10.1.2.3", 2));
   EXPECT_EQ(0x0A010203u, ZOVA_Transport_Address_getIpv4(&a));
   TransportLogCapture log;
-  EXPECT_FALSE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, "no-such-host.invalid", 2));
-  EXPECT_TRUE(log.contains("Could not resolve hostname \"no-such-host.invalid\" to IPv6 address"));
-  EXPECT_FALSE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, "no-such-host.invalid", 1));
+  const std::string &unknown = korvane::test::unresolvableHostName();
+  EXPECT_FALSE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, unknown.c_str(), 2));
+  EXPECT_TRUE(log.contains("Could not resolve hostname \"" + unknown + "\" to IPv6 address"));
+  EXPECT_FALSE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, unknown.c_str(), 1));
   EXPECT_TRUE(log.contains("!QEXOsapiSocket_getHostByName"));
   EXPECT_FALSE(ZOVA_Transport_SocketUtil_StringAddress_to_transportAddress(&a, "x", 7));
 }

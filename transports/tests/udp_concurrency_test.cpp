@@ -218,6 +218,48 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
   QEXOsapiInterfaces_setSource(nullptr, nullptr);
 }
 
+// Multicast receive resources are made and destroyed while interface updates join and leave their
+// groups: an update must never reach the socket of a resource that is being destroyed (its
+// descriptor may already belong to another socket or file by then).
+TEST(UdpConcurrency, MulticastReceiveResourcesComeAndGoDuringInterfaceUpdates) {
+  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
+  g_withSecond.store(false);
+  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+  p.disable_interface_tracking = 1;
+  p.send_ping = 0;
+  p.multicast_ttl = 0;
+  {
+    Plugin a(p);
+    ASSERT_NE(nullptr, a.p);
+    ZOVA_Transport_Address group = address("239.255.0.9");
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread churn([&] {
+      while (!stop.load()) {
+        ZOVA_Transport_RecvResource_t r = nullptr;
+        ZOVA_Transport_Port_t port = 0;
+        // While the made-up interface is in the list its join fails and the creation with it.
+        if (a.p->create_recvresource_rrEA(a.p, &r, &port, &group, 0)) {
+          made.fetch_add(1);
+          a.p->destroy_recvresource_rrEA(a.p, &r);
+        }
+      }
+    });
+    SecondInterfaceEvent added;
+    for (int i = 0; i < 200 || made.load() < 50; ++i) {
+      g_withSecond.store(i % 2 == 0);
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &added.event);
+      if (i > 100000) break;
+    }
+    stop.store(true);
+    churn.join();
+    EXPECT_GE(made.load(), 50);
+    EXPECT_EQ(nullptr, REDAInlineList_getFirst(&a.udp()->_multicastRecvResources)) << "every resource left the list";
+  }
+  g_withSecond.store(false);
+  QEXOsapiInterfaces_setSource(nullptr, nullptr);
+}
+
 TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
   QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
   g_withSecond.store(false);

@@ -81,6 +81,14 @@ struct SendResource {
   SendResource &operator=(const SendResource &) = delete;
 };
 
+// A host name that no lookup resolves and that no resolver is ever asked about: its first label is
+// longer than the 63 characters a DNS label may have, so the lookup fails before any query leaves
+// this host.
+inline const std::string &unresolvableHostName() {
+  static const std::string name = std::string(64, 'u') + ".invalid";
+  return name;
+}
+
 inline REDAWorker *testWorker() {
   static char name[] = "testWorker";
   static REDAWorker worker = [] {

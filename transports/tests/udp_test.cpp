@@ -62,10 +62,10 @@ TEST(UdpTransport, CreationLowersMessageSizeAndChecksProperty) {
   EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
   EXPECT_TRUE(log.contains("Invalid transport properties."));
   p = loopbackProperty();
-  char bad[] = "no-such-host.invalid";
-  p.public_address = bad;
+  std::string bad = unresolvableHostName();
+  p.public_address = bad.data();
   EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
-  EXPECT_TRUE(log.contains("error resolving public IP address 'no-such-host.invalid'"));
+  EXPECT_TRUE(log.contains("error resolving public IP address '" + bad + "'"));
   p = loopbackProperty();
   p.multicast_ttl = 256;
   EXPECT_EQ(nullptr, ZOVA_Transport_UDPv4_newI(&p, nullptr, nullptr, nullptr));
