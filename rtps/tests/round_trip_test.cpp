@@ -388,3 +388,35 @@ TEST_F(RoundTripTest, DestinationsDecideWhoHearsIt) {
     }
   }
 }
+
+// The CRC the generator computes is the one the interpreter checks: the message passes, and the
+// same message with one octet changed is dropped and counted as corrupted.
+TEST_F(RoundTripTest, GeneratedCrcIsCheckedByTheInterpreter) {
+  MIGGenerator_delete(generator, capture.worker());
+  MIGGeneratorProperty gp = MIG_GENERATOR_PROPERTY_DEFAULT;
+  gp.computeCrc = 1;
+  generator = MIGGenerator_new(REMOTE_PREFIX.hostId, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId, capture.sender(),
+                               &gp, nullptr, capture.factory());
+  ASSERT_NE(nullptr, generator);
+  MIGInterpreterProperty ip{};
+  MIGInterpreter_getProperty(interpreter_, &ip);
+  ip.checkCrc = 1;
+  MIGInterpreter_setProperty(interpreter_, &ip);
+  const REDASequenceNumber s1 = {0, 1}, s9 = {0, 9};
+  for (int endianness : kByteOrders) {
+    Submessage g;
+    Call call;
+    ASSERT_TRUE(roundTrip(endianness, [&](REDAWorker *w) {
+      return MIGGenerator_addHeartbeat(generator, 0, &kToLocalReader, kRemoteWriter, &s1, &s9, nullptr, nullptr, 3, 1,
+                                       w);
+    }, &g, &call));
+    std::vector<char> bytes = only(capture.messages()).bytes;
+    ASSERT_EQ(MIG_RTPS_CRC, static_cast<uint8_t>(bytes[20])) << "the CRC follows the header";
+    const MIGInterpreterStat before = stat();
+    bytes.back() ^= 0x01;
+    calls.clear();
+    parse(bytes);
+    EXPECT_TRUE(calls.empty()) << "a changed octet drops the message";
+    EXPECT_EQ(before.corruptedMessageCount + 1, stat().corruptedMessageCount);
+  }
+}
