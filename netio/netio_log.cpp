@@ -1,5 +1,7 @@
 #include "netio/netio_log.h"
 
+#include "platform/clock.h"
+
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_NETIO;
 }  // namespace
@@ -34,3 +36,20 @@ const QEXLogMessage QEXNetioLog_NO_ENTRYPORT_TO_SERVICE = {QEXLog_makeId(M, 4, 0
 const QEXLogMessage QEXNetioLog_UNREMOVED_ENTRYPORT = {QEXLog_makeId(M, 4, 0x003), "unremoved EP\n"};
 const QEXLogMessage QEXNetioLog_SKIPPING_LOCATORS = {QEXLog_makeId(M, 5, 0x01A),
                                                      "*** SKIPPING some locators; not enough room  ***\n"};
+
+QEXNetioWorkerStat *QEXNetioLog_getWorkerStat(REDAWorker *worker, uint32_t submodule, const char *method) {
+  QEXNetioWorkerStat *stat =
+      static_cast<QEXNetioWorkerStat *>(REDAWorker_assertObject(worker, QEXNetioWorkerStat_g_objectPerWorker));
+  if (stat == nullptr) {
+    QEXLog_emit(QEXNetioLog_g_module, submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "workerStat");
+  }
+  return stat;
+}
+
+bool QEXNetioLog_readClock(QEXClock *clock, QEXNtpTime *time_out, uint32_t submodule, const char *method) {
+  if (clock != nullptr && clock->getTime(clock, time_out)) {
+    return true;
+  }
+  QEXLog_emit(QEXNetioLog_g_module, submodule, QEXLog_LEVEL_WARNING, method, &QEXNetioLog_GET_TIME_FAILURE);
+  return false;
+}

@@ -1,7 +1,13 @@
 // Log templates and submodule bits of the network I/O module (message ids 0x0209xxxx).
 #pragma once
 
+#include <cstdint>
+
+#include "containers/worker_stat.h"
 #include "platform/log.h"
+
+struct QEXClock;
+struct QEXNtpTime;
 
 // Submodule bits of the network I/O module's mask pair.
 constexpr uint32_t QEXNetioLog_SUBMODULE_COMMON = 0x1;
@@ -12,6 +18,28 @@ constexpr uint32_t QEXNetioLog_SUBMODULE_RECEIVER = 0x40;
 // The level bit that, with the sender's or the receiver's submodule bit, turns on the per-worker
 // send and receive statistics.
 constexpr uint32_t QEXNetioLog_LEVEL_STATISTICS = 0x100;
+
+// Whether the per-worker statistics of a submodule (the sender's or the receiver's bit) are
+// collected: the statistics level bit and the submodule's bit are set and the per-worker records
+// are registered. Three plain reads, so a path with statistics off pays nothing more.
+inline bool QEXNetioLog_isStatisticsOn(uint32_t submodule) {
+  return (QEXNetioLog_g_module.instrumentationMask.load(std::memory_order_relaxed) & QEXNetioLog_LEVEL_STATISTICS) !=
+             0 &&
+         (QEXNetioLog_g_module.submoduleMask.load(std::memory_order_relaxed) & submodule) != 0 &&
+         QEXNetioWorkerStat_g_objectPerWorker != nullptr;
+}
+
+// The worker's statistics record (made on its first use), or null after the error "!workerStat".
+QEXNetioWorkerStat *QEXNetioLog_getWorkerStat(REDAWorker *worker, uint32_t submodule, const char *method);
+
+// Adds a byte count to a 64-bit count kept as a high and a low word.
+inline void QEXNetioLog_addCount(REDASequenceNumber *count, int64_t bytes) {
+  *count = REDASequenceNumber_fromInt64(REDASequenceNumber_toInt64(*count) + bytes);
+}
+
+// Reads the clock into time_out; a missing clock or a failed read logs the warning "!getTime"
+// under the submodule and leaves time_out as it was.
+bool QEXNetioLog_readClock(QEXClock *clock, QEXNtpTime *time_out, uint32_t submodule, const char *method);
 
 extern const QEXLogMessage QEXNetioLog_ALIAS_LIST_TOO_LONG_ss;        // 0x2090011
 extern const QEXLogMessage QEXNetioLog_LOCATOR_STRING_TOO_LONG;       // "locator string too long"

@@ -557,6 +557,14 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
   if ((me->state.load(std::memory_order_acquire) & QEX_NETIO_RECEIVER_STATE_RUNNING) == 0) {
     return -1;
   }
+  QEXNetioWorkerStat *stat = nullptr;
+  if (QEXNetioLog_isStatisticsOn(SUB)) {
+    stat = QEXNetioLog_getWorkerStat(worker, SUB, METHOD);
+    if (stat == nullptr) {
+      return 0;
+    }
+    QEXNetioLog_readClock(me->clock, &stat->timeReceiveEntered, SUB, METHOD);
+  }
   REDAWeakReference_setInvalid(resource_out);
   message_out->message.buffer.length = 0;
   message_out->message.buffer.pointer = nullptr;
@@ -649,13 +657,17 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     QEXNetioReceiver_disownResource(me, resource_out, worker);
     message_out->message.buffer.length = 0;
     REDAWeakReference_setInvalid(resource_out);
+    if (stat != nullptr && result != 0) {
+      QEXNetioLog_readClock(me->clock, &stat->timeReceiveExited, SUB, METHOD);
+    }
     return result;
   }
-  if (me->clock == nullptr || !me->clock->getTime(me->clock, &message_out->receptionTime)) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_GET_TIME_FAILURE);
-  }
+  QEXNetioLog_readClock(me->clock, &message_out->receptionTime, SUB, METHOD);
   QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &QEXNetioLog_RECEIVED_sd, workerName(worker),
               message_out->message.buffer.length);
+  if (stat != nullptr) {
+    QEXNetioLog_addCount(&stat->received, message_out->message.buffer.length);
+  }
   const char *bytes = message_out->message.buffer.pointer;
   if (bytes != nullptr && bytes != buffer->pointer) {
     // The plug-in lent its own buffer: kept until the loan is returned.
@@ -667,6 +679,9 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     } else {
       logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
     }
+  }
+  if (stat != nullptr) {
+    QEXNetioLog_readClock(me->clock, &stat->timeReceiveExited, SUB, METHOD);
   }
   return 1;
 }

@@ -648,6 +648,14 @@ int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *grou
                       me == nullptr || worker == nullptr || buffers == nullptr || buffer_count < 1 ||
                           (group == nullptr) == (destinations == nullptr),
                       return 0);
+  QEXNetioWorkerStat *stat = nullptr;
+  if (QEXNetioLog_isStatisticsOn(SUB)) {
+    stat = QEXNetioLog_getWorkerStat(worker, SUB, METHOD);
+    if (stat == nullptr) {
+      return 0;
+    }
+    QEXNetioLog_readClock(me->clock, &stat->timeSendEntered, SUB, METHOD);
+  }
   QEXNetioCursorStack stack;
   REDACursor *destinationCursor = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
   REDACursor *resources = destinationCursor != nullptr
@@ -686,5 +694,14 @@ int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *grou
     });
     return true;
   });
+  stack.finishAll();
+  if (stat != nullptr) {
+    int64_t bytes = 0;
+    for (int i = 0; i < buffer_count; ++i) {
+      bytes += buffers[i].length;
+    }
+    QEXNetioLog_addCount(&stat->sent, bytes);
+    QEXNetioLog_readClock(me->clock, &stat->timeSendExited, SUB, METHOD);
+  }
   return sent > 0 || !resourceMissing ? 1 : 0;
 }

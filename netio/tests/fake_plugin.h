@@ -43,6 +43,7 @@ struct FakePlugin {
   bool refuseUnshare = false;
   bool failSend = false;
   bool lendBuffers = false;       // receive lends its own buffer instead of filling the caller's
+  int emptyResult = 0;            // what receive returns when no message is queued (-1: unblocked)
   std::string convertible;        // the one transport text string_to_address accepts ("" accepts none)
   ZOVA_Transport_Address converted{};
   // Records.
@@ -127,7 +128,7 @@ struct FakePlugin {
     message->loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
     if (me->incoming.empty()) {
       message->buffer.length = 0;
-      return 0;
+      return me->emptyResult;
     }
     std::string m = me->incoming.front();
     me->incoming.pop_front();

@@ -10,7 +10,9 @@
 #include "containers/cursor.h"
 #include "containers/database.h"
 #include "containers/worker.h"
+#include "containers/worker_stat.h"
 #include "netio/configurator.h"
+#include "platform/clock.h"
 #include "netio/tests/fake_plugin.h"
 #include "netio/tests/netio_log_capture.h"
 
@@ -26,6 +28,74 @@ struct StopCounter {
     self->object = object;
     self->stopped.fetch_add(1);
   }
+};
+
+// A clock whose every read is one second later than the one before; reads fail while fail is set.
+struct StepClock {
+  QEXClock parent{};  // first member: the clock pointer is the StepClock pointer
+  std::atomic<int32_t> seconds{0};
+  std::atomic<bool> fail{false};
+  StepClock() { parent.getTime = &getTime; }
+  QEXClock *clock() { return &parent; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *time) {
+    auto *me = reinterpret_cast<StepClock *>(clock);
+    if (me->fail.load()) {
+      return false;
+    }
+    *time = QEXNtpTime{me->seconds.fetch_add(1) + 1, 0};
+    return true;
+  }
+};
+
+// Per-worker network statistics for the life of the object: the records registered with the
+// factory and the statistics level bit turned on for every submodule.
+class NetioStatisticsOn {
+ public:
+  NetioStatisticsOn(REDAWorkerFactory *factory, REDAWorker *worker) : factory_(factory), worker_(worker) {
+    EXPECT_EQ(1, QEXNetioWorkerStat_init(factory_));
+    QEXNetioLog_getBitmaps(&sub_, &inst_);
+    QEXNetioLog_setBitmaps(0xFFFFFFFFu, inst_ | QEXNetioLog_LEVEL_STATISTICS);
+  }
+  ~NetioStatisticsOn() {
+    QEXNetioLog_setBitmaps(sub_, inst_);
+    QEXNetioWorkerStat_finalize(factory_, worker_);
+  }
+  NetioStatisticsOn(const NetioStatisticsOn &) = delete;
+  NetioStatisticsOn &operator=(const NetioStatisticsOn &) = delete;
+  // The worker's record, or null when it has none yet.
+  QEXNetioWorkerStat *of(REDAWorker *worker) const {
+    return static_cast<QEXNetioWorkerStat *>(REDAWorker_getObject(worker, QEXNetioWorkerStat_g_objectPerWorker));
+  }
+
+ private:
+  REDAWorkerFactory *factory_;
+  REDAWorker *worker_;
+  uint32_t sub_ = 0, inst_ = 0;
+};
+
+// Replaces the statistics records by a kind of per-worker object that can never be made, for the
+// life of the object: every worker then lacks its record.
+class NetioStatisticsUnavailable {
+ public:
+  explicit NetioStatisticsUnavailable(REDAWorkerFactory *factory, REDAWorker *worker)
+      : factory_(factory), worker_(worker), saved_(QEXNetioWorkerStat_g_objectPerWorker) {
+    broken_ = REDAWorkerFactory_createObjectPerWorker(factory, nullptr, &createNothing, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, broken_);
+    QEXNetioWorkerStat_g_objectPerWorker = broken_;
+  }
+  ~NetioStatisticsUnavailable() {
+    QEXNetioWorkerStat_g_objectPerWorker = saved_;
+    REDAWorkerFactory_destroyObjectPerWorker(factory_, broken_, worker_);
+  }
+  NetioStatisticsUnavailable(const NetioStatisticsUnavailable &) = delete;
+  NetioStatisticsUnavailable &operator=(const NetioStatisticsUnavailable &) = delete;
+
+ private:
+  static void *createNothing(void *, REDAWorker *) { return nullptr; }
+  REDAWorkerFactory *factory_;
+  REDAWorker *worker_;
+  REDAObjectPerWorker *saved_;
+  REDAObjectPerWorker *broken_ = nullptr;
 };
 
 class NetioTest : public ::testing::Test {

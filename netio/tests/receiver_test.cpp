@@ -11,7 +11,10 @@
 namespace {
 
 using korvane::test::FakePlugin;
+using korvane::test::NetioStatisticsOn;
+using korvane::test::NetioStatisticsUnavailable;
 using korvane::test::NetioTest;
+using korvane::test::StepClock;
 using korvane::test::StopCounter;
 
 class NetioReceiver : public NetioTest {
@@ -19,7 +22,7 @@ class NetioReceiver : public NetioTest {
   void make(int32_t flags = 2) {
     QEXNetioReceiverProperty p = QEX_NETIO_RECEIVER_PROPERTY_DEFAULT;
     p.flags = flags;
-    receiver_ = QEXNetioReceiver_new(nullptr, tableEA_, database_, &stop_.listener, registry_, &p, worker_);
+    receiver_ = QEXNetioReceiver_new(clock_.clock(), tableEA_, database_, &stop_.listener, registry_, &p, worker_);
     ASSERT_NE(nullptr, receiver_);
   }
   void TearDown() override {
@@ -49,6 +52,7 @@ class NetioReceiver : public NetioTest {
 
   FakePlugin udp{1, 32, 65507, "udpv4"};
   FakePlugin udp2{1, 32, 65507, "udpv4"};  // outlives the receiver's entry ports, like udp
+  StepClock clock_;
   StopCounter stop_;
   QEXNetioReceiver *receiver_ = nullptr;
   char buffer_[1024] = {};
@@ -223,6 +227,61 @@ TEST_F(NetioReceiver, WakeupRemovesEveryEntryPortAndReceivesEndAtOnce) {
   EXPECT_EQ(-1, receive(&m, &r));
   QEXNetioReceiver_delete(receiver_, worker_);  // refused while woken
   EXPECT_TRUE(log().contains("!precondition"));
+}
+
+TEST_F(NetioReceiver, StatisticsCountTheBytesAndMarkEachReceiveThatEnds) {
+  make();
+  routed(udp, "builtin.udpv4");
+  add(info(1, "10.0.0.1", 7400));
+  NetioStatisticsOn statistics(factory_, worker_);
+  udp.incoming = {"first", "second"};
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  ASSERT_EQ(1, receive(&m, &r));
+  QEXNetioWorkerStat *stat = statistics.of(worker_);
+  ASSERT_NE(nullptr, stat);
+  EXPECT_EQ(5, REDASequenceNumber_toInt64(stat->received));
+  // Entered, then the reception time, then exited: three reads in that order.
+  EXPECT_LT(0, stat->timeReceiveEntered.sec);
+  EXPECT_LT(stat->timeReceiveEntered.sec, m.receptionTime.sec);
+  EXPECT_LT(m.receptionTime.sec, stat->timeReceiveExited.sec);
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
+  ASSERT_EQ(1, receive(&m, &r));
+  EXPECT_EQ(11, REDASequenceNumber_toInt64(stat->received));
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
+
+  // Nothing received (result 0): entered is marked, exited is not, nothing is counted.
+  QEXNtpTime exited = stat->timeReceiveExited;
+  ASSERT_EQ(0, receive(&m, &r));
+  EXPECT_LT(exited.sec, stat->timeReceiveEntered.sec);
+  EXPECT_EQ(exited.sec, stat->timeReceiveExited.sec);
+  EXPECT_EQ(11, REDASequenceNumber_toInt64(stat->received));
+  // An unblocked receive (result -1) ends the call: exited is marked.
+  udp.emptyResult = -1;
+  ASSERT_EQ(-1, receive(&m, &r));
+  EXPECT_LT(exited.sec, stat->timeReceiveExited.sec);
+  EXPECT_EQ(11, REDASequenceNumber_toInt64(stat->received));
+}
+
+TEST_F(NetioReceiver, ReceiveWithStatisticsOnButNoRecordForTheWorkerTakesNothing) {
+  make();
+  routed(udp, "builtin.udpv4");
+  add(info(1, "10.0.0.1", 7400));
+  NetioStatisticsOn statistics(factory_, worker_);
+  udp.incoming = {"kept"};
+  {
+    NetioStatisticsUnavailable unavailable(factory_, worker_);
+    QEXNetioReceiverMessage m{};
+    REDAWeakReference r{};
+    EXPECT_EQ(0, receive(&m, &r));
+    EXPECT_TRUE(log().contains("!workerStat"));
+  }
+  // The message was left with the transport and no resource stayed claimed.
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  ASSERT_EQ(1, receive(&m, &r));
+  EXPECT_EQ("kept", std::string(m.message.buffer.pointer, static_cast<size_t>(m.message.buffer.length)));
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
 }
 
 }  // namespace

@@ -9,14 +9,17 @@
 namespace {
 
 using korvane::test::FakePlugin;
+using korvane::test::NetioStatisticsOn;
+using korvane::test::NetioStatisticsUnavailable;
 using korvane::test::NetioTest;
+using korvane::test::StepClock;
 using korvane::test::StopCounter;
 
 class NetioSender : public NetioTest {
  protected:
   void SetUp() override {
     NetioTest::SetUp();
-    sender_ = QEXNetioSender_new(nullptr, tableEA_, database_, &stop_.listener, registry_, nullptr, worker_);
+    sender_ = QEXNetioSender_new(clock_.clock(), tableEA_, database_, &stop_.listener, registry_, nullptr, worker_);
     ASSERT_NE(nullptr, sender_);
   }
   void TearDown() override {
@@ -47,6 +50,7 @@ class NetioSender : public NetioTest {
 
   FakePlugin udpA{1, 32, 65507, "udpv4"};
   FakePlugin udpB{1, 32, 1400, "udpv4"};
+  StepClock clock_;
   StopCounter stop_;
   QEXNetioSender *sender_ = nullptr;
 };
@@ -180,6 +184,55 @@ TEST_F(NetioSender, GroupsCountTheirDestinations) {
   int32_t size = 0, gather = 0;
   EXPECT_EQ(0, QEXNetioSender_queryLeastCommonCapability(sender_, &size, &gather, group, &h1, 1, worker_));
   QEXNetioSender_destroyDestinationGroup(sender_, group);
+}
+
+TEST_F(NetioSender, StatisticsCountTheBytesAndMarkEachSend) {
+  route(udpA, "builtin.udpv4");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  REDAWeakReference h = add(info(1, "10.0.0.1", 7400));
+  {
+    // Off (the level bit is clear): the worker gets no record.
+    NetioStatisticsOn records(factory_, worker_);
+    QEXNetioLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu & ~QEXNetioLog_LEVEL_STATISTICS);
+    ASSERT_EQ(1, send(&h, 1, "hello"));
+    EXPECT_EQ(nullptr, records.of(worker_));
+  }
+  NetioStatisticsOn statistics(factory_, worker_);
+  ASSERT_EQ(1, send(&h, 1, "hello"));
+  QEXNetioWorkerStat *stat = statistics.of(worker_);
+  ASSERT_NE(nullptr, stat);
+  EXPECT_EQ(5, REDASequenceNumber_toInt64(stat->sent));
+  const QEXNtpTime firstExit = stat->timeSendExited;
+  EXPECT_LT(0, stat->timeSendEntered.sec);
+  EXPECT_LT(stat->timeSendEntered.sec, firstExit.sec);
+  // Bytes add up across sends, also when the plug-in fails (they count what was handed over), and
+  // carry into the high word.
+  udpA.failSend = true;
+  ASSERT_EQ(1, send(&h, 1, "seven b"));
+  EXPECT_EQ(12, REDASequenceNumber_toInt64(stat->sent));
+  EXPECT_LT(firstExit.sec, stat->timeSendEntered.sec);
+  EXPECT_LT(stat->timeSendEntered.sec, stat->timeSendExited.sec);
+  stat->sent = REDASequenceNumber{0, 0xFFFFFFFEu};
+  ASSERT_EQ(1, send(&h, 1, "abc"));
+  EXPECT_EQ(1, stat->sent.high);
+  EXPECT_EQ(1u, stat->sent.low);
+  // A clock that fails leaves the marks unset and only warns.
+  clock_.fail = true;
+  const QEXNtpTime exited = stat->timeSendExited;
+  ASSERT_EQ(1, send(&h, 1, "abc"));
+  EXPECT_EQ(exited.sec, stat->timeSendExited.sec);
+  EXPECT_TRUE(log().contains("!getTime"));
+}
+
+TEST_F(NetioSender, SendWithStatisticsOnButNoRecordForTheWorkerSendsNothing) {
+  route(udpA, "builtin.udpv4");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  REDAWeakReference h = add(info(1, "10.0.0.1", 7400));
+  NetioStatisticsOn statistics(factory_, worker_);
+  NetioStatisticsUnavailable unavailable(factory_, worker_);
+  EXPECT_EQ(0, send(&h, 1));
+  EXPECT_EQ(0u, udpA.sendCount());
+  EXPECT_TRUE(log().contains("!workerStat"));
 }
 
 }  // namespace
