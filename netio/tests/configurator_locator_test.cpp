@@ -125,11 +125,44 @@ TEST_F(NetioLocators, MalformedTexts) {
   EXPECT_EQ(0, count_);
 }
 
+// An address text that both IP plug-ins accept, asked for multicast locators only: the UDPv6
+// candidate holds the same 16 octets but is not multicast for its kind.
+TEST_F(NetioLocators, MulticastOnlyKeepsTheKindWhoseAddressIsMulticast) {
+  FakePlugin v4{1, 32, 65507, "udpv4"};
+  FakePlugin v6{2, 128, 65507, "udpv6"};
+  install(v4, "builtin.udpv4");
+  install(v6, "builtin.udpv6");
+  ASSERT_EQ(1, QEXNetioConfigurator_addDefaultRoutes(registry_, worker_));
+  ASSERT_EQ(1, fromString("239.255.0.1", 1));
+  ASSERT_EQ(1, count_);
+  EXPECT_EQ(1, locators_[0].kind);
+  ASSERT_EQ(1, fromString("239.255.0.1", 0));
+  ASSERT_EQ(2, count_);
+  EXPECT_EQ(2, locators_[1].kind);
+  EXPECT_EQ(0, std::memcmp(&locators_[0].address, &locators_[1].address, sizeof locators_[0].address));
+  // A default alias list narrows the plug-ins that take part.
+  count_ = 0;
+  ASSERT_EQ(1, fromString("239.255.0.1", 0, "builtin.udpv6"));
+  ASSERT_EQ(1, count_);
+  EXPECT_EQ(2, locators_[0].kind);
+  ASSERT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPluginsByAlias(registry_, "", worker_));
+}
+
 TEST_F(NetioLocators, CapacityCutsShortAndSetsTheExcessFlag) {
   FakePlugin fake{1, 32, 65507, "udpv4"};
   fake.interfaces = {addressOf("10.0.0.1"), addressOf("10.0.0.2")};
   install(fake, "fake");
   QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  // An alias without an address: one locator per receive interface, in the plug-in's order.
+  ASSERT_EQ(1, fromString("fake://", 0));
+  ASSERT_EQ(2, count_);
+  EXPECT_EQ(0, excess_);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(1, locators_[i].kind);
+    EXPECT_EQ(7400u, locators_[i].port);
+    EXPECT_EQ(0, std::memcmp(&fake.interfaces[static_cast<size_t>(i)], &locators_[i].address, 16)) << i;
+  }
+  count_ = 0;
   capacity_ = 1;
   ASSERT_EQ(1, fromString("fake://", 0));
   EXPECT_EQ(1, count_);
@@ -189,7 +222,45 @@ TEST(NetioDefaultNetworkAddress, OctalDigitsOfTheValues) {
   EXPECT_EQ(2, a.network_ordered_value[1]);
 }
 
-class NetioSetup : public NetioTest {};
+class NetioSetup : public NetioTest {
+ protected:
+  int installedCount() {
+    int count = -1;
+    EXPECT_EQ(1, QEXNetioConfigurator_getInstalledTransportPluginCount(registry_, &count, worker_));
+    return count;
+  }
+};
+
+// A set-up that fails leaves nothing behind: no record, no route.
+TEST_F(NetioSetup, FailedSetupLeavesNothingInstalledOrRouted) {
+  // The destination route of a plug-in of class -1 cannot be added: the install is undone.
+  FakePlugin invalidClass{-1, 32, 65507, "odd"};
+  ZOVA_Transport_Address zero{};
+  REDAWeakReference h{};
+  EXPECT_EQ(0, QEXNetioConfiguratorUtil_setupTransportPlugin(&h, registry_, "odd", &zero, nullptr,
+                                                            invalidClass.plugin(), worker_));
+  EXPECT_TRUE(log().contains("!add destination route"));
+  EXPECT_EQ(0, installedCount());
+  ZOVA_Transport_Address v4 = addressOf("10.0.0.1");
+  EXPECT_EQ(0, QEXNetioConfigurator_isAddressAllowedByRoutingTable(
+                   registry_, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &h, &v4, worker_));
+
+  // The UDPv4 set-up of a worker that cannot lock the registry's tables (it holds an area of a
+  // higher level): the install fails, the new plug-in is deleted and null returned.
+  REDAExclusiveArea *higher = REDAWorkerFactory_createExclusiveArea(factory_, 40);
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, higher));
+  ZOVA_Transport_UDP_Property udp = loopbackOnly();
+  log().clear();
+  EXPECT_EQ(nullptr, QEXNetioConfiguratorUtil_setupUDPv4Plugin(&h, registry_, nullptr, nullptr, "builtin.udpv4", &udp,
+                                                               worker_));
+  EXPECT_TRUE(log().contains("!install transport plugin"));
+  EXPECT_TRUE(log().contains("!setup"));
+  ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, higher));
+  REDAWorkerFactory_destroyExclusiveArea(factory_, higher);
+  EXPECT_EQ(0, installedCount());
+  EXPECT_EQ(0, QEXNetioConfigurator_isAddressAllowedByRoutingTable(
+                   registry_, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &h, &v4, worker_));
+}
 
 TEST_F(NetioSetup, SetupRoutesAndCleanupByAliasRemovesEverything) {
   FakePlugin a{1, 32, 65507, "udpv4"};
