@@ -4,6 +4,7 @@
 
 #include "containers/ordered_data_type.h"
 #include "containers/string.h"
+#include "netio/area_compare.h"
 #include "netio/cursor_stack.h"
 #include "netio/netio_log.h"
 #include "platform/heap.h"
@@ -21,16 +22,6 @@ namespace {
 constexpr uint32_t SUB = QEXNetioLog_SUBMODULE_CONFIGURATOR;
 const char *const INSTALLED = QEX_NETIO_CONFIGURATOR_INSTALLED_PLUGINS_TABLE_NAME;
 
-REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *table, QEXNetioCursorStack &stack,
-                        const char *method, REDAWorker *worker) {
-  return QEXNetioCursor_start(perWorker, table, stack.cursors, &stack.count, &QEXNetioLog_g_module, SUB, method,
-                              worker);
-}
-
-bool lockCursor(REDACursor *cursor, const char *table, const char *method) {
-  return QEXNetioCursor_lock(cursor, table, &QEXNetioLog_g_module, SUB, method);
-}
-
 // True when the plug-in has its property and every operation but return_loaned_buffer_rEA.
 bool pluginIsComplete(const ZOVA_Transport_Plugin *p) {
   return p != nullptr && p->property != nullptr && p->send != nullptr && p->receive_rEA != nullptr &&
@@ -43,24 +34,30 @@ bool pluginIsComplete(const ZOVA_Transport_Plugin *p) {
          p->register_listener_cEA != nullptr && p->delete_ != nullptr;
 }
 
-// The plug-in and the read-only area of the record the cursor stands on.
-ZOVA_Transport_Plugin *recordPlugin(REDACursor *cursor) {
-  const void *key = REDACursor_getKey(cursor);
-  if (key == nullptr) {
-    return nullptr;
-  }
-  ZOVA_Transport_Plugin *plugin = nullptr;
-  std::memcpy(&plugin, key, sizeof plugin);
-  return plugin;
-}
-
 const QEXNetioInstalledPlugin *recordArea(REDACursor *cursor) {
   return static_cast<const QEXNetioInstalledPlugin *>(REDACursor_getReadOnlyArea(cursor));
 }
 
-int compareInstalledPlugin(const void *a, const void *b) {
-  int c = std::memcmp(a, b, sizeof(QEXNetioInstalledPlugin));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+// Walks the installed plug-ins in key order (ascending class id), the table locked when lock is
+// set: fn(plugin, area) for every record, returning false to end the walk. False when the walk
+// could not start.
+template <typename F>
+bool forEachInstalledPlugin(QEXNetioConfigurator *me, bool lock, const char *method, REDAWorker *worker, F fn) {
+  QEXNetioCursorStack stack(SUB, method);
+  REDACursor *cursor = lock ? stack.startLocked(me->installedPluginsCursor, INSTALLED, worker)
+                            : stack.start(me->installedPluginsCursor, INSTALLED, worker);
+  if (cursor == nullptr) {
+    return false;
+  }
+  REDACursor_gotoTop(cursor);
+  while (REDACursor_gotoNext(cursor)) {
+    const QEXNetioInstalledPlugin *area = nullptr;
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
+    if (!fn(plugin, area)) {
+      break;
+    }
+  }
+  return true;
 }
 
 void printInstalledPlugin(const void *value, const char *name, int32_t indent) {
@@ -72,11 +69,6 @@ void printInstalledPlugin(const void *value, const char *name, int32_t indent) {
   }
   QEXNetioAliasList_print(p->aliasList, "aliasList", indent);
   ZOVA_Transport_Address_print(&p->networkAddress, "networkAddress", indent);
-}
-
-int compareRoute(const void *a, const void *b) {
-  int c = std::memcmp(a, b, sizeof(QEXNetioRoute));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 void printRoute(const void *value, const char *name, int32_t indent) {
@@ -129,6 +121,21 @@ bool createTable(QEXNetioConfigurator *me, REDAWeakReference *reference, REDACur
 
 }  // namespace
 
+ZOVA_Transport_Plugin *QEXNetioConfigurator_getCurrentPluginI(REDACursor *cursor,
+                                                            const QEXNetioInstalledPlugin **area_out) {
+  const void *key = REDACursor_getKey(cursor);
+  const QEXNetioInstalledPlugin *area = recordArea(cursor);
+  if (area_out != nullptr) {
+    *area_out = area;
+  }
+  if (key == nullptr || area == nullptr) {
+    return nullptr;
+  }
+  ZOVA_Transport_Plugin *plugin = nullptr;
+  std::memcpy(&plugin, key, sizeof plugin);
+  return plugin;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
@@ -138,7 +145,7 @@ int QEXNetioConfigurator_enableInstalledPluginsTableI(QEXNetioConfigurator *me, 
                              &ZOVA_Transport_Plugin_compare, &ZOVA_Transport_Plugin_print);
   REDAOrderedDataType readOnly;
   REDAOrderedDataType_define(&readOnly, sizeof(QEXNetioInstalledPlugin), alignof(QEXNetioInstalledPlugin),
-                             &compareInstalledPlugin, &printInstalledPlugin);
+                             &QEXNetioArea_compareBytes<QEXNetioInstalledPlugin>, &printInstalledPlugin);
   return createTable(me, &me->installedPluginsTable, &me->installedPluginsCursor, INSTALLED, &key, &readOnly,
                      &QEXNetioConfigurator_onInstalledPluginsTableFinalizedI,
                      &QEXNetioConfigurator_onInstalledPluginsRecordFinalizedI, &me->property.installedPluginsGrowth,
@@ -156,7 +163,8 @@ int QEXNetioConfigurator_enableRoutingTableI(QEXNetioConfigurator *me, const cha
   REDAOrderedDataType_define(&key, sizeof(uint32_t), alignof(uint32_t), &REDAOrderedDataType_compareUInt,
                              &REDAOrderedDataType_printUInt);
   REDAOrderedDataType readOnly;
-  REDAOrderedDataType_define(&readOnly, sizeof(QEXNetioRoute), alignof(QEXNetioRoute), &compareRoute, &printRoute);
+  REDAOrderedDataType_define(&readOnly, sizeof(QEXNetioRoute), alignof(QEXNetioRoute),
+                             &QEXNetioArea_compareBytes<QEXNetioRoute>, &printRoute);
   return createTable(me, destination ? &me->destinationRoutingTable : &me->entryportRoutingTable,
                      destination ? &me->destinationRoutingCursor : &me->entryportRoutingCursor, tableName, &key,
                      &readOnly, &QEXNetioConfigurator_onRoutingTableFinalizedI, nullptr,
@@ -202,22 +210,18 @@ QEXNetioConfigurator *QEXNetioConfigurator_new(const QEXNetioConfiguratorPropert
   }
   me->freeWhenStopped.store(1, std::memory_order_release);
   me->state.store(QEX_NETIO_CONFIGURATOR_STATE_SHUTDOWN, std::memory_order_release);
-  const REDAWeakReference *tables[] = {&me->installedPluginsTable, &me->destinationRoutingTable,
-                                       &me->entryportRoutingTable};
-  for (const REDAWeakReference *table : tables) {
-    if (!QEXNetioWeakReference_isInvalid(table)) {
-      QEXNetioCursor_removeTableWithOwnCursor(me->database, table, worker);
-    }
-  }
+  const REDAWeakReference *const tables[] = {&me->installedPluginsTable, &me->destinationRoutingTable,
+                                             &me->entryportRoutingTable};
+  QEXNetioCursor_removeTablesWithOwnCursors(me->database, tables, 3, worker);
   return nullptr;
 }
 
 int QEXNetioConfigurator_disableTableI(QEXNetioConfigurator * /*me*/, REDACursorPerWorker *perWorker, const char *tableName,
                                        REDAWorker *worker) {
   const char *const METHOD = "QEXNetioConfigurator_disableTableI";
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(perWorker, tableName, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, tableName, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.startLocked(perWorker, tableName, worker);
+  if (cursor == nullptr) {
     return 0;
   }
   if (!REDACursor_removeTable(cursor, nullptr, nullptr)) {
@@ -342,16 +346,16 @@ int QEXNetioConfigurator_installTransportPlugin(QEXNetioConfigurator *me, REDAWe
                       me == nullptr || aliasList == nullptr || networkAddress == nullptr || worker == nullptr ||
                           !pluginIsComplete(plugin),
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.startLocked(me->installedPluginsCursor, INSTALLED, worker);
+  if (cursor == nullptr) {
     return 0;
   }
   REDACursor_gotoTop(cursor);
   while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *other = recordPlugin(cursor);
-    const QEXNetioInstalledPlugin *area = recordArea(cursor);
-    if (other == nullptr || area == nullptr || other->property->classid != plugin->property->classid ||
+    const QEXNetioInstalledPlugin *area = nullptr;
+    ZOVA_Transport_Plugin *other = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
+    if (other == nullptr || other->property->classid != plugin->property->classid ||
         std::memcmp(&area->networkAddress, networkAddress, sizeof *networkAddress) != 0) {
       continue;
     }
@@ -378,9 +382,9 @@ int QEXNetioConfigurator_uninstallTransportPlugin(QEXNetioConfigurator *me, cons
   const char *const METHOD = "QEXNetioConfigurator_uninstallTransportPlugin";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || handle == nullptr || worker == nullptr,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.startLocked(me->installedPluginsCursor, INSTALLED, worker);
+  if (cursor == nullptr) {
     return 0;
   }
   if (!REDACursor_gotoWeakReference(cursor, nullptr, handle)) {
@@ -399,8 +403,8 @@ int QEXNetioConfigurator_queryTransportPlugin(QEXNetioConfigurator *me, char *al
   const char *const METHOD = "QEXNetioConfigurator_queryTransportPlugin";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || worker == nullptr || !pluginIsComplete(plugin),
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
   if (cursor == nullptr) {
     return 0;
   }
@@ -447,26 +451,21 @@ ZOVA_Transport_Plugin *QEXNetioConfigurator_getTransportPlugin(QEXNetioConfigura
   if (networkAddress_out != nullptr) {
     *networkAddress_out = area->networkAddress;
   }
-  return recordPlugin(installedPluginsCursor);
+  return QEXNetioConfigurator_getCurrentPluginI(installedPluginsCursor, nullptr);
 }
 
 ZOVA_Transport_Plugin *QEXNetioConfigurator_getTransportPluginByClass(QEXNetioConfigurator *me, int32_t classid,
                                                                     REDAWorker *worker) {
   const char *const METHOD = "QEXNetioConfigurator_getTransportPluginByClass";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || worker == nullptr, return nullptr);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
-    return nullptr;
-  }
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *plugin = recordPlugin(cursor);
+  ZOVA_Transport_Plugin *found = nullptr;
+  forEachInstalledPlugin(me, true, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin, const QEXNetioInstalledPlugin *) {
     if (plugin != nullptr && plugin->property->classid == classid) {
-      return plugin;
+      found = plugin;
     }
-  }
-  return nullptr;
+    return found == nullptr;
+  });
+  return found;
 }
 
 ZOVA_Transport_Plugin *QEXNetioConfigurator_getTransportPluginFromAlias(QEXNetioConfigurator *me,
@@ -475,22 +474,18 @@ ZOVA_Transport_Plugin *QEXNetioConfigurator_getTransportPluginFromAlias(QEXNetio
   const char *const METHOD = "QEXNetioConfigurator_getTransportPluginFromAlias";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || aliasList == nullptr || worker == nullptr,
                       return nullptr);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr) {
-    return nullptr;
-  }
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    const QEXNetioInstalledPlugin *area = recordArea(cursor);
-    if (area != nullptr && QEXNetioAliasList_matches(aliasList, area->aliasList)) {
+  ZOVA_Transport_Plugin *found = nullptr;
+  forEachInstalledPlugin(me, false, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin,
+                                                        const QEXNetioInstalledPlugin *area) {
+    if (plugin != nullptr && QEXNetioAliasList_matches(aliasList, area->aliasList)) {
+      found = plugin;
       if (networkAddress_out != nullptr) {
         *networkAddress_out = area->networkAddress;
       }
-      return recordPlugin(cursor);
     }
-  }
-  return nullptr;
+    return found == nullptr;
+  });
+  return found;
 }
 
 int32_t QEXNetioConfigurator_getTransportClassFromAlias(QEXNetioConfigurator *me, const char *aliasList,
@@ -512,9 +507,9 @@ int QEXNetioConfigurator_getInstalledTransportPluginCount(QEXNetioConfigurator *
   const char *const METHOD = "QEXNetioConfigurator_getInstalledTransportPluginCount";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || count_out == nullptr || worker == nullptr,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.startLocked(me->installedPluginsCursor, INSTALLED, worker);
+  if (cursor == nullptr) {
     return 0;
   }
   *count_out = REDACursor_getTableRecordCount(cursor);
@@ -527,21 +522,19 @@ int QEXNetioConfigurator_getInstalledTransportPlugins(QEXNetioConfigurator *me, 
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
                       me == nullptr || (plugins_out == nullptr && capacity > 0) || capacity < 0 || worker == nullptr,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
+  int written = 0;
+  bool complete = true;
+  if (!forEachInstalledPlugin(me, true, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin,
+                                                            const QEXNetioInstalledPlugin *) {
+        complete = written < capacity && plugin != nullptr;
+        if (complete) {
+          plugins_out[written++] = plugin;
+        }
+        return complete;
+      })) {
     return 0;
   }
-  int written = 0;
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *plugin = recordPlugin(cursor);
-    if (written >= capacity || plugin == nullptr) {
-      return 0;
-    }
-    plugins_out[written++] = plugin;
-  }
-  return 1;
+  return complete ? 1 : 0;
 }
 
 int QEXNetioConfigurator_getTransportInfo(QEXNetioConfigurator *me, QEXNetioTransportInfo *info_out, int *count_out,
@@ -552,27 +545,22 @@ int QEXNetioConfigurator_getTransportInfo(QEXNetioConfigurator *me, QEXNetioTran
                           worker == nullptr,
                       return 0);
   *count_out = 0;
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
-    return 0;
-  }
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *plugin = recordPlugin(cursor);
+  bool walked = forEachInstalledPlugin(me, true, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin,
+                                                                        const QEXNetioInstalledPlugin *) {
     if (plugin == nullptr) {
-      continue;
+      return true;
     }
     if (*count_out >= capacity) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_TRANSPORT_INFO_LIMIT_d,
                   *count_out);
-      break;
+      return false;
     }
     info_out[*count_out].classid = plugin->property->classid;
     info_out[*count_out].message_size_max = plugin->property->message_size_max;
     ++*count_out;
-  }
-  return 1;
+    return true;
+  });
+  return walked ? 1 : 0;
 }
 
 int QEXNetioConfigurator_getMinMaxMessageSize(QEXNetioConfigurator *me, const char *aliasList, int32_t *size_out,
@@ -581,24 +569,17 @@ int QEXNetioConfigurator_getMinMaxMessageSize(QEXNetioConfigurator *me, const ch
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || size_out == nullptr || worker == nullptr,
                       return 0);
   *size_out = 0;
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
-    return 0;
-  }
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *plugin = recordPlugin(cursor);
-    const QEXNetioInstalledPlugin *area = recordArea(cursor);
-    if (plugin == nullptr || area == nullptr || !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
-      continue;
+  bool walked = forEachInstalledPlugin(me, true, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin,
+                                                                        const QEXNetioInstalledPlugin *area) {
+    if (plugin != nullptr && QEXNetioAliasList_matches(aliasList, area->aliasList)) {
+      int32_t size = plugin->property->message_size_max;
+      if (*size_out == 0 || size < *size_out) {
+        *size_out = size;
+      }
     }
-    int32_t size = plugin->property->message_size_max;
-    if (*size_out == 0 || size < *size_out) {
-      *size_out = size;
-    }
-  }
-  return 1;
+    return true;
+  });
+  return walked ? 1 : 0;
 }
 
 int QEXNetioConfigurator_getMaxMaxMessageSize(QEXNetioConfigurator *me, int32_t *size_out, REDAWorker *worker) {
@@ -606,19 +587,14 @@ int QEXNetioConfigurator_getMaxMaxMessageSize(QEXNetioConfigurator *me, int32_t 
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || size_out == nullptr || worker == nullptr,
                       return 0);
   *size_out = 0;
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, METHOD, worker);
-  if (cursor == nullptr || !lockCursor(cursor, INSTALLED, METHOD)) {
-    return 0;
-  }
-  REDACursor_gotoTop(cursor);
-  while (REDACursor_gotoNext(cursor)) {
-    ZOVA_Transport_Plugin *plugin = recordPlugin(cursor);
+  bool walked = forEachInstalledPlugin(me, true, METHOD, worker, [&](ZOVA_Transport_Plugin *plugin,
+                                                                        const QEXNetioInstalledPlugin *) {
     if (plugin != nullptr && plugin->property->message_size_max > *size_out) {
       *size_out = plugin->property->message_size_max;
     }
-  }
-  return 1;
+    return true;
+  });
+  return walked ? 1 : 0;
 }
 
 int32_t QEXNetioConfigurator_getShmemTransportClassId(const QEXNetioConfigurator *me) {

@@ -143,6 +143,10 @@ void QEXNetioConfigurator_onInstalledPluginsTableFinalizedI(void *param, void *r
                                                              REDAWorker *worker);
 void QEXNetioConfigurator_onRoutingTableFinalizedI(void *param, void *recordParam, void *userData, REDAWorker *worker);
 void QEXNetioConfigurator_updateActivityStateI(QEXNetioConfigurator *me, REDAWorker *worker);
+// The plug-in of the installed-plug-ins record a cursor stands on, and its read-only area through
+// area_out when given; null for a record without key or area.
+ZOVA_Transport_Plugin *QEXNetioConfigurator_getCurrentPluginI(REDACursor *cursor,
+                                                            const QEXNetioInstalledPlugin **area_out);
 // The default address range of an installed plug-in: its network address with the property's
 // address_bit_count low bits ignored.
 int QEXNetioConfigurator_getDefaultAddressRange(QEXNetioAddressFilter *range_out, const ZOVA_Transport_Plugin *plugin,

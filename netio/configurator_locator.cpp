@@ -16,27 +16,13 @@ void unrecognized(const char *method, const char *part, const char *text) {
 }
 
 // The installed-plug-ins walk shared by the populate operations: the started, locked cursor.
-REDACursor *startLockedWalk(QEXNetioConfigurator *me, QEXNetioCursorStack &stack, const char *method,
-                            REDAWorker *worker) {
-  REDACursor *cursor = QEXNetioCursor_start(me->installedPluginsCursor, INSTALLED, stack.cursors, &stack.count,
-                                            &QEXNetioLog_g_module, SUB, method, worker);
-  if (cursor == nullptr || !QEXNetioCursor_lock(cursor, INSTALLED, &QEXNetioLog_g_module, SUB, method)) {
+REDACursor *startLockedWalk(QEXNetioConfigurator *me, QEXNetioCursorStack &stack, REDAWorker *worker) {
+  REDACursor *cursor = stack.startLocked(me->installedPluginsCursor, INSTALLED, worker);
+  if (cursor == nullptr) {
     return nullptr;
   }
   REDACursor_gotoTop(cursor);
   return cursor;
-}
-
-// The current record's plug-in and area.
-ZOVA_Transport_Plugin *currentPlugin(REDACursor *cursor, const QEXNetioInstalledPlugin **area_out) {
-  const void *key = REDACursor_getKey(cursor);
-  *area_out = static_cast<const QEXNetioInstalledPlugin *>(REDACursor_getReadOnlyArea(cursor));
-  if (key == nullptr || *area_out == nullptr) {
-    return nullptr;
-  }
-  ZOVA_Transport_Plugin *plugin = nullptr;
-  std::memcpy(&plugin, key, sizeof plugin);
-  return plugin;
 }
 
 // Copies at most 128 characters of an alias text into a zeroed alias list.
@@ -255,15 +241,15 @@ int QEXNetioConfigurator_populateLocators(QEXNetioConfigurator *me, int *excess_
                           aliasList == nullptr || secondAliasList == nullptr || worker == nullptr ||
                           *count_inout < 0 || *count_inout > capacity,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startLockedWalk(me, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = startLockedWalk(me, stack, worker);
   if (cursor == nullptr) {
     return 0;
   }
   *excess_out = 0;
   while (REDACursor_gotoNext(cursor)) {
     const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = currentPlugin(cursor, &area);
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
     if (plugin == nullptr || !QEXNetioAliasList_matches(secondAliasList, area->aliasList) ||
         !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
       continue;
@@ -325,8 +311,8 @@ int QEXNetioConfigurator_populateUnicastLocators(QEXNetioConfigurator *me, int *
                           capacity < 0 || aliasList == nullptr || secondAliasList == nullptr || worker == nullptr ||
                           *count_inout < 0 || *count_inout > capacity,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startLockedWalk(me, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = startLockedWalk(me, stack, worker);
   if (cursor == nullptr) {
     return 0;
   }
@@ -334,7 +320,7 @@ int QEXNetioConfigurator_populateUnicastLocators(QEXNetioConfigurator *me, int *
   ZOVA_Transport_Interface interfaces[QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX];
   while (REDACursor_gotoNext(cursor)) {
     const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = currentPlugin(cursor, &area);
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
     if (plugin == nullptr || !QEXNetioAliasList_matches(secondAliasList, area->aliasList) ||
         !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
       continue;
@@ -393,15 +379,15 @@ int QEXNetioConfigurator_queryInterface(QEXNetioConfigurator *me, int *excess_ou
                           aliasList == nullptr || capacity < 0 || worker == nullptr,
                       return 0);
   *count_out = 0;
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startLockedWalk(me, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = startLockedWalk(me, stack, worker);
   if (cursor == nullptr) {
     return 0;
   }
   ZOVA_Transport_Interface interfaces[QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX];
   while (REDACursor_gotoNext(cursor)) {
     const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = currentPlugin(cursor, &area);
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
     if (plugin == nullptr || !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
       continue;
     }

@@ -13,16 +13,6 @@ const char *const INSTALLED = QEX_NETIO_CONFIGURATOR_INSTALLED_PLUGINS_TABLE_NAM
 const char *const DESTINATION = QEX_NETIO_CONFIGURATOR_DESTINATION_ROUTING_TABLE_NAME;
 const char *const ENTRYPORT = QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME;
 
-REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *table, QEXNetioCursorStack &stack,
-                        const char *method, REDAWorker *worker) {
-  return QEXNetioCursor_start(perWorker, table, stack.cursors, &stack.count, &QEXNetioLog_g_module, SUB, method,
-                              worker);
-}
-
-bool lockCursor(REDACursor *cursor, const char *table, const char *method) {
-  return QEXNetioCursor_lock(cursor, table, &QEXNetioLog_g_module, SUB, method);
-}
-
 const QEXNetioRoute *routeOf(REDACursor *cursor) {
   return static_cast<const QEXNetioRoute *>(REDACursor_getReadOnlyArea(cursor));
 }
@@ -36,9 +26,9 @@ bool sameRange(const QEXNetioAddressFilter *a, const QEXNetioAddressFilter *b) {
 int addRoute(QEXNetioConfigurator *me, bool destination, int32_t serviceTransportClass,
              const QEXNetioAddressFilter *range, const REDAWeakReference *handle, int useGivenClass,
              REDACursor *routingCursor, REDACursor *installedPluginsCursor, const char *method, REDAWorker *worker) {
-  QEXNetioCursorStack stack;
+  QEXNetioCursorStack stack(SUB, method);
   if (installedPluginsCursor == nullptr) {
-    installedPluginsCursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, method, worker);
+    installedPluginsCursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
     if (installedPluginsCursor == nullptr) {
       return 0;
     }
@@ -61,9 +51,9 @@ int addRoute(QEXNetioConfigurator *me, bool destination, int32_t serviceTranspor
   route.pluginWR = *handle;
   const char *table = destination ? DESTINATION : ENTRYPORT;
   if (routingCursor == nullptr) {
-    routingCursor = startCursor(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, stack,
-                                method, worker);
-    if (routingCursor == nullptr || !lockCursor(routingCursor, table, method)) {
+    routingCursor =
+        stack.startLocked(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, worker);
+    if (routingCursor == nullptr) {
       return 0;
     }
   }
@@ -80,9 +70,9 @@ int addRoute(QEXNetioConfigurator *me, bool destination, int32_t serviceTranspor
 int removeRoutes(QEXNetioConfigurator *me, bool destination, const QEXNetioAddressFilter *range,
                  const REDAWeakReference *handle, REDACursor *routingCursor, REDACursor *installedPluginsCursor,
                  int removeAll, const char *method, REDAWorker *worker) {
-  QEXNetioCursorStack stack;
+  QEXNetioCursorStack stack(SUB, method);
   if (installedPluginsCursor == nullptr) {
-    installedPluginsCursor = startCursor(me->installedPluginsCursor, INSTALLED, stack, method, worker);
+    installedPluginsCursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
     if (installedPluginsCursor == nullptr) {
       return 0;
     }
@@ -104,9 +94,9 @@ int removeRoutes(QEXNetioConfigurator *me, bool destination, const QEXNetioAddre
   }
   const char *table = destination ? DESTINATION : ENTRYPORT;
   if (routingCursor == nullptr) {
-    routingCursor = startCursor(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, stack,
-                                method, worker);
-    if (routingCursor == nullptr || !lockCursor(routingCursor, table, method)) {
+    routingCursor =
+        stack.startLocked(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, worker);
+    if (routingCursor == nullptr) {
       return 0;
     }
   }
@@ -131,23 +121,33 @@ int removeRoutes(QEXNetioConfigurator *me, bool destination, const QEXNetioAddre
   return 1;
 }
 
-// Starts the three cursors of the default-route walks and locks their tables, in table order.
-bool startAllLocked(QEXNetioConfigurator *me, QEXNetioCursorStack &stack, REDACursor **installed,
-                    REDACursor **destination, REDACursor **entryport, const char *method, REDAWorker *worker) {
-  *installed = startCursor(me->installedPluginsCursor, INSTALLED, stack, method, worker);
-  if (*installed == nullptr) {
-    return false;
+// The walk of the default-route operations: the three tables are locked, in table order, for the
+// whole walk, and fn(handle, installed, destination, entryport) runs for every installed plug-in
+// in key order. fn's route operations move the installed-plug-ins cursor to the handle's record,
+// which is the record the walk stands on, so the walk goes on from there.
+template <typename F>
+int forEachInstalledHandle(QEXNetioConfigurator *me, const char *method, REDAWorker *worker, F fn) {
+  QEXNetioCursorStack stack(SUB, method);
+  REDACursor *installed = stack.start(me->installedPluginsCursor, INSTALLED, worker);
+  REDACursor *destination = stack.start(me->destinationRoutingCursor, DESTINATION, worker);
+  REDACursor *entryport = stack.start(me->entryportRoutingCursor, ENTRYPORT, worker);
+  if (!stack.lock(installed, INSTALLED) || !stack.lock(destination, DESTINATION) ||
+      !stack.lock(entryport, ENTRYPORT)) {
+    return 0;
   }
-  *destination = startCursor(me->destinationRoutingCursor, DESTINATION, stack, method, worker);
-  if (*destination == nullptr) {
-    return false;
+  REDACursor_gotoTop(installed);
+  while (REDACursor_gotoNext(installed)) {
+    REDAWeakReference handle;
+    if (!REDACursor_lookupWeakReference(installed, nullptr, &handle)) {
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "plugin WR");
+      return 0;
+    }
+    fn(&handle, installed, destination, entryport);
+    if (!REDACursor_gotoWeakReference(installed, nullptr, &handle)) {
+      return 0;
+    }
   }
-  *entryport = startCursor(me->entryportRoutingCursor, ENTRYPORT, stack, method, worker);
-  if (*entryport == nullptr) {
-    return false;
-  }
-  return lockCursor(*installed, INSTALLED, method) && lockCursor(*destination, DESTINATION, method) &&
-         lockCursor(*entryport, ENTRYPORT, method);
+  return 1;
 }
 
 }  // namespace
@@ -224,67 +224,37 @@ int QEXNetioConfigurator_removeEntryportRoutesX(QEXNetioConfigurator *me, const 
 int QEXNetioConfigurator_addDefaultRoutes(QEXNetioConfigurator *me, REDAWorker *worker) {
   const char *const METHOD = "QEXNetioConfigurator_addDefaultRoutes";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || worker == nullptr, return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *installed = nullptr, *destination = nullptr, *entryport = nullptr;
-  if (!startAllLocked(me, stack, &installed, &destination, &entryport, METHOD, worker)) {
-    return 0;
-  }
-  REDACursor_gotoTop(installed);
-  while (REDACursor_gotoNext(installed)) {
-    REDAWeakReference handle;
-    if (!REDACursor_lookupWeakReference(installed, nullptr, &handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin WR");
-      return 0;
-    }
-    // The route operations move the installed-plug-ins cursor to the handle's record, which is the
-    // record this walk stands on: the walk goes on from there.
-    if (!QEXNetioConfigurator_isThereARoute(me, &handle, destination, worker) &&
-        !QEXNetioConfigurator_addDestinationRouteWithCursors(me, 0, nullptr, &handle, 0, destination, installed,
+  return forEachInstalledHandle(me, METHOD, worker, [&](const REDAWeakReference *handle, REDACursor *installed,
+                                                        REDACursor *destination, REDACursor *entryport) {
+    if (!QEXNetioConfigurator_isThereARoute(me, handle, destination, worker) &&
+        !QEXNetioConfigurator_addDestinationRouteWithCursors(me, 0, nullptr, handle, 0, destination, installed,
                                                              worker)) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXNetioLog_ROUTE_ADD_FAILURE_s,
                   DESTINATION);
     }
-    if (!QEXNetioConfigurator_isThereARoute(me, &handle, entryport, worker) &&
-        !QEXNetioConfigurator_addEntryportRouteWithCursors(me, nullptr, &handle, entryport, installed, worker)) {
+    if (!QEXNetioConfigurator_isThereARoute(me, handle, entryport, worker) &&
+        !QEXNetioConfigurator_addEntryportRouteWithCursors(me, nullptr, handle, entryport, installed, worker)) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXNetioLog_ROUTE_ADD_FAILURE_s, ENTRYPORT);
     }
-    if (!REDACursor_gotoWeakReference(installed, nullptr, &handle)) {
-      return 0;
-    }
-  }
-  return 1;
+  });
 }
 
 int QEXNetioConfigurator_removeDefaultRoutes(QEXNetioConfigurator *me, REDAWorker *worker) {
   const char *const METHOD = "QEXNetioConfigurator_removeDefaultRoutes";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || worker == nullptr, return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *installed = nullptr, *destination = nullptr, *entryport = nullptr;
-  if (!startAllLocked(me, stack, &installed, &destination, &entryport, METHOD, worker)) {
-    return 0;
-  }
-  REDACursor_gotoTop(installed);
-  while (REDACursor_gotoNext(installed)) {
-    REDAWeakReference handle;
-    if (!REDACursor_lookupWeakReference(installed, nullptr, &handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin WR");
-      return 0;
-    }
-    if (!QEXNetioConfigurator_removeDestinationRoutesWithCursors(me, nullptr, &handle, destination, installed, 0,
+  return forEachInstalledHandle(me, METHOD, worker, [&](const REDAWeakReference *handle, REDACursor *installed,
+                                                        REDACursor *destination, REDACursor *entryport) {
+    if (!QEXNetioConfigurator_removeDestinationRoutesWithCursors(me, nullptr, handle, destination, installed, 0,
                                                                  worker)) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXNetioLog_ROUTE_REMOVE_FAILURE_s,
                   DESTINATION);
     }
-    if (!QEXNetioConfigurator_removeEntryportRoutesXWithCursors(me, nullptr, &handle, entryport, installed, 0,
+    if (!QEXNetioConfigurator_removeEntryportRoutesXWithCursors(me, nullptr, handle, entryport, installed, 0,
                                                                 worker)) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXNetioLog_ROUTE_REMOVE_FAILURE_s,
                   ENTRYPORT);
     }
-    if (!REDACursor_gotoWeakReference(installed, nullptr, &handle)) {
-      return 0;
-    }
-  }
-  return 1;
+  });
 }
 
 int QEXNetioConfigurator_isThereARoute(QEXNetioConfigurator *me, const REDAWeakReference *handle,
@@ -309,10 +279,9 @@ int QEXNetioConfigurator_isAddressAllowedByRoutingTable(QEXNetioConfigurator *me
                       me == nullptr || handle == nullptr || address == nullptr || worker == nullptr ||
                           (routingTable != DESTINATION && routingTable != ENTRYPORT),
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *cursor = startCursor(routingTable == DESTINATION ? me->destinationRoutingCursor
-                                                               : me->entryportRoutingCursor,
-                                   routingTable, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.start(routingTable == DESTINATION ? me->destinationRoutingCursor
+                                                               : me->entryportRoutingCursor, routingTable, worker);
   if (cursor == nullptr) {
     return 0;
   }
@@ -343,12 +312,12 @@ int QEXNetioConfigurator_startMatch(QEXNetioConfigurator *me, REDACursor **routi
   }
   REDACursor *routing =
       QEXNetioCursor_start(routingTable == DESTINATION ? me->destinationRoutingCursor : me->entryportRoutingCursor,
-                           routingTable, cursorStack, cursorStackIndex, &QEXNetioLog_g_module, SUB, METHOD, worker);
+                           routingTable, cursorStack, cursorStackIndex, SUB, METHOD, worker);
   if (routing == nullptr) {
     return 0;
   }
-  REDACursor *installed = QEXNetioCursor_start(me->installedPluginsCursor, INSTALLED, cursorStack, cursorStackIndex,
-                                               &QEXNetioLog_g_module, SUB, METHOD, worker);
+  REDACursor *installed = QEXNetioCursor_start(me->installedPluginsCursor, INSTALLED, cursorStack, cursorStackIndex, SUB,
+                                               METHOD, worker);
   if (installed == nullptr) {
     return 0;
   }

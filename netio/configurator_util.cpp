@@ -4,6 +4,8 @@
 
 #include "netio/cursor_stack.h"
 #include "netio/netio_log.h"
+#include "transports/intra.h"
+#include "transports/shmem.h"
 #include "transports/udp.h"
 
 namespace {
@@ -23,25 +25,46 @@ void writeDigits(uint8_t *out, int64_t value, int digitCount) {
   }
 }
 
-ZOVA_Transport_Plugin *setupUdp(bool v6, REDAWeakReference *handle_out, QEXNetioConfigurator *me, QEXClock *clock,
-                                ZOVA_Transport_UDP_SocketFactory *socketFactory, const char *aliasList,
-                                const ZOVA_Transport_UDP_Property *property, const char *method, REDAWorker *worker) {
-  QEXLog_precondition(QEXNetioLog_g_module, SUB, method, me == nullptr, return nullptr);
-  ZOVA_Transport_Plugin *plugin = v6 ? ZOVA_Transport_UDPv6_newI(property, socketFactory, nullptr, clock)
-                                     : ZOVA_Transport_UDPv4_newI(property, socketFactory, nullptr, clock);
+bool isAllZero(const ZOVA_Transport_Address *address) {
+  static const ZOVA_Transport_Address zero{};
+  return std::memcmp(address, &zero, sizeof zero) == 0;
+}
+
+// Puts a plug-in that a built-in set-up has just created into service under the alias list (the
+// default one when none is given). A plug-in that was not made, or that cannot be set up, leaves
+// nothing behind: the latter is deleted. The plug-in, or null.
+ZOVA_Transport_Plugin *serveCreated(ZOVA_Transport_Plugin *plugin, REDAWeakReference *handle_out,
+                                    QEXNetioConfigurator *me, const char *aliasList, const char *defaultAliasList,
+                                    const ZOVA_Transport_Address *networkAddress, const char *method,
+                                    REDAWorker *worker) {
   if (plugin == nullptr) {
     QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "plugin");
     return nullptr;
   }
-  ZOVA_Transport_Address zero{};
   if (!QEXNetioConfiguratorUtil_setupTransportPlugin(handle_out, me,
-                                                     aliasList != nullptr ? aliasList : (v6 ? "udpv6" : "udpv4"),
-                                                     &zero, nullptr, plugin, worker)) {
+                                                     aliasList != nullptr ? aliasList : defaultAliasList,
+                                                     networkAddress, nullptr, plugin, worker)) {
     plugin->delete_(plugin, worker);
     failure(method, "setup");
     return nullptr;
   }
   return plugin;
+}
+
+// The set-up of a plug-in without an IP network: a missing or all-zero network address becomes the
+// default one of the plug-in's class id and the three values (written into the caller's buffer
+// when there is one).
+ZOVA_Transport_Plugin *serveLocal(ZOVA_Transport_Plugin *plugin, REDAWeakReference *handle_out,
+                                  ZOVA_Transport_Address *networkAddress, QEXNetioConfigurator *me,
+                                  const uint32_t values[3], const char *aliasList, const char *defaultAliasList,
+                                  const char *method, REDAWorker *worker) {
+  ZOVA_Transport_Address local{};
+  ZOVA_Transport_Address *address = networkAddress != nullptr ? networkAddress : &local;
+  if (plugin != nullptr && isAllZero(address)) {
+    QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(address, plugin->property->classid, values[0], values[1],
+                                                             values[2], 0);
+  }
+  return serveCreated(plugin, handle_out, me, aliasList, defaultAliasList, address, method, worker);
 }
 
 }  // namespace
@@ -79,8 +102,11 @@ ZOVA_Transport_Plugin *QEXNetioConfiguratorUtil_setupUDPv4Plugin(REDAWeakReferen
                                                                  const char *aliasList,
                                                                  const ZOVA_Transport_UDP_Property *property,
                                                                  REDAWorker *worker) {
-  return setupUdp(false, handle_out, me, clock, socketFactory, aliasList, property,
-                  "QEXNetioConfiguratorUtil_setupUDPv4Plugin", worker);
+  const char *const METHOD = "QEXNetioConfiguratorUtil_setupUDPv4Plugin";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
+  const ZOVA_Transport_Address zero{};
+  return serveCreated(ZOVA_Transport_UDPv4_newI(property, socketFactory, nullptr, clock), handle_out, me, aliasList,
+                      "udpv4", &zero, METHOD, worker);
 }
 
 ZOVA_Transport_Plugin *QEXNetioConfiguratorUtil_setupUDPv6Plugin(REDAWeakReference *handle_out, QEXNetioConfigurator *me,
@@ -89,8 +115,38 @@ ZOVA_Transport_Plugin *QEXNetioConfiguratorUtil_setupUDPv6Plugin(REDAWeakReferen
                                                                  const char *aliasList,
                                                                  const ZOVA_Transport_UDP_Property *property,
                                                                  REDAWorker *worker) {
-  return setupUdp(true, handle_out, me, clock, socketFactory, aliasList, property,
-                  "QEXNetioConfiguratorUtil_setupUDPv6Plugin", worker);
+  const char *const METHOD = "QEXNetioConfiguratorUtil_setupUDPv6Plugin";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
+  const ZOVA_Transport_Address zero{};
+  return serveCreated(ZOVA_Transport_UDPv6_newI(property, socketFactory, nullptr, clock), handle_out, me, aliasList,
+                      "udpv6", &zero, METHOD, worker);
+}
+
+ZOVA_Transport_Plugin *QEXNetioConfiguratorUtil_setupShmemPlugin(REDAWeakReference *handle_out,
+                                                                 ZOVA_Transport_Address *networkAddress,
+                                                                 QEXNetioConfigurator *me, uint32_t hostId,
+                                                                 QEXClock *clock, const char *aliasList,
+                                                                 const ZOVA_Transport_Shmem_Property *property,
+                                                                 REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioConfiguratorUtil_setupShmemPlugin";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
+  const uint32_t values[3] = {hostId, 0, 0};
+  return serveLocal(ZOVA_Transport_Shmem_newI(property, clock), handle_out, networkAddress, me, values, aliasList,
+                    "shmem", METHOD, worker);
+}
+
+ZOVA_Transport_Plugin *QEXNetioConfiguratorUtil_setupIntraPlugin(REDAWeakReference *handle_out,
+                                                                 ZOVA_Transport_Address *networkAddress,
+                                                                 QEXNetioConfigurator *me, uint32_t value1,
+                                                                 uint32_t value2, uint32_t value3, QEXClock *clock,
+                                                                 const char *aliasList,
+                                                                 const ZOVA_Transport_Intra_Property *property,
+                                                                 REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioConfiguratorUtil_setupIntraPlugin";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
+  const uint32_t values[3] = {value1, value2, value3};
+  return serveLocal(ZOVA_Transport_Intra_newI(property, clock), handle_out, networkAddress, me, values, aliasList,
+                    "intra", METHOD, worker);
 }
 
 int QEXNetioConfiguratorUtil_generateDefaultNetworkAddress96(ZOVA_Transport_Address *address_out, int32_t classid,
@@ -146,4 +202,28 @@ int QEXNetioConfiguratorUtil_cleanupTransportPluginsByAlias(QEXNetioConfigurator
       return 0;
     }
   }
+}
+
+int QEXNetioConfiguratorUtil_isShmemPluginValid(QEXNetioConfigurator *me, ZOVA_Transport_Plugin **plugin_out,
+                                                REDAWorker *worker) {
+  const char *const METHOD = "QEXNetioConfiguratorUtil_isShmemPluginValid";
+  QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || plugin_out == nullptr || worker == nullptr,
+                      return 0);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *cursor = stack.start(me->installedPluginsCursor, QEX_NETIO_CONFIGURATOR_INSTALLED_PLUGINS_TABLE_NAME,
+                                   worker);
+  if (cursor == nullptr) {
+    return 0;
+  }
+  // The shared-memory class id of the registry's mode: in the 5.1.0-compatible mode it is 2.
+  const int32_t shmem = QEXNetioConfigurator_getShmemTransportClassId(me);
+  REDACursor_gotoTop(cursor);
+  while (REDACursor_gotoNext(cursor)) {
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, nullptr);
+    if (plugin != nullptr && plugin->property->classid == shmem && !ZOVA_Transport_Shmem_is_valid(plugin)) {
+      *plugin_out = plugin;
+      return 0;
+    }
+  }
+  return 1;
 }

@@ -9,11 +9,25 @@
 
 constexpr int QEX_NETIO_CURSOR_STACK_SIZE = 8;
 
+// The worker's cursor of a table, started and pushed on a caller's stack; null after logging
+// "!start <table>" under the network I/O module's submodule and the caller's method.
+REDACursor *QEXNetioCursor_start(REDACursorPerWorker *perWorker, const char *tableName, REDACursor **stack,
+                                 int *stackIndex, uint32_t submodule, const char *method, REDAWorker *worker);
+// Locks the table of a started cursor; false after logging "!lock <table>", and false at once for
+// a null cursor (a start that failed and logged already).
+bool QEXNetioCursor_lock(REDACursor *cursor, const char *tableName, uint32_t submodule, const char *method);
+
+// The cursor stack of one operation, which names the submodule and the method its messages go
+// under. Once a start has failed, later starts on the stack do nothing and return null, so that an
+// operation may start all its cursors and lock them before it tests anything.
 struct QEXNetioCursorStack {
   REDACursor *cursors[QEX_NETIO_CURSOR_STACK_SIZE] = {};
   int count = 0;
+  uint32_t submodule;
+  const char *method;
+  bool failed = false;
 
-  QEXNetioCursorStack() = default;
+  QEXNetioCursorStack(uint32_t submoduleIn, const char *methodIn) : submodule(submoduleIn), method(methodIn) {}
   QEXNetioCursorStack(const QEXNetioCursorStack &) = delete;
   QEXNetioCursorStack &operator=(const QEXNetioCursorStack &) = delete;
   ~QEXNetioCursorStack() { finishAll(); }
@@ -23,18 +37,23 @@ struct QEXNetioCursorStack {
       REDACursor_finish(cursors[--count]);
     }
   }
+  REDACursor *start(REDACursorPerWorker *perWorker, const char *tableName, REDAWorker *worker) {
+    REDACursor *cursor =
+        failed ? nullptr : QEXNetioCursor_start(perWorker, tableName, cursors, &count, submodule, method, worker);
+    failed = cursor == nullptr;
+    return cursor;
+  }
+  bool lock(REDACursor *cursor, const char *tableName) {
+    return QEXNetioCursor_lock(cursor, tableName, submodule, method);
+  }
+  // start, then lock; null when either fails.
+  REDACursor *startLocked(REDACursorPerWorker *perWorker, const char *tableName, REDAWorker *worker) {
+    REDACursor *cursor = start(perWorker, tableName, worker);
+    return lock(cursor, tableName) ? cursor : nullptr;
+  }
 };
 
-// The worker's cursor of a table, started and pushed on the stack; null after logging
-// "!start <table>" (module mask pair, submodule and method of the caller).
-REDACursor *QEXNetioCursor_start(REDACursorPerWorker *perWorker, const char *tableName, REDACursor **stack,
-                                 int *stackIndex, QEXLogModule *module, uint32_t submodule, const char *method,
-                                 REDAWorker *worker);
-// Locks the table of a started cursor; false after logging "!lock <table>".
-bool QEXNetioCursor_lock(REDACursor *cursor, const char *tableName, QEXLogModule *module, uint32_t submodule,
-                         const char *method);
-
-// Removes a table through a cursor bound for this one removal (for owners whose creation failed
-// before their per-worker cursors existed).
-void QEXNetioCursor_removeTableWithOwnCursor(REDADatabase *database, const REDAWeakReference *table,
-                                             REDAWorker *worker);
+// Removes the tables (those whose reference is valid) through a cursor bound for this one removal:
+// for owners whose creation failed before their per-worker cursors existed.
+void QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
+                                               int count, REDAWorker *worker);

@@ -5,6 +5,7 @@
 
 #include "containers/ordered_data_type.h"
 #include "containers/string.h"
+#include "netio/area_compare.h"
 #include "netio/cursor_stack.h"
 #include "netio/netio_log.h"
 #include "platform/clock.h"
@@ -30,26 +31,11 @@ void logError(const char *method, const QEXLogMessage *message, const char *text
   QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, message, text);
 }
 
-REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *table, QEXNetioCursorStack &stack,
-                        const char *method, REDAWorker *worker) {
-  return QEXNetioCursor_start(perWorker, table, stack.cursors, &stack.count, &QEXNetioLog_g_module, SUB, method,
-                              worker);
-}
-
-bool lockCursor(REDACursor *cursor, const char *table, const char *method) {
-  return QEXNetioCursor_lock(cursor, table, &QEXNetioLog_g_module, SUB, method);
-}
-
 const char *workerName(const REDAWorker *worker) {
   return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
 }
 
 bool isPassive(const QEXNetioReceiver *me) { return (me->property.flags & QEX_NETIO_RECEIVER_FLAG_PASSIVE) != 0; }
-
-int compareRecvResource(const void *a, const void *b) {
-  int c = std::memcmp(a, b, sizeof(QEXNetioRecvResource));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
 
 void printRecvResource(const void *value, const char *name, int32_t indent) {
   const QEXNetioRecvResource *r = static_cast<const QEXNetioRecvResource *>(value);
@@ -203,7 +189,7 @@ QEXNetioReceiver *QEXNetioReceiver_new(QEXClock *clock, REDAExclusiveArea *table
   REDAOrderedDataType_define(&resourceKey, sizeof(uint32_t), alignof(uint32_t), &REDAOrderedDataType_compareUInt,
                              &REDAOrderedDataType_printUInt);
   REDAOrderedDataType_define(&resourceArea, sizeof(QEXNetioRecvResource), alignof(QEXNetioRecvResource),
-                             &compareRecvResource, &printRecvResource);
+                             &QEXNetioArea_compareBytes<QEXNetioRecvResource>, &printRecvResource);
   REDAOrderedDataType_define(&resourceState, sizeof(QEXNetioRecvResourceState), alignof(QEXNetioRecvResourceState),
                              &compareResourceState, &printResourceState);
   REDAOrderedDataType_define(&entryportKey, sizeof(QEXNetioLocatorResourceKey), alignof(QEXNetioLocatorResourceKey),
@@ -247,12 +233,8 @@ QEXNetioReceiver *QEXNetioReceiver_new(QEXClock *clock, REDAExclusiveArea *table
   }
   me->state.store(QEX_NETIO_RECEIVER_STATE_SHUTDOWN);
   me->database = nullptr;  // marks a receiver that frees itself once its tables are finalized
-  REDAWeakReference tables[] = {me->entryportTable, me->receiveResourceTable};
-  for (const REDAWeakReference &table : tables) {
-    if (!QEXNetioWeakReference_isInvalid(&table)) {
-      QEXNetioCursor_removeTableWithOwnCursor(database, &table, worker);
-    }
-  }
+  const REDAWeakReference *const tables[] = {&me->entryportTable, &me->receiveResourceTable};
+  QEXNetioCursor_removeTablesWithOwnCursors(database, tables, 2, worker);
   return nullptr;
 }
 
@@ -304,11 +286,11 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
   const QEXNetioLocator &locator = entryport->locator;
   const ZOVA_Transport_Address *multicast = multicastOf(locator);
 
-  QEXNetioCursorStack stack;
-  REDACursor *entryports = startCursor(me->entryportCursor, ENTRYPORTS, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
   REDACursor *resources =
-      entryports != nullptr ? startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker) : nullptr;
-  if (resources == nullptr || !lockCursor(entryports, ENTRYPORTS, METHOD)) {
+      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  if (resources == nullptr || !stack.lock(entryports, ENTRYPORTS)) {
     return 0;
   }
   if (REDACursor_gotoKeyEqual(entryports, nullptr, &key)) {
@@ -326,7 +308,7 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
     QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEXNetioLog_REUSED_s, ENTRYPORTS);
     return 1;
   }
-  if (!lockCursor(resources, RESOURCES, METHOD)) {
+  if (!stack.lock(resources, RESOURCES)) {
     return 0;
   }
   REDACursor *routing = nullptr;
@@ -457,12 +439,11 @@ int QEXNetioReceiver_removeEntryport(QEXNetioReceiver *me, const REDAWeakReferen
   if (QEXNetioWeakReference_isInvalid(entryport)) {
     return QEX_NETIO_FAIL_REASON_OK;
   }
-  QEXNetioCursorStack stack;
-  REDACursor *entryports = startCursor(me->entryportCursor, ENTRYPORTS, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
   REDACursor *resources =
-      entryports != nullptr ? startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker) : nullptr;
-  if (resources == nullptr || !lockCursor(entryports, ENTRYPORTS, METHOD) ||
-      !lockCursor(resources, RESOURCES, METHOD)) {
+      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return REDA_FAIL_REASON_TABLE_REMOVED;
   }
   int failReason = QEX_NETIO_FAIL_REASON_OK;
@@ -504,12 +485,11 @@ int QEXNetioReceiver_checkEntryports(QEXNetioReceiver *me, int *found_out, const
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || found_out == nullptr || worker == nullptr,
                       return 0);
   *found_out = 0;
-  QEXNetioCursorStack stack;
-  REDACursor *entryports = startCursor(me->entryportCursor, ENTRYPORTS, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
   REDACursor *resources =
-      entryports != nullptr ? startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker) : nullptr;
-  if (resources == nullptr || !lockCursor(entryports, ENTRYPORTS, METHOD) ||
-      !lockCursor(resources, RESOURCES, METHOD)) {
+      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return 0;
   }
   ZOVA_Transport_Plugin *plugin = nullptr;
@@ -541,8 +521,8 @@ int QEXNetioReceiver_getEntryportCount(QEXNetioReceiver *me, REDAWorker *worker)
   const char *const METHOD = "QEXNetioReceiver_getEntryportCount";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr || worker == nullptr || isPassive(me),
                       return -1);
-  QEXNetioCursorStack stack;
-  REDACursor *resources = startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   return resources != nullptr ? REDACursor_getTableRecordCount(resources) : -1;
 }
 
@@ -570,8 +550,8 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
   message_out->message.buffer.pointer = nullptr;
   message_out->message.loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
 
-  QEXNetioCursorStack stack;
-  REDACursor *resources = startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   if (resources == nullptr) {
     return 0;
   }
@@ -694,9 +674,9 @@ void QEXNetioReceiver_returnLoan(QEXNetioReceiver *me, const REDAWeakReference *
   if (message->message.loaned_buffer_param == ZOVA_TRANSPORT_MESSAGE_NOT_LOANED) {
     return;
   }
-  QEXNetioCursorStack stack;
-  REDACursor *resources = startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker);
-  if (resources == nullptr || !lockCursor(resources, RESOURCES, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *resources = stack.startLocked(me->receiveResourceCursor, RESOURCES, worker);
+  if (resources == nullptr) {
     return;
   }
   if (!REDACursor_gotoWeakReference(resources, nullptr, resource)) {
@@ -732,9 +712,9 @@ void QEXNetioReceiver_disownResource(QEXNetioReceiver *me, const REDAWeakReferen
                       me == nullptr || resource == nullptr || QEXNetioWeakReference_isInvalid(resource) ||
                           worker == nullptr,
                       return);
-  QEXNetioCursorStack stack;
-  REDACursor *resources = startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker);
-  if (resources == nullptr || !lockCursor(resources, RESOURCES, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *resources = stack.startLocked(me->receiveResourceCursor, RESOURCES, worker);
+  if (resources == nullptr) {
     return;
   }
   int failReason = QEX_NETIO_FAIL_REASON_OK;
@@ -772,9 +752,9 @@ int QEXNetioReceiver_preShutdownWakeup(QEXNetioReceiver *me, REDAWorker *worker)
   for (;;) {
     REDAWeakReference first;
     {
-      QEXNetioCursorStack stack;
-      REDACursor *entryports = startCursor(me->entryportCursor, ENTRYPORTS, stack, METHOD, worker);
-      if (entryports == nullptr || !lockCursor(entryports, ENTRYPORTS, METHOD)) {
+      QEXNetioCursorStack stack(SUB, METHOD);
+      REDACursor *entryports = stack.startLocked(me->entryportCursor, ENTRYPORTS, worker);
+      if (entryports == nullptr) {
         result = 0;
         break;
       }
@@ -816,12 +796,11 @@ int QEXNetioReceiver_shutdown(QEXNetioReceiver *me, REDAWorker *worker) {
     return 0;
   }
   me->state.store(QEX_NETIO_RECEIVER_STATE_SHUTDOWN);
-  QEXNetioCursorStack stack;
-  REDACursor *entryports = startCursor(me->entryportCursor, ENTRYPORTS, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
   REDACursor *resources =
-      entryports != nullptr ? startCursor(me->receiveResourceCursor, RESOURCES, stack, METHOD, worker) : nullptr;
-  if (resources == nullptr || !lockCursor(entryports, ENTRYPORTS, METHOD) ||
-      !lockCursor(resources, RESOURCES, METHOD)) {
+      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return 0;
   }
   if (!REDACursor_removeTable(resources, nullptr, nullptr)) {

@@ -5,6 +5,7 @@
 
 #include "containers/ordered_data_type.h"
 #include "containers/string.h"
+#include "netio/area_compare.h"
 #include "netio/cursor_stack.h"
 #include "netio/netio_log.h"
 #include "platform/heap.h"
@@ -26,21 +27,6 @@ struct RefCount {
 
 void logError(const char *method, const QEXLogMessage *message, const char *text) {
   QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, message, text);
-}
-
-REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *table, QEXNetioCursorStack &stack,
-                        const char *method, REDAWorker *worker) {
-  return QEXNetioCursor_start(perWorker, table, stack.cursors, &stack.count, &QEXNetioLog_g_module, SUB, method,
-                              worker);
-}
-
-bool lockCursor(REDACursor *cursor, const char *table, const char *method) {
-  return QEXNetioCursor_lock(cursor, table, &QEXNetioLog_g_module, SUB, method);
-}
-
-int compareSendResource(const void *a, const void *b) {
-  int c = std::memcmp(a, b, sizeof(QEXNetioSendResource));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int compareRefCount(const void *a, const void *b) {
@@ -189,7 +175,7 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
   REDAOrderedDataType_define(&resourceKey, sizeof(uint32_t), alignof(uint32_t), &REDAOrderedDataType_compareUInt,
                              &REDAOrderedDataType_printUInt);
   REDAOrderedDataType_define(&resourceArea, sizeof(QEXNetioSendResource), alignof(QEXNetioSendResource),
-                             &compareSendResource, nullptr);
+                             &QEXNetioArea_compareBytes<QEXNetioSendResource>, nullptr);
   REDAOrderedDataType_define(&refCount, sizeof(RefCount), alignof(RefCount), &compareRefCount, &printRefCount);
   REDAOrderedDataType_define(&destinationKey, sizeof(QEXNetioLocatorResourceKey), alignof(QEXNetioLocatorResourceKey),
                              &QEXNetioLocatorResourceKey_compare, &QEXNetioLocatorResourceKey_print);
@@ -240,12 +226,8 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
     return nullptr;
   }
   me->database = nullptr;  // marks a sender that frees itself once its tables are finalized
-  REDAWeakReference tables[] = {me->destinationTable, me->sendResourceTable};
-  for (const REDAWeakReference &table : tables) {
-    if (!QEXNetioWeakReference_isInvalid(&table)) {
-      QEXNetioCursor_removeTableWithOwnCursor(database, &table, worker);
-    }
-  }
+  const REDAWeakReference *const tables[] = {&me->destinationTable, &me->sendResourceTable};
+  QEXNetioCursor_removeTablesWithOwnCursors(database, tables, 2, worker);
   return nullptr;
 }
 
@@ -280,12 +262,10 @@ int QEXNetioSender_shutdown(QEXNetioSender *me, REDAWorker *worker) {
   if (me == nullptr || worker == nullptr) {
     return 0;
   }
-  QEXNetioCursorStack stack;
-  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
-  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
-                                                  : nullptr;
-  if (resources == nullptr || !lockCursor(destinations, DESTINATIONS, METHOD) ||
-      !lockCursor(resources, RESOURCES, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
+  REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
+  if (!stack.lock(destinations, DESTINATIONS) || !stack.lock(resources, RESOURCES)) {
     return 0;
   }
   REDACursor_gotoTop(resources);
@@ -347,12 +327,10 @@ int QEXNetioSender_addDestination(QEXNetioSender *me, int *excess_plugins_out, i
   key.locatorInfo = *destination;
   REDAWeakReference_setInvalid(&key.resourceWR);
 
-  QEXNetioCursorStack stack;
-  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
-  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
-                                                  : nullptr;
-  if (resources == nullptr || !lockCursor(resources, RESOURCES, METHOD) ||
-      !lockCursor(destinations, DESTINATIONS, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
+  REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
+  if (!stack.lock(resources, RESOURCES) || !stack.lock(destinations, DESTINATIONS)) {
     return 0;
   }
   bool listAsked = plugins_out != nullptr && plugin_count_inout != nullptr && plugin_capacity > 0;
@@ -501,12 +479,10 @@ void QEXNetioSender_removeDestination(QEXNetioSender *me, QEXNetioSenderDestinat
   if (QEXNetioWeakReference_isInvalid(destination)) {
     return;
   }
-  QEXNetioCursorStack stack;
-  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
-  REDACursor *resources = destinations != nullptr ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
-                                                  : nullptr;
-  if (resources == nullptr || !lockCursor(destinations, DESTINATIONS, METHOD) ||
-      !lockCursor(resources, RESOURCES, METHOD)) {
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
+  REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
+  if (!stack.lock(destinations, DESTINATIONS) || !stack.lock(resources, RESOURCES)) {
     return;
   }
   if (!REDACursor_gotoWeakReference(destinations, nullptr, destination)) {
@@ -572,8 +548,8 @@ int QEXNetioSender_getLocatorFromWR(QEXNetioSender *me, QEXNetioLocator *locator
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD,
                       me == nullptr || locator_out == nullptr || destination == nullptr || worker == nullptr,
                       return 0);
-  QEXNetioCursorStack stack;
-  REDACursor *destinations = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinations = stack.start(me->destinationCursor, DESTINATIONS, worker);
   if (destinations == nullptr) {
     return 0;
   }
@@ -601,11 +577,9 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
                       return 0);
   *message_size_max_out = 0x7FFFFFFF;
   *gather_send_buffer_count_max_out = 0x7FFFFFFF;
-  QEXNetioCursorStack stack;
-  REDACursor *destinationCursor = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
-  REDACursor *resources = destinationCursor != nullptr
-                              ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
-                              : nullptr;
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinationCursor = stack.start(me->destinationCursor, DESTINATIONS, worker);
+  REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
   if (resources == nullptr) {
     return 0;
   }
@@ -656,11 +630,9 @@ int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *grou
     }
     QEXNetioLog_readClock(me->clock, &stat->timeSendEntered, SUB, METHOD);
   }
-  QEXNetioCursorStack stack;
-  REDACursor *destinationCursor = startCursor(me->destinationCursor, DESTINATIONS, stack, METHOD, worker);
-  REDACursor *resources = destinationCursor != nullptr
-                              ? startCursor(me->sendResourceCursor, RESOURCES, stack, METHOD, worker)
-                              : nullptr;
+  QEXNetioCursorStack stack(SUB, METHOD);
+  REDACursor *destinationCursor = stack.start(me->destinationCursor, DESTINATIONS, worker);
+  REDACursor *resources = stack.start(me->sendResourceCursor, RESOURCES, worker);
   if (resources == nullptr) {
     return 0;
   }
