@@ -4,24 +4,17 @@
 #include <string>
 
 #include "netio/configurator_util.h"
+#include "netio/receiver.h"
 #include "netio/tests/netio_fixture.h"
-#include "transports/udp.h"
+#include "transports/tests/shmem_fixture.h"
 
 namespace {
 
 using korvane::test::addressOf;
 using korvane::test::FakePlugin;
+using korvane::test::loopbackProperty;
 using korvane::test::NetioTest;
-
-ZOVA_Transport_UDP_Property loopbackOnly() {
-  static char loopback[] = "127.0.0.1";
-  static char *list[] = {loopback};
-  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-  p.parent.allow_interfaces_list = list;
-  p.parent.allow_interfaces_list_length = 1;
-  p.disable_interface_tracking = 1;
-  return p;
-}
+using korvane::test::shmemProperty;
 
 class NetioLocators : public NetioTest {
  protected:
@@ -33,7 +26,7 @@ class NetioLocators : public NetioTest {
     NetioTest::TearDown();
   }
   ZOVA_Transport_Plugin *setupUdp(const char *aliasList) {
-    ZOVA_Transport_UDP_Property p = loopbackOnly();
+    ZOVA_Transport_UDP_Property p = loopbackProperty();
     REDAWeakReference h{};
     ZOVA_Transport_Plugin *plugin =
         QEXNetioConfiguratorUtil_setupUDPv4Plugin(&h, registry_, nullptr, nullptr, aliasList, &p, worker_);
@@ -249,7 +242,7 @@ TEST_F(NetioSetup, FailedSetupLeavesNothingInstalledOrRouted) {
   // higher level): the install fails, the new plug-in is deleted and null returned.
   REDAExclusiveArea *higher = REDAWorkerFactory_createExclusiveArea(factory_, 40);
   ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, higher));
-  ZOVA_Transport_UDP_Property udp = loopbackOnly();
+  ZOVA_Transport_UDP_Property udp = loopbackProperty();
   log().clear();
   EXPECT_EQ(nullptr, QEXNetioConfiguratorUtil_setupUDPv4Plugin(&h, registry_, nullptr, nullptr, "builtin.udpv4", &udp,
                                                                worker_));
@@ -289,6 +282,133 @@ TEST_F(NetioSetup, SetupRoutesAndCleanupByAliasRemovesEverything) {
   ASSERT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &h, worker_));
   EXPECT_EQ(0, QEXNetioConfigurator_isAddressAllowedByRoutingTable(
                    registry_, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &h, &v4, worker_));
+}
+
+// The three built-in transports of one host set up side by side: each installed under its class
+// name and alias, with the network address it gets, and routed to exactly what it serves.
+TEST_F(NetioSetup, BuiltinUdpv4SharedMemoryAndIntraProcessTransports) {
+  ZOVA_Transport_UDP_Property udpProperty = loopbackProperty();
+  ZOVA_Transport_Shmem_Property shmemProp = shmemProperty();
+  REDAWeakReference udpHandle{}, shmemHandle{}, intraHandle{};
+  ZOVA_Transport_Plugin *udp = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&udpHandle, registry_, nullptr, nullptr,
+                                                                         "builtin.udpv4", &udpProperty, worker_);
+  ZOVA_Transport_Address shmemAddress{};  // all zero: filled with the default of the class and host id
+  ZOVA_Transport_Plugin *shmem = QEXNetioConfiguratorUtil_setupShmemPlugin(
+      &shmemHandle, &shmemAddress, registry_, 0x1234, nullptr, "builtin.shmem", &shmemProp, worker_);
+  ZOVA_Transport_Plugin *intra = QEXNetioConfiguratorUtil_setupIntraPlugin(&intraHandle, nullptr, registry_, 07654,
+                                                                           0321, 5, nullptr, nullptr, nullptr, worker_);
+  ASSERT_NE(nullptr, udp);
+  ASSERT_NE(nullptr, shmem);
+  ASSERT_NE(nullptr, intra);
+
+  const uint8_t expectedShmem[16] = {0, 0, 1, 0, 6, 4};  // 0x1234 is octal 11064
+  EXPECT_EQ(0, std::memcmp(expectedShmem, shmemAddress.network_ordered_value, 16));
+  struct Installed {
+    ZOVA_Transport_Plugin *plugin;
+    const char *aliasList;
+    uint8_t networkAddress[16];
+  } installed[] = {
+      {udp, "udpv4,builtin.udpv4", {}},
+      {shmem, "shmem,builtin.shmem", {0, 0, 1, 0, 6, 4}},
+      {intra, "intra,intra", {0, 3, 7, 6, 5, 4, 3, 2, 1, 5, 0, 0}},  // the default alias list
+  };
+  for (const Installed &i : installed) {
+    QEXNetioAliasList aliasList{};
+    ZOVA_Transport_Address network{};
+    ASSERT_EQ(1, QEXNetioConfigurator_queryTransportPlugin(registry_, aliasList, &network, nullptr, i.plugin, worker_));
+    EXPECT_STREQ(i.aliasList, aliasList);
+    EXPECT_EQ(0, std::memcmp(i.networkAddress, network.network_ordered_value, 16)) << i.aliasList;
+  }
+  // Listed in class order; the smallest and the largest message sizes come from intra-process
+  // (9216) and shared memory (65536).
+  QEXNetioTransportInfo infos[4];
+  int count = 0;
+  ASSERT_EQ(1, QEXNetioConfigurator_getTransportInfo(registry_, infos, &count, 4, worker_));
+  ASSERT_EQ(3, count);
+  EXPECT_EQ(ZOVA_TRANSPORT_CLASSID_UDPv4, infos[0].classid);
+  EXPECT_EQ(ZOVA_TRANSPORT_CLASSID_INTRA, infos[1].classid);
+  EXPECT_EQ(ZOVA_TRANSPORT_CLASSID_SHMEM, infos[2].classid);
+  int32_t size = 0;
+  ASSERT_EQ(1, QEXNetioConfigurator_getMinMaxMessageSize(registry_, nullptr, &size, worker_));
+  EXPECT_EQ(9216, size);
+  ASSERT_EQ(1, QEXNetioConfigurator_getMinMaxMessageSize(registry_, "builtin.shmem", &size, worker_));
+  EXPECT_EQ(65536, size);
+  ASSERT_EQ(1, QEXNetioConfigurator_getMaxMaxMessageSize(registry_, &size, worker_));
+  EXPECT_EQ(65536, size);
+
+  // The transports without an IP network serve exactly their network address.
+  ZOVA_Transport_Address neighbour = shmemAddress;
+  neighbour.network_ordered_value[15] = 1;
+  for (const char *table : {QEX_NETIO_CONFIGURATOR_DESTINATION_ROUTING_TABLE_NAME,
+                            QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME}) {
+    EXPECT_EQ(1, QEXNetioConfigurator_isAddressAllowedByRoutingTable(registry_, table, &shmemHandle, &shmemAddress,
+                                                                     worker_));
+    EXPECT_EQ(0, QEXNetioConfigurator_isAddressAllowedByRoutingTable(registry_, table, &shmemHandle, &neighbour,
+                                                                     worker_));
+  }
+  ZOVA_Transport_Plugin *invalid = nullptr;
+  EXPECT_EQ(1, QEXNetioConfiguratorUtil_isShmemPluginValid(registry_, &invalid, worker_));
+  EXPECT_EQ(nullptr, invalid);
+
+  for (REDAWeakReference *h : {&udpHandle, &shmemHandle, &intraHandle}) {
+    EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, h, worker_));
+  }
+  EXPECT_EQ(0, installedCount());
+  for (ZOVA_Transport_Plugin *p : {udp, shmem, intra}) {
+    p->delete_(p, worker_);
+  }
+}
+
+TEST_F(NetioSetup, GivenAndCompatibleModeNetworkAddressesOfSharedMemory) {
+  // A given address that is not all zero is used as it stands.
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ZOVA_Transport_Address given = addressOf("0:0:100::7");
+  REDAWeakReference h{};
+  ZOVA_Transport_Plugin *shmem =
+      QEXNetioConfiguratorUtil_setupShmemPlugin(&h, &given, registry_, 0x1234, nullptr, nullptr, &p, worker_);
+  ASSERT_NE(nullptr, shmem);
+  ZOVA_Transport_Address network{};
+  QEXNetioAliasList aliasList{};
+  ASSERT_EQ(1, QEXNetioConfigurator_queryTransportPlugin(registry_, aliasList, &network, nullptr, shmem, worker_));
+  EXPECT_EQ(0, std::memcmp(&given, &network, sizeof given));
+  EXPECT_STREQ("shmem,shmem", aliasList);  // the default alias list behind the class name
+  EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &h, worker_));
+  shmem->delete_(shmem, worker_);
+
+  // In the 5.1.0-compatible mode shared memory is class 2: its default address says so, and the
+  // validity check looks at it.
+  QEXNetioConfiguratorProperty compatible = QEX_NETIO_CONFIGURATOR_PROPERTY_DEFAULT;
+  compatible.use510CompatibleLocatorKinds = 1;
+  ASSERT_EQ(1, QEXNetioConfigurator_setProperty(registry_, &compatible));
+  p.parent.classid = ZOVA_TRANSPORT_CLASSID_SHMEM_510;
+  p.CORE_6518_unit_test_disable_shmem = 1;  // its first receive resource makes it invalid
+  shmem = QEXNetioConfiguratorUtil_setupShmemPlugin(&h, nullptr, registry_, 0x1234, nullptr, "builtin.shmem", &p,
+                                                    worker_);
+  ASSERT_NE(nullptr, shmem);
+  ASSERT_EQ(1, QEXNetioConfigurator_queryTransportPlugin(registry_, nullptr, &network, nullptr, shmem, worker_));
+  const uint8_t expected[16] = {0, 2, 1, 0, 6, 4};
+  EXPECT_EQ(0, std::memcmp(expected, network.network_ordered_value, 16));
+  ZOVA_Transport_Plugin *invalid = nullptr;
+  EXPECT_EQ(1, QEXNetioConfiguratorUtil_isShmemPluginValid(registry_, &invalid, worker_));
+
+  korvane::test::ShmemPorts ports(p, {31421});
+  QEXNetioReceiver *receiver = QEXNetioReceiver_new(nullptr, tableEA_, database_, nullptr, registry_, nullptr, worker_);
+  ASSERT_NE(nullptr, receiver);
+  QEXNetioLocatorInfo entryport{};
+  entryport.locator.kind = ZOVA_TRANSPORT_CLASSID_SHMEM_510;
+  entryport.locator.address = network;
+  entryport.locator.port = 31421;
+  REDAWeakReference e{};
+  EXPECT_EQ(0, QEXNetioReceiver_addEntryport(receiver, &e, &entryport, worker_));
+  EXPECT_EQ(0, QEXNetioConfiguratorUtil_isShmemPluginValid(registry_, &invalid, worker_));
+  EXPECT_EQ(shmem, invalid);
+
+  EXPECT_EQ(1, QEXNetioReceiver_preShutdownWakeup(receiver, worker_));
+  EXPECT_EQ(1, QEXNetioReceiver_shutdown(receiver, worker_));
+  cleanup();
+  QEXNetioReceiver_delete(receiver, worker_);
+  EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &h, worker_));
+  shmem->delete_(shmem, worker_);
 }
 
 }  // namespace
