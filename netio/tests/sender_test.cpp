@@ -140,6 +140,32 @@ TEST_F(NetioSender, SharedSendResourceIsUnsharedBeforeItIsDestroyed) {
   EXPECT_EQ(0, udpA.liveSendResources());
 }
 
+// A plug-in that refuses to unshare stops the release: its resource stays, still counted, until
+// shutdown destroys every send resource whatever its count.
+TEST_F(NetioSender, RefusedUnshareKeepsTheResourceUntilShutdown) {
+  udpA.shareSend = true;
+  route(udpA, "builtin.udpv4");
+  QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
+  REDAWeakReference h1 = add(info(1, "10.0.0.1", 7400));
+  REDAWeakReference h2 = add(info(1, "10.0.0.2", 7400));
+  udpA.refuseUnshare = true;
+  QEXNetioSender_removeDestination(sender_, nullptr, &h1, worker_);
+  EXPECT_EQ(0, udpA.sendUnshares);
+  EXPECT_EQ(1, udpA.liveSendResources());
+  ASSERT_EQ(1, send(&h2, 1));
+  EXPECT_EQ(1u, udpA.sendCount());
+  udpA.refuseUnshare = false;
+  QEXNetioSender_removeDestination(sender_, nullptr, &h2, worker_);
+  EXPECT_EQ(1, udpA.sendUnshares);
+  EXPECT_EQ(1, udpA.liveSendResources());  // the first destination's record still holds it
+  ASSERT_EQ(1, QEXNetioSender_shutdown(sender_, worker_));
+  EXPECT_EQ(0, udpA.liveSendResources());
+  cleanup();
+  EXPECT_EQ(1, stop_.stopped.load());
+  QEXNetioSender_delete(sender_, worker_);
+  sender_ = nullptr;
+}
+
 TEST_F(NetioSender, NoTransportForTheDestination) {
   route(udpA, "builtin.udpv4");
   QEXNetioConfigurator_addDefaultRoutes(registry_, worker_);
