@@ -288,8 +288,7 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
 
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
-  REDACursor *resources =
-      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   if (resources == nullptr || !stack.lock(entryports, ENTRYPORTS)) {
     return 0;
   }
@@ -441,8 +440,7 @@ int QEXNetioReceiver_removeEntryport(QEXNetioReceiver *me, const REDAWeakReferen
   }
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
-  REDACursor *resources =
-      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return REDA_FAIL_REASON_TABLE_REMOVED;
   }
@@ -487,8 +485,7 @@ int QEXNetioReceiver_checkEntryports(QEXNetioReceiver *me, int *found_out, const
   *found_out = 0;
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
-  REDACursor *resources =
-      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return 0;
   }
@@ -798,8 +795,7 @@ int QEXNetioReceiver_shutdown(QEXNetioReceiver *me, REDAWorker *worker) {
   me->state.store(QEX_NETIO_RECEIVER_STATE_SHUTDOWN);
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *entryports = stack.start(me->entryportCursor, ENTRYPORTS, worker);
-  REDACursor *resources =
-      stack.start(me->receiveResourceCursor, RESOURCES, worker);
+  REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
   if (!stack.lock(entryports, ENTRYPORTS) || !stack.lock(resources, RESOURCES)) {
     return 0;
   }
