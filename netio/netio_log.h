@@ -1,4 +1,5 @@
-// Log templates and submodule bits of the network I/O module (message ids 0x0209xxxx).
+// Log templates and submodule bits of the network I/O module (message ids 0x0209xxxx), and the
+// switch and steps of the per-worker send and receive statistics, which the module's masks turn on.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include "platform/log.h"
 
 struct QEXClock;
-struct QEXNtpTime;
 
 // Submodule bits of the network I/O module's mask pair.
 constexpr uint32_t QEXNetioLog_SUBMODULE_COMMON = 0x1;
@@ -29,17 +29,35 @@ inline bool QEXNetioLog_isStatisticsOn(uint32_t submodule) {
          QEXNetioWorkerStat_g_objectPerWorker != nullptr;
 }
 
+// Reads the clock into time_out; a missing clock or a failed read logs the warning "!getTime"
+// under the submodule and leaves time_out as it was.
+bool QEXNetioLog_readClock(QEXClock *clock, QEXNtpTime *time_out, uint32_t submodule, const char *method);
+
 // The worker's statistics record (made on its first use), or null after the error "!workerStat".
 QEXNetioWorkerStat *QEXNetioLog_getWorkerStat(REDAWorker *worker, uint32_t submodule, const char *method);
+
+// The start of a send or a receive: with statistics off, no record (and success); with them on,
+// the worker's record with the clock's time stored in its entered field, or failure when the
+// worker has none.
+inline bool QEXNetioLog_enterStatistics(QEXNetioWorkerStat **stat_out, QEXNtpTime QEXNetioWorkerStat::*entered,
+                                        QEXClock *clock, uint32_t submodule, const char *method, REDAWorker *worker) {
+  *stat_out = nullptr;
+  if (!QEXNetioLog_isStatisticsOn(submodule)) {
+    return true;
+  }
+  *stat_out = QEXNetioLog_getWorkerStat(worker, submodule, method);
+  if (*stat_out == nullptr) {
+    return false;
+  }
+  QEXNetioLog_readClock(clock, &((*stat_out)->*entered), submodule, method);
+  return true;
+}
 
 // Adds a byte count to a 64-bit count kept as a high and a low word.
 inline void QEXNetioLog_addCount(REDASequenceNumber *count, int64_t bytes) {
   *count = REDASequenceNumber_fromInt64(REDASequenceNumber_toInt64(*count) + bytes);
 }
 
-// Reads the clock into time_out; a missing clock or a failed read logs the warning "!getTime"
-// under the submodule and leaves time_out as it was.
-bool QEXNetioLog_readClock(QEXClock *clock, QEXNtpTime *time_out, uint32_t submodule, const char *method);
 
 extern const QEXLogMessage QEXNetioLog_ALIAS_LIST_TOO_LONG_ss;        // 0x2090011
 extern const QEXLogMessage QEXNetioLog_LOCATOR_STRING_TOO_LONG;       // "locator string too long"

@@ -535,12 +535,8 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     return -1;
   }
   QEXNetioWorkerStat *stat = nullptr;
-  if (QEXNetioLog_isStatisticsOn(SUB)) {
-    stat = QEXNetioLog_getWorkerStat(worker, SUB, METHOD);
-    if (stat == nullptr) {
-      return 0;
-    }
-    QEXNetioLog_readClock(me->clock, &stat->timeReceiveEntered, SUB, METHOD);
+  if (!QEXNetioLog_enterStatistics(&stat, &QEXNetioWorkerStat::timeReceiveEntered, me->clock, SUB, METHOD, worker)) {
+    return 0;
   }
   REDAWeakReference_setInvalid(resource_out);
   message_out->message.buffer.length = 0;

@@ -623,12 +623,8 @@ int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *grou
                           (group == nullptr) == (destinations == nullptr),
                       return 0);
   QEXNetioWorkerStat *stat = nullptr;
-  if (QEXNetioLog_isStatisticsOn(SUB)) {
-    stat = QEXNetioLog_getWorkerStat(worker, SUB, METHOD);
-    if (stat == nullptr) {
-      return 0;
-    }
-    QEXNetioLog_readClock(me->clock, &stat->timeSendEntered, SUB, METHOD);
+  if (!QEXNetioLog_enterStatistics(&stat, &QEXNetioWorkerStat::timeSendEntered, me->clock, SUB, METHOD, worker)) {
+    return 0;
   }
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *destinationCursor = stack.start(me->destinationCursor, DESTINATIONS, worker);
