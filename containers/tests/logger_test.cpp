@@ -115,6 +115,23 @@ TEST_F(LoggerTest, BuiltinFileAndMemoryDevicesDropWholeLinesPastTheirCapacity) {
   std::fclose(file);
 }
 
+// The standard-output device hands each line once to the console writer, never to the log output
+// the logger itself is installed as; a thread without a logger of its own writes with the global
+// print mask, and printed text goes out as it stands.
+TEST_F(LoggerTest, StandardOutputDeviceWritesEachLineOnceToTheConsole) {
+  ASSERT_EQ(1, ADVLOGLogger_setPrintMask(QEXLog_PRINT_FORMAT_THREAD, nullptr, 0));
+  ASSERT_EQ(1, ADVLOGLogger_setDeviceBuiltinStdio(nullptr, 0));
+  tl_loggerWorker = nullptr;
+  testing::internal::CaptureStdout();
+  logAt(QEXLog_LEVEL_ERROR, "to the console");
+  QEXLog_printf("printed %d\n", 7);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  tl_loggerWorker = worker;
+  EXPECT_EQ("<THREAD?> logLine:to the console\nprinted 7\n", out);
+  EXPECT_EQ(1, ADVLOGLogger_setDevice(ADVLOG_LOGGER_SLOT_STDIO, nullptr, nullptr, 0));
+}
+
 // Devices are written in ascending slot order, whatever order they were set in; setting a used
 // slot closes and replaces its device; emptying a slot closes its device.
 TEST_F(LoggerTest, DevicesAreWrittenInSlotOrderAndReplacedDevicesClosed) {
