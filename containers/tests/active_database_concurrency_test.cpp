@@ -119,16 +119,14 @@ TEST_F(ActiveDatabaseTest, DefaultsAndAPromptStopOfAnEmptyDatabase) {
 // still running after its stop report as delete began.
 TEST_F(ActiveDatabaseTest, DeleteJoinsTheCleanupThread) {
   korvane::test::LingeringThreadFactory lingering;
-  const int before = korvane::test::baselineThreadCount();
-  ASSERT_GT(before, 0);
   QEXEventActiveDatabase *db =
       QEXEventActiveDatabase_new(factory, adminEA, timer, &observer.listener, &property, lingering.factory, worker);
   ASSERT_NE(nullptr, db);
-  EXPECT_EQ(before + 1, korvane::test::processThreadCount());
+  EXPECT_EQ(1, lingering.started.load());
   ASSERT_EQ(1, QEXEventActiveDatabase_shutdown(db, worker));
   ASSERT_TRUE(eventually([&] { return observer.stopped.load() == 1; }));
   EXPECT_EQ(1, QEXEventActiveDatabase_delete(db, worker));
-  EXPECT_EQ(before, korvane::test::processThreadCount());
+  EXPECT_EQ(1, lingering.ended.load());
 }
 
 TEST_F(ActiveDatabaseTest, ThreadNames) {

@@ -185,17 +185,15 @@ TEST_F(ActiveGeneratorTest, EarlierDeadlineWakesTheSleepingThread) {
 // still running after its stop report as delete began.
 TEST_F(ActiveGeneratorTest, DeleteJoinsTheThread) {
   korvane::test::LingeringThreadFactory lingering;
-  const int before = korvane::test::baselineThreadCount();
-  ASSERT_GT(before, 0);
   generator = QEXEventActiveGenerator_new(nullptr, factory, clock.clock(), timer.timer(), &events.listener, nullptr,
                                           lingering.factory, nullptr);
   ASSERT_NE(nullptr, generator);
-  EXPECT_EQ(before + 1, korvane::test::processThreadCount());
+  EXPECT_EQ(1, lingering.started.load());
   ASSERT_EQ(1, QEXEventActiveGenerator_shutdown(generator, nullptr));
   ASSERT_TRUE(eventually([&] { return events.stopped.load() == 1; }));
   QEXEventActiveGenerator_delete(generator, nullptr);
   generator = nullptr;
-  EXPECT_EQ(before, korvane::test::processThreadCount());
+  EXPECT_EQ(1, lingering.ended.load());
   EXPECT_EQ(0, REDAWorkerFactory_getWorkerCount(factory));
 }
 

@@ -183,75 +183,106 @@ int32_t keyOf(int n) {
 constexpr int32_t kProcessCount = 1500;
 constexpr int32_t kProcessSizeMax = 300;
 
-KORVANE_CHILD_MODE(queue_writer) {
-  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
-  int32_t writer = std::atoi(argv[1]);
-  QEXOsapiSharedMemorySegment segment;
-  int32_t status = 0;
-  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
-    return 2;
+// The parent's side: a segment of its own with a queue laid out in it, deleted at the end.
+struct SegmentQueue {
+  QEXOsapiSharedMemorySegment segment{};
+  REDAConcurrentQueue q{};
+  int32_t key;
+  bool segmentMade = false;
+  bool made = false;
+
+  SegmentQueue(int32_t segmentKey, int32_t countMax, int32_t sizeMax, int32_t dataBytes) : key(segmentKey) {
+    int32_t bytes = REDAConcurrentQueue_getSizeNeeded(sizeMax, countMax, dataBytes);
+    int32_t status = 0;
+    segmentMade = QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
+                                                              static_cast<uint64_t>(getpid())) == 1;
+    made = segmentMade && REDAConcurrentQueue_create(&q, countMax, sizeMax, segment.address, bytes) == 1;
   }
+  ~SegmentQueue() {
+    if (segmentMade) {
+      QEXOsapiSharedMemorySegment_delete(&segment);
+    }
+  }
+  SegmentQueue(const SegmentQueue &) = delete;
+  SegmentQueue &operator=(const SegmentQueue &) = delete;
+  std::string keyText() const { return std::to_string(static_cast<uint32_t>(key)); }
+};
+
+// A child's side: the parent's segment of the key given as text, and the queue in it. attach gives
+// 0, or the exit code that names the step that failed.
+struct AttachedQueue {
+  QEXOsapiSharedMemorySegment segment{};
+  REDAConcurrentQueue q{};
+  int32_t key = 0;
+
+  int attach(const char *keyText) {
+    key = static_cast<int32_t>(std::strtoul(keyText, nullptr, 0));
+    int32_t status = 0;
+    if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
+      return 2;
+    }
+    if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
+      return 4;
+    }
+    return 0;
+  }
+  void detach() {
+    REDAConcurrentQueue_detach(&q);
+    QEXOsapiSharedMemorySegment_detach(&segment);
+  }
+};
+
+KORVANE_CHILD_MODE(queue_writer) {
+  AttachedQueue shared;
+  if (int failed = shared.attach(argv[0])) {
+    return failed;
+  }
+  int32_t writer = std::atoi(argv[1]);
+  int32_t status = 0;
   QEXOsapiSharedMemorySemMutex mutex;
-  if (!QEXOsapiSharedMemorySemMutex_attach(&mutex, &status, key, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
+  if (!QEXOsapiSharedMemorySemMutex_attach(&mutex, &status, shared.key, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
     return 3;
   }
-  REDAConcurrentQueue q;
-  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
-    return 4;
-  }
   bool ok = writeAll(
-      &q, writer, kProcessCount, kProcessSizeMax,
+      &shared.q, writer, kProcessCount, kProcessSizeMax,
       [&] { QEXOsapiSharedMemorySemMutex_take(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX); },
       [&] { QEXOsapiSharedMemorySemMutex_give(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX); });
-  REDAConcurrentQueue_detach(&q);
   QEXOsapiSharedMemorySemMutex_detach(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX);
-  QEXOsapiSharedMemorySegment_detach(&segment);
+  shared.detach();
   return ok ? 0 : 5;
 }
 
 TEST(ConcurrentQueueProcesses, WritersInSeveralProcessesAndOneReader) {
   constexpr int kWriters = 3;
-  int32_t key = keyOf(1);
-  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(kProcessSizeMax, 32, 4000);
-  QEXOsapiSharedMemorySegment segment;
-  int32_t status = 0;
-  ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
-                                                          static_cast<uint64_t>(getpid())));
+  SegmentQueue shared(keyOf(1), 32, kProcessSizeMax, 4000);
+  ASSERT_TRUE(shared.made);
   QEXOsapiSharedMemorySemMutex mutex;
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&mutex, &status, key, QEX_OSAPI_SHARED_MEMORY_MUTEX));
-  REDAConcurrentQueue reader;
-  ASSERT_EQ(1, REDAConcurrentQueue_create(&reader, 32, kProcessSizeMax, segment.address, bytes));
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&mutex, &status, shared.key, QEX_OSAPI_SHARED_MEMORY_MUTEX));
 
   std::vector<pid_t> children;
   for (int w = 0; w < kWriters; ++w) {
-    children.push_back(spawnChild("queue_writer", {std::to_string(static_cast<uint32_t>(key)), std::to_string(w)}));
+    children.push_back(spawnChild("queue_writer", {shared.keyText(), std::to_string(w)}));
     ASSERT_GT(children.back(), 0);
   }
-  std::string fault = readAll(&reader, kWriters, kProcessCount, 7, korvane::test::seed());
+  std::string fault = readAll(&shared.q, kWriters, kProcessCount, 7, korvane::test::seed());
   for (pid_t child : children) {
     EXPECT_EQ(0, waitChild(child));
   }
   EXPECT_EQ("", fault);
-
   QEXOsapiSharedMemorySemMutex_delete(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX);
-  QEXOsapiSharedMemorySegment_delete(&segment);
 }
 
 // A process that damages the words it shares with the reader, after one sound message: a
 // completed message that claims more bytes than any message may have, or a write index outside the
 // message table.
 KORVANE_CHILD_MODE(queue_damaging_writer) {
-  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
+  AttachedQueue shared;
+  if (int failed = shared.attach(argv[0])) {
+    return failed;
+  }
   const std::string damage = argv[1];
-  QEXOsapiSharedMemorySegment segment;
-  int32_t status = 0;
-  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
-    return 2;
-  }
-  REDAConcurrentQueue q;
-  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
-    return 4;
-  }
+  REDAConcurrentQueue &q = shared.q;
   int32_t handle = -1;
   char *where = nullptr;
   if (!REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 6, 1)) {
@@ -268,8 +299,7 @@ KORVANE_CHILD_MODE(queue_damaging_writer) {
   } else {
     q._state->writeIndex = 1000;
   }
-  REDAConcurrentQueue_detach(&q);
-  QEXOsapiSharedMemorySegment_detach(&segment);
+  shared.detach();
   return 0;
 }
 
@@ -283,15 +313,10 @@ TEST(ConcurrentQueueProcesses, DamageDoneByAnotherProcessIsRejectedByTheReader) 
   int n = 3;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.damage);
-    int32_t key = keyOf(n++);
-    int32_t bytes = REDAConcurrentQueue_getSizeNeeded(64, 8, 512);
-    QEXOsapiSharedMemorySegment segment;
-    int32_t status = 0;
-    ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
-                                                            static_cast<uint64_t>(getpid())));
-    REDAConcurrentQueue q;
-    ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 8, 64, segment.address, bytes));
-    pid_t child = spawnChild("queue_damaging_writer", {std::to_string(static_cast<uint32_t>(key)), c.damage});
+    SegmentQueue shared(keyOf(n++), 8, 64, 512);
+    ASSERT_TRUE(shared.made);
+    REDAConcurrentQueue &q = shared.q;
+    pid_t child = spawnChild("queue_damaging_writer", {shared.keyText(), c.damage});
     ASSERT_GT(child, 0);
     ASSERT_EQ(0, waitChild(child));
 
@@ -319,26 +344,19 @@ TEST(ConcurrentQueueProcesses, DamageDoneByAnotherProcessIsRejectedByTheReader) 
     std::memcpy(where, "after", 5);
     REDAConcurrentQueue_finishWriteEA(&q, handle, 5);
     EXPECT_EQ("after", readOne());
-    QEXOsapiSharedMemorySegment_delete(&segment);
   }
 }
 
 // A writer that dies between start write and finish write leaves its slot being written, with
 // its process id as owner: the messages behind it wait, and the stall check reports it.
 KORVANE_CHILD_MODE(queue_dying_writer) {
-  int32_t key = static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0));
-  QEXOsapiSharedMemorySegment segment;
-  int32_t status = 0;
-  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, key)) {
-    return 2;
-  }
-  REDAConcurrentQueue q;
-  if (!REDAConcurrentQueue_attach(&q, segment.address, static_cast<int32_t>(segment.header->size))) {
-    return 4;
+  AttachedQueue shared;
+  if (int failed = shared.attach(argv[0])) {
+    return failed;
   }
   int32_t handle = -1;
   char *where = nullptr;
-  if (!REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 40, static_cast<int32_t>(getpid()))) {
+  if (!REDAConcurrentQueue_startWriteEA(&shared.q, &handle, &where, 40, static_cast<int32_t>(getpid()))) {
     return 5;
   }
   std::memset(where, 'x', 20);
@@ -348,15 +366,10 @@ KORVANE_CHILD_MODE(queue_dying_writer) {
 }
 
 TEST(ConcurrentQueueProcesses, AWriterThatDiedIsSeenAsStalled) {
-  int32_t key = keyOf(2);
-  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(64, 8, 512);
-  QEXOsapiSharedMemorySegment segment;
-  int32_t status = 0;
-  ASSERT_EQ(1, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, static_cast<uint32_t>(bytes),
-                                                          static_cast<uint64_t>(getpid())));
-  REDAConcurrentQueue q;
-  ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 8, 64, segment.address, bytes));
-  pid_t child = spawnChild("queue_dying_writer", {std::to_string(static_cast<uint32_t>(key))});
+  SegmentQueue shared(keyOf(2), 8, 64, 512);
+  ASSERT_TRUE(shared.made);
+  REDAConcurrentQueue &q = shared.q;
+  pid_t child = spawnChild("queue_dying_writer", {shared.keyText()});
   ASSERT_GT(child, 0);
   REDAConcurrentQueueInfo before;
   auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -380,8 +393,6 @@ TEST(ConcurrentQueueProcesses, AWriterThatDiedIsSeenAsStalled) {
   EXPECT_EQ(child, now.readOwner);
   EXPECT_EQ(40, now.readSize);
   EXPECT_EQ(1, REDAConcurrentQueue_isWriterStalled(&q, &before, &now));
-
-  QEXOsapiSharedMemorySegment_delete(&segment);
 }
 
 }  // namespace

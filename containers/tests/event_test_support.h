@@ -1,14 +1,13 @@
 // Test helpers of the event machinery: a clock whose time the test sets, a timer that records the
 // sleeps asked of it (and sleeps on a real smart timer), a listener that records its firings, a
-// log capture with the event module's masks fully enabled, the process's thread count and a thread
-// factory whose threads end late.
+// log capture with the event module's masks fully enabled, and a thread factory whose threads end
+// late.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -29,36 +28,14 @@ inline QEXNtpTime ntpFromMilliseconds(int64_t ms) {
   return QEXNtpTime{static_cast<int32_t>(ms / 1000), QEXNtpTime_fractionFromMilliseconds(static_cast<uint32_t>(ms % 1000))};
 }
 
-// The number of threads of this process (the "Threads:" line of /proc/self/status), or -1.
-inline int processThreadCount() {
-  std::FILE *status = std::fopen("/proc/self/status", "re");
-  if (status == nullptr) {
-    return -1;
-  }
-  int count = -1;
-  char line[256];
-  while (count < 0 && std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "Threads: %d", &count) != 1) {
-      count = -1;
-    }
-  }
-  std::fclose(status);
-  return count;
-}
-
-// The thread count to compare with later ones: taken after a thread was started and joined, since a
-// sanitizer's run-time may add a thread of its own when the process starts its first one.
-inline int baselineThreadCount() {
-  std::thread([] {}).join();
-  return processThreadCount();
-}
-
 // A thread factory whose threads linger for a while after their entry function has returned, as a
 // thread does that has reported its stop but not yet ended. An owner joins its threads (through the
-// factory's destroy) before it lets go of what they use, so the thread count is back where it was
-// once the owner's delete returns; an owner that only waited for the stop report is caught.
+// factory's destroy) before it lets go of what they use, so every thread it started has ended once
+// its delete returns; an owner that only waited for the stop report is caught.
 struct LingeringThreadFactory {
   QEXOsapiThreadFactory *factory = nullptr;
+  std::atomic<int> started{0};
+  std::atomic<int> ended{0};  // counted as the last step of the thread, after the lingering
 
   LingeringThreadFactory() { factory = QEXOsapiThreadFactory_new(&create, &destroy, this); }
   ~LingeringThreadFactory() { QEXOsapiThreadFactory_delete(factory); }
@@ -66,6 +43,7 @@ struct LingeringThreadFactory {
   LingeringThreadFactory &operator=(const LingeringThreadFactory &) = delete;
 
   struct Start {
+    LingeringThreadFactory *owner;
     QEXOsapiThreadOnSpawnedMethod entry;
     void *param;
   };
@@ -74,15 +52,19 @@ struct LingeringThreadFactory {
     delete static_cast<Start *>(param);
     void *result = start.entry(start.param);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    start.owner->ended.fetch_add(1);
     return result;
   }
   static void *create(QEXOsapiThreadFactory *f, const char *name, int32_t priority, int32_t options,
                       int32_t stackSize, const QEXOsapiCpuBitmap *cpu, QEXOsapiThreadOnSpawnedMethod entry,
                       void *param) {
-    auto *start = new Start{entry, param};
+    auto *me = static_cast<LingeringThreadFactory *>(QEXOsapiThreadFactory_getUserObject(f));
+    auto *start = new Start{me, entry, param};
     void *thread = QEXOsapiThreadFactory_defaultCreateThread(f, name, priority, options, stackSize, cpu, &run, start);
     if (thread == nullptr) {
       delete start;
+    } else {
+      me->started.fetch_add(1);
     }
     return thread;
   }

@@ -204,23 +204,20 @@ TEST_F(JobDispatcherThreadsTest, RemoveAndShutdownJoinTheThreads) {
   ThreadEvents events;
   QEXEventJobDispatcher *d = make(dispatcherProperty(false), lingering.factory, nullptr, &events.listener);
   ASSERT_NE(nullptr, d);
-  const int before = baselineThreadCount();
-  ASSERT_GT(before, 0);
   QEXEventJobDispatcherThread *t = thread(d, 1);
   ASSERT_NE(nullptr, t);
-  EXPECT_EQ(before + 1, processThreadCount());
+  EXPECT_EQ(1, lingering.started.load());
   EXPECT_EQ(1, QEXEventJobDispatcher_detachThread(d, t, w()));
   EXPECT_EQ(1, QEXEventJobDispatcher_removeThread(d, t, w()));
   EXPECT_EQ(1, events.stopped.load());
-  EXPECT_EQ(before, processThreadCount());
+  EXPECT_EQ(1, lingering.ended.load());
 
   ASSERT_NE(nullptr, thread(d, 2));
   ASSERT_NE(nullptr, thread(d, 3));
-  EXPECT_EQ(before + 2, processThreadCount());
   EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(d, w()));
   EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(d, w()));
   EXPECT_EQ(3, events.stopped.load());
-  EXPECT_EQ(before, processThreadCount());
+  EXPECT_EQ(3, lingering.ended.load());
   EXPECT_EQ(1, QEXEventJobDispatcher_delete(d, w()));
   dispatchers_.clear();
 }
