@@ -1,10 +1,14 @@
 #include "transports/udp.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/interface_tracker.h"
+#include "platform/interfaces.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/transport_log_capture.h"
 #include "transports/tests/udp_fixture.h"
@@ -397,6 +401,110 @@ TEST(UdpTransport, MulticastRoundTripOnLoopback) {
   ASSERT_EQ(1, rx.receive(a.p, in));
   EXPECT_STREQ(second, rx.message.buffer.pointer);
   EXPECT_TRUE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
+}
+
+// True when the resource's socket has a datagram within the time, so that a receive will not block.
+bool readableWithin(const RecvResource &r, int milliseconds) {
+  pollfd fd{static_cast<ZOVA_Transport_UDP_RecvResource_t *>(r.r)->_socket, POLLIN, 0};
+  return poll(&fd, 1, milliseconds) == 1;
+}
+
+// An interface filter that keeps 127.0.0.1 (with multicast) while `up` is set and nothing otherwise:
+// the loopback interface goes away and comes back as far as the transport can tell.
+struct SwitchedLoopbackFilter {
+  ZOVA_Transport_UDP_InterfaceFilter parent{&isAllowed};
+  bool up = true;
+  static int isAllowed(ZOVA_Transport_UDP_InterfaceFilter *filter, ZOVA_Transport_Plugin *, int *multicast_out,
+                       const ZOVA_Transport_IP_Interface_t *interface, const char *) {
+    bool keep = reinterpret_cast<SwitchedLoopbackFilter *>(filter)->up &&
+                ZOVA_Transport_Address_getIpv4(&interface->address) == 0x7F000001u;
+    *multicast_out = keep ? 1 : 0;
+    return keep ? 1 : 0;
+  }
+};
+
+TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  SwitchedLoopbackFilter filter;
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.send_ping = 0;
+  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
+  ASSERT_NE(nullptr, plugin);
+  {
+    auto *udp = reinterpret_cast<ZOVA_Transport_UDP *>(plugin);
+    ASSERT_EQ(1, udp->_interfaceCount);
+    struct Seen {
+      int calls = 0;
+      int32_t status = -1;
+    } seen;
+    ZOVA_Transport_Listener listener{&seen, [](void *data, ZOVA_Transport_Plugin *, const ZOVA_Transport_Interface *c) {
+                                        ++static_cast<Seen *>(data)->calls;
+                                        static_cast<Seen *>(data)->status = c->status;
+                                      }};
+    ASSERT_TRUE(plugin->register_listener_cEA(plugin, &listener));
+    ZOVA_Transport_Address group = address("239.255.0.5");
+    RecvResource in(plugin, 0, &group);
+    ASSERT_NE(nullptr, in.r);
+    SendResource out(plugin, group, in.port);
+    ASSERT_NE(nullptr, out.r);
+    sockaddr_in lo{};
+    lo.sin_family = AF_INET;
+    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char name[] = "lo";
+    QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&lo), 0};
+    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED, &description};
+    char text[] = "to the group, before and after";
+    ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+    Receiver rx;
+
+    // The interface goes: its multicast socket closes and the group is left on it.
+    filter.up = false;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    EXPECT_EQ(0, udp->_interfaceCount);
+    EXPECT_EQ(1, seen.calls);
+    EXPECT_EQ(0, seen.status);
+    {
+      TransportLogCapture log;
+      EXPECT_FALSE(plugin->send(plugin, &out.r, &group, in.port, 0, &one, 1, testWorker())) << "no interface";
+      EXPECT_TRUE(log.contains("no sockets to send")) << log.text();
+    }
+
+    // It comes back: a new multicast socket, the group joined again and the resource's receive
+    // woken once for it.
+    filter.up = true;
+    event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    ASSERT_EQ(1, udp->_interfaceCount);
+    EXPECT_EQ(2, seen.calls);
+    EXPECT_EQ(1, seen.status);
+    ASSERT_NE(nullptr, udp->_multisocket);
+    EXPECT_NE(-1, udp->_multisocket[0]);
+    ASSERT_TRUE(readableWithin(in, 10000)) << "the join's unblock message";
+    EXPECT_EQ(-1, rx.receive(plugin, in));
+    ASSERT_TRUE(plugin->send(plugin, &out.r, &group, in.port, 0, &one, 1, testWorker()));
+    ASSERT_TRUE(readableWithin(in, 10000)) << "the group is joined again";
+    ASSERT_EQ(1, rx.receive(plugin, in));
+    EXPECT_STREQ(text, rx.message.buffer.pointer);
+  }
+  plugin->delete_(plugin, nullptr);
+}
+
+TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.multicast_enabled = 0;
+  TransportLogCapture log;
+  Plugin a(p);
+  ASSERT_NE(nullptr, a.p);
+  EXPECT_TRUE(log.contains("no interface tracking enabled"));
+  EXPECT_EQ(nullptr, a.udp()->_interfaceTracker);
+  sockaddr_in lo{};
+  lo.sin_family = AF_INET;
+  lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
+  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+  ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
+  EXPECT_EQ(1, a.udp()->_interfaceCount);
+  EXPECT_EQ(nullptr, a.udp()->_multisocket);
 }
 
 TEST(UdpTransport, Ipv6LoopbackUnicast) {
