@@ -169,14 +169,32 @@ struct SecondInterfaceEvent {
   SecondInterfaceEvent &operator=(const SecondInterfaceEvent &) = delete;
 };
 
+// The fake interfaces for a test's life, loopback alone to begin with, and the property of a
+// transport over them: no tracker (the tests call the tracker's callback), no pings, and TTL 0.
+struct FakeInterfaceSource {
+  FakeInterfaceSource() {
+    g_withSecond.store(false);
+    QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
+  }
+  ~FakeInterfaceSource() {
+    QEXOsapiInterfaces_setSource(nullptr, nullptr);
+    g_withSecond.store(false);
+  }
+  FakeInterfaceSource(const FakeInterfaceSource &) = delete;
+  FakeInterfaceSource &operator=(const FakeInterfaceSource &) = delete;
+  static ZOVA_Transport_UDP_Property property() {
+    ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+    p.disable_interface_tracking = 1;
+    p.send_ping = 0;
+    p.multicast_ttl = 0;
+    return p;
+  }
+};
+
 TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
-  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
-  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-  p.disable_interface_tracking = 1;
-  p.send_ping = 0;
-  p.multicast_ttl = 0;
+  FakeInterfaceSource source;
   {
-    Plugin a(p);
+    Plugin a(FakeInterfaceSource::property());
     ASSERT_NE(nullptr, a.p);
     ZOVA_Transport_Address group = address("239.255.0.9"), loopback = address("127.0.0.1");
     RecvResource in(a.p);
@@ -215,21 +233,15 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
     EXPECT_EQ(1, counts[0]);  // the second interface alone (loopback is not needed then)
     EXPECT_EQ(1, counts[1]);  // loopback alone
   }
-  QEXOsapiInterfaces_setSource(nullptr, nullptr);
 }
 
 // Multicast receive resources are made and destroyed while interface updates join and leave their
 // groups: an update must never reach the socket of a resource that is being destroyed (its
 // descriptor may already belong to another socket or file by then).
 TEST(UdpConcurrency, MulticastReceiveResourcesComeAndGoDuringInterfaceUpdates) {
-  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
-  g_withSecond.store(false);
-  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-  p.disable_interface_tracking = 1;
-  p.send_ping = 0;
-  p.multicast_ttl = 0;
+  FakeInterfaceSource source;
   {
-    Plugin a(p);
+    Plugin a(FakeInterfaceSource::property());
     ASSERT_NE(nullptr, a.p);
     ZOVA_Transport_Address group = address("239.255.0.9");
     std::atomic<bool> stop{false};
@@ -256,18 +268,12 @@ TEST(UdpConcurrency, MulticastReceiveResourcesComeAndGoDuringInterfaceUpdates) {
     EXPECT_GE(made.load(), 50);
     EXPECT_EQ(nullptr, REDAInlineList_getFirst(&a.udp()->_multicastRecvResources)) << "every resource left the list";
   }
-  g_withSecond.store(false);
-  QEXOsapiInterfaces_setSource(nullptr, nullptr);
 }
 
 TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
-  QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
-  g_withSecond.store(false);
-  ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-  p.disable_interface_tracking = 1;
-  p.multicast_ttl = 0;
+  FakeInterfaceSource source;
   {
-    Plugin a(p);
+    Plugin a(FakeInterfaceSource::property());
     ASSERT_NE(nullptr, a.p);
     struct Seen {
       int calls = 0;
@@ -296,7 +302,6 @@ TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
     EXPECT_EQ(2, seen.calls);
     EXPECT_EQ(0, seen.status);
   }
-  QEXOsapiInterfaces_setSource(nullptr, nullptr);
 }
 
 TEST(UdpConcurrency, TrackedTransportStartsAndStops) {
