@@ -453,6 +453,48 @@ TEST(Shmem, AWriterWithALargerMessageSizeIsRefused) {
   EXPECT_TRUE(log.contains("Found segment with max message size 65536.  Needed 131072.")) << log.text();
 }
 
+// Another process may write anything into the segment of a port it can open: what the queue
+// holds is checked before a message is lent, a damaged queue lends nothing, and the port works
+// again from the writers' next message.
+TEST(Shmem, ADamagedQueueLendsNothingAndTheNextMessageArrives) {
+  struct Case {
+    const char *name;
+    void (*damage)(REDAConcurrentQueue &q);
+  } cases[] = {
+      {"a completed entry longer than the largest message",
+       [](REDAConcurrentQueue &q) { q._table[0].size = q._desc._messageSizeMax + 1; }},
+      {"a completed entry of every byte there is", [](REDAConcurrentQueue &q) { q._table[0].size = INT32_MAX; }},
+      {"a read index outside the table", [](REDAConcurrentQueue &q) { q._state->readIndex = 0xFFFFu; }},
+      {"a read offset outside the data", [](REDAConcurrentQueue &q) { q._state->readOffset = 0x7FFFFFF8u; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZOVA_Transport_Shmem_Property p = shmemProperty();
+    p.parent.properties_bitmap = 0x3;  // the receives below return at once
+    ShmemPorts ports(p, {141});
+    ShmemPlugin plugin(p);
+    ASSERT_NE(nullptr, plugin.p);
+    ShmemReceiver rx(plugin.p, 141);
+    ShmemSender tx(plugin.p, 141);
+    ASSERT_TRUE(rx.created && tx.created);
+    ASSERT_EQ(1, tx.send("the first message"));
+    c.damage(rx.resource()->_queue);
+    {
+      TransportLogCapture log;
+      uint32_t sub = 0, inst = 0;
+      REDALog_getBitmaps(&sub, &inst);
+      REDALog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);  // the queue's own report
+      int rc = 0;
+      EXPECT_EQ("", rx.receive(&rc));
+      EXPECT_EQ(1, rc);
+      REDALog_setBitmaps(sub, inst);
+      EXPECT_TRUE(log.contains("Damaged queue state")) << log.text();
+    }
+    ASSERT_EQ(1, tx.send("after the damage"));
+    EXPECT_EQ("after the damage", rx.receive());
+  }
+}
+
 TEST(Shmem, DeleteRemovesTheReceiversObjects) {
   ZOVA_Transport_Shmem_Property p = shmemProperty();
   ShmemPorts ports(p, {121});
