@@ -188,7 +188,15 @@ ZOVA_Transport_Plugin *ZOVA_Transport_UDP_newI(const ZOVA_Transport_UDP_Property
     ZOVA_Transport_UDP_delete(&me->parent, nullptr);
     return nullptr;
   }
-  if (pthread_rwlock_init(&me->_interfaceLock, nullptr) != 0) {
+  // On a busy transport some send always holds the lock shared: an update that waits for it goes
+  // first, or it could wait for ever while it holds the mutex that resource changes need. No
+  // thread takes the lock shared twice, which this kind of lock does not allow.
+  pthread_rwlockattr_t lockAttributes;
+  pthread_rwlockattr_init(&lockAttributes);
+  pthread_rwlockattr_setkind_np(&lockAttributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  int lockResult = pthread_rwlock_init(&me->_interfaceLock, &lockAttributes);
+  pthread_rwlockattr_destroy(&lockAttributes);
+  if (lockResult != 0) {
     return fail(&QEX_LOG_CREATION_FAILURE_s, "interface lock");
   }
   me->_interfaceLockInitialized = 1;

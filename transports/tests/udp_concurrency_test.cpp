@@ -235,6 +235,51 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
   }
 }
 
+// A busy transport always has some send inside the interface lock: an interface update (which also
+// holds the mutex that resource creation needs) must still get its turn, not wait for a pause in
+// the sends that never comes.
+TEST(UdpConcurrency, InterfaceUpdatesAreNotStarvedByBusySenders) {
+  FakeInterfaceSource source;
+  Plugin a(FakeInterfaceSource::property());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address loopback = address("127.0.0.1");
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  SendResource out(a.p, loopback, in.port);
+  ASSERT_NE(nullptr, out.r);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sending{0};
+  std::vector<std::thread> senders;
+  const int count = 16;
+  for (int t = 0; t < count; ++t) {
+    senders.emplace_back([&] {
+      char text[] = "a message among very many others";
+      ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+      sending.fetch_add(1);
+      while (!stop.load()) a.p->send(a.p, &out.r, &loopback, in.port, 0, &one, 1, testWorker());
+    });
+  }
+  while (sending.load() < count) std::this_thread::yield();
+  std::atomic<int> updates{0};
+  std::thread updater([&] {
+    SecondInterfaceEvent added;
+    for (int i = 0; i < 20 && !stop.load(); ++i) {
+      g_withSecond.store(i % 2 == 0);
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &added.event);
+      updates.fetch_add(1);
+    }
+  });
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (updates.load() < 20 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int done = updates.load();
+  stop.store(true);  // a starved update gets its turn now
+  for (auto &t : senders) t.join();
+  updater.join();
+  EXPECT_EQ(20, done) << "updates done while the senders kept sending";
+}
+
 // Multicast receive resources are made and destroyed while interface updates join and leave their
 // groups: an update must never reach the socket of a resource that is being destroyed (its
 // descriptor may already belong to another socket or file by then).
