@@ -10,6 +10,11 @@
 
 namespace {
 
+// A host name that cannot resolve and is refused before any query leaves the host: its first
+// label is longer than the 63 characters a DNS label may hold.
+constexpr const char *kUnresolvableHost = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.invalid";
+
+
 using korvane::test::addressOf;
 using korvane::test::FakePlugin;
 using korvane::test::loopbackProperty;
@@ -114,7 +119,7 @@ TEST_F(NetioLocators, MalformedTexts) {
   }
   // A host name no plug-in converts: a warning per plug-in, nothing added, success.
   log().clear();
-  EXPECT_EQ(1, fromString("no-such-host.invalid", 0));
+  EXPECT_EQ(1, fromString(kUnresolvableHost, 0));
   EXPECT_EQ(0, count_);
 }
 

@@ -20,6 +20,11 @@
 
 namespace {
 
+// A host name that cannot resolve and is refused before any query leaves the host: its first
+// label is longer than the 63 characters a DNS label may hold.
+constexpr const char *kUnresolvableHost = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.invalid";
+
+
 class SocketTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -585,9 +590,9 @@ TEST_F(SocketTest, HostNameLookup) {
   EXPECT_EQ(-1, QEXOsapiSocket_getHostByName(nullptr, "localhost"));
   EXPECT_TRUE(logged("!precondition"));
   log_.clear();
-  EXPECT_EQ(-1, QEXOsapiSocket_getHostByName(address, "no-such-host.invalid"));
+  EXPECT_EQ(-1, QEXOsapiSocket_getHostByName(address, kUnresolvableHost));
   EXPECT_TRUE(logged("getaddrinfo error"));
-  EXPECT_TRUE(logged("for host no-such-host.invalid"));
+  EXPECT_TRUE(logged("for host " + std::string(kUnresolvableHost)));
 
   // Without a name: this host's own name, where the host can resolve it.
   char own[64] = {};
