@@ -124,7 +124,7 @@ TEST(CdrPrimitiveSequence, PaddingBeforeEightByteElementsDependsOnTheLengthWord)
 }
 
 TEST(CdrPrimitiveSequence, MaximumAndEmptySequences) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   uint32_t values[3] = {1, 2, 3};
   Buffer b(32);
   EXPECT_FALSE(QEXCdrStream_serializePrimitiveSequence(&b.stream, values, 3, 2, QEX_CDR_LONG_TYPE));
@@ -149,7 +149,7 @@ TEST(CdrPrimitiveSequence, MaximumAndEmptySequences) {
 
 TEST(CdrPrimitiveSequence, HugeWireLengthsFailBeforeTouchingMemory) {
   // A length word whose product with the element size wraps 32 bits must not pass the room check.
-  auto bytes = cdrtest::unhex("00 00 00 40 01 02 03 04");  // 0x40000000 elements of 4 bytes
+  auto bytes = korvane::test::fromHex("00 00 00 40 01 02 03 04");  // 0x40000000 elements of 4 bytes
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, bytes.data(), 8);
@@ -225,7 +225,7 @@ TEST(CdrString, LengthCountsTheTerminator) {
 }
 
 TEST(CdrString, MaximumAndMissingTerminator) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   std::string s256(256, 'x');
   Buffer b(300);
   ASSERT_TRUE(QEXCdrStream_serializeString(&b.stream, s256.c_str(), 257));
@@ -241,7 +241,7 @@ TEST(CdrString, MaximumAndMissingTerminator) {
   b.stream._currentPosition = b.bytes.data();
   EXPECT_FALSE(QEXCdrStream_deserializeString(&b.stream, out.data(), 256));
 
-  auto unterminated = cdrtest::unhex("03 00 00 00 61 62 63");
+  auto unterminated = korvane::test::fromHex("03 00 00 00 61 62 63");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, unterminated.data(), 7);
@@ -273,7 +273,7 @@ TEST(CdrString, AllocatingReadReplacesTheSlotWithAnExactBuffer) {
   QEXOsapiHeap_freeString(slot);
 
   // A length that the rest of the data cannot hold fails before the slot is touched.
-  auto lying = cdrtest::unhex("00 01 00 00 61");
+  auto lying = korvane::test::fromHex("00 01 00 00 61");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, lying.data(), 5);
@@ -297,7 +297,7 @@ TEST(CdrWstring, BigEndianBytesAndTerminatorCheck) {
 
   // A received wide string whose last character is not zero is refused: a reader allocating
   // exactly 4 x length would otherwise hold a buffer that every length count runs past.
-  auto bad = cdrtest::unhex("02 00 00 00 61 00 00 00 62 00 00 00");
+  auto bad = korvane::test::fromHex("02 00 00 00 61 00 00 00 62 00 00 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, bad.data(), static_cast<int32_t>(bad.size()));
@@ -313,7 +313,7 @@ TEST(CdrWstring, BigEndianBytesAndTerminatorCheck) {
   EXPECT_EQ(0u, fixed[1]);
 
   // Length 0 leaves an empty wide string.
-  auto zero = cdrtest::unhex("00 00 00 00");
+  auto zero = korvane::test::fromHex("00 00 00 00");
   QEXCdrStream_set(&s, zero.data(), 4);
   QEXCdrWchar out[2] = {'x', 'y'};
   ASSERT_TRUE(QEXCdrStream_deserializeWstring(&s, out, 4));
@@ -355,7 +355,7 @@ TEST(CdrCorbaWchar, TwoByteCharactersTravelAsFourBytes) {
   Buffer b(16);
   ASSERT_TRUE(QEXCdrStream_serializeCORBAWCharArray(&b.stream, in, 2, QEX_CDR_UNSIGNED_SHORT_TYPE));
   EXPECT_EQ("e9 00 00 00 41 00 00 00", b.written());
-  auto wide = cdrtest::unhex("01 00 01 00");
+  auto wide = korvane::test::fromHex("01 00 01 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, wide.data(), 4);
@@ -377,7 +377,7 @@ TEST(CdrSkip, SequencesStringsAndMeasuredLengths) {
   EXPECT_EQ(32, b.offset());
   EXPECT_EQ(24u, result);
 
-  auto null = cdrtest::unhex("00 00 00 00");
+  auto null = korvane::test::fromHex("00 00 00 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, null.data(), 4);
@@ -400,7 +400,7 @@ TEST(CdrSkip, SequencesStringsAndMeasuredLengths) {
   ASSERT_TRUE(QEXCdrStream_skipWstringAndGetLength(&ws.stream, 1, &result));  // wide maximum not compared
   EXPECT_EQ(16u, result);
 
-  auto lying = cdrtest::unhex("10 00 00 00 61 62");
+  auto lying = korvane::test::fromHex("10 00 00 00 61 62");
   QEXCdrStream_set(&s, lying.data(), 6);
   EXPECT_FALSE(QEXCdrStream_skipString(&s, 100));
   s._currentPosition = s._buffer;
@@ -454,19 +454,19 @@ TEST(CdrCrossStream, ZeroTestsOfStrings) {
     int narrowZero;
   } cases[] = {{"00 00 00 00", 1}, {"01 00 00 00 00", 1}, {"01 00 00 00 41", 0}, {"02 00 00 00 41 00", 0}};
   for (const Case &c : cases) {
-    auto bytes = cdrtest::unhex(c.bytes);
+    auto bytes = korvane::test::fromHex(c.bytes);
     QEXCdrStream s;
     QEXCdrStream_init(&s);
     QEXCdrStream_set(&s, bytes.data(), static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(c.narrowZero, QEXCdrStream_equalZeroString(&s)) << c.bytes;
     EXPECT_EQ(bytes.data(), s._currentPosition);
   }
-  auto wide = cdrtest::unhex("01 00 00 00 00 00 00 00");
+  auto wide = korvane::test::fromHex("01 00 00 00 00 00 00 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, wide.data(), 8);
   EXPECT_TRUE(QEXCdrStream_equalZeroWstring(&s));
-  auto zeros = cdrtest::unhex("55 55 00 00 00 00");
+  auto zeros = korvane::test::fromHex("55 55 00 00 00 00");
   QEXCdrStream_set(&s, zeros.data(), 6);
   s._currentPosition += 1;
   EXPECT_TRUE(QEXCdrStream_equalZeroPrimitiveArray(&s, 2, QEX_CDR_SHORT_TYPE));
@@ -489,7 +489,7 @@ TEST(CdrCrossStream, CopySwapsAndPadsEachStreamOnItsOwn) {
   be.stream._currentPosition = be.bytes.data();
   ASSERT_TRUE(QEXCdrStream_serializePrimitiveSequenceFromStream(&same.stream, &be.stream, nullptr, 2,
                                                                 QEX_CDR_LONG_LONG_TYPE));
-  EXPECT_EQ(cdrtest::hex(be.bytes.data(), 24), same.written());
+  EXPECT_EQ(korvane::test::hexOf(be.bytes.data(), 24), same.written());
 
   Buffer s1(16), s2(16, 0);
   ASSERT_TRUE(QEXCdrStream_serializeString(&s1.stream, nullptr, 4));

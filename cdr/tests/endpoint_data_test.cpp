@@ -169,7 +169,7 @@ TEST(CdrWriterPool, DynamicCapGivesAnEmptyBufferUntilMemoryIsReturned) {
 }
 
 TEST(CdrWriterPool, InconsistentSettingsFailCreation) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   Writer counts(Pairs{{"dds.data_writer.history.memory_manager.fast_pool.pool_max_buffers", "1"},
                  {"dds.data_writer.history.memory_manager.fast_pool.pool_initial_buffers", "2"}});
   EXPECT_EQ(nullptr, counts.epd);
@@ -224,7 +224,7 @@ TEST(CdrWriterPool, BatchDimensions) {
   EXPECT_EQ(preallocated[0], maxBuffer);
   // Unlimited samples per batch with unlimited bytes cannot be dimensioned.
   info.maxSamplesPerBatch = -1;
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   EXPECT_FALSE(PRESTypePlugin_configurePreallocatedBufferSizes(nullptr, preallocated, batch, nullptr, thresholds,
                                                               nullptr, &info, &maxSize, &param, 0));
   EXPECT_TRUE(log.contains("inconsistent batch dimension values"));
@@ -265,7 +265,7 @@ TEST(CdrEndpointData, ReaderSampleAndKeyPools) {
   ASSERT_NE(nullptr, key1);
   ASSERT_NE(nullptr, key2);
   EXPECT_NE(key1, key2);
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   EXPECT_EQ(nullptr, PRESTypePluginDefaultEndpointData_getKey(epd, &k3));
   EXPECT_TRUE(log.contains("key == ((void *)0)"));
   PRESTypePluginDefaultEndpointData_returnKey(epd, key1, k1);
@@ -341,7 +341,7 @@ TEST(CdrParticipantData, PropertiesAndAssignability) {
   EXPECT_EQ(32, pd->_odbcSampleCacheInitSize);
   PRESTypePluginDefaultParticipantData_delete(pd);
 
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   Attributes bad(Pairs{{"dds.sample_assignability.accept_unknown_enum_value", "sometimes"}});
   info.properties = bad.list;
   EXPECT_EQ(nullptr, PRESTypePluginDefaultParticipantData_new(&info));
@@ -362,7 +362,7 @@ TEST(CdrDeserializationBuffer, CarvesElementArraysAlignedTo8) {
   REDABufferManager manager;
   REDABufferManager_init(&manager, block, sizeof(block));
   REDABufferManager_getBuffer(&manager, 3, 1);
-  auto three = cdrtest::unhex("03 00 00 00 01 02 03");
+  auto three = korvane::test::fromHex("03 00 00 00 01 02 03");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, three.data(), static_cast<int32_t>(three.size()));
@@ -375,7 +375,7 @@ TEST(CdrDeserializationBuffer, CarvesElementArraysAlignedTo8) {
   EXPECT_EQ(block + 8, elements);
 
   // An empty sequence carves nothing; an exhausted manager fails with the length already stored.
-  auto empty = cdrtest::unhex("00 00 00 00");
+  auto empty = korvane::test::fromHex("00 00 00 00");
   QEXCdrStream_set(&s, empty.data(), 4);
   char *before = manager._current;
   ASSERT_TRUE(QEXCdrStream_initializeDesBufferPointersFromStreamInNonPrimitiveSeq(nullptr, &elements, &length,
@@ -391,7 +391,7 @@ TEST(CdrDeserializationBuffer, CarvesElementArraysAlignedTo8) {
   EXPECT_EQ(nullptr, elements);
   EXPECT_EQ(3u, length);
   // An element count whose array size wraps 32 bits carves nothing.
-  auto huge = cdrtest::unhex("00 00 00 40 01 02 03 04 05 06 07 08");
+  auto huge = korvane::test::fromHex("00 00 00 40 01 02 03 04 05 06 07 08");
   QEXCdrStream_set(&s, huge.data(), static_cast<int32_t>(huge.size()));
   EXPECT_FALSE(QEXCdrStream_initializeDesBufferPointersFromStreamInNonPrimitiveSeq(nullptr, &elements, &length,
                                                                                   &initElement, 16, &manager, &s,

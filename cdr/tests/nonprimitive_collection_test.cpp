@@ -35,7 +35,7 @@ TEST(CdrNonPrimitive, SequenceCallsTheElementFunctionPerElement) {
   ASSERT_EQ(2u, g_calls.elements.size());
   EXPECT_EQ(8, static_cast<const char *>(g_calls.elements[1]) - static_cast<const char *>(g_calls.elements[0]));
 
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   uint64_t ten[10] = {};
   Buffer c(64);
   EXPECT_FALSE(QEXCdrStream_serializeNonPrimitiveSequence(&c.stream, ten, 10, 9, 8, &writeFirstWord, 0, 0, 1,
@@ -95,19 +95,19 @@ int noExtra(void *, uint32_t *size, int, int, uint32_t, int, QEXCdrStream *s, vo
 }
 
 TEST(CdrNonPrimitive, DeserializedSizeEdgeCases) {
-  auto three = cdrtest::unhex("03 00 00 00 01 02 03");
+  auto three = korvane::test::fromHex("03 00 00 00 01 02 03");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, three.data(), static_cast<int32_t>(three.size()));
   uint32_t size = 99;
   ASSERT_TRUE(QEXCdrStream_getNonPrimitiveSequenceDeserializedSize(nullptr, &size, &noExtra, 8, 4, &s, nullptr));
   EXPECT_EQ(28u, size);
-  auto empty = cdrtest::unhex("00 00 00 00");
+  auto empty = korvane::test::fromHex("00 00 00 00");
   QEXCdrStream_set(&s, empty.data(), 4);
   ASSERT_TRUE(QEXCdrStream_getNonPrimitiveSequenceDeserializedSize(nullptr, &size, &noExtra, 8, 4, &s, nullptr));
   EXPECT_EQ(0u, size);
   // A count that the remaining bytes cannot carry, or whose array size leaves 32 bits, is refused.
-  auto hostile = cdrtest::unhex("ff ff ff 7f 00 00 00 00");
+  auto hostile = korvane::test::fromHex("ff ff ff 7f 00 00 00 00");
   QEXCdrStream_set(&s, hostile.data(), 8);
   EXPECT_FALSE(QEXCdrStream_getNonPrimitiveSequenceDeserializedSize(nullptr, &size, &noExtra, 0x10000, 0, &s, nullptr));
   QEXCdrStream_set(&s, hostile.data(), 8);

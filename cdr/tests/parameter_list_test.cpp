@@ -51,7 +51,7 @@ TEST(CdrParameterList, FailedValueLeavesNothingBehind) {
   EXPECT_FALSE(PRESTypePlugin_serializeStringParameter(&small.stream, "abcdef", 256, 5));
   EXPECT_EQ(0, small.offset());
   // A string of 256 characters does not fit the maximum 256.
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   std::string s256(256, 'x');
   Buffer big(512);
   EXPECT_FALSE(PRESTypePlugin_serializeStringParameter(&big.stream, s256.c_str(), 256, 5));
@@ -131,7 +131,7 @@ int recordValue(void *, int *ok, void *record, QEXCdrStream *stream, uint32_t id
 }
 
 TEST(CdrParameterList, ReaderMapsShortIdsAndSkipsExtendedHeaderExcess) {
-  auto list = cdrtest::unhex(
+  auto list = korvane::test::fromHex(
       "05 40 04 00 61 62 63 00 "                          // id 0x4005: must-understand to bit 30
       "01 3f 0c 00 72 00 00 00 04 00 00 00 ee ee ee ee "  // long form, 4 excess header bytes
       "78 79 7a 00 "
@@ -145,29 +145,29 @@ TEST(CdrParameterList, ReaderMapsShortIdsAndSkipsExtendedHeaderExcess) {
   ASSERT_EQ(2u, seen.ids.size());
   EXPECT_EQ(0x40000005u, seen.ids[0]);
   EXPECT_EQ(0x72u, seen.ids[1]);
-  EXPECT_EQ("78 79 7a 00", cdrtest::hex(seen.values[0x72].data(), 4));
+  EXPECT_EQ("78 79 7a 00", korvane::test::hexOf(seen.values[0x72].data(), 4));
   EXPECT_TRUE(seen.windowChecked);
   EXPECT_EQ(list.data() + list.size(), s._currentPosition);
 }
 
 TEST(CdrParameterList, ReaderFailuresAndVendorSpecificParameters) {
   // No sentinel: fails at the end.
-  auto noSentinel = cdrtest::unhex("05 00 04 00 61 62 63 00");
+  auto noSentinel = korvane::test::fromHex("05 00 04 00 61 62 63 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, noSentinel.data(), static_cast<int32_t>(noSentinel.size()));
   Seen seen;
   EXPECT_FALSE(PRESTypePlugin_deserializeParameterSequence(&seen, &s, &setDefaults, &recordValue, 0, 1, nullptr, nullptr));
   // A length beyond the data fails before the value function is called.
-  auto tooLong = cdrtest::unhex("05 00 08 00 61 62 63 00 01 00 00 00");
+  auto tooLong = korvane::test::fromHex("05 00 08 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, tooLong.data(), static_cast<int32_t>(tooLong.size()) - 4);
   Seen seen2;
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   EXPECT_FALSE(PRESTypePlugin_deserializeParameterSequence(&seen2, &s, &setDefaults, &recordValue, 0, 1, nullptr, nullptr));
   EXPECT_TRUE(seen2.ids.empty());
   EXPECT_TRUE(log.contains("dropped malformed data: parameter length beyond the data"));
   // A rejected value fails the list.
-  auto ok = cdrtest::unhex("05 00 04 00 61 62 63 00 01 00 00 00");
+  auto ok = korvane::test::fromHex("05 00 04 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, ok.data(), static_cast<int32_t>(ok.size()));
   Seen seen3;
   seen3.rejectId = true;
@@ -175,7 +175,7 @@ TEST(CdrParameterList, ReaderFailuresAndVendorSpecificParameters) {
   EXPECT_FALSE(PRESTypePlugin_deserializeParameterSequence(&seen3, &s, &setDefaults, &recordValue, 0, 1, nullptr, nullptr));
 
   // A vendor-specific parameter reaches the value function only from this system's own vendor.
-  auto vendor = cdrtest::unhex("07 80 04 00 01 02 03 04 05 00 00 00 01 00 00 00");
+  auto vendor = korvane::test::fromHex("07 80 04 00 01 02 03 04 05 00 00 00 01 00 00 00");
   for (uint16_t sender : {PRES_TYPEPLUGIN_UNKNOWN_VENDOR_ID, uint16_t{0x0110}, PRES_TYPEPLUGIN_OWN_VENDOR_ID}) {
     QEXCdrStream_set(&s, vendor.data(), static_cast<int32_t>(vendor.size()));
     Seen v;
@@ -236,7 +236,7 @@ std::vector<Payload> loadPayloads() {
     std::string hexText;
     fields >> p.entity >> hexText;
     if (hexText.empty()) continue;
-    p.bytes = cdrtest::unhex(hexText);
+    p.bytes = korvane::test::fromHex(hexText);
     out.push_back(std::move(p));
   }
   return out;
@@ -273,7 +273,7 @@ TEST(CdrParameterList, EveryDiscoveryPayloadReadsToItsSentinel) {
         }
       }
       if (seen.values.count(0x16)) {
-        EXPECT_EQ("01 10", cdrtest::hex(seen.values[0x16].data(), 2));  // the sender's vendor id
+        EXPECT_EQ("01 10", korvane::test::hexOf(seen.values[0x16].data(), 2));  // the sender's vendor id
       }
       if (seen.values.count(0x50)) {
         EXPECT_EQ(16u, seen.values[0x50].size());

@@ -6,7 +6,7 @@
 #include "cdr/tests/cdr_test_util.h"
 
 using cdrtest::Buffer;
-using cdrtest::hex;
+using korvane::test::hexOf;
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(CdrStream, AlignmentIsRelativeToTheOriginNotTheWindow) {
 }
 
 TEST(CdrStream, AlignRejectsOddAlignmentsAndRoomShortfall) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   Buffer b(6);
   EXPECT_FALSE(QEXCdrStream_align(&b.stream, 16));
   EXPECT_FALSE(QEXCdrStream_align(&b.stream, 3));
@@ -95,7 +95,7 @@ TEST(CdrStream, EncapsulationHeaderMovesTheOriginInBothByteOrders) {
 }
 
 TEST(CdrStream, EncapsulationHeaderRefusesUnknownIdsAndShortWindows) {
-  auto bytes = cdrtest::unhex("00 05 00 00");
+  auto bytes = korvane::test::fromHex("00 05 00 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, bytes.data(), 4);
@@ -316,7 +316,7 @@ TEST(CdrPrimitive, CrossStreamCompareCopyAndZero) {
   EXPECT_EQ("00 00 00 01", copy.written());
   EXPECT_EQ(4, le.offset());
 
-  auto zeros = cdrtest::unhex("00 00 00 00 00 00 00 01");
+  auto zeros = korvane::test::fromHex("00 00 00 00 00 00 00 01");
   QEXCdrStream z;
   QEXCdrStream_init(&z);
   QEXCdrStream_set(&z, zeros.data(), 8);
@@ -377,7 +377,7 @@ TEST(CdrParameterHeader, GoldenBytesAndReadBack) {
 }
 
 TEST(CdrParameterHeader, ReaderDropsBit15AndSkipsExtraExtendedHeaderBytes) {
-  auto bytes = cdrtest::unhex("05 80 00 00");
+  auto bytes = korvane::test::fromHex("05 80 00 00");
   QEXCdrStream s;
   QEXCdrStream_init(&s);
   QEXCdrStream_set(&s, bytes.data(), 4);
@@ -388,7 +388,7 @@ TEST(CdrParameterHeader, ReaderDropsBit15AndSkipsExtraExtendedHeaderBytes) {
   EXPECT_EQ(5u, id);
   EXPECT_EQ(0, mu);
 
-  auto ext = cdrtest::unhex("01 7f 0c 00 64 00 00 00 04 00 00 00 ee ee ee ee 61 62 63 00");
+  auto ext = korvane::test::fromHex("01 7f 0c 00 64 00 00 00 04 00 00 00 ee ee ee ee 61 62 63 00");
   QEXCdrStream_set(&s, ext.data(), static_cast<int32_t>(ext.size()));
   ASSERT_TRUE(QEXCdrStream_deserializeParameterHeader(&s, &state, &id, &length, &extended, &mu));
   EXPECT_EQ(ext.data() + 16, s._currentPosition);
@@ -409,7 +409,7 @@ TEST(CdrParameterHeader, LengthsBeyondTheDataAreRefused) {
   EXPECT_FALSE(QEXCdrStream_deserializeParameterHeader(&s, &state, &rid, &rlength, &extended, nullptr));
   EXPECT_EQ(54, s._bufferLength);
 
-  auto huge = cdrtest::unhex("01 7f 08 00 64 00 00 00 00 00 00 80");
+  auto huge = korvane::test::fromHex("01 7f 08 00 64 00 00 00 00 00 00 80");
   QEXCdrStream_set(&s, huge.data(), static_cast<int32_t>(huge.size()));
   EXPECT_FALSE(QEXCdrStream_deserializeParameterHeader(&s, &state, &rid, &rlength, &extended, nullptr));
 }
@@ -432,11 +432,11 @@ TEST(CdrMD5, DigestsTheBytesUpToThePosition) {
   Buffer b(16);
   unsigned char digest[16];
   QEXCdrStream_computeMD5(&b.stream, digest);
-  EXPECT_EQ("d4 1d 8c d9 8f 00 b2 04 e9 80 09 98 ec f8 42 7e", hex(reinterpret_cast<char *>(digest), 16));
+  EXPECT_EQ("d4 1d 8c d9 8f 00 b2 04 e9 80 09 98 ec f8 42 7e", hexOf(reinterpret_cast<char *>(digest), 16));
   memcpy(b.bytes.data(), "abc", 3);
   b.stream._currentPosition += 3;
   QEXCdrStream_computeMD5(&b.stream, digest);
-  EXPECT_EQ("90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72", hex(reinterpret_cast<char *>(digest), 16));
+  EXPECT_EQ("90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72", hexOf(reinterpret_cast<char *>(digest), 16));
   // The same bytes at another address, with another origin, give the same digest.
   Buffer c(8);
   memcpy(c.bytes.data(), "abc", 3);

@@ -155,7 +155,7 @@ std::vector<Encoding> encodings() {
     fields >> entity >> hexText;
     if (hexText.empty()) continue;
     out.push_back({"discovery payload " + std::to_string(n++) + " " + entity, cdrfuzz::kParameterList,
-                   static_cast<unsigned>(n & 1), cdrtest::unhex(hexText)});
+                   static_cast<unsigned>(n & 1), korvane::test::fromHex(hexText)});
   }
   return out;
 }

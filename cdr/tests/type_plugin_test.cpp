@@ -50,7 +50,7 @@ TEST(CdrAttributeList, PrefixMatchingAndTypedLookups) {
   n = 5;
   EXPECT_EQ(1, PRESTypePluginAttributeListHelper_getPropertyValueAsInt(&n, &a.list, "w"));
   EXPECT_EQ(0, n);
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   EXPECT_EQ(nullptr, PRESTypePluginAttributeListHelper_getPropertyValue(nullptr, "x"));
   EXPECT_TRUE(log.contains("attributeList == ((void *)0) || propertyName == ((void *)0)"));
   EXPECT_EQ(1, PRESTypePluginAttributeListHelper_getPropertyValueAsBool(nullptr, &a.list, "flag"));
@@ -69,7 +69,7 @@ TEST(CdrSampleAssignability, DefaultsAndBadWords) {
   ASSERT_TRUE(PRESTypePluginSampleAssignabilityProperty_initialize(&p, &enumOnly.list, nullptr));
   EXPECT_EQ(0, p.acceptUnknownUnionDiscriminator);
 
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   Attributes bad(Pairs{{"dds.sample_assignability.accept_unknown_enum_value", "yes"},
                   {"dds.sample_assignability.accept_unknown_union_discriminator", "perhaps"}});
   EXPECT_FALSE(PRESTypePluginSampleAssignabilityProperty_initialize(&p, &bad.list, nullptr));
@@ -162,7 +162,7 @@ TEST(CdrTypeCode, KindAndNameOfBothForms) {
   memcpy(cut.data() + 4, &shorter, 2);
   EXPECT_EQ(nullptr, QEXCdrTypeCode_get_name(reinterpret_cast<const QEXCdrTypeCode *>(cut.data())));
 
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   QEXCdrTypeCode primitive{};
   primitive._kind = QEX_CDR_TK_LONG;
   EXPECT_EQ(nullptr, QEXCdrTypeCode_get_name(&primitive));
@@ -223,7 +223,7 @@ TEST(CdrEncapsulationProperty, GrammarTable) {
 }
 
 TEST(CdrEncapsulationProperty, Tokens) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   QEXEncapsulationId id = 9;
   EXPECT_TRUE(PRESTypePlugin_tokenToEncapsulationId(&id, "dds_encapsulation_id_cdr_be"));
   EXPECT_EQ(0, id);
@@ -269,7 +269,7 @@ TEST(CdrBuiltinTypeConfig, ParticipantDefaultsAndConsistency) {
        "inconsistent value: dds.builtin_type.octets.alloc_size"},
   };
   for (const Case &c : failures) {
-    cdrtest::LogCapture log;
+    korvane::test::LogCapture log;
     Attributes a(Pairs{{c.name, c.value}});
     EXPECT_FALSE(PRESTypePluginDefaultParticipantBuiltinTypeConfigData_initialize(&config, &a.list, c.kind)) << c.name;
     EXPECT_TRUE(log.contains(c.message)) << c.message;
@@ -294,7 +294,7 @@ TEST(CdrBuiltinTypeConfig, EndpointMayLowerAllocationOnly) {
   EXPECT_EQ(1024, endpoint.maxSize);
   EXPECT_EQ(-1, endpoint.allocKeySize);
 
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   Attributes setsMax(Pairs{{"dds.builtin_type.octets.max_size", "10"}});
   info.properties = setsMax.list;
   EXPECT_FALSE(PRESTypePluginDefaultEndpointBuiltinTypeConfigData_initialize(&endpoint, &participant, &info,

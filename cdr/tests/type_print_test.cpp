@@ -195,7 +195,7 @@ TEST(CdrStringMember, StringArrays) {
 // The long-integer sequence
 // ---------------------------------------------------------------------------------------------
 TEST(CdrLongSeq, OwnershipLoansAndBounds) {
-  cdrtest::LogCapture log;
+  korvane::test::LogCapture log;
   QEXCdrLongSeq seq;
   memset(&seq, 0, sizeof(seq));  // not yet initialized: every operation initializes first
   ASSERT_TRUE(QEXCdrLongSeq_set_maximum(&seq, 4));

@@ -8,23 +8,7 @@ namespace korvane::test {
 
 class ContainersLogCapture : public LogCapture {
  public:
-  ContainersLogCapture() {
-    REDALog_getBitmaps(&sub_, &inst_);
-    REDALog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
-  }
-  ~ContainersLogCapture() { REDALog_setBitmaps(sub_, inst_); }
-
-  // The captured lines joined, for checks on text that spans several outputs.
-  std::string text() const {
-    std::string s;
-    for (const std::string &l : all()) {
-      s += l;
-    }
-    return s;
-  }
-
- private:
-  uint32_t sub_ = 0, inst_ = 0;
+  ContainersLogCapture() { openModule(&REDALog_getBitmaps, &REDALog_setBitmaps); }
 };
 
 }  // namespace korvane::test

@@ -1,10 +1,11 @@
-// Test helper: captures the log output of the OS layer, the clocks and the ODBC driver loader with
-// every level enabled,
-// and restores the process-wide log state afterwards.
+// Test helper: captures the log and print output with the masks of the OS layer, the clocks and the
+// ODBC driver loader fully enabled, and restores the process-wide log state afterwards. A layer's
+// capture derives from it and opens its own module's masks as well (openModule).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,26 +16,23 @@ namespace korvane::test {
 
 class LogCapture {
  public:
+  using GetBitmaps = void (*)(uint32_t *submoduleMask, uint32_t *instrumentationMask);
+  using SetBitmaps = void (*)(uint32_t submoduleMask, uint32_t instrumentationMask);
+
   LogCapture() {
-    QEXOsapiLog_getBitmaps(&osSub_, &osInst_);
-    QEXClockLog_getBitmaps(&clockSub_, &clockInst_);
-    DLDRIVERLog_getBitmaps(&driverSub_, &driverInst_);
-    {
-      std::lock_guard<std::mutex> g(mutex());
-      lines().clear();
-    }
-    QEXOsapiLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
-    QEXClockLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
-    DLDRIVERLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu);
+    openModule(&QEXOsapiLog_getBitmaps, &QEXOsapiLog_setBitmaps);
+    openModule(&QEXClockLog_getBitmaps, &QEXClockLog_setBitmaps);
+    openModule(&DLDRIVERLog_getBitmaps, &DLDRIVERLog_setBitmaps);
+    clear();
     QEXLog_setOutputFunction(&capture);
     QEXLog_setPrintFunction(&capture);
   }
   ~LogCapture() {
     QEXLog_setPrintFunction(nullptr);
     QEXLog_setOutputFunction(nullptr);
-    QEXOsapiLog_setBitmaps(osSub_, osInst_);
-    QEXClockLog_setBitmaps(clockSub_, clockInst_);
-    DLDRIVERLog_setBitmaps(driverSub_, driverInst_);
+    for (auto s = saved_.rbegin(); s != saved_.rend(); ++s) {
+      s->set(s->submoduleMask, s->instrumentationMask);
+    }
   }
   LogCapture(const LogCapture &) = delete;
   LogCapture &operator=(const LogCapture &) = delete;
@@ -55,12 +53,36 @@ class LogCapture {
     return n;
   }
   bool contains(const std::string &text) const { return count(text) > 0; }
+  // The captured lines joined, for checks on text that spans several outputs.
+  std::string text() const {
+    std::string s;
+    for (const std::string &l : all()) {
+      s += l;
+    }
+    return s;
+  }
   void clear() {
     std::lock_guard<std::mutex> g(mutex());
     lines().clear();
   }
 
+ protected:
+  // Sets a module's masks for the capture's lifetime (every submodule, the given levels); the
+  // destructor restores them, the last opened first.
+  void openModule(GetBitmaps get, SetBitmaps set, uint32_t levels = 0xFFFFFFFFu) {
+    Saved s{set, 0, 0};
+    get(&s.submoduleMask, &s.instrumentationMask);
+    saved_.push_back(s);
+    set(0xFFFFFFFFu, levels);
+  }
+
  private:
+  struct Saved {
+    SetBitmaps set;
+    uint32_t submoduleMask;
+    uint32_t instrumentationMask;
+  };
+
   static std::mutex &mutex() {
     static std::mutex m;
     return m;
@@ -74,7 +96,8 @@ class LogCapture {
     lines().emplace_back(text != nullptr ? text : "");
     return 0;
   }
-  uint32_t osSub_ = 0, osInst_ = 0, clockSub_ = 0, clockInst_ = 0, driverSub_ = 0, driverInst_ = 0;
+
+  std::vector<Saved> saved_;
 };
 
 }  // namespace korvane::test

@@ -34,13 +34,6 @@ class SocketTest : public ::testing::Test {
   }
   bool logged(const std::string &text) const { return log_.contains(text); }
   size_t logCount() const { return log_.all().size(); }
-  std::string logText() const {
-    std::string text;
-    for (const std::string &l : log_.all()) {
-      text += l;
-    }
-    return text;
-  }
   int make(int kind) {
     int s = QEXOsapiSocket_create(kind);
     if (s >= 0) {
@@ -155,7 +148,7 @@ TEST_F(SocketTest, BindToAPortInUseFailsQuietly) {
   log_.clear();
   EXPECT_EQ(0, QEXOsapiSocket_bindWithIP(other, &a, INADDR_LOOPBACK, port));
   EXPECT_EQ(QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE, QEXOsapiSocket_getLastError());
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
 }
 
 TEST_F(SocketTest, BindRefusesPortsOutsideTheRangeAndLeavesTheSocketUnbound) {
@@ -166,7 +159,7 @@ TEST_F(SocketTest, BindRefusesPortsOutsideTheRangeAndLeavesTheSocketUnbound) {
     EXPECT_EQ(QEX_OSAPI_SOCKET_ERROR_INVALID_ARGUMENT, QEXOsapiSocket_getLastError()) << port;
   }
   EXPECT_EQ(0, QEXOsapiSocket_bind(s, nullptr, 0));
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
   // Still unbound: a real bind succeeds.
   EXPECT_GT(QEXOsapiSocket_bind(s, &a, 0), 0);
 }
@@ -195,7 +188,7 @@ TEST_F(SocketTest, BindIPv6) {
   EXPECT_EQ(QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE, QEXOsapiSocket_getLastError());
   EXPECT_EQ(0, QEXOsapiSocket6_bind(t, &a, 70000));
   EXPECT_EQ(0, QEXOsapiSocket6_bindWithIP(t, &a, nullptr, 0));
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
 }
 
 TEST_F(SocketTest, OptionsReachTheSystemOption) {
@@ -242,7 +235,7 @@ TEST_F(SocketTest, OptionsReachTheSystemOption) {
   ASSERT_EQ(0, QEXOsapiSocket_getOption(tcp, QEX_OSAPI_SOCKET_OPTION_LINGER, &back, &length));
   EXPECT_EQ(1, back.l_onoff);
   EXPECT_EQ(3, back.l_linger);
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
 }
 
 TEST_F(SocketTest, UnlistedOptionCodesAreRefused) {
@@ -297,7 +290,7 @@ TEST_F(SocketTest, IPv6Options) {
   int on = 1;
   ASSERT_EQ(0, QEXOsapiSocket6_setOption(s, QEX_OSAPI_SOCKET_OPTION_REUSEPORT, &on, sizeof on));
   EXPECT_EQ(1, intOption(s, SOL_SOCKET, SO_REUSEADDR));
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
   // Type of service has no IPv6 option here: the system refuses it, nothing is logged.
   int tos = 0x28;
   EXPECT_EQ(-1, QEXOsapiSocket6_setOption(s, QEX_OSAPI_SOCKET_OPTION_TOS, &tos, sizeof tos));
@@ -328,7 +321,7 @@ TEST_F(SocketTest, BlockingMode) {
     ASSERT_EQ(0, QEXOsapiSocket_setBlocking(s, 1));
     EXPECT_EQ(0, fcntl(s, F_GETFL) & O_NONBLOCK);
   }
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
   int s = make(QEX_OSAPI_SOCKET_KIND_UDPv4);
   for (int bad : {2, -1}) {
     log_.clear();
@@ -372,7 +365,7 @@ TEST_F(SocketTest, IPv4LoopbackSendAndReceive) {
   ASSERT_TRUE(readable(r));
   EXPECT_EQ(8, QEXOsapiSocket_recvFrom(r, buffer, 8, nullptr, nullptr));
   EXPECT_EQ(0, std::memcmp(buffer, "12345678", 8));
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
 }
 
 TEST_F(SocketTest, DatagramLongerThanTheBufferIsDroppedNotCut) {
@@ -447,7 +440,7 @@ TEST_F(SocketTest, GatherSendThroughEverySocket) {
     ASSERT_EQ(13, QEXOsapiSocket_recvFrom(r, buffer, sizeof buffer, nullptr, nullptr));
     EXPECT_EQ(0, std::memcmp(buffer, "RTPS-body-end", 13));
   }
-  EXPECT_EQ(0u, logCount()) << logText();
+  EXPECT_EQ(0u, logCount()) << log_.text();
 
   // More buffers than fit on the stack.
   std::vector<QEXOsapiSocketBuffer> many(100, QEXOsapiSocketBuffer{1, tail});
