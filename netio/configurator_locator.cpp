@@ -25,6 +25,76 @@ REDACursor *startLockedWalk(QEXNetioConfigurator *me, QEXNetioCursorStack &stack
   return cursor;
 }
 
+// The next installed plug-in of a walk whose alias list matches both alias lists (a null or empty
+// list matches any); null at the end of the table.
+ZOVA_Transport_Plugin *nextMatchingPlugin(REDACursor *cursor, const char *aliasList, const char *secondAliasList,
+                                          const QEXNetioInstalledPlugin **area_out) {
+  while (REDACursor_gotoNext(cursor)) {
+    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, area_out);
+    if (plugin != nullptr && QEXNetioAliasList_matches(secondAliasList, (*area_out)->aliasList) &&
+        QEXNetioAliasList_matches(aliasList, (*area_out)->aliasList)) {
+      return plugin;
+    }
+  }
+  return nullptr;
+}
+
+// The handle of the plug-in the walk stands on; false after logging.
+bool currentPluginHandle(REDACursor *cursor, REDAWeakReference *handle_out, const char *method) {
+  if (!REDACursor_lookupWeakReference(cursor, nullptr, handle_out)) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "plugin WR");
+    return false;
+  }
+  return true;
+}
+
+// The plug-in's receive interfaces, at most QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX of
+// them; -1 when the plug-in cannot report them. A plug-in with more sets *excess_out, with a warning.
+int receiveInterfacesOf(ZOVA_Transport_Plugin *plugin, ZOVA_Transport_Interface *interfaces, int *excess_out,
+                        const char *aliasList, const char *method) {
+  int more = 0;
+  int reported = 0;
+  if (!plugin->get_receive_interfaces_cEA(plugin, &more, &reported, interfaces,
+                                          QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX)) {
+    return -1;
+  }
+  if (more) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEXNetioLog_EXCESS_INTERFACES_sd, aliasList,
+                QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX);
+    *excess_out = 1;
+  }
+  if (reported < 0) {
+    return 0;
+  }
+  return reported > QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX ? QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX
+                                                                        : reported;
+}
+
+// The fully qualified address of a receive interface of the plug-in; false when the plug-in's
+// entry-port routes do not allow it.
+bool allowedInterfaceAddress(QEXNetioConfigurator *me, ZOVA_Transport_Address *address_out,
+                             const ZOVA_Transport_Plugin *plugin, const QEXNetioInstalledPlugin *area,
+                             const REDAWeakReference *handle, const ZOVA_Transport_Interface &interface,
+                             REDAWorker *worker) {
+  QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(address_out, &area->networkAddress, &interface.address,
+                                                         plugin->property->address_bit_count);
+  return QEXNetioConfigurator_isAddressAllowedByRoutingTable(me, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME,
+                                                             handle, address_out, worker) != 0;
+}
+
+// Appends a locator; false when the array is full, which sets *excess_out with a warning.
+bool appendLocator(QEXNetioLocator *locators, int *count_inout, int capacity, const QEXNetioLocator &locator,
+                   int *excess_out, const char *aliasList, const char *method) {
+  if (*count_inout >= capacity) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEXNetioLog_EXCESS_LOCATORS_sd, aliasList,
+                capacity);
+    *excess_out = 1;
+    return false;
+  }
+  locators[(*count_inout)++] = locator;
+  return true;
+}
+
 // Copies at most 128 characters of an alias text into a zeroed alias list.
 void copyAliasList(char *out, const char *in) {
   std::memset(out, 0, QEX_NETIO_ALIAS_LIST_SIZE);
@@ -247,16 +317,10 @@ int QEXNetioConfigurator_populateLocators(QEXNetioConfigurator *me, int *excess_
     return 0;
   }
   *excess_out = 0;
-  while (REDACursor_gotoNext(cursor)) {
-    const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
-    if (plugin == nullptr || !QEXNetioAliasList_matches(secondAliasList, area->aliasList) ||
-        !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
-      continue;
-    }
+  const QEXNetioInstalledPlugin *area = nullptr;
+  while (ZOVA_Transport_Plugin *plugin = nextMatchingPlugin(cursor, aliasList, secondAliasList, &area)) {
     REDAWeakReference handle;
-    if (!REDACursor_lookupWeakReference(cursor, nullptr, &handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin WR");
+    if (!currentPluginHandle(cursor, &handle, METHOD)) {
       return 0;
     }
     QEXNetioLocator locator{};
@@ -291,13 +355,9 @@ int QEXNetioConfigurator_populateLocators(QEXNetioConfigurator *me, int *excess_
     if (QEXNetioLocator_isInArray(&locator, *count_inout, locators)) {
       continue;
     }
-    if (*count_inout >= capacity) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_EXCESS_LOCATORS_sd, aliasList,
-                  capacity);
-      *excess_out = 1;
+    if (!appendLocator(locators, count_inout, capacity, locator, excess_out, aliasList, METHOD)) {
       return 1;
     }
-    locators[(*count_inout)++] = locator;
   }
   return 1;
 }
@@ -318,53 +378,27 @@ int QEXNetioConfigurator_populateUnicastLocators(QEXNetioConfigurator *me, int *
   }
   *excess_out = 0;
   ZOVA_Transport_Interface interfaces[QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX];
-  while (REDACursor_gotoNext(cursor)) {
-    const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
-    if (plugin == nullptr || !QEXNetioAliasList_matches(secondAliasList, area->aliasList) ||
-        !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
-      continue;
-    }
-    int more = 0;
-    int reported = 0;
-    if (!plugin->get_receive_interfaces_cEA(plugin, &more, &reported, interfaces,
-                                            QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX)) {
-      continue;
-    }
-    if (more) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_EXCESS_INTERFACES_sd, aliasList,
-                  QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX);
-      *excess_out = 1;
-    }
+  const QEXNetioInstalledPlugin *area = nullptr;
+  while (ZOVA_Transport_Plugin *plugin = nextMatchingPlugin(cursor, aliasList, secondAliasList, &area)) {
+    int reported = receiveInterfacesOf(plugin, interfaces, excess_out, aliasList, METHOD);
     if (reported < 0) {
-      reported = 0;
-    } else if (reported > QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX) {
-      reported = QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX;
+      continue;
     }
     REDAWeakReference handle;
-    if (!REDACursor_lookupWeakReference(cursor, nullptr, &handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin WR");
+    if (!currentPluginHandle(cursor, &handle, METHOD)) {
       return 0;
     }
     for (int i = 0; i < reported; ++i) {
       QEXNetioLocator locator{};
       locator.kind = plugin->property->classid;
       locator.port = port;
-      QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(&locator.address, &area->networkAddress,
-                                                             &interfaces[i].address,
-                                                             plugin->property->address_bit_count);
-      if (!QEXNetioConfigurator_isAddressAllowedByRoutingTable(
-              me, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &handle, &locator.address, worker) ||
+      if (!allowedInterfaceAddress(me, &locator.address, plugin, area, &handle, interfaces[i], worker) ||
           QEXNetioLocator_isInArray(&locator, *count_inout, locators)) {
         continue;
       }
-      if (*count_inout >= capacity) {
-        *excess_out = 1;
-        QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_EXCESS_LOCATORS_sd,
-                    aliasList, capacity);
+      if (!appendLocator(locators, count_inout, capacity, locator, excess_out, aliasList, METHOD)) {
         return 1;
       }
-      locators[(*count_inout)++] = locator;
     }
   }
   return 1;
@@ -385,41 +419,20 @@ int QEXNetioConfigurator_queryInterface(QEXNetioConfigurator *me, int *excess_ou
     return 0;
   }
   ZOVA_Transport_Interface interfaces[QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX];
-  while (REDACursor_gotoNext(cursor)) {
-    const QEXNetioInstalledPlugin *area = nullptr;
-    ZOVA_Transport_Plugin *plugin = QEXNetioConfigurator_getCurrentPluginI(cursor, &area);
-    if (plugin == nullptr || !QEXNetioAliasList_matches(aliasList, area->aliasList)) {
-      continue;
-    }
-    int more = 0;
-    int reported = 0;
-    if (!plugin->get_receive_interfaces_cEA(plugin, &more, &reported, interfaces,
-                                            QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX)) {
+  const QEXNetioInstalledPlugin *area = nullptr;
+  while (ZOVA_Transport_Plugin *plugin = nextMatchingPlugin(cursor, aliasList, nullptr, &area)) {
+    int reported = receiveInterfacesOf(plugin, interfaces, excess_out, aliasList, METHOD);
+    if (reported < 0) {
       QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "interface");
       return 0;
     }
-    if (more) {
-      *excess_out = 1;
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEXNetioLog_EXCESS_INTERFACES_sd, aliasList,
-                  QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX);
-    }
-    if (reported < 0) {
-      reported = 0;
-    } else if (reported > QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX) {
-      reported = QEX_NETIO_CONFIGURATOR_RECEIVE_INTERFACE_COUNT_MAX;
-    }
     REDAWeakReference handle;
-    if (!REDACursor_lookupWeakReference(cursor, nullptr, &handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_GET_FAILURE_s, "plugin WR");
+    if (!currentPluginHandle(cursor, &handle, METHOD)) {
       return 0;
     }
     for (int i = 0; i < reported; ++i) {
       ZOVA_Transport_Interface record = interfaces[i];
-      QEXNetioConfiguratorUtil_assembleFullyQualifiedAddress(&record.address, &area->networkAddress,
-                                                             &interfaces[i].address,
-                                                             plugin->property->address_bit_count);
-      if (!QEXNetioConfigurator_isAddressAllowedByRoutingTable(
-              me, QEX_NETIO_CONFIGURATOR_ENTRYPORT_ROUTING_TABLE_NAME, &handle, &record.address, worker)) {
+      if (!allowedInterfaceAddress(me, &record.address, plugin, area, &handle, interfaces[i], worker)) {
         continue;
       }
       if (*count_out >= capacity) {

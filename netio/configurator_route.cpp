@@ -22,40 +22,67 @@ bool sameRange(const QEXNetioAddressFilter *a, const QEXNetioAddressFilter *b) {
          std::memcmp(&a->mask, &b->mask, sizeof a->mask) == 0;
 }
 
+// The plug-in of a route operation, with its network address; the installed-plug-ins cursor is
+// started on the operation's stack when the caller has none. Null after logging.
+ZOVA_Transport_Plugin *routePlugin(QEXNetioConfigurator *me, QEXNetioCursorStack &stack,
+                                   ZOVA_Transport_Address *networkAddress, const REDAWeakReference *handle,
+                                   REDACursor *installedPluginsCursor, REDAWorker *worker) {
+  if (installedPluginsCursor == nullptr) {
+    installedPluginsCursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
+    if (installedPluginsCursor == nullptr) {
+      return nullptr;
+    }
+  }
+  ZOVA_Transport_Plugin *plugin =
+      QEXNetioConfigurator_getTransportPlugin(me, nullptr, networkAddress, handle, installedPluginsCursor);
+  if (plugin == nullptr) {
+    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, stack.method, &QEXNetioLog_NO_INSTALLED_PLUGIN);
+  }
+  return plugin;
+}
+
+// The routing cursor of a route operation: the caller's, else the table's cursor started and locked
+// on the operation's stack (null when that fails).
+REDACursor *routingCursorOf(QEXNetioConfigurator *me, QEXNetioCursorStack &stack, bool destination,
+                            REDACursor *routingCursor, REDAWorker *worker) {
+  if (routingCursor != nullptr) {
+    return routingCursor;
+  }
+  return stack.startLocked(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor,
+                           destination ? DESTINATION : ENTRYPORT, worker);
+}
+
+// The address range of a route operation: the given range, else the plug-in's default range.
+bool routeRange(QEXNetioAddressFilter *range_out, const QEXNetioAddressFilter *range, ZOVA_Transport_Plugin *plugin,
+                const ZOVA_Transport_Address *networkAddress) {
+  if (range != nullptr) {
+    *range_out = *range;
+    return true;
+  }
+  return QEXNetioConfigurator_getDefaultAddressRange(range_out, plugin, networkAddress) != 0;
+}
+
 // Adds one route to the destination or the entry-port table.
 int addRoute(QEXNetioConfigurator *me, bool destination, int32_t serviceTransportClass,
              const QEXNetioAddressFilter *range, const REDAWeakReference *handle, int useGivenClass,
              REDACursor *routingCursor, REDACursor *installedPluginsCursor, const char *method, REDAWorker *worker) {
   QEXNetioCursorStack stack(SUB, method);
-  if (installedPluginsCursor == nullptr) {
-    installedPluginsCursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
-    if (installedPluginsCursor == nullptr) {
-      return 0;
-    }
-  }
   ZOVA_Transport_Address networkAddress{};
-  ZOVA_Transport_Plugin *plugin =
-      QEXNetioConfigurator_getTransportPlugin(me, nullptr, &networkAddress, handle, installedPluginsCursor);
+  ZOVA_Transport_Plugin *plugin = routePlugin(me, stack, &networkAddress, handle, installedPluginsCursor, worker);
   if (plugin == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEXNetioLog_NO_INSTALLED_PLUGIN);
     return 0;
   }
   QEXNetioRoute route;
   std::memset(&route, 0, sizeof route);
-  if (range != nullptr) {
-    route.serviceAddressRange = *range;
-  } else if (!QEXNetioConfigurator_getDefaultAddressRange(&route.serviceAddressRange, plugin, &networkAddress)) {
+  if (!routeRange(&route.serviceAddressRange, range, plugin, &networkAddress)) {
     return 0;
   }
   route.serviceTransportClass = useGivenClass ? serviceTransportClass : plugin->property->classid;
   route.pluginWR = *handle;
   const char *table = destination ? DESTINATION : ENTRYPORT;
+  routingCursor = routingCursorOf(me, stack, destination, routingCursor, worker);
   if (routingCursor == nullptr) {
-    routingCursor =
-        stack.startLocked(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, worker);
-    if (routingCursor == nullptr) {
-      return 0;
-    }
+    return 0;
   }
   uint32_t *next = destination ? &me->nextDestinationRouteNumber : &me->nextEntryportRouteNumber;
   uint32_t key = *next;
@@ -71,34 +98,19 @@ int removeRoutes(QEXNetioConfigurator *me, bool destination, const QEXNetioAddre
                  const REDAWeakReference *handle, REDACursor *routingCursor, REDACursor *installedPluginsCursor,
                  int removeAll, const char *method, REDAWorker *worker) {
   QEXNetioCursorStack stack(SUB, method);
-  if (installedPluginsCursor == nullptr) {
-    installedPluginsCursor = stack.start(me->installedPluginsCursor, INSTALLED, worker);
-    if (installedPluginsCursor == nullptr) {
-      return 0;
-    }
-  }
   ZOVA_Transport_Address networkAddress{};
-  ZOVA_Transport_Plugin *plugin =
-      QEXNetioConfigurator_getTransportPlugin(me, nullptr, &networkAddress, handle, installedPluginsCursor);
+  ZOVA_Transport_Plugin *plugin = routePlugin(me, stack, &networkAddress, handle, installedPluginsCursor, worker);
   if (plugin == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEXNetioLog_NO_INSTALLED_PLUGIN);
     return 0;
   }
   QEXNetioAddressFilter toRemove{};
-  if (!removeAll) {
-    if (range != nullptr) {
-      toRemove = *range;
-    } else if (!QEXNetioConfigurator_getDefaultAddressRange(&toRemove, plugin, &networkAddress)) {
-      return 0;
-    }
+  if (!removeAll && !routeRange(&toRemove, range, plugin, &networkAddress)) {
+    return 0;
   }
   const char *table = destination ? DESTINATION : ENTRYPORT;
+  routingCursor = routingCursorOf(me, stack, destination, routingCursor, worker);
   if (routingCursor == nullptr) {
-    routingCursor =
-        stack.startLocked(destination ? me->destinationRoutingCursor : me->entryportRoutingCursor, table, worker);
-    if (routingCursor == nullptr) {
-      return 0;
-    }
+    return 0;
   }
   REDACursor_gotoTop(routingCursor);
   while (REDACursor_gotoNext(routingCursor)) {

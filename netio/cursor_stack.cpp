@@ -30,6 +30,32 @@ bool QEXNetioCursor_lock(REDACursor *cursor, const char *tableName, uint32_t sub
   return true;
 }
 
+bool QEXNetioCursor_createTables(REDADatabase *database, REDAExclusiveArea *tableEA, const QEXNetioOwnedTable *tables,
+                                 int count, REDATableFinalizeFunction tableFinalized, void *owner,
+                                 std::atomic<int32_t> *tableCount, uint32_t submodule, const char *method,
+                                 REDAWorker *worker) {
+  for (int i = 0; i < count; ++i) {
+    const QEXNetioOwnedTable &t = tables[i];
+    if (!REDADatabase_createTable(database, t.table, t.name, t.keyType, t.readOnlyAreaType, t.readWriteAreaType,
+                                  nullptr, tableEA, tableFinalized, owner, nullptr, nullptr, t.growth, nullptr,
+                                  worker)) {
+      QEXLog_emit(QEXNetioLog_g_module, submodule, QEXLog_LEVEL_ERROR, method,
+                  &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, t.name);
+      return false;
+    }
+    tableCount->fetch_add(1);
+  }
+  bool made = true;
+  for (int i = 0; i < count; ++i) {
+    *tables[i].cursor = REDADatabase_createCursorPerWorker(database, tables[i].table);
+    made = made && *tables[i].cursor != nullptr;
+  }
+  if (!made) {
+    QEXLog_emit(QEXNetioLog_g_module, submodule, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_CREATE_OBJECT_FAILURE);
+  }
+  return made;
+}
+
 void QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
                                                int count, REDAWorker *worker) {
   for (int i = 0; i < count; ++i) {

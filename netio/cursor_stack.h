@@ -2,6 +2,7 @@
 // operation ends, and the start and lock steps that log their failures with the table's name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "containers/cursor.h"
@@ -52,6 +53,26 @@ struct QEXNetioCursorStack {
     return lock(cursor, tableName) ? cursor : nullptr;
   }
 };
+
+// One table of an owner that counts its tables (the network sender and receiver): the database calls
+// the owner's finalize function with the owner when the table goes.
+struct QEXNetioOwnedTable {
+  REDAWeakReference *table;
+  const char *name;
+  const REDAOrderedDataType *keyType;
+  const REDAOrderedDataType *readOnlyAreaType;
+  const REDAOrderedDataType *readWriteAreaType;
+  const REDAFastBufferPoolGrowthProperty *growth;
+  REDACursorPerWorker **cursor;
+};
+
+// Creates the tables in order, adding one to *tableCount for each table made, then the per-worker
+// cursor of each; false at the first failure, after logging it under the submodule and method.
+// The caller undoes a partial creation (its cursors and the tables counted).
+bool QEXNetioCursor_createTables(REDADatabase *database, REDAExclusiveArea *tableEA, const QEXNetioOwnedTable *tables,
+                                 int count, REDATableFinalizeFunction tableFinalized, void *owner,
+                                 std::atomic<int32_t> *tableCount, uint32_t submodule, const char *method,
+                                 REDAWorker *worker);
 
 // Removes the tables (those whose reference is valid) through a cursor bound for this one removal:
 // for owners whose creation failed before their per-worker cursors existed.

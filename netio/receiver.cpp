@@ -92,6 +92,23 @@ const QEXNetioRecvResource *resourceOf(REDACursor *cursor) {
   return static_cast<const QEXNetioRecvResource *>(REDACursor_getReadOnlyArea(cursor));
 }
 
+QEXNetioRecvResourceState *modifyStateOf(REDACursor *cursor) {
+  return static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+}
+
+// The resource record the cursor stands on, with its state opened for change (the caller finishes
+// it); null after logging.
+QEXNetioRecvResourceState *modifyResource(REDACursor *resources, const QEXNetioRecvResource **r_out,
+                                          const char *method) {
+  *r_out = resourceOf(resources);
+  QEXNetioRecvResourceState *s = modifyStateOf(resources);
+  if (*r_out == nullptr || s == nullptr) {
+    logError(method, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
+    return nullptr;
+  }
+  return s;
+}
+
 void destroyCursors(QEXNetioReceiver *me, REDAWorker *worker) {
   REDADatabase_destroyCursorPerWorker(me->database, me->receiveResourceCursor, worker);
   REDADatabase_destroyCursorPerWorker(me->database, me->entryportCursor, worker);
@@ -134,11 +151,9 @@ bool releaseResourceRecord(QEXNetioReceiver *me, REDACursor *entryports, REDACur
     logError(method, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
     return false;
   }
-  const QEXNetioRecvResource *r = resourceOf(resources);
-  QEXNetioRecvResourceState *s =
-      static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
-  if (r == nullptr || s == nullptr) {
-    logError(method, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
+  const QEXNetioRecvResource *r = nullptr;
+  QEXNetioRecvResourceState *s = modifyResource(resources, &r, method);
+  if (s == nullptr) {
     return false;
   }
   --s->refCount;
@@ -195,32 +210,13 @@ QEXNetioReceiver *QEXNetioReceiver_new(QEXClock *clock, REDAExclusiveArea *table
   REDAOrderedDataType_define(&entryportKey, sizeof(QEXNetioLocatorResourceKey), alignof(QEXNetioLocatorResourceKey),
                              &QEXNetioLocatorResourceKey_compare, &QEXNetioLocatorResourceKey_print);
   REDAOrderedDataType_define(&refCount, sizeof(RefCount), alignof(RefCount), &compareRefCount, nullptr);
-  bool ok = true;
-  if (!REDADatabase_createTable(database, &me->receiveResourceTable, RESOURCES, &resourceKey, &resourceArea,
-                                &resourceState, nullptr, tableEA, &QEXNetioReceiver_onFinalized, me, nullptr, nullptr,
-                                &me->property.receiveResourceGrowth, nullptr, worker)) {
-    logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, RESOURCES);
-    ok = false;
-  } else {
-    me->tableCount.fetch_add(1);
-    if (!REDADatabase_createTable(database, &me->entryportTable, ENTRYPORTS, &entryportKey, nullptr, &refCount,
-                                  nullptr, tableEA, &QEXNetioReceiver_onFinalized, me, nullptr, nullptr,
-                                  &me->property.entryportGrowth, nullptr, worker)) {
-      logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, ENTRYPORTS);
-      ok = false;
-    } else {
-      me->tableCount.fetch_add(1);
-    }
-  }
-  if (ok) {
-    me->receiveResourceCursor = REDADatabase_createCursorPerWorker(database, &me->receiveResourceTable);
-    me->entryportCursor = REDADatabase_createCursorPerWorker(database, &me->entryportTable);
-    if (me->receiveResourceCursor == nullptr || me->entryportCursor == nullptr) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &REDA_LOG_WORKER_CREATE_OBJECT_FAILURE);
-      ok = false;
-    }
-  }
-  if (ok) {
+  const QEXNetioOwnedTable owned[] = {
+      {&me->receiveResourceTable, RESOURCES, &resourceKey, &resourceArea, &resourceState,
+       &me->property.receiveResourceGrowth, &me->receiveResourceCursor},
+      {&me->entryportTable, ENTRYPORTS, &entryportKey, nullptr, &refCount, &me->property.entryportGrowth,
+       &me->entryportCursor}};
+  if (QEXNetioCursor_createTables(database, tableEA, owned, 2, &QEXNetioReceiver_onFinalized, me, &me->tableCount,
+                                  SUB, METHOD, worker)) {
     me->listener = listener;
     me->state.store(QEX_NETIO_RECEIVER_STATE_RUNNING);
     return me;
@@ -337,8 +333,7 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
                                            entryport->transport_priority)) {
         continue;
       }
-      QEXNetioRecvResourceState *s =
-          static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
+      QEXNetioRecvResourceState *s = modifyStateOf(resources);
       if (s == nullptr || !REDACursor_lookupWeakReference(resources, nullptr, &resourceKey.resourceWR)) {
         if (s != nullptr) {
           REDACursor_finishReadWriteArea(resources);
@@ -395,8 +390,7 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
       // Two routes to one plug-in that shared the same resource: one record serves both.
       if (REDACursor_gotoWeakReference(resources, nullptr, &resourceKey.resourceWR)) {
         const QEXNetioRecvResource *r = resourceOf(resources);
-        QEXNetioRecvResourceState *s =
-            static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
+        QEXNetioRecvResourceState *s = modifyStateOf(resources);
         if (s != nullptr) {
           --s->refCount;
           REDACursor_finishReadWriteArea(resources);
@@ -550,8 +544,7 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
   }
   // Claims the free resource the cursor stands on when pick says so.
   auto claimIf = [&](auto pick) -> int {  // 1 claimed, 0 not free or not picked, -1 failure
-    QEXNetioRecvResourceState *s =
-        static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
+    QEXNetioRecvResourceState *s = modifyStateOf(resources);
     if (s == nullptr) {
       logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
       return -1;
@@ -644,8 +637,7 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
   const char *bytes = message_out->message.buffer.pointer;
   if (bytes != nullptr && bytes != buffer->pointer) {
     // The plug-in lent its own buffer: kept until the loan is returned.
-    QEXNetioRecvResourceState *s =
-        static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
+    QEXNetioRecvResourceState *s = modifyStateOf(resources);
     if (s != nullptr) {
       s->loan = message_out->message;
       REDACursor_finishReadWriteArea(resources);
@@ -676,11 +668,9 @@ void QEXNetioReceiver_returnLoan(QEXNetioReceiver *me, const REDAWeakReference *
     logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
     return;
   }
-  const QEXNetioRecvResource *r = resourceOf(resources);
-  QEXNetioRecvResourceState *s =
-      static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
-  if (r == nullptr || s == nullptr) {
-    logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
+  const QEXNetioRecvResource *r = nullptr;
+  QEXNetioRecvResourceState *s = modifyResource(resources, &r, METHOD);
+  if (s == nullptr) {
     return;
   }
   bool matches = s->loan.buffer.length == message->message.buffer.length &&
@@ -717,11 +707,9 @@ void QEXNetioReceiver_disownResource(QEXNetioReceiver *me, const REDAWeakReferen
     }
     return;
   }
-  const QEXNetioRecvResource *r = resourceOf(resources);
-  QEXNetioRecvResourceState *s =
-      static_cast<QEXNetioRecvResourceState *>(REDACursor_modifyReadWriteArea(resources, nullptr));
-  if (r == nullptr || s == nullptr) {
-    logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RESOURCES);
+  const QEXNetioRecvResource *r = nullptr;
+  QEXNetioRecvResourceState *s = modifyResource(resources, &r, METHOD);
+  if (s == nullptr) {
     return;
   }
   s->worker = nullptr;

@@ -147,6 +147,26 @@ void forEachResourceRecord(REDACursor *destinationCursor, F fn) {
   }
 }
 
+// Walks the resource records of every destination of a group or an array: fn(key) per record,
+// false to end the whole walk. A destination whose record is gone is skipped with a warning.
+template <typename F>
+void forEachDestinationResource(QEXNetioSenderDestinationGroup *group, const REDAWeakReference *destinations,
+                                int count, REDACursor *destinationCursor, const char *method, F fn) {
+  bool more = true;
+  forEachDestination(group, destinations, count, [&](const REDAWeakReference *handle) {
+    if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
+      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
+                  DESTINATIONS);
+      return true;
+    }
+    forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
+      more = fn(key);
+      return more;
+    });
+    return more;
+  });
+}
+
 }  // namespace
 
 QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, REDADatabase *database,
@@ -179,31 +199,13 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
   REDAOrderedDataType_define(&refCount, sizeof(RefCount), alignof(RefCount), &compareRefCount, &printRefCount);
   REDAOrderedDataType_define(&destinationKey, sizeof(QEXNetioLocatorResourceKey), alignof(QEXNetioLocatorResourceKey),
                              &QEXNetioLocatorResourceKey_compare, &QEXNetioLocatorResourceKey_print);
-  bool ok = true;
-  if (!REDADatabase_createTable(database, &me->sendResourceTable, RESOURCES, &resourceKey, &resourceArea, &refCount,
-                                nullptr, tableEA, &QEXNetioSender_onFinalized, me, nullptr, nullptr,
-                                &me->property.sendResourceGrowth, nullptr, worker)) {
-    logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, RESOURCES);
-    ok = false;
-  } else {
-    me->tableCount.fetch_add(1);
-    if (!REDADatabase_createTable(database, &me->destinationTable, DESTINATIONS, &destinationKey, nullptr, &refCount,
-                                  nullptr, tableEA, &QEXNetioSender_onFinalized, me, nullptr, nullptr,
-                                  &me->property.destinationGrowth, nullptr, worker)) {
-      logError(METHOD, &REDA_LOG_DATABASE_CREATE_TABLE_FAILURE_s, DESTINATIONS);
-      ok = false;
-    } else {
-      me->tableCount.fetch_add(1);
-    }
-  }
-  if (ok) {
-    me->sendResourceCursor = REDADatabase_createCursorPerWorker(database, &me->sendResourceTable);
-    me->destinationCursor = REDADatabase_createCursorPerWorker(database, &me->destinationTable);
-    if (me->sendResourceCursor == nullptr || me->destinationCursor == nullptr) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &REDA_LOG_WORKER_CREATE_OBJECT_FAILURE);
-      ok = false;
-    }
-  }
+  const QEXNetioOwnedTable owned[] = {
+      {&me->sendResourceTable, RESOURCES, &resourceKey, &resourceArea, &refCount, &me->property.sendResourceGrowth,
+       &me->sendResourceCursor},
+      {&me->destinationTable, DESTINATIONS, &destinationKey, nullptr, &refCount, &me->property.destinationGrowth,
+       &me->destinationCursor}};
+  bool ok = QEXNetioCursor_createTables(database, tableEA, owned, 2, &QEXNetioSender_onFinalized, me,
+                                        &me->tableCount, SUB, METHOD, worker);
   if (ok) {
     REDAFastBufferPoolProperty pool = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
     pool.growth = me->property.groupNodeGrowth;
@@ -584,31 +586,24 @@ int QEXNetioSender_queryLeastCommonCapability(QEXNetioSender *me, int32_t *messa
     return 0;
   }
   int ok = 1;
-  forEachDestination(group, destinations, destination_count, [&](const REDAWeakReference *handle) {
-    if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
-                  DESTINATIONS);
-      return true;
+  forEachDestinationResource(group, destinations, destination_count, destinationCursor, METHOD,
+                             [&](const QEXNetioLocatorResourceKey *key) {
+    if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+      logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+      ok = 0;
+      return false;
     }
-    forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
-      if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
-        logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-        ok = 0;
-        return false;
+    const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+    if (r != nullptr) {
+      const ZOVA_Transport_Property *p = r->plugin->property;
+      if (p->message_size_max < *message_size_max_out) {
+        *message_size_max_out = p->message_size_max;
       }
-      const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
-      if (r != nullptr) {
-        const ZOVA_Transport_Property *p = r->plugin->property;
-        if (p->message_size_max < *message_size_max_out) {
-          *message_size_max_out = p->message_size_max;
-        }
-        if (p->gather_send_buffer_count_max < *gather_send_buffer_count_max_out) {
-          *gather_send_buffer_count_max_out = p->gather_send_buffer_count_max;
-        }
+      if (p->gather_send_buffer_count_max < *gather_send_buffer_count_max_out) {
+        *gather_send_buffer_count_max_out = p->gather_send_buffer_count_max;
       }
-      return true;
-    });
-    return ok == 1;
+    }
+    return true;
   });
   return ok;
 }
@@ -634,32 +629,25 @@ int QEXNetioSender_send(QEXNetioSender *me, QEXNetioSenderDestinationGroup *grou
   }
   int sent = 0;
   bool resourceMissing = false;
-  forEachDestination(group, destinations, destination_count, [&](const REDAWeakReference *handle) {
-    if (!REDACursor_gotoWeakReference(destinationCursor, nullptr, handle)) {
-      QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s,
-                  DESTINATIONS);
+  forEachDestinationResource(group, destinations, destination_count, destinationCursor, METHOD,
+                             [&](const QEXNetioLocatorResourceKey *key) {
+    if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
+      logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+      resourceMissing = true;
       return true;
     }
-    forEachResourceRecord(destinationCursor, [&](const QEXNetioLocatorResourceKey *key) {
-      if (!REDACursor_gotoWeakReference(resources, nullptr, &key->resourceWR)) {
-        logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-        resourceMissing = true;
-        return true;
-      }
-      const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
-      if (r == nullptr) {
-        resourceMissing = true;
-        return true;
-      }
-      const QEXNetioLocator &l = key->locatorInfo.locator;
-      if (r->plugin->send(r->plugin, &r->sendResource, &l.address, l.port, transport_priority, buffers, buffer_count,
-                          worker)) {
-        ++sent;
-      } else if (QEXLog_gate(&QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL)) {
-        QEXNetioLocatorInfo_print(&key->locatorInfo, "send failed", 0);
-      }
+    const QEXNetioSendResource *r = static_cast<const QEXNetioSendResource *>(REDACursor_getReadOnlyArea(resources));
+    if (r == nullptr) {
+      resourceMissing = true;
       return true;
-    });
+    }
+    const QEXNetioLocator &l = key->locatorInfo.locator;
+    if (r->plugin->send(r->plugin, &r->sendResource, &l.address, l.port, transport_priority, buffers, buffer_count,
+                        worker)) {
+      ++sent;
+    } else if (QEXLog_gate(&QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL)) {
+      QEXNetioLocatorInfo_print(&key->locatorInfo, "send failed", 0);
+    }
     return true;
   });
   stack.finishAll();
