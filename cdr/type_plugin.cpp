@@ -57,15 +57,7 @@ int PRESTypePluginAttributeListHelper_getPropertyValueAsBool(int *value,
   if (text == nullptr) {
     return -1;
   }
-  if (strcasecmp(text, "true") == 0 || strcasecmp(text, "yes") == 0 || strcmp(text, "1") == 0) {
-    *value = 1;
-    return 0;
-  }
-  if (strcasecmp(text, "false") == 0 || strcasecmp(text, "no") == 0 || strcmp(text, "0") == 0) {
-    *value = 0;
-    return 0;
-  }
-  return 1;
+  return REDAString_strToBoolean(text, value) ? 0 : 1;
 }
 
 int PRESTypePluginAttributeListHelper_getPropertyValueAsInt(int *value,

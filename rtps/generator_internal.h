@@ -2,6 +2,8 @@
 // serialization buffer, space checks and the add-operation retry.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "rtps/generator.h"
@@ -96,6 +98,12 @@ inline bool fits(const MIGGeneratorContext *c, int64_t size, int32_t serialized,
     if (c->secondGatherCount + externalBuffers >= c->gatherBufferCountMax) return false;
   }
   return true;
+}
+
+// The space rule of a submessage that is serialized whole and whose size, counted from the
+// caller's lists, may pass the 32-bit range.
+inline bool fitsWhole(const MIGGeneratorContext *c, int64_t total) {
+  return fits(c, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0);
 }
 
 // Reports a submessage that does not fit.

@@ -290,7 +290,7 @@ int MIGGeneratorContext_addAppAck(MIGGeneratorContext *me, int32_t *size, int32_
   if (total == 0) {
     return refuseRecord(METHOD);
   }
-  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+  if (!fitsWhole(me, total)) {
     return noSpace(failReason, METHOD);
   }
   const int32_t sz = static_cast<int32_t>(total);
@@ -362,7 +362,7 @@ int MIGGeneratorContext_addAppAckConf(MIGGeneratorContext *me, int32_t *size, in
     return badArgument(failReason, METHOD);
   }
   const int64_t total = 16 + 20 * count;
-  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+  if (!fitsWhole(me, total)) {
     return noSpace(failReason, METHOD);
   }
   const int32_t sz = static_cast<int32_t>(total);
@@ -409,7 +409,7 @@ int MIGGeneratorContext_addHeartbeatVirtual(MIGGeneratorContext *me, int32_t *fa
   const bool severalWriters = (computed & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_W) != 0;
   const bool noEntries = (computed & MIG_RTPS_HEARTBEAT_VIRTUAL_FLAG_N) != 0;
   const int64_t total = int64_t{16} + content;
-  if (!fits(me, total, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)), 0)) {
+  if (!fitsWhole(me, total)) {
     return noSpace(failReason, METHOD);
   }
   const int32_t sz = static_cast<int32_t>(total);

@@ -119,33 +119,26 @@ KORVANE_CHILD_MODE(segment_try) {
   return 4;
 }
 
-// Child: attaches the kind's object of the key and takes it once.
-KORVANE_CHILD_MODE(sem_take) {
+// A child's step: attaches the object of the kind (argv[1]) and the key, and takes or gives it
+// once. 0 when done, 10 when the attach failed, 11 when the operation did.
+int attachedSemOnce(char **argv, int (*operation)(QEXOsapiSharedMemorySemMutex *, int32_t *, int32_t)) {
   int32_t kind = static_cast<int32_t>(std::strtol(argv[1], nullptr, 0));
   QEXOsapiSharedMemorySemMutex sem;
   int32_t status = 0;
   if (!QEXOsapiSharedMemorySemMutex_attach(&sem, &status, argKey(argv), kind)) {
     return 10;
   }
-  if (!QEXOsapiSharedMemorySemMutex_take(&sem, &status, kind) || status != OK) {
+  if (!operation(&sem, &status, kind) || status != OK) {
     return 11;
   }
   return 0;
 }
 
+// Child: attaches the kind's object of the key and takes it once.
+KORVANE_CHILD_MODE(sem_take) { return attachedSemOnce(argv, &QEXOsapiSharedMemorySemMutex_take); }
+
 // Child: attaches the kind's object of the key and gives it once.
-KORVANE_CHILD_MODE(sem_give) {
-  int32_t kind = static_cast<int32_t>(std::strtol(argv[1], nullptr, 0));
-  QEXOsapiSharedMemorySemMutex sem;
-  int32_t status = 0;
-  if (!QEXOsapiSharedMemorySemMutex_attach(&sem, &status, argKey(argv), kind)) {
-    return 10;
-  }
-  if (!QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind) || status != OK) {
-    return 11;
-  }
-  return 0;
-}
+KORVANE_CHILD_MODE(sem_give) { return attachedSemOnce(argv, &QEXOsapiSharedMemorySemMutex_give); }
 
 // Child: takes the mutex of the key, says so through the binary semaphore of the same key, and
 // waits to be killed while holding it.
