@@ -270,6 +270,9 @@ TEST_F(ActiveGeneratorTest, ShutdownAndDeleteStateRules) {
 TEST_F(ActiveGeneratorTest, FailedClockReadStopsTheThread) {
   EventLogCapture log;
   start();
+  // Until its first sleep the thread is about to gather, and a post does not wake it: it would
+  // fire the event on its first reading of the clock and then sleep for ever.
+  ASSERT_TRUE(eventually([&] { return timer.sleepCount.load() >= 1; }));
   clock.fail = true;
   ASSERT_EQ(1, post(kZero, &listener, 1, 4));  // wakes the thread, whose next read fails
   ASSERT_TRUE(eventually([&] { return events.stopped.load() == 1; }));
