@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -34,15 +35,22 @@ TEST_F(LoggerTest, GlobalSlotsChangeWhileThreadsWriteThroughThem) {
   // out has returned: a write seen while it is clear came after the device left its slot.
   std::atomic<bool> lateWrite{false};
   std::atomic<bool> inSlot[2] = {};
+  std::atomic<int> landed{0};
   for (int k = 0; k < 2; ++k) {
     devices[k].onWrite = [&, k](const ADVLOGMessageInfo *) {
       if (!inSlot[k].load()) {
         lateWrite = true;
       }
+      landed.fetch_add(1);
     };
   }
   std::atomic<bool> done{false};
   std::atomic<int> rounds{0};
+  // Each writer writes at least kLines lines, and goes on until the slot has changed kRounds times
+  // while it wrote and lines have reached a device: a writer can run entirely while the changer is
+  // not on a processor, with the slot empty all the while.
+  constexpr int kLines = 500, kRounds = 10;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([&, t] {
@@ -50,9 +58,17 @@ TEST_F(LoggerTest, GlobalSlotsChangeWhileThreadsWriteThroughThem) {
       while (rounds.load() == 0) {
         std::this_thread::yield();
       }
-      for (int i = 0; i < 500; ++i) {
+      const int firstRound = rounds.load();
+      for (int i = 0;; ++i) {
+        if (i >= kLines && i % 10 == 0) {
+          if ((rounds.load() - firstRound >= kRounds && landed.load() > 0) ||
+              std::chrono::steady_clock::now() >= deadline) {
+            break;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         char text[32];
-        std::snprintf(text, sizeof text, "w%d-%03d", t, i);
+        std::snprintf(text, sizeof text, "w%d-%03d", t, i % 1000);
         logAt(QEXLog_LEVEL_ERROR, text);
       }
     });
