@@ -228,9 +228,20 @@ int ZOVA_Transport_Intra_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
     // wake-up that finds the oldest entry still being copied in belongs to a message behind it,
     // which is then due without waiting once the older one is read.
     REDAConcurrentQueueInfo info;
-    if (REDAConcurrentQueue_getInfoEA(&me->_queue, &info) && info.readBeingWritten) {
+    if (!REDAConcurrentQueue_getInfoEA(&me->_queue, &info)) {
+      return -1;
+    }
+    if (info.readBeingWritten) {
       ++me->_wakeupsAhead;
       continue;
+    }
+    // The oldest entry was still being copied in when the read looked at it and is complete now:
+    // this wake-up is for a message that is due, so it is read now rather than left waiting.
+    if (info.readReady) {
+      size = REDAConcurrentQueue_startReadEA(&me->_queue, &handle, &data, 0);
+      if (size > 0) {
+        return deliver(size, handle, data);
+      }
     }
     return -1;
   }

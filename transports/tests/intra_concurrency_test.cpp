@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,16 +100,43 @@ TEST(IntraConcurrency, AMessageCompletedBehindAnUnfinishedOneIsNotLeftWaiting) {
   EXPECT_EQ(-1, third.get().first);
 }
 
+// Six senders complete their entries in every order while one thread receives: every message
+// arrives, each sender's in the order it sent them, and no wake-up finds nothing to read.
 TEST(IntraConcurrency, ManySendersReachTheReceiverInTheirOwnOrder) {
   Intra t;
   ASSERT_NE(nullptr, t.p);
   constexpr int senders = 6, each = 400;
+  // A sender that finds the queue full waits until the receiver has taken a message (or the test
+  // ends early), then tries again.
+  std::mutex mutex;
+  std::condition_variable progress;
+  int taken = 0;
+  bool stop = false;
   std::vector<std::thread> threads;
+  struct Joiner {
+    std::function<void()> end;
+    ~Joiner() { end(); }
+  } joiner{[&] {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      stop = true;
+    }
+    progress.notify_all();
+    for (auto &th : threads) th.join();
+  }};
   for (int s = 0; s < senders; ++s) {
     threads.emplace_back([&, s] {
       for (int i = 0; i < each; ++i) {
         std::string text = std::to_string(s) + ":" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '=');
-        while (t.send(text) != 1) std::this_thread::yield();  // full: the receiver catches up
+        for (;;) {
+          std::unique_lock<std::mutex> lock(mutex);
+          const int seen = taken;
+          lock.unlock();
+          if (t.send(text) == 1) break;
+          lock.lock();
+          progress.wait(lock, [&] { return stop || taken != seen; });
+          if (stop) return;
+        }
       }
     });
   }
@@ -122,6 +152,11 @@ TEST(IntraConcurrency, ManySendersReachTheReceiverInTheirOwnOrder) {
     }
     auto [rc, text] = r.get();
     ASSERT_EQ(1, rc) << "no receive comes back empty while messages are due";
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      ++taken;
+    }
+    progress.notify_all();
     int s = std::stoi(text.substr(0, text.find(':')));
     int i = std::stoi(text.substr(text.find(':') + 1));
     ordered = ordered && i == next[s] &&
@@ -129,7 +164,6 @@ TEST(IntraConcurrency, ManySendersReachTheReceiverInTheirOwnOrder) {
     next[s] = i + 1;
     ++received;
   }
-  for (auto &th : threads) th.join();
   EXPECT_EQ(senders * each, received);
   EXPECT_TRUE(ordered);
 }
