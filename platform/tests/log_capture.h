@@ -1,6 +1,7 @@
 // Test helper: captures the log and print output with the masks of the OS layer, the clocks and the
-// ODBC driver loader fully enabled, and restores the process-wide log state afterwards. A layer's
-// capture derives from it and opens its own module's masks as well (openModule).
+// ODBC driver loader fully enabled (or the OS layer's alone, at chosen levels), and restores the
+// process-wide log state afterwards. A layer's capture derives from it and opens its own module's
+// masks as well (openModule).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ class LogCapture {
     openModule(&QEXOsapiLog_getBitmaps, &QEXOsapiLog_setBitmaps);
     openModule(&QEXClockLog_getBitmaps, &QEXClockLog_setBitmaps);
     openModule(&DLDRIVERLog_getBitmaps, &DLDRIVERLog_setBitmaps);
-    clear();
-    QEXLog_setOutputFunction(&capture);
-    QEXLog_setPrintFunction(&capture);
+    start();
   }
   ~LogCapture() {
     QEXLog_setPrintFunction(nullptr);
@@ -67,6 +66,13 @@ class LogCapture {
   }
 
  protected:
+  // Opens only the OS layer's masks, at the given levels, and leaves the clocks' and the driver
+  // loader's as they are: for a layer that checks the OS layer's errors among its own lines.
+  explicit LogCapture(uint32_t osLevels) {
+    openModule(&QEXOsapiLog_getBitmaps, &QEXOsapiLog_setBitmaps, osLevels);
+    start();
+  }
+
   // Sets a module's masks for the capture's lifetime (every submodule, the given levels); the
   // destructor restores them, the last opened first.
   void openModule(GetBitmaps get, SetBitmaps set, uint32_t levels = 0xFFFFFFFFu) {
@@ -77,6 +83,12 @@ class LogCapture {
   }
 
  private:
+  void start() {
+    clear();
+    QEXLog_setOutputFunction(&capture);
+    QEXLog_setPrintFunction(&capture);
+  }
+
   struct Saved {
     SetBitmaps set;
     uint32_t submoduleMask;
