@@ -14,22 +14,18 @@ constexpr int kThreadNameSize = 32;
 constexpr int kExitChecks = 50;
 constexpr QEXNtpTime kExitCheckPeriod = {0, 0x19998400u};
 
+// A null worker is refused here, without the precondition line the enter itself would log.
 bool enterAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *methodName) {
   if (worker == nullptr || !REDAWorker_enterExclusiveArea(worker, nullptr, me->adminEA)) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, methodName, &REDA_LOG_WORKER_EA_FAILURE_s,
-                QEXEventThread_getWorkerName(worker));
+                REDAWorker_getLogName(worker));
     return false;
   }
   return true;
 }
 
 bool leaveAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *methodName) {
-  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->adminEA)) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, methodName, &REDA_LOG_WORKER_EA_FAILURE_s,
-                QEXEventThread_getWorkerName(worker));
-    return false;
-  }
-  return true;
+  return REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->adminEA, QEXEventLog_g_module, SUB, methodName);
 }
 
 // Joins the thread and frees everything; 0 (and the record kept) when the thread has not ended or
@@ -205,7 +201,7 @@ void *QEXEventActiveDatabaseThread_loop(void *param) {
   auto *record = static_cast<QEXEventActiveDatabaseThread *>(param);
   QEXEventActiveDatabase *me = record->activeDatabase;
   REDAWorker *worker = record->worker;
-  const char *name = QEXEventThread_getWorkerName(worker);
+  const char *name = REDAWorker_getLogName(worker);
 
   QEXEventThread_begin(worker, SUB, METHOD_NAME);
   bool run = true;
@@ -270,7 +266,7 @@ int QEXEventActiveDatabase_shutdown(QEXEventActiveDatabase *activeDatabase, REDA
                             activeDatabase->state.load(std::memory_order_acquire) != QEX_EVENT_THREAD_STATE_RUNNING,
                             return 0);
   QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEXEvent_LOG_SHUTTING_DOWN_s,
-              QEXEventThread_getWorkerName(worker));
+              REDAWorker_getLogName(worker));
   // The thread may stop on a failure meanwhile; its stopped state is then kept.
   activeDatabase->state.compare_exchange_strong(expected, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN,
                                                 std::memory_order_acq_rel);

@@ -215,7 +215,7 @@ void *QEXEventActiveGeneratorThread_loop(void *param) {
   auto *record = static_cast<QEXEventActiveGeneratorThread *>(param);
   QEXEventActiveGenerator *me = record->generator;
   REDAWorker *worker = record->worker;
-  const char *name = QEXEventThread_getWorkerName(worker);
+  const char *name = REDAWorker_getLogName(worker);
 
   // A creator that gave up waiting for this thread has already asked it to stop.
   int32_t expected = QEX_EVENT_THREAD_STATE_CREATED;
@@ -319,7 +319,7 @@ int32_t QEXEventActiveGenerator_shutdown(QEXEventActiveGenerator *generator, RED
                             return 0);
   if (worker != nullptr) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD_NAME, &QEXEvent_LOG_SHUTTING_DOWN_s,
-                QEXEventThread_getWorkerName(worker));
+                REDAWorker_getLogName(worker));
   }
   // The thread may leave its loop on a failure meanwhile; its stopped state is then kept.
   if (!generator->state.compare_exchange_strong(state, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN,

@@ -67,10 +67,6 @@ unsigned char *recordOf(const REDACursor *c) { return REDATable_getRecord(c->_cu
 REDARecordAdminArea *adminOf(const REDACursor *c) { return REDATable_getAdminArea(c->_te_table, c->_current); }
 unsigned char *readWriteAreaOf(const REDACursor *c) { return recordOf(c) + c->_te_table->_readWriteAreaOffset; }
 
-const char *workerName(REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 // The freeze: at most one cursor at a time has a record's read-write area open.
 bool takeFreeze(REDACursor *c, REDARecordAdminArea *admin) {
   if (admin->_modifyingCursor != nullptr && admin->_modifyingCursor != c) {
@@ -219,7 +215,7 @@ void REDACursor_unbind(REDACursor *c, REDAWorker *worker) {
   c->_te_tableEpoch.store(REDA_TABLE_EPOCH_STARTING, std::memory_order_seq_cst);
   if (!REDAWorker_enterExclusiveArea(worker, nullptr, c->_adminEA)) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_ENTER_EA_FAILURE_s,
-                workerName(worker));
+                REDAWorker_getLogName(worker));
     // Still bound: it must not hold removed records back.
     c->_te_tableEpoch.store(REDA_TABLE_EPOCH_NOT_STARTED, std::memory_order_seq_cst);
     return;
@@ -229,7 +225,7 @@ void REDACursor_unbind(REDACursor *c, REDAWorker *worker) {
   }
   if (!REDAWorker_leaveExclusiveArea(worker, nullptr, c->_adminEA)) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_LEAVE_EA_FAILURE_s,
-                workerName(worker));
+                REDAWorker_getLogName(worker));
     return;
   }
   c->_te_tableEpoch.store(REDA_TABLE_EPOCH_NOT_STARTED, std::memory_order_relaxed);
@@ -520,9 +516,7 @@ void *REDACursor_assertAndModifyReadWriteArea(REDACursor *c, int *failReason, in
                     "(((((c)->_te_table))->_readWriteAreaType)->_instanceSize) : 0)==0)",
                     setFailReason(failReason, REDA_FAIL_REASON_PRECONDITION);
                     return nullptr);
-  if (!REDAWorker_enterExclusiveArea(c->_worker, failReason, ea)) {
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(c->_worker));
+  if (!REDAWorker_enterExclusiveAreaOrLog(c->_worker, failReason, ea, REDALog_g_module, SUB, METHOD_NAME)) {
     return nullptr;
   }
   c->_state = REDA_CURSOR_STATE_BOUND | REDA_CURSOR_STATE_STARTED | REDA_CURSOR_STATE_ON_RECORD |
@@ -576,7 +570,7 @@ void *REDACursor_modifyReadWriteArea(REDACursor *c, int *failReason) {
   REDARecordAdminArea *admin = adminOf(c);
   if (!REDAWorker_enterExclusiveArea(c->_worker, failReason, admin->_recordEA)) {
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_ENTER_EA_FAILURE_s,
-                workerName(c->_worker));
+                REDAWorker_getLogName(c->_worker));
     return nullptr;
   }
   if (!takeFreeze(c, admin)) {

@@ -210,10 +210,6 @@ void QEXEventGenerator_returnAllEA(REDAInlineList *list, REDAFastBufferPool *poo
   }
 }
 
-const char *QEXEventThread_getWorkerName(REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 void QEXEventThread_formatName(char *out, int32_t size, const char *prefix, int32_t domainId, int32_t participantId,
                                int32_t participantIdIsIndex) {
   if (participantIdIsIndex == 1) {
@@ -234,7 +230,7 @@ QEXOsapiThreadFactory *QEXEventThread_assertThreadFactory(QEXOsapiThreadFactory 
 }
 
 void QEXEventThread_begin(REDAWorker *worker, uint32_t submodule, const char *methodName) {
-  const char *name = QEXEventThread_getWorkerName(worker);
+  const char *name = REDAWorker_getLogName(worker);
   ADVLOGLogger_initializeThread(worker);
   QEXLog_emit(QEXEventLog_g_module, submodule, QEXLog_LEVEL_STATUS_LOCAL, methodName, &QEX_LOG_CREATED_s, name);
   QEXOsapiThread_setName(name);

@@ -175,8 +175,6 @@ void QEXEventGenerator_rescheduleEA(REDAInlineList *eventList, REDAInlineList *f
 void QEXEventGenerator_returnAllEA(REDAInlineList *list, REDAFastBufferPool *pool);
 
 // Helpers of the threads of the event machinery (event threads, the database cleanup thread).
-// The worker's name, or "" for a worker without one.
-const char *QEXEventThread_getWorkerName(REDAWorker *worker);
 // "<prefix>%03dp%d" with a participant index, else "<prefix>%03d%x".
 void QEXEventThread_formatName(char *out, int32_t size, const char *prefix, int32_t domainId, int32_t participantId,
                                int32_t participantIdIsIndex);

@@ -26,8 +26,6 @@ namespace {
 constexpr uint32_t SUB = REDALog_SUBMODULE_WORKER;
 constexpr uint32_t SUB_COUNTER = REDALog_SUBMODULE_ATOMIC_LONG_LONG;
 
-const char *nameOf(const REDAWorker *w) { return w != nullptr && w->_name != nullptr ? w->_name : ""; }
-
 inline REDAExclusiveArea *areaOf(REDAInlineListNode *n) { return reinterpret_cast<REDAExclusiveArea *>(n); }
 inline REDAWorker *workerOf(REDAInlineListNode *n) { return reinterpret_cast<REDAWorker *>(n); }
 
@@ -67,7 +65,8 @@ int32_t highestLevel(const REDAInlineList *held) {
 // Prints one invariant violation with the plain print function, under the workers' error gate.
 void printViolation(const char *methodName, const REDAWorker *worker, const char *what) {
   if (QEXLog_gate(&REDALog_g_module, SUB, QEXLog_LEVEL_ERROR)) {
-    QEXLog_printf("%s:worker %s !EA (%s)\n", methodName != nullptr ? methodName : "", nameOf(worker), what);
+    QEXLog_printf("%s:worker %s !EA (%s)\n", methodName != nullptr ? methodName : "", REDAWorker_getLogName(worker),
+                  what);
   }
 }
 
@@ -364,7 +363,8 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
       *failReason = REDA_WORKER_FAIL_REASON_LEVEL;
     }
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_DEADLOCK_RISK_spdd,
-                nameOf(worker), static_cast<void *>(exclusiveArea), exclusiveArea->_level, worker->_currentLevel);
+                REDAWorker_getLogName(worker), static_cast<void *>(exclusiveArea), exclusiveArea->_level,
+                worker->_currentLevel);
     return 0;
   }
   if (!takeMutex(exclusiveArea->_mutex)) {
@@ -372,7 +372,7 @@ int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
       *failReason = REDA_WORKER_FAIL_REASON_OS;
     }
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_EA_FAILURE_s,
-                nameOf(worker));
+                REDAWorker_getLogName(worker));
     return 0;
   }
   if (!REDAWorker_testEaInvariants(METHOD_NAME, worker, exclusiveArea)) {
@@ -414,10 +414,30 @@ int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAE
       *failReason = REDA_WORKER_FAIL_REASON_OS;
     }
     QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &REDA_LOG_WORKER_EA_FAILURE_s,
-                nameOf(worker));
+                REDAWorker_getLogName(worker));
     return 0;
   }
   return 1;
+}
+
+bool REDAWorker_enterExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,
+                                        QEXLogModule &module, uint32_t submodule, const char *method) {
+  if (!REDAWorker_enterExclusiveArea(worker, failReason, exclusiveArea)) {
+    QEXLog_emit(module, submodule, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_EA_FAILURE_s,
+                REDAWorker_getLogName(worker));
+    return false;
+  }
+  return true;
+}
+
+bool REDAWorker_leaveExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,
+                                        QEXLogModule &module, uint32_t submodule, const char *method) {
+  if (!REDAWorker_leaveExclusiveArea(worker, failReason, exclusiveArea)) {
+    QEXLog_emit(module, submodule, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_EA_FAILURE_s,
+                REDAWorker_getLogName(worker));
+    return false;
+  }
+  return true;
 }
 
 void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker) {

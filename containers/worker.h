@@ -125,6 +125,16 @@ void REDAWorkerFactory_destroyObjectPerWorker(REDAWorkerFactory *m, REDAObjectPe
 // Worker.
 int REDAWorker_enterExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
 int REDAWorker_leaveExclusiveArea(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea);
+// Enter and leave for callers that report a refusal themselves: false after logging "worker <name>
+// !EA" under the caller's module, submodule and method.
+bool REDAWorker_enterExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,
+                                        QEXLogModule &module, uint32_t submodule, const char *method);
+bool REDAWorker_leaveExclusiveAreaOrLog(REDAWorker *worker, int32_t *failReason, REDAExclusiveArea *exclusiveArea,
+                                        QEXLogModule &module, uint32_t submodule, const char *method);
+// The worker's name in messages: "" for no worker or a worker without a name.
+inline const char *REDAWorker_getLogName(const REDAWorker *worker) {
+  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
+}
 int REDAWorker_testEaInvariants(const char *methodName, REDAWorker *worker, REDAExclusiveArea *exclusiveArea);
 void *REDAWorker_assertObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker);
 void *REDAWorker_getObject(REDAWorker *worker, REDAObjectPerWorker *objectPerWorker);

@@ -31,26 +31,12 @@ const char *fixedPrefix(int32_t kind) {
   }
 }
 
-const char *workerName(const REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 bool enterArea(QEXNetioDestinationList *list, REDAWorker *worker, const char *method) {
-  if (!REDAWorker_enterExclusiveArea(worker, nullptr, list->ea)) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
-    return false;
-  }
-  return true;
+  return REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, list->ea, QEXNetioLog_g_module, SUB, method);
 }
 
 bool leaveArea(QEXNetioDestinationList *list, REDAWorker *worker, const char *method) {
-  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, list->ea)) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
-    return false;
-  }
-  return true;
+  return REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, list->ea, QEXNetioLog_g_module, SUB, method);
 }
 
 int appendAlias(char *list, const char *alias, const char *method) {

@@ -31,10 +31,6 @@ void logError(const char *method, const QEXLogMessage *message, const char *text
   QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, message, text);
 }
 
-const char *workerName(const REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 bool isPassive(const QEXNetioReceiver *me) { return (me->property.flags & QEX_NETIO_RECEIVER_FLAG_PASSIVE) != 0; }
 
 void printRecvResource(const void *value, const char *name, int32_t indent) {
@@ -72,7 +68,7 @@ void printResourceState(const void *value, const char *name, int32_t indent) {
   REDAString_printIndent(indent + 1);
   QEXLog_printf("serviced %d\n", static_cast<int>(s->serviced));
   REDAString_printIndent(indent + 1);
-  QEXLog_printf("worker: %s\n", s->worker != nullptr ? workerName(s->worker) : "none");
+  QEXLog_printf("worker: %s\n", s->worker != nullptr ? REDAWorker_getLogName(s->worker) : "none");
   REDAString_printIndent(indent + 1);
   QEXLog_printf("refCount: %d\n", s->refCount);
 }
@@ -629,7 +625,7 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     return result;
   }
   QEXNetioLog_readClock(me->clock, &message_out->receptionTime, SUB, METHOD);
-  QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &QEXNetioLog_RECEIVED_sd, workerName(worker),
+  QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &QEXNetioLog_RECEIVED_sd, REDAWorker_getLogName(worker),
               message_out->message.buffer.length);
   if (stat != nullptr) {
     QEXNetioLog_addCount(&stat->received, message_out->message.buffer.length);
@@ -724,9 +720,7 @@ int QEXNetioReceiver_preShutdownWakeup(QEXNetioReceiver *me, REDAWorker *worker)
     return 0;
   }
   me->state.store(QEX_NETIO_RECEIVER_STATE_WOKEN, std::memory_order_release);
-  if (!REDAWorker_enterExclusiveArea(worker, nullptr, me->tableEA)) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
+  if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEA, QEXNetioLog_g_module, SUB, METHOD)) {
     return 0;
   }
   int result = 1;
@@ -763,9 +757,7 @@ int QEXNetioReceiver_preShutdownWakeup(QEXNetioReceiver *me, REDAWorker *worker)
       break;
     }
   }
-  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->tableEA)) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &REDA_LOG_WORKER_EA_FAILURE_s,
-                workerName(worker));
+  if (!REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->tableEA, QEXNetioLog_g_module, SUB, METHOD)) {
     result = 0;
   }
   return result;

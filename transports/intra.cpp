@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/semaphore.h"
 #include "transports/shmem.h"
@@ -165,7 +166,7 @@ int ZOVA_Transport_Intra_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
   REDAConcurrentQueue_finishWriteEA(&me->_queue, handle, total);
   if (!neverBlocks(me)) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
-                ZOVA_Transport_UDP_workerName(worker), 0u);
+                REDAWorker_getLogName(worker), 0u);
     if (QEXOsapiSemaphore_give(me->_receiveSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
       logError(METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
       return 0;
@@ -189,7 +190,7 @@ int ZOVA_Transport_Intra_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
     message_out->buffer.pointer = data;
     message_out->loaned_buffer_param = size > 0 ? handle : ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_RECEIVED_sd,
-                ZOVA_Transport_UDP_workerName(worker), size);
+                REDAWorker_getLogName(worker), size);
     return 1;
   };
   int32_t handle = -1;
@@ -207,13 +208,13 @@ int ZOVA_Transport_Intra_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
   }
   for (;;) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_BLOCKING_ON_sX,
-                ZOVA_Transport_UDP_workerName(worker), 0u);
+                REDAWorker_getLogName(worker), 0u);
     if (QEXOsapiSemaphore_take(me->_receiveSemaphore, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
       logError(METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
       return 0;
     }
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_WOKE_UP_s,
-                ZOVA_Transport_UDP_workerName(worker));
+                REDAWorker_getLogName(worker));
     int32_t size = REDAConcurrentQueue_startReadEA(&me->_queue, &handle, &data, 0);
     if (size > 0) {
       return deliver(size, handle, data);
@@ -265,7 +266,7 @@ int ZOVA_Transport_Intra_unblock_receive_rrEA(ZOVA_Transport_Plugin *self, const
                       self == ((void *)0) || (((self)->property->properties_bitmap & (0x1)) != 0), return 0);
   auto *me = reinterpret_cast<ZOVA_Transport_Intra *>(self);
   QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
-              ZOVA_Transport_UDP_workerName(worker), 0u);
+              REDAWorker_getLogName(worker), 0u);
   me->_unblockRequests.fetch_add(1, std::memory_order_acq_rel);
   if (QEXOsapiSemaphore_give(me->_receiveSemaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     me->_unblockRequests.fetch_sub(1, std::memory_order_acq_rel);

@@ -3,6 +3,7 @@
 // that writers left unfinished, the return of lent messages and unblocking.
 #include <new>
 
+#include "containers/worker.h"
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/process.h"
@@ -337,7 +338,7 @@ int ZOVA_Transport_Shmem_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
       message_out->buffer.pointer = data;
       message_out->loaned_buffer_param = handle;
       QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_RECEIVED_sd,
-                  ZOVA_Transport_UDP_workerName(worker), size);
+                  REDAWorker_getLogName(worker), size);
       return 1;
     }
     if (attempt == 2) {
@@ -363,13 +364,13 @@ int ZOVA_Transport_Shmem_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
       return 1;
     }
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_BLOCKING_ON_sX,
-                ZOVA_Transport_UDP_workerName(worker), rr->_port);
+                REDAWorker_getLogName(worker), rr->_port);
     if (!QEXOsapiSharedMemorySemMutex_take(&rr->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE)) {
       logError(METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
       return 0;
     }
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_WOKE_UP_s,
-                ZOVA_Transport_UDP_workerName(worker));
+                REDAWorker_getLogName(worker));
   }
 }
 
@@ -396,7 +397,7 @@ int ZOVA_Transport_Shmem_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
                       return 0);
   auto *rr = static_cast<ZOVA_Transport_Shmem_RecvResource *>(*recvresource_in);
   QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
-              ZOVA_Transport_UDP_workerName(worker), rr->_port);
+              REDAWorker_getLogName(worker), rr->_port);
   rr->_unblocked.store(1, std::memory_order_release);
   if (!QEXOsapiSharedMemorySemMutex_give(&rr->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE)) {
     logError(METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);

@@ -1,5 +1,6 @@
 // The shared-memory transport's send side: send resources, the attachment of a writer to a port's
 // objects and the send itself.
+#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
@@ -284,7 +285,7 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
   }
   if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
-                ZOVA_Transport_UDP_workerName(worker), sr->_port);
+                REDAWorker_getLogName(worker), sr->_port);
     if (!QEXOsapiSharedMemorySemMutex_give(&sr->_portSemaphore, &status, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE)) {
       logError(METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
       result = 0;

@@ -53,10 +53,6 @@ void ZOVA_Transport_UDP_giveMutex(ZOVA_Transport_UDP *self, const char *method) 
   }
 }
 
-const char *ZOVA_Transport_UDP_workerName(const REDAWorker *worker) {
-  return worker != nullptr && worker->_name != nullptr ? worker->_name : "";
-}
-
 namespace {
 
 // The creation of one family: its defaults for a null property, its class ids, its socket factory

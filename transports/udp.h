@@ -265,5 +265,3 @@ int ZOVA_Transport_UDP_mapDestinationAddressEA(ZOVA_Transport_UDP *self, struct 
                                                const ZOVA_Transport_Address *address);
 bool ZOVA_Transport_UDP_takeMutex(ZOVA_Transport_UDP *self, const char *method);
 void ZOVA_Transport_UDP_giveMutex(ZOVA_Transport_UDP *self, const char *method);
-// The worker's name for logs, or "" without a worker.
-const char *ZOVA_Transport_UDP_workerName(const REDAWorker *worker);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/socket.h"
 #include "transports/socket_util.h"
@@ -283,7 +284,7 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     }
     if (!nonBlocking) {
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_BLOCKING_ON_sX,
-                  ZOVA_Transport_UDP_workerName(worker), static_cast<unsigned>(r->_port));
+                  REDAWorker_getLogName(worker), static_cast<unsigned>(r->_port));
     }
     message_out->buffer.pointer = buffer_in->pointer;
     int length = -1;
@@ -345,7 +346,7 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     }
     if (length <= ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE) {
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_WOKE_UP_s,
-                  ZOVA_Transport_UDP_workerName(worker));
+                  REDAWorker_getLogName(worker));
       if (length == ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE &&
           std::memcmp(buffer_in->pointer, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) == 0) {
         // Our own unblock message: it returns once per request; a second copy (a multicast resource
@@ -376,14 +377,14 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL)) {
       if (me->_family == 1) {
         const auto *in = reinterpret_cast<const sockaddr_in *>(r->_sourceAddress);
-        QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_RECEIVED_V4_sdXd, ZOVA_Transport_UDP_workerName(worker),
+        QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_RECEIVED_V4_sdXd, REDAWorker_getLogName(worker),
                                     length, in->sin_addr.s_addr, ntohs(in->sin_port));
       } else {
         const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(r->_sourceAddress);
         uint32_t w[4];
         std::memcpy(w, in6->sin6_addr.s6_addr, 16);
         QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_RECEIVED_V6_sdXXXXd,
-                                    ZOVA_Transport_UDP_workerName(worker), length, w[0], w[1], w[2], w[3],
+                                    REDAWorker_getLogName(worker), length, w[0], w[1], w[2], w[3],
                                     ntohs(in6->sin6_port));
       }
     }
@@ -432,7 +433,7 @@ int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
   socklen_t length = ZOVA_Transport_UDP_makeSocketAddress(me, &address, r->_port);
   if (worker != nullptr) {
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
-                ZOVA_Transport_UDP_workerName(worker), static_cast<unsigned>(r->_port));
+                REDAWorker_getLogName(worker), static_cast<unsigned>(r->_port));
   }
   // The request first, then the wake-up descriptor, then the datagrams: whichever the receive sees
   // first, it finds the request.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/socket.h"
 #include "transports/transport_log.h"
@@ -340,7 +341,7 @@ int ZOVA_Transport_UDP_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Se
     if (!ZOVA_Transport_UDP_mapDestinationAddressEA(me, &address, dest_address_in)) {
       pthread_rwlock_unlock(&me->_interfaceLock);
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SENT_V4_sdXd,
-                  ZOVA_Transport_UDP_workerName(worker), 0, ZOVA_Transport_Address_getIpv4(dest_address_in),
+                  REDAWorker_getLogName(worker), 0, ZOVA_Transport_Address_getIpv4(dest_address_in),
                   static_cast<int>(dest_port_in));
       return 1;
     }
@@ -362,12 +363,12 @@ int ZOVA_Transport_UDP_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Se
   }
   if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL)) {
     if (me->_family == 1) {
-      QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_SENT_V4_sdXd, ZOVA_Transport_UDP_workerName(worker), total,
+      QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_SENT_V4_sdXd, REDAWorker_getLogName(worker), total,
                                   ZOVA_Transport_Address_getIpv4(dest_address_in), static_cast<int>(dest_port_in));
     } else {
       uint32_t w[4];
       std::memcpy(w, dest_address_in->network_ordered_value, 16);
-      QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_SENT_V6_sdXXXXd, ZOVA_Transport_UDP_workerName(worker),
+      QEXLog_printFunctionMessage(METHOD, &ZOVA_TransportLog_SENT_V6_sdXXXXd, REDAWorker_getLogName(worker),
                                   total, w[0], w[1], w[2], w[3], static_cast<int>(dest_port_in));
     }
   }
