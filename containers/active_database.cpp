@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t SUB = QEXEventLog_SUBMODULE_ACTIVE_DATABASE;
-constexpr int kTimeTextSize = 32;
 constexpr int kThreadNameSize = 32;
 // How long delete waits for a thread that its factory did not join: 50 checks, 100 ms apart.
 constexpr int kExitChecks = 50;
@@ -220,16 +219,7 @@ void *QEXEventActiveDatabaseThread_loop(void *param) {
 
   int canBeDeleted = 0;
   while (run && (canBeDeleted == 0 || (me->state.load(std::memory_order_acquire) & QEX_EVENT_THREAD_STATE_RUNNING))) {
-    char timeText[kTimeTextSize] = "";
-    if ((QEXEventLog_g_module.instrumentationMask.load(std::memory_order_relaxed) &
-         (QEXLog_LEVEL_STATUS_ALL | QEXLog_LEVEL_ERROR)) != 0 &&
-        (QEXEventLog_g_module.submoduleMask.load(std::memory_order_relaxed) & SUB) != 0) {
-      QEXEventGenerator_timeToString(timeText, kTimeTextSize, me->cleanupPeriod);
-    }
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD_NAME, &QEXEvent_LOG_SLEEPING_ss, name,
-                timeText);
-    if (!me->timer->sleep(me->timer, &me->cleanupPeriod)) {
-      QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SLEEP_FAILURE_s, timeText);
+    if (!QEXEventThread_sleep(me->timer, me->cleanupPeriod, name, SUB, METHOD_NAME)) {
       break;
     }
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD_NAME, &QEXEvent_LOG_COLLECTING_GARBAGE_s,

@@ -11,7 +11,6 @@ const QEXEventActiveGeneratorProperty QEX_EVENT_ACTIVE_GENERATOR_PROPERTY_DEFAUL
 namespace {
 
 constexpr uint32_t SUB = QEXEventLog_SUBMODULE_ACTIVE_GENERATOR;
-constexpr int kTimeTextSize = 32;
 
 bool takeMutex(QEXOsapiSemaphore *mutex) {
   return QEXOsapiSemaphore_take(mutex, nullptr) == QEX_OSAPI_SEMAPHORE_STATUS_OK;
@@ -291,12 +290,7 @@ void *QEXEventActiveGeneratorThread_loop(void *param) {
     if (sleepTime.sec < 0 || (sleepTime.sec == 0 && sleepTime.frac == 0)) {
       continue;
     }
-    char timeText[kTimeTextSize];
-    QEXEventGenerator_timeToString(timeText, kTimeTextSize, sleepTime);
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD_NAME, &QEXEvent_LOG_SLEEPING_ss, name,
-                timeText);
-    if (!me->timer->sleep(me->timer, &sleepTime)) {
-      QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SLEEP_FAILURE_s, timeText);
+    if (!QEXEventThread_sleep(me->timer, sleepTime, name, SUB, METHOD_NAME)) {
       break;
     }
   }

@@ -235,3 +235,22 @@ void QEXEventThread_begin(REDAWorker *worker, uint32_t submodule, const char *me
   QEXLog_emit(QEXEventLog_g_module, submodule, QEXLog_LEVEL_STATUS_LOCAL, methodName, &QEX_LOG_CREATED_s, name);
   QEXOsapiThread_setName(name);
 }
+
+bool QEXEventThread_sleep(QEXEventTimer *timer, const QEXNtpTime &duration, const char *name, uint32_t submodule,
+                          const char *methodName) {
+  // The duration's text is only made when one of the two messages that show it can go out (a plain
+  // mask test: the message-level hook is called by the messages themselves).
+  char text[32] = "";
+  if ((QEXEventLog_g_module.instrumentationMask.load(std::memory_order_relaxed) &
+       (QEXLog_LEVEL_STATUS_ALL | QEXLog_LEVEL_ERROR)) != 0 &&
+      (QEXEventLog_g_module.submoduleMask.load(std::memory_order_relaxed) & submodule) != 0) {
+    QEXEventGenerator_timeToString(text, static_cast<int32_t>(sizeof text), duration);
+  }
+  QEXLog_emit(QEXEventLog_g_module, submodule, QEXLog_LEVEL_STATUS_ALL, methodName, &QEXEvent_LOG_SLEEPING_ss, name,
+              text);
+  if (!timer->sleep(timer, &duration)) {
+    QEXLog_emit(QEXEventLog_g_module, submodule, QEXLog_LEVEL_ERROR, methodName, &QEX_LOG_SLEEP_FAILURE_s, text);
+    return false;
+  }
+  return true;
+}

@@ -183,3 +183,7 @@ QEXOsapiThreadFactory *QEXEventThread_assertThreadFactory(QEXOsapiThreadFactory 
 // How every such thread begins: the advanced logger's thread hook with the thread's worker,
 // "created <name>", the thread's name set.
 void QEXEventThread_begin(REDAWorker *worker, uint32_t submodule, const char *methodName);
+// Sleeps on the timer for the duration, logging "<name> sleeping <duration>" first; false after
+// logging a failed sleep.
+bool QEXEventThread_sleep(QEXEventTimer *timer, const QEXNtpTime &duration, const char *name, uint32_t submodule,
+                          const char *methodName);
