@@ -120,32 +120,30 @@ REDAWorker *currentWorker() {
   return g.callbacks.getWorker(&g.callbacks);
 }
 
-ADVLOGLoggerDeviceMgr *assertLogger(REDAWorker *worker) {
-  if (worker == nullptr || g.loggerObject == nullptr) {
+// The worker's instance of a per-worker object, made on first use when create is set; null
+// without a worker or before the logger is set up.
+template <typename T>
+T *workerObject(REDAWorker *worker, REDAObjectPerWorker *object, bool create) {
+  if (worker == nullptr || object == nullptr) {
     return nullptr;
   }
-  return static_cast<ADVLOGLoggerDeviceMgr *>(REDAWorker_assertObject(worker, g.loggerObject));
+  return static_cast<T *>(create ? REDAWorker_assertObject(worker, object) : REDAWorker_getObject(worker, object));
+}
+
+ADVLOGLoggerDeviceMgr *assertLogger(REDAWorker *worker) {
+  return workerObject<ADVLOGLoggerDeviceMgr>(worker, g.loggerObject, true);
 }
 
 ADVLOGLoggerDeviceMgr *existingLogger(REDAWorker *worker) {
-  if (worker == nullptr || g.loggerObject == nullptr) {
-    return nullptr;
-  }
-  return static_cast<ADVLOGLoggerDeviceMgr *>(REDAWorker_getObject(worker, g.loggerObject));
+  return workerObject<ADVLOGLoggerDeviceMgr>(worker, g.loggerObject, false);
 }
 
 ADVLOGLoggerMessageQueue *assertRing(REDAWorker *worker) {
-  if (worker == nullptr || g.ringObject == nullptr) {
-    return nullptr;
-  }
-  return static_cast<ADVLOGLoggerMessageQueue *>(REDAWorker_assertObject(worker, g.ringObject));
+  return workerObject<ADVLOGLoggerMessageQueue>(worker, g.ringObject, true);
 }
 
 ADVLOGLoggerMessageQueue *existingRing(REDAWorker *worker) {
-  if (worker == nullptr || g.ringObject == nullptr) {
-    return nullptr;
-  }
-  return static_cast<ADVLOGLoggerMessageQueue *>(REDAWorker_getObject(worker, g.ringObject));
+  return workerObject<ADVLOGLoggerMessageQueue>(worker, g.ringObject, false);
 }
 
 void emptyMessage(ADVLOGMessageInfo *info) {
