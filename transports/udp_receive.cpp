@@ -19,6 +19,15 @@ ZOVA_Transport_UDP_RecvResource_t *resourceOf(const ZOVA_Transport_RecvResource_
   return static_cast<ZOVA_Transport_UDP_RecvResource_t *>(*handle);
 }
 
+// The resource of a handle that a resource call was given; null after logging a bad argument.
+ZOVA_Transport_UDP_RecvResource_t *checkedResourceOf(ZOVA_Transport_UDP *me,
+                                                      const ZOVA_Transport_RecvResource_t *recvresource_in,
+                                                      const char *METHOD) {
+  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
+                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return nullptr);
+  return resourceOf(recvresource_in);
+}
+
 void groupText(const ZOVA_Transport_UDP *me, const ZOVA_Transport_Address *group, char *text, int length) {
   ZOVA_Transport_Address_to_string_with_protocol_family_format(group, text, length, me->_family);
 }
@@ -130,10 +139,9 @@ void ZOVA_Transport_UDP_destroy_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                                                   const ZOVA_Transport_RecvResource_t *recvresource_in) {
   static const char *const METHOD = "ZOVA_Transport_UDP_destroy_recvresource_rrEA";
   auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
-  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
-                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return);
+  ZOVA_Transport_UDP_RecvResource_t *r = checkedResourceOf(me, recvresource_in, METHOD);
+  if (r == nullptr) return;
   uint32_t sub = ZOVA_Transport_UDP_submodule(me);
-  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
   auto closeSocket = [&] {
     if (r->_socket != -1 && !me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket)) {
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s,
@@ -168,10 +176,9 @@ int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                                                ZOVA_Transport_Priority) {
   static const char *const METHOD = "ZOVA_Transport_UDP_share_recvresource_rrEA";
   auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
-  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
-                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  ZOVA_Transport_UDP_RecvResource_t *r = checkedResourceOf(me, recvresource_in, METHOD);
+  if (r == nullptr) return 0;
   uint32_t sub = ZOVA_Transport_UDP_submodule(me);
-  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
   if (recv_port_in != r->_port || r->_socket == -1) return 0;
   if (!ZOVA_Transport_Address_isMulticast(multicast_address_in)) return 1;
   if (!r->_multicast) return 0;
@@ -221,10 +228,9 @@ int ZOVA_Transport_UDP_unshare_recvresource_rrEA(ZOVA_Transport_Plugin *self,
                                                  ZOVA_Transport_Priority) {
   static const char *const METHOD = "ZOVA_Transport_UDP_unshare_recvresource_rrEA";
   auto *me = reinterpret_cast<ZOVA_Transport_UDP *>(self);
-  QEXLog_precondition(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(me), METHOD,
-                      me == nullptr || recvresource_in == nullptr || *recvresource_in == nullptr, return 0);
+  ZOVA_Transport_UDP_RecvResource_t *r = checkedResourceOf(me, recvresource_in, METHOD);
+  if (r == nullptr) return 0;
   uint32_t sub = ZOVA_Transport_UDP_submodule(me);
-  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
   if (recv_port_in != r->_port) {
     ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "recv_port does not match");
     return 0;
