@@ -7,9 +7,6 @@ void REDASequenceNumber_print(const REDASequenceNumber *sn, const char *name, in
   if (sn == nullptr) {
     return;
   }
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   QEXLog_printf("(%#010X,%08X)\n", static_cast<uint32_t>(sn->high), sn->low);
 }

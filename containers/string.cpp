@@ -569,6 +569,22 @@ void REDAString_printIndent(int32_t n) {
   }
 }
 
+void REDAString_printLabel(const char *name, int32_t indent) {
+  REDAString_printIndent(indent);
+  if (name != nullptr) {
+    QEXLog_printf("%s: ", name);
+  }
+}
+
+void REDAString_printHeading(const char *name, int32_t indent) {
+  REDAString_printIndent(indent);
+  if (name != nullptr) {
+    QEXLog_printf("%s:\n", name);
+  } else {
+    QEXLog_printf("\n");
+  }
+}
+
 int32_t REDAString_printHex(const void *bytes, int32_t length) {
   QEXLog_printf("0x");
   const unsigned char *b = static_cast<const unsigned char *>(bytes);

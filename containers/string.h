@@ -89,4 +89,8 @@ int REDAString_strToUnsignedLong(const char *text, uint32_t *out);
 int REDAString_strToUnsignedShort(const char *text, uint16_t *out);
 void REDAString_printSpaces(int32_t n);
 void REDAString_printIndent(int32_t n);
+// The start of a printed value: the indent, then "<name>: " when there is a name.
+void REDAString_printLabel(const char *name, int32_t indent);
+// The head line of a printed group: the indent, then "<name>:" (nothing without a name) and a new line.
+void REDAString_printHeading(const char *name, int32_t indent);
 int32_t REDAString_printHex(const void *bytes, int32_t length);

@@ -327,10 +327,7 @@ int REDAWeakReference_compare(const void *left, const void *right) {
 }
 
 void REDAWeakReference_print(const REDAWeakReference *reference, const char *name, int32_t indent) {
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   QEXLog_printf("(%p,%X,%X)\n", static_cast<void *>(reference->_manager), reference->_referentIndex,
                 reference->_referentEpochAtCreation);
 }

@@ -54,15 +54,6 @@ void unregisterRecord(QEXLogModule &module, uint32_t submodule, const char *meth
   *descriptor = nullptr;
 }
 
-void printName(const char *name, int32_t indent) {
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s:\n", name);
-  } else {
-    QEXLog_printf("\n");
-  }
-}
-
 void printTime(const QEXNtpTime &time, const char *label, int32_t indent) {
   const REDASequenceNumber pair = {time.sec, time.frac};
   REDASequenceNumber_print(&pair, label, indent);
@@ -89,7 +80,7 @@ void QEXNetioWorkerStat_print(const QEXNetioWorkerStat *stat, const char *name, 
   if (stat == nullptr) {
     return;
   }
-  printName(name, indent);
+  REDAString_printHeading(name, indent);
   REDASequenceNumber_print(&stat->sent, "sent", indent + 1);
   REDASequenceNumber_print(&stat->received, "received", indent + 1);
   printHeading("send\n", indent + 1);
@@ -114,7 +105,7 @@ void COMMENDWorkerStat_print(const COMMENDWorkerStat *stat, const char *name, in
   if (stat == nullptr) {
     return;
   }
-  printName(name, indent);
+  REDAString_printHeading(name, indent);
   printHeading("send\n", indent + 1);
   printTime(stat->timeSendEntered, "timeSendEntered", indent + 2);
   printTime(stat->timeSent, "timeSent", indent + 2);

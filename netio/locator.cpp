@@ -222,10 +222,7 @@ void QEXNetioLocator_print(const QEXNetioLocator *locator, const char *name, int
   if (locator == nullptr) {
     return;
   }
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
   if (!QEXNetioLocator_toString(locator, nullptr, text, sizeof text)) {
     return;
@@ -307,12 +304,7 @@ void QEXNetioLocatorResourceKey_print(const void *value, const char *name, int i
   if (key == nullptr) {
     return;
   }
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s:\n", name);
-  } else {
-    QEXLog_printf("\n");
-  }
+  REDAString_printHeading(name, indent);
   QEXNetioLocatorInfo_print(&key->locatorInfo, "locatorInfo", indent + 1);
   REDAWeakReference_print(&key->resourceWR, "resourceWR", indent + 1);
 }
@@ -382,10 +374,7 @@ void QEXNetioAliasList_print(const char *list, const char *name, int indent) {
   if (list == nullptr) {
     return;
   }
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   QEXLog_printf("\"%.*s\"\n", QEX_NETIO_ALIAS_LIST_LENGTH_MAX, list);
 }
 
@@ -441,12 +430,7 @@ void QEXNetioAddressFilter_print(const QEXNetioAddressFilter *filter, const char
   if (filter == nullptr) {
     return;
   }
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s:\n", name);
-  } else {
-    QEXLog_printf("\n");
-  }
+  REDAString_printHeading(name, indent);
   ZOVA_Transport_Address_print(&filter->address, "address", indent + 1);
   ZOVA_Transport_Address_print(&filter->mask, "mask", indent + 1);
 }

@@ -36,10 +36,7 @@ int compareRefCount(const void *a, const void *b) {
 }
 
 void printRefCount(const void *value, const char *name, int32_t indent) {
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   QEXLog_printf("refCount: %d\n", static_cast<const RefCount *>(value)->refCount);
 }
 

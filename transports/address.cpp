@@ -246,8 +246,7 @@ int ZOVA_Transport_Address_to_string_with_protocol_family_format(const ZOVA_Tran
 
 void ZOVA_Transport_Address_print(const ZOVA_Transport_Address *address, const char *name, int indent) {
   char text[ZOVA_TRANSPORT_ADDRESS_STRING_BUFFER_SIZE] = "";
-  REDAString_printIndent(indent);
-  if (name != nullptr) QEXLog_printf("%s: ", name);
+  REDAString_printLabel(name, indent);
   if (address != nullptr) ZOVA_Transport_v6Address_to_string(address, text, sizeof text);
   QEXLog_printf("%s\n", text);
 }

@@ -22,10 +22,7 @@ int32_t ZOVA_Transport_Plugin_compare(const void *left, const void *right) {
 
 void ZOVA_Transport_Plugin_print(const void *key, const char *name, int32_t indent) {
   const ZOVA_Transport_Plugin *p = *static_cast<ZOVA_Transport_Plugin *const *>(key);
-  REDAString_printIndent(indent);
-  if (name != nullptr) {
-    QEXLog_printf("%s: ", name);
-  }
+  REDAString_printLabel(name, indent);
   QEXLog_printf("transport classid: %d\n", p != nullptr && p->property != nullptr ? p->property->classid : -1);
 }
 
