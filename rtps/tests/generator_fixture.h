@@ -103,6 +103,12 @@ class GeneratorTest : public ::testing::Test {
     return MIGGenerator_beginMessage(generator, endianness, nullptr, capture.destination(), 1, 3, sr, worker) == 1;
   }
   std::vector<CapturedMessage> sent() const { return capture.messages(); }
+  // A heartbeat to the reader from the local writer that announces sample 1 alone (kind 1, no
+  // virtual sequence numbers).
+  int heartbeat(int32_t count = 1, const MIGRtpsGuid *reader = &kReader) {
+    const REDASequenceNumber s1 = {0, 1};
+    return MIGGenerator_addHeartbeat(generator, 0, reader, kLocalWriter, &s1, &s1, nullptr, nullptr, count, 1, worker);
+  }
 
   SenderCapture capture;
   QEXClock *clock = nullptr;

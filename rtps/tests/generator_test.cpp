@@ -104,8 +104,7 @@ TEST_F(GeneratorTest, ReliabilityArgumentsAreChecked) {
   MIGRtpsBitmap bad;
   MIGRtpsBitmap_reset(&bad, &s1, 0);
   ASSERT_TRUE(begin());
-  EXPECT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker))
-      << "kind 1 needs no virtual sequence numbers";
+  EXPECT_EQ(1, heartbeat()) << "kind 1 needs no virtual sequence numbers";
   EXPECT_EQ(0, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 2, worker));
   EXPECT_EQ(0, MIGGenerator_addAck(generator, nullptr, 0, kLocalReader, &kWriter, &bad, 1, 4, worker));
   bad.bitCount = -1;
@@ -368,7 +367,6 @@ TEST_F(GeneratorTest, GatherEntryLimitAndOversizedSubmessages) {
   capture.clear();
   capture.setGatherCountMax(0x7FFFFFFF);
   SampleBuffers big(70000, 0, 0x05, nullptr);
-  const REDASequenceNumber s1 = {0, 1};
   ASSERT_TRUE(begin());
   int32_t size = 0;
   ASSERT_EQ(1, MIGGenerator_addData(generator, &size, &kReader, kLocalWriter, &big.sample, 1, worker));
@@ -378,7 +376,7 @@ TEST_F(GeneratorTest, GatherEntryLimitAndOversizedSubmessages) {
   ASSERT_EQ(2u, subs.size());
   EXPECT_EQ("00 00", bytesHex(subs[1].bytes, 2, 2)) << "octetsToNextHeader 0 above 65536";
   EXPECT_EQ(70024u, subs[1].bytes.size());
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   ASSERT_EQ(2u, capture.count());
   EXPECT_EQ(MIG_RTPS_INFO_DST, splitMessage(sent()[1].bytes)[0].id) << "the next message starts afresh";
@@ -410,15 +408,14 @@ TEST_F(GeneratorTest, CrcSubmessage) {
 }
 
 TEST_F(GeneratorTest, AlternateHeaderOnlyOnTheFinishThatAsksForIt) {
-  const REDASequenceNumber s1 = {0, 1};
   ASSERT_TRUE(begin());
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   ASSERT_EQ(1, MIGGenerator_finishMessageRtpx(generator, worker));
   // A message flushed early afterwards carries "RTPS".
   capture.setMessageSizeMax(20 + 16 + 32 + 10);
   ASSERT_TRUE(begin());
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 2, 1, worker));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 3, 1, worker));
+  ASSERT_EQ(1, heartbeat(2));
+  ASSERT_EQ(1, heartbeat(3));
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   const std::vector<CapturedMessage> m = sent();
   ASSERT_EQ(3u, m.size());
@@ -430,9 +427,8 @@ TEST_F(GeneratorTest, AlternateHeaderOnlyOnTheFinishThatAsksForIt) {
 // A sender that can no longer send (its tables are gone): the message is dropped and reported
 // as failed, and no later message can begin.
 TEST_F(GeneratorTest, SendAndQueryFailures) {
-  const REDASequenceNumber s1 = {0, 1};
   ASSERT_TRUE(begin());
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   capture.shutDownSender();
   EXPECT_EQ(0, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ(1, MIGGenerator_finishMessage(generator, worker)) << "the failed message was dropped; nothing is left";
@@ -510,11 +506,10 @@ TEST_F(GeneratorTest, SubmessageProtection) {
   MIGGeneratorSecureReceivers sr;
   MIGGeneratorSecureReceivers_initialize(&sr);
   sr.submessageProtected = 1;
-  const REDASequenceNumber s1 = {0, 1};
   const MIGRtpsGuid other = {{9, 9, 9}, 0x4c7};
   ASSERT_TRUE(begin(1, &sr));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &other, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
+  ASSERT_EQ(1, heartbeat(1, &other));
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   // INFO_DST at the start is not encoded (no sender yet); the heartbeats and the INFO_DST between
   // them (the writer's) are.
@@ -528,7 +523,7 @@ TEST_F(GeneratorTest, SubmessageProtection) {
   capture.clear();
   enc.encodedLength = 0;
   ASSERT_TRUE(begin(1, &sr));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   const std::vector<Submessage> subs = splitMessage(only(sent()).bytes);
   ASSERT_EQ(2u, subs.size());
@@ -539,12 +534,12 @@ TEST_F(GeneratorTest, SubmessageProtection) {
   capture.clear();
   enc.encodedLength = MIG_GENERATOR_ENCODE_BUFFER_SIZE + 1;
   ASSERT_TRUE(begin(1, &sr));
-  EXPECT_EQ(0, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  EXPECT_EQ(0, heartbeat());
   EXPECT_EQ(1, log.count("exceeds room"));
   // An encoder failure: refused too.
   enc.encodedLength = 8;
   enc.result = 0;
-  EXPECT_EQ(0, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  EXPECT_EQ(0, heartbeat());
   EXPECT_GE(log.count("!encode_submessage"), 1);
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   for (const CapturedMessage &c : sent()) {
@@ -561,10 +556,9 @@ TEST_F(GeneratorTest, MessageProtection) {
   MIGGeneratorSecureReceivers sr;
   MIGGeneratorSecureReceivers_initialize(&sr);
   sr.messageProtected = 1;
-  const REDASequenceNumber s1 = {0, 1};
   enc.encodedLength = 40;
   ASSERT_TRUE(begin(1, &sr));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ((std::vector<MIGRtpsObjectId>{0}), enc.senders);
   EXPECT_EQ(40u, only(sent()).bytes.size()) << "the encoded message replaces the plain one";
@@ -574,7 +568,7 @@ TEST_F(GeneratorTest, MessageProtection) {
   capture.setMessageSizeMax(1000);
   enc.encodedLength = 1100;
   ASSERT_TRUE(begin(1, &sr));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   EXPECT_EQ(0, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ(0u, capture.count());
   EXPECT_EQ(1, log.count("message_size_max by 300, but do not increase it to more than 65507"));
@@ -673,9 +667,8 @@ TEST_F(GeneratorTest, ReplacedListenerRecordsAreFreedOnceUnused) {
   const MIGGeneratorListener a = {&first, &Recorder::onSubmessage, &Recorder::onBefore, &Recorder::onAfter};
   const MIGGeneratorListener b = {&others, &Recorder::onSubmessage, &Recorder::onBefore, &Recorder::onAfter};
   ASSERT_EQ(1, MIGGenerator_setListener(generator, &a));
-  const REDASequenceNumber s1 = {0, 1};
   ASSERT_TRUE(begin());
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   for (int i = 0; i < 1000; ++i) {
     ASSERT_EQ(1, MIGGenerator_setListener(generator, &b));
   }
@@ -689,7 +682,7 @@ TEST_F(GeneratorTest, ReplacedListenerRecordsAreFreedOnceUnused) {
   ASSERT_TRUE(begin());
   ASSERT_EQ(1, MIGGenerator_setListener(generator, &a));
   EXPECT_EQ(1, retiredListenerCount(generator));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 2, 1, worker));
+  ASSERT_EQ(1, heartbeat(2));
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ(2, first.before);
   EXPECT_EQ(0, others.before);
@@ -734,9 +727,8 @@ TEST_F(GeneratorTest, TamperedPayloadByteIsRestoredAfterTheSend) {
 }
 
 TEST_F(GeneratorTest, GroupDestinationsGoThroughTheGroupsSender) {
-  const REDASequenceNumber s1 = {0, 1};
   ASSERT_EQ(1, MIGGenerator_beginMessage(generator, -1, capture.group(), nullptr, 0, 7, nullptr, worker));
-  ASSERT_EQ(1, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s1, nullptr, nullptr, 1, 1, worker));
+  ASSERT_EQ(1, heartbeat());
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   const CapturedMessage m = only(sent());
   EXPECT_EQ(SenderCapture::kGroupPort, m.port) << "sent to the group's destination";
