@@ -140,8 +140,8 @@ PRESTypePluginParticipantData PRESTypePluginDefaultParticipantData_new(
   static const char *const METHOD = "PRESTypePluginDefaultParticipantData_new";
   QEXCdr_precondition(METHOD, participantInfo == nullptr, return nullptr);
   PRESTypePluginDefaultParticipantData *pd = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&pd, "struct PRESTypePluginDefaultParticipantData") == nullptr) {
-    EPD_LOG(METHOD, QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(*pd)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&pd, "struct PRESTypePluginDefaultParticipantData", QEXCdrLog_g_module,
+                                          QEXCdrLog_SUBMODULE_TYPE_PLUGIN, METHOD) == nullptr) {
     return nullptr;
   }
   const PRESTypePluginAttributeList *properties = &participantInfo->properties;
@@ -181,8 +181,8 @@ PRESTypePluginEndpointData PRESTypePluginDefaultEndpointData_new(
   static const char *const METHOD = "PRESTypePluginDefaultEndpointData_new";
   QEXCdr_precondition(METHOD, endpointInfo == nullptr, return nullptr);
   PRESTypePluginDefaultEndpointData *epd = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&epd, "struct PRESTypePluginDefaultEndpointData") == nullptr) {
-    EPD_LOG(METHOD, QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(*epd)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&epd, "struct PRESTypePluginDefaultEndpointData", QEXCdrLog_g_module,
+                                          QEXCdrLog_SUBMODULE_TYPE_PLUGIN, METHOD) == nullptr) {
     return nullptr;
   }
   QEXCdrStream_init(&epd->_md5Stream);
@@ -191,8 +191,8 @@ PRESTypePluginEndpointData PRESTypePluginDefaultEndpointData_new(
   QEXCdrStream_setEndian(&epd->_md5Stream, QEX_CDR_BIG_ENDIAN);
 
   PRESTypePluginPool *pool = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&pool, "struct PRESTypePluginPool") == nullptr) {
-    EPD_LOG(METHOD, QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(*pool)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&pool, "struct PRESTypePluginPool", QEXCdrLog_g_module,
+                                          QEXCdrLog_SUBMODULE_TYPE_PLUGIN, METHOD) == nullptr) {
     QEXOsapiHeap_freeStructure(epd);
     return nullptr;
   }

@@ -8,9 +8,8 @@
 // ---------------------------------------------------------------------------------------------
 QEXCdrStream *QEXCdrStream_new() {
   QEXCdrStream *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXCdrStream") == nullptr) {
-    QEXLog_emit(QEXCdrLog_g_module, QEXCdrLog_SUBMODULE_STREAM, QEXLog_LEVEL_ERROR, "QEXCdrStream_new",
-                &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXCdrStream)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXCdrStream", QEXCdrLog_g_module, QEXCdrLog_SUBMODULE_STREAM,
+                                          "QEXCdrStream_new") == nullptr) {
     return nullptr;
   }
   QEXCdrStream_init(me);

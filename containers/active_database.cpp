@@ -100,9 +100,8 @@ QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFact
                             workerFactory == nullptr || adminEA == nullptr || listener == nullptr || timer == nullptr,
                             return nullptr);
   QEXEventActiveDatabase *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventActiveDatabase") == nullptr) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXEventActiveDatabase)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXEventActiveDatabase", QEXEventLog_g_module, SUB,
+                                          METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->state.store(QEX_EVENT_THREAD_STATE_CREATED, std::memory_order_relaxed);
@@ -141,10 +140,8 @@ QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFact
     }
   }
   if (failure == nullptr) {
-    if (QEXOsapiHeap_allocateStructure(&me->thread, "struct QEXEventActiveDatabaseThread") == nullptr) {
-      QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                  static_cast<int>(sizeof(QEXEventActiveDatabaseThread)));
-    } else {
+    if (QEXOsapiHeap_allocateStructureOrLog(&me->thread, "struct QEXEventActiveDatabaseThread", QEXEventLog_g_module,
+                                            SUB, METHOD_NAME) != nullptr) {
       me->thread->activeDatabase = me;
       // Until a thread runs there is nothing to wait for.
       me->thread->exited.store(1, std::memory_order_relaxed);

@@ -72,9 +72,8 @@ QEXEventActiveGenerator *QEXEventActiveGenerator_new(const char *name, REDAWorke
                             workerFactory == nullptr || clock == nullptr || timer == nullptr || listener == nullptr,
                             return nullptr);
   QEXEventActiveGenerator *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventActiveGenerator") == nullptr) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXEventActiveGenerator)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXEventActiveGenerator", QEXEventLog_g_module, SUB,
+                                          METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->state.store(QEX_EVENT_THREAD_STATE_STOPPED, std::memory_order_relaxed);
@@ -120,9 +119,8 @@ QEXEventActiveGenerator *QEXEventActiveGenerator_new(const char *name, REDAWorke
     releaseGenerator(me);
     return nullptr;
   }
-  if (QEXOsapiHeap_allocateStructure(&me->thread, "struct QEXEventActiveGeneratorThread") == nullptr) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXEventActiveGeneratorThread)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me->thread, "struct QEXEventActiveGeneratorThread", QEXEventLog_g_module,
+                                          SUB, METHOD_NAME) == nullptr) {
     releaseGenerator(me);
     return nullptr;
   }

@@ -374,9 +374,8 @@ REDAExclusiveArea *REDADatabase_createExclusiveArea(REDADatabase *database, int 
   REDA_PRECONDITION(SUB, METHOD_NAME, database == nullptr || level < 1 || worker == nullptr,
                     "database==((void *)0) || level < 1 || worker == ((void *)0)", return nullptr);
   REDADatabaseEANode *node = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&node, "struct REDADatabaseEANode") == nullptr) {
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(REDADatabaseEANode)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&node, "struct REDADatabaseEANode", REDALog_g_module, SUB, METHOD_NAME) ==
+      nullptr) {
     return nullptr;
   }
   REDAInlineListNode_init(&node->_node);

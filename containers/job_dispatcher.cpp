@@ -238,8 +238,8 @@ QEXEventJobDispatcher *QEXEventJobDispatcher_new(QEXClock *clock, QEXEventGenera
   QEXJD_PRECONDITION(METHOD, clock == nullptr || workerFactory == nullptr || property == nullptr || worker == nullptr,
                      return nullptr);
   QEXEventJobDispatcher *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventJobDispatcher") == nullptr) {
-    QEXJD_ERROR(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXEventJobDispatcher)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXEventJobDispatcher", QEXEventLog_g_module, ::qexjd::SUB,
+                                          METHOD) == nullptr) {
     return nullptr;
   }
   me->property = *property;

@@ -20,9 +20,8 @@ QEXEventPassiveGenerator *QEXEventPassiveGenerator_new(QEXClock *clock, const QE
   const char *const METHOD_NAME = "QEXEventPassiveGenerator_new";
   QEXLog_preconditionNoText(QEXEventLog_g_module, SUB, METHOD_NAME, clock == nullptr, return nullptr);
   QEXEventPassiveGenerator *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventPassiveGenerator") == nullptr) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXEventPassiveGenerator)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXEventPassiveGenerator", QEXEventLog_g_module, SUB,
+                                          METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->property = property != nullptr ? *property : QEX_EVENT_PASSIVE_GENERATOR_PROPERTY_DEFAULT;

@@ -11,9 +11,8 @@ QEXEventSmartTimer *timerOf(QEXEventTimer *timer) { return static_cast<QEXEventS
 QEXEventSmartTimer *QEXEventSmartTimer_new() {
   const char *const METHOD_NAME = "QEXEventSmartTimer_new";
   QEXEventSmartTimer *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXEventSmartTimer") == nullptr) {
-    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXEventSmartTimer)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXEventSmartTimer", QEXEventLog_g_module, SUB, METHOD_NAME) ==
+      nullptr) {
     return nullptr;
   }
   me->start = QEXEventSmartTimer_start;

@@ -522,9 +522,8 @@ REDAWorkerPerThread *REDAWorkerPerThread_newWithTss(REDAWorkerFactory *workerFac
                                                     QEXOsapiThreadTssFactory *tssFactory) {
   const char *const METHOD_NAME = "REDAWorkerPerThread_newWithTss";
   REDAWorkerPerThread *self = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&self, "struct REDAWorkerPerThread") == nullptr) {
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(REDAWorkerPerThread)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&self, "struct REDAWorkerPerThread", REDALog_g_module, SUB, METHOD_NAME) ==
+      nullptr) {
     return nullptr;
   }
   if (!REDAWorkerPerThread_initialize(self, workerFactory, tssFactory)) {

@@ -181,9 +181,8 @@ QEXNetioConfigurator *QEXNetioConfigurator_new(const QEXNetioConfiguratorPropert
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, database == nullptr || tableEA == nullptr || worker == nullptr,
                       return nullptr);
   QEXNetioConfigurator *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXNetioConfigurator") == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXNetioConfigurator)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXNetioConfigurator", QEXNetioLog_g_module, SUB, METHOD) ==
+      nullptr) {
     return nullptr;
   }
   new (me) QEXNetioConfigurator{};

@@ -181,9 +181,8 @@ QEXNetioReceiver *QEXNetioReceiver_new(QEXClock *clock, REDAExclusiveArea *table
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, database == nullptr || tableEA == nullptr || worker == nullptr,
                       return nullptr);
   QEXNetioReceiver *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXNetioReceiver") == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXNetioReceiver)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXNetioReceiver", QEXNetioLog_g_module, SUB, METHOD) ==
+      nullptr) {
     return nullptr;
   }
   new (me) QEXNetioReceiver{};

@@ -173,9 +173,7 @@ QEXNetioSender *QEXNetioSender_new(QEXClock *clock, REDAExclusiveArea *tableEA, 
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, database == nullptr || tableEA == nullptr || worker == nullptr,
                       return nullptr);
   QEXNetioSender *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXNetioSender") == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXNetioSender)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXNetioSender", QEXNetioLog_g_module, SUB, METHOD) == nullptr) {
     return nullptr;
   }
   new (me) QEXNetioSender{};
@@ -289,9 +287,8 @@ QEXNetioSenderDestinationGroup *QEXNetioSender_createDestinationGroup(QEXNetioSe
   const char *const METHOD = "QEXNetioSender_createDestinationGroup";
   QEXLog_precondition(QEXNetioLog_g_module, SUB, METHOD, me == nullptr, return nullptr);
   QEXNetioSenderDestinationGroup *group = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&group, "struct QEXNetioSenderDestinationGroup") == nullptr) {
-    QEXLog_emit(QEXNetioLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(QEXNetioSenderDestinationGroup)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&group, "struct QEXNetioSenderDestinationGroup", QEXNetioLog_g_module, SUB,
+                                          METHOD) == nullptr) {
     return nullptr;
   }
   group->sender = me;

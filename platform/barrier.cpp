@@ -78,8 +78,8 @@ bool QEXOsapiBarrier_initialize(QEXOsapiBarrier *me, int32_t size) {
 QEXOsapiBarrier *QEXOsapiBarrier_new(int32_t size) {
   const char *const METHOD_NAME = "QEXOsapiBarrier_new";
   QEXOsapiBarrier *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXOsapiBarrier") == nullptr) {
-    BARRIER_LOG(METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXOsapiBarrier)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXOsapiBarrier", QEXOsapiLog_g_module,
+                                          QEXOsapiLog_SUBMODULE_SEMAPHORE, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   if (!QEXOsapiBarrier_initialize(me, size)) {

@@ -82,9 +82,8 @@ int leadingZeros(uint32_t v) { return v == 0 ? 32 : __builtin_clz(v); }
 QEXClock *QEXSystemClock_init() {
   const char *const METHOD_NAME = "QEXSystemClock_init";
   QEXSystemClock *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXSystemClock") == nullptr) {
-    CLOCK_LOG(QEXClockLog_SUBMODULE_SYSTEM, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-              static_cast<int>(sizeof(QEXSystemClock)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXSystemClock", QEXClockLog_g_module,
+                                          QEXClockLog_SUBMODULE_SYSTEM, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->parent.getTime = QEXSystemClock_getTime;
@@ -144,9 +143,8 @@ bool QEXMonotonicClock_isSupported() { return true; }
 QEXClock *QEXMonotonicClock_new() {
   const char *const METHOD_NAME = "QEXMonotonicClock_new";
   QEXMonotonicClock *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXMonotonicClock") == nullptr) {
-    CLOCK_LOG(QEXClockLog_SUBMODULE_MONOTONIC, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-              static_cast<int>(sizeof(QEXMonotonicClock)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXMonotonicClock", QEXClockLog_g_module,
+                                          QEXClockLog_SUBMODULE_MONOTONIC, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->mutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
@@ -291,9 +289,8 @@ bool QEXMonotonicClock_reset(QEXClock *clock) {
 QEXClock *QEXHighResolutionClock_new() {
   const char *const METHOD_NAME = "QEXHighResolutionClock_new";
   QEXHighResolutionClock *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXHighResolutionClock") == nullptr) {
-    CLOCK_LOG(QEXClockLog_SUBMODULE_HIGH_RESOLUTION, QEXLog_LEVEL_ERROR, METHOD_NAME,
-              &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXHighResolutionClock)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXHighResolutionClock", QEXClockLog_g_module,
+                                          QEXClockLog_SUBMODULE_HIGH_RESOLUTION, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   struct timespec res;

@@ -83,6 +83,19 @@ inline T *QEXOsapiHeap_allocateStructure(T **out, const char *typeName = "struct
   return static_cast<T *>(r);
 }
 
+// allocateStructure for callers that report a failure themselves: null after logging "no space for
+// a structure of <size> bytes" under the caller's module, submodule and method.
+template <typename T>
+inline T *QEXOsapiHeap_allocateStructureOrLog(T **out, const char *typeName, QEXLogModule &module, uint32_t submodule,
+                                              const char *method) {
+  T *r = QEXOsapiHeap_allocateStructure(out, typeName);
+  if (r == nullptr) {
+    QEXLog_emit(module, submodule, QEXLog_LEVEL_ERROR, method, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
+                static_cast<int>(sizeof(T)));
+  }
+  return r;
+}
+
 // A string of length characters and its terminator.
 inline char *QEXOsapiHeap_allocateString(char **out, size_t length) {
   void *p = nullptr;

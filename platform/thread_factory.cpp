@@ -17,9 +17,8 @@ QEXOsapiThreadFactory *QEXOsapiThreadFactory_new(QEXOsapiThreadFactoryCreateThre
   const char *const METHOD_NAME = "QEXOsapiThreadFactory_new";
   FACTORY_PRECONDITION(METHOD_NAME, createThread == nullptr || destroyThread == nullptr, return nullptr);
   QEXOsapiThreadFactory *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct QEXOsapiThreadFactory") == nullptr) {
-    QEXLog_emit(QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_THREAD_FACTORY, QEXLog_LEVEL_ERROR, METHOD_NAME,
-                &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXOsapiThreadFactory)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct QEXOsapiThreadFactory", QEXOsapiLog_g_module,
+                                          QEXOsapiLog_SUBMODULE_THREAD_FACTORY, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   me->createThread = createThread;

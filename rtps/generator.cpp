@@ -161,8 +161,7 @@ MIGGenerator *MIGGenerator_new(uint32_t hostId, uint32_t appId, uint32_t instanc
   const MIGGeneratorProperty p = property != nullptr ? *property : MIG_GENERATOR_PROPERTY_DEFAULT;
   MIG_precondition(SUB, METHOD, p.gatherBufferCountMax < 2 || p.messageSizeMax < 0, return nullptr);
   MIGGenerator *raw = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&raw, "struct MIGGenerator") == nullptr) {
-    logHeapFailure(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(MIGGenerator)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&raw, "struct MIGGenerator", MIGLog_g_module, SUB, METHOD) == nullptr) {
     return nullptr;
   }
   MIGGenerator *g = new (raw) MIGGenerator();
@@ -236,8 +235,8 @@ int MIGGenerator_setListener(MIGGenerator *me, const MIGGeneratorListener *liste
     return 0;
   }
   MIGGeneratorListenerRecord *r = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&r, "struct MIGGeneratorListenerRecord") == nullptr) {
-    logHeapFailure(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(*r)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&r, "struct MIGGeneratorListenerRecord", MIGLog_g_module, SUB, METHOD) ==
+      nullptr) {
     return 0;
   }
   r->listener = *listener;
@@ -278,8 +277,8 @@ void *MIGGenerator_createContext(void *generator, REDAWorker *) {
   }
   MIGGeneratorEncoder *encoder = g->encoder.load(std::memory_order_acquire);
   MIGGeneratorContext *raw = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&raw, "struct MIGGeneratorContext") == nullptr) {
-    logHeapFailure(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(MIGGeneratorContext)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&raw, "struct MIGGeneratorContext", MIGLog_g_module, SUB, METHOD) ==
+      nullptr) {
     return nullptr;
   }
   MIGGeneratorContext *c = new (raw) MIGGeneratorContext();

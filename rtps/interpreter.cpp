@@ -773,9 +773,8 @@ void *MIGInterpreter_createContext(void *interpreter, REDAWorker *worker) {
   auto *me = static_cast<MIGInterpreter *>(interpreter);
   MIG_precondition(SUB, method, me == nullptr || worker == nullptr, return nullptr);
   MIGInterpreterContext *ctx = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&ctx, "struct MIGInterpreterContext") == nullptr) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(MIGInterpreterContext)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&ctx, "struct MIGInterpreterContext", MIGLog_g_module, SUB, method) ==
+      nullptr) {
     return nullptr;
   }
   ctx->interpreter = me;
@@ -875,9 +874,7 @@ MIGInterpreter *MIGInterperter_new(REDADatabase *database, REDAExclusiveArea *ea
   const char *method = "MIGInterperter_new";
   MIG_precondition(SUB, method, database == nullptr || ea == nullptr || worker == nullptr, return nullptr);
   MIGInterpreter *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct MIGInterpreter") == nullptr) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(MIGInterpreter)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct MIGInterpreter", MIGLog_g_module, SUB, method) == nullptr) {
     return nullptr;
   }
   new (me) MIGInterpreter();
@@ -1100,11 +1097,8 @@ namespace {
 
 void *createWorkerStat(void * /*param*/, REDAWorker * /*worker*/) {
   MIGInterpreterWorkerStat *stat = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&stat, "struct MIGInterpreterWorkerStat") == nullptr) {
-    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, "MIGInterpreterWorkerStat_init",
-                &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(MIGInterpreterWorkerStat)));
-  }
-  return stat;
+  return QEXOsapiHeap_allocateStructureOrLog(&stat, "struct MIGInterpreterWorkerStat", MIGLog_g_module, SUB,
+                                             "MIGInterpreterWorkerStat_init");
 }
 
 void destroyWorkerStat(void *object, void * /*param*/, REDAWorker * /*worker*/) {

@@ -38,9 +38,8 @@ int ZOVA_Transport_Intra_Property_verify(const ZOVA_Transport_Intra_Property *pr
 ZOVA_Transport_Plugin *ZOVA_Transport_Intra_newI(const ZOVA_Transport_Intra_Property *property, QEXClock *clock) {
   static const char *const METHOD = "ZOVA_Transport_Intra_newI";
   ZOVA_Transport_Intra *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct ZOVA_Transport_Intra") == nullptr) {
-    QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(ZOVA_Transport_Intra)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct ZOVA_Transport_Intra", ZOVA_TransportLog_g_module, SUB,
+                                          METHOD) == nullptr) {
     return nullptr;
   }
   new (&me->_unblockRequests) std::atomic<int32_t>(0);

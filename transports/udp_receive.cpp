@@ -71,9 +71,8 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
     return 0;
   }
   ZOVA_Transport_UDP_RecvResource_t *r = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&r, "struct ZOVA_Transport_UDP_RecvResource_t") == nullptr) {
-    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(ZOVA_Transport_UDP_RecvResource_t)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&r, "struct ZOVA_Transport_UDP_RecvResource_t", ZOVA_TransportLog_g_module,
+                                          sub, METHOD) == nullptr) {
     return 0;
   }
   REDAInlineListNode_init(&r->_node);

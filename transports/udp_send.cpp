@@ -116,9 +116,8 @@ int ZOVA_Transport_UDP_create_sendresource_srEA(ZOVA_Transport_Plugin *self,
   if (me->_family == 2 && !me->_property.enable_v4mapped && isV4Mapped(dest_address_in)) return 0;
   if (multicast ? !me->_property.multicast_enabled : !me->_property.unicast_enabled) return 0;
   ZOVA_Transport_UDP_SendResource_t *r = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&r, "struct ZOVA_Transport_UDP_SendResource_t") == nullptr) {
-    QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                static_cast<int>(sizeof(ZOVA_Transport_UDP_SendResource_t)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&r, "struct ZOVA_Transport_UDP_SendResource_t", ZOVA_TransportLog_g_module,
+                                          sub, METHOD) == nullptr) {
     return 0;
   }
   REDAInlineListNode_init(&r->_node);

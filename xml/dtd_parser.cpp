@@ -42,8 +42,8 @@ QEXXMLDtdAttribute *QEXXMLDtdAttribute_new(const char *name, const char *type, c
   const char *const METHOD_NAME = "QEXXMLDtdAttribute_new";
   QEXXMLLog_precondition(METHOD_NAME, name == nullptr, return nullptr);
   QEXXMLDtdAttribute *attribute = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&attribute, "struct QEXXMLDtdAttribute") == nullptr) {
-    QEXXMLLog_error(METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXXMLDtdAttribute)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&attribute, "struct QEXXMLDtdAttribute", QEXXMLLog_g_module,
+                                          QEXXMLLog_SUBMODULE_PARSER, METHOD_NAME) == nullptr) {
     return nullptr;
   }
   REDAInlineListNode_init(&attribute->node);
@@ -135,8 +135,8 @@ QEXXMLDtdElement *QEXXMLDtdElement_new(const char *name, XML_Content *model, XML
   const char *const METHOD_NAME = "QEXXMLDtdElement_new";
   QEXXMLLog_precondition(METHOD_NAME, name == nullptr || model == nullptr || modelOwner == nullptr, return nullptr);
   QEXXMLDtdElement *element = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&element, "struct QEXXMLDtdElement") == nullptr) {
-    QEXXMLLog_error(METHOD_NAME, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXXMLDtdElement)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&element, "struct QEXXMLDtdElement", QEXXMLLog_g_module,
+                                          QEXXMLLog_SUBMODULE_PARSER, METHOD_NAME) == nullptr) {
     XML_FreeContentModel(modelOwner, model);
     return nullptr;
   }

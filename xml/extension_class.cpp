@@ -48,9 +48,8 @@ QEXXMLExtensionClass *QEXXMLExtensionClass_new(const char *tagName, void *userDa
                                                QEXXMLExtensionClass_DeleteObjectCallback deleteObject,
                                                QEXXMLExtensionClass_SaveCallback save) {
   QEXXMLExtensionClass *extensionClass = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&extensionClass, "struct QEXXMLExtensionClass") == nullptr) {
-    QEXXMLLog_error("QEXXMLExtensionClass_new", &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d,
-                    static_cast<int>(sizeof(QEXXMLExtensionClass)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&extensionClass, "struct QEXXMLExtensionClass", QEXXMLLog_g_module,
+                                          QEXXMLLog_SUBMODULE_PARSER, "QEXXMLExtensionClass_new") == nullptr) {
     return nullptr;
   }
   if (!QEXXMLExtensionClass_initialize(extensionClass, tagName, userData, reopenable, rootAllowed, onStartTag,

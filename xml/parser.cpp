@@ -228,8 +228,8 @@ void QEXXMLParser_finalize(QEXXMLParser *parser) {
 
 QEXXMLParser *QEXXMLParser_new() {
   QEXXMLParser *parser = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&parser, "struct QEXXMLParser") == nullptr) {
-    QEXXMLLog_error("QEXXMLParser_new", &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(QEXXMLParser)));
+  if (QEXOsapiHeap_allocateStructureOrLog(&parser, "struct QEXXMLParser", QEXXMLLog_g_module,
+                                          QEXXMLLog_SUBMODULE_PARSER, "QEXXMLParser_new") == nullptr) {
     return nullptr;
   }
   if (!QEXXMLParser_initialize(parser)) {
