@@ -310,23 +310,22 @@ int ADVLOGLogger_preinit() {
                        static_cast<int32_t>(alignof(ADVLOGLoggerMessageQueue)));
   g.devicePool =
       newPool(static_cast<int32_t>(sizeof(ADVLOGLoggerDevice)), static_cast<int32_t>(alignof(ADVLOGLoggerDevice)));
-  if (loggerPool == nullptr || g.ringPool == nullptr || g.devicePool == nullptr) {
+  auto deletePools = [&] {
     REDAFastBufferPool_delete(loggerPool);
     REDAFastBufferPool_delete(g.ringPool);
     REDAFastBufferPool_delete(g.devicePool);
     g.ringPool = nullptr;
     g.devicePool = nullptr;
+  };
+  if (loggerPool == nullptr || g.ringPool == nullptr || g.devicePool == nullptr) {
+    deletePools();
     return 0;
   }
   g.loggerPool.store(loggerPool, std::memory_order_release);
   ADVLOGLoggerDeviceMgr *global = ADVLOGLoggerDeviceMgr_new();
   if (global == nullptr) {
     g.loggerPool.store(nullptr, std::memory_order_release);
-    REDAFastBufferPool_delete(loggerPool);
-    REDAFastBufferPool_delete(g.ringPool);
-    REDAFastBufferPool_delete(g.devicePool);
-    g.ringPool = nullptr;
-    g.devicePool = nullptr;
+    deletePools();
     return 0;
   }
   g.globalLogger.store(global, std::memory_order_release);
