@@ -105,6 +105,20 @@ QEXNetioRecvResourceState *modifyResource(REDACursor *resources, const QEXNetioR
   return s;
 }
 
+// Moves the resource cursor to the record the reference names and opens its state as modifyResource
+// does; null after logging (a record already gone is logged only when logGone is set).
+QEXNetioRecvResourceState *modifyResourceAt(REDACursor *resources, const REDAWeakReference *resource, bool logGone,
+                                            const QEXNetioRecvResource **r_out, const char *method) {
+  int failReason = QEX_NETIO_FAIL_REASON_OK;
+  if (!REDACursor_gotoWeakReference(resources, &failReason, resource)) {
+    if (logGone || failReason != REDA_FAIL_REASON_REFERENT_GONE) {
+      logError(method, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
+    }
+    return nullptr;
+  }
+  return modifyResource(resources, r_out, method);
+}
+
 void destroyCursors(QEXNetioReceiver *me, REDAWorker *worker) {
   REDADatabase_destroyCursorPerWorker(me->database, me->receiveResourceCursor, worker);
   REDADatabase_destroyCursorPerWorker(me->database, me->entryportCursor, worker);
@@ -143,12 +157,8 @@ bool releaseResourceRecord(QEXNetioReceiver *me, REDACursor *entryports, REDACur
     logError(method, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, ENTRYPORTS);
     return false;
   }
-  if (!REDACursor_gotoWeakReference(resources, nullptr, &resourceWR)) {
-    logError(method, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-    return false;
-  }
   const QEXNetioRecvResource *r = nullptr;
-  QEXNetioRecvResourceState *s = modifyResource(resources, &r, method);
+  QEXNetioRecvResourceState *s = modifyResourceAt(resources, &resourceWR, true, &r, method);
   if (s == nullptr) {
     return false;
   }
@@ -659,12 +669,8 @@ void QEXNetioReceiver_returnLoan(QEXNetioReceiver *me, const REDAWeakReference *
   if (resources == nullptr) {
     return;
   }
-  if (!REDACursor_gotoWeakReference(resources, nullptr, resource)) {
-    logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-    return;
-  }
   const QEXNetioRecvResource *r = nullptr;
-  QEXNetioRecvResourceState *s = modifyResource(resources, &r, METHOD);
+  QEXNetioRecvResourceState *s = modifyResourceAt(resources, resource, true, &r, METHOD);
   if (s == nullptr) {
     return;
   }
@@ -695,15 +701,8 @@ void QEXNetioReceiver_disownResource(QEXNetioReceiver *me, const REDAWeakReferen
   if (resources == nullptr) {
     return;
   }
-  int failReason = QEX_NETIO_FAIL_REASON_OK;
-  if (!REDACursor_gotoWeakReference(resources, &failReason, resource)) {
-    if (failReason != REDA_FAIL_REASON_REFERENT_GONE) {
-      logError(METHOD, &REDA_LOG_CURSOR_GOTO_WR_FAILURE_s, RESOURCES);
-    }
-    return;
-  }
   const QEXNetioRecvResource *r = nullptr;
-  QEXNetioRecvResourceState *s = modifyResource(resources, &r, METHOD);
+  QEXNetioRecvResourceState *s = modifyResourceAt(resources, resource, false, &r, METHOD);
   if (s == nullptr) {
     return;
   }
