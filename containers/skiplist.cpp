@@ -67,44 +67,31 @@ int inlineWordCount(REDASkiplistCompareFunction compareFnc) {
   return 0;
 }
 
-// The search path of assert and remove: for each level, the last node passed; returns the
-// candidate after level 0 (possibly null) with the last comparison result in *c.
-template <typename Compare>
-Node *searchPath(const REDASkiplist *list, Node **update, int *c, const void *key, Compare compare) {
+// The walk from the top level down. With the path (assert and remove), update[i] gets the last
+// node passed at each level; the candidate after level 0 (possibly null) is returned with the
+// last comparison result in *c. Without it (find), the walk stops at the first equal node at
+// whatever level.
+template <bool kPath, typename Compare>
+Node *search(const REDASkiplist *list, Node **update, int *c, const void *key, Compare compare) {
   Node *current = list->head;
   Node *x = nullptr;
   int result = -1;
   for (int i = list->level.load(std::memory_order_acquire); i >= 0; --i) {
     for (x = next(current, i); x != nullptr; x = next(current, i)) {
       result = compare(x->userData, key);
+      if constexpr (!kPath) {
+        if (result == 0) {
+          *c = 0;
+          return x;
+        }
+      }
       if (result >= 0) {
         break;
       }
       current = x;
     }
-    update[i] = current;
-  }
-  *c = result;
-  return x;
-}
-
-// Find: the same walk without the path, stopping at the first equal node at whatever level.
-template <typename Compare>
-Node *searchFind(const REDASkiplist *list, int *c, const void *key, Compare compare) {
-  Node *current = list->head;
-  Node *x = nullptr;
-  int result = -1;
-  for (int i = list->level.load(std::memory_order_acquire); i >= 0; --i) {
-    for (x = next(current, i); x != nullptr; x = next(current, i)) {
-      result = compare(x->userData, key);
-      if (result == 0) {
-        *c = 0;
-        return x;
-      }
-      if (result > 0) {
-        break;
-      }
-      current = x;
+    if constexpr (kPath) {
+      update[i] = current;
     }
   }
   *c = result;
@@ -131,11 +118,11 @@ Node *withCompare(const REDASkiplist *list, Walk walk) {
 }
 
 Node *walkPath(const REDASkiplist *list, Node **update, int *c, const void *key) {
-  return withCompare(list, [&](auto compare) { return searchPath(list, update, c, key, compare); });
+  return withCompare(list, [&](auto compare) { return search<true>(list, update, c, key, compare); });
 }
 
 Node *walkFind(const REDASkiplist *list, int *c, const void *key) {
-  return withCompare(list, [&](auto compare) { return searchFind(list, c, key, compare); });
+  return withCompare(list, [&](auto compare) { return search<false>(list, nullptr, c, key, compare); });
 }
 
 inline int8_t chooseLevel(REDASkiplist *list) {
