@@ -1,6 +1,5 @@
 #include "cdr/endpoint_data.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "cdr/md5.h"
@@ -117,14 +116,12 @@ int32_t encapsulationIndex(const PRESTypePluginPool *pool, QEXEncapsulationId id
   return -1;
 }
 
-// A decimal property as a signed 32-bit number; absent gives false.
+// A decimal property as a signed 32-bit number (saturated; a text that is no number reads as 0);
+// absent gives false and leaves the value.
 bool decimalProperty(const PRESTypePluginAttributeList *list, const char *name, int32_t *value) {
-  const char *text = PRESTypePluginAttributeListHelper_getPropertyValue(list, name);
-  if (text == nullptr) return false;
-  long long v = strtoll(text, nullptr, 10);
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  *value = static_cast<int32_t>(v);
+  int v = 0;
+  if (PRESTypePluginAttributeListHelper_getPropertyValueAsInt(&v, list, name) == -1) return false;
+  *value = v;
   return true;
 }
 
