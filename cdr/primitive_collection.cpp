@@ -333,11 +333,6 @@ int QEXCdrStream_deserializeVariableSizedBooleanSequence(QEXCdrStream *me, void 
   return booleanBody(me, out, wire, booleanSize, Direction::kRead);
 }
 
-// Shared with the string and wide-character operations.
-int QEXCdrStream_reportSequenceTooLong(const char *method, uint32_t length, uint32_t maximumLength) {
-  return reportTooLong(method, length, maximumLength);
-}
-
 int QEXCdrStream_readSequenceLength(QEXCdrStream *me, uint32_t *wire, uint32_t *length, uint32_t maximumLength) {
   if (!QEXCdrStream_readLengthWord(me, wire)) {
     return 0;

@@ -419,8 +419,6 @@ int QEXCdrStream_serializeWstringFromStream(QEXCdrStream *me, QEXCdrStream *in, 
 // Reads an aligned 4-byte length word (align, check, read); 0 when it does not fit. Shared by the
 // collection readers.
 int QEXCdrStream_readLengthWord(QEXCdrStream *me, uint32_t *length);
-// Logs "sequence length (%d) exceeds maximum (%d)" under method and returns 0.
-int QEXCdrStream_reportSequenceTooLong(const char *method, uint32_t length, uint32_t maximumLength);
 
 // The length word of a sequence being read: reads it (aligned, room-checked), reports it through
 // length when given, and checks it against the maximum. Returns 0 on failure, 1 for an empty
