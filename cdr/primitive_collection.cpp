@@ -240,20 +240,16 @@ int QEXCdrStream_serializePrimitivePointerSequence(QEXCdrStream *me, const void 
 
 namespace {
 
-// The common tail of the sequence readers after the length word.
-int readSequenceTail(void *out, uint32_t wireLength, uint32_t *length, uint32_t maximumLength,
-                     const char *method) {
+// What a sequence reader makes of the length word it read: reports it through length when given
+// and checks it against the maximum. 0 on failure, 1 for an empty sequence, 2 when elements follow.
+int sequenceLengthOutcome(uint32_t wireLength, uint32_t *length, uint32_t maximumLength) {
   if (length != nullptr) {
     *length = wireLength;
   }
   if (wireLength > maximumLength) {
     return 0;
   }
-  if (wireLength == 0) {
-    return 1;
-  }
-  QEXCdr_precondition(method, (out == ((void *)0)), return 0);
-  return 2;
+  return wireLength == 0 ? 1 : 2;
 }
 
 }  // namespace
@@ -277,10 +273,11 @@ int QEXCdrStream_deserializePrimitiveSequenceFast(QEXCdrStream *me, void *out, u
                       me == nullptr || me->_currentPosition == nullptr, return 0);
   uint32_t wire = 0;
   QEXCdrStream_deserialize4ByteFast(me, &wire);
-  int r = readSequenceTail(out, wire, length, maximumLength, "QEXCdrStream_deserializePrimitiveSequenceFast");
+  int r = sequenceLengthOutcome(wire, length, maximumLength);
   if (r != 2) {
     return r;
   }
+  QEXCdr_precondition("QEXCdrStream_deserializePrimitiveSequenceFast", (out == ((void *)0)), return 0);
   return arrayBody(me, out, wire, type, true, true, Direction::kRead);
 }
 
@@ -337,13 +334,7 @@ int QEXCdrStream_readSequenceLength(QEXCdrStream *me, uint32_t *wire, uint32_t *
   if (!QEXCdrStream_readLengthWord(me, wire)) {
     return 0;
   }
-  if (length != nullptr) {
-    *length = *wire;
-  }
-  if (*wire > maximumLength) {
-    return 0;
-  }
-  return *wire == 0 ? 1 : 2;
+  return sequenceLengthOutcome(*wire, length, maximumLength);
 }
 
 int QEXCdrStream_writeSequenceLength(QEXCdrStream *me, uint32_t length, uint32_t maximumLength, const char *method) {
