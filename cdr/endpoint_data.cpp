@@ -39,48 +39,6 @@ REDAFastBufferPoolProperty poolProperty(int32_t initial, int32_t maximal) {
   return property;
 }
 
-// Slot initializers of the sample and key pools: each slot holds one object pointer.
-int initSampleSlot(void *slot, void *param) {
-  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
-  void **object = static_cast<void **>(slot);
-  if (pool->createSampleFnc != nullptr) {
-    *object = pool->createSampleFnc();
-    return 1;
-  }
-  return pool->createSampleWithParamFnc(object, pool->createSampleParam);
-}
-void finalizeSampleSlot(void *slot, void *param) {
-  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
-  void **object = static_cast<void **>(slot);
-  if (*object == nullptr) return;
-  if (pool->destroySampleFnc != nullptr) {
-    pool->destroySampleFnc(*object);
-  } else if (pool->destroySampleWithParamFnc != nullptr) {
-    pool->destroySampleWithParamFnc(object, pool->destroySampleParam);
-  }
-  *object = nullptr;
-}
-int initKeySlot(void *slot, void *param) {
-  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
-  void **object = static_cast<void **>(slot);
-  if (pool->createKeyFnc != nullptr) {
-    *object = pool->createKeyFnc();
-    return 1;
-  }
-  return pool->createKeyWithParamFnc(object, pool->createKeyParam);
-}
-void finalizeKeySlot(void *slot, void *param) {
-  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
-  void **object = static_cast<void **>(slot);
-  if (*object == nullptr) return;
-  if (pool->destroyKeyFnc != nullptr) {
-    pool->destroyKeyFnc(*object);
-  } else if (pool->destroyKeyWithParamFnc != nullptr) {
-    pool->destroyKeyWithParamFnc(object, pool->destroyKeyParam);
-  }
-  *object = nullptr;
-}
-
 bool hasSampleFunctions(const PRESTypePluginPool *pool) {
   return (pool->createSampleFnc != nullptr && pool->destroySampleFnc != nullptr) ||
          (pool->createSampleWithParamFnc != nullptr && pool->destroySampleWithParamFnc != nullptr);
@@ -90,12 +48,21 @@ bool hasKeyFunctions(const PRESTypePluginPool *pool) {
          (pool->createKeyWithParamFnc != nullptr && pool->destroyKeyWithParamFnc != nullptr);
 }
 
+// Makes an object through the plain function when there is one, else through the one with a
+// parameter; 0 when that one fails or there is none.
+int createInto(void **object, PRESTypePluginDefaultCreateFunction plain,
+               PRESTypePluginDefaultCreateWithParamFunction withParam, void *param) {
+  if (plain != nullptr) {
+    *object = plain();
+    return 1;
+  }
+  return withParam != nullptr && withParam(object, param) ? 1 : 0;
+}
+
 void *createWith(PRESTypePluginDefaultCreateFunction plain, PRESTypePluginDefaultCreateWithParamFunction withParam,
                  void *param) {
-  if (plain != nullptr) return plain();
   void *object = nullptr;
-  if (withParam != nullptr && !withParam(&object, param)) return nullptr;
-  return object;
+  return createInto(&object, plain, withParam, param) ? object : nullptr;
 }
 
 void destroyWith(PRESTypePluginDefaultDestroyFunction plain, PRESTypePluginDefaultDestroyWithParamFunction withParam,
@@ -106,6 +73,30 @@ void destroyWith(PRESTypePluginDefaultDestroyFunction plain, PRESTypePluginDefau
   } else if (withParam != nullptr) {
     withParam(&object, param);
   }
+}
+
+// Slot initializers and finalizers of the sample and key pools: each slot holds one object pointer.
+int initSampleSlot(void *slot, void *param) {
+  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
+  return createInto(static_cast<void **>(slot), pool->createSampleFnc, pool->createSampleWithParamFnc,
+                    pool->createSampleParam);
+}
+void finalizeSampleSlot(void *slot, void *param) {
+  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
+  void **object = static_cast<void **>(slot);
+  destroyWith(pool->destroySampleFnc, pool->destroySampleWithParamFnc, pool->destroySampleParam, *object);
+  *object = nullptr;
+}
+int initKeySlot(void *slot, void *param) {
+  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
+  return createInto(static_cast<void **>(slot), pool->createKeyFnc, pool->createKeyWithParamFnc,
+                    pool->createKeyParam);
+}
+void finalizeKeySlot(void *slot, void *param) {
+  PRESTypePluginPool *pool = static_cast<PRESTypePluginPool *>(param);
+  void **object = static_cast<void **>(slot);
+  destroyWith(pool->destroyKeyFnc, pool->destroyKeyWithParamFnc, pool->destroyKeyParam, *object);
+  *object = nullptr;
 }
 
 // The index of an encapsulation in the writer pool, or -1.
