@@ -101,12 +101,10 @@ std::vector<Encoding> encodings() {
     out.push_back({"skip element sequence" + order, kSkip, v | 0x60, encode(v, elementSequence)});
     out.push_back({"element sizes" + order, kDeserializedSize, v | 4, encode(v, elementSequence)});
     out.push_back({"element storage" + order, kDeserializationBuffer, v, encode(v, elementSequence)});
-    uint32_t longs[2] = {0x01000000, 0x00000001};
     // The same bytes in the other byte order: compare against itself reversed.
     out.push_back({"compare sequence" + order, kCompare, v | QEX_CDR_OCTET_TYPE, encode(v, [&](QEXCdrStream *s) {
                      return QEXCdrStream_serializePrimitiveSequence(s, "\1\2\3", 3, 3, QEX_CDR_OCTET_TYPE);
                    })});
-    (void)longs;
     out.push_back({"copy sequence" + order, kCopy, v | QEX_CDR_LONG_LONG_TYPE, encode(v, [&](QEXCdrStream *s) {
                      uint64_t q[2] = {1, 2};
                      return QEXCdrStream_serializePrimitiveSequence(s, q, 2, 2, QEX_CDR_LONG_LONG_TYPE);
