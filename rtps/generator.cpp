@@ -83,11 +83,6 @@ REDAInlineList *receiversFor(REDAInlineList *perMessage, REDAInlineList *all) {
 
 namespace mig_generator {
 
-struct SubmessageMark {
-  int32_t gatherLength;
-  int32_t messageLength;
-};
-
 void markSubmessageStart(MIGGeneratorContext *c) {
   c->submessageStart = c->writePosition;
   c->submessageStartGatherIndex = c->gatherIndex;
@@ -682,8 +677,6 @@ int MIGGeneratorContext_encodeSubmessage(MIGGeneratorContext *me, int32_t *failR
         me->tamperCopyLength += e.length;
         e.pointer = copy;
       }
-      const int32_t before = me->submessageBuffers[count - 1].length;
-      (void)before;
       l->listener.onSubmessage(l->listener.listenerData, me->submessageBuffers, count, me->submessageId, &guid);
       for (int32_t i = 1; i < count; ++i) {
         REDABuffer &e = me->gatherList[me->submessageStartGatherIndex + i];

@@ -170,9 +170,6 @@ int writeData(MIGGeneratorContext *c, int32_t *size, int32_t *failReason, MIGRtp
   return complete(c, snap, failReason, sz, n > 0, worker, method);
 }
 
-using ContextWriter = int (*)(MIGGeneratorContext *, int32_t *, int32_t *, MIGRtpsObjectId, MIGRtpsObjectId,
-                              const MIGGeneratorSample *, int32_t, REDAWorker *);
-
 // INFO_TS (when the timestamp changes), INFO_DST (when the destination changes), then the
 // submessage, with one retry on an empty message.
 template <typename Write>

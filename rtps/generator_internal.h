@@ -154,7 +154,6 @@ MIGGeneratorContext *getContext(MIGGenerator *g, REDAWorker *worker, const char 
 // record in force for this submessage; null on failure.
 MIGGeneratorContext *startAdd(MIGGenerator *g, bool argumentsOk, REDAWorker *worker, const char *method);
 
-void markSubmessageStart(MIGGeneratorContext *c);
 // Writes a submessage without external buffers: size bytes from fill, then completes it.
 template <typename Fill>
 int writePlain(MIGGeneratorContext *c, int32_t *failReason, int32_t size, MIGRtpsObjectId sender, bool setSender,
