@@ -338,17 +338,8 @@ int32_t QEXEventJobDispatcher_onAddTokens(QEXEventGeneratorListener *listener, Q
     // No refill without the bucket mutex: the event comes back next period and tries again.
     period = bucket->property.period;
   }
-  if (QEXNtpTime_isInfinite(now) || QEXNtpTime_isInfinite(&period)) {
-    *newTime = QEX_EVENT_TIME_INFINITE;
-  } else {
-    const int64_t sec = static_cast<int64_t>(now->sec) + period.sec +
-                        ((static_cast<uint64_t>(now->frac) + period.frac) >> 32);
-    if (sec >= QEX_NTP_TIME_SEC_MAX) {
-      *newTime = QEX_EVENT_TIME_INFINITE;
-    } else {
-      *newTime = QEXNtpTime_add(*now, period);
-    }
-  }
+  // A time past the largest one is never due rather than wrapped into the past.
+  *newTime = QEXEventGenerator_computeDeadline(*now, period);
   *newSnooze = *snooze;
   return 1;
 }
