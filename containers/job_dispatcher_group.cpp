@@ -65,15 +65,6 @@ void giveFirst(REDAInlineList *list, int32_t count, MutexOf mutexOf, const char 
 
 }  // namespace
 
-void qexjd::releaseDefinedJobEA(QEXEventJobDispatcher *me, QEXEventJobDispatcherDefinedJob *job, Drop,
-                                const char *method, REDAWorker *worker) {
-  if (job->scheduledCount == 0 && job->finalized) {
-    if (!QEXEventJobDispatcher_destroyJob(me, job, worker)) {
-      QEXJD_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "could not destroy defined job");
-    }
-  }
-}
-
 // ---- Groups -----------------------------------------------------------------------------------
 
 QEXEventJobDispatcherGroup *QEXEventJobDispatcher_assertGroup(QEXEventJobDispatcher *me,

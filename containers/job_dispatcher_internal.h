@@ -118,11 +118,6 @@ extern const char *const TEXT_ENTERING_BUCKET_EA;  // "entering bucket EA"
 extern const char *const TEXT_ENTERING_THREAD_EA;  // "entering thread EA"
 extern const char *const TEXT_ENTERING_GROUP_EA;   // "entering group EA"
 
-// Destroys a defined job dropped with (drop aborted) or finished by (drop finished) its last
-// instance, when it is finalized; logs "could not destroy defined job" on failure.
-void releaseDefinedJobEA(QEXEventJobDispatcher *me, QEXEventJobDispatcherDefinedJob *job, Drop drop,
-                         const char *method, REDAWorker *worker);
-
 template <typename Predicate>
 int dropScheduledJobsEA(QEXEventJobDispatcher *me, QEXEventJobDispatcherAgent *agent, Predicate remove, Drop drop,
                         const char *method, REDAWorker *worker) {
@@ -158,8 +153,10 @@ int dropScheduledJobsEA(QEXEventJobDispatcher *me, QEXEventJobDispatcherAgent *a
           }
         }
         REDAFastBufferPool_returnBuffer(me->scheduledJobPool, job);
-        if (drop == Drop::aborted || drop == Drop::finished) {
-          releaseDefinedJobEA(me, definedJob, drop, method, worker);
+        // A finalized job dropped with or finished by its last instance goes with it.
+        if ((drop == Drop::aborted || drop == Drop::finished) && definedJob->scheduledCount == 0 &&
+            definedJob->finalized && !QEXEventJobDispatcher_destroyJob(me, definedJob, worker)) {
+          QEXJD_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "could not destroy defined job");
         }
       }
     }
