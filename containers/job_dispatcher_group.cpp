@@ -48,8 +48,6 @@ void notify(QEXEventJobDispatcherGroup *group, const QEXEventJobDispatcherParam 
   }
 }
 
-bool isPositive(const QEXNtpTime &t) { return t.sec > 0 || (t.sec == 0 && t.frac > 0); }
-
 QEXOsapiSemaphoreStatus takeWithin(QEXOsapiSemaphore *semaphore, const QEXNtpTime &wait) {
   return QEXOsapiSemaphore_take(semaphore, QEXNtpTime_isInfinite(&wait) ? nullptr : &wait);
 }

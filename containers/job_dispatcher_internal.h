@@ -34,6 +34,9 @@ inline int32_t saturate(int64_t value) {
 }
 inline int32_t addSaturated(int32_t a, int64_t b) { return saturate(static_cast<int64_t>(a) + b); }
 
+// A time span longer than none.
+inline bool isPositive(const QEXNtpTime &t) { return t.sec > 0 || (t.sec == 0 && t.frac > 0); }
+
 // What an instance adds to its agent's need: a job cannot need fewer than no bytes.
 inline int32_t neededBytesOf(const QEXEventJobDispatcherScheduledJob *job) {
   return job->remainingSize > 0 ? job->remainingSize : 0;

@@ -10,8 +10,6 @@ using namespace qexjd;
 
 namespace {
 
-bool isPositive(const QEXNtpTime &t) { return t.sec > 0 || (t.sec == 0 && t.frac > 0); }
-
 // The allowed values of a bucket property.
 bool isValidProperty(const QEXEventJobDispatcherTokenBucketProperty &p) {
   return (p.bytesPerToken > 0 || p.bytesPerToken == -1) && (p.maxTokens > 0 || p.maxTokens == -1) &&
