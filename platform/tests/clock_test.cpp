@@ -39,15 +39,23 @@ TEST(NtpTime, MillisecondConversions) {
   EXPECT_EQ(0xFFFFFFFFu, diff.frac);
 }
 
+// The wall clock's second, read as finely as the system clock reads it: time() comes from the
+// coarse clock, which may still show the previous second when the fine one has moved on.
+int64_t wallSecond() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 TEST(SystemClock, ReadsTheWallClockInMilliseconds) {
   QEXClock *clock = QEXSystemClock_init();
   ASSERT_NE(nullptr, clock);
   QEXNtpTime t;
-  time_t before = std::time(nullptr);
+  int64_t before = wallSecond();
   ASSERT_TRUE(clock->getTime(clock, &t));
-  time_t after = std::time(nullptr);
-  EXPECT_GE(static_cast<int64_t>(t.sec), static_cast<int64_t>(before));
-  EXPECT_LE(static_cast<int64_t>(t.sec), static_cast<int64_t>(after));
+  int64_t after = wallSecond();
+  EXPECT_GE(static_cast<int64_t>(t.sec), before);
+  EXPECT_LE(static_cast<int64_t>(t.sec), after);
   // The fraction is a whole number of milliseconds in the 4294912 unit.
   EXPECT_EQ(0u, t.frac % 4294912u);
   EXPECT_LT(t.frac / 4294912u, 1000u);
