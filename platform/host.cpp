@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/interfaces.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/sample_hash.h"
@@ -32,9 +34,6 @@ QEX_HOST_MESSAGE(QEXOsapiHost_LOG_NO_VALID_INTERFACE_X, 0x002,
 namespace {
 
 constexpr uint32_t kSub = QEXOsapiLog_SUBMODULE_HOST;
-
-std::atomic<QEXOsapiHostGetInterfacesFunction> g_getInterfaces{&getifaddrs};
-std::atomic<QEXOsapiHostFreeInterfacesFunction> g_freeInterfaces{&freeifaddrs};
 
 // Bumped by every GUID prefix; only its difference between calls matters.
 std::atomic<uint64_t> g_guidPrefixCounter{0};
@@ -82,7 +81,7 @@ struct Adapter {
 // The interface list grouped by interface, in interface-index order.
 struct AdapterList {
   struct ifaddrs *list = nullptr;
-  QEXOsapiHostFreeInterfacesFunction release = nullptr;
+  QEXOsapiInterfacesFreeFunction release = nullptr;
   Adapter *adapters = nullptr;
   size_t count = 0;
 
@@ -106,8 +105,8 @@ bool hardwareAddressPresent(const Adapter &a) {
 }
 
 bool readAdapters(AdapterList *out, const char *method) {
-  out->release = g_freeInterfaces.load(std::memory_order_acquire);
-  QEXOsapiHostGetInterfacesFunction get = g_getInterfaces.load(std::memory_order_acquire);
+  QEXOsapiInterfacesGetFunction get = nullptr;
+  QEXOsapiInterfaces_getSource(&get, &out->release);
   if (get(&out->list) != 0) {
     out->list = nullptr;
     logOsFailure(method, "getifaddrs", errno);
@@ -175,15 +174,6 @@ void copyHardwareAddress(uint8_t hwAddress[8], const Adapter &a) {
 }
 
 }  // namespace
-
-void QEXOsapiHost_setInterfaceSource(QEXOsapiHostGetInterfacesFunction get, QEXOsapiHostFreeInterfacesFunction release) {
-  if (get == nullptr || release == nullptr) {
-    get = &getifaddrs;
-    release = &freeifaddrs;
-  }
-  g_freeInterfaces.store(release, std::memory_order_release);
-  g_getInterfaces.store(get, std::memory_order_release);
-}
 
 int QEXOsapiHost_getHostName(char *buffer, int size) {
   static const char *const METHOD_NAME = "QEXOsapiHost_getHostName";
@@ -302,8 +292,10 @@ uint32_t QEXOsapiHost_getId(int sources) {
   static const char *const METHOD_NAME = "QEXOsapiHost_getId";
   uint32_t id = 0;
   struct ifaddrs *list = nullptr;
-  QEXOsapiHostFreeInterfacesFunction release = g_freeInterfaces.load(std::memory_order_acquire);
-  if (g_getInterfaces.load(std::memory_order_acquire)(&list) != 0) {
+  QEXOsapiInterfacesGetFunction get = nullptr;
+  QEXOsapiInterfacesFreeFunction release = nullptr;
+  QEXOsapiInterfaces_getSource(&get, &release);
+  if (get(&list) != 0) {
     list = nullptr;
     logOsFailure(METHOD_NAME, "getifaddrs", errno);
   }

@@ -3,12 +3,12 @@
 // process-unique bytes of a GUID prefix; beside them a random duration below a bound and the
 // run-time binding of a function in a library.
 //
-// Interfaces are read with getifaddrs: the link-layer entry of an interface gives its hardware
-// address and type, its first IPv4 or IPv6 entry its first address. Adapters are taken in
+// Interfaces are read with getifaddrs, through the source of the interface lists
+// (QEXOsapiInterfaces_setSource, which tests replace): the link-layer entry of an interface gives its
+// hardware address and type, its first IPv4 or IPv6 entry its first address. Adapters are taken in
 // interface-index order.
 #pragma once
 
-#include <ifaddrs.h>
 #include <sys/socket.h>
 
 #include <cstdint>
@@ -64,9 +64,3 @@ void QEXOsapiUtility_getRandomDuration(QEXNtpTime *duration, const QEXNtpTime *m
 // The address of functionName in the library libraryName (a file name for the dynamic loader),
 // or null (logged). The library stays loaded.
 void *QEXOsapi_getFunctionPtr(const char *libraryName, const char *functionName);
-
-// Where the host functions read the interface list from: getifaddrs and freeifaddrs by default.
-// Tests install a source of their own; null arguments restore the default.
-typedef int (*QEXOsapiHostGetInterfacesFunction)(struct ifaddrs **list);
-typedef void (*QEXOsapiHostFreeInterfacesFunction)(struct ifaddrs *list);
-void QEXOsapiHost_setInterfaceSource(QEXOsapiHostGetInterfacesFunction get, QEXOsapiHostFreeInterfacesFunction release);

@@ -50,11 +50,7 @@ size_t roundUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 // The interface list read from the source, freed with it.
 class SystemList {
  public:
-  SystemList() {
-    std::lock_guard<std::mutex> lock(g_sourceMutex);
-    get_ = g_get;
-    release_ = g_release;
-  }
+  SystemList() { QEXOsapiInterfaces_getSource(&get_, &release_); }
   ~SystemList() {
     if (list_ != nullptr) {
       release_(list_);
@@ -431,4 +427,10 @@ void QEXOsapiInterfaces_setSource(QEXOsapiInterfacesGetFunction get, QEXOsapiInt
     g_get = get;
     g_release = release;
   }
+}
+
+void QEXOsapiInterfaces_getSource(QEXOsapiInterfacesGetFunction *get, QEXOsapiInterfacesFreeFunction *release) {
+  std::lock_guard<std::mutex> lock(g_sourceMutex);
+  *get = g_get;
+  *release = g_release;
 }

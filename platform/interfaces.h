@@ -68,3 +68,6 @@ void QEXOsapiSocket_freeInterfaces(int bufferSize, void *buffer, int interfaceCo
 typedef int (*QEXOsapiInterfacesGetFunction)(struct ifaddrs **list);
 typedef void (*QEXOsapiInterfacesFreeFunction)(struct ifaddrs *list);
 void QEXOsapiInterfaces_setSource(QEXOsapiInterfacesGetFunction get, QEXOsapiInterfacesFreeFunction release);
+// The source installed now, read as one pair: a list that get made is freed with the release read
+// with it. Every reader of the host's interfaces (the lists here, the host identity) goes through it.
+void QEXOsapiInterfaces_getSource(QEXOsapiInterfacesGetFunction *get, QEXOsapiInterfacesFreeFunction *release);

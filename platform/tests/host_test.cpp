@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interfaces.h"
 #include "platform/md5.h"
 #include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
@@ -56,7 +57,7 @@ class FakeInterfaces {
       nodes_[i].ifa_next = i + 1 < nodes_.size() ? &nodes_[i + 1] : nullptr;
     }
     current_ = this;
-    QEXOsapiHost_setInterfaceSource(&get, &release);
+    QEXOsapiInterfaces_setSource(&get, &release);
   }
   static int outstanding() { return outstanding_; }
 
@@ -91,7 +92,7 @@ const std::vector<uint8_t> kMacB = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
 class HostTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    QEXOsapiHost_setInterfaceSource(nullptr, nullptr);
+    QEXOsapiInterfaces_setSource(nullptr, nullptr);
     EXPECT_EQ(0, FakeInterfaces::outstanding()) << "every interface list read is released";
   }
   korvane::test::LogCapture log_;
