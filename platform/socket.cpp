@@ -8,7 +8,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -25,9 +24,6 @@ QEX_SOCKET_MESSAGE(QEXOsapiSocket_LOG_DATAGRAM_TOO_LONG_d, 0x001,
 namespace {
 
 constexpr uint32_t kSub = QEXOsapiLog_SUBMODULE_SOCKET;
-
-// Set by the first start of the socket library; the value never goes back.
-std::atomic<int> g_started{0};
 
 // Logging may make system calls of its own: the caller's errno is kept across it.
 class ErrnoKeeper {
@@ -232,11 +228,7 @@ void logSendFailure(const char *method, int error) {
 }  // namespace
 
 int QEXOsapiSocketModule_init() {
-  // The system's sockets need no library start; the flag only records the first call.
-  if (g_started.load(std::memory_order_acquire) != 0) {
-    return 1;
-  }
-  g_started.store(1, std::memory_order_release);
+  // The system's sockets need no library start: they are usable from the first call on.
   return 1;
 }
 

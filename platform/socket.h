@@ -96,8 +96,7 @@ struct QEXOsapiSocketBuffer {
 extern const QEXLogMessage QEXOsapiSocket_LOG_HOST_ERROR_sXss;        // "%s error %#X (%s) for host %s\n"
 extern const QEXLogMessage QEXOsapiSocket_LOG_DATAGRAM_TOO_LONG_d;    // "dropped a datagram longer than ..."
 
-// Library start-up. The system's sockets need no start: the first call sets the started flag and
-// returns 1, as does every later call.
+// Library start-up. The system's sockets need no start: every call returns 1.
 int QEXOsapiSocketModule_init();
 // Returns 0; nothing in the system calls it.
 int QEXOsapiSocketModule_finalize();
