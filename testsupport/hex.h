@@ -1,4 +1,5 @@
-// Hex text of bytes for the tests: "0a 1b ..." (lower case, one space between octets) and back.
+// Hex text of bytes for the tests: "0a 1b ..." (lower case, one space between octets, or the
+// separator given, "" for digests and ids) and back.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +8,12 @@
 
 namespace korvane::test {
 
-inline std::string hexOf(const void *data, size_t n) {
+inline std::string hexOf(const void *data, size_t n, const char *separator = " ") {
   static const char *digits = "0123456789abcdef";
   const auto *p = static_cast<const unsigned char *>(data);
   std::string out;
   for (size_t i = 0; i < n; ++i) {
-    if (i) out += ' ';
+    if (i) out += separator;
     out += digits[p[i] >> 4];
     out += digits[p[i] & 15];
   }

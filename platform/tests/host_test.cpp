@@ -19,12 +19,12 @@
 #include "platform/tests/log_capture.h"
 #include "testsupport/child_process.h"
 
-#include "platform/tests/hex_text.h"
+#include "testsupport/hex.h"
 
 namespace {
 
 
-using korvane::test::hexText;
+using korvane::test::hexOf;
 
 // An interface list built by a test, handed out in place of getifaddrs.
 class FakeInterfaces {
@@ -111,15 +111,15 @@ TEST_F(HostTest, WithoutHardwareAddressTheUniqueIdIsTheDefault) {
   uint8_t hw[8];
   std::memset(hw, 0, sizeof hw);
   QEXOsapiHost_getHWAddressEx(hw, 0);
-  EXPECT_EQ("0000000000000000", hexText(hw, 8));
+  EXPECT_EQ("0000000000000000", hexOf(hw, 8, ""));
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("0000000000000000", hexText(hw, 8));
+  EXPECT_EQ("0000000000000000", hexOf(hw, 8, ""));
 
   log_.clear();
   uint8_t id[16];
   std::memset(id, 0xEE, sizeof id);
   QEXOsapiHost_getUniqueId(id);
-  EXPECT_EQ("7f000001000000000000000000000000", hexText(id, 16));
+  EXPECT_EQ("7f000001000000000000000000000000", hexOf(id, 16, ""));
   EXPECT_TRUE(log_.contains("no hardware address was found, using default host-id"));
 }
 
@@ -139,14 +139,14 @@ TEST_F(HostTest, AddressedAdapterSkipsLoopbackAddressesInIndexOrder) {
   uint8_t hw[8];
   std::memset(hw, 0xEE, sizeof hw);
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("525400123456" "0000", hexText(hw, 8));
+  EXPECT_EQ("525400123456" "0000", hexOf(hw, 8, ""));
   EXPECT_TRUE(log_.contains("skipped interface lo, (loopback interface)"));
   EXPECT_TRUE(log_.contains("skipped interface eth0, (loopback interface)"));
 
   // The Ethernet form looks at neither addresses nor loopback: the first Ethernet link by index.
   std::memset(hw, 0xEE, sizeof hw);
   QEXOsapiHost_getHWAddressEx(hw, 0);
-  EXPECT_EQ("0242ac110002" "0000", hexText(hw, 8));
+  EXPECT_EQ("0242ac110002" "0000", hexOf(hw, 8, ""));
 }
 
 TEST_F(HostTest, AddressedAdapterTakesIPv6AndSkipsAdaptersWithoutHardwareAddress) {
@@ -163,7 +163,7 @@ TEST_F(HostTest, AddressedAdapterTakesIPv6AndSkipsAdaptersWithoutHardwareAddress
   f.install();
   uint8_t hw[8];
   QEXOsapiHost_getHWAddress(hw);
-  EXPECT_EQ("0242ac110002" "0000", hexText(hw, 8));
+  EXPECT_EQ("0242ac110002" "0000", hexOf(hw, 8, ""));
   EXPECT_TRUE(log_.contains("skipped interface wlan0"));
 }
 
@@ -179,11 +179,11 @@ TEST_F(HostTest, UniqueIdIsTheDigestOfTheHardwareAddress) {
 
   uint8_t id[16];
   QEXOsapiHost_getIdFromMacAddress(id);
-  EXPECT_EQ(hexText(expected, 16), hexText(id, 16));
+  EXPECT_EQ(hexOf(expected, 16, ""), hexOf(id, 16, ""));
   EXPECT_TRUE(log_.contains("QEXOsapiHost_getIdFromMacAddress: Using hardware address 02:42:AC:11:00:02:00:00 to generate "
                      "unique host id"));
   QEXOsapiHost_getUniqueId(id);
-  EXPECT_EQ(hexText(expected, 16), hexText(id, 16));
+  EXPECT_EQ(hexOf(expected, 16, ""), hexOf(id, 16, ""));
 }
 
 TEST_F(HostTest, HostIdFromInterfaceAddresses) {
@@ -254,7 +254,7 @@ TEST_F(HostTest, LoopbackAddresses) {
 std::string prefixHex() {
   uint8_t p[12];
   QEXOsapiHost_generateGuidPrefix(p);
-  return hexText(p, 12);
+  return hexOf(p, 12, "");
 }
 
 KORVANE_CHILD_MODE(guid_prefix) {
@@ -312,11 +312,11 @@ TEST_F(HostTest, HostNameAndTheRealInterfaceList) {
   QEXOsapiHost_getUniqueId(id);
   static const uint8_t kNone[8] = {};
   if (std::memcmp(hw, kNone, 8) == 0) {
-    EXPECT_EQ("7f000001000000000000000000000000", hexText(id, 16));
+    EXPECT_EQ("7f000001000000000000000000000000", hexOf(id, 16, ""));
   } else {
     uint8_t expectedId[16];
     QEXOsapiMD5_compute(expectedId, hw, 8);
-    EXPECT_EQ(hexText(expectedId, 16), hexText(id, 16));
+    EXPECT_EQ(hexOf(expectedId, 16, ""), hexOf(id, 16, ""));
   }
   EXPECT_NE(0u, QEXOsapiHost_getHostId());
 }

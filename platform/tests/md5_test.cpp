@@ -11,16 +11,16 @@
 #include "platform/sample_hash.h"
 #include "platform/utility_conversion.h"
 
-#include "platform/tests/hex_text.h"
+#include "testsupport/hex.h"
 
 namespace {
 
-using korvane::test::hexText;
+using korvane::test::hexOf;
 
 std::string md5Hex(const std::string &text) {
   uint8_t d[16];
   QEXOsapiMD5_compute(d, text.data(), static_cast<int>(text.size()));
-  return hexText(d, 16);
+  return hexOf(d, 16, "");
 }
 
 // A message that is not a repetition of a short pattern, so that block boundaries matter.
@@ -85,7 +85,7 @@ TEST(MD5, UpdatingInPiecesGivesTheSameDigest) {
     EXPECT_EQ(8000u, s.count[0]) << "chunk " << chunk;
     uint8_t d[16];
     QEXOsapiMD5_final(&s, d);
-    EXPECT_EQ(hexText(whole, 16), hexText(d, 16)) << "chunk " << chunk;
+    EXPECT_EQ(hexOf(whole, 16, ""), hexOf(d, 16, "")) << "chunk " << chunk;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(MD5, NonPositiveLengthsAddNothing) {
   EXPECT_EQ(0u, s.count[1]);
   uint8_t d[16];
   QEXOsapiMD5_final(&s, d);
-  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexText(d, 16));
+  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexOf(d, 16, ""));
 }
 
 TEST(MD5, BitCountCarriesIntoTheHighWord) {
@@ -122,10 +122,10 @@ TEST(MD5, BuffersDigestTheirConcatenation) {
   int lengths[] = {2, 68, 0, 230};
   uint8_t d[16];
   QEXOsapiMD5_computeFromBuffers(d, buffers, 4, lengths);
-  EXPECT_EQ(hexText(whole, 16), hexText(d, 16));
+  EXPECT_EQ(hexOf(whole, 16, ""), hexOf(d, 16, ""));
 
   QEXOsapiMD5_computeFromBuffers(d, nullptr, 0, nullptr);
-  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexText(d, 16));
+  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexOf(d, 16, ""));
 }
 
 TEST(MD5, FinalLeavesTheStateAndDoesNotClearIt) {
@@ -134,7 +134,7 @@ TEST(MD5, FinalLeavesTheStateAndDoesNotClearIt) {
   QEXOsapiMD5_update(&s, "abc", 3);
   uint8_t d[16];
   QEXOsapiMD5_final(&s, d);
-  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexText(d, 16));
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexOf(d, 16, ""));
   // 3 bytes + padding + count = one block of 512 bits.
   EXPECT_EQ(512u, s.count[0]);
 }
@@ -149,13 +149,13 @@ TEST(SampleHash, ComputeSetsDigestLengthAndValidBitKeepingOtherFlags) {
     std::memset(&h, 0xAA, sizeof h);
     h.flags = c.flagsBefore;
     PRESSampleHash_compute(&h, "abc", 3);
-    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexText(h.value, 16));
+    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexOf(h.value, 16, ""));
     EXPECT_EQ(16, h.length);
     EXPECT_EQ(c.flagsAfter, h.flags) << int(c.flagsBefore);
   }
   PRESSampleHash e{};
   PRESSampleHash_compute(&e, nullptr, 0);
-  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexText(e.value, 16));
+  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", hexOf(e.value, 16, ""));
   EXPECT_EQ(16, e.length);
   EXPECT_EQ(1, e.flags);
 }
