@@ -77,6 +77,11 @@ class ActiveGeneratorTest : public ::testing::Test {
     QEXEventGeneratorListenerStorage s = storageWithId(id);
     return generator->postEvent(generator, &time, &snooze, l->listener(), &s, length);
   }
+  // The thread's latest sleep was one of exactly this many seconds.
+  bool sleptFor(int32_t seconds) {
+    const QEXNtpTime last = timer.lastSleep();
+    return last.sec == seconds && last.frac == 0;
+  }
 
   REDAWorkerFactory *factory = nullptr;
   FakeClock clock;
@@ -166,7 +171,9 @@ TEST_F(ActiveGeneratorTest, SnoozeBatchesEventsIntoOneCycleFirstPostedFirst) {
 TEST_F(ActiveGeneratorTest, EarlierDeadlineWakesTheSleepingThread) {
   start();
   ASSERT_EQ(1, post(QEXNtpTime{100 + 3600, 0}, &listener, 1, 4));
-  ASSERT_TRUE(eventually([&] { return timer.lastSleep().sec >= 3599; }));
+  // The sleep until that deadline, not the endless one from before the post: until the thread
+  // has gathered the event it is still firing, and a post then wakes no one.
+  ASSERT_TRUE(eventually([&] { return sleptFor(3600); }));
   const int wakeupsBefore = timer.wakeups.load();
   ASSERT_EQ(1, post(QEXNtpTime{100, 0}, &listener, 2, 4));
   EXPECT_GT(timer.wakeups.load(), wakeupsBefore);
@@ -220,7 +227,7 @@ TEST_F(ActiveGeneratorTest, RepostWhileFiringDropsTheFiringEvent) {
   ASSERT_EQ(1, post(QEXNtpTime{200, 0}, &listener, 9, 4));  // far away on the injected clock
   release.set_value();
   // The firing event would fire again at once if it were kept; instead only the new one remains.
-  ASSERT_TRUE(eventually([&] { return timer.lastSleep().sec >= 99; }));
+  ASSERT_TRUE(eventually([&] { return sleptFor(100); }));
   EXPECT_EQ(1u, listener.count());
   EXPECT_EQ(1, generator->eventList._size);
   stop();  // the listener refers to this test's locals
