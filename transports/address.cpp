@@ -410,13 +410,10 @@ int ZOVA_Transport_get_address(const char *text, int32_t index, char *address_ou
 
 char *ZOVA_Transport_duplicateString(const char *text) {
   if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text);
-  char *copy = nullptr;
-  if (QEXOsapiHeap_allocateString(&copy, n) == nullptr) {
+  char *copy = REDAString_duplicate(text);
+  if (copy == nullptr) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, "ZOVA_Transport_duplicateString",
-                &QEXOsapiHeap_LOG_NO_SPACE_STRING_d, static_cast<int>(n));
-    return nullptr;
+                &QEXOsapiHeap_LOG_NO_SPACE_STRING_d, static_cast<int>(std::strlen(text)));
   }
-  std::memcpy(copy, text, n + 1);
   return copy;
 }
