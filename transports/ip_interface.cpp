@@ -366,25 +366,16 @@ int ZOVA_Transport_IP_expandAddress(char *output, size_t output_length, const ch
   };
   const char *end = input + std::strlen(input);
   const char *gap = std::strstr(input, "::");
+  if (!split(input, gap != nullptr ? gap : end)) return 0;
   if (gap != nullptr) {
-    if (!split(input, gap)) return 0;
+    // The groups after the gap are read behind those before it, then moved to the end of the
+    // eight; the gap becomes the zero groups between.
     int left = count;
-    char rightGroups[8][5] = {};
-    int saved = count;
-    count = 0;
-    char leftGroups[8][5] = {};
-    std::memcpy(leftGroups, groups, sizeof groups);
     if (!split(gap + 2, end)) return 0;
-    int right = count;
-    std::memcpy(rightGroups, groups, sizeof groups);
-    int zeros = 8 - left - right;
-    if (zeros < 0) return 0;
-    std::memcpy(groups, leftGroups, sizeof groups);
-    count = saved;
-    for (int i = 0; i < zeros; ++i) std::memcpy(groups[count++], "0", 2);
-    for (int i = 0; i < right; ++i) std::memcpy(groups[count++], rightGroups[i], 5);
-  } else if (!split(input, end)) {
-    return 0;
+    int zeros = 8 - count;
+    std::memmove(groups + left + zeros, groups + left, static_cast<size_t>(count - left) * sizeof groups[0]);
+    for (int i = 0; i < zeros; ++i) std::memcpy(groups[left + i], "0", 2);
+    count = 8;
   }
   size_t needed = static_cast<size_t>(count) * 5;  // four characters and a separator or terminator each
   if (count == 0 || needed > output_length) return 0;
