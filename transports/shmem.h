@@ -157,9 +157,10 @@ int ZOVA_Transport_Shmem_snifferInterfaceFilter(ZOVA_Transport_UDP_InterfaceFilt
                                                 const char *interface_name);
 
 // Checks that a mapped segment's header describes a queue inside the mapping, and gives the
-// mapping's user bytes. Logs what it refuses.
+// mapping's user bytes and the queue offset it checked: the header lies in memory that other
+// processes write, so the caller uses that offset and never reads it again. Logs what it refuses.
 bool ZOVA_Transport_Shmem_segmentLayoutIsSound(const QEXOsapiSharedMemorySegment *segment, const char *method,
-                                               uint32_t *userSize_out);
+                                               uint32_t *userSize_out, uint32_t *queueOffset_out);
 
 // The keys of a port's objects.
 int32_t ZOVA_Transport_Shmem_getSegmentKey(const ZOVA_Transport_Shmem_Property *property, uint32_t port);

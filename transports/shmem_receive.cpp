@@ -38,16 +38,17 @@ uint64_t elapsedMilliseconds(QEXClock *clock, const QEXNtpTime &start) {
 // The user bytes of a mapped segment and the check that its header describes a queue inside them.
 // Shared with the send side.
 bool ZOVA_Transport_Shmem_segmentLayoutIsSound(const QEXOsapiSharedMemorySegment *segment, const char *method,
-                                               uint32_t *userSize_out) {
+                                               uint32_t *userSize_out, uint32_t *queueOffset_out) {
   if (segment->mappedSize < OS_PREFIX + sizeof(ZOVA_Transport_Shmem_SegmentHeader)) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &ZOVA_TransportLog_SHMEM_INVALID_LAYOUT_ddd,
                 0, 0, static_cast<int>(segment->mappedSize));
     return false;
   }
   uint32_t userSize = static_cast<uint32_t>(segment->mappedSize - OS_PREFIX);
-  const auto *header = static_cast<const ZOVA_Transport_Shmem_SegmentHeader *>(segment->address);
-  uint32_t queueOffset = header->queueOffset;
-  uint32_t segmentSize = header->segmentSize;
+  auto *header = static_cast<ZOVA_Transport_Shmem_SegmentHeader *>(segment->address);
+  // Each word is read once: another process may change it at any time.
+  uint32_t queueOffset = std::atomic_ref<uint32_t>(header->queueOffset).load(std::memory_order_relaxed);
+  uint32_t segmentSize = std::atomic_ref<uint32_t>(header->segmentSize).load(std::memory_order_relaxed);
   if (queueOffset < sizeof(ZOVA_Transport_Shmem_SegmentHeader) || queueOffset % 4 != 0 || queueOffset >= userSize ||
       segmentSize > userSize || segmentSize < queueOffset) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &ZOVA_TransportLog_SHMEM_INVALID_LAYOUT_ddd,
@@ -55,6 +56,7 @@ bool ZOVA_Transport_Shmem_segmentLayoutIsSound(const QEXOsapiSharedMemorySegment
     return false;
   }
   *userSize_out = userSize;
+  *queueOffset_out = queueOffset;
   return true;
 }
 
@@ -92,15 +94,16 @@ int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *, REDAConcurrent
 bool ZOVA_Transport_Shmem_takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource *rr,
                                           uint32_t neededSize, const char *method) {
   uint32_t userSize = 0;
-  if (!ZOVA_Transport_Shmem_segmentLayoutIsSound(&rr->_segment, method, &userSize)) {
+  uint32_t queueOffset = 0;
+  if (!ZOVA_Transport_Shmem_segmentLayoutIsSound(&rr->_segment, method, &userSize, &queueOffset)) {
     return false;
   }
   auto *header = static_cast<ZOVA_Transport_Shmem_SegmentHeader *>(rr->_segment.address);
   if (!ZOVA_Transport_Shmem_is_segment_compatible(header, neededSize, me->_segmentVersion)) {
     return false;
   }
-  if (!REDAConcurrentQueue_attach(&rr->_queue, static_cast<char *>(rr->_segment.address) + header->queueOffset,
-                                  static_cast<int32_t>(userSize - header->queueOffset))) {
+  if (!REDAConcurrentQueue_attach(&rr->_queue, static_cast<char *>(rr->_segment.address) + queueOffset,
+                                  static_cast<int32_t>(userSize - queueOffset))) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &ZOVA_TransportLog_SHMEM_INIT_FAILURE_s,
                 "unable to attach");
     return false;

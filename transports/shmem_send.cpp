@@ -53,7 +53,8 @@ bool checkWriterSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_SendResou
     return false;
   }
   uint32_t userSize = 0;
-  if (!ZOVA_Transport_Shmem_segmentLayoutIsSound(&sr->_segment, method, &userSize)) {
+  uint32_t queueOffset = 0;
+  if (!ZOVA_Transport_Shmem_segmentLayoutIsSound(&sr->_segment, method, &userSize, &queueOffset)) {
     return false;
   }
   auto *header = static_cast<ZOVA_Transport_Shmem_SegmentHeader *>(sr->_segment.address);
@@ -63,8 +64,8 @@ bool checkWriterSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_SendResou
                 "shared memory protocols.");
     return false;
   }
-  if (!REDAConcurrentQueue_attach(&sr->_queue, static_cast<char *>(sr->_segment.address) + header->queueOffset,
-                                  static_cast<int32_t>(userSize - header->queueOffset))) {
+  if (!REDAConcurrentQueue_attach(&sr->_queue, static_cast<char *>(sr->_segment.address) + queueOffset,
+                                  static_cast<int32_t>(userSize - queueOffset))) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &ZOVA_TransportLog_SHMEM_INIT_FAILURE_s,
                 "unable to attach");
     return false;

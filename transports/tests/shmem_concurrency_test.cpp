@@ -76,6 +76,29 @@ KORVANE_CHILD_MODE(shmemFlood) {
   return taken;
 }
 
+// Maps the segment of argv[1] and flips its queue offset between the sound one and one that lies
+// far beyond the mapping, until it is killed or its parent is gone: a process that rewrites the
+// header while others attach.
+KORVANE_CHILD_MODE(shmemShiftQueue) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  QEXOsapiSharedMemorySegment segment{};
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, ZOVA_Transport_Shmem_getSegmentKey(&p, argPort(argv[1])))) {
+    return 2;
+  }
+  auto *header = static_cast<ZOVA_Transport_Shmem_SegmentHeader *>(segment.address);
+  auto userSize = static_cast<uint32_t>(segment.mappedSize - sizeof(QEXOsapiSharedMemorySegmentHeader));
+  // An offset whose distance from the end of the mapping, taken as a 32-bit size, looks positive.
+  uint32_t far = (userSize + 0x80001000u + 7u) & ~7u;
+  std::atomic_ref<uint32_t> offset(header->queueOffset);
+  const pid_t parent = getppid();
+  for (uint32_t i = 0;; ++i) {
+    offset.store(far, std::memory_order_relaxed);
+    offset.store(ZOVA_TRANSPORT_SHMEM_QUEUE_OFFSET, std::memory_order_relaxed);
+    if (i % 4096 == 0 && getppid() != parent) return 0;
+  }
+}
+
 std::string deltaArg() { return std::to_string(shmemKeyDelta()); }
 
 // A receive that gives up after the time-out (the resource is unblocked for good then).
@@ -246,6 +269,38 @@ TEST(ShmemProcesses, AFullQueueDropsWhatItHasNoRoomFor) {
   int rc = 0;
   EXPECT_EQ("", rx.receive(&rc));
   EXPECT_EQ(1, rc);
+}
+
+// The header's words are read once: a writer attaching while another process rewrites the queue
+// offset either refuses the offset it checked or attaches at it, never at an offset it did not check.
+TEST(ShmemProcesses, AQueueOffsetRewrittenDuringAttachIsNeverUsedUnchecked) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {431});
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver rx(plugin.p, 431);
+  ASSERT_TRUE(rx.created);
+  std::atomic_ref<uint32_t> offset(rx.resource()->_header->queueOffset);
+  TransportLogCapture log;
+  pid_t child = spawnChild("shmemShiftQueue", {deltaArg(), "431"});
+  ASSERT_GT(child, 0);
+  auto until = std::chrono::steady_clock::now() + 20s;
+  while (offset.load() == ZOVA_TRANSPORT_SHMEM_QUEUE_OFFSET && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  int attached = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    ShmemSender tx(plugin.p, 431);
+    ++(tx.resource()->_attached ? attached : refused);
+  }
+  killChild(child);
+  offset.store(ZOVA_TRANSPORT_SHMEM_QUEUE_OFFSET);
+  EXPECT_GT(refused, 0) << "the far offset was never seen";
+  EXPECT_FALSE(log.contains("unable to attach")) << log.text().substr(0, 2000);
+  ShmemSender tx(plugin.p, 431);
+  EXPECT_EQ(1, tx.resource()->_attached);
+  EXPECT_EQ(1, tx.send("after"));
+  EXPECT_EQ("after", rx.receive());
 }
 
 TEST(ShmemProcesses, ASegmentOfAnotherVersionIsNotTakenOver) {
