@@ -36,10 +36,7 @@ void printWords(const void *value, const char *description, int32_t indent, cons
   for (int i = 0; i < N; ++i) {
     w[i] = wordAt<uint32_t>(value, i);
   }
-  REDAString_printIndent(indent);
-  if (description != nullptr) {
-    QEXLog_printf("%s: ", description);
-  }
+  REDAString_printLabel(description, indent);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   // The format is one of this file's constants; unused words are passed but not printed.
