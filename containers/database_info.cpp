@@ -37,9 +37,7 @@ REDAWorkerInfo *REDAWorkerInfo_new(REDAWorker *worker) {
     return nullptr;
   }
   info->worker = worker;
-  if (worker->_name != nullptr && QEXOsapiHeap_allocateString(&info->name, std::strlen(worker->_name)) != nullptr) {
-    std::strcpy(info->name, worker->_name);
-  }
+  info->name = REDAString_duplicate(worker->_name);
   info->exclusiveAreaCount = worker->_inEA._size;
   info->currentLevel = worker->_currentLevel;
   int slots = worker->_manager != nullptr ? worker->_manager->_maxStorageCount : 0;

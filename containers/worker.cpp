@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "containers/precondition.h"
+#include "containers/string.h"
 #include "platform/heap.h"
 
 const QEXLogMessage REDA_LOG_WORKER_EA_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_REDA, 0x1, 0x000),
@@ -139,12 +140,9 @@ REDAWorker *REDAWorkerFactory_createWorker(REDAWorkerFactory *m, const char *wor
   const char *failure = nullptr;
   if (QEXOsapiHeap_allocateStructure(&w, "struct REDAWorker") == nullptr) {
     failure = "worker: allocation failure";
-  } else if (workerName != nullptr && QEXOsapiHeap_allocateString(&w->_name, std::strlen(workerName)) == nullptr) {
+  } else if (workerName != nullptr && (w->_name = REDAString_duplicate(workerName)) == nullptr) {
     failure = "workerName: allocation failure";
   } else {
-    if (workerName != nullptr) {
-      std::memcpy(w->_name, workerName, std::strlen(workerName) + 1);
-    }
     w->_manager = m;
     if (QEXOsapiHeap_allocateArray(&w->_workerSpecificObject, static_cast<size_t>(m->_maxStorageCount),
                                    "void*") == nullptr) {
