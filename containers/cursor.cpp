@@ -384,7 +384,7 @@ int REDACursor_getWeakReference(REDACursor *c, int *failReason, REDAWeakReferenc
   // A record removed meanwhile (by another worker, while this cursor stood on it) has given its
   // referent back for good: a new one would outlive the record.
   if (adminOf(c)->_te_tableEpoch.load(std::memory_order_relaxed) != REDA_TABLE_EPOCH_NOT_STARTED) {
-    *wr = REDAWeakReference{nullptr, 0xFFFFFFFFu, 0};
+    REDAWeakReference_setInvalid(wr);
     setFailReason(failReason, REDA_FAIL_REASON_REFERENT_GONE);
     return 0;
   }

@@ -55,7 +55,7 @@ void readName(char *name) {
 }
 
 bool isValidReference(const REDAWeakReference &reference) {
-  return reference._manager != nullptr && reference._referentIndex != 0xFFFFFFFFu;
+  return reference._manager != nullptr && reference._referentIndex != REDA_WEAK_REFERENCE_INDEX_INVALID;
 }
 
 // Runs fn with a temporary cursor of this worker bound to the table and started.
@@ -146,7 +146,8 @@ void REDADatabaseInterfactive_printHelp() {
 }
 
 void REDADatabase_interactive(REDADatabase *database, REDAWorker *worker) {
-  REDAWeakReference current = {nullptr, 0xFFFFFFFFu, 0};
+  REDAWeakReference current;
+  REDAWeakReference_setInvalid(&current);
   char currentName[NAME_LENGTH_MAX + 1] = "";
   char typedName[NAME_LENGTH_MAX + 1] = "";
   QEXLog_printf("Enter interactive\n");
@@ -199,7 +200,8 @@ void REDADatabase_interactive(REDADatabase *database, REDAWorker *worker) {
         QEXLog_printf("table name to goto = ");
         std::fflush(stdout);
         readName(typedName);
-        REDAWeakReference found = {nullptr, 0xFFFFFFFFu, 0};
+        REDAWeakReference found;
+        REDAWeakReference_setInvalid(&found);
         if (REDADatabase_findTable(database, &found, typedName, worker)) {
           current = found;
           std::memcpy(currentName, typedName, sizeof currentName);
