@@ -6,32 +6,26 @@ constexpr uint32_t SUB = REDALog_SUBMODULE_INLINE_LIST;
 
 inline REDAInlineListNode *headOf(REDAInlineList *list) { return &list->_head; }
 
-// Links a node into an empty or non-empty list at the front; the argument checks have been made.
-void addToFront(REDAInlineList *list, REDAInlineListNode *node) {
-  REDAInlineListNode *first = list->_head.next;
+// Links a node in just after `after` (the list's head node for the front); the argument checks
+// have been made.
+void linkAfter(REDAInlineList *list, REDAInlineListNode *after, REDAInlineListNode *node) {
+  REDAInlineListNode *next = after->next;
   node->inlineList = list;
-  node->next = first;
-  node->prev = headOf(list);
-  if (first != nullptr) {
-    first->prev = node;
+  node->next = next;
+  node->prev = after;
+  if (next != nullptr) {
+    next->prev = node;
   } else {
     list->_tail = node;
   }
-  list->_head.next = node;
+  after->next = node;
   ++list->_size;
 }
 
+void addToFront(REDAInlineList *list, REDAInlineListNode *node) { linkAfter(list, headOf(list), node); }
+
 void addToBack(REDAInlineList *list, REDAInlineListNode *node) {
-  if (list->_tail == nullptr) {
-    addToFront(list, node);
-    return;
-  }
-  node->inlineList = list;
-  list->_tail->next = node;
-  node->prev = list->_tail;
-  node->next = nullptr;
-  list->_tail = node;
-  ++list->_size;
+  linkAfter(list, list->_tail != nullptr ? list->_tail : headOf(list), node);
 }
 
 void removeNode(REDAInlineList *list, REDAInlineListNode *node) {
@@ -85,16 +79,7 @@ void REDAInlineList_addNodeAfterEA(REDAInlineList *list, REDAInlineListNode *exi
   QEXLog_precondition(REDALog_g_module, SUB, "REDAInlineList_addNodeAfterEA",
                       list == ((void *)0) || existingNode == ((void *)0) || node == ((void *)0) || existingNode->inlineList != list || node->inlineList != ((void *)0),
                       return);
-  node->inlineList = list;
-  node->next = existingNode->next;
-  node->prev = existingNode;
-  if (existingNode->next != nullptr) {
-    existingNode->next->prev = node;
-  } else {
-    list->_tail = node;
-  }
-  existingNode->next = node;
-  ++list->_size;
+  linkAfter(list, existingNode, node);
 }
 
 void REDAInlineList_addNodeBeforeEA(REDAInlineList *list, REDAInlineListNode *existingNode,
@@ -102,12 +87,7 @@ void REDAInlineList_addNodeBeforeEA(REDAInlineList *list, REDAInlineListNode *ex
   QEXLog_precondition(REDALog_g_module, SUB, "REDAInlineList_addNodeBeforeEA",
                       list == ((void *)0) || existingNode == ((void *)0) || node == ((void *)0) || existingNode->inlineList != list || node->inlineList != ((void *)0),
                       return);
-  node->inlineList = list;
-  node->next = existingNode;
-  node->prev = existingNode->prev;
-  existingNode->prev->next = node;
-  existingNode->prev = node;
-  ++list->_size;
+  linkAfter(list, existingNode->prev, node);
 }
 
 void REDAInlineList_assertNodeToFrontEA(REDAInlineList *list, REDAInlineListNode *node) {
