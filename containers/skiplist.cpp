@@ -142,10 +142,16 @@ inline int8_t chooseLevel(REDASkiplist *list) {
 }
 
 // Links a new node of the chosen level after the recorded predecessors (steps shared by insert and
-// append). The raised list level stays when the node cannot be made; it is harmless.
+// append). The node is made before the list level is raised: a level that the node cannot have
+// (one above the head's) must not become the list's, or every later walk would read past the head.
 Node *linkNewNode(REDASkiplist *list, Node **update, void *userData, int32_t bucketIndex, uint8_t userFlag,
                   const char *method) {
   const int8_t level = chooseLevel(list);
+  Node *node = REDASkiplistNode_new(list, level, userData, bucketIndex, userFlag);
+  if (node == nullptr) {
+    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "node");
+    return nullptr;
+  }
   const int8_t listLevel = list->level.load(std::memory_order_relaxed);
   if (level > listLevel) {
     for (int i = listLevel + 1; i <= level; ++i) {
@@ -153,11 +159,6 @@ Node *linkNewNode(REDASkiplist *list, Node **update, void *userData, int32_t buc
     }
     // Raised before a taller node is linked, so a reader never misses a top link.
     list->level.store(level, std::memory_order_release);
-  }
-  Node *node = REDASkiplistNode_new(list, level, userData, bucketIndex, userFlag);
-  if (node == nullptr) {
-    QEXLog_emit(REDALog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "node");
-    return nullptr;
   }
   // The node's own links first: no reader can reach it yet.
   for (int i = 0; i <= level; ++i) {

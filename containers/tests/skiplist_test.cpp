@@ -315,6 +315,13 @@ TEST_F(SkiplistTest, ALevelAboveTheMaximumIsRefusedAndALevelAbove31IsCut) {
   EXPECT_EQ(nullptr, insert(1));
   EXPECT_TRUE(log.contains("!precondition: level > list->_desc->maximumLevel"));
   EXPECT_EQ(0, REDASkiplist_getNodeCount(&list));
+  // The refused level is not the list's: later walks start at the head's own links.
+  EXPECT_EQ(0, REDASkiplist_getLevel(&list));
+  ASSERT_NE(nullptr, insert(2));
+  REDASkiplistNode *kept = nullptr;
+  int keptFound = 0;
+  REDASkiplist_findNode(&list, &kept, &keptFound, &keys[2]);
+  EXPECT_EQ(1, keptFound);
   // With a head of level 31, a level function answering 40 gets level 31.
   REDASkiplistDescription tall{};
   allocator.describe(&tall, 31, true);
