@@ -239,19 +239,11 @@ void QEXNetioLocator_print(const QEXNetioLocator *locator, const char *name, int
 }
 
 int QEXNetioLocator_isMulticast(const QEXNetioLocator *locator) {
-  const uint8_t *a = locator->address.network_ordered_value;
-  if (a[0] == 0xFF) {
-    return 1;
-  }
+  // A UDPv6 locator's address is never read as an IPv4 one.
   if (locator->kind == QEX_NETIO_LOCATOR_KIND_UDPv6) {
-    return 0;
+    return locator->address.network_ordered_value[0] == 0xFF ? 1 : 0;
   }
-  for (int i = 0; i < 12; ++i) {
-    if (a[i] != 0) {
-      return 0;
-    }
-  }
-  return (a[12] & 0xF0) == 0xE0 ? 1 : 0;
+  return ZOVA_Transport_Address_isMulticast(&locator->address);
 }
 
 // ---------------------------------------------------------------------------------------------
