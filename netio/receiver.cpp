@@ -745,12 +745,8 @@ int QEXNetioReceiver_preShutdownWakeup(QEXNetioReceiver *me, REDAWorker *worker)
         break;
       }
     }
-    int reason = QEXNetioReceiver_removeEntryport(me, &first, worker);
-    if (reason == REDA_FAIL_REASON_OUT_OF_RESOURCES) {
-      result = 0;
-      break;
-    }
-    if (reason != QEX_NETIO_FAIL_REASON_OK) {
+    // The busy reason ends the rounds, and so does any other failure, which would only repeat.
+    if (QEXNetioReceiver_removeEntryport(me, &first, worker) != QEX_NETIO_FAIL_REASON_OK) {
       result = 0;
       break;
     }
