@@ -12,5 +12,5 @@ struct QEXCoreVersion {
 
 const char *QEXCoreVersion_getString();
 const char *QEXCoreVersion_getBuildString();
-// The process-wide record, filled on the first call.
+// The process-wide record, a constant.
 const QEXCoreVersion *QEXCoreVersion_get();
