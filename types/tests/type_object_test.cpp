@@ -545,9 +545,7 @@ TEST(TypeObjectRecords, Defaults) {
   EXPECT_EQ(0, QEXCdrTypeObjectLongSeq_get_maximum(&um.label));
   EXPECT_EQ(0, heap.outstanding());
 
-  for (auto *init : {&QEXCdrTypeObjectLong_initialize_ex}) {
-    EXPECT_FALSE(init(nullptr, true, true));
-  }
+  EXPECT_FALSE(QEXCdrTypeObjectLong_initialize_ex(nullptr, true, true));
   EXPECT_FALSE(QEXCdrTypeObjectBound_initialize_ex(nullptr, true, true));
   EXPECT_FALSE(QEXCdrTypeObjectTypeKind_initialize_ex(nullptr, true, true));
   EXPECT_FALSE(QEXCdrTypeObjectPrimitiveTypeId_initialize_ex(nullptr, true, true));
@@ -759,6 +757,68 @@ TEST(TypeObjectRecords, AListTooSmallFailsTheCopyAfterTheFieldsBeforeIt) {
   EXPECT_EQ(64u, mapCopy.bound);
   QEXCdrTypeObjectMapType_finalize(&map);
   QEXCdrTypeObjectMapType_finalize(&mapCopy);
+  EXPECT_EQ(0, heap.outstanding());
+}
+
+TEST(TypeObjectRecords, ListsOfRecords) {
+  HeapBlocks heap;
+  {
+    // New slots are default records, each with lists of its own; maximum 0 releases them all.
+    QEXCdrTypeObjectBitSetTypeSeq bitSets{};
+    ASSERT_TRUE(QEXCdrTypeObjectBitSetTypeSeq_set_maximum(&bitSets, 2));
+    QEXCdrTypeObjectBitSetType *slots = QEXCdrTypeObjectBitSetTypeSeq_get_contiguous_buffer(&bitSets);
+    EXPECT_EQ(1, QEXCdrTypeObjectBitSeq_get_maximum(&slots[1].bit));
+    EXPECT_NE(slots[0].bit._contiguous_buffer, slots[1].bit._contiguous_buffer);
+    EXPECT_TRUE(QEXCdrTypeObjectBitSetTypeSeq_set_maximum(&bitSets, 0));
+  }
+  EXPECT_EQ(0, heap.outstanding());
+  {
+    // A reference is the stored constant itself.
+    QEXCdrTypeObjectEnumeratedConstantSeq constants{};
+    ROOM(QEXCdrTypeObjectEnumeratedConstantSeq, &constants, 2);
+    QEXCdrTypeObjectEnumeratedConstantSeq_get_reference(&constants, 1)->value = 9;
+    EXPECT_EQ(9, QEXCdrTypeObjectEnumeratedConstantSeq_get(&constants, 1).value);
+    QEXCdrTypeObjectEnumeratedConstantSeq_finalize(&constants);
+  }
+  {
+    // A source list that was never initialized copies as an empty one.
+    QEXCdrTypeObjectAnnotationUsage dst{}, src{};
+    ASSERT_TRUE(QEXCdrTypeObjectAnnotationUsage_initialize(&dst));
+    memset(static_cast<void *>(&src.member), 0x5A, sizeof src.member);
+    src.type_id = primitiveId(3);
+    EXPECT_TRUE(QEXCdrTypeObjectAnnotationUsage_copy(&dst, &src));
+    EXPECT_EQ(0, QEXCdrTypeObjectAnnotationUsageMemberSeq_get_length(&dst.member));
+    QEXCdrTypeObjectAnnotationUsage_finalize(&dst);
+  }
+  {
+    // A member whose annotations are lent keeps the loan when finalized; the rest is released.
+    CdrLog log;
+    QEXCdrTypeObjectMember m{};
+    ASSERT_TRUE(QEXCdrTypeObjectMember_initialize_ex(&m, true, false));
+    ASSERT_TRUE(QEXCdrTypeObjectObjectName_initialize(&m.property.name));
+    QEXCdrTypeObjectAnnotationUsage lent[1] = {};
+    ASSERT_TRUE(QEXCdrTypeObjectAnnotationUsageSeq_loan_contiguous(&m.annotation, lent, 1, 1));
+    QEXCdrTypeObjectMember_finalize(&m);
+    EXPECT_TRUE(log.has("QEXCdrTypeObjectAnnotationUsageSeq_set_maximum", "buffer must not be loaned"));
+    EXPECT_EQ(lent, QEXCdrTypeObjectAnnotationUsageSeq_get_contiguous_buffer(&m.annotation));
+    EXPECT_EQ(nullptr, m.property.name);
+    EXPECT_TRUE(QEXCdrTypeObjectAnnotationUsageSeq_unloan(&m.annotation));
+  }
+  {
+    // A type name of 257 characters fails the property copy after the flag and the type id.
+    QEXCdrTypeObjectTypeProperty dst{}, src{};
+    ASSERT_TRUE(QEXCdrTypeObjectTypeProperty_initialize(&dst));
+    src.flag = 2;
+    src.type_id = constructedId(5);
+    src.name = QEXCdrType_allocateString(257);
+    memset(src.name, 't', 257);
+    EXPECT_FALSE(QEXCdrTypeObjectTypeProperty_copy(&dst, &src));
+    EXPECT_EQ(2, dst.flag);
+    EXPECT_EQ(5u, dst.type_id._u.constructed_type_id);
+    EXPECT_STREQ("", dst.name);
+    QEXCdrTypeObjectTypeProperty_finalize(&dst);
+    QEXCdrTypeObjectTypeProperty_finalize(&src);
+  }
   EXPECT_EQ(0, heap.outstanding());
 }
 
