@@ -375,6 +375,7 @@ TEST(TypeObject, AFailureDeepInsideFailsTheEnclosingCopy) {
 
 TEST(TypeObject, LibraryElementsCopyBetweenKinds) {
   HeapBlocks heap;
+  CdrLog log;  // the refusals below log; keep them off the console
   {
     QEXCdrTypeObject src{};
     buildTypeObject(&src, 1);
@@ -606,6 +607,8 @@ TEST(TypeObjectRecords, NamesHoldAtMost256CharactersAndAreFreedOnce) {
   HeapBlocks heap;
   QEXCdrTypeObjectObjectName dst = nullptr, src = nullptr;
   ASSERT_TRUE(QEXCdrTypeObjectObjectName_initialize(&dst));
+  EXPECT_EQ(QEXOsapiHeap_KIND_STRING, QEXOsapiHeap_getBlockHeader(dst)->blockKind);
+  EXPECT_STREQ("", dst);
   src = QEXCdrType_allocateString(257);
   memset(src, 'a', 256);
   EXPECT_TRUE(QEXCdrTypeObjectObjectName_copy(&dst, &src));
@@ -652,6 +655,9 @@ TEST(TypeObjectRecords, AnnotationMemberValuesKeepTheirStringBufferApart) {
     ASSERT_TRUE(QEXCdrTypeObjectAnnotationMemberValue_initialize(&v));
     EXPECT_EQ(1, v._d);
     EXPECT_FALSE(v._u.boolean_value);
+    ASSERT_NE(nullptr, v._u.string_value);
+    EXPECT_EQ(QEXOsapiHeap_KIND_ARRAY, QEXOsapiHeap_getBlockHeader(v._u.string_value)->blockKind);
+    EXPECT_EQ(0u, v._u.string_value[256]);
     QEXCdrTypeObjectAnnotationMemberValue_finalize(&v);
   }
   EXPECT_EQ(0, heap.outstanding());
@@ -720,6 +726,7 @@ TEST(TypeObjectRecords, AnnotationMemberValuesKeepTheirStringBufferApart) {
 
 TEST(TypeObjectRecords, AListTooSmallFailsTheCopyAfterTheFieldsBeforeIt) {
   HeapBlocks heap;
+  CdrLog log;  // the refusals below log; keep them off the console
   QEXCdrTypeObjectAnnotationUsage src{}, dst{};
   ASSERT_TRUE(QEXCdrTypeObjectAnnotationUsage_initialize(&src));
   ASSERT_TRUE(QEXCdrTypeObjectAnnotationUsage_initialize(&dst));
