@@ -94,7 +94,7 @@ bool QEXCdrTypeObjectAnnotationMemberValue_copy(QEXCdrTypeObjectAnnotationMember
       if (length > QEX_CDR_TYPE_OBJECT_NAME_MAX_LENGTH || dst->_u.string_value == nullptr) {
         return false;
       }
-      memcpy(dst->_u.string_value, src->_u.string_value, (static_cast<size_t>(length) + 1) * sizeof(QEXCdrWchar));
+      memmove(dst->_u.string_value, src->_u.string_value, (static_cast<size_t>(length) + 1) * sizeof(QEXCdrWchar));
       break;
     }
     default:

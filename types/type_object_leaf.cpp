@@ -113,7 +113,7 @@ bool QEXCdrTypeObjectObjectName_copy(QEXCdrTypeObjectObjectName *dst, const QEXC
   if (length > QEX_CDR_TYPE_OBJECT_NAME_MAX_LENGTH || *dst == nullptr) {
     return false;
   }
-  memcpy(*dst, *src, length + 1);
+  memmove(*dst, *src, length + 1);  // a value copied onto itself shares the buffer
   return true;
 }
 

@@ -28,56 +28,39 @@ bool checkInvariants(const QEXCdrSequenceHeader *h, const char *method) {
 
 }  // namespace qex_cdr_type_object_sequence
 
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAliasTypeSeq, QEXCdrTypeObjectAliasType, QEXCdrTypeObjectAliasType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationMemberSeq, QEXCdrTypeObjectAnnotationMember,
-                                    QEXCdrTypeObjectAnnotationMember);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationMemberValueSeq, QEXCdrTypeObjectAnnotationMemberValue,
-                                    QEXCdrTypeObjectAnnotationMemberValue);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationTypeSeq, QEXCdrTypeObjectAnnotationType,
-                                    QEXCdrTypeObjectAnnotationType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationUsageMemberSeq, QEXCdrTypeObjectAnnotationUsageMember,
-                                    QEXCdrTypeObjectAnnotationUsageMember);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationUsageSeq, QEXCdrTypeObjectAnnotationUsage,
-                                    QEXCdrTypeObjectAnnotationUsage);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectArrayTypeSeq, QEXCdrTypeObjectArrayType, QEXCdrTypeObjectArrayType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBitSeq, QEXCdrTypeObjectBit, QEXCdrTypeObjectBit);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBitSetTypeSeq, QEXCdrTypeObjectBitSetType, QEXCdrTypeObjectBitSetType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBoundSeq, QEXCdrTypeObjectBound, QEXCdrTypeObjectBound);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectCollectionTypeSeq, QEXCdrTypeObjectCollectionType,
-                                    QEXCdrTypeObjectCollectionType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectEnumeratedConstantSeq, QEXCdrTypeObjectEnumeratedConstant,
-                                    QEXCdrTypeObjectEnumeratedConstant);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectEnumerationTypeSeq, QEXCdrTypeObjectEnumerationType,
-                                    QEXCdrTypeObjectEnumerationType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectLongSeq, QEXCdrTypeObjectLong, QEXCdrTypeObjectLong);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMapTypeSeq, QEXCdrTypeObjectMapType, QEXCdrTypeObjectMapType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberFlagSeq, QEXCdrTypeObjectMemberFlag, QEXCdrTypeObjectMemberFlag);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberIdSeq, QEXCdrTypeObjectMemberId, QEXCdrTypeObjectMemberId);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberPropertySeq, QEXCdrTypeObjectMemberProperty,
-                                    QEXCdrTypeObjectMemberProperty);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberSeq, QEXCdrTypeObjectMember, QEXCdrTypeObjectMember);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectModuleSeq, QEXCdrTypeObjectModule, QEXCdrTypeObjectModule);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectObjectNameSeq, QEXCdrTypeObjectObjectName, QEXCdrTypeObjectObjectName);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectPrimitiveTypeIdSeq, QEXCdrTypeObjectPrimitiveTypeId,
-                                    QEXCdrTypeObjectPrimitiveTypeId);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectSeq, QEXCdrTypeObject, QEXCdrTypeObject);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectSequenceTypeSeq, QEXCdrTypeObjectSequenceType,
-                                    QEXCdrTypeObjectSequenceType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectStringTypeSeq, QEXCdrTypeObjectStringType, QEXCdrTypeObjectStringType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectStructureTypeSeq, QEXCdrTypeObjectStructureType,
-                                    QEXCdrTypeObjectStructureType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeFlagSeq, QEXCdrTypeObjectTypeFlag, QEXCdrTypeObjectTypeFlag);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeIdSeq, QEXCdrTypeObjectTypeId, QEXCdrTypeObjectTypeId);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeKindSeq, QEXCdrTypeObjectTypeKind, QEXCdrTypeObjectTypeKind);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibraryElementKindSeq, QEXCdrTypeObjectTypeLibraryElementKind,
-                                    QEXCdrTypeObjectTypeLibraryElementKind);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibraryElementSeq, QEXCdrTypeObjectTypeLibraryElement,
-                                    QEXCdrTypeObjectTypeLibraryElement);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibrarySeq, QEXCdrTypeObjectTypeLibrary,
-                                    QEXCdrTypeObjectTypeLibrary);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypePropertySeq, QEXCdrTypeObjectTypeProperty,
-                                    QEXCdrTypeObjectTypeProperty);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeSeq, QEXCdrTypeObjectType, QEXCdrTypeObjectType);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectUnionMemberSeq, QEXCdrTypeObjectUnionMember,
-                                    QEXCdrTypeObjectUnionMember);
-QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectUnionTypeSeq, QEXCdrTypeObjectUnionType, QEXCdrTypeObjectUnionType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAliasTypeSeq, QEXCdrTypeObjectAliasType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationMemberSeq, QEXCdrTypeObjectAnnotationMember);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationMemberValueSeq, QEXCdrTypeObjectAnnotationMemberValue);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationTypeSeq, QEXCdrTypeObjectAnnotationType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationUsageMemberSeq, QEXCdrTypeObjectAnnotationUsageMember);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectAnnotationUsageSeq, QEXCdrTypeObjectAnnotationUsage);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectArrayTypeSeq, QEXCdrTypeObjectArrayType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBitSeq, QEXCdrTypeObjectBit);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBitSetTypeSeq, QEXCdrTypeObjectBitSetType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectBoundSeq, QEXCdrTypeObjectBound);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectCollectionTypeSeq, QEXCdrTypeObjectCollectionType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectEnumeratedConstantSeq, QEXCdrTypeObjectEnumeratedConstant);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectEnumerationTypeSeq, QEXCdrTypeObjectEnumerationType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectLongSeq, QEXCdrTypeObjectLong);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMapTypeSeq, QEXCdrTypeObjectMapType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberFlagSeq, QEXCdrTypeObjectMemberFlag);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberIdSeq, QEXCdrTypeObjectMemberId);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberPropertySeq, QEXCdrTypeObjectMemberProperty);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectMemberSeq, QEXCdrTypeObjectMember);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectModuleSeq, QEXCdrTypeObjectModule);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectObjectNameSeq, QEXCdrTypeObjectObjectName);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectPrimitiveTypeIdSeq, QEXCdrTypeObjectPrimitiveTypeId);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectSeq, QEXCdrTypeObject);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectSequenceTypeSeq, QEXCdrTypeObjectSequenceType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectStringTypeSeq, QEXCdrTypeObjectStringType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectStructureTypeSeq, QEXCdrTypeObjectStructureType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeFlagSeq, QEXCdrTypeObjectTypeFlag);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeIdSeq, QEXCdrTypeObjectTypeId);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeKindSeq, QEXCdrTypeObjectTypeKind);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibraryElementKindSeq, QEXCdrTypeObjectTypeLibraryElementKind);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibraryElementSeq, QEXCdrTypeObjectTypeLibraryElement);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeLibrarySeq, QEXCdrTypeObjectTypeLibrary);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypePropertySeq, QEXCdrTypeObjectTypeProperty);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectTypeSeq, QEXCdrTypeObjectType);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectUnionMemberSeq, QEXCdrTypeObjectUnionMember);
+QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(QEXCdrTypeObjectUnionTypeSeq, QEXCdrTypeObjectUnionType);

@@ -583,12 +583,12 @@ struct Ops {
   bool FAMILY##_to_array(FAMILY *self, ELEMENT *array, int32_t length);                                 \
   bool FAMILY##_unloan(FAMILY *self)
 
-// Defines the 27 operations of family FAMILY over the value operations of ELEMENT (ELEMENT_PREFIX
-// is the element's function prefix: ELEMENT_PREFIX##_initialize_ex, _copy and _finalize_ex).
-#define QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(FAMILY, ELEMENT, ELEMENT_PREFIX)                            \
+// Defines the 27 operations of family FAMILY over the value operations of ELEMENT
+// (ELEMENT##_initialize_ex, ELEMENT##_copy and ELEMENT##_finalize_ex).
+#define QEX_CDR_TYPE_OBJECT_SEQUENCE_DEFINE(FAMILY, ELEMENT)                                            \
   namespace {                                                                                           \
-  using FAMILY##_Ops = qex_cdr_type_object_sequence::Ops<ELEMENT, &ELEMENT_PREFIX##_initialize_ex,      \
-                                                         &ELEMENT_PREFIX##_copy, &ELEMENT_PREFIX##_finalize_ex>; \
+  using FAMILY##_Ops = qex_cdr_type_object_sequence::Ops<ELEMENT, &ELEMENT##_initialize_ex, &ELEMENT##_copy, \
+                                                         &ELEMENT##_finalize_ex>;                             \
   constexpr QEXCdrTypeObjectSequenceNames FAMILY##_names = {                                            \
       #FAMILY "_copy", #FAMILY "_copy_no_alloc", #FAMILY "_copy_no_allocI", #FAMILY "_ensure_length",   \
       #FAMILY "_from_array", #FAMILY "_get", #FAMILY "_get_contiguous_bufferI",                         \

@@ -298,6 +298,9 @@ TEST(TypeObject, AWholeTypeObjectCopiesFieldByFieldAndReleasesEveryBlock) {
     EXPECT_EQ(2, QEXCdrTypeObjectAnnotationUsageSeq_get_length(&types[0]._u.structure_type.annotation));
     EXPECT_EQ(5, QEXCdrTypeObjectEnumeratedConstantSeq_get_length(&types[1]._u.enumeration_type.constant));
     EXPECT_EQ(4, QEXCdrTypeObjectUnionMemberSeq_get_length(&types[2]._u.union_type.member));
+    // A TypeObject copied onto itself stays as it was.
+    EXPECT_TRUE(QEXCdrTypeObject_copy(&src, &src));
+    EXPECT_TRUE(sameLibrary(src.library, dst.library));
     QEXCdrTypeObject_finalize(&src);
     QEXCdrTypeObject_finalize(&dst);
     EXPECT_EQ(nullptr, src.library);
