@@ -577,6 +577,17 @@ TEST(TypeObjectRecords, GetValues) {
   }
   EXPECT_EQ((std::vector<int>{16, 23, 17, 15, 14, 20, 18, 19, 22, 21, 24}), got);
 
+  // Grown slots hold the records' initial values.
+  QEXCdrTypeObjectTypeFlagSeq grownFlags{};
+  ASSERT_TRUE(QEXCdrTypeObjectTypeFlagSeq_set_maximum(&grownFlags, 3));
+  EXPECT_EQ(1, QEXCdrTypeObjectTypeFlagSeq_get_contiguous_buffer(&grownFlags)[2]);
+  QEXCdrTypeObjectTypeIdSeq grownIds{};
+  ASSERT_TRUE(QEXCdrTypeObjectTypeIdSeq_set_maximum(&grownIds, 2));
+  EXPECT_EQ(14, QEXCdrTypeObjectTypeIdSeq_get_contiguous_buffer(&grownIds)[1]._d);
+  EXPECT_EQ(0u, QEXCdrTypeObjectTypeIdSeq_get_contiguous_buffer(&grownIds)[1]._u.constructed_type_id);
+  QEXCdrTypeObjectTypeFlagSeq_finalize(&grownFlags);
+  QEXCdrTypeObjectTypeIdSeq_finalize(&grownIds);
+
   QEXCdrTypeObjectTypeFlag lentBuffer[3] = {};
   QEXCdrTypeObjectTypeFlagSeq lentFlags{};
   ASSERT_TRUE(QEXCdrTypeObjectTypeFlagSeq_loan_contiguous(&lentFlags, lentBuffer, 0, 3));
