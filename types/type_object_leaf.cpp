@@ -74,14 +74,8 @@ bool QEXCdrTypeObjectTypeFlag_getValues(QEXCdrTypeObjectTypeFlagSeq *values) {
 }
 
 bool QEXCdrTypeObjectTypeLibraryElementKind_getValues(QEXCdrTypeObjectTypeLibraryElementKindSeq *values) {
-  static const QEXCdrTypeObjectTypeLibraryElementKind list[] = {
-      QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT,     QEX_CDR_TYPE_OBJECT_ANNOTATION_TYPE_ELEMENT,
-      QEX_CDR_TYPE_OBJECT_ARRAY_TYPE_ELEMENT,     QEX_CDR_TYPE_OBJECT_BITSET_TYPE_ELEMENT,
-      QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT, QEX_CDR_TYPE_OBJECT_MAP_TYPE_ELEMENT,
-      QEX_CDR_TYPE_OBJECT_SEQUENCE_TYPE_ELEMENT,  QEX_CDR_TYPE_OBJECT_STRING_TYPE_ELEMENT,
-      QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT, QEX_CDR_TYPE_OBJECT_UNION_TYPE_ELEMENT,
-      QEX_CDR_TYPE_OBJECT_MODULE_ELEMENT};
-  return fillValues(values, list, 11, &QEXCdrTypeObjectTypeLibraryElementKindSeq_set_maximum,
+  return fillValues(values, qex_cdr_type_object_value::kElementKinds, 11,
+                    &QEXCdrTypeObjectTypeLibraryElementKindSeq_set_maximum,
                     &QEXCdrTypeObjectTypeLibraryElementKindSeq_set_length,
                     &QEXCdrTypeObjectTypeLibraryElementKindSeq_get_contiguous_buffer);
 }

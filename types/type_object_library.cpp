@@ -8,14 +8,7 @@ namespace {
 
 constexpr const char *kLibraryTypeName = "QEXCdrTypeObjectTypeLibrary";
 
-// The kinds in their declaration order.
-constexpr QEXCdrTypeObjectTypeLibraryElementKind kKinds[] = {
-    QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT,       QEX_CDR_TYPE_OBJECT_ANNOTATION_TYPE_ELEMENT,
-    QEX_CDR_TYPE_OBJECT_ARRAY_TYPE_ELEMENT,       QEX_CDR_TYPE_OBJECT_BITSET_TYPE_ELEMENT,
-    QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT, QEX_CDR_TYPE_OBJECT_MAP_TYPE_ELEMENT,
-    QEX_CDR_TYPE_OBJECT_SEQUENCE_TYPE_ELEMENT,    QEX_CDR_TYPE_OBJECT_STRING_TYPE_ELEMENT,
-    QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT,   QEX_CDR_TYPE_OBJECT_UNION_TYPE_ELEMENT,
-    QEX_CDR_TYPE_OBJECT_MODULE_ELEMENT};
+using qex_cdr_type_object_value::kElementKinds;
 
 // The value operations of one arm, over the arm's storage (every arm starts the element's storage).
 struct ArmOperations {
@@ -92,8 +85,8 @@ bool copyOwnedLibrary(QEXCdrTypeObjectTypeLibrary *dst, const QEXCdrTypeObjectTy
 }  // namespace
 
 QEXCdrTypeObjectTypeLibraryElementKind QEXCdrTypeObjectTypeLibraryElement_getDefaultDiscriminator() {
-  QEXCdrTypeObjectTypeLibraryElementKind smallest = kKinds[0];
-  for (QEXCdrTypeObjectTypeLibraryElementKind kind : kKinds) {
+  QEXCdrTypeObjectTypeLibraryElementKind smallest = kElementKinds[0];
+  for (QEXCdrTypeObjectTypeLibraryElementKind kind : kElementKinds) {
     if (kind < smallest) {
       smallest = kind;
     }
@@ -102,7 +95,7 @@ QEXCdrTypeObjectTypeLibraryElementKind QEXCdrTypeObjectTypeLibraryElement_getDef
 }
 
 bool QEXCdrTypeObjectTypeLibraryElement_isDiscriminatorValid(QEXCdrTypeObjectTypeLibraryElementKind kind) {
-  for (QEXCdrTypeObjectTypeLibraryElementKind k : kKinds) {
+  for (QEXCdrTypeObjectTypeLibraryElementKind k : kElementKinds) {
     if (k == kind) {
       return true;
     }

@@ -110,24 +110,21 @@ struct Ops {
     return h->_contiguous_buffer != nullptr ? &contiguous(h)[i] : nullptr;
   }
 
-  static int32_t get_length(QEXCdrSequenceHeader *h, const QEXCdrTypeObjectSequenceNames &n) {
+  // The length or the maximum: 0 for a null sequence; a raw record is initialized first.
+  static int32_t readCount(QEXCdrSequenceHeader *h, uint32_t QEXCdrSequenceHeader::*field, const char *method) {
     if (h == nullptr) {
-      QEX_TOSEQ_LOG(n.get_length, &QEX_LOG_ADD_FAILURE_s, "self");
+      QEX_TOSEQ_LOG(method, &QEX_LOG_ADD_FAILURE_s, "self");
       return 0;
     }
     initializeIfRaw(h);
-    (void)checkInvariants(h, n.get_length);
-    return static_cast<int32_t>(h->_length);
+    (void)checkInvariants(h, method);
+    return static_cast<int32_t>(h->*field);
   }
-
+  static int32_t get_length(QEXCdrSequenceHeader *h, const QEXCdrTypeObjectSequenceNames &n) {
+    return readCount(h, &QEXCdrSequenceHeader::_length, n.get_length);
+  }
   static int32_t get_maximum(QEXCdrSequenceHeader *h, const QEXCdrTypeObjectSequenceNames &n) {
-    if (h == nullptr) {
-      QEX_TOSEQ_LOG(n.get_maximum, &QEX_LOG_ADD_FAILURE_s, "self");
-      return 0;
-    }
-    initializeIfRaw(h);
-    (void)checkInvariants(h, n.get_maximum);
-    return static_cast<int32_t>(h->_maximum);
+    return readCount(h, &QEXCdrSequenceHeader::_maximum, n.get_maximum);
   }
 
   static bool initialize(QEXCdrSequenceHeader *h, const QEXCdrTypeObjectSequenceNames &n) {
@@ -248,17 +245,25 @@ struct Ops {
     return checkInvariants(dst, n.copy_no_allocI);
   }
 
-  static bool copy_no_alloc(QEXCdrSequenceHeader *dst, const QEXCdrSequenceHeader *src,
-                            const QEXCdrTypeObjectSequenceNames &n) {
+  // The arguments of the two copies: both present; a raw destination is initialized.
+  static bool copyArguments(QEXCdrSequenceHeader *dst, const QEXCdrSequenceHeader *src, const char *method) {
     if (dst == nullptr) {
-      QEX_TOSEQ_LOG(n.copy_no_alloc, &QEX_LOG_ANY_FAILURE_s, "self");
+      QEX_TOSEQ_LOG(method, &QEX_LOG_ANY_FAILURE_s, "self");
       return false;
     }
     if (src == nullptr) {
-      QEX_TOSEQ_LOG(n.copy_no_alloc, &QEX_LOG_ANY_FAILURE_s, "src");
+      QEX_TOSEQ_LOG(method, &QEX_LOG_ANY_FAILURE_s, "src");
       return false;
     }
     initializeIfRaw(dst);
+    return true;
+  }
+
+  static bool copy_no_alloc(QEXCdrSequenceHeader *dst, const QEXCdrSequenceHeader *src,
+                            const QEXCdrTypeObjectSequenceNames &n) {
+    if (!copyArguments(dst, src, n.copy_no_alloc)) {
+      return false;
+    }
     if (!dst->_owned && sourceLength(src) > dst->_maximum) {
       QEX_TOSEQ_LOG(n.copy_no_alloc, &QEX_LOG_ANY_FAILURE_s, "owner");
       return false;
@@ -271,16 +276,7 @@ struct Ops {
 
   static QEXCdrSequenceHeader *copy(QEXCdrSequenceHeader *dst, const QEXCdrSequenceHeader *src,
                                     const QEXCdrTypeObjectSequenceNames &n) {
-    if (dst == nullptr) {
-      QEX_TOSEQ_LOG(n.copy, &QEX_LOG_ANY_FAILURE_s, "self");
-      return nullptr;
-    }
-    if (src == nullptr) {
-      QEX_TOSEQ_LOG(n.copy, &QEX_LOG_ANY_FAILURE_s, "src");
-      return nullptr;
-    }
-    initializeIfRaw(dst);
-    if (!checkInvariants(dst, n.copy)) {
+    if (!copyArguments(dst, src, n.copy) || !checkInvariants(dst, n.copy)) {
       return nullptr;
     }
     if (dst->_maximum < sourceLength(src) &&

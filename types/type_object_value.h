@@ -5,6 +5,15 @@
 
 namespace qex_cdr_type_object_value {
 
+// The kinds of library element in their declaration order.
+inline constexpr QEXCdrTypeObjectTypeLibraryElementKind kElementKinds[] = {
+    QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT,       QEX_CDR_TYPE_OBJECT_ANNOTATION_TYPE_ELEMENT,
+    QEX_CDR_TYPE_OBJECT_ARRAY_TYPE_ELEMENT,       QEX_CDR_TYPE_OBJECT_BITSET_TYPE_ELEMENT,
+    QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT, QEX_CDR_TYPE_OBJECT_MAP_TYPE_ELEMENT,
+    QEX_CDR_TYPE_OBJECT_SEQUENCE_TYPE_ELEMENT,    QEX_CDR_TYPE_OBJECT_STRING_TYPE_ELEMENT,
+    QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT,   QEX_CDR_TYPE_OBJECT_UNION_TYPE_ELEMENT,
+    QEX_CDR_TYPE_OBJECT_MODULE_ELEMENT};
+
 // A list member of a record, set up as every record sets up its lists: with allocateMemory an empty
 // owning list whose element-pointers flag is allocatePointers and whose one slot is initialized
 // (false when that slot cannot be made); without it the length becomes 0 and the buffer stays.

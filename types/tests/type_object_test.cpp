@@ -309,12 +309,25 @@ TEST(TypeObject, AWholeTypeObjectCopiesFieldByFieldAndReleasesEveryBlock) {
   EXPECT_EQ(0, heap.outstanding());
 }
 
-TEST(TypeObject, GrowingPopulatedListsKeepsWhatTheElementsHold) {
+// A TypeObject built by hand, released (to the last heap block) after the test.
+class BuiltTypeObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buildTypeObject(&to, 1);
+    types = innerTypes(&to);
+    s = &types[0]._u.structure_type;
+  }
+  void TearDown() override {
+    QEXCdrTypeObject_finalize(&to);
+    EXPECT_EQ(0, heap.outstanding());
+  }
   HeapBlocks heap;
   QEXCdrTypeObject to{};
-  buildTypeObject(&to, 1);
-  QEXCdrTypeObjectTypeLibraryElement *types = innerTypes(&to);
-  QEXCdrTypeObjectStructureType *s = &types[0]._u.structure_type;
+  QEXCdrTypeObjectTypeLibraryElement *types = nullptr;
+  QEXCdrTypeObjectStructureType *s = nullptr;
+};
+
+TEST_F(BuiltTypeObject, GrowingPopulatedListsKeepsWhatTheElementsHold) {
 
   ASSERT_TRUE(QEXCdrTypeObjectMemberSeq_set_maximum(&s->member, 4));
   QEXCdrTypeObjectMember *key = QEXCdrTypeObjectMemberSeq_get_reference(&s->member, 0);
@@ -339,8 +352,6 @@ TEST(TypeObject, GrowingPopulatedListsKeepsWhatTheElementsHold) {
   EXPECT_EQ(QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT, types[5]._d);  // new slots: the default kind
   ASSERT_TRUE(QEXCdrTypeObjectTypeLibraryElementSeq_set_maximum(elements, 2));  // shrinking drops the union
   EXPECT_EQ(2, QEXCdrTypeObjectTypeLibraryElementSeq_get_length(elements));
-  QEXCdrTypeObject_finalize(&to);
-  EXPECT_EQ(0, heap.outstanding());
 }
 
 TEST(TypeObject, AFailureDeepInsideFailsTheEnclosingCopy) {
@@ -445,12 +456,7 @@ TEST(TypeObject, InitializingWithBothFlagsEndsAndReleasesEverything) {
   EXPECT_EQ(0, heap.outstanding());
 }
 
-TEST(TypeObject, ResetsWithoutMemoryKeepBuffersAndTheLiveKind) {
-  HeapBlocks heap;
-  QEXCdrTypeObject to{};
-  buildTypeObject(&to, 1);
-  QEXCdrTypeObjectTypeLibraryElement *types = innerTypes(&to);
-  QEXCdrTypeObjectStructureType *s = &types[0]._u.structure_type;
+TEST_F(BuiltTypeObject, ResetsWithoutMemoryKeepBuffersAndTheLiveKind) {
   void *members = s->member._contiguous_buffer;
   ASSERT_TRUE(QEXCdrTypeObjectStructureType_initialize_ex(s, false, false));
   EXPECT_EQ(0, QEXCdrTypeObjectMemberSeq_get_length(&s->member));
@@ -471,8 +477,6 @@ TEST(TypeObject, ResetsWithoutMemoryKeepBuffersAndTheLiveKind) {
   EXPECT_EQ(14, zero.the_type._d);
   EXPECT_FALSE(QEXCdrTypeObject_copy(&zero, &to));
   EXPECT_FALSE(QEXCdrTypeObject_copy(&to, &zero));
-  QEXCdrTypeObject_finalize(&to);
-  EXPECT_EQ(0, heap.outstanding());
 }
 
 TEST(TypeObject, ModulesAndTypeObjectsKeepTheirLibraryWithoutDeletePointers) {
