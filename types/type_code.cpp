@@ -394,6 +394,69 @@ const QEXCdrTypeCodeRepresentation *staticRepresentation(const QEXCdrTypeCodeMem
   return m->_representations == nullptr ? nullptr : &m->_representations[repIndex];
 }
 
+// A field of the type code itself, from the record or from the parsed bytes, after the kind check;
+// a kind that has one fixed answer (a struct's modifier and base) gives it.
+template <typename T, typename FromRecord, typename FromStream>
+int headerField(const char *method, const QEXCdrTypeCode *self, Kinds kinds, T *out, FromRecord fromRecord,
+                FromStream fromStream, QEXCdrTCKind fixedKind = QEX_CDR_TK_NULL, T fixedAnswer = T()) {
+  QEXCdrTCKind kind;
+  if (!kindAccepted(method, self, kinds, &kind)) {
+    return 0;
+  }
+  if (kind == fixedKind) {
+    *out = fixedAnswer;
+    return 1;
+  }
+  if (!isStreamForm(self)) {
+    *out = fromRecord(self);
+    return 1;
+  }
+  StreamTypeCode h;
+  if (!parseStream(self, &h)) {
+    return 0;
+  }
+  *out = fromStream(h);
+  return 1;
+}
+
+// The nested type of the type code (element, aliased, discriminator or base type).
+const QEXCdrTypeCode *headerType(const char *method, const QEXCdrTypeCode *self, Kinds kinds,
+                                 QEXCdrTCKind fixedKind = QEX_CDR_TK_NULL, const QEXCdrTypeCode *fixedAnswer = nullptr) {
+  const QEXCdrTypeCode *type = nullptr;
+  return headerField(
+             method, self, kinds, &type, [](const QEXCdrTypeCode *r) -> const QEXCdrTypeCode * { return r->_typeCode; },
+             [](const StreamTypeCode &h) { return h.type; }, fixedKind, fixedAnswer)
+             ? type
+             : nullptr;
+}
+
+// A field of member i, from its record (through the record's own accessor) or from its bytes,
+// after the kind, count and index checks.
+// A kind whose members all have one fixed answer (a union's flags, a struct's visibility) gives it.
+template <typename T, typename FromRecord, typename FromStream>
+int memberField(const char *method, const QEXCdrTypeCode *self, int32_t memberIndex, Kinds kinds, T *out,
+                FromRecord fromRecord, FromStream fromStream, const char *countText = COUNT_FAILED,
+                QEXCdrTCKind fixedKind = QEX_CDR_TK_NULL, T fixedAnswer = T()) {
+  QEXCdrTCKind kind;
+  if (!memberAccepted(method, self, memberIndex, kinds, &kind, countText)) {
+    return 0;
+  }
+  if (kind == fixedKind) {
+    *out = fixedAnswer;
+    return 1;
+  }
+  if (!isStreamForm(self)) {
+    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
+    return m != nullptr && fromRecord(m, out);
+  }
+  StreamMember m;
+  if (!streamMember(self, memberIndex, &m)) {
+    return 0;
+  }
+  *out = fromStream(m);
+  return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -513,58 +576,36 @@ const QEXCdrTypeCodeMember *QEXCdrTypeCode_get_member(const QEXCdrTypeCode *self
 const char *QEXCdrTypeCode_get_member_name(const QEXCdrTypeCode *self, int32_t memberIndex) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_name";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0), return nullptr);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex,
-                      {QEX_CDR_TK_UNION, QEX_CDR_TK_STRUCT, QEX_CDR_TK_ENUM, QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE},
-                      &kind)) {
-    return nullptr;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m == nullptr ? nullptr : QEXCdrTypeCodeMember_get_name(m);
-  }
-  StreamMember m;
-  return streamMember(self, memberIndex, &m) ? m.name : nullptr;
+  const char *name = nullptr;
+  return memberField(
+             METHOD, self, memberIndex,
+             {QEX_CDR_TK_UNION, QEX_CDR_TK_STRUCT, QEX_CDR_TK_ENUM, QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE}, &name,
+             [](const QEXCdrTypeCodeMember *m, const char **out) { return (*out = QEXCdrTypeCodeMember_get_name(m)) != nullptr; },
+             [](const StreamMember &m) { return m.name; })
+             ? name
+             : nullptr;
 }
 
 const QEXCdrTypeCode *QEXCdrTypeCode_get_member_type(const QEXCdrTypeCode *self, int32_t memberIndex) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_type";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0), return nullptr);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_STRUCT, QEX_CDR_TK_UNION, QEX_CDR_TK_VALUE}, &kind)) {
-    return nullptr;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m == nullptr ? nullptr : QEXCdrTypeCodeMember_get_type(m);
-  }
-  StreamMember m;
-  return streamMember(self, memberIndex, &m) ? m.type : nullptr;
+  const QEXCdrTypeCode *type = nullptr;
+  return memberField(
+             METHOD, self, memberIndex, {QEX_CDR_TK_STRUCT, QEX_CDR_TK_UNION, QEX_CDR_TK_VALUE}, &type,
+             [](const QEXCdrTypeCodeMember *m, const QEXCdrTypeCode **out) {
+               return (*out = QEXCdrTypeCodeMember_get_type(m)) != nullptr;
+             },
+             [](const StreamMember &m) { return m.type; })
+             ? type
+             : nullptr;
 }
 
 int QEXCdrTypeCode_get_member_flags(const QEXCdrTypeCode *self, int32_t memberIndex, uint8_t *memberFlags) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_flags";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || memberFlags==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex,
-                      {QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_UNION}, &kind,
-                      "!QEXCdrTypeCode_get_member_countFunc(self, &memberCount)")) {
-    return 0;
-  }
-  if (kind == QEX_CDR_TK_UNION) {
-    *memberFlags = 0;
-    return 1;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_get_flags(m, memberFlags);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *memberFlags = m.flags;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_UNION},
+                     memberFlags, &QEXCdrTypeCodeMember_get_flags, [](const StreamMember &m) { return m.flags; },
+                     "!QEXCdrTypeCode_get_member_countFunc(self, &memberCount)", QEX_CDR_TK_UNION, uint8_t{0});
 }
 
 int QEXCdrTypeCode_is_member_key(const QEXCdrTypeCode *self, int32_t memberIndex, uint8_t *isKey) {
@@ -591,39 +632,15 @@ int QEXCdrTypeCode_is_member_required(const QEXCdrTypeCode *self, int32_t member
 int QEXCdrTypeCode_is_member_pointer(const QEXCdrTypeCode *self, int32_t memberIndex, uint8_t *isPointer) {
   static const char *const METHOD = "QEXCdrTypeCode_is_member_pointer";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || isPointer==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_UNION, QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_is_pointer(m, isPointer);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *isPointer = m.isPointer;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_UNION, QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE}, isPointer,
+                     &QEXCdrTypeCodeMember_is_pointer, [](const StreamMember &m) { return m.isPointer; });
 }
 
 int QEXCdrTypeCode_get_member_bitfield_bits(const QEXCdrTypeCode *self, int32_t memberIndex, int16_t *bits) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_bitfield_bits";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || bits==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_get_bitfield_bits(m, bits);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *bits = m.bits;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_STRUCT, QEX_CDR_TK_VALUE}, bits,
+                     &QEXCdrTypeCodeMember_get_bitfield_bits, [](const StreamMember &m) { return m.bits; });
 }
 
 int QEXCdrTypeCode_is_member_bitfield(const QEXCdrTypeCode *self, int32_t memberIndex, uint8_t *isBitField) {
@@ -639,43 +656,16 @@ int QEXCdrTypeCode_is_member_bitfield(const QEXCdrTypeCode *self, int32_t member
 int QEXCdrTypeCode_get_member_visibility(const QEXCdrTypeCode *self, int32_t memberIndex, int16_t *visibility) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_visibility";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || visibility==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_VALUE, QEX_CDR_TK_STRUCT, QEX_CDR_TK_SPARSE}, &kind)) {
-    return 0;
-  }
-  if (kind == QEX_CDR_TK_STRUCT) {
-    *visibility = QEX_CDR_PUBLIC_MEMBER;
-    return 1;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_get_visibility(m, visibility);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *visibility = m.visibility;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_VALUE, QEX_CDR_TK_STRUCT, QEX_CDR_TK_SPARSE}, visibility,
+                     &QEXCdrTypeCodeMember_get_visibility, [](const StreamMember &m) { return m.visibility; },
+                     COUNT_FAILED, QEX_CDR_TK_STRUCT, QEX_CDR_PUBLIC_MEMBER);
 }
 
 int QEXCdrTypeCode_get_member_label_count(const QEXCdrTypeCode *self, int32_t memberIndex, uint32_t *labelCount) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_label_count";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || labelCount==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_UNION}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_get_label_count(m, labelCount);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *labelCount = m.labelCount;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_UNION}, labelCount, &QEXCdrTypeCodeMember_get_label_count,
+                     [](const StreamMember &m) { return m.labelCount; });
 }
 
 int QEXCdrTypeCode_get_member_label(const QEXCdrTypeCode *self, int32_t memberIndex, int32_t labelIndex,
@@ -710,20 +700,8 @@ int QEXCdrTypeCode_get_member_label(const QEXCdrTypeCode *self, int32_t memberIn
 int QEXCdrTypeCode_get_member_ordinal(const QEXCdrTypeCode *self, int32_t memberIndex, int32_t *ordinal) {
   static const char *const METHOD = "QEXCdrTypeCode_get_member_ordinal";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || ordinal==((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!memberAccepted(METHOD, self, memberIndex, {QEX_CDR_TK_ENUM}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    const QEXCdrTypeCodeMember *m = staticMember(self, memberIndex);
-    return m != nullptr && QEXCdrTypeCodeMember_get_ordinal(m, ordinal);
-  }
-  StreamMember m;
-  if (!streamMember(self, memberIndex, &m)) {
-    return 0;
-  }
-  *ordinal = m.ordinal;
-  return 1;
+  return memberField(METHOD, self, memberIndex, {QEX_CDR_TK_ENUM}, ordinal, &QEXCdrTypeCodeMember_get_ordinal,
+                     [](const StreamMember &m) { return m.ordinal; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -950,20 +928,9 @@ int QEXCdrTypeCode_get_length(const QEXCdrTypeCode *self, uint32_t *length) {
 int QEXCdrTypeCode_get_array_dimension_count(const QEXCdrTypeCode *self, uint32_t *dimensionCount) {
   static const char *const METHOD = "QEXCdrTypeCode_get_array_dimension_count";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || dimensionCount == ((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_ARRAY}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    *dimensionCount = self->_dimensionCount;
-    return 1;
-  }
-  StreamTypeCode h;
-  if (!parseStream(self, &h)) {
-    return 0;
-  }
-  *dimensionCount = h.dimensionCount;
-  return 1;
+  return headerField(METHOD, self, {QEX_CDR_TK_ARRAY}, dimensionCount,
+                     [](const QEXCdrTypeCode *r) { return r->_dimensionCount; },
+                     [](const StreamTypeCode &h) { return h.dimensionCount; });
 }
 
 int QEXCdrTypeCode_get_array_dimension(const QEXCdrTypeCode *self, int32_t index, uint32_t *dimension) {
@@ -1003,107 +970,43 @@ int QEXCdrTypeCode_get_array_dimension(const QEXCdrTypeCode *self, int32_t index
 const QEXCdrTypeCode *QEXCdrTypeCode_get_content_type(const QEXCdrTypeCode *self) {
   static const char *const METHOD = "QEXCdrTypeCode_get_content_type";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0), return nullptr);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_SEQUENCE, QEX_CDR_TK_ARRAY, QEX_CDR_TK_ALIAS}, &kind)) {
-    return nullptr;
-  }
-  if (!isStreamForm(self)) {
-    return self->_typeCode;
-  }
-  StreamTypeCode h;
-  return parseStream(self, &h) ? h.type : nullptr;
+  return headerType(METHOD, self, {QEX_CDR_TK_SEQUENCE, QEX_CDR_TK_ARRAY, QEX_CDR_TK_ALIAS});
 }
 
 const QEXCdrTypeCode *QEXCdrTypeCode_get_concrete_base_type(const QEXCdrTypeCode *self) {
   static const char *const METHOD = "QEXCdrTypeCode_get_concrete_base_type";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0), return nullptr);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_STRUCT}, &kind)) {
-    return nullptr;
-  }
-  if (kind == QEX_CDR_TK_STRUCT) {
-    return &QEX_CDR_NULL_TYPE_CODE;
-  }
-  if (!isStreamForm(self)) {
-    return self->_typeCode;
-  }
-  StreamTypeCode h;
-  return parseStream(self, &h) ? h.type : nullptr;
+  // A struct's type field is never read as a base.
+  return headerType(METHOD, self, {QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_STRUCT}, QEX_CDR_TK_STRUCT,
+                    &QEX_CDR_NULL_TYPE_CODE);
 }
 
 int QEXCdrTypeCode_get_type_modifier(const QEXCdrTypeCode *self, int16_t *modifier) {
   static const char *const METHOD = "QEXCdrTypeCode_get_type_modifier";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || modifier == ((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_STRUCT}, &kind)) {
-    return 0;
-  }
-  if (kind == QEX_CDR_TK_STRUCT) {
-    *modifier = QEX_CDR_VM_NONE;
-    return 1;
-  }
-  if (!isStreamForm(self)) {
-    *modifier = self->_typeModifier;
-    return 1;
-  }
-  StreamTypeCode h;
-  if (!parseStream(self, &h)) {
-    return 0;
-  }
-  *modifier = h.modifier;
-  return 1;
+  return headerField(METHOD, self, {QEX_CDR_TK_VALUE, QEX_CDR_TK_SPARSE, QEX_CDR_TK_STRUCT}, modifier,
+                     [](const QEXCdrTypeCode *r) { return r->_typeModifier; },
+                     [](const StreamTypeCode &h) { return h.modifier; }, QEX_CDR_TK_STRUCT, QEX_CDR_VM_NONE);
 }
 
 int QEXCdrTypeCode_get_default_index(const QEXCdrTypeCode *self, int32_t *index) {
   static const char *const METHOD = "QEXCdrTypeCode_get_default_index";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || index == ((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_UNION}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    *index = self->_defaultIndex;
-    return 1;
-  }
-  StreamTypeCode h;
-  if (!parseStream(self, &h)) {
-    return 0;
-  }
-  *index = h.defaultIndex;
-  return 1;
+  return headerField(METHOD, self, {QEX_CDR_TK_UNION}, index, [](const QEXCdrTypeCode *r) { return r->_defaultIndex; },
+                     [](const StreamTypeCode &h) { return h.defaultIndex; });
 }
 
 const QEXCdrTypeCode *QEXCdrTypeCode_get_discriminator_label(const QEXCdrTypeCode *self) {
   static const char *const METHOD = "QEXCdrTypeCode_get_discriminator_label";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0), return nullptr);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_UNION}, &kind)) {
-    return nullptr;
-  }
-  if (!isStreamForm(self)) {
-    return self->_typeCode;
-  }
-  StreamTypeCode h;
-  return parseStream(self, &h) ? h.type : nullptr;
+  return headerType(METHOD, self, {QEX_CDR_TK_UNION});
 }
 
 int QEXCdrTypeCode_is_alias_pointer(const QEXCdrTypeCode *self, uint8_t *isPointer) {
   static const char *const METHOD = "QEXCdrTypeCode_is_alias_pointer";
   QEXCdr_preconditionIn(TC, METHOD, self == ((void *)0) || isPointer == ((void *)0), return 0);
-  QEXCdrTCKind kind;
-  if (!kindAccepted(METHOD, self, {QEX_CDR_TK_ALIAS}, &kind)) {
-    return 0;
-  }
-  if (!isStreamForm(self)) {
-    *isPointer = self->_isPointer;
-    return 1;
-  }
-  StreamTypeCode h;
-  if (!parseStream(self, &h)) {
-    return 0;
-  }
-  *isPointer = h.isPointer;
-  return 1;
+  return headerField(METHOD, self, {QEX_CDR_TK_ALIAS}, isPointer, [](const QEXCdrTypeCode *r) { return r->_isPointer; },
+                     [](const StreamTypeCode &h) { return h.isPointer; });
 }
 
 int QEXCdrTypeCode_is_indexed(const QEXCdrTypeCode *self, uint8_t *isIndexed) {

@@ -41,6 +41,31 @@ int equalNested(const QEXCdrTypeCode *a, const QEXCdrTypeCode *b, uint8_t *equal
     if ((VA) != (VB)) return 1;                 \
   } while (0)
 
+// Two counts that were read (the first must be above 0), then each pair of items in order:
+// 0 when a query failed, else 1 with *differ telling whether a difference was found.
+template <typename Count, typename Item>
+int equalCounted(bool counted, Count a, Count b, Item sameItem, bool *differ) {
+  *differ = false;
+  if (!counted || a == 0) {
+    return 0;
+  }
+  if (a != b) {
+    *differ = true;
+    return 1;
+  }
+  for (Count j = 0; j < a; ++j) {
+    bool same = false;
+    if (!sameItem(j, &same)) {
+      return 0;
+    }
+    if (!same) {
+      *differ = true;
+      return 1;
+    }
+  }
+  return 1;
+}
+
 int equalMembers(const QEXCdrTypeCode *a, const QEXCdrTypeCode *b, QEXCdrTCKind kind, uint8_t *equal,
                  int32_t depth) {
   uint32_t ca = 0, cb = 0;
@@ -90,38 +115,44 @@ int equalMembers(const QEXCdrTypeCode *a, const QEXCdrTypeCode *b, QEXCdrTCKind 
       QEXCDR_EQ_QUERY(QEXCdrTypeCode_get_member_visibility(a, i, &va), QEXCdrTypeCode_get_member_visibility(b, i, &vb),
                       va, vb);
     }
+    bool differ = false;
     if (kind == QEX_CDR_TK_SPARSE) {
       uint16_t ra = 0, rb = 0;
-      if (!QEXCdrTypeCode_get_representation_count(a, i, &ra) || ra == 0 ||
-          !QEXCdrTypeCode_get_representation_count(b, i, &rb)) {
+      const bool counted = QEXCdrTypeCode_get_representation_count(a, i, &ra) &&
+                           QEXCdrTypeCode_get_representation_count(b, i, &rb);
+      auto sameRepresentation = [&](uint16_t j, bool *same) {
+        if (!QEXCdrTypeCode_equalRepresentation(a, b, i, j, equal)) {
+          return false;
+        }
+        *same = *equal != 0;
+        *equal = 0;
+        return true;
+      };
+      if (!equalCounted(counted, ra, rb, sameRepresentation, &differ)) {
         return 0;
       }
-      if (ra != rb) {
+      if (differ) {
         return 1;
-      }
-      for (int32_t j = 0; j < ra; ++j) {
-        if (!QEXCdrTypeCode_equalRepresentation(a, b, i, j, equal)) {
-          return 0;
-        }
-        if (!*equal) {
-          return 1;
-        }
-        *equal = 0;
       }
     }
     if (kind == QEX_CDR_TK_UNION) {
       uint32_t la = 0, lb = 0;
-      if (!QEXCdrTypeCode_get_member_label_count(a, i, &la) || la == 0 ||
-          !QEXCdrTypeCode_get_member_label_count(b, i, &lb)) {
+      const bool counted =
+          QEXCdrTypeCode_get_member_label_count(a, i, &la) && QEXCdrTypeCode_get_member_label_count(b, i, &lb);
+      auto sameLabel = [&](uint32_t j, bool *same) {
+        int32_t xa = 0, xb = 0;
+        if (!QEXCdrTypeCode_get_member_label(a, i, static_cast<int32_t>(j), &xa) ||
+            !QEXCdrTypeCode_get_member_label(b, i, static_cast<int32_t>(j), &xb)) {
+          return false;
+        }
+        *same = xa == xb;
+        return true;
+      };
+      if (!equalCounted(counted, la, lb, sameLabel, &differ)) {
         return 0;
       }
-      if (la != lb) {
+      if (differ) {
         return 1;
-      }
-      for (int32_t j = 0; j < static_cast<int32_t>(la); ++j) {
-        int32_t xa = 0, xb = 0;
-        QEXCDR_EQ_QUERY(QEXCdrTypeCode_get_member_label(a, i, j, &xa), QEXCdrTypeCode_get_member_label(b, i, j, &xb),
-                        xa, xb);
       }
     }
     if (kind == QEX_CDR_TK_ENUM) {
@@ -208,17 +239,23 @@ int equalTypeCodes(const QEXCdrTypeCode *a, const QEXCdrTypeCode *b, uint8_t *eq
       }
       if (ka == QEX_CDR_TK_ARRAY) {
         uint32_t da = 0, db = 0;
-        if (!QEXCdrTypeCode_get_array_dimension_count(a, &da) || da == 0 ||
-            !QEXCdrTypeCode_get_array_dimension_count(b, &db)) {
+        const bool counted =
+            QEXCdrTypeCode_get_array_dimension_count(a, &da) && QEXCdrTypeCode_get_array_dimension_count(b, &db);
+        auto sameDimension = [&](uint32_t i, bool *same) {
+          uint32_t xa = 0, xb = 0;
+          if (!QEXCdrTypeCode_get_array_dimension(a, static_cast<int32_t>(i), &xa) ||
+              !QEXCdrTypeCode_get_array_dimension(b, static_cast<int32_t>(i), &xb)) {
+            return false;
+          }
+          *same = xa == xb;
+          return true;
+        };
+        bool differ = false;
+        if (!equalCounted(counted, da, db, sameDimension, &differ)) {
           return 0;
         }
-        if (da != db) {
+        if (differ) {
           return 1;
-        }
-        for (int32_t i = 0; i < static_cast<int32_t>(da); ++i) {
-          uint32_t xa = 0, xb = 0;
-          QEXCDR_EQ_QUERY(QEXCdrTypeCode_get_array_dimension(a, i, &xa), QEXCdrTypeCode_get_array_dimension(b, i, &xb),
-                          xa, xb);
         }
       }
       break;
@@ -475,6 +512,27 @@ uint64_t outOffset(const Out *o) {
   return o->stream == nullptr ? o->offset : static_cast<uint64_t>(QEXCdrStream_getCurrentPositionOffset(o->stream));
 }
 
+// A count, then one value (kept inline when the count is 1) or the values of an array: the form of
+// array dimensions and union labels.
+template <typename T>
+int outCounted(Out *o, uint32_t count, const T *single, const T *array) {
+  if (!outPut(o, &count, 4)) {
+    return 0;
+  }
+  if (count == 1) {
+    return outPut(o, single, 4);
+  }
+  if (count > 1 && array == nullptr) {
+    return 0;
+  }
+  for (uint32_t i = 0; count > 1 && i < count; ++i) {
+    if (!outPut(o, &array[i], 4)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int writeTypeCode(Out *o, const QEXCdrTypeCode *tc, int32_t depth);
 int writeBody(Out *o, const QEXCdrTypeCode *tc, int32_t depth);
 int writeMemberBody(Out *o, const QEXCdrTypeCode *tc, QEXCdrTCKind kind, int32_t i, int32_t depth);
@@ -563,26 +621,9 @@ int writeBody(Out *o, const QEXCdrTypeCode *tc, int32_t depth) {
       return outPut(o, &tc->_length, 4);
     case QEX_CDR_TK_SEQUENCE:
       return outPut(o, &tc->_length, 4) && writeTypeCode(o, tc->_typeCode, depth + 1);
-    case QEX_CDR_TK_ARRAY: {
-      if (!outPut(o, &tc->_dimensionCount, 4)) {
-        return 0;
-      }
-      if (tc->_dimensionCount == 1) {
-        if (!outPut(o, &tc->_length, 4)) {
-          return 0;
-        }
-      } else if (tc->_dimensionCount > 1) {
-        if (tc->_dimensions == nullptr) {
-          return 0;
-        }
-        for (uint32_t i = 0; i < tc->_dimensionCount; ++i) {
-          if (!outPut(o, &tc->_dimensions[i], 4)) {
-            return 0;
-          }
-        }
-      }
-      return writeTypeCode(o, tc->_typeCode, depth + 1);
-    }
+    case QEX_CDR_TK_ARRAY:
+      return outCounted(o, tc->_dimensionCount, &tc->_length, tc->_dimensions) &&
+             writeTypeCode(o, tc->_typeCode, depth + 1);
     case QEX_CDR_TK_ALIAS:
       return outString(o, tc->_name) && outPut(o, &tc->_isPointer, 1) && writeTypeCode(o, tc->_typeCode, depth + 1);
     case QEX_CDR_TK_STRUCT:
@@ -639,26 +680,9 @@ int writeMemberBody(Out *o, const QEXCdrTypeCode *tc, QEXCdrTCKind kind, int32_t
       }
       return writeTypeCode(o, m->_typeCode, depth + 1);
     }
-    case QEX_CDR_TK_UNION: {
-      if (!outPut(o, &m->_isPointer, 1) || !outPut(o, &m->_labelCount, 4)) {
-        return 0;
-      }
-      if (m->_labelCount == 1) {
-        if (!outPut(o, &m->_label, 4)) {
-          return 0;
-        }
-      } else if (m->_labelCount > 1) {
-        if (m->_labels == nullptr) {
-          return 0;
-        }
-        for (uint32_t j = 0; j < m->_labelCount; ++j) {
-          if (!outPut(o, &m->_labels[j], 4)) {
-            return 0;
-          }
-        }
-      }
-      return writeTypeCode(o, m->_typeCode, depth + 1);
-    }
+    case QEX_CDR_TK_UNION:
+      return outPut(o, &m->_isPointer, 1) && outCounted(o, m->_labelCount, &m->_label, m->_labels) &&
+             writeTypeCode(o, m->_typeCode, depth + 1);
     case QEX_CDR_TK_ENUM:
       return outPut(o, &m->_ordinal, 4);
     case QEX_CDR_TK_SPARSE: {
