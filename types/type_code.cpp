@@ -1079,7 +1079,7 @@ int QEXCdrTypeCode_is_keyed(const QEXCdrTypeCode *self, uint8_t *isKeyed) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-int validateNode(const char *p, uint32_t available, int32_t depth, bool rootNative) {
+int validateNode(const char *p, uint32_t available, int32_t depth) {
   if (depth > QEX_CDR_TYPE_CODE_MAX_DEPTH || available < 6) {
     return 0;
   }
@@ -1087,11 +1087,9 @@ int validateNode(const char *p, uint32_t available, int32_t depth, bool rootNati
   if ((word & 0x80000080u) == 0) {
     return 0;
   }
+  // Each type code tells its own byte order: a writer copies a nested serialized type code as it
+  // stands, so a tree may mix them, and every reader follows the marker of the type code at hand.
   bool native = (word & QEX_CDR_TYPE_CODE_STREAM_MARKER) != 0;
-  // One byte order for the whole tree.
-  if (depth > 0 && native != rootNative) {
-    return 0;
-  }
   if (!native) {
     word = __builtin_bswap32(word);
   }
@@ -1118,8 +1116,7 @@ int validateNode(const char *p, uint32_t available, int32_t depth, bool rootNati
     QEXCdrStream s;
     QEXCdrTypeCode_initStreamReader(nestedTc, &s);
     total = s._bufferLength;
-    return validateNode(reinterpret_cast<const char *>(nestedTc), static_cast<uint32_t>(total), depth + 1,
-                        rootNative);
+    return validateNode(reinterpret_cast<const char *>(nestedTc), static_cast<uint32_t>(total), depth + 1);
   };
   switch (h.kind) {
     case QEX_CDR_TK_SEQUENCE:
@@ -1177,8 +1174,7 @@ int QEXCdrTypeCode_validateStream(const void *buffer, uint32_t length, uint32_t 
     return 0;
   }
   const char *p = static_cast<const char *>(buffer);
-  uint32_t word = nativeWord(p);
-  if (!validateNode(p, length, 0, (word & QEX_CDR_TYPE_CODE_STREAM_MARKER) != 0)) {
+  if (!validateNode(p, length, 0)) {
     return 0;
   }
   if (typeCodeLength != nullptr) {

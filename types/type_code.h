@@ -8,10 +8,10 @@
 // the answer out of the bytes, bounded by the type code's own total length.
 //
 // A serialized type code that comes from a peer is checked once, on receipt, against the length of
-// the parameter that carried it (QEXCdrTypeCode_validateStream, called by the reader): every nested
-// type code, member, representation and string must end inside its parent, every nested type code
-// must carry the stream marker in the root's byte order, and nesting is limited in depth. Only a
-// checked type code is handed to the accessors.
+// the parameter that carried it (QEXCdrTypeCode_validateStream): every nested type code, member,
+// representation and string must end inside its parent, every nested type code must carry the stream
+// marker (bytes of a peer are never read as a static record), and nesting is limited in depth. Only
+// a checked type code is handed to the accessors.
 //
 // Results: integer booleans (1 success, 0 failure) with answers in out-arguments, or pointers that
 // are null on failure. Booleans are octets (0 or 1).
@@ -192,6 +192,8 @@ int QEXCdrTypeCode_copy_stream(QEXCdrTypeCode *dst, const QEXCdrTypeCode *src);
 int QEXCdrTypeCode_deserializeTypeCode(void *context, QEXCdrTypeCode **typeCode, QEXCdrStream *stream,
                                        REDAFastBufferPool *pool);
 // Writes the type code in the serialized form; the argument list of a type plug-in's serializer.
+// maxSize points to the largest number of bytes (unsigned 32 bits) the type code may take, padding
+// before it included.
 int QEXCdrTypeCode_serializeTypeCode(void *endpointData, const QEXCdrTypeCode *typeCode, QEXCdrStream *stream,
                                      int serializeEncapsulation, QEXEncapsulationId encapsulationId,
                                      int serializeSample, void *maxSize);

@@ -353,10 +353,18 @@ TEST(TypeCodeFromPeer, NestedLengthsPastTheirParentAreRefused) {
     memset(bad.data() + 36, 0, 4);
     bad[big ? 39 : 36] = 2;
     EXPECT_FALSE(QEXCdrTypeCode_validateStream(bad.data(), 42, nullptr));
-    // One byte order for the whole tree.
-    bad = bytes;
+    // A nested type code in the other byte order is read by its own marker.
+    std::vector<char> mixed = bytes;
     uint32_t swappedKind = big ? 0x80000002u : __builtin_bswap32(0x80000002u);
-    memcpy(bad.data() + 36, &swappedKind, 4);
+    memcpy(mixed.data() + 36, &swappedKind, 4);
+    ASSERT_TRUE(QEXCdrTypeCode_validateStream(mixed.data(), 42, nullptr));
+    QEXCdrTCKind kind;
+    ASSERT_TRUE(QEXCdrTypeCode_get_kind(QEXCdrTypeCode_get_member_type(tctest::asTypeCode(mixed), 0), &kind));
+    EXPECT_EQ(QEX_CDR_TK_LONG, kind);
+    // A kind word with bits outside the kind, the modifier byte and the marker is refused.
+    bad = bytes;
+    uint32_t oddKind = big ? __builtin_bswap32(0x80010002u) : 0x80010002u;
+    memcpy(bad.data() + 36, &oddKind, 4);
     EXPECT_FALSE(QEXCdrTypeCode_validateStream(bad.data(), 42, nullptr));
   }
 }
