@@ -760,6 +760,9 @@ struct TestDecoder {
   int lastKind = -1;
   bool fail = false;
   int32_t shrinkTo = -1;  // a decoded length to report instead
+  // Decodes beyond this many fail, so that a walk that keeps decoding (a nesting check gone)
+  // ends and fails its test instead of hanging.
+  int callLimit = 8;
   TestDecoder() {
     decoder.decode = &decode;
     decoder.decoderData = this;
@@ -770,7 +773,7 @@ struct TestDecoder {
     ++self->calls;
     self->lastKind = kind;
     EXPECT_EQ(0, out->length);
-    if (self->fail) return 0;
+    if (self->fail || self->calls > self->callLimit) return 0;
     if (kind == MIG_INTERPRETER_DECODE_MESSAGE) {
       // Header, then the SRTPS_PREFIX body.
       std::memcpy(out->pointer, in->pointer, 20);
