@@ -5,6 +5,12 @@
 // Every serializer works the same way: align, check room, then one of the unchecked primitives
 // below (they neither align nor check room). Collections, strings, skipping and the cross-stream
 // operations check room once per collection and move blocks whenever no byte swap is needed.
+//
+// The QEXCdrStream_ functions by file (all in cdr/): the record, positions, alignment, primitives,
+// encapsulation and parameter headers in stream.cpp; primitive arrays and sequences in
+// primitive_collection.cpp; strings in string_serialization.cpp; skipping in stream_skip.cpp;
+// cross-stream compare and copy in stream_compare.cpp; constructed-element collections in
+// nonprimitive_collection.cpp and nonprimitive_buffer.cpp (nonprimitive_collection.h); MD5 in md5.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The data submessages: DATA, DATA_SESSION, DATA_BATCH and DATA_FRAG, and the sample descriptor.
 #include <algorithm>
+#include <cstring>
 
 #include "rtps/generator.h"
 #include "rtps/generator_internal.h"

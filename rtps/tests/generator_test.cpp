@@ -9,6 +9,7 @@
 #include "containers/crc32.h"
 #include "netio/sender.h"
 #include "platform/clock.h"
+#include "rtps/generator_internal.h"
 #include "rtps/tests/generator_fixture.h"
 
 using namespace korvane::test;
