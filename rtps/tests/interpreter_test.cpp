@@ -514,7 +514,9 @@ QEXNetioLocator locatorOf(int32_t kind, uint32_t port, std::vector<uint8_t> addr
   QEXNetioLocator l{};
   l.kind = kind;
   l.port = port;
-  std::memcpy(l.address.network_ordered_value + 16 - address.size(), address.data(), address.size());
+  if (!address.empty()) {
+    std::memcpy(l.address.network_ordered_value + 16 - address.size(), address.data(), address.size());
+  }
   return l;
 }
 
