@@ -421,6 +421,24 @@ int REDAConcurrentQueue_finishWriteEA(REDAConcurrentQueue *q, int32_t finishedHa
   return 1;
 }
 
+int REDAConcurrentQueue_finishWriteOfOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t msgSize,
+                                             int32_t owner) {
+  // The size is not checked here: a skip stores the size the entry was reserved with, which may be
+  // damaged, and the reader checks every size it reads.
+  QEXLog_precondition(REDALog_g_module, SUB, "REDAConcurrentQueue_finishWriteOfOwnerEA",
+                      q == ((void *)0) || finishedHandle < 0 || finishedHandle > q->_desc._messageCountMax,
+                      return 0);
+  REDAConcurrentQueueEntry *entry = &q->_table[finishedHandle];
+  int32_t expected = owner;
+  if (!std::atomic_ref<int32_t>(entry->owner).compare_exchange_strong(expected, 0, std::memory_order_acq_rel,
+                                                                      std::memory_order_acquire)) {
+    return 0;
+  }
+  // The size goes last: it publishes the message's bytes to the reader.
+  store(entry->size, msgSize);
+  return 1;
+}
+
 int32_t REDAConcurrentQueue_startReadEA(REDAConcurrentQueue *q, int32_t *finishedHandle, char **whereFrom,
                                         int32_t owner) {
   const char *const METHOD = "REDAConcurrentQueue_startReadEA";

@@ -114,16 +114,6 @@ void ZOVA_Transport_Queue_copyBuffers(char *destination, const ZOVA_Transport_Bu
   }
 }
 
-void ZOVA_Transport_Queue_completeEntry(REDAConcurrentQueue *queue, int32_t index, int32_t size) {
-  if (index < 0 || index > queue->_desc._messageCountMax) {
-    return;
-  }
-  REDAConcurrentQueueEntry *entry = &queue->_table[index];
-  std::atomic_ref<int32_t>(entry->owner).store(0, std::memory_order_release);
-  // The size goes last: it makes the entry complete for the reader.
-  std::atomic_ref<int32_t>(entry->size).store(size, std::memory_order_release);
-}
-
 int ZOVA_Transport_Queue_reportSingleInterface(ZOVA_Transport_ClassId_t classid, int *found_more_than_provided_for_out,
                                                int *interface_reported_count_out,
                                                ZOVA_Transport_Interface interface_array_inout[],

@@ -242,8 +242,6 @@ bool ZOVA_Transport_Queue_totalLength(const ZOVA_Transport_Buffer buffer_in[], i
 // Copies the gather list's buffers one after another to destination.
 void ZOVA_Transport_Queue_copyBuffers(char *destination, const ZOVA_Transport_Buffer buffer_in[],
                                       int buffer_count_in);
-// Marks a reserved queue entry complete with its reserved size, as its writer would.
-void ZOVA_Transport_Queue_completeEntry(REDAConcurrentQueue *queue, int32_t index, int32_t size);
 // The receive interfaces of a transport with one interface of the class id.
 int ZOVA_Transport_Queue_reportSingleInterface(ZOVA_Transport_ClassId_t classid, int *found_more_than_provided_for_out,
                                                int *interface_reported_count_out,

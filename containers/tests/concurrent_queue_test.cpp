@@ -196,6 +196,43 @@ TEST(ConcurrentQueue, AMessageBeingWrittenStopsTheReader) {
   EXPECT_EQ("second", take(&q));
 }
 
+// A writer whose entry the reader skipped (as a stalled writer's) while the writer lived on must
+// not complete the entry once another writer has reserved the same slot again.
+TEST(ConcurrentQueue, AWriterWhoseEntryWasSkippedCannotCompleteItsSlotsNextEntry) {
+  Memory mem(sizeFor(32, 1, 128));
+  REDAConcurrentQueue q;
+  ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 1, 32, mem.data.get(), mem.size));
+  int32_t held = -1;
+  char *heldWhere = nullptr;
+  ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &held, &heldWhere, 10, 4242));
+  // The reader skips it: completes it in the writer's place, reads and discards it.
+  REDAConcurrentQueueInfo info = infoOf(&q);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, info.readIndex, info.readSize, info.readOwner));
+  EXPECT_EQ(10, static_cast<int32_t>(take(&q).size()));
+  ASSERT_NE(-1, write(&q, "around"));
+  EXPECT_EQ("around", take(&q));
+  // The slot is another writer's now.
+  int32_t next = -1;
+  char *nextWhere = nullptr;
+  ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &next, &nextWhere, 7, 5151));
+  ASSERT_EQ(held, next);
+  std::memcpy(heldWhere, "held-late!", 10);
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, held, 10, 4242)) << "the skipped writer learns it";
+  EXPECT_EQ("", take(&q)) << "the other writer's entry is still being written";
+  EXPECT_EQ(5151, infoOf(&q).readOwner);
+  std::memcpy(nextWhere, "in-time", 7);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, next, 7, 5151));
+  EXPECT_EQ("in-time", take(&q));
+  // A skip that comes after the writer completed loses the owner word and leaves the entry alone.
+  int32_t late = -1;
+  char *lateWhere = nullptr;
+  ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &late, &lateWhere, 4, 6161));
+  std::memcpy(lateWhere, "done", 4);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, late, 4, 6161));
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, late, 4, 6161));
+  EXPECT_EQ("done", take(&q));
+}
+
 TEST(ConcurrentQueue, FullBySlotsOrBytes) {
   {
     // One slot: one unreleased message at most, also while it is on loan.

@@ -363,6 +363,51 @@ TEST(ShmemThreads, ALivingWriterStallingInsideAnEntryIsSkippedOnlyAfterTheAllowe
   }
 }
 
+// A writer held inside its entry past the allowed time is skipped while it still lives; when it
+// goes on, the slot may hold another writer's entry: its completion is refused and that entry stays
+// the other writer's.
+TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompletingAnotherWritersEntry) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  p.maxAllowedWriterDurationMillisec = 200;
+  p.received_message_count_max = 1;  // two slots: the held one comes round again at once
+  ShmemPorts ports(p, {265});
+  ManualClock clock;
+  ShmemPlugin plugin(p, &clock.clock);
+  ASSERT_NE(nullptr, plugin.p);
+  ShmemReceiver rx(plugin.p, 265);
+  ASSERT_TRUE(rx.created);
+  ShmemSender tx(plugin.p, 265);
+  // The held writer: a living process other than this one (the parent of the test program).
+  const auto heldWriter = static_cast<int32_t>(getppid());
+  int32_t held = -1;
+  char *heldWhere = nullptr;
+  ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 12, heldWriter, &held, &heldWhere));
+  TransportLogCapture log;
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  const std::string skipped = "left unfinished by writer process " + std::to_string(heldWriter);
+  // Wake-ups without messages let the receiver watch the entry; the time passes on the test's clock.
+  auto until = std::chrono::steady_clock::now() + 20s;
+  for (int k = 0; !log.contains(skipped) && std::chrono::steady_clock::now() < until; ++k) {
+    if (k >= 5) clock.milliseconds += 201;  // past the allowed time from any snapshot on
+    QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(log.contains(skipped)) << log.text();
+  EXPECT_EQ(1, tx.send("behind"));
+  EXPECT_EQ("behind", received.get());
+
+  // The held slot is this process's writer's now.
+  int32_t other = -1;
+  char *otherWhere = nullptr;
+  ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 5, static_cast<int32_t>(getpid()), &other, &otherWhere));
+  ASSERT_EQ(held, other);
+  std::memcpy(heldWhere, "held-message", 12);
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&tx.resource()->_queue, held, 12, heldWriter));
+  std::memcpy(otherWhere, "other", 5);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&tx.resource()->_queue, other, 5, static_cast<int32_t>(getpid())));
+  EXPECT_EQ("other", rx.receive());
+}
+
 TEST(ShmemThreads, UnblockReturnsABlockedReceiveWithAnEmptyMessage) {
   ZOVA_Transport_Shmem_Property p = shmemProperty();
   ShmemPorts ports(p, {271});
