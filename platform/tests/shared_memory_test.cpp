@@ -570,7 +570,9 @@ TEST_F(SharedMemoryTest, AGiveIsNotLostToAWaiterThatWasKilled) {
   int32_t status = 0;
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
   pid_t dead = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
+  ASSERT_GT(dead, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(running(dead)) << "the first taker waits";
   korvane::test::killChild(dead);
   pid_t alive = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
