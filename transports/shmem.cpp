@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/semaphore.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
 

@@ -7,9 +7,8 @@
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/process.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
-#include "transports/udp.h"
 
 namespace {
 

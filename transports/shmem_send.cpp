@@ -4,9 +4,8 @@
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
-#include "transports/udp.h"
 
 namespace {
 
