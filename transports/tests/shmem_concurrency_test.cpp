@@ -377,20 +377,52 @@ TEST(ShmemThreads, ALivingWriterStallingInsideAnEntryIsSkippedOnlyAfterTheAllowe
   }
 }
 
+// A receiver whose writers may take 200 ms on the test's clock, with one writer of this process,
+// on a queue of two slots so that a skipped writer's slot comes round again at once.
+ZOVA_Transport_Shmem_Property stallProperty(int32_t messageSizeMax) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  if (messageSizeMax > 0) {
+    p.parent.message_size_max = messageSizeMax;
+    p.receive_buffer_size = 3 * messageSizeMax + 4096;
+  }
+  p.maxAllowedWriterDurationMillisec = 200;
+  p.received_message_count_max = 1;
+  return p;
+}
+struct StalledWriterPort {
+  ZOVA_Transport_Shmem_Property p;
+  ShmemPorts ports;
+  ManualClock clock;
+  ShmemPlugin plugin;
+  ShmemReceiver rx;
+  ShmemSender tx;
+  StalledWriterPort(uint32_t port, int32_t messageSizeMax = 0)
+      : p(stallProperty(messageSizeMax)), ports(p, {port}), plugin(p, &clock.clock), rx(plugin.p, port),
+        tx(plugin.p, port) {}
+  // Wakes the receive in progress without messages, the time passing on the test's clock, until it
+  // has skipped the entry of the writer.
+  bool wakeUntilSkipped(TransportLogCapture &log, int32_t writer) {
+    const std::string skipped = "left unfinished by writer process " + std::to_string(writer);
+    auto until = std::chrono::steady_clock::now() + 20s;
+    for (int k = 0; !log.contains(skipped) && std::chrono::steady_clock::now() < until; ++k) {
+      if (k >= 5) clock.milliseconds += 201;  // past the allowed time from any snapshot on
+      QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr,
+                                        QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
+      std::this_thread::sleep_for(5ms);
+    }
+    return log.contains(skipped);
+  }
+};
+
 // A writer held inside its entry past the allowed time is skipped while it still lives; when it
 // goes on, the slot may hold another writer's entry: its completion is refused and that entry stays
 // the other writer's.
 TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompletingAnotherWritersEntry) {
-  ZOVA_Transport_Shmem_Property p = shmemProperty();
-  p.maxAllowedWriterDurationMillisec = 200;
-  p.received_message_count_max = 1;  // two slots: the held one comes round again at once
-  ShmemPorts ports(p, {265});
-  ManualClock clock;
-  ShmemPlugin plugin(p, &clock.clock);
-  ASSERT_NE(nullptr, plugin.p);
-  ShmemReceiver rx(plugin.p, 265);
-  ASSERT_TRUE(rx.created);
-  ShmemSender tx(plugin.p, 265);
+  StalledWriterPort port(265);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
   // The held writer: a living process other than this one (the parent of the test program).
   const auto heldWriter = static_cast<int32_t>(getppid());
   int32_t held = -1;
@@ -398,15 +430,7 @@ TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompleti
   ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 12, heldWriter, &held, &heldWhere));
   TransportLogCapture log;
   auto received = std::async(std::launch::async, [&] { return rx.receive(); });
-  const std::string skipped = "left unfinished by writer process " + std::to_string(heldWriter);
-  // Wake-ups without messages let the receiver watch the entry; the time passes on the test's clock.
-  auto until = std::chrono::steady_clock::now() + 20s;
-  for (int k = 0; !log.contains(skipped) && std::chrono::steady_clock::now() < until; ++k) {
-    if (k >= 5) clock.milliseconds += 201;  // past the allowed time from any snapshot on
-    QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(log.contains(skipped)) << log.text();
+  ASSERT_TRUE(port.wakeUntilSkipped(log, heldWriter)) << log.text();
   EXPECT_EQ(1, tx.send("behind"));
   EXPECT_EQ("behind", received.get());
 
@@ -427,18 +451,11 @@ TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompleti
 // is refused (it drops its message), and that entry arrives as its own writer completes it.
 TEST(ShmemProcesses, AWriterStoppedInsideItsSendPastTheAllowedTimeDropsItsMessage) {
   constexpr int32_t kBig = 4 << 20;  // a copy of some milliseconds
-  ZOVA_Transport_Shmem_Property p = shmemProperty();
-  p.parent.message_size_max = kBig;
-  p.receive_buffer_size = 3 * kBig + 4096;
-  p.maxAllowedWriterDurationMillisec = 200;
-  p.received_message_count_max = 1;  // two slots: the stopped writer's comes round again at once
-  ShmemPorts ports(p, {267});
-  ManualClock clock;
-  ShmemPlugin plugin(p, &clock.clock);
-  ASSERT_NE(nullptr, plugin.p);
-  ShmemReceiver rx(plugin.p, 267);
-  ASSERT_TRUE(rx.created);
-  ShmemSender tx(plugin.p, 267);
+  StalledWriterPort port(267, kBig);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
   ASSERT_EQ(1, tx.resource()->_attached);
   REDAConcurrentQueue *readerQueue = &rx.resource()->_queue;
   REDAConcurrentQueue *writerQueue = &tx.resource()->_queue;
@@ -475,13 +492,7 @@ TEST(ShmemProcesses, AWriterStoppedInsideItsSendPastTheAllowedTimeDropsItsMessag
 
   TransportLogCapture log;
   auto received = std::async(std::launch::async, [&] { return rx.receive(); });
-  const std::string skipped = "left unfinished by writer process " + std::to_string(child);
-  for (int k = 0; !log.contains(skipped) && std::chrono::steady_clock::now() < until; ++k) {
-    if (k >= 5) clock.milliseconds += 201;
-    QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
-    std::this_thread::sleep_for(5ms);
-  }
-  ASSERT_TRUE(log.contains(skipped)) << log.text().substr(0, 2000);
+  ASSERT_TRUE(port.wakeUntilSkipped(log, child)) << log.text().substr(0, 2000);
   // This process writes around the ring (the stopped writer still holds the port mutex perhaps, so
   // these entries are reserved without it: nobody else reserves now) and reserves the stopped
   // writer's slot.
