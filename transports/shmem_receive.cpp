@@ -79,13 +79,13 @@ int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *, REDAConcurre
 
 int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *, REDAConcurrentQueue *queue,
                                           const REDAConcurrentQueueInfo *info) {
-  QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, "ZOVA_Transport_Shmem_skipStuckMessage",
-              &ZOVA_TransportLog_SHMEM_SKIPPED_ENTRY_dd, info->readSize, info->readOwner);
   // The writer may complete the entry at this very moment: only one of the two wins it. When the
   // writer did, its message is read as any other.
   if (!REDAConcurrentQueue_finishWriteOfOwnerEA(queue, info->readIndex, info->readSize, info->readOwner)) {
     return 1;
   }
+  QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, "ZOVA_Transport_Shmem_skipStuckMessage",
+              &ZOVA_TransportLog_SHMEM_SKIPPED_ENTRY_dd, info->readSize, info->readOwner);
   int32_t handle = -1;
   char *data = nullptr;
   if (REDAConcurrentQueue_startReadEA(queue, &handle, &data, 0) > 0) {
