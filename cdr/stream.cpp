@@ -37,7 +37,7 @@ void QEXCdrStream_init(QEXCdrStream *me) {
 void QEXCdrStream_set(QEXCdrStream *me, char *buffer, int32_t length) {
   QEXCdr_precondition("QEXCdrStream_set", me == nullptr, return);
   me->_buffer = buffer;
-  me->_relativeBuffer = buffer;
+  me->_relativeOffset = 0;
   me->_currentPosition = buffer;
   me->_bufferLength = length;
   me->_dirty = 0;
@@ -57,7 +57,7 @@ void QEXCdrStream_clearAndReset(QEXCdrStream *me) {
 void QEXCdrStream_resetPosition(QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_resetPosition", me == nullptr, return);
   me->_currentPosition = me->_buffer;
-  me->_relativeBuffer = me->_buffer;
+  me->_relativeOffset = 0;
 }
 
 char *QEXCdrStream_getBuffer(const QEXCdrStream *me) {
@@ -97,7 +97,7 @@ int QEXCdrStream_setCurrentPositionOffset(QEXCdrStream *me, int32_t offset) {
   if (offset > me->_bufferLength) {
     return 0;
   }
-  if (offset < me->_relativeBuffer - me->_buffer) {
+  if (offset < me->_relativeOffset) {
     return 0;
   }
   me->_currentPosition = me->_buffer + offset;
@@ -121,7 +121,7 @@ int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me) {
 
 int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_getRelativeCurrentPositionOffset", me == nullptr, return 0);
-  return static_cast<int32_t>(me->_currentPosition - me->_relativeBuffer);
+  return static_cast<int32_t>((me->_currentPosition - me->_buffer) - me->_relativeOffset);
 }
 
 void QEXCdrStream_alignFast(QEXCdrStream *me, int align) {
@@ -129,9 +129,9 @@ void QEXCdrStream_alignFast(QEXCdrStream *me, int align) {
                       me == nullptr || me->_buffer == nullptr || me->_currentPosition == nullptr, return);
   QEXCdr_precondition("QEXCdrStream_alignFast", (align != 1) && (align != 2) && (align != 4) && (align != 8),
                       return);
-  ptrdiff_t offset = me->_currentPosition - me->_relativeBuffer;
-  ptrdiff_t aligned = (offset + align - 1) & ~static_cast<ptrdiff_t>(align - 1);
-  me->_currentPosition = me->_relativeBuffer + aligned;
+  int64_t offset = (me->_currentPosition - me->_buffer) - me->_relativeOffset;
+  int64_t aligned = (offset + align - 1) & ~static_cast<int64_t>(align - 1);
+  me->_currentPosition += aligned - offset;
 }
 
 int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign) {
@@ -143,28 +143,25 @@ int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign) {
   return ok;
 }
 
-char *QEXCdrStream_resetAlignment(QEXCdrStream *me) {
+QEXCdrStreamOrigin QEXCdrStream_resetAlignment(QEXCdrStream *me) {
   QEXCdr_precondition("QEXCdrStream_resetAlignment", me == nullptr || me->_currentPosition == nullptr,
-                      return nullptr);
-  char *previous = me->_relativeBuffer;
-  me->_savedRelativeBuffer = previous;
-  me->_relativeBuffer = me->_currentPosition;
-  return previous;
+                      return QEX_CDR_STREAM_ORIGIN_INVALID);
+  return QEXCdrStream_resetAlignmentWithOffset(me, 0);
 }
 
-char *QEXCdrStream_resetAlignmentWithOffset(QEXCdrStream *me, int32_t offset) {
+QEXCdrStreamOrigin QEXCdrStream_resetAlignmentWithOffset(QEXCdrStream *me, int32_t offset) {
   QEXCdr_precondition("QEXCdrStream_resetAlignmentWithOffset",
-                      me == nullptr || me->_currentPosition == nullptr || offset < -1, return nullptr);
-  char *previous = me->_relativeBuffer;
-  me->_savedRelativeBuffer = previous;
-  me->_relativeBuffer = me->_currentPosition - offset;
+                      me == nullptr || me->_currentPosition == nullptr || offset < -1,
+                      return QEX_CDR_STREAM_ORIGIN_INVALID);
+  const int64_t previous = me->_relativeOffset;
+  me->_savedRelativeOffset = previous;
+  me->_relativeOffset = (me->_currentPosition - me->_buffer) - offset;
   return previous;
 }
 
-void QEXCdrStream_restoreAlignment(QEXCdrStream *me, char *position) {
-  QEXCdr_precondition("QEXCdrStream_restoreAlignment",
-                      me == nullptr || position == nullptr || position < me->_buffer, return);
-  me->_relativeBuffer = position;
+void QEXCdrStream_restoreAlignment(QEXCdrStream *me, QEXCdrStreamOrigin origin) {
+  QEXCdr_precondition("QEXCdrStream_restoreAlignment", me == nullptr || origin < 0, return);
+  me->_relativeOffset = origin;
 }
 
 uint8_t QEXCdrStream_getEndian(const QEXCdrStream *me) {
@@ -204,7 +201,7 @@ void QEXCdrStream_setZeroOnAlign(QEXCdrStream *me, int value) {
 void QEXCdrStream_pushState(QEXCdrStream *me, QEXCdrStreamState *state, int32_t length) {
   QEXCdr_precondition("QEXCdrStream_pushState", me == nullptr || state == nullptr, return);
   state->buffer = me->_buffer;
-  state->relativeBuffer = me->_relativeBuffer;
+  state->relativeOffset = me->_relativeOffset;
   state->bufferLength = me->_bufferLength;
   if (length < 0) {
     me->_bufferLength = static_cast<int32_t>(me->_bufferLength - (me->_currentPosition - me->_buffer));
@@ -212,18 +209,20 @@ void QEXCdrStream_pushState(QEXCdrStream *me, QEXCdrStreamState *state, int32_t 
     me->_bufferLength = length;
   }
   me->_buffer = me->_currentPosition;
-  me->_relativeBuffer = me->_currentPosition;
+  me->_relativeOffset = 0;
 }
 
 void QEXCdrStream_popState(QEXCdrStream *me, const QEXCdrStreamState *state) {
   QEXCdr_precondition("QEXCdrStream_popState", me == nullptr || state == nullptr, return);
   me->_bufferLength = state->bufferLength;
   me->_buffer = state->buffer;
-  me->_relativeBuffer = state->relativeBuffer;
+  me->_relativeOffset = state->relativeOffset;
 }
 
 void QEXCdrStream_popStateKeepAlignment(QEXCdrStream *me, const QEXCdrStreamState *state) {
   QEXCdr_precondition("QEXCdrStream_popStateKeepAlignment", me == nullptr || state == nullptr, return);
+  // The origin stays where it is: its distance grows by how far the inner window started later.
+  me->_relativeOffset += me->_buffer - state->buffer;
   me->_bufferLength = state->bufferLength;
   me->_buffer = state->buffer;
 }
@@ -622,7 +621,7 @@ int QEXCdrStream_serializeParameterLength(QEXCdrStream *me, QEXCdrStreamState *s
   // The length field lies in the outer window, before the body's: write it there.
   QEXCdrStreamState inner;
   inner.buffer = me->_buffer;
-  inner.relativeBuffer = me->_relativeBuffer;
+  inner.relativeOffset = me->_relativeOffset;
   inner.bufferLength = me->_bufferLength;
   QEXCdrStream_popStateKeepAlignment(me, state);
   me->_currentPosition = lengthPosition;
@@ -639,6 +638,7 @@ int QEXCdrStream_serializeParameterLength(QEXCdrStream *me, QEXCdrStreamState *s
   me->_currentPosition = end;
   if (!ok) {
     me->_buffer = inner.buffer;
+    me->_relativeOffset = inner.relativeOffset;
     me->_bufferLength = inner.bufferLength;
     return 0;
   }

@@ -5,6 +5,12 @@
 // Every serializer works the same way: align, check room, then one of the unchecked primitives
 // below (they neither align nor check room). Collections, strings, skipping and the cross-stream
 // operations check room once per collection and move blocks whenever no byte swap is needed.
+//
+// The QEXCdrStream_ functions by file (all in cdr/): the record, positions, alignment, primitives,
+// encapsulation and parameter headers in stream.cpp; primitive arrays and sequences in
+// primitive_collection.cpp; strings in string_serialization.cpp; skipping in stream_skip.cpp;
+// cross-stream compare and copy in stream_compare.cpp; constructed-element collections in
+// nonprimitive_collection.cpp and nonprimitive_buffer.cpp (nonprimitive_collection.h); MD5 in md5.cpp.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +34,11 @@ constexpr uint8_t QEX_CDR_NATIVE_ENDIAN = QEX_CDR_LITTLE_ENDIAN;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the CDR stream assumes a little-endian host");
 
 struct QEXCdrStream {
-  char *_buffer;               // first byte of the current window
-  char *_relativeBuffer;       // alignment origin
-  char *_savedRelativeBuffer;  // the origin the last resetAlignment replaced
+  char *_buffer;                 // first byte of the current window
+  // The alignment origin as its distance from _buffer: it may lie before the window (moved back by
+  // resetAlignmentWithOffset), where no pointer may point.
+  int64_t _relativeOffset;
+  int64_t _savedRelativeOffset;  // the origin the last resetAlignment replaced, from the window then
   int32_t _bufferLength;       // length of the window
   char *_currentPosition;      // next byte to write or read
   int32_t _needByteSwap;       // 1 when the data's byte order differs from the host's
@@ -48,9 +56,13 @@ struct QEXCdrStream {
 // What pushState saves.
 struct QEXCdrStreamState {
   char *buffer;
-  char *relativeBuffer;
+  int64_t relativeOffset;  // the origin's distance from buffer
   int32_t bufferLength;
 };
+
+// An alignment origin as the alignment calls hand it out: its distance from the window's start.
+typedef int64_t QEXCdrStreamOrigin;
+constexpr QEXCdrStreamOrigin QEX_CDR_STREAM_ORIGIN_INVALID = INT64_MIN;
 
 // ---------------------------------------------------------------------------------------------
 // The stream record
@@ -73,9 +85,11 @@ int32_t QEXCdrStream_getRemainder(const QEXCdrStream *me);
 int32_t QEXCdrStream_getRelativeCurrentPositionOffset(const QEXCdrStream *me);
 void QEXCdrStream_alignFast(QEXCdrStream *me, int align);
 int QEXCdrStream_align_ex(QEXCdrStream *me, int align, int zeroOnAlign);
-char *QEXCdrStream_resetAlignment(QEXCdrStream *me);
-char *QEXCdrStream_resetAlignmentWithOffset(QEXCdrStream *me, int32_t offset);
-void QEXCdrStream_restoreAlignment(QEXCdrStream *me, char *position);
+// The two resets return the origin they replace (QEX_CDR_STREAM_ORIGIN_INVALID on failure); the
+// restore takes such an origin of the same window back (not one before the window).
+QEXCdrStreamOrigin QEXCdrStream_resetAlignment(QEXCdrStream *me);
+QEXCdrStreamOrigin QEXCdrStream_resetAlignmentWithOffset(QEXCdrStream *me, int32_t offset);
+void QEXCdrStream_restoreAlignment(QEXCdrStream *me, QEXCdrStreamOrigin origin);
 uint8_t QEXCdrStream_getEndian(const QEXCdrStream *me);
 void QEXCdrStream_setEndian(QEXCdrStream *me, uint8_t endian);
 QEXEncapsulationId QEXCdrStream_getNativeEncapsulationId();
@@ -106,13 +120,11 @@ inline int QEXCdrStream_checkSize(const QEXCdrStream *me, int32_t size) {
 // zero-on-align; fails without moving when the padding does not fit.
 inline int QEXCdrStream_align(QEXCdrStream *me, int align) {
   QEXCdr_precondition("QEXCdrStream_align",
-                      me == nullptr || me->_buffer == nullptr || me->_relativeBuffer == nullptr ||
-                          me->_currentPosition == nullptr,
-                      return 0);
+                      me == nullptr || me->_buffer == nullptr || me->_currentPosition == nullptr, return 0);
   QEXCdr_precondition("QEXCdrStream_align", (align != 1) && (align != 2) && (align != 4) && (align != 8),
                       return 0);
-  ptrdiff_t offset = me->_currentPosition - me->_relativeBuffer;
-  ptrdiff_t aligned = (offset + align - 1) & ~static_cast<ptrdiff_t>(align - 1);
+  int64_t offset = (me->_currentPosition - me->_buffer) - me->_relativeOffset;
+  int64_t aligned = (offset + align - 1) & ~static_cast<int64_t>(align - 1);
   if (aligned > offset) {
     if (!QEXCdrStream_checkSize(me, static_cast<int32_t>(aligned - offset))) {
       return 0;
@@ -121,7 +133,7 @@ inline int QEXCdrStream_align(QEXCdrStream *me, int align) {
       memset(me->_currentPosition, 0, static_cast<size_t>(aligned - offset));
     }
   }
-  me->_currentPosition = me->_relativeBuffer + aligned;
+  me->_currentPosition += aligned - offset;
   return 1;
 }
 

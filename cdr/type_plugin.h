@@ -3,6 +3,11 @@
 // serialization of samples and keys, key hashes, sizes, serialization buffers), the records it hands
 // to the attach operations, the default participant data, property lookups in attribute lists, the
 // encapsulation-keyed property values and the configuration of the built-in types.
+//
+// The PRESTypePlugin_ functions by file (all in cdr/): the record, the built-in types and the
+// encapsulation properties in type_plugin.cpp; parameters and parameter lists in parameter_list.cpp
+// (parameter_list.h); the serialization buffer sizes of the endpoint data in endpoint_data.cpp
+// (endpoint_data.h).
 #pragma once
 
 #include <cstdint>

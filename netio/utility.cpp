@@ -11,20 +11,6 @@ namespace {
 constexpr uint32_t SUB = QEXNetioLog_SUBMODULE_COMMON;
 }  // namespace
 
-int QEXOsapiUtility_hostToNetworkByteOrder(void *destination, const void *source, int size) {
-  QEXLog_precondition(QEXNetioLog_g_module, SUB, "QEXOsapiUtility_hostToNetworkByteOrder",
-                      destination == nullptr || source == nullptr ||
-                          !(size == 1 || size == 2 || size == 4 || size == 8 || size == 16),
-                      return 0);
-  unsigned char copy[16];
-  std::memcpy(copy, source, static_cast<size_t>(size));
-  unsigned char *out = static_cast<unsigned char *>(destination);
-  for (int i = 0; i < size; ++i) {
-    out[i] = copy[size - 1 - i];
-  }
-  return 1;
-}
-
 uint32_t QEXOsapiUtility_htonl(uint32_t value) { return htonl(value); }
 uint16_t QEXOsapiUtility_htons(uint16_t value) { return htons(value); }
 uint16_t QEXOsapiUtility_ntohs(uint16_t value) { return ntohs(value); }

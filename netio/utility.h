@@ -1,7 +1,7 @@
-// Small utilities the core offers to the layers above it: byte order, a delimiter skipper, a store
-// helper and the release of an array of list-linked entries. The integer/pointer conversions,
-// ntohl and the tokenizer live in the OS layer (platform/utility_conversion.h,
-// platform/string_utility.h).
+// Small utilities the core offers to the layers above it: 16- and 32-bit byte order, a delimiter
+// skipper, a store helper and the release of an array of list-linked entries. The integer/pointer
+// conversions, ntohl, the byte reversal of QEXOsapiUtility_hostToNetworkByteOrder and the tokenizer
+// live in the OS layer (platform/utility_conversion.h, platform/string_utility.h).
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,6 @@ struct QEXOsapiUtilityNodeEntry {
   int32_t ownerWord;
 };
 
-// Writes the size source bytes into the destination in reverse order (the hosts are
-// little-endian); size 1, 2, 4, 8 or 16.
-int QEXOsapiUtility_hostToNetworkByteOrder(void *destination, const void *source, int size);
 uint32_t QEXOsapiUtility_htonl(uint32_t value);
 uint16_t QEXOsapiUtility_htons(uint16_t value);
 uint16_t QEXOsapiUtility_ntohs(uint16_t value);

@@ -5,6 +5,11 @@
 // Bounded strings: a function that takes a maximum length writes at most that many characters and
 // a terminator (the buffer holds maximum length + 1 bytes). It returns the buffer, or null when the
 // text had to be cut; the cut text is stored, terminated, all the same.
+//
+// The QEXOsapiUtility_ functions by file: texts and UTF-8 in string_utility.cpp, files and paths in
+// file_utility.cpp, times, random numbers and float checks in time_utility.cpp, OS error texts in
+// os_error.cpp, process facts in process.cpp, random durations in host.cpp, word conversions and
+// byte order in utility_conversion.cpp (all in platform/), and the core's helpers in netio/utility.cpp.
 #pragma once
 
 #include <cstdarg>

@@ -48,7 +48,9 @@ void clearTail(MIGRtpsBitmap *me) {
   }
 }
 
-int readSet(MIGRtpsBitmap *me, const char **cursor, int needByteSwap, bool fragmentSet) {
+// checkedBitCount: the count to use in place of the one on the wire (-1: the wire's), which is then
+// skipped unread.
+int readSet(MIGRtpsBitmap *me, const char **cursor, int needByteSwap, bool fragmentSet, int32_t checkedBitCount) {
   const char *p = *cursor;
   REDASequenceNumber lead;
   if (fragmentSet) {
@@ -58,8 +60,12 @@ int readSet(MIGRtpsBitmap *me, const char **cursor, int needByteSwap, bool fragm
   } else {
     MIGRtpsSequenceNumber_deserialize(&lead, &p, needByteSwap);
   }
-  uint32_t count = 0;
-  MIGRtps_deserializeUnsignedLong(&count, &p, needByteSwap);
+  uint32_t count = static_cast<uint32_t>(checkedBitCount);
+  if (checkedBitCount < 0) {
+    MIGRtps_deserializeUnsignedLong(&count, &p, needByteSwap);
+  } else {
+    p += 4;
+  }
   const int32_t bitCount = static_cast<int32_t>(count);
   me->lead = lead;
   if (bitCount < 0 || bitCount > MIG_RTPS_BITMAP_SIZE_MAX) {
@@ -371,11 +377,18 @@ int MIGRtpsBitmap_compressTrailingOnes(MIGRtpsBitmap *me) {
 int MIGRtpsBitmap_deserialize(MIGRtpsBitmap *me, const char **cursor, int needByteSwap) {
   MIG_precondition(SUB, "MIGRtpsBitmap_deserialize", me == nullptr || cursor == nullptr || *cursor == nullptr,
                    return 0);
-  return readSet(me, cursor, needByteSwap, false);
+  return readSet(me, cursor, needByteSwap, false, -1);
 }
 
 int MIGRtpsBitmap_deserializeFragmentNumberSet(MIGRtpsBitmap *me, const char **cursor, int needByteSwap) {
   MIG_precondition(SUB, "MIGRtpsBitmap_deserializeFragmentNumberSet",
                    me == nullptr || cursor == nullptr || *cursor == nullptr, return 0);
-  return readSet(me, cursor, needByteSwap, true);
+  return readSet(me, cursor, needByteSwap, true, -1);
+}
+
+int MIGRtpsBitmap_deserializeChecked(MIGRtpsBitmap *me, const char **cursor, int needByteSwap, int fragmentSet,
+                                     int32_t bitCount) {
+  MIG_precondition(SUB, "MIGRtpsBitmap_deserializeChecked",
+                   me == nullptr || cursor == nullptr || *cursor == nullptr || bitCount < 0, return 0);
+  return readSet(me, cursor, needByteSwap, fragmentSet != 0, bitCount);
 }

@@ -38,6 +38,11 @@ int MIGRtpsBitmap_compressTrailingOnes(MIGRtpsBitmap *me);
 // outside 0..256 leaves bitCount 0 and the cursor where it was, and fails.
 int MIGRtpsBitmap_deserialize(MIGRtpsBitmap *me, const char **cursor, int needByteSwap);
 int MIGRtpsBitmap_deserializeFragmentNumberSet(MIGRtpsBitmap *me, const char **cursor, int needByteSwap);
+// The same for a set whose bit count was already checked (the interpreter context's setBitCount):
+// bitCount is used and the count word on the wire is skipped unread, since the octets of a lent
+// datagram can change after the check.
+int MIGRtpsBitmap_deserializeChecked(MIGRtpsBitmap *me, const char **cursor, int needByteSwap, int fragmentSet,
+                                     int32_t bitCount);
 
 // The number of 32-bit words the wire form of a bitmap carries: (bitCount + 31) / 32.
 inline int32_t MIGRtpsBitmap_getWordCount(const MIGRtpsBitmap *me) { return (me->bitCount + 31) / 32; }

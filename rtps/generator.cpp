@@ -1,6 +1,7 @@
 #include "rtps/generator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "containers/crc32.h"

@@ -175,13 +175,8 @@ constexpr int32_t MIG_GENERATOR_FAIL_REASON_FLUSH = 3;
 constexpr int32_t MIG_GENERATOR_ENCODE_BUFFER_SIZE = 66047;
 constexpr int MIG_GENERATOR_SUBMESSAGE_BUFFER_COUNT_MAX = 4;
 
-// A listener record as published to the building threads: never changed once published. A
-// replaced record is freed by a later replacement (or the generator's deletion) once no context
-// announces it as in use.
-struct MIGGeneratorListenerRecord {
-  MIGGeneratorListener listener;
-  MIGGeneratorListenerRecord *retired;  // next replaced record not yet freed
-};
+// A listener record as published to the building threads (rtps/generator_internal.h).
+struct MIGGeneratorListenerRecord;
 
 struct MIGGeneratorContext;
 

@@ -1,5 +1,6 @@
 // The data submessages: DATA, DATA_SESSION, DATA_BATCH and DATA_FRAG, and the sample descriptor.
 #include <algorithm>
+#include <cstring>
 
 #include "rtps/generator.h"
 #include "rtps/generator_internal.h"
@@ -113,6 +114,11 @@ int writeData(MIGGeneratorContext *c, int32_t *size, int32_t *failReason, MIGRtp
   }
   REDABuffer pieces[5];
   int n = withQos ? inlineQosPieces(s, pieces) : 0;
+  // Q goes out only with inline QoS on the wire, D and K only with a payload.
+  uint8_t flags = static_cast<uint8_t>(s->flags & ~(MIG_RTPS_DATA_FLAG_Q | MIG_RTPS_DATA_FLAG_D | MIG_RTPS_DATA_FLAG_K));
+  if (n > 0) {
+    flags |= MIG_RTPS_DATA_FLAG_Q;
+  }
   if (kind == Kind::BATCH && s->batchSampleInfoList != nullptr) {
     const REDABuffer &info = s->batchSampleInfoList[index];
     if (!validPiece(info)) {
@@ -124,6 +130,7 @@ int writeData(MIGGeneratorContext *c, int32_t *size, int32_t *failReason, MIGRtp
   }
   if (payload.length > 0) {
     pieces[n++] = payload;
+    flags |= static_cast<uint8_t>(s->flags & (MIG_RTPS_DATA_FLAG_D | MIG_RTPS_DATA_FLAG_K));
   }
   const int32_t fixed = kind == Kind::DATA ? 24 : (kind == Kind::SESSION ? 32 : 40);
   int64_t total = fixed;
@@ -139,7 +146,7 @@ int writeData(MIGGeneratorContext *c, int32_t *size, int32_t *failReason, MIGRtp
   markSubmessageStart(c);
   char *const fixedStart = c->writePosition;
   const uint8_t id = kind == Kind::DATA ? MIG_RTPS_DATA : (kind == Kind::SESSION ? MIG_RTPS_DATA_SESSION : MIG_RTPS_DATA_BATCH);
-  putHeader(c, id, s->flags, sz);
+  putHeader(c, id, flags, sz);
   put16BigEndian(c, s->extraFlags);
   put16(c, static_cast<uint16_t>(fixed - 8));
   put32BigEndian(c, readerId);
@@ -282,6 +289,9 @@ int MIGGeneratorContext_addDataFrag(MIGGeneratorContext *me, int32_t *size, int3
   }
   REDABuffer pieces[6];
   int n = (flags & MIG_RTPS_DATA_FRAG_FLAG_Q) ? inlineQosPieces(sample, pieces) : 0;
+  if (n == 0) {
+    flags &= static_cast<uint8_t>(~MIG_RTPS_DATA_FRAG_FLAG_Q);  // Q only with inline QoS on the wire
+  }
   int64_t qos = 0;
   for (int i = 0; i < n; ++i) {
     qos += pieces[i].length;
@@ -294,11 +304,16 @@ int MIGGeneratorContext_addDataFrag(MIGGeneratorContext *me, int32_t *size, int3
   int64_t count = 0;
   int64_t dataLength = 0;
   bool flushAfter = false;
-  if (room < ((remaining + 3) & ~int64_t{3})) {
-    if (room < S) {
+  const auto padded = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
+  if (room < padded(remaining)) {
+    // Whole fragments and the padding after them must fit in the room.
+    count = room > 0 ? room / S : 0;
+    while (count > 0 && padded(count * S) > room) {
+      --count;
+    }
+    if (count == 0) {
       return noSpace(failReason, METHOD);
     }
-    count = room / S;
     if (count < largestFragmentCount) {
       flushAfter = true;
     } else {

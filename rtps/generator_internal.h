@@ -1,14 +1,21 @@
-// Shared helpers of the generator's source files: writing fixed submessage fields into the
-// serialization buffer, space checks and the add-operation retry.
+// Shared helpers of the generator's source files: the published listener records, writing fixed
+// submessage fields into the serialization buffer, space checks and the add-operation retry.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "rtps/generator.h"
 #include "rtps/message_format.h"
 #include "rtps/rtps_log.h"
+
+// A listener record as published to the building threads: never changed once published. A
+// replaced record is freed by a later replacement (or the generator's deletion) once no context
+// announces it as in use (its listenerInUse word).
+struct MIGGeneratorListenerRecord {
+  MIGGeneratorListener listener;
+  MIGGeneratorListenerRecord *retired;  // next replaced record not yet freed
+};
 
 namespace mig_generator {
 

@@ -1,6 +1,7 @@
 // The reliability submessages: heartbeats, GAP, acknowledgements, NACK_FRAG, HEARTBEAT_VIRTUAL,
 // APP_ACK and APP_ACK_CONF.
 #include <algorithm>
+#include <cstring>
 #include <climits>
 
 #include "rtps/app_ack.h"

@@ -90,8 +90,10 @@ const char *keyToString(const MIGInterpreterListenerKey *key, char *text, int32_
 
 // Checks the parts of an entity submessage's body that its readers take without a check of their
 // own: fixed fields and the bitmap's word count. Returns 0 when the body is sound, otherwise the
-// octets the body would need (or -1 for a bit count above 256).
-int32_t entityBodyShortfall(int id, const char *body, int32_t length, bool little) {
+// octets the body would need (or -1 for a bit count above 256). *bitCount is the set's bit count as
+// checked (-1 for kinds without a set).
+int32_t entityBodyShortfall(int id, const char *body, int32_t length, bool little, int32_t *bitCount) {
+  *bitCount = -1;
   int32_t fixed = 0;         // octets before the set's bit count (or the whole fixed part)
   int32_t afterWords = 0;    // octets after the set's words
   bool hasSet = false;
@@ -143,12 +145,33 @@ int32_t entityBodyShortfall(int id, const char *body, int32_t length, bool littl
   if (length < fixed + 4) {
     return fixed + 4;
   }
-  uint32_t bitCount = MIGRtps_read32(body + fixed, little);
-  if (bitCount > 256) {
+  uint32_t bits = MIGRtps_read32(body + fixed, little);
+  if (bits > 256) {
     return -1;
   }
-  int32_t needed = fixed + 4 + 4 * static_cast<int32_t>((bitCount + 31) / 32) + afterWords;
-  return length < needed ? needed : 0;
+  int32_t needed = fixed + 4 + 4 * static_cast<int32_t>((bits + 31) / 32) + afterWords;
+  if (length < needed) {
+    return needed;
+  }
+  *bitCount = static_cast<int32_t>(bits);
+  return 0;
+}
+
+// The fragment fields of a DATA_FRAG body (writerSN first), read once; false when no fragment of
+// the submessage could be part of the sample they describe.
+bool readFragmentGeometry(const char *body, bool little, MIGInterpreterFragmentGeometry *g) {
+  g->startingNumber = MIGRtps_read32(body + 8, little);
+  g->fragmentCount = MIGRtps_read16(body + 12, little);
+  g->fragmentSize = MIGRtps_read16(body + 14, little);
+  g->sampleSize = MIGRtps_read32(body + 16, little);
+  if (g->fragmentSize == 0 || g->startingNumber == 0) {
+    return false;
+  }
+  // The first and the last fragment of the submessage start inside the sample; the last fragment
+  // of a sample may be shorter than the others.
+  uint64_t lastIndex = static_cast<uint64_t>(g->startingNumber) - 1 + (g->fragmentCount > 0 ? g->fragmentCount - 1 : 0);
+  return (static_cast<uint64_t>(g->startingNumber) - 1) * g->fragmentSize < g->sampleSize &&
+         lastIndex * g->fragmentSize < g->sampleSize;
 }
 
 // Where the walk stands in the datagram and in decoded buffers.
@@ -258,7 +281,7 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
     }
     ctx->octetsToInlineQos = static_cast<uint16_t>(octetsToInlineQos - 8);
   }
-  int32_t shortfall = entityBodyShortfall(id, ctx->submessageBody, ctx->submessageLength, little);
+  int32_t shortfall = entityBodyShortfall(id, ctx->submessageBody, ctx->submessageLength, little, &ctx->setBitCount);
   if (shortfall < 0) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
                 "bitmap size in submessage");
@@ -267,6 +290,13 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
   }
   if (shortfall > 0) {
     malformed(me, method, ctx->submessageLength, shortfall);
+    return Step::END;
+  }
+  ctx->fragment = MIGInterpreterFragmentGeometry{};
+  if (id == MIG_RTPS_DATA_FRAG && !readFragmentGeometry(ctx->submessageBody, little, &ctx->fragment)) {
+    QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
+                "fragment numbers or sizes in submessage");
+    countUp(me->stat.malformedSubmessageCount);
     return Step::END;
   }
   if (!walk.dispatchToLocal) {
@@ -297,11 +327,51 @@ inline bool isZeroAddress(const unsigned char address[16]) {
   }
   return true;
 }
-// 16 octets read as one 128-bit number in the submessage's byte order, stored in network order.
-inline void read128(unsigned char address[16], const char *p, bool little) {
-  for (int i = 0; i < 16; ++i) {
-    address[i] = static_cast<unsigned char>(little ? p[15 - i] : p[i]);
+
+// A reply locator and the address and port fields that mirror it; kind invalid clears all three.
+void setReply(QEXNetioLocator &locator, unsigned char address[16], uint32_t &port, int32_t kind,
+              const unsigned char newAddress[16], uint32_t newPort) {
+  std::memset(&locator, 0, sizeof locator);
+  locator.kind = kind;
+  if (kind == QEX_NETIO_LOCATOR_KIND_INVALID) {
+    std::memset(address, 0, 16);
+    port = 0;
+    return;
   }
+  std::memcpy(locator.address.network_ordered_value, newAddress, 16);
+  locator.port = newPort;
+  std::memcpy(address, newAddress, 16);
+  port = newPort;
+}
+void clearUnicastReply(MIGInterpreterContext *ctx) {
+  setReply(ctx->unicastReplyLocator, ctx->unicastReplyAddress, ctx->unicastReplyPort, QEX_NETIO_LOCATOR_KIND_INVALID,
+           nullptr, 0);
+}
+void clearMulticastReply(MIGInterpreterContext *ctx) {
+  setReply(ctx->multicastReplyLocator, ctx->multicastReplyAddress, ctx->multicastReplyPort,
+           QEX_NETIO_LOCATOR_KIND_INVALID, nullptr, 0);
+}
+
+// One locator list of INFO_REPLY at *p (a count, then kind, port and 16 address octets per
+// locator): the first locator goes to the reply fields, or none for an empty list. False, with
+// *p unchanged, when the list runs past end.
+bool readReplyLocatorList(const char *&p, const char *end, bool little, QEXNetioLocator &locator,
+                          unsigned char address[16], uint32_t &port) {
+  if (end - p < 4) {
+    return false;
+  }
+  uint32_t count = MIGRtps_read32(p, little);
+  if (static_cast<uint64_t>(count) * 24 > static_cast<uint64_t>(end - p - 4)) {
+    return false;
+  }
+  if (count == 0) {
+    setReply(locator, address, port, QEX_NETIO_LOCATOR_KIND_INVALID, nullptr, 0);
+  } else {
+    setReply(locator, address, port, static_cast<int32_t>(MIGRtps_read32(p + 4, little)),
+             reinterpret_cast<const unsigned char *>(p + 12), MIGRtps_read32(p + 8, little));
+  }
+  p += 4 + 24 * static_cast<int64_t>(count);
+  return true;
 }
 
 // INFO_TS, INFO_SRC, INFO_REPLY_IP4, INFO_DST and INFO_REPLY.
@@ -335,46 +405,59 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         countUp(me->stat.badVersionCount);
         return Step::END;
       }
+      // The first word, unused by most senders, is kept as an address without a port; it names no
+      // reply locator.
+      clearUnicastReply(ctx);
       setIpv4(ctx->unicastReplyAddress, MIGRtps_read32(body, little));
-      ctx->unicastReplyPort = 0;
       ctx->sourceVersion = version;
       ctx->sourceVendorId = MIGRtps_read16(body + 6, false);
       ctx->sourceGuidPrefix = MIGRtpsGuidPrefix_readBigEndian(body + 8);
-      std::memset(ctx->multicastReplyAddress, 0, 16);
-      ctx->multicastReplyPort = 0;
+      clearMulticastReply(ctx);
       ctx->haveTimestamp = 0;
       return Step::NEXT;
     }
-    case MIG_RTPS_INFO_REPLY_IP4:
-    case MIG_RTPS_INFO_REPLY: {
-      bool ip4 = ctx->submessageId == MIG_RTPS_INFO_REPLY_IP4;
-      int32_t part = ip4 ? 8 : 20;
-      int32_t need = multicast ? 2 * part : part;
+    case MIG_RTPS_INFO_REPLY_IP4: {
+      int32_t need = multicast ? 16 : 8;
       if (length < need) {
         malformed(me, method, length, need);
         return Step::END;
       }
       unsigned char address[16];
-      if (ip4) {
-        setIpv4(address, MIGRtps_read32(body, little));
-      } else {
-        read128(address, body, little);
-      }
+      setIpv4(address, MIGRtps_read32(body, little));
       // An all-zero unicast address keeps the one in effect and changes only the port.
-      if (!isZeroAddress(address)) {
-        std::memcpy(ctx->unicastReplyAddress, address, 16);
+      if (isZeroAddress(address)) {
+        std::memcpy(address, ctx->unicastReplyAddress, 16);
       }
-      ctx->unicastReplyPort = MIGRtps_read32(body + part - 4, little);
+      setReply(ctx->unicastReplyLocator, ctx->unicastReplyAddress, ctx->unicastReplyPort,
+               QEX_NETIO_LOCATOR_KIND_UDPv4, address, MIGRtps_read32(body + 4, little));
       if (multicast) {
-        if (ip4) {
-          setIpv4(ctx->multicastReplyAddress, MIGRtps_read32(body + part, little));
-        } else {
-          read128(ctx->multicastReplyAddress, body + part, little);
-        }
-        ctx->multicastReplyPort = MIGRtps_read32(body + 2 * part - 4, little);
+        setIpv4(address, MIGRtps_read32(body + 8, little));
+        setReply(ctx->multicastReplyLocator, ctx->multicastReplyAddress, ctx->multicastReplyPort,
+                 QEX_NETIO_LOCATOR_KIND_UDPv4, address, MIGRtps_read32(body + 12, little));
       } else {
-        std::memset(ctx->multicastReplyAddress, 0, 16);
-        ctx->multicastReplyPort = 0;
+        clearMulticastReply(ctx);
+      }
+      return Step::NEXT;
+    }
+    case MIG_RTPS_INFO_REPLY: {
+      // The unicast locator list, then the multicast one when M is set. A list that cannot be read
+      // leaves no reply locator; the datagram goes on after the submessage.
+      const char *p = body;
+      const char *end = body + length;
+      bool read = readReplyLocatorList(p, end, little, ctx->unicastReplyLocator, ctx->unicastReplyAddress,
+                                       ctx->unicastReplyPort);
+      if (read && multicast) {
+        read = readReplyLocatorList(p, end, little, ctx->multicastReplyLocator, ctx->multicastReplyAddress,
+                                    ctx->multicastReplyPort);
+      } else if (read) {
+        clearMulticastReply(ctx);
+      }
+      if (!read) {
+        QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
+                    "reply locator list in submessage");
+        countUp(me->stat.malformedSubmessageCount);
+        clearUnicastReply(ctx);
+        clearMulticastReply(ctx);
       }
       return Step::NEXT;
     }
@@ -383,10 +466,11 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         malformed(me, method, length, 12);
         return Step::END;
       }
+      // Only the all-zero prefix stands for every participant; any other is compared whole.
       MIGRtpsGuidPrefix dest = MIGRtpsGuidPrefix_readBigEndian(body);
-      if (dest.hostId == 0) dest.hostId = ctx->localGuidPrefix.hostId;
-      if (dest.appId == 0) dest.appId = ctx->localGuidPrefix.appId;
-      if (dest.instanceId == 0) dest.instanceId = ctx->localGuidPrefix.instanceId;
+      if (MIGRtpsGuidPrefix_isUnknown(dest)) {
+        dest = ctx->localGuidPrefix;
+      }
       ctx->destGuidPrefix = dest;
       walk.dispatchToLocal = MIGRtpsGuidPrefix_equals(dest, ctx->localGuidPrefix);
       return Step::NEXT;
@@ -754,10 +838,8 @@ MIGInterpreterContext *MIGInterpreter_getContext(MIGInterpreter *me, REDAWorker 
   ctx->sourceVendorId = 0;
   ctx->sourceGuidPrefix = MIGRtpsGuidPrefix{0, 0, 0};
   ctx->destGuidPrefix = ctx->localGuidPrefix;
-  std::memset(ctx->unicastReplyAddress, 0, sizeof ctx->unicastReplyAddress);
-  ctx->unicastReplyPort = 0;
-  std::memset(ctx->multicastReplyAddress, 0, sizeof ctx->multicastReplyAddress);
-  ctx->multicastReplyPort = 0;
+  clearUnicastReply(ctx);
+  clearMulticastReply(ctx);
   ctx->timestamp = QEXNtpTime{0, 0};
   ctx->haveTimestamp = 0;
   ctx->readerObjectId = 0;
@@ -765,6 +847,8 @@ MIGInterpreterContext *MIGInterpreter_getContext(MIGInterpreter *me, REDAWorker 
   ctx->submessageId = MIG_RTPS_PAD;
   ctx->extraFlags = 0;
   ctx->octetsToInlineQos = 0;
+  ctx->setBitCount = -1;
+  ctx->fragment = MIGInterpreterFragmentGeometry{};
   return ctx;
 }
 

@@ -124,6 +124,16 @@ struct MIGInterpreterStat {
   QEXNtpTime lastCorruptedMessageTime;   // seconds -1 until the first mismatch
 };
 
+// The fragment fields of a DATA_FRAG as checked: fragmentSize and startingNumber are not 0 and
+// every fragment of the submessage starts inside the sample (the last one of a sample may be
+// short).
+struct MIGInterpreterFragmentGeometry {
+  uint32_t startingNumber;   // fragmentStartingNum, from 1
+  uint16_t fragmentCount;    // fragmentsInSubmessage
+  uint16_t fragmentSize;
+  uint32_t sampleSize;
+};
+
 // The receiver state and the current submessage, as listeners read them. A listener may clear
 // haveTimestamp for the rest of the datagram.
 struct MIGInterpreterContext {
@@ -135,6 +145,12 @@ struct MIGInterpreterContext {
   uint32_t unicastReplyPort;
   unsigned char multicastReplyAddress[16];
   uint32_t multicastReplyPort;
+  // The same reply addresses as locators with their kinds: the first locator of each list of the
+  // latest INFO_REPLY, or the UDPv4 locators of INFO_REPLY_IP4. Kind
+  // QEX_NETIO_LOCATOR_KIND_INVALID (address and port zero) when there is none, as after INFO_SRC
+  // or an empty list; encapsulationCount is always 0.
+  QEXNetioLocator unicastReplyLocator;
+  QEXNetioLocator multicastReplyLocator;
   QEXNtpTime timestamp;
   int32_t haveTimestamp;
   uint16_t extraFlags;         // data submessages only
@@ -145,6 +161,11 @@ struct MIGInterpreterContext {
   int32_t submessageLength;  // octets of the body from submessageBody to the submessage's end
   char *submessageBody;      // first octet after writerObjectId
   uint8_t submessageFlags;   // bit 0x01: little-endian
+  // Values of the current entity submessage as the interpreter checked them against its length.
+  // A datagram lent from shared memory can still be written by another process, so handlers take
+  // these instead of reading the octets again.
+  int32_t setBitCount;  // the set's bit count (0 to 256) of ACK, NACK_FRAG, GAP and the ACK kinds; else -1
+  MIGInterpreterFragmentGeometry fragment;  // DATA_FRAG only; all zero otherwise
   MIGRtpsGuidPrefix localGuidPrefix;
   REDACursor *dispatchCursor;  // the worker's cursor on the listener table
   REDABuffer decodedMessageBuffer;

@@ -27,7 +27,7 @@ struct Sample {
 int serialize(QEXCdrStream *s, const Sample &sample) {
   QEXCdrStream_resetPosition(s);
   if (!QEXCdrStream_serializeEncapsulationHeader(s)) return 0;
-  char *origin = QEXCdrStream_resetAlignment(s);
+  QEXCdrStreamOrigin origin = QEXCdrStream_resetAlignment(s);
   if (!QEXCdrStream_checkSize(s, 8)) return 0;
   QEXCdrStream_serialize4ByteFast(s, &sample.lotId);
   QEXCdrStream_serialize4ByteFast(s, &sample.status);

@@ -420,4 +420,27 @@ TEST(CdrDeserializationBuffer, FromAnExistingSequence) {
                                                                                   &copyElement, 8, &manager));
 }
 
+int g_refusedElementCalls = 0;
+int refuseElement(void *, void *, REDABufferManager *, const void *) {
+  ++g_refusedElementCalls;
+  return 0;
+}
+
+// The from-sample path has no count check before the carve: a length whose array size wraps 32
+// bits (0x10000001 x 16 is 16 there, which the block could hold) must carve nothing.
+TEST(CdrDeserializationBuffer, FromASampleWhoseArraySizeWraps32Bits) {
+  alignas(8) char block[32];
+  REDABufferManager manager;
+  REDABufferManager_init(&manager, block, sizeof(block));
+  char *before = manager._current;
+  uint32_t source[4] = {};
+  void *destination = nullptr;
+  g_refusedElementCalls = 0;
+  EXPECT_FALSE(QEXCdrStream_initializeDesBufferPointersFromSampleInNonPrimitiveSeq(
+      nullptr, &destination, source, 0x10000001u, &refuseElement, 16, &manager));
+  EXPECT_EQ(nullptr, destination);
+  EXPECT_EQ(0, g_refusedElementCalls);
+  EXPECT_EQ(before, manager._current);
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ TEST(CdrParameterList, WideValuesCountAlignmentFromTheirOwnStart) {
   uint64_t v = 0x0102030405060708ull;
   ASSERT_TRUE(PRESTypePlugin_serializePrimitiveParameter(&b.stream, &v, QEX_CDR_LONG_LONG_TYPE, 0x8015));
   EXPECT_EQ("70 00 04 00 07 00 00 00 15 80 08 00 08 07 06 05 04 03 02 01", b.written());
-  EXPECT_EQ(b.bytes.data(), b.stream._relativeBuffer);
+  EXPECT_EQ(0, b.stream._relativeOffset);
 }
 
 int failingSerialize(void *, const void *, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
@@ -118,7 +118,7 @@ int recordValue(void *, int *ok, void *record, QEXCdrStream *stream, uint32_t id
   seen->ids.push_back(id);
   seen->lengths.push_back(length);
   // The value function sees exactly the value: its window ends with it.
-  if (QEXCdrStream_getRemainder(stream) != static_cast<int32_t>(length) || stream->_relativeBuffer != stream->_buffer) {
+  if (QEXCdrStream_getRemainder(stream) != static_cast<int32_t>(length) || stream->_relativeOffset != 0) {
     seen->windowChecked = false;
   }
   seen->values[id] = std::vector<char>(stream->_currentPosition, stream->_currentPosition + length);

@@ -35,6 +35,8 @@ TEST(CdrStream, AlignmentIsRelativeToTheOriginNotTheWindow) {
   QEXCdrStream_resetAlignmentWithOffset(&b.stream, 3);
   ASSERT_TRUE(QEXCdrStream_align(&b.stream, 8));
   EXPECT_EQ(6, b.offset());  // 8 past an origin 2 bytes before the window
+  EXPECT_EQ(8, QEXCdrStream_getRelativeCurrentPositionOffset(&b.stream));
+  EXPECT_EQ(-2, b.stream._relativeOffset);
 }
 
 TEST(CdrStream, AlignRejectsOddAlignmentsAndRoomShortfall) {
@@ -67,7 +69,7 @@ TEST(CdrStream, EncapsulationHeaderMovesTheOriginInBothByteOrders) {
     b.stream._currentPosition += 0;
     ASSERT_TRUE(QEXCdrStream_setEncapsulationKind(&b.stream, c.id));
     ASSERT_TRUE(QEXCdrStream_serializeEncapsulationHeader(&b.stream));
-    char *saved = QEXCdrStream_resetAlignment(&b.stream);
+    QEXCdrStreamOrigin saved = QEXCdrStream_resetAlignment(&b.stream);
     char one = 7;
     ASSERT_TRUE(QEXCdrStream_checkSize(&b.stream, 1));
     QEXCdrStream_serialize1ByteFast(&b.stream, &one);
@@ -126,7 +128,7 @@ TEST(CdrStream, PushAndPopWindows) {
   QEXCdrStream_pushState(&b.stream, &outer, -1);
   EXPECT_EQ(90, b.stream._bufferLength);
   EXPECT_EQ(b.bytes.data() + 10, b.stream._buffer);
-  EXPECT_EQ(b.bytes.data() + 10, b.stream._relativeBuffer);
+  EXPECT_EQ(0, b.stream._relativeOffset);
   // A limited inner window refuses what lies beyond it.
   QEXCdrStreamState inner;
   QEXCdrStream_pushState(&b.stream, &inner, 4);
@@ -135,10 +137,12 @@ TEST(CdrStream, PushAndPopWindows) {
   b.stream._currentPosition += 3;
   QEXCdrStream_popStateKeepAlignment(&b.stream, &inner);
   EXPECT_EQ(90, b.stream._bufferLength);
-  EXPECT_EQ(b.bytes.data() + 10, b.stream._relativeBuffer);  // the inner origin stays
+  EXPECT_EQ(0, b.stream._relativeOffset);  // the inner origin stays
+  EXPECT_EQ(3, QEXCdrStream_getRelativeCurrentPositionOffset(&b.stream));
   QEXCdrStream_popState(&b.stream, &outer);
   EXPECT_EQ(100, b.stream._bufferLength);
-  EXPECT_EQ(b.bytes.data(), b.stream._relativeBuffer);
+  EXPECT_EQ(0, b.stream._relativeOffset);
+  EXPECT_EQ(13, QEXCdrStream_getRelativeCurrentPositionOffset(&b.stream));
   EXPECT_EQ(13, b.offset());  // the position stays where the inner work left it
 }
 
@@ -419,7 +423,7 @@ TEST(CdrParameterHeader, ListEndWithoutState) {
     Buffer b(8, endian);
     ASSERT_NE(nullptr, QEXCdrStream_serializeParameterHeader(&b.stream, nullptr, 0, QEX_CDR_PID_LIST_END, 1));
     EXPECT_EQ(endian ? "02 7f 00 00" : "7f 02 00 00", b.written());
-    EXPECT_EQ(b.stream._currentPosition, b.stream._relativeBuffer);
+    EXPECT_EQ(0, QEXCdrStream_getRelativeCurrentPositionOffset(&b.stream));
   }
   Buffer tiny(3);
   EXPECT_EQ(nullptr, QEXCdrStream_serializeParameterHeader(&tiny.stream, nullptr, 0, 5, 0));

@@ -131,7 +131,7 @@ std::vector<Encoding> encodings() {
     out.push_back({"lot state" + order, kLotState, v, encode(v, [&](QEXCdrStream *s) {
                      QEXCdrStream_setEncapsulationKind(s, endianBit ? 1 : 0);
                      if (!QEXCdrStream_serializeEncapsulationHeader(s)) return 0;
-                     char *origin = QEXCdrStream_resetAlignment(s);
+                     QEXCdrStreamOrigin origin = QEXCdrStream_resetAlignment(s);
                      int32_t head[2] = {42, 2};
                      const char *stations[2] = {"SUGAR_CONTROLLER", "MILK_CONTROLLER"};
                      int ok = QEXCdrStream_serializePrimitiveArray(s, head, 2, QEX_CDR_LONG_TYPE) &&

@@ -101,10 +101,15 @@ TEST_F(HeapTest, WrongFormReleaseIsRefusedAndBlockKept) {
 }
 
 TEST_F(HeapTest, OverflowingSizesFail) {
+  // Counts whose byte size wraps to a small number (4 octets): an unchecked product would succeed.
+  const size_t wrapping = SIZE_MAX / 4 + 2;
   int *a = nullptr;
-  EXPECT_EQ(nullptr, QEXOsapiHeap_allocateArray(&a, SIZE_MAX / 2));
+  EXPECT_EQ(nullptr, QEXOsapiHeap_allocateArray(&a, wrapping));
   EXPECT_EQ(nullptr, a);
-  EXPECT_EQ(nullptr, QEXOsapiHeap_calloc(SIZE_MAX / 4, 8));
+  EXPECT_EQ(nullptr, QEXOsapiHeap_reallocateArray(&a, wrapping));
+  EXPECT_EQ(nullptr, a);
+  EXPECT_EQ(nullptr, QEXOsapiHeap_calloc(wrapping, sizeof(int)));
+  EXPECT_EQ(nullptr, QEXOsapiHeap_calloc(sizeof(int), wrapping));
   void *p = nullptr;
   EXPECT_EQ(nullptr, QEXOsapiHeap_allocateBufferAligned(&p, SIZE_MAX - 8, 64));
   char *s = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/sample_hash.h"
 #include "platform/utility_conversion.h"
 
+#include "platform/tests/log_capture.h"
 #include "testsupport/hex.h"
 
 namespace {
@@ -168,6 +169,28 @@ TEST(UtilityConversion, IntegersSurviveAPointerSlot) {
   // The word outside the integer's bits is zero, so a marker never reads as a null slot by chance.
   EXPECT_EQ(reinterpret_cast<uintptr_t>(QEXOsapiUtility_intToPointer(-1)), 0xFFFFFFFFu);
   EXPECT_EQ(nullptr, QEXOsapiUtility_intToPointer(0));
+}
+
+TEST(UtilityConversion, HostToNetworkByteOrderReversesAllowedSizes) {
+  const unsigned char in[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (int size : {1, 2, 4, 8, 16}) {
+    unsigned char out[16] = {};
+    ASSERT_EQ(1, QEXOsapiUtility_hostToNetworkByteOrder(out, in, size)) << size;
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(in[size - 1 - i], out[i]) << size << " " << i;
+    }
+  }
+  // In place works too.
+  unsigned char same[4] = {1, 2, 3, 4};
+  ASSERT_EQ(1, QEXOsapiUtility_hostToNetworkByteOrder(same, same, 4));
+  EXPECT_EQ(0, std::memcmp(same, "\x04\x03\x02\x01", 4));
+
+  korvane::test::LogCapture log;
+  unsigned char untouched[4] = {9, 9, 9, 9};
+  EXPECT_EQ(0, QEXOsapiUtility_hostToNetworkByteOrder(untouched, in, 3));
+  EXPECT_EQ(0, std::memcmp(untouched, "\x09\x09\x09\x09", 4));
+  EXPECT_EQ(0, QEXOsapiUtility_hostToNetworkByteOrder(nullptr, in, 4));
+  EXPECT_TRUE(log.contains("!precondition"));
 }
 
 TEST(UtilityConversion, NetworkToHostOrder) {

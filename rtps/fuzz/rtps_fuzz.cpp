@@ -37,23 +37,34 @@ int onSubmessage(MIGInterpreterListener *, MIGInterpreterContext *c, const QEXNt
     case MIG_RTPS_ACK:
     case MIG_RTPS_ACK_BATCH:
     case MIG_RTPS_ACK_SESSION:
-      if (MIGRtpsBitmap_deserialize(&bitmap, &p, swap)) MIGRtps_deserializeUnsignedLong(&count, &p, swap);
+      if (MIGRtpsBitmap_deserializeChecked(&bitmap, &p, swap, 0, c->setBitCount)) {
+        MIGRtps_deserializeUnsignedLong(&count, &p, swap);
+      }
       break;
     case MIG_RTPS_NACK_FRAG:
       MIGRtpsSequenceNumber_deserialize(&sn, &p, swap);
-      if (MIGRtpsBitmap_deserializeFragmentNumberSet(&bitmap, &p, swap)) MIGRtps_deserializeUnsignedLong(&count, &p, swap);
+      if (MIGRtpsBitmap_deserializeChecked(&bitmap, &p, swap, 1, c->setBitCount)) {
+        MIGRtps_deserializeUnsignedLong(&count, &p, swap);
+      }
       break;
     case MIG_RTPS_GAP:
       MIGRtpsSequenceNumber_deserialize(&sn, &p, swap);
-      MIGRtpsBitmap_deserialize(&bitmap, &p, swap);
+      MIGRtpsBitmap_deserializeChecked(&bitmap, &p, swap, 0, c->setBitCount);
       break;
     case MIG_RTPS_HEARTBEAT:
       MIGRtpsSequenceNumber_deserialize(&sn, &p, swap);
       MIGRtpsSequenceNumber_deserialize(&sn, &p, swap);
       MIGRtps_deserializeUnsignedLong(&count, &p, swap);
       break;
-    case MIG_RTPS_DATA:
     case MIG_RTPS_DATA_FRAG:
+      // What a reassembler relies on: the first fragment of the submessage lies inside the sample.
+      if (c->fragment.fragmentSize == 0 || c->fragment.startingNumber == 0 ||
+          (static_cast<uint64_t>(c->fragment.startingNumber) - 1) * c->fragment.fragmentSize >=
+              c->fragment.sampleSize) {
+        __builtin_trap();
+      }
+      [[fallthrough]];
+    case MIG_RTPS_DATA:
     case MIG_RTPS_DATA_SESSION:
     case MIG_RTPS_DATA_BATCH:
       MIGRtpsSequenceNumber_deserialize(&sn, &p, swap);

@@ -9,6 +9,7 @@
 #include "containers/crc32.h"
 #include "netio/sender.h"
 #include "platform/clock.h"
+#include "rtps/generator_internal.h"
 #include "rtps/tests/generator_fixture.h"
 
 using namespace korvane::test;
@@ -151,12 +152,16 @@ TEST_F(GeneratorTest, DataSubmessageLayouts) {
     int messageEndian;
     uint8_t flags;
     size_t qos, payload;
+    uint8_t sentFlags;  // Q only with inline QoS, D or K only with a payload
   } cases[] = {
-      {"D, little-endian sample in a little-endian message", 1, 0x05, 0, 8},
-      {"Q and D, big-endian sample in a little-endian message", 1, 0x06, 8, 12},
-      {"Q only: no payload entry", 0, 0x03, 4, 8},
-      {"K: the payload is the key", 0, 0x08, 0, 16},
-      {"Q and K little-endian in a big-endian message", 0, 0x0B, 12, 4},
+      {"D, little-endian sample in a little-endian message", 1, 0x05, 0, 8, 0x05},
+      {"Q and D, big-endian sample in a little-endian message", 1, 0x06, 8, 12, 0x06},
+      {"Q only: no payload entry", 0, 0x03, 4, 8, 0x03},
+      {"K: the payload is the key", 0, 0x08, 0, 16, 0x08},
+      {"Q and K little-endian in a big-endian message", 0, 0x0B, 12, 4, 0x0B},
+      {"Q without inline QoS goes without Q", 0, 0x07, 0, 8, 0x05},
+      {"D with an empty payload goes without D", 1, 0x07, 4, 0, 0x03},
+      {"K with an empty payload and no inline QoS: no flag but E", 0, 0x0B, 0, 0, 0x01},
   };
   for (const Case &c : cases) {
     capture.clear();
@@ -173,13 +178,13 @@ TEST_F(GeneratorTest, DataSubmessageLayouts) {
         << c.what << ": INFO_TS keeps the message's order";
     EXPECT_EQ(layout(infoDst(msgLittle), msgLittle), hexOfBytes(subs[1].bytes)) << c.what;
     const bool little = (c.flags & 1) != 0;
-    const bool withQos = (c.flags & 0x02) != 0;
-    const bool withPayload = (c.flags & 0x0C) != 0;
+    const bool withQos = (c.sentFlags & 0x02) != 0;
+    const bool withPayload = (c.sentFlags & 0x0C) != 0;
     const size_t expectSize = 24 + (withQos ? c.qos : 0) + (withPayload ? c.payload : 0);
     EXPECT_EQ(static_cast<int32_t>(expectSize), size) << c.what;
     const std::vector<char> &d = subs[2].bytes;
     ASSERT_EQ(expectSize, d.size()) << c.what;
-    EXPECT_EQ(layout({{'b', 0x15}, {'b', c.flags}, {'h', static_cast<uint32_t>(expectSize - 4)}, {'H', 0x1234}, {'h', 16},
+    EXPECT_EQ(layout({{'b', 0x15}, {'b', c.sentFlags}, {'h', static_cast<uint32_t>(expectSize - 4)}, {'H', 0x1234}, {'h', 16},
                       {'W', kReader.objectId}, {'W', kLocalWriter}, {'w', 0}, {'w', 42}},
                      little),
               bytesHex(d, 0, 24))
@@ -272,6 +277,18 @@ TEST_F(GeneratorTest, DataFragLayouts) {
   EXPECT_EQ(head(0x05, 36 + 30 + 2 - 4, 2, 1) + " " + bytesHex(b.payload, 30, 30) + " 01 02", hexOfBytes(subs[3].bytes))
       << "no Q after fragment 1; the data-flag mode repeats D in bit 0x04";
 
+  // A sample that asks for Q without any inline QoS: its first fragment goes without Q.
+  capture.clear();
+  SampleBuffers noQos(100, 0, 0x07, nullptr, {0, 9});
+  ASSERT_TRUE(begin());
+  ASSERT_EQ(1, MIGGenerator_addDataFrag_new(generator, &size, &kReader, kLocalWriter, &noQos.sample, 1, 1, 30, &count,
+                                            0, 1, worker));
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  const std::vector<Submessage> noQosSubs = splitMessage(only(sent()).bytes);
+  ASSERT_EQ(2u, noQosSubs.size());
+  EXPECT_EQ(head(0x01, 36 + 30 + 2 - 4, 1, 1) + " " + bytesHex(noQos.payload, 0, 30) + " 01 02",
+            hexOfBytes(noQosSubs[1].bytes));
+
   // Only 2 of 5 fragments fit: 2 are placed and the message goes out at once.
   capture.clear();
   capture.setMessageSizeMax(20 + 16 + 36 + 2 * 16 + 3);
@@ -297,6 +314,42 @@ TEST_F(GeneratorTest, DataFragLayouts) {
                                             1, worker));
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ(1u, capture.count()) << "nothing was sent for the failed fragments";
+}
+
+// At the end of the room, fragments of sizes that are not multiples of 4 and their padding stay
+// within the message size limit, and as many whole fragments go as fit with it.
+TEST_F(GeneratorTest, DataFragPaddingCountsInTheRoom) {
+  const auto padded = [](int64_t n) { return (n + 3) & ~int64_t{3}; };
+  for (int32_t fragmentSize : {1, 2, 3, 5, 13, 30, 1343}) {
+    for (int32_t extra : {0, 1, 2, 3}) {
+      SCOPED_TRACE("fragment size " + std::to_string(fragmentSize) + ", room of 3 fragments and " +
+                   std::to_string(extra));
+      const int32_t room = 3 * fragmentSize + extra;
+      const int32_t limit = 20 + 16 + 36 + room;
+      capture.clear();
+      capture.setMessageSizeMax(limit);
+      SampleBuffers big(static_cast<size_t>(40 * fragmentSize), 0, 0x05, nullptr);  // more than the room
+      int32_t expected = room / fragmentSize;
+      while (padded(int64_t{expected} * fragmentSize) > room) --expected;
+      ASSERT_TRUE(begin());
+      int32_t count = -1, size = 0;
+      const int added = MIGGenerator_addDataFrag_new(generator, &size, &kReader, kLocalWriter, &big.sample, 20, 1,
+                                                     fragmentSize, &count, 0, 1, worker);
+      if (expected == 0) {
+        // One octet and its padding need 4: the sample fits in no message of this size.
+        EXPECT_EQ(0, added);
+        ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+        EXPECT_EQ(0u, capture.count());
+        continue;
+      }
+      ASSERT_EQ(1, added);
+      EXPECT_EQ(expected, count);
+      ASSERT_EQ(1u, capture.count()) << "a message that holds fewer fragments than asked goes out at once";
+      EXPECT_LE(sent()[0].bytes.size(), static_cast<size_t>(limit));
+      EXPECT_EQ(static_cast<size_t>(20 + 16 + 36 + padded(int64_t{count} * fragmentSize)), sent()[0].bytes.size());
+      ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+    }
+  }
 }
 
 TEST_F(GeneratorTest, DataPreconditions) {

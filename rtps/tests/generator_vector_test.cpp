@@ -123,3 +123,57 @@ TEST_F(GeneratorVectorTest, RebuildsACapturedData) {
   ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
   EXPECT_EQ(hexOfBytes(b), hexOfBytes(generated(sent(), MIG_RTPS_DATA).bytes));
 }
+
+TEST_F(GeneratorVectorTest, RebuildsACapturedDataFragWithAShortLastFragment) {
+  // The last DATA_FRAG of a sample: whole fragments, then the sample's shorter last one.
+  Submessage frag;
+  ASSERT_TRUE(findSubmessage(all, MIG_RTPS_DATA_FRAG, &frag, [](const Submessage &s) {
+    if ((s.flags & 0x02) != 0 || s.bytes.size() < 36) return false;
+    const bool little = s.flags & 1;
+    const uint64_t first = word(s.bytes, 24, little), count = word(s.bytes, 28, little) & 0xFFFF;
+    const uint64_t sizes = word(s.bytes, 28, little) >> 16, sample = word(s.bytes, 32, little);
+    return (first - 1 + count) * sizes > sample;
+  }));
+  const std::vector<char> &b = frag.bytes;
+  const bool little = frag.flags & 1;
+  const uint32_t first = word(b, 24, little);
+  const int32_t count = static_cast<int32_t>(word(b, 28, little) & 0xFFFF);
+  const int32_t fragmentSize = static_cast<int32_t>(word(b, 28, little) >> 16);
+  const uint32_t sampleSize = word(b, 32, little);
+  ASSERT_EQ(1344, fragmentSize);
+  ASSERT_EQ(30004u, sampleSize);
+  // The sample's representation with the captured fragments in their place.
+  std::vector<char> sample(sampleSize, 0);
+  const size_t at = static_cast<size_t>(first - 1) * static_cast<size_t>(fragmentSize);
+  ASSERT_EQ(sampleSize - at, b.size() - 36);
+  std::copy(b.begin() + 36, b.end(), sample.begin() + static_cast<long>(at));
+  MIGGeneratorSerializedData rep = {0, {static_cast<int32_t>(sample.size()), sample.data()}};
+  const REDASequenceNumber sn = snAt(b, 16, little);
+  MIGGeneratorSample s{};
+  ASSERT_EQ(1, MIGGeneratorSample_set(&s, &sn, nullptr, nullptr, 0, nullptr, nullptr, nullptr, frag.flags,
+                                      static_cast<uint16_t>(word(b, 4, false) >> 16), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, &rep));
+  const MIGRtpsGuid reader = {kRemote.prefix, word(b, 8, false)};
+  int32_t placed = 0;
+  ASSERT_TRUE(begin(little ? MIG_GENERATOR_ENDIAN_LITTLE : MIG_GENERATOR_ENDIAN_BIG));
+  ASSERT_EQ(1, MIGGenerator_addDataFrag_new(generator, nullptr, &reader, word(b, 12, false), &s, count, first,
+                                            fragmentSize, &placed, 0, 0, worker));
+  EXPECT_EQ(count, placed);
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  EXPECT_EQ(hexOfBytes(b), hexOfBytes(generated(sent(), MIG_RTPS_DATA_FRAG).bytes));
+}
+
+TEST_F(GeneratorVectorTest, RebuildsACapturedHeartbeatFrag) {
+  Submessage hb;
+  ASSERT_TRUE(findSubmessage(all, MIG_RTPS_HEARTBEAT_FRAG, &hb));
+  const std::vector<char> &b = hb.bytes;
+  ASSERT_EQ(28u, b.size());
+  const bool little = hb.flags & 1;
+  const REDASequenceNumber sn = snAt(b, 12, little);
+  const MIGRtpsGuid reader = {kRemote.prefix, word(b, 4, false)};
+  ASSERT_TRUE(begin(little ? MIG_GENERATOR_ENDIAN_LITTLE : MIG_GENERATOR_ENDIAN_BIG));
+  ASSERT_EQ(1, MIGGenerator_addHeartbeatFrag(generator, hb.flags & ~1, &reader, word(b, 8, false), &sn,
+                                             word(b, 20, little), static_cast<int32_t>(word(b, 24, little)), worker));
+  ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+  EXPECT_EQ(hexOfBytes(b), hexOfBytes(generated(sent(), MIG_RTPS_HEARTBEAT_FRAG).bytes));
+}

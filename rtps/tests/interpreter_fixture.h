@@ -89,6 +89,23 @@ struct Datagram {
     body.u32(7, little);
     return sub(MIG_RTPS_ACK, little ? 1 : 0, body);
   }
+  // INFO_REPLY in its standard form: a unicast locator list, and a multicast list when given
+  // (flag M); each locator is kind, port and 16 address octets.
+  Datagram &infoReply(const std::vector<QEXNetioLocator> &unicast, const std::vector<QEXNetioLocator> *multicast,
+                      bool little = false) {
+    Bytes body;
+    auto list = [&](const std::vector<QEXNetioLocator> &locators) {
+      body.u32(static_cast<uint32_t>(locators.size()), little);
+      for (const QEXNetioLocator &l : locators) {
+        body.u32(static_cast<uint32_t>(l.kind), little).u32(l.port, little);
+        for (uint8_t octet : l.address.network_ordered_value) body.u8(octet);
+      }
+    };
+    list(unicast);
+    if (multicast != nullptr) list(*multicast);
+    return sub(MIG_RTPS_INFO_REPLY,
+               static_cast<uint8_t>((little ? 1 : 0) | (multicast != nullptr ? MIG_RTPS_INFO_REPLY_FLAG_M : 0)), body);
+  }
   size_t size() const { return b.size(); }
 };
 
@@ -113,6 +130,10 @@ struct Call {
   uint32_t unicastPort = 0;
   unsigned char multicastAddress[16]{};
   uint32_t multicastPort = 0;
+  QEXNetioLocator unicastLocator{};
+  QEXNetioLocator multicastLocator{};
+  int32_t setBitCount = 0;
+  MIGInterpreterFragmentGeometry fragment{};
   MIGRtpsGuidPrefix dest{};
 };
 
@@ -149,6 +170,10 @@ struct Recorder {
     call.unicastPort = c->unicastReplyPort;
     std::memcpy(call.multicastAddress, c->multicastReplyAddress, 16);
     call.multicastPort = c->multicastReplyPort;
+    call.unicastLocator = c->unicastReplyLocator;
+    call.multicastLocator = c->multicastReplyLocator;
+    call.setBitCount = c->setBitCount;
+    call.fragment = c->fragment;
     call.dest = c->destGuidPrefix;
     self->calls->push_back(call);
     return 1;

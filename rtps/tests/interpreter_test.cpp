@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/crc32.h"
+#include "rtps/bitmap.h"
 #include "rtps/tests/interpreter_fixture.h"
 
 namespace korvane::test {
@@ -165,6 +166,26 @@ std::vector<AcceptanceCase> acceptanceCases() {
     c.push_back({"DATA_FRAG without its sizes", d.b.v, 0, 0, 0, 0, 1, 0, 0, "available space 12 < 20"});
   }
   {
+    // Fragment geometry: size and starting number not 0, every fragment of the submessage
+    // starting inside the sample; the sample's last fragment may be short.
+    auto frag = [](uint32_t start, uint16_t count, uint16_t size, uint32_t sample, size_t payload) {
+      Datagram d;
+      Bytes body;
+      body.u16(0, false).u16(28, false).be32(READER).be32(WRITER).sn(0, 1, false);
+      body.u32(start, false).u16(count, false).u16(size, false).u32(sample, false).zeros(payload);
+      return d.sub(MIG_RTPS_DATA_FRAG, 0, body).data(READER, WRITER, 2).b.v;
+    };
+    const char *bad = "fragment numbers or sizes";
+    c.push_back({"DATA_FRAG of fragment size 0", frag(1, 1, 0, 100, 4), 0, 0, 0, 0, 1, 0, 0, bad});
+    c.push_back({"DATA_FRAG from fragment 0", frag(0, 1, 10, 100, 12), 0, 0, 0, 0, 1, 0, 0, bad});
+    c.push_back({"DATA_FRAG starting at the sample's end", frag(3, 1, 10, 20, 12), 0, 0, 0, 0, 1, 0, 0, bad});
+    c.push_back({"DATA_FRAG starting past a wrapped end", frag(0x80000001u, 1, 2, 100, 4), 0, 0, 0, 0, 1, 0, 0, bad});
+    c.push_back({"DATA_FRAG whose last fragment starts past the sample", frag(1, 3, 10, 20, 32), 0, 0, 0, 0, 1, 0, 0,
+                 bad});
+    c.push_back({"DATA_FRAG with a short last fragment", frag(2, 1, 10, 15, 8), 1, 0, 0, 0, 0, 2, 0, nullptr});
+    c.push_back({"DATA_FRAG of a whole sample", frag(1, 2, 10, 15, 16), 1, 0, 0, 0, 0, 2, 0, nullptr});
+  }
+  {
     Datagram d;
     d.sub(MIG_RTPS_DATA, 0, Bytes().u16(0, false).u16(4, false).be32(READER).be32(WRITER).sn(0, 1, false));
     c.push_back({"octetsToInlineQos 4", d.b.v, 0, 0, 0, 0, 1, 0, 0, "available space 16 < 4"});
@@ -299,6 +320,69 @@ TEST_F(InterpreterTest, ReceiverStateStartsAfreshWithEveryDatagram) {
   EXPECT_EQ(0, calls[0].haveTimestamp);
 }
 
+// What the interpreter checked reaches the listeners, so that they need not read it again from a
+// datagram that another process can still change.
+TEST_F(InterpreterTest, ListenersGetTheCheckedSetCountsAndFragmentGeometry) {
+  std::vector<Call> calls;
+  Recorder toWriter("writer", &calls), toReader("reader", &calls);
+  ASSERT_TRUE(listen(toWriter, keyOf(REMOTE_PREFIX, REMOTE_READER, LOCAL_WRITER)));
+  ASSERT_TRUE(listen(toReader, keyOf(REMOTE_PREFIX, WRITER, READER)));
+  Datagram d;
+  d.ack(REMOTE_READER, LOCAL_WRITER, 5, 40, true);
+  d.sub(MIG_RTPS_NACK_FRAG, 0,
+        Bytes().be32(REMOTE_READER).be32(LOCAL_WRITER).sn(0, 5, false).u32(3, false).u32(7, false).u32(0, false).u32(
+            1, false));
+  d.sub(MIG_RTPS_GAP, 0, Bytes().be32(READER).be32(WRITER).sn(0, 3, false).sn(0, 9, false).u32(0, false));
+  d.heartbeat(READER, WRITER, 1, 2);
+  d.sub(MIG_RTPS_DATA_FRAG, 1,
+        Bytes().u16(0, false).u16(28, true).be32(READER).be32(WRITER).sn(0, 1, true).u32(22, true).u16(2, true).u16(
+            1344, true).u32(30004, true).zeros(2688));
+  d.data(READER, WRITER, 2);
+  parse(d);
+  ASSERT_EQ(6u, calls.size());
+  EXPECT_EQ(40, calls[0].setBitCount);
+  EXPECT_EQ(7, calls[1].setBitCount);
+  EXPECT_EQ(0, calls[2].setBitCount);
+  EXPECT_EQ(-1, calls[3].setBitCount);
+  EXPECT_EQ(0u, calls[3].fragment.fragmentSize);
+  EXPECT_EQ(-1, calls[4].setBitCount);
+  EXPECT_EQ(22u, calls[4].fragment.startingNumber);
+  EXPECT_EQ(2u, calls[4].fragment.fragmentCount);
+  EXPECT_EQ(1344u, calls[4].fragment.fragmentSize);
+  EXPECT_EQ(30004u, calls[4].fragment.sampleSize);
+  EXPECT_EQ(0u, calls[5].fragment.sampleSize);
+}
+
+// A listener of a lent datagram whose set count is rewritten after the check still reads the
+// words that were checked.
+TEST_F(InterpreterTest, SetReadWithTheCheckedCountIgnoresALaterRewrite) {
+  struct Rewriter {
+    MIGInterpreterListener listener{};
+    MIGRtpsBitmap bitmap{};
+    ptrdiff_t advanced = 0;
+    int ok = 0;
+    static int onSubmessage(MIGInterpreterListener *l, MIGInterpreterContext *c, const QEXNtpTime *, void *,
+                            REDAWorker *) {
+      auto *self = static_cast<Rewriter *>(l->listenerData);
+      std::memcpy(c->submessageBody + 8, "\x00\x00\x01\x00", 4);  // 256 bits, where 3 were checked
+      const char *p = c->submessageBody;
+      const int swap = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 1 : 0;  // a big-endian submessage
+      self->ok = MIGRtpsBitmap_deserializeChecked(&self->bitmap, &p, swap, 0, c->setBitCount);
+      self->advanced = p - c->submessageBody;
+      return 1;
+    }
+  } rewriter;
+  rewriter.listener.onSubmessage = &Rewriter::onSubmessage;
+  rewriter.listener.listenerData = &rewriter;
+  MIGInterpreterListenerKey key = keyOf(REMOTE_PREFIX, REMOTE_READER, LOCAL_WRITER);
+  ASSERT_EQ(1, MIGInterpreter_assertListener(interpreter_, &key, &rewriter.listener, nullptr, worker_));
+  parse(Datagram().ack(REMOTE_READER, LOCAL_WRITER, 4, 3, false));
+  ASSERT_EQ(1, rewriter.ok);
+  EXPECT_EQ(3, rewriter.bitmap.bitCount);
+  EXPECT_EQ(0x80000000u, rewriter.bitmap.bits[0]);
+  EXPECT_EQ(16, rewriter.advanced);  // lead, count and one word
+}
+
 TEST_F(InterpreterTest, SubmessageForAllReadersReachesEveryListenerOfTheWriterInOrder) {
   std::vector<Call> calls;
   Recorder a("0x307", &calls), b("0x207", &calls), c("0x107", &calls), other("other writer", &calls);
@@ -352,7 +436,10 @@ TEST_F(InterpreterTest, InfoDstSelectsWhatIsDispatched) {
       {"another participant", {LOCAL_PREFIX.hostId, LOCAL_PREFIX.appId, LOCAL_PREFIX.instanceId + 1}, false},
       {"this participant", LOCAL_PREFIX, true},
       {"all zero", {0, 0, 0}, true},
-      {"zero host and instance words", {0, LOCAL_PREFIX.appId, 0}, true},
+      // Only the all-zero prefix stands for every participant: a prefix with some zero words
+      // names another participant.
+      {"zero host and instance words", {0, LOCAL_PREFIX.appId, 0}, false},
+      {"zero host word", {0, LOCAL_PREFIX.appId, LOCAL_PREFIX.instanceId}, false},
       {"zero words with another app id", {0, LOCAL_PREFIX.appId + 1, 0}, false},
   };
   std::vector<Call> calls;
@@ -389,18 +476,16 @@ TEST_F(InterpreterTest, InfoSourceAndReplySubmessagesSetTheReceiverState) {
       .data(READER, WRITER, 2)
       .sub(MIG_RTPS_INFO_REPLY_IP4, 0, Bytes().u32(0, false).u32(7999, false))
       .data(READER, WRITER, 3);
-  Bytes reply;
-  for (int i = 0; i < 16; ++i) reply.u8(static_cast<uint8_t>(0x20 + i));
-  reply.u32(9000, true);
-  d.sub(MIG_RTPS_INFO_REPLY, 1, reply).data(READER, WRITER, 4);
   parse(d);
-  ASSERT_EQ(4u, calls.size());
+  ASSERT_EQ(3u, calls.size());
   // INFO_SRC: the source, version 2.0 accepted there, the vendor, its reply address, no timestamp.
   EXPECT_EQ(0x0203, calls[0].vendor);
   EXPECT_EQ(0, calls[0].haveTimestamp);
   const unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 127, 0, 0, 1};
   EXPECT_EQ(0, std::memcmp(loopback, calls[0].unicastAddress, 16));
   EXPECT_EQ(0u, calls[0].unicastPort);
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, calls[0].unicastLocator.kind);
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, calls[0].multicastLocator.kind);
   // INFO_REPLY_IP4 with multicast.
   const unsigned char unicast[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 1};
   const unsigned char multicast[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 239, 255, 0, 1};
@@ -408,15 +493,120 @@ TEST_F(InterpreterTest, InfoSourceAndReplySubmessagesSetTheReceiverState) {
   EXPECT_EQ(7410u, calls[1].unicastPort);
   EXPECT_EQ(0, std::memcmp(multicast, calls[1].multicastAddress, 16));
   EXPECT_EQ(7401u, calls[1].multicastPort);
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_UDPv4, calls[1].unicastLocator.kind);
+  EXPECT_EQ(7410u, calls[1].unicastLocator.port);
+  EXPECT_EQ(0, std::memcmp(unicast, calls[1].unicastLocator.address.network_ordered_value, 16));
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_UDPv4, calls[1].multicastLocator.kind);
+  EXPECT_EQ(7401u, calls[1].multicastLocator.port);
+  EXPECT_EQ(0, std::memcmp(multicast, calls[1].multicastLocator.address.network_ordered_value, 16));
   // An all-zero address keeps the earlier one with the new port; without M the multicast goes.
   EXPECT_EQ(0, std::memcmp(unicast, calls[2].unicastAddress, 16));
   EXPECT_EQ(7999u, calls[2].unicastPort);
   const unsigned char zero[16] = {};
   EXPECT_EQ(0, std::memcmp(zero, calls[2].multicastAddress, 16));
   EXPECT_EQ(0u, calls[2].multicastPort);
-  // INFO_REPLY: 16 octets read as one little-endian number, stored in network order.
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(0x2F - i, calls[3].unicastAddress[i]);
-  EXPECT_EQ(9000u, calls[3].unicastPort);
+  EXPECT_EQ(0, std::memcmp(unicast, calls[2].unicastLocator.address.network_ordered_value, 16));
+  EXPECT_EQ(7999u, calls[2].unicastLocator.port);
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, calls[2].multicastLocator.kind);
+}
+
+QEXNetioLocator locatorOf(int32_t kind, uint32_t port, std::vector<uint8_t> address) {
+  QEXNetioLocator l{};
+  l.kind = kind;
+  l.port = port;
+  if (!address.empty()) {
+    std::memcpy(l.address.network_ordered_value + 16 - address.size(), address.data(), address.size());
+  }
+  return l;
+}
+
+void expectLocator(const QEXNetioLocator &expected, const QEXNetioLocator &got, const unsigned char address[16],
+                   uint32_t port) {
+  EXPECT_EQ(expected.kind, got.kind);
+  EXPECT_EQ(expected.port, got.port);
+  EXPECT_EQ(0, std::memcmp(expected.address.network_ordered_value, got.address.network_ordered_value, 16));
+  EXPECT_EQ(0u, got.encapsulationCount);
+  // The address and port fields mirror the locator.
+  EXPECT_EQ(0, std::memcmp(expected.address.network_ordered_value, address, 16));
+  EXPECT_EQ(expected.port, port);
+}
+
+TEST_F(InterpreterTest, InfoReplyLocatorListsGiveTheFirstLocatorOfEachListWithItsKind) {
+  const QEXNetioLocator v6 = locatorOf(QEX_NETIO_LOCATOR_KIND_UDPv6, 7411,
+                                       {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55});
+  const QEXNetioLocator v4 = locatorOf(QEX_NETIO_LOCATOR_KIND_UDPv4, 7413, {10, 1, 2, 3});
+  const QEXNetioLocator group = locatorOf(QEX_NETIO_LOCATOR_KIND_UDPv4, 7400, {239, 255, 0, 1});
+  const QEXNetioLocator shmem = locatorOf(QEX_NETIO_LOCATOR_KIND_SHMEM, 7410, {0, 0, 0, 9});
+  const QEXNetioLocator none = locatorOf(QEX_NETIO_LOCATOR_KIND_INVALID, 0, {});
+  const std::vector<QEXNetioLocator> groups = {group, v4};
+  const std::vector<QEXNetioLocator> noGroups;
+  struct Case {
+    const char *name;
+    std::vector<QEXNetioLocator> unicast;
+    const std::vector<QEXNetioLocator> *multicast;
+    QEXNetioLocator wantUnicast, wantMulticast;
+  } cases[] = {
+      {"one unicast locator", {v6}, nullptr, v6, none},
+      {"both lists", {shmem, v6, v4}, &groups, shmem, group},
+      {"empty unicast list with groups", {}, &groups, none, group},
+      {"both lists empty", {}, &noGroups, none, none},
+  };
+  std::vector<Call> calls;
+  Recorder r("r", &calls);
+  ASSERT_TRUE(listen(r, keyOf(REMOTE_PREFIX, WRITER, READER)));
+  for (bool little : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (little ? ", little-endian" : ", big-endian"));
+      calls.clear();
+      // An earlier INFO_REPLY_IP4 sets both; the lists of the INFO_REPLY replace them.
+      Datagram d;
+      d.sub(MIG_RTPS_INFO_REPLY_IP4, 0x02, Bytes().be32(0x0A000009).be32(1).be32(0xEF000009).be32(2));
+      d.infoReply(c.unicast, c.multicast, little).data(READER, WRITER, 1);
+      MIGInterpreterStat before = stat();
+      parse(d);
+      ASSERT_EQ(1u, calls.size());
+      EXPECT_EQ(before.parsedMessageCount + 1, stat().parsedMessageCount);
+      expectLocator(c.wantUnicast, calls[0].unicastLocator, calls[0].unicastAddress, calls[0].unicastPort);
+      expectLocator(c.wantMulticast, calls[0].multicastLocator, calls[0].multicastAddress, calls[0].multicastPort);
+    }
+  }
+}
+
+TEST_F(InterpreterTest, UnreadableInfoReplyGivesNoReplyLocatorAndTheDatagramGoesOn) {
+  std::vector<Call> calls;
+  Recorder r("r", &calls);
+  ASSERT_TRUE(listen(r, keyOf(REMOTE_PREFIX, WRITER, READER)));
+  const QEXNetioLocator v4 = locatorOf(QEX_NETIO_LOCATOR_KIND_UDPv4, 7413, {10, 1, 2, 3});
+  struct Case {
+    const char *name;
+    Bytes body;
+    uint8_t flags;
+  } cases[] = {
+      {"a count cut short", Bytes().zeros(2), 0},
+      {"two locators announced, one present",
+       Bytes().be32(2).be32(1).be32(7413).zeros(16), 0},
+      {"count that wraps a 32-bit product", Bytes().be32(0x0AAAAAABu).zeros(24), 0},
+      {"multicast flag without its list", Bytes().be32(1).be32(1).be32(7413).zeros(16), MIG_RTPS_INFO_REPLY_FLAG_M},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    RtpsLogCapture log;
+    MIGInterpreterStat before = stat();
+    Datagram d;
+    d.infoReply({v4}, nullptr).data(READER, WRITER, 1).sub(MIG_RTPS_INFO_REPLY, c.flags, c.body);
+    d.data(READER, WRITER, 2);
+    parse(d);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(7413u, calls[0].unicastLocator.port);
+    EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, calls[1].unicastLocator.kind);
+    EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, calls[1].multicastLocator.kind);
+    EXPECT_EQ(0u, calls[1].unicastPort);
+    EXPECT_TRUE(log.contains("reply locator list"));
+    MIGInterpreterStat after = stat();
+    EXPECT_EQ(before.malformedSubmessageCount + 1, after.malformedSubmessageCount);
+    EXPECT_EQ(before.parsedMessageCount + 1, after.parsedMessageCount);
+  }
 }
 
 TEST_F(InterpreterTest, EmbeddedHeaderChangesOnlyTheSource) {
@@ -572,6 +762,9 @@ struct TestDecoder {
   int lastKind = -1;
   bool fail = false;
   int32_t shrinkTo = -1;  // a decoded length to report instead
+  // Decodes beyond this many fail, so that a walk that keeps decoding (a nesting check gone)
+  // ends and fails its test instead of hanging.
+  int callLimit = 8;
   TestDecoder() {
     decoder.decode = &decode;
     decoder.decoderData = this;
@@ -582,7 +775,7 @@ struct TestDecoder {
     ++self->calls;
     self->lastKind = kind;
     EXPECT_EQ(0, out->length);
-    if (self->fail) return 0;
+    if (self->fail || self->calls > self->callLimit) return 0;
     if (kind == MIG_INTERPRETER_DECODE_MESSAGE) {
       // Header, then the SRTPS_PREFIX body.
       std::memcpy(out->pointer, in->pointer, 20);
