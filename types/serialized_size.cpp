@@ -176,8 +176,6 @@ bool stringPointerArray(const char *method, uint64_t ca, uint32_t length, const 
                      out);
 }
 
-bool validCharacterKind(QEXCdrPrimitiveType type) { return type == QEX_CDR_CHAR_TYPE || type == QEX_CDR_WCHAR_TYPE; }
-
 bool stringArrayMax(uint64_t ca, uint32_t length, uint32_t maximumStringLength, QEXCdrPrimitiveType type,
                     uint64_t *out) {
   if (length == 0) {
@@ -368,7 +366,7 @@ uint32_t QEXCdrType_getStringArrayMaxSizeSerialized(uint32_t currentAlignment, u
                                                     uint32_t maximumStringLength, QEXCdrPrimitiveType type) {
   static const char *const METHOD = "QEXCdrType_getStringArrayMaxSizeSerialized";
   QEXCdr_precondition(METHOD, maximumStringLength <1, return 0);
-  QEXCdr_precondition(METHOD, !validCharacterKind(type), return 0);
+  QEXCdr_precondition(METHOD, type!=QEX_CDR_WCHAR_TYPE && type!=QEX_CDR_CHAR_TYPE, return 0);
   uint64_t s = 0;
   bool ok = stringArrayMax(currentAlignment, length, maximumStringLength, type, &s);
   return result(currentAlignment, s, ok);
@@ -378,7 +376,7 @@ uint32_t QEXCdrType_getStringSequenceMaxSizeSerialized(uint32_t currentAlignment
                                                        uint32_t maximumStringLength, QEXCdrPrimitiveType type) {
   static const char *const METHOD = "QEXCdrType_getStringSequenceMaxSizeSerialized";
   QEXCdr_precondition(METHOD, maximumStringLength <1, return 0);
-  QEXCdr_precondition(METHOD, !validCharacterKind(type), return 0);
+  QEXCdr_precondition(METHOD, type!=QEX_CDR_WCHAR_TYPE && type!=QEX_CDR_CHAR_TYPE, return 0);
   const uint64_t h = pad4(currentAlignment) + 4;
   uint64_t s = 0;
   bool ok = stringArrayMax(currentAlignment + h, maximumLength, maximumStringLength, type, &s);

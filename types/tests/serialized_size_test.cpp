@@ -39,6 +39,8 @@ TEST(SerializedSize, StringMaximumsGolden) {
   EXPECT_TRUE(log.all().empty());
   EXPECT_EQ(0u, QEXCdrType_getStringArrayMaxSizeSerialized(0, 3, 0, QEX_CDR_CHAR_TYPE));
   EXPECT_TRUE(log.contains("maximumStringLength <1"));
+  EXPECT_EQ(0u, QEXCdrType_getStringSequenceMaxSizeSerialized(0, 2, 4, QEX_CDR_OCTET_TYPE));
+  EXPECT_TRUE(log.contains("type!=QEX_CDR_WCHAR_TYPE && type!=QEX_CDR_CHAR_TYPE"));
   // Past 32 bits: a failure, not a wrapped number.
   EXPECT_EQ(0u, QEXCdrType_getStringArrayMaxSizeSerialized(0, 100000, 65536, QEX_CDR_WCHAR_TYPE));
   EXPECT_EQ(0u, QEXCdrType_getStringSequenceMaxSizeSerialized(0, 0xFFFFFFFFu, 257, QEX_CDR_CHAR_TYPE));
