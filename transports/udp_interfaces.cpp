@@ -285,11 +285,11 @@ int ZOVA_Transport_UDP_updateInterfaces(ZOVA_Transport_UDP *me) {
   }
   if (result) {
     for (int j = 0; j < newCount; ++j) {
-      bool existed = false;
-      for (int i = 0; i < oldCount && !existed; ++i) {
-        existed = ZOVA_Transport_IP_interfacesAreEqual(&oldArray[i], &newArray[j], me->_family) != 0;
-      }
-      if (existed || !isMulticastInterface(newArray[j])) continue;
+      // New is every interface that no old one maps to, including an old one whose flags changed:
+      // its sockets were closed and its groups left above.
+      bool mapped = false;
+      for (int i = 0; i < oldCount && !mapped; ++i) mapped = map[i] == j;
+      if (mapped || !isMulticastInterface(newArray[j])) continue;
       ZOVA_Transport_UDP_updateMulticastSendSockets(me, &newArray[j], j, 2);
       ZOVA_Transport_UDP_updateMulticastReceiveSockets(me, &newArray[j], 1);
       if (me->_multisocket != nullptr && j < me->_multisocketCapacity && me->_multisocket[j] == -1) {

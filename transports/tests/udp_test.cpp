@@ -1,9 +1,11 @@
 #include "transports/udp.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -487,6 +489,64 @@ TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
     EXPECT_STREQ(text, rx.message.buffer.pointer);
   }
   plugin->delete_(plugin, nullptr);
+}
+
+// True when the socket is a member of the IPv4 group on 127.0.0.1: a second join is refused as
+// "in use". A join that succeeds is undone again.
+bool memberOnLoopback(int socket, const ZOVA_Transport_Address &group) {
+  ip_mreq request{};
+  std::memcpy(&request.imr_multiaddr.s_addr, group.network_ordered_value + 12, 4);
+  request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+  if (setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0) {
+    setsockopt(socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &request, sizeof request);
+    return false;
+  }
+  return errno == EADDRINUSE;
+}
+
+// A multicast interface whose flags change while its address stays is still the transport's
+// multicast interface: it keeps a multicast send socket and its receive resources stay in the group.
+TEST(UdpTransport, FlagChangeOfAnInterfaceKeepsItsMulticastSocketsAndGroups) {
+  FakeInterfaceSource source;
+  {
+    Plugin a(FakeInterfaceSource::property());
+    ASSERT_NE(nullptr, a.p);
+    ASSERT_EQ(1, a.udp()->_interfaceCount);
+    ZOVA_Transport_Address group = address("239.255.0.11");
+    RecvResource in(a.p, 0, &group);
+    ASSERT_NE(nullptr, in.r);
+    int socket = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket;
+    ASSERT_TRUE(memberOnLoopback(socket, group));
+    sockaddr_in lo{};
+    lo.sin_family = AF_INET;
+    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char name[] = "lo";
+    QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&lo), 0};
+    QEXOsapiInterfaceTrackerEvent changed{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+    for (unsigned extra : {unsigned{IFF_BROADCAST}, unsigned{IFF_POINTOPOINT}, 0u}) {
+      SCOPED_TRACE(extra);
+      g_fakeLoopbackFlags.store(IFF_UP | IFF_RUNNING | IFF_LOOPBACK | extra);
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &changed);
+      ASSERT_EQ(1, a.udp()->_interfaceCount);
+      ASSERT_NE(0u, a.udp()->_interfaceArray[0].flags & ZOVA_TRANSPORT_IP_FLAG_MULTICAST);
+      ASSERT_NE(nullptr, a.udp()->_multisocket);
+      EXPECT_NE(-1, a.udp()->_multisocket[0]) << "a multicast send socket on the interface";
+      EXPECT_TRUE(memberOnLoopback(socket, group)) << "the group is still joined";
+    }
+    if (loopbackMulticastAvailable()) {
+      SendResource out(a.p, group, in.port);
+      ASSERT_NE(nullptr, out.r);
+      char text[] = "to the group after the flag changes";
+      ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
+      ASSERT_TRUE(a.p->send(a.p, &out.r, &group, in.port, 0, &one, 1, testWorker()));
+      Receiver rx;
+      int result;
+      while ((result = rx.receive(a.p, in)) == -1) {
+      }  // the joins' wake-ups
+      ASSERT_EQ(1, result);
+      EXPECT_STREQ(text, rx.message.buffer.pointer);
+    }
+  }
 }
 
 TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
