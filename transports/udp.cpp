@@ -218,21 +218,28 @@ ZOVA_Transport_Plugin *ZOVA_Transport_UDP_newI(const ZOVA_Transport_UDP_Property
   me->parent.get_receive_interfaces_cEA = &ZOVA_Transport_UDP_get_receive_interfaces_cEA;
   me->parent.register_listener_cEA = &ZOVA_Transport_UDP_register_listener_cEA;
   me->parent.delete_ = &ZOVA_Transport_UDP_delete;
+  // What the tracker's thread reads is in place before the interfaces start it.
+  me->_clock = clock;
+  me->_listener.listener_data = nullptr;
+  me->_listener.on_network_interface_changed = nullptr;
   if (!ZOVA_Transport_UDP_initialize_interfaces(me)) {
     ZOVA_Transport_UDP_delete(&me->parent, nullptr);
     return nullptr;
   }
   // The unblock message: the first interface's IPv4 address, the process id and the object's
-  // identity, so that only this plug-in recognises its own message.
+  // identity, so that only this plug-in recognises its own message. The tracker may be replacing
+  // the interfaces by now: they are read under the mutex.
+  if (!ZOVA_Transport_UDP_takeMutex(me, METHOD)) {
+    ZOVA_Transport_UDP_delete(&me->parent, nullptr);
+    return nullptr;
+  }
   uint32_t words[3] = {0, static_cast<uint32_t>(QEXOsapiProcess_getId()),
                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(me))};
   if (me->_interfaceCount > 0) {
     std::memcpy(&words[0], me->_interfaceArray[0].address.network_ordered_value + 12, 4);
   }
   std::memcpy(me->_unblockMessage, words, sizeof words);
-  me->_clock = clock;
-  me->_listener.listener_data = nullptr;
-  me->_listener.on_network_interface_changed = nullptr;
+  ZOVA_Transport_UDP_giveMutex(me, METHOD);
   return &me->parent;
 }
 

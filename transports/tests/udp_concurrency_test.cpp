@@ -287,6 +287,54 @@ TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
   }
 }
 
+// An interface filter that keeps 127.0.0.1 and hands the plug-in it first sees to a thread that
+// plays the tracker: interface changes come in as soon as the creation lets go of the mutex.
+struct PublishingLoopbackFilter {
+  ZOVA_Transport_UDP_InterfaceFilter parent{&isAllowed};
+  std::atomic<ZOVA_Transport_Plugin *> plugin{nullptr};
+  static int isAllowed(ZOVA_Transport_UDP_InterfaceFilter *filter, ZOVA_Transport_Plugin *plugin, int *multicast_out,
+                       const ZOVA_Transport_IP_Interface_t *interface, const char *) {
+    reinterpret_cast<PublishingLoopbackFilter *>(filter)->plugin.store(plugin);
+    bool keep = ZOVA_Transport_Address_getIpv4(&interface->address) == 0x7F000001u;
+    *multicast_out = keep ? 1 : 0;
+    return keep ? 1 : 0;
+  }
+};
+
+// The tracker calls back from its own thread once it runs, which is before the creation returns:
+// what the creation sets up or reads after the interfaces must not race those calls (the thread
+// sanitizer reports it if it does).
+TEST(UdpConcurrency, InterfaceChangesDuringTheCreationDoNotRaceIt) {
+  PublishingLoopbackFilter filter;
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::thread tracker([&] {
+    ZOVA_Transport_Plugin *p;
+    while ((p = filter.plugin.load()) == nullptr && !stop.load()) std::this_thread::yield();
+    sockaddr_in lo{};
+    lo.sin_family = AF_INET;
+    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
+    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+    while (p != nullptr && !stop.load()) {
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(p, nullptr, &event);
+      calls.fetch_add(1);
+    }
+  });
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.disable_interface_tracking = 0;
+  p.send_ping = 0;
+  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (calls.load() < 20 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  stop.store(true);
+  tracker.join();
+  ASSERT_NE(nullptr, plugin);
+  EXPECT_GE(calls.load(), 20);
+  EXPECT_EQ(1, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+  plugin->delete_(plugin, nullptr);
+}
+
 TEST(UdpConcurrency, TrackedTransportStartsAndStops) {
   ZOVA_Transport_UDP_Property p = loopbackProperty();
   p.disable_interface_tracking = 0;
