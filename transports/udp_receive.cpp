@@ -294,7 +294,7 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     message_out->buffer.pointer = buffer_in->pointer;
     int length = -1;
     int error = 0;
-    const char *failedCall = "recvfrom";
+    const char *failedCall = "recvmsg";
     if (r->_socket != -1) {
       // The datagram is read first and the wait comes only when the socket is empty: a busy
       // resource costs one system call per message.

@@ -281,7 +281,7 @@ int ZOVA_Transport_UDP_sendToMultipleSockets(ZOVA_Transport_UDP *me, const int *
       sent = sendmsg(sockets[i], &header, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent != total_bytes) {
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_WARNING, METHOD, "WSASendTo", sent < 0 ? errno : EMSGSIZE);
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_WARNING, METHOD, "sendmsg", sent < 0 ? errno : EMSGSIZE);
     }
     result = sent < 0 ? 0 : static_cast<int>(sent);
   }

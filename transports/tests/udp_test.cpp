@@ -1,5 +1,6 @@
 #include "transports/udp.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/interface_tracker.h"
 #include "platform/interfaces.h"
@@ -591,6 +593,36 @@ TEST(UdpTransport, Ipv6LoopbackUnicast) {
   TransportLogCapture log;
   EXPECT_FALSE(ZOVA_Transport_UDP_setTransportPriority(a.udp(), a.udp()->_unicastSocket, 5));
   EXPECT_TRUE(log.contains("socket priority disabled for IPv6"));
+}
+
+// Failing system calls of sends and receives are logged under their POSIX names.
+TEST(UdpTransport, FailedSendAndReceiveNameThePosixCall) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  TransportLogCapture log;
+  std::vector<char> tooLong(70000, 'x');  // more than a UDP datagram holds
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(tooLong.size()), tooLong.data()};
+  sockaddr_storage to;
+  socklen_t length = ZOVA_Transport_UDP_makeSocketAddress(a.udp(), &to, in.port);
+  reinterpret_cast<sockaddr_in *>(&to)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int s = a.udp()->_unicastSocket;
+  EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, &one, 1, static_cast<int>(tooLong.size()),
+                                                         reinterpret_cast<sockaddr *>(&to), length));
+  EXPECT_TRUE(log.contains("OS sendmsg() failure")) << log.text();
+  // A receive whose descriptor is no socket fails in recvmsg.
+  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  int socket = r->_socket;
+  r->_socket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(r->_socket, 0);
+  Receiver rx;
+  EXPECT_EQ(0, rx.receive(a.p, in));
+  close(r->_socket);
+  r->_socket = socket;
+  EXPECT_TRUE(log.contains("OS recvmsg() failure")) << log.text();
+  EXPECT_FALSE(log.contains("WSA")) << log.text();
+  EXPECT_FALSE(log.contains("recvfrom")) << log.text();
 }
 
 TEST(UdpTransport, IntArrayCacheKeepsTheLargest) {
