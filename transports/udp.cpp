@@ -37,6 +37,10 @@ socklen_t ZOVA_Transport_UDP_makeSocketAddress(const ZOVA_Transport_UDP *self, s
   return sizeof(sockaddr_in);
 }
 
+bool ZOVA_Transport_UDP_isAlreadyAdded(int error) {
+  return error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED || error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE;
+}
+
 bool ZOVA_Transport_UDP_takeMutex(ZOVA_Transport_UDP *self, const char *method) {
   if (self->_mutex == nullptr || QEXOsapiSemaphore_take(self->_mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     QEXLog_emit(ZOVA_TransportLog_g_module, ZOVA_Transport_UDP_submodule(self), QEXLog_LEVEL_ERROR, method,

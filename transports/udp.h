@@ -263,5 +263,8 @@ socklen_t ZOVA_Transport_UDP_makeSocketAddress(const ZOVA_Transport_UDP *self, s
 int ZOVA_Transport_UDP_isLocalAddressEA(const ZOVA_Transport_UDP *self, const ZOVA_Transport_Address *address);
 int ZOVA_Transport_UDP_mapDestinationAddressEA(ZOVA_Transport_UDP *self, struct sockaddr_storage *socket_address_out,
                                                const ZOVA_Transport_Address *address);
+// True for the errors of a join that finds the socket in the group already (Linux refuses a repeated
+// join with EADDRINUSE, which the OS layer reports as already added).
+bool ZOVA_Transport_UDP_isAlreadyAdded(int error);
 bool ZOVA_Transport_UDP_takeMutex(ZOVA_Transport_UDP *self, const char *method);
 void ZOVA_Transport_UDP_giveMutex(ZOVA_Transport_UDP *self, const char *method);

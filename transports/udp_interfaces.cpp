@@ -322,11 +322,13 @@ void ZOVA_Transport_UDP_updateMulticastReceiveSockets(ZOVA_Transport_UDP *me,
       if (ZOVA_Transport_UDP_setOption(me, r->_socket, QEX_OSAPI_SOCKET_OPTION_ADD_MEMBERSHIP, interface, &r->_group)) {
         ZOVA_Transport_RecvResource_t handle = r;
         ZOVA_Transport_UDP_send_unblock_message(me, &handle, nullptr);
-      } else {
-        QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
-                    &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX, "ADD_MEMBERSHIP", QEXOsapiSocket_getLastError());
+      } else if (int error = QEXOsapiSocket_getLastError(); ZOVA_Transport_UDP_isAlreadyAdded(error)) {
+        // The socket is in the group on this interface already: nothing is missing.
         QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
                     &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);
+      } else {
+        QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                    &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX, "ADD_MEMBERSHIP", error);
       }
     }
   }

@@ -198,8 +198,7 @@ int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
       continue;
     }
     int error = QEXOsapiSocket_getLastError();
-    if (error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED ||
-        error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE) {
+    if (error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || ZOVA_Transport_UDP_isAlreadyAdded(error)) {
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING, METHOD,
                   &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);
       if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING)) {

@@ -551,6 +551,116 @@ TEST(UdpTransport, FlagChangeOfAnInterfaceKeepsItsMulticastSocketsAndGroups) {
   }
 }
 
+// Receives until a message arrives; the wake-ups of joins and shares (-1) are skipped.
+std::string receiveMessage(ZOVA_Transport_Plugin *p, RecvResource &in) {
+  Receiver rx;
+  int result;
+  while ((result = rx.receive(p, in)) == -1) {
+  }
+  if (result != 1 || rx.message.buffer.length <= 0) return "";
+  return std::string(rx.message.buffer.pointer);
+}
+
+void sendText(ZOVA_Transport_Plugin *p, const ZOVA_Transport_Address &group, ZOVA_Transport_Port_t port, char *text) {
+  SendResource out(p, group, port);
+  ASSERT_NE(nullptr, out.r);
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(std::strlen(text) + 1), text};
+  ASSERT_TRUE(p->send(p, &out.r, &group, port, 0, &one, 1, testWorker()));
+}
+
+// Joining a group that a socket is in already is no failure: a share of the resource's own group
+// and a second share of another group count as already added, and the groups still deliver.
+TEST(UdpTransport, RepeatedShareOfAGroupCountsAsAlreadyAdded) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address g1 = address("239.255.0.21"), g2 = address("239.255.0.22");
+  RecvResource in(a.p, 0, &g1);
+  ASSERT_NE(nullptr, in.r);
+  TransportLogCapture log;
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g1, 0)) << log.text();
+  EXPECT_EQ(1, log.count("already been added")) << log.text();
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
+  EXPECT_EQ(1, log.count("already been added"));
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0)) << log.text();
+  EXPECT_EQ(2, log.count("already been added"));
+  char first[] = "to the first group, shared again";
+  sendText(a.p, g1, in.port, first);
+  EXPECT_EQ(first, receiveMessage(a.p, in));
+  char second[] = "to the second group, shared twice";
+  sendText(a.p, g2, in.port, second);
+  EXPECT_EQ(second, receiveMessage(a.p, in));
+}
+
+// An interface that comes back while a resource's socket is still in the group on it: the update's
+// join is refused as a repeated one and counts as already added, not as a failure.
+TEST(UdpTransport, RejoinDuringAnUpdateCountsAsAlreadyAdded) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  SwitchedLoopbackFilter filter;
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.send_ping = 0;
+  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
+  ASSERT_NE(nullptr, plugin);
+  {
+    ZOVA_Transport_Address group = address("239.255.0.23");
+    RecvResource in(plugin, 0, &group);
+    ASSERT_NE(nullptr, in.r);
+    sockaddr_in lo{};
+    lo.sin_family = AF_INET;
+    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
+    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED, &description};
+    filter.up = false;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    ASSERT_EQ(0, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+    // Still (or again) in the group when the interface comes back.
+    ip_mreq request{};
+    std::memcpy(&request.imr_multiaddr.s_addr, group.network_ordered_value + 12, 4);
+    request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, setsockopt(static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket, IPPROTO_IP,
+                            IP_ADD_MEMBERSHIP, &request, sizeof request));
+    TransportLogCapture log;
+    filter.up = true;
+    event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    ASSERT_EQ(1, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+    EXPECT_TRUE(log.contains("already been added")) << log.text();
+    EXPECT_FALSE(log.contains("setsockopt(ADD_MEMBERSHIP)")) << log.text();
+    char text[] = "to the group joined twice over";
+    sendText(plugin, group, in.port, text);
+    EXPECT_EQ(text, receiveMessage(plugin, in));
+  }
+  plugin->delete_(plugin, nullptr);
+}
+
+// Receive sockets on one multicast port: every socket in a group gets each datagram sent to it, and
+// a socket gets only the groups it joined itself.
+TEST(UdpTransport, ReceiveSocketsOnOneMulticastPortGetTheirOwnGroups) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address g1 = address("239.255.0.24"), g2 = address("239.255.0.25");
+  RecvResource first(a.p, 0, &g1);
+  ASSERT_NE(nullptr, first.r);
+  RecvResource second(a.p, first.port, &g1);
+  ASSERT_NE(nullptr, second.r);
+  RecvResource other(a.p, first.port, &g2);
+  ASSERT_NE(nullptr, other.r);
+  EXPECT_EQ(first.port, second.port);
+  EXPECT_EQ(first.port, other.port);
+  char toFirst[] = "to the first group on the shared port";
+  sendText(a.p, g1, first.port, toFirst);
+  char toSecond[] = "to the second group on the shared port";
+  sendText(a.p, g2, first.port, toSecond);
+  char again[] = "to the first group once more, at last";
+  sendText(a.p, g1, first.port, again);
+  for (RecvResource *in : {&first, &second}) {
+    EXPECT_EQ(toFirst, receiveMessage(a.p, *in));
+    EXPECT_EQ(again, receiveMessage(a.p, *in)) << "the second group's datagram came in between";
+  }
+  EXPECT_EQ(toSecond, receiveMessage(a.p, other)) << "the first group's datagram came first";
+}
+
 TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
   ZOVA_Transport_UDP_Property p = loopbackProperty();
   p.multicast_enabled = 0;
