@@ -1,14 +1,13 @@
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 #include <new>
 
-#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/interface_tracker.h"
-#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
 #include "platform/socket.h"

@@ -1,13 +1,11 @@
-#include <arpa/inet.h>
-
 #include <cstring>
 
-#include "platform/heap.h"
 #include "platform/interface_tracker.h"
 #include "platform/socket.h"
 #include "transports/socket_util.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 

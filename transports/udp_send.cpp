@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "platform/socket.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 

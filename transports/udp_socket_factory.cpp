@@ -7,6 +7,7 @@
 #include "transports/socket_util.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 

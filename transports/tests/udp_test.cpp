@@ -304,8 +304,9 @@ TEST(UdpTransport, LocalDestinationsGoToLoopbackOrNowhere) {
   ZOVA_Transport_UDP_Property p = loopbackProperty();
   Plugin a(p);
   ASSERT_NE(nullptr, a.p);
-  sockaddr_storage out;
-  ZOVA_Transport_UDP_makeSocketAddress(a.udp(), &out, 7400);
+  sockaddr_storage out{};
+  reinterpret_cast<sockaddr_in *>(&out)->sin_family = AF_INET;
+  reinterpret_cast<sockaddr_in *>(&out)->sin_port = htons(7400);
   ZOVA_Transport_Address other = address("127.5.6.7");
   ASSERT_TRUE(ZOVA_Transport_UDP_mapDestinationAddress(a.udp(), &out, &other));
   EXPECT_EQ(htonl(0x7F000001u), reinterpret_cast<sockaddr_in *>(&out)->sin_addr.s_addr);
@@ -714,12 +715,13 @@ TEST(UdpTransport, FailedSendAndReceiveNameThePosixCall) {
   TransportLogCapture log;
   std::vector<char> tooLong(70000, 'x');  // more than a UDP datagram holds
   ZOVA_Transport_Buffer one{static_cast<int32_t>(tooLong.size()), tooLong.data()};
-  sockaddr_storage to;
-  socklen_t length = ZOVA_Transport_UDP_makeSocketAddress(a.udp(), &to, in.port);
-  reinterpret_cast<sockaddr_in *>(&to)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(in.port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int s = a.udp()->_unicastSocket;
   EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, &one, 1, static_cast<int>(tooLong.size()),
-                                                         reinterpret_cast<sockaddr *>(&to), length));
+                                                         reinterpret_cast<sockaddr *>(&to), sizeof to));
   EXPECT_TRUE(log.contains("OS sendmsg() failure")) << log.text();
   // A receive whose descriptor is no socket fails in recvmsg.
   auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
