@@ -127,8 +127,11 @@ struct ZOVA_Transport_UDP_RecvResource_t {
   ZOVA_Transport_Address _group;
   struct sockaddr *_sourceAddress;
   std::atomic<int32_t> _unblockRequested;
-  int _wakeup;  // an eventfd that also wakes a blocked receive, so that a lost datagram cannot hang it
 };
+
+// A receive blocked in a socket comes back after this many milliseconds to look for an unblock
+// request, so that an unblock whose datagram is lost still ends it.
+constexpr int ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS = 100;
 
 // A send resource.
 struct ZOVA_Transport_UDP_SendResource_t {

@@ -24,12 +24,9 @@ struct Receiver {
   ZOVA_Transport_Message message{};
 };
 
-// An unblock whose datagram is lost: only the request and the wake-up descriptor remain.
+// An unblock whose datagram is lost: only the request remains.
 void requestUnblockWithoutTheDatagram(RecvResource &in) {
-  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
-  r->_unblockRequested.store(1);
-  uint64_t one = 1;
-  EXPECT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_unblockRequested.store(1);
 }
 
 TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
@@ -57,7 +54,8 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   while (done.load() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ASSERT_EQ(1, done.load());
   EXPECT_EQ(-1, results[0].load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Longer than a few receive slices.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS));
   EXPECT_EQ(1, done.load()) << "the next receive blocks again (the unblock datagram is not a second wake)";
   RawSender raw;
   std::string data(20, 'd');
@@ -78,7 +76,19 @@ TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   requestUnblockWithoutTheDatagram(in);
+  // The receive comes back at the end of its slice; a datagram frees one that never would.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.load() == 99 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool woken = result.load() != 99;
+  if (!woken) {
+    RawSender raw;
+    std::string data(20, 'd');
+    raw.send(in.port, data.data(), data.size());
+  }
   t.join();
+  EXPECT_TRUE(woken) << "the receive never looked at the request";
   EXPECT_EQ(-1, result.load());
 }
 

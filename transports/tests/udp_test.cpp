@@ -722,8 +722,14 @@ TEST(UdpTransport, FailedSendAndReceiveNameThePosixCall) {
   int s = a.udp()->_unicastSocket;
   EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, &one, 1, static_cast<int>(tooLong.size()),
                                                          reinterpret_cast<sockaddr *>(&to), sizeof to));
+  EXPECT_TRUE(log.contains("OS sendto() failure")) << log.text();
+  // A gather list goes out through sendmsg.
+  ZOVA_Transport_Buffer two[2] = {{static_cast<int32_t>(tooLong.size() / 2), tooLong.data()},
+                                  {static_cast<int32_t>(tooLong.size() / 2), tooLong.data()}};
+  EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, two, 2, static_cast<int>(tooLong.size()),
+                                                         reinterpret_cast<sockaddr *>(&to), sizeof to));
   EXPECT_TRUE(log.contains("OS sendmsg() failure")) << log.text();
-  // A receive whose descriptor is no socket fails in recvmsg.
+  // A receive whose descriptor is no socket fails in recvfrom.
   auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
   int socket = r->_socket;
   r->_socket = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -732,9 +738,8 @@ TEST(UdpTransport, FailedSendAndReceiveNameThePosixCall) {
   EXPECT_EQ(0, rx.receive(a.p, in));
   close(r->_socket);
   r->_socket = socket;
-  EXPECT_TRUE(log.contains("OS recvmsg() failure")) << log.text();
+  EXPECT_TRUE(log.contains("OS recvfrom() failure")) << log.text();
   EXPECT_FALSE(log.contains("WSA")) << log.text();
-  EXPECT_FALSE(log.contains("recvfrom")) << log.text();
 }
 
 TEST(UdpTransport, IntArrayCacheKeepsTheLargest) {
