@@ -97,7 +97,7 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
   if (ok && (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {
     // A blocked receive comes back after each slice to look for an unblock request whose
     // datagram was lost.
-    timeval slice{0, ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS * 1000};
+    timeval slice{ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS / 1000, (ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS % 1000) * 1000};
     if (setsockopt(r->_socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) {
       ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "setsockopt", errno);
       ok = false;
