@@ -321,11 +321,8 @@ TEST(UdpConcurrency, InterfaceChangesDuringTheCreationDoNotRaceIt) {
   std::thread tracker([&] {
     ZOVA_Transport_Plugin *p;
     while ((p = filter.plugin.load()) == nullptr && !stop.load()) std::this_thread::yield();
-    sockaddr_in lo{};
-    lo.sin_family = AF_INET;
-    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
     while (p != nullptr && !stop.load()) {
       ZOVA_Transport_UDP_OnInterfaceChangeCallback(p, nullptr, &event);
       calls.fetch_add(1);

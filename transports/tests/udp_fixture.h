@@ -159,6 +159,17 @@ struct SecondInterfaceEvent {
   SecondInterfaceEvent &operator=(const SecondInterfaceEvent &) = delete;
 };
 
+// The tracker's event about the loopback interface 127.0.0.1, of the kind given (tests change it).
+struct LoopbackInterfaceEvent {
+  sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+  char name[3] = "lo";
+  QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&address), 0};
+  QEXOsapiInterfaceTrackerEvent event;
+  explicit LoopbackInterfaceEvent(int32_t kind) : event{kind, &description} {}
+  LoopbackInterfaceEvent(const LoopbackInterfaceEvent &) = delete;
+  LoopbackInterfaceEvent &operator=(const LoopbackInterfaceEvent &) = delete;
+};
+
 // The fake interfaces for a test's life, loopback alone to begin with, and the property of a
 // transport over them: no tracker (the tests call the tracker's callback), no pings, and TTL 0.
 struct FakeInterfaceSource {

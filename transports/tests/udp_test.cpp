@@ -32,6 +32,23 @@ struct Receiver {
   }
 };
 
+// Receives until a message arrives; the wake-ups of joins and shares (-1) are skipped.
+std::string receiveMessage(ZOVA_Transport_Plugin *p, RecvResource &in) {
+  Receiver rx;
+  int result;
+  while ((result = rx.receive(p, in)) == -1) {
+  }
+  if (result != 1 || rx.message.buffer.length <= 0) return "";
+  return std::string(rx.message.buffer.pointer);
+}
+
+void sendText(ZOVA_Transport_Plugin *p, const ZOVA_Transport_Address &group, ZOVA_Transport_Port_t port, char *text) {
+  SendResource out(p, group, port);
+  ASSERT_NE(nullptr, out.r);
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(std::strlen(text) + 1), text};
+  ASSERT_TRUE(p->send(p, &out.r, &group, port, 0, &one, 1, testWorker()));
+}
+
 TEST(UdpTransport, CreationWithDefaultsAndClassIds) {
   ZOVA_Transport_UDP_Property v4 = loopbackProperty();
   Plugin a(v4);
@@ -428,13 +445,25 @@ struct SwitchedLoopbackFilter {
   }
 };
 
-TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
-  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+// A transport over the switched loopback interface, without pings, for tests that need multicast
+// on loopback (skipped elsewhere).
+class UdpSwitchedLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+    ZOVA_Transport_UDP_Property property = loopbackProperty();
+    property.send_ping = 0;
+    plugin = ZOVA_Transport_UDPv4_newI(&property, nullptr, &filter.parent, nullptr);
+    ASSERT_NE(nullptr, plugin);
+  }
+  void TearDown() override {
+    if (plugin != nullptr) plugin->delete_(plugin, nullptr);
+  }
   SwitchedLoopbackFilter filter;
-  ZOVA_Transport_UDP_Property p = loopbackProperty();
-  p.send_ping = 0;
-  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
-  ASSERT_NE(nullptr, plugin);
+  ZOVA_Transport_Plugin *plugin = nullptr;
+};
+
+TEST_F(UdpSwitchedLoopback, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
   {
     auto *udp = reinterpret_cast<ZOVA_Transport_UDP *>(plugin);
     ASSERT_EQ(1, udp->_interfaceCount);
@@ -452,12 +481,8 @@ TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
     ASSERT_NE(nullptr, in.r);
     SendResource out(plugin, group, in.port);
     ASSERT_NE(nullptr, out.r);
-    sockaddr_in lo{};
-    lo.sin_family = AF_INET;
-    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    char name[] = "lo";
-    QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED, &description};
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
     char text[] = "to the group, before and after";
     ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
     Receiver rx;
@@ -491,7 +516,6 @@ TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
     ASSERT_EQ(1, rx.receive(plugin, in));
     EXPECT_STREQ(text, rx.message.buffer.pointer);
   }
-  plugin->delete_(plugin, nullptr);
 }
 
 // True when the socket is a member of the IPv4 group on 127.0.0.1: a second join is refused as
@@ -520,12 +544,8 @@ TEST(UdpTransport, FlagChangeOfAnInterfaceKeepsItsMulticastSocketsAndGroups) {
     ASSERT_NE(nullptr, in.r);
     int socket = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket;
     ASSERT_TRUE(memberOnLoopback(socket, group));
-    sockaddr_in lo{};
-    lo.sin_family = AF_INET;
-    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    char name[] = "lo";
-    QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-    QEXOsapiInterfaceTrackerEvent changed{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+    LoopbackInterfaceEvent changedLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+    QEXOsapiInterfaceTrackerEvent &changed = changedLoopback.event;
     for (unsigned extra : {unsigned{IFF_BROADCAST}, unsigned{IFF_POINTOPOINT}, 0u}) {
       SCOPED_TRACE(extra);
       g_fakeLoopbackFlags.store(IFF_UP | IFF_RUNNING | IFF_LOOPBACK | extra);
@@ -537,44 +557,26 @@ TEST(UdpTransport, FlagChangeOfAnInterfaceKeepsItsMulticastSocketsAndGroups) {
       EXPECT_TRUE(memberOnLoopback(socket, group)) << "the group is still joined";
     }
     if (loopbackMulticastAvailable()) {
-      SendResource out(a.p, group, in.port);
-      ASSERT_NE(nullptr, out.r);
       char text[] = "to the group after the flag changes";
-      ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
-      ASSERT_TRUE(a.p->send(a.p, &out.r, &group, in.port, 0, &one, 1, testWorker()));
-      Receiver rx;
-      int result;
-      while ((result = rx.receive(a.p, in)) == -1) {
-      }  // the joins' wake-ups
-      ASSERT_EQ(1, result);
-      EXPECT_STREQ(text, rx.message.buffer.pointer);
+      sendText(a.p, group, in.port, text);
+      EXPECT_EQ(text, receiveMessage(a.p, in));
     }
   }
 }
 
-// Receives until a message arrives; the wake-ups of joins and shares (-1) are skipped.
-std::string receiveMessage(ZOVA_Transport_Plugin *p, RecvResource &in) {
-  Receiver rx;
-  int result;
-  while ((result = rx.receive(p, in)) == -1) {
+// A transport on the loopback interface, for tests that need multicast there (skipped elsewhere).
+class UdpLoopbackMulticast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+    ASSERT_NE(nullptr, a.p);
   }
-  if (result != 1 || rx.message.buffer.length <= 0) return "";
-  return std::string(rx.message.buffer.pointer);
-}
-
-void sendText(ZOVA_Transport_Plugin *p, const ZOVA_Transport_Address &group, ZOVA_Transport_Port_t port, char *text) {
-  SendResource out(p, group, port);
-  ASSERT_NE(nullptr, out.r);
-  ZOVA_Transport_Buffer one{static_cast<int32_t>(std::strlen(text) + 1), text};
-  ASSERT_TRUE(p->send(p, &out.r, &group, port, 0, &one, 1, testWorker()));
-}
+  Plugin a{loopbackProperty()};
+};
 
 // Joining a group that a socket is in already is no failure: a share of the resource's own group
 // and a second share of another group count as already added, and the groups still deliver.
-TEST(UdpTransport, RepeatedShareOfAGroupCountsAsAlreadyAdded) {
-  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
-  Plugin a(loopbackProperty());
-  ASSERT_NE(nullptr, a.p);
+TEST_F(UdpLoopbackMulticast, RepeatedShareOfAGroupCountsAsAlreadyAdded) {
   ZOVA_Transport_Address g1 = address("239.255.0.21"), g2 = address("239.255.0.22");
   RecvResource in(a.p, 0, &g1);
   ASSERT_NE(nullptr, in.r);
@@ -595,22 +597,13 @@ TEST(UdpTransport, RepeatedShareOfAGroupCountsAsAlreadyAdded) {
 
 // An interface that comes back while a resource's socket is still in the group on it: the update's
 // join is refused as a repeated one and counts as already added, not as a failure.
-TEST(UdpTransport, RejoinDuringAnUpdateCountsAsAlreadyAdded) {
-  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
-  SwitchedLoopbackFilter filter;
-  ZOVA_Transport_UDP_Property p = loopbackProperty();
-  p.send_ping = 0;
-  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
-  ASSERT_NE(nullptr, plugin);
+TEST_F(UdpSwitchedLoopback, RejoinDuringAnUpdateCountsAsAlreadyAdded) {
   {
     ZOVA_Transport_Address group = address("239.255.0.23");
     RecvResource in(plugin, 0, &group);
     ASSERT_NE(nullptr, in.r);
-    sockaddr_in lo{};
-    lo.sin_family = AF_INET;
-    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED, &description};
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
     filter.up = false;
     ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
     ASSERT_EQ(0, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
@@ -631,15 +624,11 @@ TEST(UdpTransport, RejoinDuringAnUpdateCountsAsAlreadyAdded) {
     sendText(plugin, group, in.port, text);
     EXPECT_EQ(text, receiveMessage(plugin, in));
   }
-  plugin->delete_(plugin, nullptr);
 }
 
 // Receive sockets on one multicast port: every socket in a group gets each datagram sent to it, and
 // a socket gets only the groups it joined itself.
-TEST(UdpTransport, ReceiveSocketsOnOneMulticastPortGetTheirOwnGroups) {
-  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
-  Plugin a(loopbackProperty());
-  ASSERT_NE(nullptr, a.p);
+TEST_F(UdpLoopbackMulticast, ReceiveSocketsOnOneMulticastPortGetTheirOwnGroups) {
   ZOVA_Transport_Address g1 = address("239.255.0.24"), g2 = address("239.255.0.25");
   RecvResource first(a.p, 0, &g1);
   ASSERT_NE(nullptr, first.r);
@@ -670,11 +659,8 @@ TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
   ASSERT_NE(nullptr, a.p);
   EXPECT_TRUE(log.contains("no interface tracking enabled"));
   EXPECT_EQ(nullptr, a.udp()->_interfaceTracker);
-  sockaddr_in lo{};
-  lo.sin_family = AF_INET;
-  lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+  LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+  QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
   ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
   EXPECT_EQ(1, a.udp()->_interfaceCount);
   EXPECT_EQ(nullptr, a.udp()->_multisocket);
