@@ -84,25 +84,6 @@ void wakeIfDue(PRESWaitSet *ws) {
   }
 }
 
-// Links a node for the condition (under the wait set's area).
-void addConditionNode(PRESWaitSet *ws, ConditionNode *node) {
-  REDAInlineList_addNodeToFrontEA(&ws->_conditionNodeList, &node->_node);
-  node->_isEnabled = 1;
-  node->_isActive = 0;
-  if (node->_presConditionPtr->_triggerValue.load(std::memory_order_acquire) == 1) {
-    node->_isTriggered = 1;
-    ++ws->_triggeredCount;
-    if (ws->_isWaiting) {
-      node->_isActive = 1;
-      ws->_activeCount.fetch_add(1, std::memory_order_relaxed);
-      ++ws->_eventCount;
-      wakeIfDue(ws);
-    }
-  } else {
-    node->_isTriggered = 0;
-  }
-}
-
 // The end of an attach or detach that passed the wait set's first check.
 void finishPendingOperation(PRESWaitSet *ws, REDAWorker *worker, const char *method) {
   if (enterArea(worker, ws->_ea, WS, method)) {
@@ -353,6 +334,25 @@ int PRESWaitSet_delete(PRESWaitSet *self, REDAWorker *worker) {
   return 1;
 }
 
+// Links a node for the condition (under the wait set's area).
+void PRESWaitSet_addConditionNode(PRESWaitSet *ws, ConditionNode *node) {
+  REDAInlineList_addNodeToFrontEA(&ws->_conditionNodeList, &node->_node);
+  node->_isEnabled = 1;
+  node->_isActive = 0;
+  if (node->_presConditionPtr->_triggerValue.load(std::memory_order_acquire) == 1) {
+    node->_isTriggered = 1;
+    ++ws->_triggeredCount;
+    if (ws->_isWaiting) {
+      node->_isActive = 1;
+      ws->_activeCount.fetch_add(1, std::memory_order_relaxed);
+      ++ws->_eventCount;
+      wakeIfDue(ws);
+    }
+  } else {
+    node->_isTriggered = 0;
+  }
+}
+
 int32_t PRESWaitSet_add_condition(PRESWaitSet *self, PRESCondition *condition, REDAWorker *worker) {
   static const char *const METHOD = "PRESWaitSet_add_condition";
   ConditionNode *node = nullptr;
@@ -372,7 +372,7 @@ int32_t PRESWaitSet_add_condition(PRESWaitSet *self, PRESCondition *condition, R
     QEXOsapiHeap_freeStructure(node);
     return PRES_RETCODE_NOT_ENABLED;
   }
-  addConditionNode(self, node);
+  PRESWaitSet_addConditionNode(self, node);
   if (!leaveNamedArea(worker, self->_ea, "condition EA", METHOD)) {
     return PRES_RETCODE_ERROR;
   }

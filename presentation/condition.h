@@ -99,6 +99,9 @@ int PRESWaitSet_delete(PRESWaitSet *self, REDAWorker *worker);
 int32_t PRESWaitSet_attach_condition(PRESWaitSet *self, PRESCondition *condition, REDAWorker *worker);
 int32_t PRESWaitSet_detach_condition(PRESWaitSet *self, PRESCondition *condition, REDAWorker *worker);
 int32_t PRESWaitSet_add_condition(PRESWaitSet *self, PRESCondition *condition, REDAWorker *worker);
+// Links a node for the condition (under the wait set's area): an already triggered condition
+// counts as triggered, and during a wait as active, waking the waiter when the count is reached.
+void PRESWaitSet_addConditionNode(PRESWaitSet *self, ConditionNode *node);
 int32_t PRESWaitSet_remove_condition(PRESWaitSet *self, PRESCondition *condition, REDAWorker *worker);
 int32_t PRESWaitSet_mask_condition(PRESWaitSet *self, PRESCondition *condition, int32_t enabled, REDAWorker *worker);
 int32_t PRESWaitSet_setWakeupOptions(PRESWaitSet *self, int32_t maxEventCount, const QEXNtpTime *maxEventDelay,

@@ -21,6 +21,18 @@ bool poolHolds(REDAFastBufferPool *pool, uint64_t entryBytes, uint64_t stringByt
   return true;
 }
 
+// Empties a pool-backed sequence and gives its buffer back; the string fields stay for the next
+// getter to overwrite.
+template <typename B>
+int releaseToPool(B *&buffer, uint32_t &length, uint32_t &maximum, REDAFastBufferPool *pool) {
+  void *b = buffer;
+  length = 0;
+  maximum = 0;
+  buffer = nullptr;
+  REDAFastBufferPool_returnBuffer(pool, b);
+  return 1;
+}
+
 }  // namespace
 
 int PRESParticipant_getBufferForSequenceOctet(PRESSequenceOctet *seq, REDAFastBufferPool *fastBufferPool) {
@@ -125,24 +137,14 @@ int PRESParticipant_returnBufferFromSequenceOctet(PRESSequenceOctet *seq, REDAFa
                     "seq == ((void *)0) || seq->_buffer == ((void *)0) || fastBufferPool == ((void *)0) || (int) "
                     "seq->_maximum != REDAFastBufferPool_getBufferSize(fastBufferPool)",
                     return 0);
-  void *buffer = seq->_buffer;
-  seq->_length = 0;
-  seq->_maximum = 0;
-  seq->_buffer = nullptr;
-  REDAFastBufferPool_returnBuffer(fastBufferPool, buffer);
-  return 1;
+  return releaseToPool(seq->_buffer, seq->_length, seq->_maximum, fastBufferPool);
 }
 
 int PRESParticipant_returnBufferFromSequenceProperty(PRESPropertyQosPolicy *seq, REDAFastBufferPool *fastBufferPool) {
   PRES_precondition(SUB, "PRESParticipant_returnBufferFromSequenceProperty",
                     seq == nullptr || seq->_buffer == nullptr || fastBufferPool == nullptr,
                     "seq == ((void *)0) || seq->_buffer == ((void *)0) || fastBufferPool == ((void *)0)", return 0);
-  void *buffer = seq->_buffer;
-  seq->_length = 0;
-  seq->_maximum = 0;
-  seq->_buffer = nullptr;
-  REDAFastBufferPool_returnBuffer(fastBufferPool, buffer);
-  return 1;
+  return releaseToPool(seq->_buffer, seq->_length, seq->_maximum, fastBufferPool);
 }
 
 int PRESParticipant_returnBufferFromSequenceEndpointGroup(PRESSequenceEndpointGroup *seq,
@@ -150,12 +152,7 @@ int PRESParticipant_returnBufferFromSequenceEndpointGroup(PRESSequenceEndpointGr
   PRES_precondition(SUB, "PRESParticipant_returnBufferFromSequenceEndpointGroup",
                     seq == nullptr || seq->buffer == nullptr || fastBufferPool == nullptr,
                     "seq == ((void *)0) || seq->buffer == ((void *)0) || fastBufferPool == ((void *)0)", return 0);
-  void *buffer = seq->buffer;
-  seq->length = 0;
-  seq->maximum = 0;
-  seq->buffer = nullptr;
-  REDAFastBufferPool_returnBuffer(fastBufferPool, buffer);
-  return 1;
+  return releaseToPool(seq->buffer, seq->length, seq->maximum, fastBufferPool);
 }
 
 int PRESParticipant_returnBufferFromSequenceTransportInfo(PRESTransportInfoSeq *seq,
@@ -163,12 +160,7 @@ int PRESParticipant_returnBufferFromSequenceTransportInfo(PRESTransportInfoSeq *
   PRES_precondition(SUB, "PRESParticipant_returnBufferFromSequenceTransportInfo",
                     seq == nullptr || seq->_buffer == nullptr || fastBufferPool == nullptr,
                     "seq == ((void *)0) || seq->_buffer == ((void *)0) || fastBufferPool == ((void *)0)", return 0);
-  void *buffer = seq->_buffer;
-  seq->_length = 0;
-  seq->_maximum = 0;
-  seq->_buffer = nullptr;
-  REDAFastBufferPool_returnBuffer(fastBufferPool, buffer);
-  return 1;
+  return releaseToPool(seq->_buffer, seq->_length, seq->_maximum, fastBufferPool);
 }
 
 int PRESProductVersion_compare(const PRESProductVersion *a, const PRESProductVersion *b) {

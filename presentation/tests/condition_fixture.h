@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "containers/worker.h"
-#include "platform/tests/log_capture.h"
 #include "presentation/condition.h"
 #include "presentation/status_condition.h"
+#include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
-
-class PresLogCapture : public LogCapture {
- public:
-  PresLogCapture() {
-    openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
-    openModule(&PRESLog_getBitmaps, &PRESLog_setBitmaps);
-  }
-};
 
 class ConditionFixture : public ::testing::Test {
  protected:
@@ -53,6 +45,15 @@ class ConditionFixture : public ::testing::Test {
     return PRESWaitSet_new(maxEventCount, &delay, waitSetEa_, worker_);
   }
   void initCondition(PRESCondition *c, void *userObject) { PRESCondition_initialize(c, userObject, 0, conditionEa_); }
+  // A guard condition on the condition area, attached to the wait set.
+  PRESGuardCondition *newAttachedGuard(void *userObject, PRESWaitSet *ws) {
+    PRESGuardCondition *g = PRESGuardCondition_new(userObject, conditionEa_, worker_);
+    EXPECT_NE(nullptr, g);
+    if (g != nullptr) {
+      EXPECT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &g->_base, worker_));
+    }
+    return g;
+  }
 
   // Waits and, on success, collects the active conditions' user objects and ends the wait.
   int32_t waitAndCollect(PRESWaitSet *ws, QEXNtpTime timeout, std::vector<void *> *active, REDAWorker *worker) {

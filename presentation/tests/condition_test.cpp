@@ -87,10 +87,9 @@ class WaitSetTest : public ConditionFixture {};
 
 TEST_F(WaitSetTest, GuardConditionValueAndWaitSetBookkeeping) {
   int object = 1;
-  PRESGuardCondition *g = PRESGuardCondition_new(&object, conditionEa_, worker_);
-  ASSERT_NE(nullptr, g);
   PRESWaitSet *ws = newWaitSet();
-  ASSERT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &g->_base, worker_));
+  PRESGuardCondition *g = newAttachedGuard(&object, ws);
+  ASSERT_NE(nullptr, g);
   PRESGuardCondition_set_trigger_value(g, 5, worker_);
   EXPECT_EQ(1, PRESCondition_get_trigger_value(&g->_base, worker_));
   PRESGuardCondition_set_trigger_value(g, 5, worker_);

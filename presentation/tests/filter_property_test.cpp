@@ -15,7 +15,7 @@
 
 namespace {
 
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 
 TEST(PresContentFilterProperty, CopyIntoOwnedStringsAndParameterBlock) {
   // Discovery's form: strings and parameters in one block.
@@ -43,7 +43,7 @@ TEST(PresContentFilterProperty, CopyIntoOwnedStringsAndParameterBlock) {
   ASSERT_TRUE(PRESContentFilterProperty_copy(&dst, &src));
   EXPECT_STREQ("topic", dst.filterExpression);
   // A length that does not even cover the strings leaves no parameter block to read.
-  PresValueLogCapture log;
+  PresLogCapture log;
   src.length = 5;
   EXPECT_FALSE(PRESContentFilterProperty_copy(&dst, &src));
   PRESContentFilterProperty_finalize(&dst);
@@ -91,7 +91,7 @@ TEST(PresLocatorFilterProperty, CopyFitsExpressionsIntoTheDataArea) {
   EXPECT_STREQ("filter", thirteen.name);
   EXPECT_STREQ("b < 10", reinterpret_cast<const char *>(thirteen.filters[1].filterExpression._buffer));
   EXPECT_EQ(0, PRESLocatorFilterQosProperty_compare(&thirteen.p, &src.p));
-  PresValueLogCapture log;
+  PresLogCapture log;
   LocatorFilters twelve(2, 12);
   EXPECT_FALSE(PRESLocatorFilterQosProperty_copy(&twelve.p, &src.p));
   EXPECT_EQ(1u, twelve.p._seq_length);  // the first filter stays counted
@@ -139,7 +139,7 @@ TEST(PresLocatorFilterPolicy, CompareAndCopy) {
   EXPECT_LT(PRESSequenceLocatorFilterPolicy_compare(&a, &to), 0);
   to._values[5] = 0;
   EXPECT_EQ(1, PRESSequenceLocatorFilterPolicy_compare(&a, &to));
-  PresValueLogCapture log;
+  PresLogCapture log;
   to._seq_maximum = 1;
   EXPECT_FALSE(PRESSequenceLocatorFilterPolicy_copy(&to, &a));
   EXPECT_TRUE(log.contains("(from->_seq_length > to->_seq_maximum)"));
@@ -198,7 +198,7 @@ TEST(PresSampleHashList, ExhaustedPoolIsReported) {
   PRESSampleHashList_initialize(&list);
   PRESSampleHash a = hashOf(1), b = hashOf(2);
   ASSERT_NE(nullptr, PRESSampleHashList_addSampleHash(&list, pool, &a));
-  PresValueLogCapture log;
+  PresLogCapture log;
   bool exists = true;
   EXPECT_FALSE(PRESSampleHashList_assertSampleHash(&list, &exists, pool, &b));
   EXPECT_FALSE(exists);

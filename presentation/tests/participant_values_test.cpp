@@ -13,7 +13,7 @@
 
 namespace {
 
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 
 class PresPoolTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ TEST_F(PresPoolTest, PropertyAndEndpointGroupLayoutsFromSizeof) {
                                                            reinterpret_cast<char *>(properties._buffer)));
   EXPECT_EQ(72, properties._string_buffer - reinterpret_cast<char *>(properties._buffer));
   // A second get on a pool-backed sequence fails its check, so no buffer is lost.
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_EQ(0, PRESParticipant_getBufferForSequenceProperty(3, 10, &properties, pool_));
   EXPECT_TRUE(log.contains("seq->_buffer != ((void *)0) || seq->_maximum != 0"));
   // The pool holds one buffer: it is empty now, and that is only the result.
@@ -63,7 +63,7 @@ TEST_F(PresPoolTest, OctetAndTransportInfoSequences) {
   ASSERT_EQ(1, PRESParticipant_getBufferForSequenceOctet(&octets, pool_));
   EXPECT_EQ(static_cast<uint32_t>(kBufferSize), octets._maximum);
   // Returning it with a changed maximum fails the check and keeps the buffer out of the pool.
-  PresValueLogCapture log;
+  PresLogCapture log;
   octets._maximum = 10;
   EXPECT_EQ(0, PRESParticipant_returnBufferFromSequenceOctet(&octets, pool_));
   EXPECT_TRUE(log.contains("REDAFastBufferPool_getBufferSize(fastBufferPool)"));

@@ -5,9 +5,9 @@
 
 namespace korvane::test {
 
-class PresValueLogCapture : public LogCapture {
+class PresLogCapture : public LogCapture {
  public:
-  PresValueLogCapture() {
+  PresLogCapture() {
     openModule(&REDALog_getBitmaps, &REDALog_setBitmaps);
     openModule(&PRESLog_getBitmaps, &PRESLog_setBitmaps);
   }

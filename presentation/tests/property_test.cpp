@@ -13,7 +13,7 @@
 
 namespace {
 
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // A list over owned strings (string length 0: its strings live elsewhere).
@@ -87,7 +87,7 @@ TEST(PresPropertyList, CopyTableOfEntriesAgainstStringSpace) {
       EXPECT_GE(d.policy._buffer[i].name, d.strings.data());
     }
     Destination whole(row.maximum, row.stringMaximum);
-    PresValueLogCapture log;
+    PresLogCapture log;
     EXPECT_EQ(row.copy, PRESPropertyQosPolicy_copy(&whole.policy, &five.policy)) << row.what;
     if (!row.copy) {
       EXPECT_EQ(0u, whole.policy._length) << row.what;
@@ -95,7 +95,7 @@ TEST(PresPropertyList, CopyTableOfEntriesAgainstStringSpace) {
   }
   // The whole copy checks the entry count first, with its text.
   Destination three(3, 100);
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_FALSE(PRESPropertyQosPolicy_copy(&three.policy, &five.policy));
   EXPECT_TRUE(log.contains("(from->_length > to->_maximum)"));
   // A copied list copies again into the same room.
@@ -147,7 +147,7 @@ TEST(PresPropertyList, DerivedListFirstThenBase) {
   EXPECT_EQ(10, n);
   EXPECT_FALSE(PRESSequenceProperty_getInt2(nullptr, &derived.policy, &n, "n"));
   EXPECT_STREQ("derived", PRESSequenceProperty_getBaseDerivedValue(&base.policy, &derived.policy, "s"));
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_STREQ("base", PRESSequenceProperty_getBaseDerivedValue(&base.policy, nullptr, "s"));
   EXPECT_TRUE(log.contains("self == ((void *)0) || name == ((void *)0)"));
   EXPECT_FALSE(PRESSequenceProperty_getBoolean2(&base.policy, nullptr, &b, "b"));

@@ -11,7 +11,7 @@
 
 namespace {
 
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 
 TEST(PresQosPolicy, FieldComparisonsInOrder) {
   PRESDurabilityQosPolicy d1{1, 1}, d0{1, 0};
@@ -82,7 +82,7 @@ TEST(PresEndpointGroups, CompareByLengthNameAndQuorum) {
 }
 
 TEST(PresEndpointGroups, CopyNeverWritesPastTheStringSpace) {
-  PresValueLogCapture log;
+  PresLogCapture log;
   // Names of 5 characters filling a space of 10 exactly, from a source whose string length is 0:
   // the terminators would need 2 more octets.
   Groups exact({"abcde", "fghij"}, {1, 2});

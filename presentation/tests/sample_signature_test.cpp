@@ -15,7 +15,7 @@ namespace {
 
 using korvane::test::fromHex;
 using korvane::test::hexOf;
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 
 PRESSampleSignature signatureOf(uint32_t length) {
   PRESSampleSignature s{};
@@ -71,7 +71,7 @@ TEST(PresSampleSignature, WireFormInBothByteOrders) {
 }
 
 TEST(PresSampleSignature, EmptyValueAndHostileLengths) {
-  PresValueLogCapture log;
+  PresLogCapture log;
   // n = 0: epoch, nonce and a zero length, nothing more.
   const PRESSampleSignature empty = signatureOf(0);
   std::vector<char> buf(64, 0);
@@ -129,7 +129,7 @@ TEST(PresSampleSignature, SignedOctetsOfASampleAndOfTheTrustedState) {
   ASSERT_TRUE(PRESSampleSignatureUtil_marshallSampleSignatureDataI(&buffer, -1, 7, 2, &invalid));
   EXPECT_EQ(16, buffer.length);
   EXPECT_EQ("ff ff ff ff ff ff ff ff 00 00 00 07 00 00 00 02", hexOf(octets, 16));
-  PresValueLogCapture log;
+  PresLogCapture log;
   buffer = REDABuffer{20, octets};
   EXPECT_FALSE(PRESSampleSignatureUtil_marshallSampleSignatureDataI(&buffer, 1, 2, 1, &hash));
   EXPECT_TRUE(log.contains("serialization error: sample hash value"));
@@ -146,7 +146,7 @@ TEST(PresSampleSignature, SignedOctetsOfASampleAndOfTheTrustedState) {
 }
 
 TEST(PresSampleSignature, PrintShowsTheFields) {
-  PresValueLogCapture log;
+  PresLogCapture log;
   const PRESSampleSignature s = signatureOf(2);
   PRESSampleSignature_print(&s, "sig", 0);
   EXPECT_TRUE(log.contains("sig:"));

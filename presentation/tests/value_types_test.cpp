@@ -18,7 +18,7 @@
 namespace {
 
 using korvane::test::hexOf;
-using korvane::test::PresValueLogCapture;
+using korvane::test::PresLogCapture;
 
 TEST(PresOctetGuid, HostIdOneIsBigEndianFollowedByTwelveZeros) {
   MIGRtpsGuid guid = {{1, 0, 0}, 0};
@@ -42,7 +42,7 @@ TEST(PresOctetGuid, HostIdOneIsBigEndianFollowedByTwelveZeros) {
   EXPECT_FALSE(PRESOctetGuid_isZero(&copy));
   PRESOctetGuid_setZero(&copy);
   EXPECT_TRUE(PRESOctetGuid_isZero(&copy));
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_EQ(-1, PRESOctetGuid_compare(&copy, nullptr));
   EXPECT_TRUE(log.contains("!precondition: other==((void *)0)"));
 }
@@ -99,7 +99,7 @@ TEST(PresEntityName, CompareAndCopyWithinTheNameRoom) {
   EXPECT_TRUE(PRESEntityNameQosPolicy_copy(&d.policy, &ok));
   EXPECT_EQ(n255, d.policy.name);
   EXPECT_STREQ("role", d.policy.roleName);
-  PresValueLogCapture log;
+  PresLogCapture log;
   PRESEntityNameQosPolicy tooLong{n256.data(), nullptr};
   EXPECT_FALSE(PRESEntityNameQosPolicy_copy(&d.policy, &tooLong));
   EXPECT_TRUE(log.contains("!copy sequence for Entity name"));
@@ -129,7 +129,7 @@ QEXNetioLocator udpv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t port 
 }
 
 TEST(PresLocatorList, CopyRefusesCountsOutsideTheDestinationsRoom) {
-  PresValueLogCapture log;
+  PresLogCapture log;
   PRESLocatorQosPolicy from{};
   PRESLocatorQosPolicy to{};
   for (int i = 0; i < 16; ++i) from.locators[i] = udpv4(10, 0, 0, static_cast<uint8_t>(i));
@@ -266,7 +266,7 @@ TEST(PresDDSSequence, GetStaysInsideTheSequence) {
   EXPECT_FALSE(seq._owned);
   EXPECT_EQ(3u, seq._length);
   EXPECT_EQ(&elements[2], PRESDDSSequence_get(&seq, 2, sizeof(int32_t)));
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_EQ(&elements[0], PRESDDSSequence_get(&seq, 5, sizeof(int32_t)));
   EXPECT_TRUE(log.contains("!assert index out of bounds"));
   QEXCdrSequenceHeader empty{};
@@ -283,7 +283,7 @@ TEST(PresSequenceOctet, CompareAndCopy) {
   PRESSequenceOctet sa{4, 4, a}, sb{4, 4, b}, sc{3, 0, c};
   EXPECT_LT(PRESSequenceOctet_compare(&sa, &sb), 0);
   EXPECT_EQ(1, PRESSequenceOctet_compare(&sa, &sc));
-  PresValueLogCapture log;
+  PresLogCapture log;
   EXPECT_FALSE(PRESSequenceOctet_copy(&sc, &sa));  // 4 > maximum 3
   EXPECT_TRUE(log.contains("(from->_length > to->_maximum)"));
   EXPECT_EQ(0u, sc._length);
@@ -309,7 +309,7 @@ struct Packed {
 };
 
 TEST(PresSequenceString, CountStaysInsideTheBufferAndNeedsAFinalTerminator) {
-  PresValueLogCapture log;
+  PresLogCapture log;
   Packed two({'a', 0, 'b', 'c', 0}, 5);
   EXPECT_EQ(2, PRESSequenceString_getStringCount(&two.seq));
   Packed none({}, 5);

@@ -20,10 +20,9 @@ class WaitSetConcurrencyTest : public ConditionFixture {};
 
 TEST_F(WaitSetConcurrencyTest, GuardConditionSetAfter200msWakesATenSecondWait) {
   int object = 7;
-  PRESGuardCondition *g = PRESGuardCondition_new(&object, conditionEa_, worker_);
-  ASSERT_NE(nullptr, g);
   PRESWaitSet *ws = newWaitSet();
-  ASSERT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &g->_base, worker_));
+  PRESGuardCondition *g = newAttachedGuard(&object, ws);
+  ASSERT_NE(nullptr, g);
   const auto start = Clock::now();
   std::thread setter([&] {
     REDAWorker *w = newWorker("setter");
