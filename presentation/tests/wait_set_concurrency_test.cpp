@@ -100,6 +100,41 @@ TEST_F(WaitSetConcurrencyTest, ListenerNotifiedStatusSignalWakesWithoutChangingT
   EXPECT_EQ(1, PRESWaitSet_delete(ws, worker_));
 }
 
+TEST_F(WaitSetConcurrencyTest, AttachingATriggeredConditionOrUnmaskingOneWakesTheWaiter) {
+  int a = 1, b = 2;
+  PRESCondition ca, cb;
+  initCondition(&ca, &a);
+  initCondition(&cb, &b);
+  PRESCondition_set_trigger_valueI(&ca, 1, worker_);
+  PRESCondition_set_trigger_valueI(&cb, 1, worker_);
+  PRESWaitSet *ws = newWaitSet();
+  std::thread attacher([&] {
+    REDAWorker *w = newWorker("attacher");
+    std::this_thread::sleep_for(milliseconds(100));
+    PRESWaitSet_attach_condition(ws, &ca, w);
+  });
+  std::vector<void *> active;
+  EXPECT_EQ(0x020D1000, waitAndCollect(ws, ms(10000), &active, worker_));
+  attacher.join();
+  EXPECT_EQ(std::vector<void *>{&a}, active);
+  // A masked triggered condition does not end a wait; unmasking it during the wait does.
+  ASSERT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &cb, worker_));
+  ASSERT_EQ(0x020D1000, PRESWaitSet_mask_condition(ws, &cb, 0, worker_));
+  ASSERT_EQ(0x020D1000, PRESWaitSet_detach_condition(ws, &ca, worker_));
+  std::thread unmasker([&] {
+    REDAWorker *w = newWorker("unmasker");
+    std::this_thread::sleep_for(milliseconds(100));
+    PRESWaitSet_mask_condition(ws, &cb, 1, w);
+  });
+  const auto start = Clock::now();
+  active.clear();
+  EXPECT_EQ(0x020D1000, waitAndCollect(ws, ms(10000), &active, worker_));
+  unmasker.join();
+  EXPECT_GE(Clock::now() - start, milliseconds(100));
+  EXPECT_EQ(std::vector<void *>{&b}, active);
+  EXPECT_EQ(1, PRESWaitSet_delete(ws, worker_));
+}
+
 TEST_F(WaitSetConcurrencyTest, SecondWaiterAndDeleteDuringAWaitAreRefused) {
   PRESCondition c;
   int object = 1;
