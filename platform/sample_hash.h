@@ -12,9 +12,14 @@ struct PRESSampleHash {
 
 constexpr uint8_t PRESSampleHash_FLAG_VALID = 0x01;
 
+// Flags 0, length 0, all value octets 0.
+void PRESSampleHash_initialize(PRESSampleHash *hash);
 // Writes the digest of length octets at data into hash->value, sets the length to 16 and the valid
 // bit, keeping the other flag bits.
 void PRESSampleHash_compute(PRESSampleHash *hash, const void *data, int length);
+// The same over the concatenation of count ranges, range i being lengths[i] octets at buffers[i].
+void PRESSampleHash_computeFromBuffers(PRESSampleHash *hash, const void *const *buffers, int count,
+                                       const int *lengths);
 
 // The octets of value in use: the length, never more than the 16 the value holds.
 inline uint8_t PRESSampleHash_usedLength(const PRESSampleHash *hash) {
@@ -29,3 +34,12 @@ void PRESSampleHash_copy(PRESSampleHash *destination, const PRESSampleHash *sour
 // Orders by valid flag (valid after invalid), then length, then the value octets in use as
 // unsigned bytes; 0 when equal.
 int PRESSampleHash_compare(const PRESSampleHash *a, const PRESSampleHash *b);
+// Clears the valid bit; the other flag bits, the length and the value stay.
+void PRESSampleHash_setInvalid(PRESSampleHash *hash);
+uint8_t PRESSampleHash_getLength(const PRESSampleHash *hash);
+uint8_t *PRESSampleHash_getValue(PRESSampleHash *hash);
+// 1 when the valid flags, the lengths and the value octets in use are equal (the order of compare
+// gives 0), else 0.
+int PRESSampleHash_equals(const PRESSampleHash *a, const PRESSampleHash *b);
+// Prints the value octets in use as "%02X" each, then a line break, on the logger's print output.
+void PRESSampleHash_print(const PRESSampleHash *hash);
