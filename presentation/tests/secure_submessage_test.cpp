@@ -71,8 +71,11 @@ TEST(PresSecureSubmessage, FewerThanFourOctetsAreNoHeader) {
     EXPECT_EQ(0, PRESSecureSubmessage_deserializeBody(nullptr, &message)) << n;
     EXPECT_EQ(0, PRESSecureSubmessage_deserializePostfix(nullptr, &message, 0)) << n;
     EXPECT_EQ(0, PRESSecureSubmessage_deserializePrefix(nullptr, nullptr, &message, 0)) << n;
+    // The search stops at the buffer's length even when a wanted header lies in the octets after it.
+    std::vector<char> padded = fromHex("15 01 00 00");
+    REDABuffer shortMessage{n, padded.data()};
     REDABuffer found{};
-    EXPECT_EQ(0, PRESSecureSubmessage_findSubmessage(&found, &message, 0x15)) << n;
+    EXPECT_EQ(0, PRESSecureSubmessage_findSubmessage(&found, &shortMessage, 0x15)) << n;
     EXPECT_EQ(nullptr, found.pointer);
   }
 }
