@@ -6,7 +6,6 @@
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
-#include "rtps/guid.h"
 
 namespace {
 
@@ -398,11 +397,12 @@ uint32_t PRESInterParticipantDataTypePlugin_getSerializedSampleMaxSize(PRESTypeP
 // ---------------------------------------------------------------------------------------------
 int PRESInterParticipantDataTypePlugin_instanceToKeyHash(PRESTypePluginEndpointData, PRESTypePluginKeyHash *keyHash,
                                                          const void *instance) {
+  // The key's words in the order and form of a GUID's: prefix, then the kind in the object id's place.
   const PRESInterParticipantKey *key = static_cast<const PRESInterParticipantKey *>(instance);
-  const uint32_t words[4] = {key->hostId, key->appId, key->instanceId, key->kind};
-  for (int i = 0; i < 4; ++i) {
-    MIGRtps_writeBigEndian32(reinterpret_cast<char *>(keyHash->value) + 4 * i, words[i]);
-  }
+  const MIGRtpsGuid words = {{key->hostId, key->appId, key->instanceId}, key->kind};
+  PRESOctetGuid octets;
+  PRESOctetGuid_fromRtpsGuid(&octets, &words);
+  memcpy(keyHash->value, octets.value, kKeySize);
   keyHash->length = kKeySize;
   return 1;
 }

@@ -65,6 +65,26 @@ int readSample(QEXCdrStream *stream, PRESLocatorPingMessage *sample, bool withLo
   return 1;
 }
 
+// Deserialization of a sample (withLocator) or of its key, from its initial value: the header when
+// asked, then the fields under the short-data rule. A value the stream marks unassignable fails.
+int readMessage(QEXCdrStream *stream, PRESLocatorPingMessage *sample, int withHeader, int withSample,
+                bool withLocator) {
+  stream->_unassignable = 0;
+  char *origin = nullptr;
+  if (withHeader && !readHeader(stream, &origin)) {
+    return 0;
+  }
+  int ok = 1;
+  if (withSample) {
+    PRESLocatorPingMessage_initialize(sample);
+    ok = readSample(stream, sample, withLocator);
+  }
+  if (withHeader) {
+    QEXCdrStream_restoreAlignment(stream, origin);
+  }
+  return ok && !stream->_unassignable ? 1 : 0;
+}
+
 PRESTypePluginParticipantData onParticipantAttached(void *, const PRESTypePluginParticipantInfo *participantInfo, int,
                                                     void *, const QEXCdrTypeCode *) {
   return PRESTypePluginDefaultParticipantData_new(participantInfo);
@@ -256,21 +276,8 @@ int PRESLocatorPingMessageTypePlugin_serialize(PRESTypePluginEndpointData, const
 int PRESLocatorPingMessageTypePlugin_deserialize(PRESTypePluginEndpointData, void **sample, int *,
                                                  QEXCdrStream *stream, int deserializeEncapsulation,
                                                  int deserializeSample, void *) {
-  stream->_unassignable = 0;
-  char *origin = nullptr;
-  if (deserializeEncapsulation && !readHeader(stream, &origin)) {
-    return 0;
-  }
-  int ok = 1;
-  if (deserializeSample) {
-    PRESLocatorPingMessage *s = static_cast<PRESLocatorPingMessage *>(*sample);
-    PRESLocatorPingMessage_initialize(s);
-    ok = readSample(stream, s, true);
-  }
-  if (deserializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok && !stream->_unassignable ? 1 : 0;
+  return readMessage(stream, static_cast<PRESLocatorPingMessage *>(*sample), deserializeEncapsulation,
+                     deserializeSample, true);
 }
 
 int PRESLocatorPingMessageTypePlugin_serializeKey(PRESTypePluginEndpointData, const void *key, QEXCdrStream *stream,
@@ -293,21 +300,8 @@ int PRESLocatorPingMessageTypePlugin_serializeKey(PRESTypePluginEndpointData, co
 int PRESLocatorPingMessageTypePlugin_deserializeKey(PRESTypePluginEndpointData, void **key, int *,
                                                     QEXCdrStream *stream, int deserializeEncapsulation,
                                                     int deserializeKey, void *) {
-  stream->_unassignable = 0;
-  char *origin = nullptr;
-  if (deserializeEncapsulation && !readHeader(stream, &origin)) {
-    return 0;
-  }
-  int ok = 1;
-  if (deserializeKey) {
-    PRESLocatorPingMessageKeyHolder *k = static_cast<PRESLocatorPingMessageKeyHolder *>(*key);
-    PRESLocatorPingMessage_initialize(k);
-    ok = readSample(stream, k, false);
-  }
-  if (deserializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok && !stream->_unassignable ? 1 : 0;
+  return readMessage(stream, static_cast<PRESLocatorPingMessageKeyHolder *>(*key), deserializeEncapsulation,
+                     deserializeKey, false);
 }
 
 int PRESLocatorPingMessageTypePlugin_serializedSampleToKey(PRESTypePluginEndpointData endpointData, void **key,

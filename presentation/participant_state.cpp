@@ -4,6 +4,7 @@
 
 #include "cdr/type_print.h"
 #include "platform/heap.h"
+#include "presentation/value_types.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ uint32_t headerEnd(uint32_t a, int includeEncapsulation) {
   return includeEncapsulation ? align(align(a, 2) + 2, 2) + 2 : a;
 }
 
+// The key hash of a GUID: its four words most significant octet first.
 void writeGuidKeyHash(PRESTypePluginKeyHash *keyHash, const MIGRtpsGuid *guid) {
-  const uint32_t words[4] = {guid->prefix.hostId, guid->prefix.appId, guid->prefix.instanceId, guid->objectId};
-  for (int i = 0; i < 4; ++i) {
-    MIGRtps_writeBigEndian32(reinterpret_cast<char *>(keyHash->value) + 4 * i, words[i]);
-  }
+  PRESOctetGuid octets;
+  PRESOctetGuid_fromRtpsGuid(&octets, guid);
+  memcpy(keyHash->value, octets.value, kKeySize);
   keyHash->length = kKeySize;
 }
 

@@ -5,39 +5,22 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/log.h"
+#include "presentation/fuzz/channel_type_support.h"
 #include "presentation/locator_ping_message.h"
 
 namespace {
 
-int discard(const char *) { return 0; }
+using presfuzz::check;
 
-PRESTypePlugin *g_plugin = nullptr;
-PRESTypePluginEndpointData g_reader = nullptr;
+presfuzz::AttachedPlugin g_reader;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-QEXCdrStream over(std::vector<char> &bytes) {
-  QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return stream;
-}
+QEXCdrStream over(std::vector<char> &bytes) { return presfuzz::streamOver(bytes.data(), bytes.size()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
-  g_plugin = PRESLocatorPingMessageTypePlugin_new();
-  PRESTypePluginParticipantInfo participantInfo{};
-  PRESTypePluginParticipantData pd = g_plugin->onParticipantAttached(nullptr, &participantInfo, 1, nullptr, nullptr);
-  PRESTypePluginEndpointInfo info;
-  PRESTypePluginEndpointInfo_initialize(&info);
-  info.endpointKind = PRES_TYPEPLUGIN_ENDPOINT_READER;
-  info.maxSamples = 2;
-  g_reader = g_plugin->onEndpointAttached(pd, &info, 1, nullptr);
+  QEXLog_setOutputFunction(&presfuzz::discard);
+  check(g_reader.attach(PRESLocatorPingMessageTypePlugin_new(), PRES_TYPEPLUGIN_ENDPOINT_READER, 2));
   return 0;
 }
 
@@ -56,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   QEXCdrStream stream = over(bytes);
   PRESTypePluginKeyHash hash;
-  g_plugin->serializedSampleToKeyHashFnc(g_reader, &stream, &hash, 1, nullptr);
+  g_reader.plugin->serializedSampleToKeyHashFnc(g_reader.endpointData, &stream, &hash, 1, nullptr);
   check(QEXCdrStream_getRemainder(&stream) >= 0);
   stream = over(bytes);
   PRESLocatorPingMessageKeyHolder key;
   void *k = &key;
-  PRESLocatorPingMessageTypePlugin_serializedSampleToKey(g_reader, &k, nullptr, &stream, 1, 1, nullptr);
+  PRESLocatorPingMessageTypePlugin_serializedSampleToKey(g_reader.endpointData, &k, nullptr, &stream, 1, 1, nullptr);
   check(QEXCdrStream_getRemainder(&stream) >= 0);
   stream = over(bytes);
-  PRESLocatorPingMessageTypePlugin_skip(g_reader, &stream, 1, 1, nullptr);
+  PRESLocatorPingMessageTypePlugin_skip(g_reader.endpointData, &stream, 1, 1, nullptr);
   check(QEXCdrStream_getRemainder(&stream) >= 0);
   return 0;
 }

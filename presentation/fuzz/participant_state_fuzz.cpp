@@ -5,50 +5,40 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/log.h"
+#include "presentation/fuzz/channel_type_support.h"
 #include "presentation/participant_state.h"
 
 namespace {
 
-int discard(const char *) { return 0; }
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-QEXCdrStream over(char *bytes, size_t size) {
-  QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  QEXCdrStream_set(&stream, bytes, static_cast<int32_t>(size));
-  return stream;
-}
+using presfuzz::check;
+using presfuzz::streamOver;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
+  QEXLog_setOutputFunction(&presfuzz::discard);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<char> bytes(data, data + size);
-  QEXCdrStream stream = over(bytes.data(), bytes.size());
+  QEXCdrStream stream = streamOver(bytes.data(), bytes.size());
   DISCParticipantState state;
   DISCParticipantState_initialize(&state);
   void *s = &state;
   if (DISCParticipantStateTypePlugin_deserialize(nullptr, &s, nullptr, &stream, 1, 1, nullptr)) {
     check(QEXCdrStream_getCurrentPositionOffset(&stream) == 40);
     char again[40];
-    QEXCdrStream out = over(again, sizeof(again));
+    QEXCdrStream out = streamOver(again, sizeof(again));
     QEXCdrStream_setEncapsulationKind(&out, stream._encapsulationKind);
     check(DISCParticipantStateTypePlugin_serialize(nullptr, &state, &out, 1, 0, 1, nullptr) == 1);
-    QEXCdrStream in = over(again, sizeof(again));
+    QEXCdrStream in = streamOver(again, sizeof(again));
     DISCParticipantState back;
     void *b = &back;
     check(DISCParticipantStateTypePlugin_deserialize(nullptr, &b, nullptr, &in, 1, 1, nullptr) == 1);
     check(memcmp(&back, &state, sizeof(state)) == 0);
   }
-  stream = over(bytes.data(), bytes.size());
+  stream = streamOver(bytes.data(), bytes.size());
   PRESTypePluginKeyHash hash;
   DISCParticipantStateTypePlugin_serializedSampleToKeyHash(nullptr, &stream, &hash, 1, nullptr);
   return 0;

@@ -6,16 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/log.h"
+#include "presentation/fuzz/channel_type_support.h"
 #include "presentation/secure_submessage.h"
 
 namespace {
 
-int discard(const char *) { return 0; }
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using presfuzz::check;
 
 // A payload handed out lies inside the message.
 void checkPayload(const REDABuffer &payload, const REDABuffer &message) {
@@ -28,7 +24,7 @@ void checkPayload(const REDABuffer &payload, const REDABuffer &message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
+  QEXLog_setOutputFunction(&presfuzz::discard);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "containers/buffer_pool.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/fuzz/channel_type_support.h"
 #include "testsupport/hex.h"
 
 namespace {
@@ -165,28 +166,16 @@ TEST(PresInterParticipantData, SizesAndCopy) {
 class PresInterParticipantEndpoint : public ::testing::Test {
  protected:
   void attach(PRESTypePluginEndpointKind kind, const char *maxLength) {
-    plugin_ = PRESInterParticipantDataTypePlugin_new();
-    ASSERT_NE(nullptr, plugin_);
-    PRESTypePluginParticipantInfo participantInfo{};
-    participantData_ = plugin_->onParticipantAttached(nullptr, &participantInfo, 1, nullptr, nullptr);
-    ASSERT_NE(nullptr, participantData_);
-    PRESTypePluginEndpointInfo_initialize(&info_);
-    info_.endpointKind = kind;
-    info_.initialSamples = 2;
-    info_.maxSamples = 4;
-    if (maxLength != nullptr) {
-      property_ = {PRES_INTER_PARTICIPANT_DATA_MAX_LENGTH_PROPERTY, maxLength, nullptr};
-      info_.properties.length = 1;
-      info_.properties.array = &property_;
-    }
-    epd_ = static_cast<PRESInterParticipantDataTypePluginEndpointData *>(
-        plugin_->onEndpointAttached(participantData_, &info_, 1, nullptr));
-    ASSERT_NE(nullptr, epd_);
+    property_ = {PRES_INTER_PARTICIPANT_DATA_MAX_LENGTH_PROPERTY, maxLength, nullptr};
+    ASSERT_TRUE(attached_.attach(PRESInterParticipantDataTypePlugin_new(), kind, 4, &property_,
+                                 maxLength != nullptr ? 1 : 0));
+    plugin_ = attached_.plugin;
+    epd_ = static_cast<PRESInterParticipantDataTypePluginEndpointData *>(attached_.endpointData);
   }
   void TearDown() override {
-    if (epd_ != nullptr) plugin_->onEndpointDetached(epd_);
-    if (participantData_ != nullptr) plugin_->onParticipantDetached(participantData_);
-    PRESInterParticipantDataTypePlugin_delete(plugin_);
+    attached_.detach();
+    PRESInterParticipantDataTypePlugin_delete(attached_.plugin);
+    attached_ = presfuzz::AttachedPlugin{};
   }
   int32_t buffersInUse() const {
     REDAFastBufferPoolInfo info{};
@@ -209,9 +198,8 @@ class PresInterParticipantEndpoint : public ::testing::Test {
     return plugin_->deserializeFnc(epd_, sample, nullptr, &in, 1, 1, nullptr);
   }
 
+  presfuzz::AttachedPlugin attached_;
   PRESTypePlugin *plugin_ = nullptr;
-  PRESTypePluginParticipantData participantData_ = nullptr;
-  PRESTypePluginEndpointInfo info_{};
   PRESTypePluginAttribute property_{};
   PRESInterParticipantDataTypePluginEndpointData *epd_ = nullptr;
 };
@@ -309,9 +297,6 @@ TEST_F(PresInterParticipantEndpoint, ABoundThatIsNoThirtyTwoBitNumberGivesNoData
     EXPECT_EQ(nullptr, epd_->dataPool->bufferPool) << text;
     EXPECT_EQ(text[0] == '-' ? 0 : 1, log.count("invalid PRESInterParticipantDataMaxLength")) << text;
     TearDown();
-    epd_ = nullptr;
-    participantData_ = nullptr;
-    plugin_ = nullptr;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "presentation/fuzz/channel_type_support.h"
 #include "testsupport/hex.h"
 
 namespace {
@@ -149,25 +150,16 @@ TEST(PresLocatorPingMessage, SizesSkipAndKeyFromSerializedData) {
 class PresLocatorPingEndpoint : public ::testing::TestWithParam<PRESTypePluginEndpointKind> {
  protected:
   void SetUp() override {
-    plugin_ = PRESLocatorPingMessageTypePlugin_new();
-    ASSERT_NE(nullptr, plugin_);
-    PRESTypePluginParticipantInfo participantInfo{};
-    participantData_ = plugin_->onParticipantAttached(nullptr, &participantInfo, 1, nullptr, nullptr);
-    ASSERT_NE(nullptr, participantData_);
-    PRESTypePluginEndpointInfo_initialize(&info_);
-    info_.endpointKind = GetParam();
-    info_.maxSamples = 4;
-    epd_ = plugin_->onEndpointAttached(participantData_, &info_, 1, nullptr);
-    ASSERT_NE(nullptr, epd_);
+    ASSERT_TRUE(attached_.attach(PRESLocatorPingMessageTypePlugin_new(), GetParam(), 4));
+    plugin_ = attached_.plugin;
+    epd_ = attached_.endpointData;
   }
   void TearDown() override {
-    if (epd_ != nullptr) plugin_->onEndpointDetached(epd_);
-    if (participantData_ != nullptr) plugin_->onParticipantDetached(participantData_);
-    PRESLocatorPingMessageTypePlugin_delete(plugin_);
+    attached_.detach();
+    PRESLocatorPingMessageTypePlugin_delete(attached_.plugin);
   }
+  presfuzz::AttachedPlugin attached_;
   PRESTypePlugin *plugin_ = nullptr;
-  PRESTypePluginParticipantData participantData_ = nullptr;
-  PRESTypePluginEndpointInfo info_{};
   PRESTypePluginEndpointData epd_ = nullptr;
 };
 

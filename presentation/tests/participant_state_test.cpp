@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/fuzz/channel_type_support.h"
 #include "testsupport/hex.h"
 
 namespace {
@@ -120,14 +121,9 @@ TEST(PresParticipantState, HolderIsFilledOnceAndItsRecordServesAWriter) {
   EXPECT_EQ(nullptr, plugin->endpointTypeName);
   EXPECT_EQ(nullptr, plugin->getSerializedSampleSizeFnc);
 
-  PRESTypePluginParticipantInfo participantInfo{};
-  PRESTypePluginParticipantData pd = plugin->onParticipantAttached(nullptr, &participantInfo, 1, nullptr, nullptr);
-  ASSERT_NE(nullptr, pd);
-  PRESTypePluginEndpointInfo info;
-  PRESTypePluginEndpointInfo_initialize(&info);
-  info.endpointKind = PRES_TYPEPLUGIN_ENDPOINT_WRITER;
-  PRESTypePluginEndpointData epd = plugin->onEndpointAttached(pd, &info, 1, nullptr);
-  ASSERT_NE(nullptr, epd);
+  presfuzz::AttachedPlugin writer;
+  ASSERT_TRUE(writer.attach(plugin, PRES_TYPEPLUGIN_ENDPOINT_WRITER, -1));
+  PRESTypePluginEndpointData epd = writer.endpointData;
   const DISCParticipantState s = golden();
   REDABuffer buffer{40, nullptr};
   ASSERT_EQ(1, plugin->getBufferFnc(epd, &buffer, ENCAPSULATION_ID_CDR_LE, nullptr));
@@ -144,8 +140,7 @@ TEST(PresParticipantState, HolderIsFilledOnceAndItsRecordServesAWriter) {
   EXPECT_EQ(1, plugin->keyToInstanceFnc(epd, &fromKey, &key));
   EXPECT_EQ(DISC_PARTICIPANT_STATE_NOT_SET, fromKey.state);
   EXPECT_EQ(0, MIGRtpsGuid_compare(&s.subjectParticipantGuid, &fromKey.subjectParticipantGuid));
-  plugin->onEndpointDetached(epd);
-  plugin->onParticipantDetached(pd);
+  writer.detach();
 
   DISCParticipantStateTypePlugin_delete(plugin);
   EXPECT_EQ(nullptr, holders[0]->load());

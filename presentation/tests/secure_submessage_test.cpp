@@ -63,7 +63,7 @@ TEST(PresSecureSubmessage, FewerThanFourOctetsAreNoHeader) {
   for (int32_t n = -1; n < 4; ++n) {
     std::vector<char> bytes(static_cast<size_t>(n < 0 ? 0 : n));
     const char full[4] = {0x30, 0x01, 0x00, 0x00};
-    memcpy(bytes.data(), full, bytes.size());
+    if (!bytes.empty()) memcpy(bytes.data(), full, bytes.size());
     REDABuffer message{n, bytes.data()};
     int32_t id = 99;
     EXPECT_EQ(0, PRESSecureSubmessage_deserializeHeader(&id, nullptr, nullptr, &message)) << n;
