@@ -65,6 +65,25 @@ int readSample(QEXCdrStream *stream, PRESLocatorPingMessage *sample, bool withLo
   return 1;
 }
 
+// Serialization of a sample (withLocator) or of its key: the header of the identifier when asked
+// (the alignment restarts behind it), then the GUID and the locator.
+int writeMessage(QEXCdrStream *stream, const PRESLocatorPingMessage *sample, int withHeader,
+                 QEXEncapsulationId encapsulationId, int withSample, bool withLocator) {
+  char *origin = nullptr;
+  if (withHeader && !writeHeader(stream, encapsulationId, &origin)) {
+    return 0;
+  }
+  int ok = 1;
+  if (withSample) {
+    ok = MIGRtpsGuid_serialize(nullptr, &sample->guid, stream) &&
+         (!withLocator || MIGRtps_serializeLocator(nullptr, &sample->locator, stream));
+  }
+  if (withHeader) {
+    QEXCdrStream_restoreAlignment(stream, origin);
+  }
+  return ok;
+}
+
 // Deserialization of a sample (withLocator) or of its key, from its initial value: the header when
 // asked, then the fields under the short-data rule. A value the stream marks unassignable fails.
 int readMessage(QEXCdrStream *stream, PRESLocatorPingMessage *sample, int withHeader, int withSample,
@@ -258,19 +277,8 @@ PRESTypePluginEndpointData PRESLocatorPingMessageTypePlugin_onEndpointAttached(
 int PRESLocatorPingMessageTypePlugin_serialize(PRESTypePluginEndpointData, const void *sample, QEXCdrStream *stream,
                                                int serializeEncapsulation, QEXEncapsulationId encapsulationId,
                                                int serializeSample, void *) {
-  char *origin = nullptr;
-  if (serializeEncapsulation && !writeHeader(stream, encapsulationId, &origin)) {
-    return 0;
-  }
-  int ok = 1;
-  if (serializeSample) {
-    const PRESLocatorPingMessage *s = static_cast<const PRESLocatorPingMessage *>(sample);
-    ok = MIGRtpsGuid_serialize(nullptr, &s->guid, stream) && MIGRtps_serializeLocator(nullptr, &s->locator, stream);
-  }
-  if (serializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok;
+  return writeMessage(stream, static_cast<const PRESLocatorPingMessage *>(sample), serializeEncapsulation,
+                      encapsulationId, serializeSample, true);
 }
 
 int PRESLocatorPingMessageTypePlugin_deserialize(PRESTypePluginEndpointData, void **sample, int *,
@@ -283,18 +291,8 @@ int PRESLocatorPingMessageTypePlugin_deserialize(PRESTypePluginEndpointData, voi
 int PRESLocatorPingMessageTypePlugin_serializeKey(PRESTypePluginEndpointData, const void *key, QEXCdrStream *stream,
                                                   int serializeEncapsulation, QEXEncapsulationId encapsulationId,
                                                   int serializeKey, void *) {
-  char *origin = nullptr;
-  if (serializeEncapsulation && !writeHeader(stream, encapsulationId, &origin)) {
-    return 0;
-  }
-  int ok = 1;
-  if (serializeKey) {
-    ok = MIGRtpsGuid_serialize(nullptr, &static_cast<const PRESLocatorPingMessageKeyHolder *>(key)->guid, stream);
-  }
-  if (serializeEncapsulation) {
-    QEXCdrStream_restoreAlignment(stream, origin);
-  }
-  return ok;
+  return writeMessage(stream, static_cast<const PRESLocatorPingMessageKeyHolder *>(key), serializeEncapsulation,
+                      encapsulationId, serializeKey, false);
 }
 
 int PRESLocatorPingMessageTypePlugin_deserializeKey(PRESTypePluginEndpointData, void **key, int *,
