@@ -76,7 +76,7 @@ enum : uint8_t {
 
 // The identity of a sample's original (virtual) writer: its GUID and its sequence number. The
 // unknown identity is the zero GUID with sequence number high -1, low 0xFFFFFFFF.
-struct PRESOriginalWriterInfo {
+struct ZOVA_WriterHistory_OriginalWriterInfo {
   MIGRtpsGuid writerGuid;
   REDASequenceNumber sn;
 };
@@ -181,6 +181,29 @@ struct ZOVA_WriterHistory_BatchStatus {
   uint16_t encapsulationOptions;
 };
 
+// The instance header a history hands out (find_instance, next_instance) and hands to the
+// listener's initialize_instance, which fills its serialized key.
+struct ZOVA_WriterHistory_Instance {
+  MIGRtpsKeyHash keyHash;
+  REDABuffer inlineSerializedKey;  // the key slot with at most one encapsulation
+  REDABuffer *serializedKey;       // one slot per encapsulation; null when no keys are kept
+  int32_t registered;
+};
+
+// One instance's share of a batch, built by the driver for add_batch_sample_group.
+struct ZOVA_WriterHistory_BatchSampleGroup {
+  ZOVA_WriterHistory_SampleKind kind;
+  int32_t sampleCount;  // lowered by the history when it drops samples of the group
+  MIGRtpsKeyHash instanceKeyHash;
+  REDABuffer inlineSerializedKey;
+  REDABuffer *serializedKey;
+  QEXNtpTime *timestamps;                                      // one per sample, or null
+  ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfos;  // one per sample, or null
+  int32_t sessionIdCount;
+  int32_t *sessionIds;
+  void *groupSampleInfo;  // one 8-byte batch-position record per session (the listener's)
+};
+
 struct WriterHistoryMemoryEntry;
 
 // The session sample: the unit a session stores and the driver sends. One per session a written
@@ -223,6 +246,7 @@ struct ZOVA_WriterHistory_Sample {
   int32_t inlineQosEnd;
   int32_t batchSampleCount;
   REDABuffer *batchSampleInfo;  // per encapsulation: the batch's sample-information area
+  REDABuffer inlineBatchSampleInfo;  // the array of a batch with one encapsulation
   // driver
   int32_t *batchOffsets;  // per encapsulation: pairs of words
   int32_t sessionId;
@@ -230,7 +254,7 @@ struct ZOVA_WriterHistory_Sample {
   COMMENDFilterStatusEx filterStatus;  // its extension survives the record's reuse
   ZOVA_WriterHistory_BatchStatus *batchStatus;
   // driver
-  void *instance;  // the history instance whose serialized key the driver reads
+  ZOVA_WriterHistory_Instance *instance;  // whose serialized key the driver reads
   int32_t sessionIdCopy;
   int32_t loanCount;
   int32_t isAcked;
@@ -270,7 +294,7 @@ static_assert(sizeof(ZOVA_WriterHistory_WriteParams) == 64);
 
 // What evaluate_sample is told about a sample.
 struct ZOVA_WriterHistory_SampleMetadata {
-  PRESOriginalWriterInfo relatedOriginalWriterInfo;
+  ZOVA_WriterHistory_OriginalWriterInfo relatedOriginalWriterInfo;
   unsigned char identity1[16];
   unsigned char identity3[16];
   int32_t sampleValue;
@@ -295,21 +319,19 @@ struct ZOVA_WriterHistory_BufferAllocator {
   void (*returnBuffer)(void *handle, REDABuffer *buffer, uint16_t encapsulationId);
 };
 
-struct WriterHistoryMemoryInstanceEntry;
-
 // The driver's callbacks; the history keeps a copy and hands that copy to every call.
 struct ZOVA_WriterHistory_Listener {
   void *listener_data;
   ZOVA_WriterHistory_BufferAllocator allocator;
   int (*initialize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample,
-                           void *instance, int isNew, void *serializationOption,
-                           const PRESOriginalWriterInfo *originalWriterInfo,
-                           const PRESOriginalWriterInfo *relatedOriginalWriterInfo, void *statusExtension,
+                           ZOVA_WriterHistory_Instance *instance, int isNew, void *serializationOption,
+                           const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, void *statusExtension,
                            const ZOVA_WriterHistory_WriteParams *writeParams, const void *userData);
   int (*finalize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample);
-  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, void *instance, int isNew,
-                             const void *userData);
-  int (*finalize_instance)(ZOVA_WriterHistory_Listener *listener, void *instance);
+  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance,
+                             int isNew, const void *userData);
+  int (*finalize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance);
   int (*close_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample);
   int (*finalize_sample_in_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample,
                                   void *batchPosition, int32_t count, int32_t firstPosition);
@@ -345,11 +367,11 @@ struct ZOVA_WriterHistory_Plugin {
                                 const MIGRtpsKeyHash *instanceKeyHash_in, const QEXNtpTime *sourceTimestamp_in,
                                 void *serializationOption, const void *userData_in, const REDABuffer *cookie_in,
                                 const COMMENDFilterStatusEx *filterStatus_in, const MIGRtpsGuid *readerGuid_in,
-                                const PRESOriginalWriterInfo *originalWriterInfo_in,
-                                const PRESOriginalWriterInfo *relatedOriginalWriterInfo_in, const QEXNtpTime *now_in,
+                                const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo_in,
+                                const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in, const QEXNtpTime *now_in,
                                 int32_t sampleValue_in, int32_t autoRegister_in, void *statusExtension,
                                 const ZOVA_WriterHistory_WriteParams *writeParams);
-  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self, void **group_out,
+  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_BatchSampleGroup *group_in,
                                             ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *timestamp_in,
                                             const QEXNtpTime *now_in);
   /* 5 */ int32_t (*add_historical_sample)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
@@ -416,11 +438,12 @@ struct ZOVA_WriterHistory_Plugin {
   /* 23 */ int32_t (*unregister_instance)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                           const MIGRtpsKeyHash *instanceKeyHash_in, const QEXNtpTime *sourceTimestamp,
                                           const QEXNtpTime *now_in);
-  /* 24 */ int32_t (*find_instance)(ZOVA_WriterHistory_Plugin *self, void **instance_out,
+  /* 24 */ int32_t (*find_instance)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
                                     ZOVA_WriterHistory_Handle *history_in, const MIGRtpsKeyHash *instanceKeyHash_in,
                                     int32_t noLoan);
   /* 25 */ int32_t (*return_instance_loan)(ZOVA_WriterHistory_Plugin *self, int32_t *instanceReusable_out,
-                                           ZOVA_WriterHistory_Handle *history_in, void *instance_in);
+                                           ZOVA_WriterHistory_Handle *history_in,
+                                           ZOVA_WriterHistory_Instance *instance_in);
   /* 26 */ int32_t (*set_deadline)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                    const QEXNtpTime *deadlinePeriod_in);
   /* 27 */ int32_t (*set_sample_keep_duration)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
@@ -433,7 +456,7 @@ struct ZOVA_WriterHistory_Plugin {
                                      ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *now_in);
   /* 30 */ int32_t (*begin_instance_iteration)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                                const MIGRtpsKeyHash *startKeyHash, int32_t endPreviousIteration_in);
-  /* 31 */ int32_t (*next_instance)(ZOVA_WriterHistory_Plugin *self, void **instance_out,
+  /* 31 */ int32_t (*next_instance)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
                                     ZOVA_WriterHistory_Handle *history_in);
   /* 32 */ int32_t (*end_instance_iteration)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 33 */ int32_t (*flush_batch)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
@@ -496,7 +519,7 @@ struct ZOVA_WriterHistory_Plugin {
                                                               ZOVA_WriterHistory_Handle *history_in,
                                                               const QEXNtpTime *purgeInstanceOnDisposeDelay_in);
   /* 54 */ int32_t (*is_sample_app_ack)(ZOVA_WriterHistory_Plugin *self, int32_t *result_out,
-                                        ZOVA_WriterHistory_Handle *history_in, const PRESOriginalWriterInfo *identity);
+                                        ZOVA_WriterHistory_Handle *history_in, const ZOVA_WriterHistory_OriginalWriterInfo *identity);
   /* 55 */ int32_t (*get_session_sample_count)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                                ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
   /* 56 */ int32_t (*get_crypto_tokens)(ZOVA_WriterHistory_Plugin *self, void *tokens_out,
