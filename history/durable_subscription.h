@@ -112,6 +112,9 @@ struct WriterHistoryDurableSubscriptionManager {
   SQLLEN ackSnIntervalListColumnLength;
   SQLLEN dsNameColumnLength;
   REDASequenceNumberIntervalList scratchSnIntervalLists[2];
+  // What one reader presents, and the part of it that reader had not presented before.
+  REDASequenceNumberIntervalList readerInputSnIntervalList;
+  REDASequenceNumberIntervalList readerNewSnIntervalList;
   uint32_t created;  // bits of what new made, for delete
 };
 

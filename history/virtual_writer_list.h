@@ -13,6 +13,7 @@
 
 #include <sql.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "containers/buffer_pool.h"
@@ -82,6 +83,13 @@ inline REDASequenceNumber &WriterHistoryVirtualWriter_firstSn(WriterHistoryVirtu
 }
 inline REDASequenceNumber &WriterHistoryVirtualWriter_lastSn(WriterHistoryVirtualWriter *vw) {
   return vw->info.lastAvailableRtpsSn;
+}
+
+// The record of a node of virtualWriterInfos.
+inline WriterHistoryVirtualWriter *WriterHistoryVirtualWriter_fromInfoNode(REDAInlineListNode *node) {
+  return node == nullptr ? nullptr
+                         : reinterpret_cast<WriterHistoryVirtualWriter *>(reinterpret_cast<char *>(node) -
+                                                                          offsetof(WriterHistoryVirtualWriter, info));
 }
 
 // The record of a node of appAckDirtyList or durAckDirtyList.
