@@ -76,3 +76,53 @@ int WriterHistoryBookkeeping_fetch(WriterHistoryOdbcDatabaseConnection *connecti
   }
   return rc == SQL_NO_DATA ? 0 : 1;
 }
+
+bool WriterHistoryBookkeeping_copyList(REDASequenceNumberIntervalList *to, REDASequenceNumberIntervalList *from) {
+  REDASequenceNumberIntervalList_clear(to);
+  return REDASequenceNumberIntervalList_mergeWithUserData(to, nullptr, from, nullptr, nullptr) != 0;
+}
+
+bool WriterHistoryBookkeeping_intersectStep(REDASequenceNumberIntervalList **work,
+                                            REDASequenceNumberIntervalList **scratch,
+                                            REDASequenceNumberIntervalList *source, bool first, const char *method) {
+  if (first) {
+    if (!WriterHistoryBookkeeping_copyList(*work, source)) {
+      WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
+      return false;
+    }
+    return true;
+  }
+  if (!REDASequenceNumberIntervalList_intersect(*scratch, *work, source)) {
+    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "intersect sequence number interval list");
+    return false;
+  }
+  WriterHistoryBookkeeping_swapLists(scratch, work);
+  return true;
+}
+
+bool WriterHistoryBookkeeping_finishIntersection(REDASequenceNumberIntervalList **work,
+                                                 REDASequenceNumberIntervalList **result,
+                                                 REDASequenceNumberIntervalList *newList, const char *method) {
+  if (!REDASequenceNumberIntervalList_substract(newList, *work, *result)) {
+    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
+    return false;
+  }
+  WriterHistoryBookkeeping_swapLists(work, result);
+  return true;
+}
+
+bool WriterHistoryBookkeeping_findWalkStart(REDASkiplist *list, const void *firstChanged, REDASkiplistNode **start,
+                                            bool *fromPrefix) {
+  int found = 0;
+  REDASkiplist_findNode(list, start, &found, firstChanged);
+  *fromPrefix = false;
+  if (!found) {
+    return false;
+  }
+  REDASkiplistNode *previous = *start;
+  if (REDASkiplist_gotoPreviousNode(list, &previous) && previous != nullptr && previous->userData != nullptr) {
+    *start = previous;
+    *fromPrefix = true;
+  }
+  return true;
+}

@@ -14,6 +14,7 @@
 #include "containers/sequence_number_interval_list.h"
 #include "containers/skiplist.h"
 #include "history/odbc_connection.h"
+#include "history/virtual_writer_list.h"
 #include "platform/log.h"
 #include "rtps/guid.h"
 
@@ -87,6 +88,70 @@ inline REDAFastBufferPool *WriterHistoryBookkeeping_newIntervalPool(int32_t init
   return WriterHistoryBookkeeping_newPool(static_cast<int32_t>(sizeof(REDASequenceNumberListInterval)),
                                           static_cast<int32_t>(alignof(REDASequenceNumberListInterval)), initial,
                                           -1, 0);
+}
+
+// Removes every record of a skip list through remove(record), always the first one, until none is
+// left (remove takes the record out of the list).
+template <typename Remove>
+void WriterHistoryBookkeeping_removeAll(REDASkiplist *list, Remove remove) {
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(list, &node);
+  while (REDASkiplist_gotoNextNode(list, &node)) {
+    remove(node->userData);
+    REDASkiplist_gotoTopNode(list, &node);
+  }
+}
+
+// Where an incremental walk over an ordered list starts: at the predecessor of the first changed
+// record (whose stored prefix results are then used, fromPrefix), or at that record when it is the
+// first. False when the record is not in the list.
+bool WriterHistoryBookkeeping_findWalkStart(REDASkiplist *list, const void *firstChanged, REDASkiplistNode **start,
+                                            bool *fromPrefix);
+
+// Calls visit(record) for every record of a skip list in order; false at the first false.
+template <typename Visit>
+bool WriterHistoryBookkeeping_forEachRecord(REDASkiplist *list, Visit visit) {
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(list, &node);
+  while (REDASkiplist_gotoNextNode(list, &node)) {
+    if (!visit(node->userData)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Interval-list steps shared by the incremental intersections of both managers.
+bool WriterHistoryBookkeeping_copyList(REDASequenceNumberIntervalList *to, REDASequenceNumberIntervalList *from);
+inline void WriterHistoryBookkeeping_swapLists(REDASequenceNumberIntervalList **a, REDASequenceNumberIntervalList **b) {
+  REDASequenceNumberIntervalList *t = *a;
+  *a = *b;
+  *b = t;
+}
+// One member of an intersection walk: the first sets the work list to the source, every later one
+// intersects the work list with it (through the scratch list, whose pointer is swapped in).
+bool WriterHistoryBookkeeping_intersectStep(REDASequenceNumberIntervalList **work,
+                                            REDASequenceNumberIntervalList **scratch,
+                                            REDASequenceNumberIntervalList *source, bool first, const char *method);
+// The end of a walk for one writer: newList := work - result, then work and result change places.
+bool WriterHistoryBookkeeping_finishIntersection(REDASequenceNumberIntervalList **work,
+                                                 REDASequenceNumberIntervalList **result,
+                                                 REDASequenceNumberIntervalList *newList, const char *method);
+// Calls finish for every writer of a dirty list whose flag is set and clears the flag; false at the
+// first failure.
+template <typename Finish>
+bool WriterHistoryBookkeeping_finishDirtyWriters(REDAInlineList *dirtyList, int32_t WriterHistoryVirtualWriter::*flag,
+                                                 Finish finish) {
+  for (REDAInlineListNode *d = REDAInlineList_getFirst(dirtyList); d != nullptr; d = d->next) {
+    WriterHistoryVirtualWriter *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
+    if (w->*flag) {
+      if (!finish(w)) {
+        return false;
+      }
+      w->*flag = 0;
+    }
+  }
+  return true;
 }
 
 // Allocates a statement on a connection handle and formats its text into sql (1024 bytes); a text

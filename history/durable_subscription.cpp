@@ -42,20 +42,9 @@ bool nameTooLong(const char *name) {
   return strnlen(name, WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE) > WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH;
 }
 
-bool copyList(IntervalList *to, IntervalList *from) {
-  REDASequenceNumberIntervalList_clear(to);
-  return REDASequenceNumberIntervalList_mergeWithUserData(to, nullptr, from, nullptr, nullptr) != 0;
-}
-
 bool initList(Manager *me, IntervalList *list) {
   return REDASequenceNumberIntervalList_initialize(list, &me->snIntervalListDescription, me->snIntervalPool, nullptr,
                                                    0) != 0;
-}
-
-void swapLists(IntervalList **a, IntervalList **b) {
-  IntervalList *t = *a;
-  *a = *b;
-  *b = t;
 }
 
 void freeReaderRecords(Manager *me, State *state) {
@@ -266,12 +255,9 @@ void WriterHistoryDurableSubscriptionManager_delete(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_delete";
   WH_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->created & CREATED_DURSUB_LIST) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->durSubList, &node);
-    while (REDASkiplist_gotoNextNode(&me->durSubList, &node)) {
-      WriterHistoryDurableSubscriptionManager_removeDurSub(me, nullptr, static_cast<DurSub *>(node->userData));
-      REDASkiplist_gotoTopNode(&me->durSubList, &node);
-    }
+    WriterHistoryBookkeeping_removeAll(&me->durSubList, [me](void *durSub) {
+      WriterHistoryDurableSubscriptionManager_removeDurSub(me, nullptr, static_cast<DurSub *>(durSub));
+    });
     REDASkiplist_finalize(&me->durSubList);
   }
   if (me->created & CREATED_SCRATCH_LISTS) {
@@ -691,38 +677,23 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
 
 namespace {
 
+// One step of the durable-ack walk for writer w and state t; the protocol position is the minimum
+// over the subscriptions walked.
 bool durIntersectStep(VW *w, State *t, bool first, bool fromPrefix, const char *method) {
-  if (first) {
-    REDASequenceNumberIntervalList_clear(w->durAckWorkSnIntervalList);
-    IntervalList *source = fromPrefix ? &t->prefixAckSnIntervalList : &t->ackSnIntervalList;
-    if (!REDASequenceNumberIntervalList_mergeWithUserData(w->durAckWorkSnIntervalList, nullptr, source, nullptr,
-                                                          nullptr)) {
-      WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
-      return false;
-    }
-    if (fromPrefix) {
-      w->durAckSn = t->prefixLastProtocolAckSn;
-      return true;
-    }
-    if (!copyList(&t->prefixAckSnIntervalList, &t->ackSnIntervalList)) {
-      WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
-      return false;
-    }
-    w->durAckSn = t->lastProtocolAckSn;
-    t->prefixLastProtocolAckSn = t->lastProtocolAckSn;
-    return true;
-  }
-  if (!REDASequenceNumberIntervalList_intersect(w->durAckScratchSnIntervalList, w->durAckWorkSnIntervalList,
-                                                &t->ackSnIntervalList)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "intersect sequence number interval list");
+  if (!WriterHistoryBookkeeping_intersectStep(&w->durAckWorkSnIntervalList, &w->durAckScratchSnIntervalList,
+                                              fromPrefix ? &t->prefixAckSnIntervalList : &t->ackSnIntervalList, first,
+                                              method)) {
     return false;
   }
-  swapLists(&w->durAckScratchSnIntervalList, &w->durAckWorkSnIntervalList);
-  if (!copyList(&t->prefixAckSnIntervalList, w->durAckWorkSnIntervalList)) {
+  if (fromPrefix) {
+    w->durAckSn = t->prefixLastProtocolAckSn;
+    return true;
+  }
+  if (!WriterHistoryBookkeeping_copyList(&t->prefixAckSnIntervalList, w->durAckWorkSnIntervalList)) {
     WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
     return false;
   }
-  if (REDASequenceNumber_compare(w->durAckSn, t->lastProtocolAckSn) > 0) {
+  if (first || REDASequenceNumber_compare(w->durAckSn, t->lastProtocolAckSn) > 0) {
     w->durAckSn = t->lastProtocolAckSn;
   }
   t->prefixLastProtocolAckSn = w->durAckSn;
@@ -757,18 +728,10 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
     }
   }
   REDASkiplistNode *node = nullptr;
-  int found = 0;
-  REDASkiplist_findNode(&me->durSubList, &node, &found, me->firstChangedDurSub);
-  if (!found) {
+  bool fromPrefix = false;
+  if (!WriterHistoryBookkeeping_findWalkStart(&me->durSubList, me->firstChangedDurSub, &node, &fromPrefix)) {
     WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find durable subscription");
     return 0;
-  }
-  bool fromPrefix = false;
-  REDASkiplistNode *previous = node;
-  if (REDASkiplist_gotoPreviousNode(&me->durSubList, &previous) && previous != nullptr &&
-      previous->userData != nullptr) {
-    node = previous;
-    fromPrefix = true;
   }
   for (bool first = true; node != nullptr; first = false) {
     DurSub *s = static_cast<DurSub *>(node->userData);
@@ -792,14 +755,13 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
           return 0;
         }
       }
-      REDASkiplistNode *stateNode = nullptr;
-      REDASkiplist_gotoTopNode(&s->virtualWriterIndex, &stateNode);
-      while (REDASkiplist_gotoNextNode(&s->virtualWriterIndex, &stateNode)) {
-        State *t = static_cast<State *>(stateNode->userData);
-        if (t->virtualWriter != nullptr && t->virtualWriter->isDurAckDirty &&
-            !durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD)) {
-          return 0;
-        }
+      const bool walked = WriterHistoryBookkeeping_forEachRecord(&s->virtualWriterIndex, [&](void *record) {
+        State *t = static_cast<State *>(record);
+        return t->virtualWriter == nullptr || !t->virtualWriter->isDurAckDirty ||
+               durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD);
+      });
+      if (!walked) {
+        return 0;
       }
     }
     if (!REDASkiplist_gotoNextNode(&me->durSubList, &node)) {
@@ -807,29 +769,15 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
     }
   }
   auto finish = [METHOD](VW *w) {
-    if (!REDASequenceNumberIntervalList_substract(w->newDurAckSnIntervalList, w->durAckWorkSnIntervalList,
-                                                  w->durAckSnIntervalList)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
-      return false;
-    }
-    swapLists(&w->durAckWorkSnIntervalList, &w->durAckSnIntervalList);
-    return true;
+    return WriterHistoryBookkeeping_finishIntersection(&w->durAckWorkSnIntervalList, &w->durAckSnIntervalList,
+                                                       w->newDurAckSnIntervalList, METHOD);
   };
   if (single != nullptr) {
     if (!finish(single)) {
       return 0;
     }
-  } else {
-    for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->durAckDirtyList); d != nullptr; d = d->next) {
-      VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-      if (!w->isDurAckDirty) {
-        continue;
-      }
-      if (!finish(w)) {
-        return 0;
-      }
-      w->isDurAckDirty = 0;
-    }
+  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->durAckDirtyList, &VW::isDurAckDirty, finish)) {
+    return 0;
   }
   me->firstChangedDurSub = nullptr;
   return 1;

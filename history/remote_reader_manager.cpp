@@ -32,11 +32,6 @@ REDASequenceNumber nextVirtualSnOf(const Manager *me) {
   return me->nextVirtualSn != nullptr ? *me->nextVirtualSn : REDASequenceNumber{0, 1};
 }
 
-bool copyList(REDASequenceNumberIntervalList *to, REDASequenceNumberIntervalList *from) {
-  REDASequenceNumberIntervalList_clear(to);
-  return REDASequenceNumberIntervalList_mergeWithUserData(to, nullptr, from, nullptr, nullptr) != 0;
-}
-
 // Fills a list with the intervals of an application acknowledgement.
 bool assertAppAckIntervals(REDASequenceNumberIntervalList *list, MIGRtpsAppAckPerVirtualWriter *vwAppAck) {
   REDASequenceNumberIntervalList_clear(list);
@@ -152,12 +147,9 @@ void WriterHistoryRemoteReaderManager_delete(Manager *me) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_delete";
   WH_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->created & CREATED_READER_LIST) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->remoteReaderList, &node);
-    while (REDASkiplist_gotoNextNode(&me->remoteReaderList, &node)) {
-      WriterHistoryRemoteReaderManager_removeRemoteReader(me, nullptr, readerOfNode(node), 1);
-      REDASkiplist_gotoTopNode(&me->remoteReaderList, &node);
-    }
+    WriterHistoryBookkeeping_removeAll(&me->remoteReaderList, [me](void *reader) {
+      WriterHistoryRemoteReaderManager_removeRemoteReader(me, nullptr, static_cast<Reader *>(reader), 1);
+    });
     REDASkiplist_finalize(&me->remoteReaderList);
   }
   if (me->created & CREATED_APPACK_LIST) {
@@ -289,12 +281,9 @@ void WriterHistoryRemoteReaderManager_removeRemoteReader(Manager *me, const MIGR
     }
   } else {
     if (REDASkiplist_isInitialized(&reader->virtualWriterIndex)) {
-      REDASkiplistNode *node = nullptr;
-      REDASkiplist_gotoTopNode(&reader->virtualWriterIndex, &node);
-      while (REDASkiplist_gotoNextNode(&reader->virtualWriterIndex, &node)) {
-        WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter(me, reader, static_cast<State *>(node->userData));
-        REDASkiplist_gotoTopNode(&reader->virtualWriterIndex, &node);
-      }
+      WriterHistoryBookkeeping_removeAll(&reader->virtualWriterIndex, [me, reader](void *state) {
+        WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter(me, reader, static_cast<State *>(state));
+      });
       REDASkiplist_finalize(&reader->virtualWriterIndex);
     }
     REDASkiplistNode *node = nullptr;
@@ -504,29 +493,17 @@ int WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(Manager *me,
 
 namespace {
 
-// One step of the intersection walk for a target state of reader number `position` of the walk.
+// One step of the intersection walk for a target state; the first reader of a walk that starts at
+// a predecessor uses that reader's stored prefix and leaves it as it is.
 bool intersectStep(State *state, bool first, bool fromPrefix, const char *method) {
   VW *w = state->virtualWriter;
-  if (first) {
-    REDASequenceNumberIntervalList_clear(w->appAckWorkSnIntervalList);
-    REDASequenceNumberIntervalList *source = fromPrefix ? &state->prefixAckSnIntervalList : &state->ackedSnIntervalList;
-    if (!REDASequenceNumberIntervalList_mergeWithUserData(w->appAckWorkSnIntervalList, nullptr, source, nullptr,
-                                                          nullptr) ||
-        (!fromPrefix && !copyList(&state->prefixAckSnIntervalList, &state->ackedSnIntervalList))) {
-      WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
-      return false;
-    }
-    return true;
-  }
-  if (!REDASequenceNumberIntervalList_intersect(w->appAckScratchSnIntervalList, w->appAckWorkSnIntervalList,
-                                                &state->ackedSnIntervalList)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "intersect sequence number interval list");
+  const bool prefix = first && fromPrefix;
+  if (!WriterHistoryBookkeeping_intersectStep(&w->appAckWorkSnIntervalList, &w->appAckScratchSnIntervalList,
+                                              prefix ? &state->prefixAckSnIntervalList : &state->ackedSnIntervalList,
+                                              first, method)) {
     return false;
   }
-  REDASequenceNumberIntervalList *swap = w->appAckScratchSnIntervalList;
-  w->appAckScratchSnIntervalList = w->appAckWorkSnIntervalList;
-  w->appAckWorkSnIntervalList = swap;
-  if (!copyList(&state->prefixAckSnIntervalList, w->appAckWorkSnIntervalList)) {
+  if (!prefix && !WriterHistoryBookkeeping_copyList(&state->prefixAckSnIntervalList, w->appAckWorkSnIntervalList)) {
     WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
     return false;
   }
@@ -542,18 +519,11 @@ int WriterHistoryRemoteReaderManager_updateAppAckState(Manager *me, const MIGRtp
     return 1;
   }
   REDASkiplistNode *node = nullptr;
-  int found = 0;
-  REDASkiplist_findNode(&me->appAckRemoteReaderList, &node, &found, me->firstChangedAppAckRemoteReader);
-  if (!found) {
+  bool fromPrefix = false;
+  if (!WriterHistoryBookkeeping_findWalkStart(&me->appAckRemoteReaderList, me->firstChangedAppAckRemoteReader, &node,
+                                              &fromPrefix)) {
     WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find remote reader");
     return 0;
-  }
-  bool fromPrefix = false;
-  REDASkiplistNode *previous = node;
-  if (REDASkiplist_gotoPreviousNode(&me->appAckRemoteReaderList, &previous) && previous != nullptr &&
-      previous->userData != nullptr) {
-    node = previous;
-    fromPrefix = true;
   }
   WriterHistoryVirtualWriterList *list = me->virtualWriterList;
   VW *single = nullptr;
@@ -584,46 +554,29 @@ int WriterHistoryRemoteReaderManager_updateAppAckState(Manager *me, const MIGRtp
           return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
         }
       }
-      REDASkiplistNode *stateNode = nullptr;
-      REDASkiplist_gotoTopNode(&reader->virtualWriterIndex, &stateNode);
-      while (REDASkiplist_gotoNextNode(&reader->virtualWriterIndex, &stateNode)) {
-        State *state = static_cast<State *>(stateNode->userData);
-        if (state->virtualWriter != nullptr && state->virtualWriter->isAppAckDirty &&
-            !intersectStep(state, first, fromPrefix, METHOD)) {
-          return 0;
-        }
+      const bool walked = WriterHistoryBookkeeping_forEachRecord(&reader->virtualWriterIndex, [&](void *record) {
+        State *state = static_cast<State *>(record);
+        return state->virtualWriter == nullptr || !state->virtualWriter->isAppAckDirty ||
+               intersectStep(state, first, fromPrefix, METHOD);
+      });
+      if (!walked) {
+        return 0;
       }
     }
     if (!REDASkiplist_gotoNextNode(&me->appAckRemoteReaderList, &node)) {
       node = nullptr;
     }
   }
-  auto finish = [&](VW *w) {
-    if (!REDASequenceNumberIntervalList_substract(w->newAppAckedSnIntervalList, w->appAckWorkSnIntervalList,
-                                                  w->appAckedSnIntervalList)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
-      return false;
-    }
-    REDASequenceNumberIntervalList *swap = w->appAckWorkSnIntervalList;
-    w->appAckWorkSnIntervalList = w->appAckedSnIntervalList;
-    w->appAckedSnIntervalList = swap;
-    return true;
+  auto finish = [METHOD](VW *w) {
+    return WriterHistoryBookkeeping_finishIntersection(&w->appAckWorkSnIntervalList, &w->appAckedSnIntervalList,
+                                                       w->newAppAckedSnIntervalList, METHOD);
   };
   if (virtualWriterGuid != nullptr) {
     if (single != nullptr && !finish(single)) {
       return 0;
     }
-  } else {
-    for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->appAckDirtyList); d != nullptr; d = d->next) {
-      VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-      if (!w->isAppAckDirty) {
-        continue;
-      }
-      if (!finish(w)) {
-        return 0;
-      }
-      w->isAppAckDirty = 0;
-    }
+  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->appAckDirtyList, &VW::isAppAckDirty, finish)) {
+    return 0;
   }
   me->firstChangedAppAckRemoteReader = nullptr;
   return 1;

@@ -219,12 +219,9 @@ void WriterHistoryVirtualWriterList_delete(VWList *me) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_delete";
   WH_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->virtualWriterIndexInitialized) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->virtualWriterIndex, &node);
-    while (REDASkiplist_gotoNextNode(&me->virtualWriterIndex, &node)) {
-      WriterHistoryVirtualWriterList_removeVirtualWriter(me, static_cast<VW *>(node->userData));
-      REDASkiplist_gotoTopNode(&me->virtualWriterIndex, &node);
-    }
+    WriterHistoryBookkeeping_removeAll(&me->virtualWriterIndex, [me](void *vw) {
+      WriterHistoryVirtualWriterList_removeVirtualWriter(me, static_cast<VW *>(vw));
+    });
     REDASkiplist_finalize(&me->virtualWriterIndex);
     REDASkiplist_deleteDefaultAllocator(&me->virtualWriterListDescription);
   }
