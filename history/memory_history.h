@@ -99,6 +99,9 @@ struct WriterHistoryMemoryEntry {
   int32_t sessionSampleInfoCount;
   REDAInlineList sessionSampleInfoList;  // SessionSampleInfo
   int32_t blockingSampleCount;
+  // Its samples that _nonReclaimableSampleCount (and its instance's count) hold now: raised when it
+  // is stored, lowered as its samples become reclaimable, and taken off whole when it leaves.
+  int32_t nonReclaimableCounted;
 };
 
 inline WriterHistoryMemoryEntry *WriterHistoryMemoryEntry_fromNode(REDAInlineListNode *node) {
@@ -203,6 +206,8 @@ struct WriterHistoryMemory {
   WriterHistoryRemoteReaderManager *_remoteReaderManager;
   WriterHistoryDurableSubscriptionManager *_durableSubscriptionManager;
   int32_t _keyBufferOverflow;
+  // Instances taken out of keyedList while lent, by stateNode: freed at their last loan return.
+  REDAInlineList _removedInstanceList;
   // Autopurge delays (set_autopurge_instance_on_*_delay).
   QEXNtpTime _purgeInstanceOnUnregisterDelay;
   QEXNtpTime _purgeInstanceOnDisposeDelay;

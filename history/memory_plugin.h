@@ -1,0 +1,305 @@
+// The in-memory writer-history plug-in: its creator, its plug-in operations and the internal
+// operations its parts share. Every operation runs on the caller's thread under the writer's
+// exclusive area (see history/writer_history.h).
+#pragma once
+
+#include <cstdint>
+
+#include "history/memory_history.h"
+#include "history/session_manager.h"
+#include "history/writer_history.h"
+
+// Results that stay inside the in-memory history.
+enum : int32_t {
+  WRITERHISTORY_MEMORY_NO_FREE_ENTRY = 101,
+  WRITERHISTORY_MEMORY_FAILURE = 102,
+  WRITERHISTORY_MEMORY_LOANED_ENTRY = 103,
+  WRITERHISTORY_MEMORY_UNREGISTERED_NOT_ACKED = 104,
+  WRITERHISTORY_MEMORY_NO_UNREGISTERED = 105,
+  WRITERHISTORY_MEMORY_NO_REPLACEABLE_INSTANCE = 106,
+  WRITERHISTORY_MEMORY_REPLACEMENT_NOT_POSSIBLE = 107,
+};
+
+// Creates the plug-in record (class id 1); 0, or 2 when it cannot be allocated.
+int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugin_out);
+
+// Plug-in operations (slots).
+int32_t WriterHistoryMemoryPlugin_destroy(ZOVA_WriterHistory_Plugin *self);
+int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **history_out,
+                                                const ZOVA_WriterHistory_Property *property_in,
+                                                const ZOVA_WriterHistory_Listener *historyListener_in,
+                                                const MIGRtpsGuid *dwGuid_in, const MIGRtpsGuid *dwVirtualGuid_in,
+                                                const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
+                                                REDAWorker *worker);
+int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Statistics *stats_out,
+                                                ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_setStatistics(ZOVA_WriterHistory_Plugin *self,
+                                                const ZOVA_WriterHistory_Statistics *stats_in,
+                                                ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_getSerializationBuffer(ZOVA_WriterHistory_Plugin *self, REDABuffer *buffer,
+                                                         ZOVA_WriterHistory_Handle *history_in, uint16_t encapsulationId,
+                                                         int32_t size);
+int32_t WriterHistoryMemoryPlugin_returnSerializationBuffer(ZOVA_WriterHistory_Plugin *self, REDABuffer *buffer,
+                                                            ZOVA_WriterHistory_Handle *history_in,
+                                                            uint16_t encapsulationId);
+void WriterHistoryMemoryPlugin_returnKeyBuffer(WriterHistoryMemory *wh, char *buffer, int32_t encapsulationIndex);
+
+// Adding samples.
+int32_t WriterHistoryMemoryPlugin_addSample(
+    ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out, ZOVA_WriterHistory_Sample **sample_out,
+    int32_t *sessionId_out, REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
+    ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_SampleKind kind_in,
+    const MIGRtpsKeyHash *instanceKeyHash_in, const QEXNtpTime *sourceTimestamp_in, void *serializationOption,
+    const void *userData_in, const REDABuffer *cookie_in, const COMMENDFilterStatusEx *filterStatus_in,
+    const MIGRtpsGuid *readerGuid_in, const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo_in,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in, const QEXNtpTime *now_in,
+    int32_t sampleValue_in, int32_t autoRegister_in, void *statusExtension,
+    const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_addHistoricalSample(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
+    REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
+    ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_Sample *sample_in, const QEXNtpTime *timestamp_in,
+    void *serializationOption, const MIGRtpsGuid *readerGuid_in, const QEXNtpTime *now_in, void *statusExtension,
+    const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_getNextSn(ZOVA_WriterHistory_Plugin *self, REDASequenceNumber *sn_out,
+                                            ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                            const int32_t *sessionId_in);
+
+// Entries.
+int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entryOut,
+                                           int32_t *sampleCount, ZOVA_WriterHistory_Sample **samples,
+                                           WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionIds,
+                                           ZOVA_WriterHistory_SampleKind kind, WriterHistoryMemoryInstanceEntry *instance,
+                                           void *serializationOption, const void *userData, const REDABuffer *cookie,
+                                           const MIGRtpsGuid *readerGuid,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+                                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
+                                           const COMMENDFilterStatusEx *filterStatus, const QEXNtpTime *timestamp,
+                                           const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
+                                           const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_addEntryToInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                     WriterHistoryMemoryEntry *sampleEntry);
+int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                WriterHistoryMemoryEntry *entry,
+                                                WriterHistoryMemoryInstanceEntry *instance,
+                                                const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo);
+SessionSampleInfo *WriterHistoryMemoryEntry_addSessionSampleInfo(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                                 ZOVA_WriterHistory_Sample *sessionSample);
+void WriterHistoryMemoryEntry_clearSessionSampleInfos(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry);
+SessionSampleInfo *WriterHistoryMemoryEntry_findSessionSampleInfo(WriterHistoryMemoryEntry *entry, int32_t sessionId);
+SessionSampleInfo *WriterHistoryMemoryEntry_getFirstSessionSampleInfo(WriterHistoryMemoryEntry *entry);
+void WriterHistoryMemoryEntry_initializeSessionSampleInfoList(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry);
+int WriterHistoryMemoryEntry_isLoaned(WriterHistoryMemoryEntry *entry);
+int WriterHistoryMemoryEntry_isFullyAcked(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry);
+int32_t WriterHistoryMemoryPlugin_ackInstanceSamples(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                     WriterHistoryMemoryInstanceEntry *instance);
+
+// Removal and replacement.
+int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
+                                              ZOVA_WriterHistory_BatchSampleGroup *group, WriterHistoryMemory *wh,
+                                              int32_t count, WriterHistoryMemoryInstanceEntry *instanceEntry,
+                                              const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
+                                                            ZOVA_WriterHistory_BatchSampleGroup *group,
+                                                            WriterHistoryMemory *wh, int32_t count,
+                                                            WriterHistoryMemoryInstanceEntry *instanceEntry,
+                                                            const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_getInstanceToReplace(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                       WriterHistoryMemoryInstanceEntry **instanceOut);
+int32_t WriterHistoryMemoryPlugin_removeEntry(ZOVA_WriterHistory_Plugin *self, int32_t *memoryReturned,
+                                              WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                              int32_t removeInstance, int32_t notify);
+int32_t WriterHistoryMemoryPlugin_removeSingleInstanceEntry(ZOVA_WriterHistory_Plugin *self, int32_t *memoryReturned,
+                                                            WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                            int32_t removeInstance, int32_t notify);
+int32_t WriterHistoryMemoryPlugin_removeSampleFromEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                        WriterHistoryMemoryEntry *entry, int32_t samplesToRemove,
+                                                        WriterHistoryMemoryVirtualSample *sampleInfo);
+int32_t WriterHistoryMemoryPlugin_removeEntryFromSessions(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                          WriterHistoryMemoryEntry *entry);
+int32_t WriterHistoryMemoryPlugin_removeEntryFromSession(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                         WriterHistoryMemoryEntry *entry,
+                                                         ZOVA_WriterHistory_Sample *sessionSample);
+int32_t WriterHistoryMemoryPlugin_removeEntryFromSessionI(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                          WriterHistoryMemoryEntry *entry, SessionSampleInfo *info);
+int32_t WriterHistoryMemoryPlugin_returnEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                              WriterHistoryMemoryEntry *entry);
+
+// Acknowledgement and reclaim.
+int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                           REDASequenceNumber *firstNonReclaimableVirtualSn_out,
+                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
+                                                           const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
+                                                           const REDASequenceNumber *firstNonReclaimableSn_in,
+                                                           const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_makeReclaimable(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                  ZOVA_WriterHistory_Handle *history_in,
+                                                  ZOVA_WriterHistory_Sample *sample_in, int32_t sessionId_in,
+                                                  const REDASequenceNumber *sn_in, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHistory_Plugin *self, int32_t *count_out,
+                                                                ZOVA_WriterHistory_Handle *history_in,
+                                                                int32_t sessionCount_in, const int32_t *sessionId_in);
+int32_t WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount(ZOVA_WriterHistory_Plugin *self,
+                                                                      int32_t *count_out,
+                                                                      ZOVA_WriterHistory_Handle *history_in,
+                                                                      int32_t sessionCount_in,
+                                                                      const int32_t *sessionId_in);
+int32_t WriterHistoryMemoryPlugin_ackSample(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                            WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                            WriterHistoryMemoryVirtualSample *sample, const QEXNtpTime *now);
+void WriterHistoryMemoryPlugin_increaseNonReclaimableCount(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                           WriterHistoryMemoryInstanceEntry *instance, int32_t count);
+void WriterHistoryMemoryPlugin_decreaseNonReclaimableCount(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                           int32_t count);
+int WriterHistoryMemory_canNotAliveEntryBeReclaim(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry);
+void WriterHistoryMemory_reclaimNotAliveEntriesIfPossible(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                          int32_t count);
+// Marks a session sample protocol-acknowledged (once).
+void WriterHistoryMemoryPlugin_markSessionSampleAcked(WriterHistoryMemory *wh, ZOVA_WriterHistory_Sample *sample);
+
+// Lookup, iteration and loans.
+int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
+                                             REDASequenceNumber *firstRelevantSn_out,
+                                             REDASequenceNumber *nextRelevantSn_out,
+                                             REDASequenceNumber *firstRelevantVirtualSn_out,
+                                             REDASequenceNumber *nextRelevantVirtualSn_out,
+                                             ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
+                                             const REDASequenceNumber *requestSn_in, const MIGRtpsGuid *remoteReaderGuid,
+                                             const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_beginSampleIteration(ZOVA_WriterHistory_Plugin *self,
+                                                       ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
+                                                       const REDASequenceNumber *firstSn,
+                                                       int32_t endPreviousIteration_in);
+int32_t WriterHistoryMemoryPlugin_nextSample(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
+                                             ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
+int32_t WriterHistoryMemoryPlugin_endSampleIteration(ZOVA_WriterHistory_Plugin *self,
+                                                     ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
+int32_t WriterHistoryMemoryPlugin_returnSampleLoan(ZOVA_WriterHistory_Plugin *self, int32_t *sampleReusable_out,
+                                                   ZOVA_WriterHistory_Handle *history_in,
+                                                   ZOVA_WriterHistory_Sample *sample_in, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_getFirstAvailableSn(ZOVA_WriterHistory_Plugin *self, REDASequenceNumber *sn_out,
+                                                      REDASequenceNumber *virtualSn_out,
+                                                      ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                                      const int32_t *sessionId_in);
+int32_t WriterHistoryMemoryPlugin_getLastAvailableSn(ZOVA_WriterHistory_Plugin *self, REDASequenceNumber *sn_out,
+                                                     ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                                     const int32_t *sessionId_in);
+int32_t WriterHistoryMemoryPlugin_getFirstNonReclaimableSn(ZOVA_WriterHistory_Plugin *self, REDASequenceNumber *sn_out,
+                                                           QEXNtpTime *keepDuration_out,
+                                                           ZOVA_WriterHistory_Handle *history_in,
+                                                           int32_t sessionCount_in, const int32_t *sessionId_in);
+int32_t WriterHistoryMemoryPlugin_getSessionSampleCount(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
+                                                        ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
+int32_t WriterHistoryMemoryPlugin_initialize(ZOVA_WriterHistory_Plugin *self);
+int32_t WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(ZOVA_WriterHistory_Plugin *self,
+                                                                 REDASequenceNumber *firstAvailableSn,
+                                                                 REDASequenceNumber *firstAvailableVirtualSn,
+                                                                 WriterHistoryMemory *wh, int32_t sampleCount,
+                                                                 ZOVA_WriterHistory_Sample **sample);
+int32_t WriterHistoryMemoryPlugin_getLiveSessionCount(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh);
+int WriterHistoryMemoryPlugin_compareVirtualWriterInfo(const void *left, const void *right);
+
+// Lifespan and keep duration.
+int32_t WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                                WriterHistoryMemoryEntry *entry, const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory_Plugin *self,
+                                                              int32_t *samplesReusable_out,
+                                                              ZOVA_WriterHistory_Handle *history_in,
+                                                              const QEXNtpTime *now_in, int32_t stopAtFirst);
+int32_t WriterHistoryMemoryPlugin_setLifespan(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                                              const QEXNtpTime *lifespanDuration_in, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
+    ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out, REDASequenceNumber *sn_out,
+    QEXNtpTime *nextExpirationTime_out, WriterHistoryMemory *wh, int32_t sessionCount_in, const int32_t *sessionId_in,
+    const QEXNtpTime *expiration_time_in);
+int32_t WriterHistoryMemoryPlugin_checkSampleKeepDuration(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                          REDASequenceNumber *sn_out, QEXNtpTime *nextExpirationTime_out,
+                                                          ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                                          const int32_t *sessionId_in,
+                                                          const QEXNtpTime *expiration_time_in);
+int32_t WriterHistoryMemoryPlugin_setSampleKeepDuration(ZOVA_WriterHistory_Plugin *self,
+                                                        ZOVA_WriterHistory_Handle *history_in,
+                                                        const QEXNtpTime *minKeepDuration_in,
+                                                        const QEXNtpTime *maxKeepDuration_in);
+int32_t WriterHistoryMemoryPlugin_scaleSampleKeepDuration(ZOVA_WriterHistory_Plugin *self,
+                                                          ZOVA_WriterHistory_Handle *history_in, int32_t sessionId,
+                                                          const QEXNtpTime *keepDuration_in);
+int32_t WriterHistoryMemoryPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_Plugin *self,
+                                                            ZOVA_WriterHistory_Handle *history_in,
+                                                            int32_t sessionCount_in, const int32_t *sessionId_in,
+                                                            int32_t ackRequired, int32_t enable);
+
+// Instances.
+int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryInstanceEntry **instance,
+                                              WriterHistoryMemory *wh, const MIGRtpsKeyHash *instanceKeyHash,
+                                              const void *userData, const REDABuffer *serializedKeys,
+                                              const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_findInstanceEntry(ZOVA_WriterHistory_Plugin *self,
+                                                    WriterHistoryMemoryInstanceEntry **instanceEntry,
+                                                    WriterHistoryMemory *wh, const MIGRtpsKeyHash *instanceKeyHash);
+int32_t WriterHistoryMemoryPlugin_removeInstanceEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                      const MIGRtpsKeyHash *keyHash);
+int32_t WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(ZOVA_WriterHistory_Plugin *self,
+                                                                     int32_t *spaceAvailable, WriterHistoryMemory *wh,
+                                                                     const MIGRtpsKeyHash *instance,
+                                                                     const QEXNtpTime *now, int32_t useDelay,
+                                                                     int32_t dropAll);
+int32_t WriterHistoryMemoryPlugin_dropFullyAckedDisposedInstances(ZOVA_WriterHistory_Plugin *self,
+                                                                  int32_t *spaceAvailable, WriterHistoryMemory *wh,
+                                                                  const QEXNtpTime *now, int32_t useDelay);
+int32_t WriterHistoryMemoryPlugin_dropInstanceEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                    int32_t count, WriterHistoryMemoryInstanceEntry *instanceEntry);
+int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                                                   const MIGRtpsKeyHash *instanceKeyHash_in, const void *userData,
+                                                   const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_unregisterInstance(ZOVA_WriterHistory_Plugin *self,
+                                                     ZOVA_WriterHistory_Handle *history_in,
+                                                     const MIGRtpsKeyHash *instanceKeyHash_in,
+                                                     const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_findInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+                                               ZOVA_WriterHistory_Handle *history_in,
+                                               const MIGRtpsKeyHash *instanceKeyHash_in, int32_t noLoan);
+int32_t WriterHistoryPlugin_returnInstanceLoan(ZOVA_WriterHistory_Plugin *self, int32_t *instanceReusable_out,
+                                               ZOVA_WriterHistory_Handle *history_in,
+                                               ZOVA_WriterHistory_Instance *instance_in);
+int32_t WriterHistoryMemoryPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                                                const MIGRtpsKeyHash *instanceKeyHash_in);
+int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnUnregisterDelay(ZOVA_WriterHistory_Plugin *self,
+                                                                        ZOVA_WriterHistory_Handle *history_in,
+                                                                        const QEXNtpTime *purgeInstanceOnUnregisterDelay_in);
+int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnDisposeDelay(ZOVA_WriterHistory_Plugin *self,
+                                                                     ZOVA_WriterHistory_Handle *history_in,
+                                                                     const QEXNtpTime *purgeInstanceOnDisposeDelay_in);
+// Gives an instance record and everything it holds back (destroy_history and the removal).
+void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance,
+                                                     int32_t *result);
+// Frees the instances removed while they were lent.
+void WriterHistoryMemoryPlugin_releaseRemovedInstances(WriterHistoryMemory *wh, int32_t *result);
+// The instance state change of a stored sample of the given kind.
+void WriterHistoryMemoryPlugin_applyInstanceStateChange(WriterHistoryMemory *wh,
+                                                        WriterHistoryMemoryInstanceEntry *instance,
+                                                        ZOVA_WriterHistory_SampleKind kind, const MIGRtpsGuid *readerGuid,
+                                                        const QEXNtpTime *now);
+// Takes an instance off the state lists and, when it still is there, out of its empty list.
+void WriterHistoryMemoryPlugin_appendEmptyInstance(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance);
+
+// Logging helpers shared by the in-memory history's files.
+#define WHM_PRECONDITION(METHOD, COND, ACTION) \
+  QEXLog_precondition(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, METHOD, COND, ACTION)
+#define WHM_PRECONDITION_NO_TEXT(METHOD, COND, ACTION) \
+  QEXLog_preconditionNoText(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, METHOD, COND, ACTION)
+#define WHM_ERROR(METHOD, ...) \
+  QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, QEXLog_LEVEL_ERROR, METHOD, __VA_ARGS__)
+#define WHM_WARN(METHOD, ...) \
+  QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, QEXLog_LEVEL_WARNING, METHOD, __VA_ARGS__)
+
+inline WriterHistoryMemory *WriterHistoryMemory_fromHandle(ZOVA_WriterHistory_Handle *h) {
+  return static_cast<WriterHistoryMemory *>(h);
+}
+inline bool WriterHistoryMemory_isNotAlive(ZOVA_WriterHistory_SampleKind kind) {
+  return kind == ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE || kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE ||
+         kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE;
+}
+// The current time: the given one, else the history's clock.
+QEXNtpTime WriterHistoryMemory_now(WriterHistoryMemory *wh, const QEXNtpTime *now_in);

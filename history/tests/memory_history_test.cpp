@@ -1,0 +1,537 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "history/tests/history_test_driver.h"
+
+namespace {
+
+using namespace korvane::history_test;
+
+constexpr int32_t DATA = ZOVA_WRITERHISTORY_DATA_SAMPLE;
+constexpr int32_t UNREGISTER = ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE;
+constexpr int32_t DISPOSE = ZOVA_WRITERHISTORY_DISPOSE_SAMPLE;
+
+TEST(MemoryHistoryCreate, PropertyChecksAndEdgeCases) {
+  {
+    MemoryHistoryDriver d;
+    d.property.autopurgeDisposedInstancesDelay = {1, 0};
+    EXPECT_EQ(11, d.create());
+    EXPECT_EQ(nullptr, d.wh);
+  }
+  {
+    MemoryHistoryDriver d;
+    d.property.autopurgeDisposedInstancesDelay = {0x7FFFFFFF, 5};
+    ASSERT_EQ(0, d.create());
+  }
+  {
+    MemoryHistoryDriver d;
+    d.property.enableHistoricalSession = 1;
+    EXPECT_EQ(1, d.create());
+    d.property.numberOfSessions = 2;
+    ASSERT_EQ(0, d.create());
+    EXPECT_EQ(1, d.wh->_historicalSessionId);
+    EXPECT_EQ(1, d.wh->_sessionManager->_sessions[1].isVolatile);
+  }
+  {
+    MemoryHistoryDriver d;
+    d.property.encapsulationCount = 2;
+    d.keyMax[0] = {100, 4};
+    d.keyMax[1] = {100, 4};
+    d.property.keyMaxInlineSize = 30;
+    ASSERT_EQ(0, d.create());
+    EXPECT_EQ(1, d.wh->_keyBufferOverflow);
+    EXPECT_EQ(36, REDAFastBufferPool_getBufferSize(d.wh->keyedDataPoolArray[0]));
+    EXPECT_NE(nullptr, d.wh->keyDataArrayPool);
+  }
+  {
+    MemoryHistoryDriver d;
+    ASSERT_EQ(0, d.create());
+    char byte = 0;
+    REDABuffer full{1, &byte};
+    const int32_t calls = d.listener.allocator.getBufferCalls;
+    EXPECT_EQ(1, d.plugin->get_serialization_buffer(d.plugin, &full, d.wh, 1, 0));
+    EXPECT_EQ(calls, d.listener.allocator.getBufferCalls);
+    REDABuffer empty{0, nullptr};
+    ASSERT_EQ(0, d.plugin->get_serialization_buffer(d.plugin, &empty, d.wh, 1, 0));
+    EXPECT_EQ(0, d.plugin->return_serialization_buffer(d.plugin, &empty, d.wh, 1));
+    // A plug-in record of another class is refused.
+    ZOVA_WriterHistory_Plugin other = *d.plugin;
+    other.classId = 2;
+    int32_t count = 0;
+    const int32_t id = 0;
+    REDASequenceNumber next{};
+    EXPECT_EQ(1, d.plugin->get_next_sn(&other, &next, d.wh, 1, &id));
+    (void)count;
+  }
+}
+
+// Virtual sequence numbers: automatic, from the property, and taken from an original writer that
+// is this writer's own virtual writer.
+TEST(MemoryHistoryAdd, VirtualSequenceNumbering) {
+  struct Row {
+    REDASequenceNumber first;
+    int64_t expected;
+  } rows[] = {{ZOVA_WRITERHISTORY_AUTO_FIRST_VIRTUAL_SN, 1}, {{0, 7}, 7}, {{1, 0}, int64_t{1} << 32}};
+  for (const Row &row : rows) {
+    MemoryHistoryDriver d;
+    d.property.firstVirtualSn = row.first;
+    d.property.historyDepth = 10;
+    ASSERT_EQ(0, d.create());
+    std::vector<ZOVA_WriterHistory_Sample *> made;
+    ASSERT_EQ(0, d.add(DATA, 1, true, nullptr, 1, nullptr, &made));
+    ASSERT_EQ(1u, made.size());
+    EXPECT_EQ(row.expected, val(made[0]->virtualSn));
+    EXPECT_EQ(row.expected, val(made[0]->sn));  // one session without batching shares the numbers
+    d.checkInvariants();
+  }
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  ZOVA_WriterHistory_OriginalWriterInfo own{d.virtualGuid, sn(100)};
+  std::vector<ZOVA_WriterHistory_Sample *> made;
+  ASSERT_EQ(0, d.add(DATA, 1, true, nullptr, 1, &own, &made));
+  ASSERT_EQ(0, d.add(DATA, 1, true, nullptr, 1, nullptr, &made));
+  EXPECT_EQ(100, val(made[0]->virtualSn));
+  EXPECT_EQ(101, val(made[1]->virtualSn));
+  int32_t ids[2] = {-1, 0};
+  REDASequenceNumber next[2];
+  ASSERT_EQ(0, d.plugin->get_next_sn(d.plugin, next, d.wh, 2, ids));
+  EXPECT_EQ(102, val(next[0]));
+  int32_t bad = 1;
+  EXPECT_EQ(1, d.plugin->get_next_sn(d.plugin, next, d.wh, 1, &bad));
+}
+
+// Every failed add leaves the history as it was: numbering, counts, memory and loans.
+TEST(MemoryHistoryAdd, FailedAddsLeaveNothingBehind) {
+  struct Row {
+    const char *name;
+    int32_t expected;
+    std::function<void(MemoryHistoryDriver &)> configure;  // before create
+    std::function<void(MemoryHistoryDriver &)> prepare;    // after create: the history's state
+    std::function<int32_t(MemoryHistoryDriver &)> failingAdd;
+  };
+  const QEXNtpTime t10{10, 0};
+  const QEXNtpTime t8{8, 0};
+  const Row rows[] = {
+      {"history full", 3, [](MemoryHistoryDriver &d) { d.property.historyKind = 1; d.property.sampleCount = {2, 2, 0}; },
+       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); ASSERT_EQ(0, d.add(DATA, 2)); },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+      {"resource contention", 4,
+       [](MemoryHistoryDriver &d) {
+         d.property.historyDepth = 5;
+         d.property.sampleCount = {2, 2, 0};
+         d.property.ackOnLoanReturn = 1;
+       },
+       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1, true)); ASSERT_EQ(0, d.add(DATA, 2, true)); },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+      {"out of resources", 5, [](MemoryHistoryDriver &) {},
+       [](MemoryHistoryDriver &d) {
+         ASSERT_EQ(0, d.add(DATA, 1));
+         const MIGRtpsKeyHash k = keyHash(2);
+         ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
+         d.listener.allocator.noStorage = true;
+       },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 2); }},
+      {"instance not found", 6, [](MemoryHistoryDriver &) {}, [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 2, false, nullptr, 0); }},
+      {"out of order", 8,
+       [](MemoryHistoryDriver &d) {
+         d.property.destinationOrderBySourceTimestamp = 1;
+         d.property.sourceTimestampTolerance = {1, 0};
+       },
+       [&](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1, false, &t10)); },
+       [&](MemoryHistoryDriver &d) { return d.add(DATA, 1, false, &t8); }},
+      {"lifespan expired", 9, [](MemoryHistoryDriver &d) { d.property.lifespan = {0, 0}; },
+       [](MemoryHistoryDriver &d) {
+         const MIGRtpsKeyHash k = keyHash(1);
+         ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
+       },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+      {"instance history full", 13,
+       [](MemoryHistoryDriver &d) { d.property.historyKind = 1; d.property.maxSamplesPerInstance = 1; },
+       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); }, [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+      {"no session takes it", 14,
+       [](MemoryHistoryDriver &d) {
+         d.listener.enableEvaluate();
+         d.listener.filter[0] = {0, 0};
+         d.property.nonCacheableSessionCount = 1;
+         static int32_t ids[1] = {0};
+         d.property.nonCacheableSessionIds = ids;
+       },
+       [](MemoryHistoryDriver &d) {
+         const MIGRtpsKeyHash k = keyHash(1);
+         ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
+       },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+      {"listener fails", 2, [](MemoryHistoryDriver &) {},
+       [](MemoryHistoryDriver &d) {
+         ASSERT_EQ(0, d.add(DATA, 1));
+         const MIGRtpsKeyHash k = keyHash(2);
+         ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
+         d.listener.failInitializeSample = 1;
+       },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 2); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryHistoryDriver d;
+    row.configure(d);
+    ASSERT_EQ(0, d.create());
+    row.prepare(d);
+    d.checkInvariants("prepared");
+    const REDASequenceNumber next = d.wh->_nextVirtualSn;
+    const REDASequenceNumber sessionNext = *d.wh->_sessionManager->_sessions[0].nextSnPtr;
+    const int32_t samples = d.wh->_sampleCount;
+    const int32_t nonReclaimable = d.wh->_nonReclaimableSampleCount;
+    const int32_t instances = d.wh->_instanceCount;
+    const int32_t sessionSamples = REDASkiplist_getNodeCount(&d.wh->_sessionManager->_sessions[0].sampleList);
+    const size_t buffers = d.listener.allocator.outstanding.size();
+    const int64_t heap = QEXOsapiHeap_g_outstandingAllocations.load();
+    EXPECT_EQ(row.expected, row.failingAdd(d));
+    d.checkInvariants("after the failed add");
+    EXPECT_EQ(val(next), val(d.wh->_nextVirtualSn));
+    EXPECT_EQ(val(sessionNext), val(*d.wh->_sessionManager->_sessions[0].nextSnPtr));
+    EXPECT_EQ(samples, d.wh->_sampleCount);
+    EXPECT_EQ(nonReclaimable, d.wh->_nonReclaimableSampleCount);
+    EXPECT_EQ(instances, d.wh->_instanceCount);
+    EXPECT_EQ(sessionSamples, REDASkiplist_getNodeCount(&d.wh->_sessionManager->_sessions[0].sampleList));
+    EXPECT_EQ(buffers, d.listener.allocator.outstanding.size());
+    EXPECT_EQ(heap, QEXOsapiHeap_g_outstandingAllocations.load());
+    d.listener.allocator.noStorage = false;
+  }
+}
+
+// A zero lifespan makes every data write fail after its entry was stored: the counts must come
+// back to the recount every time, not drift below it.
+TEST(MemoryHistoryAdd, LifespanFailuresKeepCountsExact) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 3;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.add(DATA, 1, true));
+  ASSERT_EQ(0, d.add(DATA, 2, true));
+  const QEXNtpTime zero{0, 0};
+  ASSERT_EQ(0, d.plugin->set_lifespan(d.plugin, d.wh, &zero, nullptr));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(9, d.add(DATA, 1));
+    d.checkInvariants("after a lifespan failure");
+  }
+  EXPECT_EQ(2, d.nonReclaimable());
+  EXPECT_EQ(1, d.wh->_singleInstanceEntry == nullptr ? 1 : 0);
+}
+
+TEST(MemoryHistoryAdd, KeepLastDepth) {
+  for (int single = 0; single < 2; ++single) {
+    SCOPED_TRACE(single ? "single instance" : "keyed");
+    MemoryHistoryDriver d;
+    d.property.historyDepth = 2;
+    d.property.singleInstance = single;
+    ASSERT_EQ(0, d.create());
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(0, d.add(DATA, 1));
+      d.checkInvariants("write");
+      if (!single) {
+        ASSERT_EQ(0, d.add(DATA, 2));
+      }
+    }
+    EXPECT_EQ(single ? 2 : 4, d.wh->_sampleCount);
+    // The oldest kept is the fourth write of instance 1.
+    WriterHistoryMemoryEntry *first = WriterHistoryMemoryEntry_fromNode(REDAInlineList_getFirst(&d.wh->_entryList));
+    EXPECT_EQ(single ? 4 : 7, val(first->virtualSn));
+    if (single) {
+      EXPECT_EQ(1, d.add(DISPOSE, 1));  // a type without key takes no not-alive kinds
+    }
+  }
+}
+
+// Replacement when the history is full: keep all / keep last, volatile / durable, lent or not.
+TEST(MemoryHistoryReplace, DropPolicyTable) {
+  struct Row {
+    const char *name;
+    int32_t historyKind;
+    int32_t durability;
+    int32_t maxSamples;
+    int32_t maxInstances;
+    bool ackFirst;  // the stored samples are acknowledged before the shortage
+    bool lend;      // the driver keeps them lent
+    int32_t expected;
+    int32_t samplesAfter;
+  } rows[] = {
+      {"keep all volatile unacked", 1, 0, 2, -1, false, false, 3, 2},
+      {"keep all durable acked", 1, 1, 2, -1, true, false, 0, 2},
+      {"keep all durable unacked", 1, 1, 2, -1, false, false, 3, 2},
+      {"keep last volatile, fewer samples than instances", 0, 0, 2, 4, false, false, 0, 2},
+      {"keep last volatile lent", 0, 0, 2, 4, false, true, 0, 2},
+      {"keep last durable acked", 0, 1, 2, 4, true, false, 0, 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryHistoryDriver d;
+    d.property.historyKind = row.historyKind;
+    d.property.historyDepth = 3;
+    d.property.durabilityKind = row.durability;
+    d.property.sampleCount = {2, row.maxSamples, 0};
+    d.property.instanceCount = {2, row.maxInstances, -1};
+    ASSERT_EQ(0, d.create());
+    ASSERT_EQ(0, d.add(DATA, 1, row.lend));
+    ASSERT_EQ(0, d.add(DATA, 2, row.lend));
+    if (row.ackFirst) {
+      ASSERT_EQ(0, d.ackUpTo(0, 3));
+    }
+    d.checkInvariants("before");
+    const size_t buffersLent = d.listener.allocator.outstanding.size();
+    EXPECT_EQ(row.expected, d.add(DATA, 3));
+    d.checkInvariants("after");
+    EXPECT_EQ(row.samplesAfter, d.wh->_sampleCount);
+    if (row.lend) {
+      // Replaced samples stay allocated while the driver holds them.
+      EXPECT_GE(d.listener.allocator.outstanding.size(), buffersLent);
+      for (ZOVA_WriterHistory_Sample *s : d.lent) {
+        EXPECT_EQ(1, s->loanCount);
+      }
+    }
+  }
+}
+
+TEST(MemoryHistoryReplace, DepthFitsInMaxSamplesIsLoanedEntry) {
+  MemoryHistoryDriver d;
+  d.property.sampleCount = {2, 10, 0};
+  d.property.instanceCount = {2, 5, 0};
+  d.property.historyDepth = 2;
+  ASSERT_EQ(0, d.create());
+  EXPECT_EQ(1, d.wh->_depthFitsInMaxSamples);
+  ASSERT_EQ(0, d.add(DATA, 1));
+  int32_t space = -1;
+  const QEXNtpTime now{100, 0};
+  WriterHistoryMemoryInstanceEntry *instance = nullptr;
+  const MIGRtpsKeyHash k = keyHash(1);
+  ASSERT_EQ(0, WriterHistoryMemoryPlugin_findInstanceEntry(d.plugin, &instance, d.wh, &k));
+  EXPECT_EQ(WRITERHISTORY_MEMORY_LOANED_ENTRY, d.wh->_dropSamplesFcn(d.plugin, &space, nullptr, d.wh, 1, instance, &now));
+  EXPECT_EQ(0, space);
+}
+
+// Loans: a lent sample whose entry goes is freed once, at its last return; never before.
+TEST(MemoryHistoryLoans, RemovedWhileLentFreedOnceAtLastReturn) {
+  MemoryHistoryDriver d;
+  ASSERT_EQ(0, d.create());
+  std::vector<ZOVA_WriterHistory_Sample *> made;
+  ASSERT_EQ(0, d.add(DATA, 1, true, nullptr, 1, nullptr, &made));
+  ZOVA_WriterHistory_Sample *first = made[0];
+  // A second loan through find_sample.
+  ZOVA_WriterHistory_Sample *found = nullptr;
+  REDASequenceNumber f, n, fv, nv;
+  const REDASequenceNumber one = sn(1);
+  ASSERT_EQ(0, d.plugin->find_sample(d.plugin, &found, &f, &n, &fv, &nv, d.wh, 0, &one, nullptr, nullptr));
+  EXPECT_EQ(first, found);
+  EXPECT_EQ(2, first->loanCount);
+  char *buffer = first->serializedData[0].buffer.pointer;
+  ASSERT_EQ(0, d.add(DATA, 1));  // depth 1: the first entry goes while lent twice
+  d.checkInvariants("replaced while lent");
+  EXPECT_EQ(1, d.listener.allocator.outstanding.count(buffer)) << "freed while lent";
+  const int32_t returns = d.listener.allocator.returnBufferCalls;
+  EXPECT_EQ(0, d.giveBack(first));
+  EXPECT_EQ(1, d.listener.allocator.outstanding.count(buffer)) << "freed while still lent once";
+  EXPECT_EQ(0, d.giveBack(found));
+  EXPECT_EQ(0u, d.listener.allocator.outstanding.count(buffer));
+  EXPECT_EQ(returns + 1, d.listener.allocator.returnBufferCalls);
+  d.lent.clear();
+  // A loan that is not outstanding is refused.
+  std::vector<ZOVA_WriterHistory_Sample *> second;
+  ASSERT_EQ(0, d.add(DATA, 1, false, nullptr, 1, nullptr, &second));
+  EXPECT_EQ(1, d.giveBack(second[0]));
+  d.checkInvariants("end");
+}
+
+TEST(MemoryHistoryLoans, InstanceRemovedWhileLent) {
+  MemoryHistoryDriver d;
+  ASSERT_EQ(0, d.create());
+  const MIGRtpsKeyHash k = keyHash(9);
+  ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
+  ZOVA_WriterHistory_Instance *instance = nullptr;
+  ASSERT_EQ(0, d.plugin->find_instance(d.plugin, &instance, d.wh, &k, 0));
+  // Unregistered with no sample: it leaves the history at once, although lent.
+  ASSERT_EQ(0, d.plugin->unregister_instance(d.plugin, d.wh, &k, nullptr, nullptr));
+  ZOVA_WriterHistory_Instance *again = nullptr;
+  EXPECT_EQ(6, d.plugin->find_instance(d.plugin, &again, d.wh, &k, 1));
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&d.wh->_unregisteredInstanceList)) << "still on a state list";
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&d.wh->_aliveInstanceList));
+  d.checkInvariants("removed while lent");
+  const int32_t finalized = d.listener.finalizeInstanceCalls;
+  int32_t reusable = 0;
+  EXPECT_EQ(0, d.plugin->return_instance_loan(d.plugin, &reusable, d.wh, instance));
+  EXPECT_EQ(1, reusable);
+  EXPECT_EQ(finalized + 1, d.listener.finalizeInstanceCalls);
+}
+
+TEST(MemoryHistoryReclaim, VolatileRemovesDurableKeeps) {
+  for (int durable = 0; durable < 2; ++durable) {
+    SCOPED_TRACE(durable ? "durable" : "volatile");
+    MemoryHistoryDriver d;
+    d.property.durabilityKind = durable;
+    d.property.historyDepth = 10;
+    ASSERT_EQ(0, d.create());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+    EXPECT_EQ(3, d.nonReclaimable(0));
+    int32_t reusable = 0;
+    const REDASequenceNumber zero = sn(0);
+    EXPECT_EQ(0, d.plugin->change_first_non_reclaimable_sn(d.plugin, &reusable, nullptr, d.wh, 0, nullptr, 0, &zero,
+                                                           nullptr));
+    EXPECT_EQ(0, reusable);
+    ASSERT_EQ(0, d.ackUpTo(0, 3, &reusable));
+    EXPECT_EQ(1, reusable);
+    d.checkInvariants("acked");
+    EXPECT_EQ(1, d.nonReclaimable(0));
+    EXPECT_EQ(1, d.nonReclaimable());
+    EXPECT_EQ(durable ? 3 : 1, d.wh->_sampleCount);
+    // The same sn again walks nothing.
+    reusable = 0;
+    ASSERT_EQ(0, d.ackUpTo(0, 3, &reusable));
+    EXPECT_EQ(0, reusable);
+    EXPECT_EQ(2, val(d.wh->_sessionManager->_sessions[0].lastAckedSn));
+  }
+}
+
+// An unregister waits for the older samples of its instance.
+TEST(MemoryHistoryReclaim, NotAliveEntryWaitsForOlderSamples) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 10;
+  d.property.durabilityKind = 1;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
+  ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
+  const REDASequenceNumber two = sn(2);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  d.checkInvariants("unregister acknowledged");
+  EXPECT_EQ(2, d.nonReclaimable()) << "held back by the older data sample";
+  ASSERT_EQ(0, d.ackUpTo(0, 3));
+  d.checkInvariants("all acknowledged");
+  EXPECT_EQ(0, d.nonReclaimable());
+}
+
+// A held-back not-alive entry is released when what holds it back is gone, even when the counts
+// handed to the release overshoot.
+TEST(MemoryHistoryReclaim, OvershootReleasesNotAliveEntry) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 10;
+  d.property.durabilityKind = 1;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.add(UNREGISTER, 1));
+  const REDASequenceNumber two = sn(2);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  WriterHistoryMemoryEntry *data = WriterHistoryMemoryEntry_fromNode(REDAInlineList_getFirst(&d.wh->_entryList));
+  WriterHistoryMemoryEntry *unregister = WriterHistoryMemoryEntry_fromNode(data->entryNode.node.next);
+  ASSERT_EQ(1, unregister->blockingSampleCount);
+  WriterHistoryMemory_reclaimNotAliveEntriesIfPossible(d.wh, data, 2);
+  EXPECT_EQ(nullptr, unregister->notAliveNode.node.inlineList);
+  EXPECT_EQ(0, unregister->nonReclaimableCounted);
+}
+
+TEST(MemoryHistoryKeepDuration, NegativeSessionIdsAreRefused) {
+  MemoryHistoryDriver d;
+  ASSERT_EQ(0, d.create());
+  const int32_t ids[1] = {-1};
+  EXPECT_EQ(0, d.plugin->set_sample_keep_duration_mode(d.plugin, d.wh, 1, ids, 1, 1));
+  EXPECT_EQ(0, d.plugin->set_sample_keep_duration_mode(d.plugin, d.wh, 1, ids, 1, 0));
+  int32_t reusable = 0;
+  REDASequenceNumber s[1];
+  const QEXNtpTime t{1, 0};
+  EXPECT_EQ(1, d.plugin->check_sample_keep_duration(d.plugin, &reusable, s, nullptr, d.wh, 1, ids, &t));
+}
+
+TEST(MemoryHistoryKeepDuration, SamplesHeldUntilKeepDurationEnds) {
+  MemoryHistoryDriver d;
+  d.property.minKeepDuration = {2, 0};
+  d.property.maxKeepDuration = {2, 0};
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  const int32_t session = 0;
+  ASSERT_EQ(0, d.plugin->set_sample_keep_duration_mode(d.plugin, d.wh, 1, &session, 1, 1));
+  ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.ackUpTo(0, 2));
+  EXPECT_EQ(1, d.nonReclaimable(0)) << "acknowledged, kept by its keep duration";
+  int32_t reusable = 0;
+  REDASequenceNumber first[1];
+  const QEXNtpTime early{101, 0};
+  ASSERT_EQ(0, d.plugin->check_sample_keep_duration(d.plugin, &reusable, first, nullptr, d.wh, 1, &session, &early));
+  EXPECT_EQ(1, d.nonReclaimable(0));
+  const QEXNtpTime late{102, 0};
+  ASSERT_EQ(0, d.plugin->check_sample_keep_duration(d.plugin, &reusable, first, nullptr, d.wh, 1, &session, &late));
+  EXPECT_EQ(0, d.nonReclaimable(0));
+  EXPECT_EQ(0, d.wh->_sampleCount);
+  d.checkInvariants("kept samples released");
+}
+
+TEST(MemoryHistoryInstances, ReplacementAtTheInstanceLimit) {
+  struct Row {
+    int32_t kind;
+    bool ackFirst;
+    bool unregisterFirst;
+    int32_t durability;
+    int32_t expected;
+    int32_t replaced;  // instances the listener was told about
+  } rows[] = {{1, false, false, 0, 3, 0},
+              {0, false, false, 0, 5, 0},
+              {1, true, false, 0, 0, 1},
+              // volatile: the acknowledged unregister takes its instance out at once, no replacement
+              {0, true, true, 0, 0, 0},
+              // durable: the fully acknowledged unregistered instance is purged for the new one
+              {0, true, true, 1, 0, 1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.kind);
+    MemoryHistoryDriver d;
+    d.property.instanceCount = {2, 2, 0};
+    d.property.instanceReplacementKind = row.kind;
+    d.property.historyDepth = 2;
+    d.property.durabilityKind = row.durability;
+    ASSERT_EQ(0, d.create());
+    ASSERT_EQ(0, d.add(DATA, 1));
+    ASSERT_EQ(0, d.add(DATA, 2));
+    if (row.unregisterFirst) {
+      ASSERT_EQ(0, d.add(UNREGISTER, 1));
+    }
+    if (row.ackFirst) {
+      ASSERT_EQ(0, d.ackUpTo(0, 10));
+    }
+    EXPECT_EQ(row.expected, d.add(DATA, 3));
+    d.checkInvariants("after");
+    EXPECT_EQ(row.replaced, d.listener.replaceInstanceCalls);
+  }
+}
+
+TEST(MemoryHistoryLookup, FirstLastAndCounts) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  const int32_t ids[2] = {-1, 0};
+  REDASequenceNumber last[2];
+  ASSERT_EQ(0, d.plugin->get_last_available_sn(d.plugin, last, d.wh, 2, ids));
+  EXPECT_EQ(0, val(last[0]));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  REDASequenceNumber first[2], firstVirtual[2];
+  ASSERT_EQ(0, d.plugin->get_first_available_sn(d.plugin, first, firstVirtual, d.wh, 2, ids));
+  EXPECT_EQ(1, val(first[0]));
+  EXPECT_EQ(1, val(first[1]));
+  ASSERT_EQ(0, d.plugin->get_last_available_sn(d.plugin, last, d.wh, 2, ids));
+  EXPECT_EQ(3, val(last[1]));
+  int32_t counts[2];
+  EXPECT_EQ(11, d.plugin->get_app_ack_non_reclaimable_samples_count(d.plugin, counts, d.wh, 2, ids));
+  int32_t count = 0;
+  ASSERT_EQ(0, d.plugin->get_session_sample_count(d.plugin, &count, d.wh, 0));
+  EXPECT_EQ(3, count);
+  // Iteration lends each sample in turn and gives the loans back.
+  ASSERT_EQ(0, d.plugin->begin_sample_iteration(d.plugin, d.wh, 0, nullptr, 0));
+  ZOVA_WriterHistory_Sample *s = nullptr;
+  int seen = 0;
+  while (d.plugin->next_sample(d.plugin, &s, d.wh, 0) == 0 && s != nullptr) {
+    EXPECT_EQ(1, s->loanCount);
+    ++seen;
+  }
+  EXPECT_EQ(3, seen);
+  ASSERT_EQ(0, d.plugin->end_sample_iteration(d.plugin, d.wh, 0));
+  d.checkInvariants("iterated");
+}
+
+}  // namespace
