@@ -160,6 +160,8 @@ struct WriterHistoryMemory {
   REDAHashedSkiplist *keyedList;
   REDASkiplistNode *_keyedIteratorNode;
   REDASkiplistNode *_initialKeyedNode;
+  // The instance whose loan the instance iteration holds (it may have left keyedList meanwhile).
+  WriterHistoryMemoryInstanceEntry *_keyedIteratorInstance;
   ZOVA_WriterHistory_Statistics *_statistics;
   int32_t _sampleCount;
   int32_t _instanceCount;

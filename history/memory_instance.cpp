@@ -371,6 +371,14 @@ int32_t WriterHistoryMemoryPlugin_removeInstanceEntry(ZOVA_WriterHistory_Plugin 
   REDASkiplistNode *node = REDAHashedSkiplist_removeNodeEA(wh->keyedList, keyHash);
   WHM_PRECONDITION_NO_TEXT(METHOD_NAME, node == nullptr, return 1);
   WriterHistoryMemoryInstanceEntry *instance = static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData);
+  // An instance iteration standing on the node goes on after it.
+  if (wh->_keyedIteratorNode == node) {
+    wh->_keyedIteratorNode = node->backward;
+  }
+  if (wh->_initialKeyedNode == node) {
+    wh->_initialKeyedNode = nullptr;
+    wh->_keyedIteratorNode = node->backward;
+  }
   REDAHashedSkiplist_deleteNode(wh->keyedList, node);
   wh->_singleInstanceEntry = nullptr;
   --wh->_instanceCount;
@@ -817,5 +825,168 @@ int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnDisposeDelay(ZOVA_Writer
     return 11;
   }
   WriterHistoryMemory_fromHandle(history_in)->_purgeInstanceOnDisposeDelay = d;
+  return 0;
+}
+
+// Instance iteration and deadline.
+
+namespace {
+
+// Ends the loan the iteration holds; an instance removed meanwhile is freed at its last loan.
+void endIterationLoan(WriterHistoryMemory *wh) {
+  WriterHistoryMemoryInstanceEntry *instance = wh->_keyedIteratorInstance;
+  wh->_keyedIteratorInstance = nullptr;
+  if (instance == nullptr) {
+    return;
+  }
+  if (instance->loanCount > 0) {
+    --instance->loanCount;
+  }
+  if (instance->loanCount == 0 && instance->removed) {
+    WriterHistoryMemoryPlugin_releaseInstanceRecord(wh, instance, nullptr);
+  }
+}
+
+}  // namespace
+
+int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin *self,
+                                                         ZOVA_WriterHistory_Handle *history_in,
+                                                         const MIGRtpsKeyHash *startKeyHash,
+                                                         int32_t endPreviousIteration_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_beginInstanceIteration";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  WHM_PRECONDITION(METHOD_NAME,
+                   endPreviousIteration_in == (0) &&
+                       (wh->_keyedIteratorNode != ((void *)0) || wh->_initialKeyedNode != ((void *)0)),
+                   return 1);
+  endIterationLoan(wh);
+  wh->_keyedIteratorNode = nullptr;
+  wh->_initialKeyedNode = nullptr;
+  if (startKeyHash == nullptr) {
+    REDAHashedSkiplist_gotoTopNode(wh->keyedList, &wh->_keyedIteratorNode);
+    return 0;
+  }
+  int found = 0;
+  REDAHashedSkiplist_findNode(wh->keyedList, &wh->_initialKeyedNode, &found, startKeyHash);
+  if (!found) {
+    WHM_ERROR(METHOD_NAME, &WriterHistoryLog_INSTANCE_NOT_FOUND);
+    return 6;
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+                                               ZOVA_WriterHistory_Handle *history_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_nextInstance";
+  WHM_PRECONDITION(METHOD_NAME, instance_out == ((void *)0), return 1);
+  *instance_out = nullptr;
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  WHM_PRECONDITION(METHOD_NAME, wh->_keyedIteratorNode == ((void *)0) && wh->_initialKeyedNode == ((void *)0),
+                   return 1);
+  endIterationLoan(wh);
+  if (wh->_initialKeyedNode != nullptr) {
+    wh->_keyedIteratorNode = wh->_initialKeyedNode;
+    wh->_initialKeyedNode = nullptr;
+  } else if (!REDAHashedSkiplist_gotoNextNode(wh->keyedList, &wh->_keyedIteratorNode)) {
+    wh->_keyedIteratorNode = nullptr;
+    return 0;
+  }
+  WriterHistoryMemoryInstanceEntry *instance =
+      static_cast<WriterHistoryMemoryInstanceEntry *>(wh->_keyedIteratorNode->userData);
+  ++instance->loanCount;
+  wh->_keyedIteratorInstance = instance;
+  *instance_out = &instance->parent;
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *self,
+                                                       ZOVA_WriterHistory_Handle *history_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_endInstanceIteration";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  endIterationLoan(wh);
+  wh->_keyedIteratorNode = nullptr;
+  wh->_initialKeyedNode = nullptr;
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_setDeadlineFcn(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                                                 const QEXNtpTime *deadlinePeriod_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_setDeadlineFcn";
+  WHM_PRECONDITION(METHOD_NAME,
+                   self == ((void *)0) || history_in == ((void *)0) || deadlinePeriod_in == ((void *)0) ||
+                       self->classId != (1),
+                   return 1);
+  WriterHistoryMemory_fromHandle(history_in)->_property.deadlinePeriod = *deadlinePeriod_in;
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_checkInstanceDeadline(ZOVA_WriterHistory_Plugin *self, int32_t *deadlineOcurred,
+                                                        QEXNtpTime *nextDeadline, WriterHistoryMemory *wh,
+                                                        WriterHistoryMemoryInstanceEntry *instanceEntry,
+                                                        const QEXNtpTime *now) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_checkInstanceDeadline";
+  WHM_PRECONDITION(METHOD_NAME,
+                   self == ((void *)0) || deadlineOcurred == ((void *)0) || nextDeadline == ((void *)0) ||
+                       wh == ((void *)0) || instanceEntry == ((void *)0) || now == ((void *)0) ||
+                       !instanceEntry->parent.registered,
+                   return 1);
+  *deadlineOcurred = 0;
+  const QEXNtpTime period = wh->_property.deadlinePeriod;
+  if (period.sec == 0x7FFFFFFF || instanceEntry->disposed) {
+    *nextDeadline = WRITERHISTORY_TIME_INFINITE;
+    return 0;
+  }
+  const QEXNtpTime base = QEXNtpTime_compare(instanceEntry->lastWriteTime, instanceEntry->deadlineBaseTime) > 0
+                              ? instanceEntry->lastWriteTime
+                              : instanceEntry->deadlineBaseTime;
+  *nextDeadline = WriterHistory_addTime(base, period);
+  if (QEXNtpTime_compare(*nextDeadline, *now) > 0) {
+    return 0;
+  }
+  *deadlineOcurred = 1;
+  instanceEntry->deadlineBaseTime = *now;
+  *nextDeadline = WriterHistory_addTime(*now, period);
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_checkDeadlineFcn(ZOVA_WriterHistory_Plugin *self, int32_t *deadlineMissedCount_out,
+                                                   MIGRtpsKeyHash *lastInstanceKeyHash_out,
+                                                   QEXNtpTime *minNextDeadline_out,
+                                                   ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *now_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_checkDeadlineFcn";
+  WHM_PRECONDITION(METHOD_NAME,
+                   self == ((void *)0) || self->classId != (1) || deadlineMissedCount_out == ((void *)0) ||
+                       lastInstanceKeyHash_out == ((void *)0) || minNextDeadline_out == ((void *)0) ||
+                       history_in == ((void *)0),
+                   return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  const QEXNtpTime now = WriterHistoryMemory_now(wh, now_in);
+  *deadlineMissedCount_out = 0;
+  std::memset(lastInstanceKeyHash_out, 0, sizeof(*lastInstanceKeyHash_out));
+  lastInstanceKeyHash_out->length = 16;
+  *minNextDeadline_out = WRITERHISTORY_TIME_INFINITE;
+  REDASkiplistNode *node = nullptr;
+  REDAHashedSkiplist_gotoTopNode(wh->keyedList, &node);
+  while (REDAHashedSkiplist_gotoNextNode(wh->keyedList, &node)) {
+    WriterHistoryMemoryInstanceEntry *instance = static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData);
+    if (!instance->parent.registered) {
+      continue;
+    }
+    int32_t missed = 0;
+    QEXNtpTime next{};
+    if (WriterHistoryMemoryPlugin_checkInstanceDeadline(self, &missed, &next, wh, instance, &now) != 0) {
+      return 2;
+    }
+    if (missed) {
+      ++*deadlineMissedCount_out;
+      *lastInstanceKeyHash_out = instance->parent.keyHash;
+    }
+    if (QEXNtpTime_compare(next, *minNextDeadline_out) < 0) {
+      *minNextDeadline_out = next;
+    }
+  }
   return 0;
 }

@@ -124,6 +124,11 @@ int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugi
   p->set_autopurge_instance_on_unregister_delay = WriterHistoryMemoryPlugin_setAutopurgeInstanceOnUnregisterDelay;
   p->set_autopurge_instance_on_dispose_delay = WriterHistoryMemoryPlugin_setAutopurgeInstanceOnDisposeDelay;
   p->get_session_sample_count = WriterHistoryMemoryPlugin_getSessionSampleCount;
+  p->set_deadline = WriterHistoryMemoryPlugin_setDeadlineFcn;
+  p->check_deadline = WriterHistoryMemoryPlugin_checkDeadlineFcn;
+  p->begin_instance_iteration = WriterHistoryMemoryPlugin_beginInstanceIteration;
+  p->next_instance = WriterHistoryMemoryPlugin_nextInstance;
+  p->end_instance_iteration = WriterHistoryMemoryPlugin_endInstanceIteration;
   *plugin_out = p;
   return 0;
 }
@@ -448,6 +453,7 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
   wh->_inCoherentSet = 0;
   wh->_keyedIteratorNode = nullptr;
   wh->_initialKeyedNode = nullptr;
+  wh->_keyedIteratorInstance = nullptr;
   *history_out = wh;
   return 0;
 }

@@ -276,6 +276,25 @@ void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh, Wr
                                                      int32_t *result);
 // Frees the instances removed while they were lent.
 void WriterHistoryMemoryPlugin_releaseRemovedInstances(WriterHistoryMemory *wh, int32_t *result);
+// Instance iteration and deadline.
+int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin *self,
+                                                         ZOVA_WriterHistory_Handle *history_in,
+                                                         const MIGRtpsKeyHash *startKeyHash,
+                                                         int32_t endPreviousIteration_in);
+int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+                                               ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *self,
+                                                       ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_setDeadlineFcn(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+                                                 const QEXNtpTime *deadlinePeriod_in);
+int32_t WriterHistoryMemoryPlugin_checkInstanceDeadline(ZOVA_WriterHistory_Plugin *self, int32_t *deadlineOcurred,
+                                                        QEXNtpTime *nextDeadline, WriterHistoryMemory *wh,
+                                                        WriterHistoryMemoryInstanceEntry *instanceEntry,
+                                                        const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_checkDeadlineFcn(ZOVA_WriterHistory_Plugin *self, int32_t *deadlineMissedCount_out,
+                                                   MIGRtpsKeyHash *lastInstanceKeyHash_out,
+                                                   QEXNtpTime *minNextDeadline_out,
+                                                   ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *now_in);
 // The instance state change of a stored sample of the given kind.
 void WriterHistoryMemoryPlugin_applyInstanceStateChange(WriterHistoryMemory *wh,
                                                         WriterHistoryMemoryInstanceEntry *instance,

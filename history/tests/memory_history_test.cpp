@@ -535,3 +535,72 @@ TEST(MemoryHistoryLookup, FirstLastAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryHistoryInstances, IterationLendsEachOnce) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 2;
+  ASSERT_EQ(0, d.create());
+  EXPECT_EQ(0, d.plugin->begin_instance_iteration(d.plugin, d.wh, nullptr, 0));
+  ZOVA_WriterHistory_Instance *i = nullptr;
+  EXPECT_EQ(0, d.plugin->next_instance(d.plugin, &i, d.wh));
+  EXPECT_EQ(nullptr, i);
+  EXPECT_EQ(1, d.plugin->next_instance(d.plugin, &i, d.wh));
+  for (uint32_t k = 1; k <= 3; ++k) ASSERT_EQ(0, d.add(DATA, k));
+  const MIGRtpsKeyHash unknown = keyHash(77);
+  EXPECT_EQ(6, d.plugin->begin_instance_iteration(d.plugin, d.wh, &unknown, 0));
+  ASSERT_EQ(0, d.plugin->begin_instance_iteration(d.plugin, d.wh, nullptr, 1));
+  int seen = 0;
+  while (d.plugin->next_instance(d.plugin, &i, d.wh) == 0 && i != nullptr) {
+    EXPECT_EQ(1, reinterpret_cast<WriterHistoryMemoryInstanceEntry *>(i)->loanCount);
+    ++seen;
+  }
+  EXPECT_EQ(3, seen);
+  ASSERT_EQ(0, d.plugin->end_instance_iteration(d.plugin, d.wh));
+  REDASkiplistNode *node = nullptr;
+  REDAHashedSkiplist_gotoTopNode(d.wh->keyedList, &node);
+  while (REDAHashedSkiplist_gotoNextNode(d.wh->keyedList, &node)) {
+    EXPECT_EQ(0, static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData)->loanCount);
+  }
+  // An instance that leaves while the iteration lends it is freed when the iteration moves on.
+  ASSERT_EQ(0, d.plugin->begin_instance_iteration(d.plugin, d.wh, nullptr, 1));
+  ASSERT_EQ(0, d.plugin->next_instance(d.plugin, &i, d.wh));
+  const MIGRtpsKeyHash current = i->keyHash;
+  ASSERT_EQ(0, d.plugin->purge_instance(d.plugin, d.wh, &current));
+  const int32_t finalized = d.listener.finalizeInstanceCalls;
+  seen = 0;
+  while (d.plugin->next_instance(d.plugin, &i, d.wh) == 0 && i != nullptr) ++seen;
+  EXPECT_EQ(2, seen);
+  EXPECT_EQ(finalized + 1, d.listener.finalizeInstanceCalls);
+  d.checkInvariants("iterated");
+}
+
+TEST(MemoryHistoryInstances, DeadlineMissedOncePerPeriod) {
+  MemoryHistoryDriver d;
+  d.property.deadlinePeriod = {1, 0};
+  ASSERT_EQ(0, d.create());
+  d.clock.now = {10, 0};
+  ASSERT_EQ(0, d.add(DATA, 1));
+  int32_t missed = -1;
+  MIGRtpsKeyHash last{};
+  QEXNtpTime next{};
+  const QEXNtpTime half{10, 0x80000000u};
+  ASSERT_EQ(0, d.plugin->check_deadline(d.plugin, &missed, &last, &next, d.wh, &half));
+  EXPECT_EQ(0, missed);
+  EXPECT_EQ(11, next.sec);
+  const QEXNtpTime eleven{11, 0};
+  ASSERT_EQ(0, d.plugin->check_deadline(d.plugin, &missed, &last, &next, d.wh, &eleven));
+  EXPECT_EQ(1, missed);
+  EXPECT_EQ(0, std::memcmp(keyHash(1).value, last.value, 16));
+  EXPECT_EQ(12, next.sec);
+  ASSERT_EQ(0, d.plugin->check_deadline(d.plugin, &missed, &last, &next, d.wh, &eleven));
+  EXPECT_EQ(0, missed) << "a miss is reported once per period";
+  ASSERT_EQ(0, d.add(DISPOSE, 1));
+  const QEXNtpTime later{20, 0};
+  ASSERT_EQ(0, d.plugin->check_deadline(d.plugin, &missed, &last, &next, d.wh, &later));
+  EXPECT_EQ(0, missed) << "disposed instances never count";
+  EXPECT_EQ(0x7FFFFFFF, next.sec);
+}
+
+}  // namespace
