@@ -19,22 +19,22 @@
 #include "rtps/guid.h"
 
 // Log sites of the bookkeeping objects: error level of the common submodule.
-#define WH_LOG(METHOD, TEMPLATE, ...)                                                                     \
+#define WHB_LOG(METHOD, TEMPLATE, ...)                                                                     \
   QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, QEXLog_LEVEL_ERROR, (METHOD), \
               &(TEMPLATE), __VA_ARGS__)
-#define WH_FATAL(METHOD, TEMPLATE, ...)                                                                        \
+#define WHB_FATAL(METHOD, TEMPLATE, ...)                                                                        \
   QEXLog_emitFatal(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, QEXLog_LEVEL_ERROR, (METHOD), \
                    &(TEMPLATE), __VA_ARGS__)
 // A failure that is fatal unless it was a configured limit (reason 5).
-#define WH_LOG_REASON(REASON, METHOD, TEMPLATE, ...) \
+#define WHB_LOG_REASON(REASON, METHOD, TEMPLATE, ...) \
   do {                                               \
     if ((REASON) == 5) {                             \
-      WH_LOG(METHOD, TEMPLATE, __VA_ARGS__);         \
+      WHB_LOG(METHOD, TEMPLATE, __VA_ARGS__);         \
     } else {                                         \
-      WH_FATAL(METHOD, TEMPLATE, __VA_ARGS__);       \
+      WHB_FATAL(METHOD, TEMPLATE, __VA_ARGS__);       \
     }                                                \
   } while (0)
-#define WH_PRECONDITION(METHOD, COND, ACTION) \
+#define WHB_PRECONDITION(METHOD, COND, ACTION) \
   QEXLog_precondition(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, (METHOD), COND, ACTION)
 
 // A record searched by a key at a fixed offset: the compares read the key bytes with memcpy, so
