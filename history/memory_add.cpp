@@ -189,7 +189,9 @@ int32_t addEntryToSession(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sa
   return 0;
 }
 
-int32_t addEntryToSessions(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
+}  // namespace
+
+int32_t WriterHistoryMemoryPlugin_addEntryToSessions(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
                            WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionId,
                            WriterHistoryMemoryEntry *entry, void *serializationOption, const void *userData,
                            const REDABuffer *cookie, WriterHistoryMemoryInstanceEntry *instance,
@@ -229,6 +231,8 @@ int32_t addEntryToSessions(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount
   }
   return 0;
 }
+
+namespace {
 
 // Gives back the loans of the samples an add made and puts the sessions' own numbering back.
 void undoSessionSamples(WriterHistoryMemory *wh, int32_t count, ZOVA_WriterHistory_Sample **samples) {
@@ -318,7 +322,7 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
   vs->virtualSn = entry->virtualSn;
   vs->entry = entry;
   REDAInlineList_addNodeToBackEA(&entry->sampleInfoList, &vs->node);
-  int32_t r = addEntryToSessions(self, sampleCount, samples, wh, sessionIdCount, sessionIds, entry, serializationOption,
+  int32_t r = WriterHistoryMemoryPlugin_addEntryToSessions(self, sampleCount, samples, wh, sessionIdCount, sessionIds, entry, serializationOption,
                                  userData, cookie, instance, timestamp, now, readerGuid, originalWriterInfo,
                                  relatedOriginalWriterInfo, filterStatus, sampleValue, statusExtension, writeParams);
   if (r != 0) {
@@ -493,8 +497,17 @@ int32_t WriterHistoryMemoryPlugin_addSample(
     }
   }
   if (kind_in == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
-    // Coherent sets are opened by begin_coherent_changes, which this history does not offer.
-    return 1;
+    result = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(self, sampleCount_out, sample_out, firstAvailableSn_out,
+                                                                  firstAvailableVirtualSn_out, wh, filterStatus_in,
+                                                                  nullptr, &t, &now, sampleValue_in);
+    if (result != 0) {
+      wh->_nextVirtualSn = wh->_savedNextVirtualSn;
+      return result;
+    }
+    for (int32_t i = 0; i < *sampleCount_out; ++i) {
+      sessionId_out[i] = sample_out[i]->sessionId;
+    }
+    return 0;
   }
   WHM_PRECONDITION(METHOD_NAME,
                    (wh->_property.singleInstance && wh->_singleInstanceEntry != ((void *)0) &&

@@ -124,6 +124,10 @@ int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugi
   p->set_autopurge_instance_on_unregister_delay = WriterHistoryMemoryPlugin_setAutopurgeInstanceOnUnregisterDelay;
   p->set_autopurge_instance_on_dispose_delay = WriterHistoryMemoryPlugin_setAutopurgeInstanceOnDisposeDelay;
   p->get_session_sample_count = WriterHistoryMemoryPlugin_getSessionSampleCount;
+  p->add_batch_sample_group = WriterHistoryMemoryPlugin_addBatchSampleGroup;
+  p->begin_coherent_changes = WriterHistoryMemoryPlugin_beginCoherentChanges;
+  p->flush_batch = WriterHistoryMemoryPlugin_flushBatch;
+  p->get_batch_in_progress = WriterHistoryMemoryPlugin_getBatchInProgressFcn;
   p->set_deadline = WriterHistoryMemoryPlugin_setDeadlineFcn;
   p->check_deadline = WriterHistoryMemoryPlugin_checkDeadlineFcn;
   p->begin_instance_iteration = WriterHistoryMemoryPlugin_beginInstanceIteration;
@@ -180,12 +184,12 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
               "infinite");
     return 11;
   }
-  if (property_in->batchEnabled || property_in->supportsAppAck || property_in->supportsRequiredSubscriptions ||
+  if (property_in->supportsAppAck || property_in->supportsRequiredSubscriptions ||
       property_in->virtualWriterInfoEnabled) {
-    // Batching, application acknowledgement, durable subscriptions and the virtual-writer
-    // information list are not offered by this history yet.
+    // Application acknowledgement, durable subscriptions and the virtual-writer information list
+    // are not offered by this history yet.
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
-              "batching, application acknowledgement and durable subscriptions are not supported");
+              "application acknowledgement and durable subscriptions are not supported");
     return 11;
   }
   WriterHistoryMemory *wh = nullptr;

@@ -78,6 +78,14 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
                                            const COMMENDFilterStatusEx *filterStatus, const QEXNtpTime *timestamp,
                                            const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
                                            const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_addEntryToSessions(
+    ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh,
+    int32_t sessionIdCount, const int32_t *sessionId, WriterHistoryMemoryEntry *entry, void *serializationOption,
+    const void *userData, const REDABuffer *cookie, WriterHistoryMemoryInstanceEntry *instance,
+    const QEXNtpTime *timestamp, const QEXNtpTime *now, const MIGRtpsGuid *readerGuid,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    int32_t sampleValue, void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams);
 int32_t WriterHistoryMemoryPlugin_addEntryToInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
                                                      WriterHistoryMemoryEntry *sampleEntry);
 int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
@@ -276,6 +284,51 @@ void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh, Wr
                                                      int32_t *result);
 // Frees the instances removed while they were lent.
 void WriterHistoryMemoryPlugin_releaseRemovedInstances(WriterHistoryMemory *wh, int32_t *result);
+// Batches and coherent sets.
+int32_t WriterHistoryMemoryPlugin_beginCoherentChanges(ZOVA_WriterHistory_Plugin *self,
+                                                       ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_getBatchInProgressFcn(ZOVA_WriterHistory_Plugin *self,
+                                                        ZOVA_WriterHistory_Sample **batch_out,
+                                                        ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                                        const int32_t *sessionId_in, void *serializationOption,
+                                                        const MIGRtpsGuid *readerGuid, int32_t inCoherentSet,
+                                                        const QEXNtpTime *timestamp_in, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(ZOVA_WriterHistory_Plugin *self,
+                                                                     WriterHistoryMemory *wh, int32_t sessionIdCount,
+                                                                     const int32_t *sessionId,
+                                                                     WriterHistoryMemoryEntry *entry,
+                                                                     void *groupSampleInfo);
+int32_t WriterHistoryMemoryPlugin_removeSamplesFromGroup(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                         ZOVA_WriterHistory_BatchSampleGroup *batchGroup,
+                                                         int32_t samplesToRemove);
+int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Plugin *self,
+                                                           WriterHistoryMemoryEntry **entry, WriterHistoryMemory *wh,
+                                                           int32_t sessionIdCount, const int32_t *sessionIds,
+                                                           int32_t n, ZOVA_WriterHistory_SampleKind kind,
+                                                           const MIGRtpsKeyHash *keyHash, const QEXNtpTime *timestamp,
+                                                           const QEXNtpTime *timestamps,
+                                                           const ZOVA_WriterHistory_OriginalWriterInfo *owi);
+int32_t WriterHistoryMemoryPlugin_dropBatch(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
+                                            WriterHistoryMemory *wh, const QEXNtpTime *now, int32_t sessionId);
+int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount,
+                                                             ZOVA_WriterHistory_Sample **sample,
+                                                             REDASequenceNumber *firstAvailableSn,
+                                                             REDASequenceNumber *firstAvailableVirtualSn,
+                                                             WriterHistoryMemory *wh,
+                                                             const COMMENDFilterStatusEx *filterStatus,
+                                                             void *groupSampleInfo, const QEXNtpTime *timestamp,
+                                                             const QEXNtpTime *now, int32_t sampleValue);
+int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin *self,
+                                                      ZOVA_WriterHistory_BatchSampleGroup *group_out,
+                                                      ZOVA_WriterHistory_Handle *history_in,
+                                                      const QEXNtpTime *timestamp_in, const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_flushBatch(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
+                                             ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
+                                             REDASequenceNumber *firstAvailableSn_out,
+                                             REDASequenceNumber *firstAvailableVirtualSn_out,
+                                             ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
+                                             const int32_t *sessionId_in);
+
 // Instance iteration and deadline.
 int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin *self,
                                                          ZOVA_WriterHistory_Handle *history_in,

@@ -405,9 +405,12 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
       if (r != 0) return r;
     }
     if (!w.enough() && group != nullptr && group->sampleCount > 1) {
-      // Samples of the batch group being added are dropped by the batch code, which this history
-      // does not run (batching is refused at creation).
-      return finish(w, spaceAvailable);
+      const int32_t k = w.remaining() < group->sampleCount - 1 ? w.remaining() : group->sampleCount - 1;
+      if (WriterHistoryMemoryPlugin_removeSamplesFromGroup(self, wh, group, k) != 0) {
+        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "remove virtual sample from group");
+        return 2;
+      }
+      w.needed -= k;
     }
   }
   const bool replaceAny = p.batchEnabled || (p.sampleCount.maximalCount >= 0 &&

@@ -355,7 +355,9 @@ struct MemoryHistoryDriver {
     for (REDAInlineListNode *n = REDAInlineList_getFirst(&wh->_entryList); n != nullptr; n = n->next) {
       WriterHistoryMemoryEntry *e = WriterHistoryMemoryEntry_fromNode(n);
       EXPECT_EQ(0, e->isRemoved);
-      samples += e->numberOfSamples;
+      if (e->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
+        samples += e->numberOfSamples;  // the end-of-set marker is no sample
+      }
       int32_t expected = 0;
       if (e->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
         expected = 0;

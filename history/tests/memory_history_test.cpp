@@ -604,3 +604,140 @@ TEST(MemoryHistoryInstances, DeadlineMissedOncePerPeriod) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batching history: one session, the listener's batch positions, and groups of the driver.
+struct BatchDriver : MemoryHistoryDriver {
+  int32_t positions[2] = {0, 0};
+  int32_t session = 0;
+  BatchDriver() {
+    property.batchEnabled = 1;
+    property.maxBatchDataSize = 1024;
+    property.maxSamplesPerBatch = 2;
+    property.batchSampleInfoSize = 64;
+    property.initialBatches = 2;
+    property.maxBatches = 2;
+    property.historyKind = 1;
+    property.durabilityKind = 1;
+    listener.listener.close_batch = [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *) -> int {
+      ++RecordingListener::of(l)->closeBatchCalls;
+      return 0;
+    };
+    listener.listener.finalize_sample_in_batch = [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *, void *,
+                                                    int32_t, int32_t) -> int {
+      ++RecordingListener::of(l)->finalizeInBatchCalls;
+      return 0;
+    };
+  }
+  ZOVA_WriterHistory_Sample *batch() {
+    ZOVA_WriterHistory_Sample *b = nullptr;
+    const QEXNtpTime t = clock.now;
+    EXPECT_EQ(0, plugin->get_batch_in_progress(plugin, &b, wh, 1, &session, nullptr, nullptr, wh->_inCoherentSet, &t,
+                                               nullptr));
+    return b != nullptr ? b : wh->_sessionManager->_sessions[0].batchInProgress;
+  }
+  int32_t group(uint32_t key, int32_t samples, int32_t kind = DATA) {
+    batch();
+    ZOVA_WriterHistory_BatchSampleGroup g{};
+    g.kind = kind;
+    g.sampleCount = samples;
+    g.instanceKeyHash = keyHash(key);
+    g.sessionIdCount = 1;
+    g.sessionIds = &session;
+    g.groupSampleInfo = positions;
+    const QEXNtpTime t = clock.now;
+    return plugin->add_batch_sample_group(plugin, &g, wh, &t, nullptr);
+  }
+  int32_t flush(int32_t *count) {
+    ZOVA_WriterHistory_Sample *out[2] = {};
+    int32_t ids[2] = {};
+    const int32_t r = plugin->flush_batch(plugin, count, out, ids, nullptr, nullptr, wh, 1, &session);
+    for (int32_t i = 0; i < *count; ++i) lent.push_back(out[i]);
+    return r;
+  }
+};
+
+TEST(MemoryHistoryBatch, GroupsFlushAndSessionLimit) {
+  BatchDriver d;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.group(1, 1));
+  ASSERT_EQ(0, d.group(2, 1));
+  d.checkInvariants("two groups in the batch");
+  // The batch's entry array is full: a further group is refused before anything changes.
+  const REDASequenceNumber next = d.wh->_nextVirtualSn;
+  EXPECT_EQ(ZOVA_WRITERHISTORY_RETCODE_BATCH_FULL, d.group(3, 1));
+  EXPECT_EQ(val(next), val(d.wh->_nextVirtualSn));
+  d.checkInvariants("batch full");
+  int32_t count = -1;
+  ASSERT_EQ(0, d.flush(&count));
+  ASSERT_EQ(1, count);
+  EXPECT_EQ(1, d.listener.closeBatchCalls);
+  EXPECT_EQ(2, d.lent[0]->batchSampleCount);
+  EXPECT_EQ(2, d.wh->_sampleCount);
+  d.returnAll();
+  ASSERT_EQ(0, d.group(3, 1));
+  ASSERT_EQ(0, d.flush(&count));
+  d.returnAll();
+  d.checkInvariants("two batches stored");
+  // A third batch: the session is full of unacknowledged batches.
+  EXPECT_EQ(3, d.group(4, 1));
+  d.checkInvariants("session full");
+  // Once the older batch is acknowledged it gives way.
+  ASSERT_EQ(0, d.ackUpTo(0, 2));
+  ASSERT_EQ(0, d.group(4, 1));
+  EXPECT_EQ(1, REDASkiplist_getNodeCount(&d.wh->_sessionManager->_sessions[0].sampleList));
+  ASSERT_EQ(0, d.flush(&count));
+  EXPECT_EQ(1, count);
+  d.returnAll();
+  d.checkInvariants("after the flush");
+  // Empty batches are given back without being handed out.
+  d.batch();
+  ASSERT_EQ(0, d.flush(&count));
+  EXPECT_EQ(0, count);
+}
+
+TEST(MemoryHistoryBatch, KeepLastGroupLargerThanDepth) {
+  BatchDriver d;
+  d.property.historyKind = 0;
+  d.property.historyDepth = 2;
+  d.property.maxSamplesPerBatch = 8;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.group(1, 5));
+  EXPECT_EQ(2, d.wh->_sampleCount) << "the group keeps its 2 newest samples";
+  EXPECT_EQ(1, d.listener.finalizeInBatchCalls);
+  d.checkInvariants("group trimmed to the depth");
+}
+
+TEST(MemoryHistoryCoherentSets, MarkerAndEmptySet) {
+  MemoryHistoryDriver d;
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.plugin->begin_coherent_changes(d.plugin, d.wh));
+  EXPECT_EQ(1, d.plugin->begin_coherent_changes(d.plugin, d.wh)) << "sets do not nest";
+  std::vector<ZOVA_WriterHistory_Sample *> made;
+  ASSERT_EQ(0, d.add(DATA, 1, false, nullptr, 1, nullptr, &made));
+  EXPECT_EQ(1, val(made[0]->setFirstSn));
+  made.clear();
+  ASSERT_EQ(0, d.add(ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 0, false, nullptr, 1, nullptr, &made));
+  ASSERT_EQ(1u, made.size());
+  EXPECT_EQ(ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, made[0]->kind);
+  d.checkInvariants("set closed");
+  // An empty set closes with 10 and the next one begins.
+  ASSERT_EQ(0, d.plugin->begin_coherent_changes(d.plugin, d.wh));
+  EXPECT_EQ(10, d.add(ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 0));
+  ASSERT_EQ(0, d.plugin->begin_coherent_changes(d.plugin, d.wh));
+  ASSERT_EQ(0, d.add(DATA, 1));
+  // The marker is reused: the old one goes when the new one is stored.
+  ASSERT_EQ(0, d.add(ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 0));
+  d.checkInvariants("marker reused");
+  int32_t markers = 0;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&d.wh->_entryList); n != nullptr; n = n->next) {
+    markers += WriterHistoryMemoryEntry_fromNode(n)->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE;
+  }
+  EXPECT_EQ(1, markers);
+  ASSERT_EQ(0, d.ackUpTo(0, 100));
+  d.checkInvariants("acknowledged");
+}
+
+}  // namespace
