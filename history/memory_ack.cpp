@@ -3,15 +3,6 @@
 
 namespace {
 
-bool validIds(WriterHistoryMemory *wh, int32_t count, const int32_t *ids) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (ids[i] < -1 || ids[i] >= static_cast<int32_t>(wh->_sessionManager->numberOfSessions)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int32_t countAcked(WriterHistoryMemoryEntry *entry, bool acked) {
   int32_t n = 0;
   for (REDAInlineListNode *v = REDAInlineList_getFirst(&entry->sampleInfoList); v != nullptr; v = v->next) {
@@ -216,9 +207,13 @@ void WriterHistoryMemoryPlugin_markSessionSampleAcked(WriterHistoryMemory *wh, Z
   if (!session->keepDurationMode) {
     sample->isReclaimable = 1;
   }
-  if (!sample->isReclaimable) {
-    return;
+  if (sample->isReclaimable) {
+    WriterHistoryMemoryPlugin_releaseAckedSample(wh, sample);
   }
+}
+
+void WriterHistoryMemoryPlugin_releaseAckedSample(WriterHistoryMemory *wh, ZOVA_WriterHistory_Sample *sample) {
+  WriterHistorySession *session = &wh->_sessionManager->_sessions[sample->sessionId];
   if (sample->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !sample->isRemoved) {
     --session->nonReclaimableCount;
   }
@@ -399,17 +394,7 @@ int32_t WriterHistoryMemoryPlugin_makeReclaimable(ZOVA_WriterHistory_Plugin *sel
   if (!s->isReclaimable && s->isAcked) {
     // Acknowledged, held only by its keep duration: it becomes reclaimable now.
     s->isReclaimable = 1;
-    WriterHistorySession *session = &wh->_sessionManager->_sessions[s->sessionId];
-    if (s->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !s->isRemoved) {
-      --session->nonReclaimableCount;
-    }
-    for (int32_t i = 0; i < s->numberOfVirtualSamples; ++i) {
-      WriterHistoryMemoryEntry *e = s->entries[i];
-      if (e != nullptr && e->protocolUnackedSessionCount > 0 && --e->protocolUnackedSessionCount == 0 &&
-          e->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !e->isRemoved) {
-        WriterHistoryMemoryPlugin_decreaseNonReclaimableCount(wh, e, -1);
-      }
-    }
+    WriterHistoryMemoryPlugin_releaseAckedSample(wh, s);
   } else {
     s->isReclaimable = 1;
     if (!s->isAcked) {
@@ -436,7 +421,7 @@ int32_t WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHisto
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     count_out[i] = sessionId_in[i] == -1 ? wh->_nonReclaimableSampleCount
                                          : wh->_sessionManager->_sessions[sessionId_in[i]].nonReclaimableCount;
@@ -455,7 +440,7 @@ int32_t WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount(ZOVA_Write
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     if (sessionId_in[i] == -1) {
       return 11;

@@ -21,17 +21,74 @@ bool anyNonZero(const unsigned char (&octets)[16]) {
   return false;
 }
 
-// Session ids are valid for an array operation: -1 or a session.
-bool validIds(WriterHistoryMemory *wh, int32_t count, const int32_t *ids) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (ids[i] < -1 || ids[i] >= static_cast<int32_t>(wh->_sessionManager->numberOfSessions)) {
-      return false;
-    }
-  }
-  return true;
+}  // namespace
+
+void WriterHistoryMemoryEntry_initialize(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                         ZOVA_WriterHistory_SampleKind kind) {
+  std::memset(static_cast<void *>(entry), 0, sizeof(*entry));
+  REDAInlineListNode_init(&entry->entryNode.node);
+  entry->entryNode.owner = entry;
+  REDAInlineListNode_init(&entry->instanceNode.node);
+  entry->instanceNode.owner = entry;
+  REDAInlineListNode_init(&entry->notAliveNode.node);
+  entry->notAliveNode.owner = entry;
+  entry->kind = kind;
+  REDAInlineList_init(&entry->sampleInfoList);
+  WriterHistoryMemoryEntry_initializeSessionSampleInfoList(wh, entry);
 }
 
-}  // namespace
+void WriterHistoryMemoryVirtualSample_initialize(WriterHistoryMemoryVirtualSample *vs, WriterHistoryMemoryEntry *entry,
+                                                 const REDASequenceNumber &virtualSn, const QEXNtpTime &timestamp) {
+  std::memset(static_cast<void *>(vs), 0, sizeof(*vs));
+  REDAInlineListNode_init(&vs->node);
+  REDAInlineList_init(&vs->identityNodes);
+  vs->isAppAcked = 1;
+  vs->isDurAcked = 1;
+  vs->timestamp = timestamp;
+  vs->virtualSn = virtualSn;
+  vs->entry = entry;
+}
+
+int32_t WriterHistoryMemoryPlugin_addInstanceForWrite(ZOVA_WriterHistory_Plugin *self,
+                                                      WriterHistoryMemoryInstanceEntry **instance,
+                                                      WriterHistoryMemory *wh, const MIGRtpsKeyHash *key,
+                                                      const void *userData, const REDABuffer *serializedKeys,
+                                                      const QEXNtpTime *now, const char *method) {
+  const int32_t r = WriterHistoryMemoryPlugin_addInstance(self, instance, wh, key, userData, serializedKeys, now);
+  if (r == 5) {
+    WHM_WARN(method, &WriterHistoryLog_OUT_OF_RESOURCES);
+    return 5;
+  }
+  if (r == 3) {
+    WHM_WARN(method, &WriterHistoryLog_HISTORY_FULL);
+    return 3;
+  }
+  if (r != 0) {
+    WHM_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "add instance");
+    return 2;
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_dropFailureResult(int32_t dropResult, const char *method) {
+  if (dropResult == 0 || dropResult == 1 || dropResult == 2) {
+    WHM_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "drop entry");
+    return 2;
+  }
+  if (dropResult == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
+    WHM_WARN(method, &WriterHistoryLog_RESOURCE_CONTENTION);
+    return 4;
+  }
+  return dropResult;
+}
+
+void WriterHistoryMemoryPlugin_endLoans(int32_t count, ZOVA_WriterHistory_Sample **samples) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (samples[i]->loanCount > 0) {
+      --samples[i]->loanCount;
+    }
+  }
+}
 
 int32_t WriterHistoryMemoryPlugin_getLiveSessionCount(ZOVA_WriterHistory_Plugin * /*self*/, WriterHistoryMemory *wh) {
   const int32_t n = static_cast<int32_t>(wh->_sessionManager->numberOfSessions);
@@ -236,11 +293,9 @@ namespace {
 
 // Gives back the loans of the samples an add made and puts the sessions' own numbering back.
 void undoSessionSamples(WriterHistoryMemory *wh, int32_t count, ZOVA_WriterHistory_Sample **samples) {
+  WriterHistoryMemoryPlugin_endLoans(count, samples);
   for (int32_t i = 0; i < count; ++i) {
     ZOVA_WriterHistory_Sample *s = samples[i];
-    if (s->loanCount > 0) {
-      --s->loanCount;
-    }
     WriterHistorySession *session = &wh->_sessionManager->_sessions[s->sessionId];
     if (session->nextSnPtr == &session->nextSn && REDASequenceNumber_compare(s->sn, session->nextSn) < 0) {
       session->nextSn = s->sn;
@@ -286,14 +341,7 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
     WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "entry");
     return WRITERHISTORY_MEMORY_FAILURE;
   }
-  std::memset(static_cast<void *>(entry), 0, sizeof(*entry));
-  REDAInlineListNode_init(&entry->entryNode.node);
-  entry->entryNode.owner = entry;
-  REDAInlineListNode_init(&entry->instanceNode.node);
-  entry->instanceNode.owner = entry;
-  REDAInlineListNode_init(&entry->notAliveNode.node);
-  entry->notAliveNode.owner = entry;
-  entry->kind = kind;
+  WriterHistoryMemoryEntry_initialize(wh, entry, kind);
   if (originalWriterInfo != nullptr && MIGRtpsGuid_compare(&originalWriterInfo->writerGuid, &wh->_virtualGuid) == 0) {
     entry->virtualSn = originalWriterInfo->sn;
     wh->_nextVirtualSn = originalWriterInfo->sn;
@@ -304,8 +352,6 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
   entry->numberOfSamples = 1;
   entry->protocolUnackedSessionCount = sessionIdCount;
   entry->timestamp = *now;
-  REDAInlineList_init(&entry->sampleInfoList);
-  WriterHistoryMemoryEntry_initializeSessionSampleInfoList(wh, entry);
   WriterHistoryMemoryVirtualSample *vs =
       static_cast<WriterHistoryMemoryVirtualSample *>(REDAFastBufferPool_getBuffer(wh->virtualSampleInfoPool));
   if (vs == nullptr) {
@@ -313,14 +359,7 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
     REDAFastBufferPool_returnBuffer(wh->entryPool, entry);
     return WRITERHISTORY_MEMORY_FAILURE;
   }
-  std::memset(static_cast<void *>(vs), 0, sizeof(*vs));
-  REDAInlineListNode_init(&vs->node);
-  REDAInlineList_init(&vs->identityNodes);
-  vs->isAppAcked = 1;
-  vs->isDurAcked = 1;
-  vs->timestamp = *now;
-  vs->virtualSn = entry->virtualSn;
-  vs->entry = entry;
+  WriterHistoryMemoryVirtualSample_initialize(vs, entry, entry->virtualSn, *now);
   REDAInlineList_addNodeToBackEA(&entry->sampleInfoList, &vs->node);
   int32_t r = WriterHistoryMemoryPlugin_addEntryToSessions(self, sampleCount, samples, wh, sessionIdCount, sessionIds, entry, serializationOption,
                                  userData, cookie, instance, timestamp, now, readerGuid, originalWriterInfo,
@@ -414,6 +453,23 @@ int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self,
       REDAInlineList_removeNodeEA(instance->replaceInstanceNode.node.inlineList, &instance->replaceInstanceNode.node);
     }
   }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_storeEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                             WriterHistoryMemoryEntry *entry, WriterHistoryMemoryInstanceEntry *instance,
+                                             const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+                                             const char *method) {
+  const int32_t r = WriterHistoryMemoryPlugin_addSampleToWH(self, wh, entry, instance, originalWriterInfo);
+  if (r == WRITERHISTORY_MEMORY_NO_FREE_ENTRY) {
+    WHM_WARN(method, &WriterHistoryLog_HISTORY_FULL);
+    return 13;
+  }
+  if (r != 0) {
+    WHM_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "add sample");
+    return 2;
+  }
+  WriterHistoryMemoryPlugin_increaseNonReclaimableCount(wh, entry, instance, entry->numberOfSamples);
   return 0;
 }
 
@@ -527,19 +583,10 @@ int32_t WriterHistoryMemoryPlugin_addSample(
       return 6;
     }
     WHM_PRECONDITION_NO_TEXT(METHOD_NAME, userData_in == nullptr, return 1);
-    const int32_t r = WriterHistoryMemoryPlugin_addInstance(self, &instance, wh, instanceKeyHash_in, userData_in, nullptr,
-                                                            &now);
-    if (r == 5) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_OUT_OF_RESOURCES);
-      return 5;
-    }
-    if (r == 3) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-      return 3;
-    }
+    const int32_t r = WriterHistoryMemoryPlugin_addInstanceForWrite(self, &instance, wh, instanceKeyHash_in, userData_in,
+                                                                    nullptr, &now, METHOD_NAME);
     if (r != 0) {
-      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "add instance");
-      return 2;
+      return r;
     }
     created = true;
   }
@@ -662,17 +709,11 @@ int32_t WriterHistoryMemoryPlugin_addSample(
         WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
         result = 3;
       }
-    } else if (d == 1 || d == 2) {
-      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "drop entry");
-      result = 2;
-    } else if (d == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_RESOURCE_CONTENTION);
-      result = 4;
+    } else if (d == 0) {
+      WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
+      result = 3;
     } else {
-      result = d == 0 ? 3 : d;
-      if (d == 0) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-      }
+      result = WriterHistoryMemoryPlugin_dropFailureResult(d, METHOD_NAME);
     }
   }
   if (result != 0) {
@@ -682,36 +723,13 @@ int32_t WriterHistoryMemoryPlugin_addSample(
     }
     goto fail;
   }
-  // Store it.
-  {
-    const int32_t r = WriterHistoryMemoryPlugin_addSampleToWH(self, wh, entry, instance, originalWriterInfo_in);
-    if (r != 0) {
-      if (r == WRITERHISTORY_MEMORY_NO_FREE_ENTRY) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-        result = 13;
-      } else {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "add sample");
-        result = 2;
-      }
-      goto fail;
-    }
-    stored = true;
-    // Counted as soon as it is stored, so that taking it out again (below, on a failure) gives
-    // back exactly what was counted.
-    WriterHistoryMemoryPlugin_increaseNonReclaimableCount(wh, entry, instance, entry->numberOfSamples);
+  if ((result = WriterHistoryMemoryPlugin_storeEntry(self, wh, entry, instance, originalWriterInfo_in, METHOD_NAME)) !=
+      0) {
+    goto fail;
   }
-  if (REDAInlineListNode *first = REDAInlineList_getFirst(&wh->_entryList)) {
-    WriterHistoryMemoryEntry *oldest = WriterHistoryMemoryEntry_fromNode(first);
-    if (oldest->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !oldest->isRemoved &&
-        oldest->protocolUnackedSessionCount == 0 && oldest->appAckUnackedCount == 0 &&
-        oldest->durAckUnackedCount == 0 && !WriterHistoryMemoryEntry_isLoaned(oldest)) {
-      int32_t returned = 0;
-      if (wh->_removeEntryFcn(self, &returned, wh, oldest, 0, 1) != 0) {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "remove virtual sample");
-        result = 2;
-        goto fail;
-      }
-    }
+  stored = true;
+  if ((result = WriterHistoryMemoryPlugin_removeLeadingMarker(self, wh, METHOD_NAME)) != 0) {
+    goto fail;
   }
   if ((firstAvailableSn_out != nullptr || firstAvailableVirtualSn_out != nullptr) && *sampleCount_out > 0) {
     if (WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(self, firstAvailableSn_out, firstAvailableVirtualSn_out,
@@ -827,7 +845,7 @@ int32_t WriterHistoryMemoryPlugin_getNextSn(ZOVA_WriterHistory_Plugin *self, RED
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     sn_out[i] = sessionId_in[i] == -1 ? wh->_nextVirtualSn : *wh->_sessionManager->_sessions[sessionId_in[i]].nextSnPtr;
   }

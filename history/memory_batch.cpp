@@ -196,19 +196,10 @@ int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Pl
     WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "entry");
     return WRITERHISTORY_MEMORY_FAILURE;
   }
-  std::memset(static_cast<void *>(e), 0, sizeof(*e));
-  REDAInlineListNode_init(&e->entryNode.node);
-  e->entryNode.owner = e;
-  REDAInlineListNode_init(&e->instanceNode.node);
-  e->instanceNode.owner = e;
-  REDAInlineListNode_init(&e->notAliveNode.node);
-  e->notAliveNode.owner = e;
-  e->kind = kind;
+  WriterHistoryMemoryEntry_initialize(wh, e, kind);
   e->numberOfSamples = n;
   e->protocolUnackedSessionCount = sessionIdCount;
   e->timestamp = *timestamp;
-  REDAInlineList_init(&e->sampleInfoList);
-  WriterHistoryMemoryEntry_initializeSessionSampleInfoList(wh, e);
   for (int32_t i = 0; i < n; ++i) {
     REDASequenceNumber vsn;
     if (owi != nullptr && MIGRtpsGuid_compare(&owi[i].writerGuid, &wh->_virtualGuid) == 0) {
@@ -232,21 +223,14 @@ int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Pl
       REDAFastBufferPool_returnBuffer(wh->entryPool, e);
       return WRITERHISTORY_MEMORY_FAILURE;
     }
-    std::memset(static_cast<void *>(vs), 0, sizeof(*vs));
-    REDAInlineListNode_init(&vs->node);
-    REDAInlineList_init(&vs->identityNodes);
-    vs->timestamp = timestamps != nullptr ? timestamps[i] : *timestamp;
-    vs->virtualSn = vsn;
+    WriterHistoryMemoryVirtualSample_initialize(vs, e, vsn, timestamps != nullptr ? timestamps[i] : *timestamp);
     if (owi != nullptr) {
       vs->originalWriter = owi[i];
     } else {
       vs->originalWriter.writerGuid = wh->_virtualGuid;
       vs->originalWriter.sn = vsn;
     }
-    vs->isAppAcked = 1;
-    vs->isDurAcked = 1;
     vs->batchIndex = i;
-    vs->entry = e;
     REDAInlineList_addNodeToBackEA(&e->sampleInfoList, &vs->node);
   }
   if (REDAInlineListNode *first = REDAInlineList_getFirst(&e->sampleInfoList)) {
@@ -394,15 +378,8 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
   marker->nonReclaimableCounted = 0;
   marker->instance = nullptr;
   WriterHistoryMemoryVirtualSample *vs = &wh->_endCoherencyVirtualSample;
-  std::memset(static_cast<void *>(vs), 0, sizeof(*vs));
-  REDAInlineListNode_init(&vs->node);
-  REDAInlineList_init(&vs->identityNodes);
-  vs->timestamp = *timestamp;
-  vs->entry = marker;
-  vs->isAppAcked = 1;
-  vs->isDurAcked = 1;
+  WriterHistoryMemoryVirtualSample_initialize(vs, marker, marker->virtualSn, *timestamp);
   vs->originalWriter.writerGuid = wh->_virtualGuid;
-  vs->virtualSn = marker->virtualSn;
   vs->originalWriter.sn = marker->virtualSn;
   REDAInlineList_addNodeToBackEA(&marker->sampleInfoList, &vs->node);
   REDASequenceNumber_plusplus(&wh->_nextVirtualSn);
@@ -428,9 +405,7 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
         self, sampleCount, sample, wh, live, wh->_sessionIds, marker, nullptr, nullptr, nullptr, nullptr, timestamp, now,
         nullptr, nullptr, nullptr, filterStatus, sampleValue, nullptr, &kNoWriteParams);
     if (r != 0) {
-      for (int32_t i = 0; i < *sampleCount; ++i) {
-        if (sample[i]->loanCount > 0) --sample[i]->loanCount;
-      }
+      WriterHistoryMemoryPlugin_endLoans(*sampleCount, sample);
       WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, marker);
       WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, marker);
       *sampleCount = 0;
@@ -445,9 +420,7 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
   if (WriterHistoryMemoryPlugin_addSampleToWH(self, wh, marker, nullptr, nullptr) != 0) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ADD_FAILURE_s, "sample");
     reopen();
-    for (int32_t i = 0; i < *sampleCount; ++i) {
-      if (sample[i]->loanCount > 0) --sample[i]->loanCount;
-    }
+    WriterHistoryMemoryPlugin_endLoans(*sampleCount, sample);
     WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, marker);
     *sampleCount = 0;
     return 2;
@@ -455,9 +428,7 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
   if ((firstAvailableSn != nullptr || firstAvailableVirtualSn != nullptr) && *sampleCount > 0 &&
       WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(self, firstAvailableSn, firstAvailableVirtualSn, wh,
                                                                *sampleCount, sample) != 0) {
-    for (int32_t i = 0; i < *sampleCount; ++i) {
-      if (sample[i]->loanCount > 0) --sample[i]->loanCount;
-    }
+    WriterHistoryMemoryPlugin_endLoans(*sampleCount, sample);
     *sampleCount = 0;
     int32_t returned = 0;
     wh->_removeEntryFcn(self, &returned, wh, marker, 0, 1);
@@ -526,15 +497,7 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
     int32_t space = 0;
     const int32_t d = WriterHistoryMemoryPlugin_dropBatch(self, &space, wh, &now, g->sessionIds[i]);
     if (!space) {
-      if (d == 1 || d == 2 || d == 0) {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "drop entry");
-        result = 2;
-      } else if (d == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_RESOURCE_CONTENTION);
-        result = 4;
-      } else {
-        result = d;
-      }
+      result = WriterHistoryMemoryPlugin_dropFailureResult(d, METHOD_NAME);
     }
   }
   if (result != 0) goto end;
@@ -546,21 +509,11 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
     }
   }
   if (instance == nullptr) {
-    const int32_t r = WriterHistoryMemoryPlugin_addInstance(self, &instance, wh, &g->instanceKeyHash, nullptr,
-                                                            g->serializedKey != nullptr ? g->serializedKey
-                                                                                        : &g->inlineSerializedKey,
-                                                            &now);
-    if (r == 5) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_OUT_OF_RESOURCES);
-      return 5;
-    }
-    if (r == 3) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-      return 3;
-    }
+    const int32_t r = WriterHistoryMemoryPlugin_addInstanceForWrite(
+        self, &instance, wh, &g->instanceKeyHash, nullptr,
+        g->serializedKey != nullptr ? g->serializedKey : &g->inlineSerializedKey, &now, METHOD_NAME);
     if (r != 0) {
-      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "add instance");
-      return 2;
+      return r;
     }
     created = true;
   }
@@ -617,51 +570,23 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
         WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "get entry");
         result = 2;
       }
-    } else if (d == 1 || d == 2) {
-      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "drop entry");
-      result = 2;
-    } else if (d == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_RESOURCE_CONTENTION);
-      result = 4;
     } else {
-      result = d == 0 ? 3 : d;
+      result = d == 0 ? 3 : WriterHistoryMemoryPlugin_dropFailureResult(d, METHOD_NAME);
     }
   } else if (result != 0) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "get entry");
     result = 2;
   }
   if (result != 0) goto end;
-  {
-    const int32_t r = WriterHistoryMemoryPlugin_addSampleToWH(self, wh, entry, instance, nullptr);
-    if (r != 0) {
-      if (r == WRITERHISTORY_MEMORY_NO_FREE_ENTRY) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-        result = 13;
-      } else {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "add sample");
-        result = 2;
-      }
-      goto end;
-    }
-    stored = true;
-    // Counted when stored, so that the undo below gives back exactly this.
-    WriterHistoryMemoryPlugin_increaseNonReclaimableCount(wh, entry, instance, entry->numberOfSamples);
+  if ((result = WriterHistoryMemoryPlugin_storeEntry(self, wh, entry, instance, nullptr, METHOD_NAME)) != 0) {
+    goto end;
   }
+  stored = true;
   if (g->originalWriterInfos != nullptr && g->sampleCount < n0) {
     advanceSn(&wh->_nextVirtualSn, n0 - g->sampleCount);
   }
-  if (REDAInlineListNode *first = REDAInlineList_getFirst(&wh->_entryList)) {
-    WriterHistoryMemoryEntry *oldest = WriterHistoryMemoryEntry_fromNode(first);
-    if (oldest->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !oldest->isRemoved &&
-        oldest->protocolUnackedSessionCount == 0 && oldest->appAckUnackedCount == 0 &&
-        oldest->durAckUnackedCount == 0 && !WriterHistoryMemoryEntry_isLoaned(oldest)) {
-      int32_t returned = 0;
-      if (wh->_removeEntryFcn(self, &returned, wh, oldest, 1, 1) != 0) {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "remove virtual sample");
-        result = 2;
-        goto end;
-      }
-    }
+  if ((result = WriterHistoryMemoryPlugin_removeLeadingMarker(self, wh, METHOD_NAME)) != 0) {
+    goto end;
   }
   if (WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(self, wh, g->sessionIdCount, g->sessionIds, entry,
                                                                    g->groupSampleInfo) != 0) {
@@ -725,15 +650,7 @@ int32_t WriterHistoryMemoryPlugin_flushBatch(ZOVA_WriterHistory_Plugin *self, in
     int32_t space = 0;
     const int32_t d = WriterHistoryMemoryPlugin_dropBatch(self, &space, wh, &now, sessionId_in[i]);
     if (!space) {
-      if (d == 1 || d == 2 || d == 0) {
-        WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "drop entry");
-        result = 2;
-      } else if (d == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_RESOURCE_CONTENTION);
-        result = 4;
-      } else {
-        result = d;
-      }
+      result = WriterHistoryMemoryPlugin_dropFailureResult(d, METHOD_NAME);
     }
   }
   for (int32_t i = 0; i < sessionCount_in && result == 0; ++i) {
@@ -771,8 +688,8 @@ int32_t WriterHistoryMemoryPlugin_flushBatch(ZOVA_WriterHistory_Plugin *self, in
     }
   }
   if (result != 0) {
+    WriterHistoryMemoryPlugin_endLoans(*sampleCount_out, sample_out);
     for (int32_t i = 0; i < *sampleCount_out; ++i) {
-      if (sample_out[i]->loanCount > 0) --sample_out[i]->loanCount;
       sample_out[i] = nullptr;
     }
     *sampleCount_out = 0;

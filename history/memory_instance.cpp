@@ -465,18 +465,10 @@ int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *se
     return r;
   }
   if (instance == nullptr) {
-    r = WriterHistoryMemoryPlugin_addInstance(self, &instance, wh, instanceKeyHash_in, userData, nullptr, &now);
-    if (r == 5) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_OUT_OF_RESOURCES);
-      return 5;
-    }
-    if (r == 3) {
-      WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-      return 3;
-    }
+    r = WriterHistoryMemoryPlugin_addInstanceForWrite(self, &instance, wh, instanceKeyHash_in, userData, nullptr, &now,
+                                                      METHOD_NAME);
     if (r != 0) {
-      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "add instance");
-      return 2;
+      return r;
     }
     if (wh->_listener.evaluate_sample != nullptr) {
       const int32_t live = WriterHistoryMemoryPlugin_getLiveSessionCount(self, wh);

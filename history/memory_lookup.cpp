@@ -1,19 +1,9 @@
 // Lookup, iteration and loans of the in-memory history, with lifespan and keep duration.
 #include "history/memory_plugin.h"
 
-namespace {
-
-bool validIds(WriterHistoryMemory *wh, int32_t count, const int32_t *ids) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (ids[i] < -1 || ids[i] >= static_cast<int32_t>(wh->_sessionManager->numberOfSessions)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Head cleanup: a stored, fully acknowledged end-of-set marker at the front goes.
-int32_t removeLeadingMarker(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh, const char *method) {
+int32_t WriterHistoryMemoryPlugin_removeLeadingMarker(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                      const char *method) {
   REDAInlineListNode *first = REDAInlineList_getFirst(&wh->_entryList);
   if (first == nullptr) {
     return 0;
@@ -29,8 +19,6 @@ int32_t removeLeadingMarker(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory
   }
   return 0;
 }
-
-}  // namespace
 
 int32_t WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(ZOVA_WriterHistory_Plugin *self,
                                                                  REDASequenceNumber *firstAvailableSn,
@@ -88,7 +76,7 @@ int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZO
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "prune expired samples");
     return 2;
   }
-  if (removeLeadingMarker(self, wh, METHOD_NAME) != 0) {
+  if (WriterHistoryMemoryPlugin_removeLeadingMarker(self, wh, METHOD_NAME) != 0) {
     return 2;
   }
   ZOVA_WriterHistory_Sample *s = nullptr;
@@ -262,7 +250,7 @@ int32_t WriterHistoryMemoryPlugin_getFirstAvailableSn(ZOVA_WriterHistory_Plugin 
                        self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     if (sessionId_in[i] == -1) {
       REDAInlineListNode *first = REDAInlineList_getFirst(&wh->_entryList);
@@ -286,7 +274,7 @@ int32_t WriterHistoryMemoryPlugin_getLastAvailableSn(ZOVA_WriterHistory_Plugin *
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     sn_out[i] = sessionId_in[i] == -1 ? wh->_nextVirtualSn : *wh->_sessionManager->_sessions[sessionId_in[i]].nextSnPtr;
     REDASequenceNumber_minusminus(&sn_out[i]);
@@ -304,7 +292,7 @@ int32_t WriterHistoryMemoryPlugin_getFirstNonReclaimableSn(ZOVA_WriterHistory_Pl
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     QEXNtpTime ignored{};
     QEXNtpTime *time = keepDuration_out != nullptr ? &keepDuration_out[i] : &ignored;
@@ -514,16 +502,7 @@ int32_t WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
           }
         }
         if (s->isAcked) {
-          if (s->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
-            --session->nonReclaimableCount;
-          }
-          for (int32_t k = 0; k < s->numberOfVirtualSamples; ++k) {
-            WriterHistoryMemoryEntry *e = s->entries[k];
-            if (e != nullptr && e->protocolUnackedSessionCount > 0 && --e->protocolUnackedSessionCount == 0 &&
-                e->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !e->isRemoved) {
-              WriterHistoryMemoryPlugin_decreaseNonReclaimableCount(wh, e, -1);
-            }
-          }
+          WriterHistoryMemoryPlugin_releaseAckedSample(wh, s);
         }
       }
       if (s->isAcked) {
@@ -620,7 +599,7 @@ int32_t WriterHistoryMemoryPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_P
                        sessionCount_in == 0 || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !validIds(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
   const QEXNtpTime infinite = WRITERHISTORY_TIME_INFINITE;
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     const int32_t id = sessionId_in[i];

@@ -373,5 +373,42 @@ inline bool WriterHistoryMemory_isNotAlive(ZOVA_WriterHistory_SampleKind kind) {
   return kind == ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE || kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE ||
          kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE;
 }
+// Every id is -1 (the virtual space) or a session of the history.
+inline bool WriterHistoryMemory_areSessionIdsValid(WriterHistoryMemory *wh, int32_t count, const int32_t *ids) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (ids[i] < -1 || ids[i] >= static_cast<int32_t>(wh->_sessionManager->numberOfSessions)) {
+      return false;
+    }
+  }
+  return true;
+}
+// A new entry: zeroed, its nodes and lists empty, owned by itself.
+void WriterHistoryMemoryEntry_initialize(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                         ZOVA_WriterHistory_SampleKind kind);
+// A new virtual sample of an entry, acknowledged in every sense until the acknowledgement state is set.
+void WriterHistoryMemoryVirtualSample_initialize(WriterHistoryMemoryVirtualSample *vs, WriterHistoryMemoryEntry *entry,
+                                                 const REDASequenceNumber &virtualSn, const QEXNtpTime &timestamp);
+// Creates the instance of a write (sample, registration or batch group) and turns the result into
+// the plug-in result, logging it as the writes do.
+int32_t WriterHistoryMemoryPlugin_addInstanceForWrite(ZOVA_WriterHistory_Plugin *self,
+                                                      WriterHistoryMemoryInstanceEntry **instance,
+                                                      WriterHistoryMemory *wh, const MIGRtpsKeyHash *key,
+                                                      const void *userData, const REDABuffer *serializedKeys,
+                                                      const QEXNtpTime *now, const char *method);
+// Stores a new entry and counts its samples non-reclaimable at once (so an undo takes back
+// exactly that); 0, 13 (the instance is full) or 2.
+int32_t WriterHistoryMemoryPlugin_storeEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                             WriterHistoryMemoryEntry *entry, WriterHistoryMemoryInstanceEntry *instance,
+                                             const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+                                             const char *method);
+// Removes the end-of-set marker when it is the oldest entry, stored, fully acknowledged and not lent.
+int32_t WriterHistoryMemoryPlugin_removeLeadingMarker(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                      const char *method);
+// The plug-in result of a drop that made no room (dropSamples, dropBatch).
+int32_t WriterHistoryMemoryPlugin_dropFailureResult(int32_t dropResult, const char *method);
+// Ends the loans an operation handed out before it failed.
+void WriterHistoryMemoryPlugin_endLoans(int32_t count, ZOVA_WriterHistory_Sample **samples);
+// An acknowledged session sample becomes reclaimable: its session and its entries count it.
+void WriterHistoryMemoryPlugin_releaseAckedSample(WriterHistoryMemory *wh, ZOVA_WriterHistory_Sample *sample);
 // The current time: the given one, else the history's clock.
 QEXNtpTime WriterHistoryMemory_now(WriterHistoryMemory *wh, const QEXNtpTime *now_in);

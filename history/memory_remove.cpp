@@ -342,6 +342,38 @@ int32_t loaned(DropWalk &w) {
   return WRITERHISTORY_MEMORY_LOANED_ENTRY;
 }
 
+// The end of a keep-all walk: short with lent or unacknowledged samples left.
+int32_t keepAllEnd(DropWalk &w, int32_t *spaceAvailable) {
+  if (!w.enough() && w.wh->_sampleCount != w.wh->_nonReclaimableSampleCount) {
+    return loaned(w);
+  }
+  return finish(w, spaceAvailable);
+}
+
+// The last resort of keep last: with acknowledgement on loan return nothing unacknowledged goes;
+// otherwise, when the writer allows it, unacknowledged samples are replaced.
+template <typename ReplaceWalk>
+int32_t keepLastEnd(DropWalk &w, int32_t *spaceAvailable, ReplaceWalk replaceWalk) {
+  const ZOVA_WriterHistory_Property &p = w.wh->_property;
+  if (!w.enough()) {
+    if (p.ackOnLoanReturn) {
+      if (w.wh->_sampleCount == w.wh->_nonReclaimableSampleCount) {
+        WHM_WARN(w.method, &WriterHistoryLog_HISTORY_FULL);
+        return 3;
+      }
+      return loaned(w);
+    }
+    if (p.replaceUnackedSamples) {
+      const int32_t r = replaceWalk();
+      if (r != 0) return r;
+      if (!w.enough()) {
+        return loaned(w);
+      }
+    }
+  }
+  return finish(w, spaceAvailable);
+}
+
 }  // namespace
 
 int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
@@ -372,10 +404,7 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
       });
       if (r != 0) return r;
     }
-    if (!w.enough() && wh->_sampleCount != wh->_nonReclaimableSampleCount) {
-      return loaned(w);
-    }
-    return finish(w, spaceAvailable);
+    return keepAllEnd(w, spaceAvailable);
   }
   // Keep last.
   if (wh->_depthFitsInMaxSamples) {
@@ -438,23 +467,7 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
     }
     return finish(w, spaceAvailable);
   }
-  if (!w.enough()) {
-    if (p.ackOnLoanReturn) {
-      if (wh->_sampleCount == wh->_nonReclaimableSampleCount) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-        return 3;
-      }
-      return loaned(w);
-    }
-    if (p.replaceUnackedSamples) {
-      r = replaceAnyWalk(w, instanceEntry);
-      if (r != 0) return r;
-      if (!w.enough()) {
-        return loaned(w);
-      }
-    }
-  }
-  return finish(w, spaceAvailable);
+  return keepLastEnd(w, spaceAvailable, [&]() { return replaceAnyWalk(w, instanceEntry); });
 }
 
 int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
@@ -482,10 +495,7 @@ int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_P
       });
       if (r != 0) return r;
     }
-    if (!w.enough() && wh->_sampleCount != wh->_nonReclaimableSampleCount) {
-      return loaned(w);
-    }
-    return finish(w, spaceAvailable);
+    return keepAllEnd(w, spaceAvailable);
   }
   if (wh->_depthFitsInMaxSamples) {
     return loaned(w);
@@ -501,21 +511,7 @@ int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_P
     });
     if (r != 0) return r;
   }
-  if (!w.enough()) {
-    if (p.ackOnLoanReturn) {
-      if (wh->_sampleCount == wh->_nonReclaimableSampleCount) {
-        WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
-        return 3;
-      }
-      return loaned(w);
-    }
-    if (p.replaceUnackedSamples) {
-      r = walkEntries(w, [&](WriterHistoryMemoryEntry *e) -> int32_t { return takeable(e) ? w.remove(e, 0) : 0; });
-      if (r != 0) return r;
-      if (!w.enough()) {
-        return loaned(w);
-      }
-    }
-  }
-  return finish(w, spaceAvailable);
+  return keepLastEnd(w, spaceAvailable, [&]() {
+    return walkEntries(w, [&](WriterHistoryMemoryEntry *e) -> int32_t { return takeable(e) ? w.remove(e, 0) : 0; });
+  });
 }

@@ -121,11 +121,48 @@ bool validSession(const WriterHistorySessionManager *me, int32_t sessionId) {
 
 bool encapsulationProvidedByDriver(const QEXEncapsulationInfo &info) { return info.flags1 != 0 || info.flags3 != 0; }
 
+// The sample's array of one serialized-data record per encapsulation, without buffers yet.
+bool takeSerializedDataArray(WriterHistorySessionManager *me, ZOVA_WriterHistory_Sample *s, const char *method) {
+  s->serializedData =
+      static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
+  if (s->serializedData == nullptr) {
+    WH_ERROR(method, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    return false;
+  }
+  for (int32_t i = 0; i < me->encapsulationCount; ++i) {
+    s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
+    s->serializedData[i].buffer.length = 0;
+    s->serializedData[i].buffer.pointer = nullptr;
+  }
+  return true;
+}
+
+// Gives a cookie buffer back where it came from.
+void returnCookie(WriterHistorySessionManager *me, ZOVA_WriterHistory_Sample *sample) {
+  if (sample->cookie.pointer == nullptr) {
+    return;
+  }
+  if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
+    REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
+  } else {
+    QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
+  }
+}
+
 ZOVA_WriterHistory_Sample *sampleOf(REDASkiplistNode *node) {
   return node == nullptr ? nullptr : static_cast<ZOVA_WriterHistory_Sample *>(node->userData);
 }
 
 }  // namespace
+
+// Ends the loan of the sample the session's iteration stands on.
+static void releaseIterationLoan(WriterHistorySessionManager *me, WriterHistorySession *session) {
+  if (session->iteratorSample != nullptr) {
+    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
+    session->iteratorSample = nullptr;
+    WriterHistorySessionManager_releaseLoan(me, previous);
+  }
+}
 
 QEXNtpTime WriterHistory_addTime(const QEXNtpTime &a, const QEXNtpTime &b) {
   if (a.sec == QEX_NTP_TIME_SEC_MAX || b.sec == QEX_NTP_TIME_SEC_MAX) {
@@ -455,16 +492,8 @@ ZOVA_WriterHistory_Sample *WriterHistorySessionManager_getNewSample(
     }
   } else if (needsData || me->property.batchEnabled || kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE ||
              kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE) {
-    s->serializedData =
-        static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
-    if (s->serializedData == nullptr) {
-      WH_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    if (!takeSerializedDataArray(me, s, METHOD_NAME)) {
       goto fail;
-    }
-    for (int32_t i = 0; i < encCount; ++i) {
-      s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
-      s->serializedData[i].buffer.length = 0;
-      s->serializedData[i].buffer.pointer = nullptr;
     }
     if (cookie != nullptr && cookie->length > 0) {
       // A cookie longer than the pooled buffers goes to the heap.
@@ -511,16 +540,8 @@ ZOVA_WriterHistory_Sample *WriterHistorySessionManager_getNewSample(
       }
     }
   } else {
-    s->serializedData =
-        static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
-    if (s->serializedData == nullptr) {
-      WH_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    if (!takeSerializedDataArray(me, s, METHOD_NAME)) {
       goto fail;
-    }
-    for (int32_t i = 0; i < encCount; ++i) {
-      s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
-      s->serializedData[i].buffer.length = 0;
-      s->serializedData[i].buffer.pointer = nullptr;
     }
   }
   if (me->copyFilterStatus) {
@@ -640,24 +661,12 @@ int WriterHistorySessionManager_returnSample(WriterHistorySessionManager *me, ZO
         }
         REDAFastBufferPool_returnBuffer(me->refCountPool, sample->refCount);
         REDAFastBufferPool_returnBuffer(me->sampleSerializedDataPool, sample->serializedData);
-        if (sample->cookie.pointer != nullptr) {
-          if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
-            REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
-          } else {
-            QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
-          }
-        }
+        returnCookie(me, sample);
       }
     } else {
       // A failed set-up can leave an array without counter, and with a cookie.
       REDAFastBufferPool_returnBuffer(me->sampleSerializedDataPool, sample->serializedData);
-      if (sample->cookie.pointer != nullptr) {
-        if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
-          REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
-        } else {
-          QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
-        }
-      }
+      returnCookie(me, sample);
     }
     sample->serializedData = nullptr;
     sample->refCount = nullptr;
@@ -878,11 +887,7 @@ int32_t WriterHistorySessionManager_beginSampleIteration(WriterHistorySessionMan
                   endPreviousIteration == (0) &&
                       (session->iteratorNode != ((void *)0) || session->initialNode != ((void *)0)),
                   return 1);
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  releaseIterationLoan(me, session);
   session->iteratorNode = nullptr;
   session->initialNode = nullptr;
   if (firstSn != nullptr) {
@@ -906,11 +911,7 @@ int32_t WriterHistorySessionManager_nextSample(WriterHistorySessionManager *me, 
   WH_PRECONDITION(METHOD_NAME, session->iteratorNode == ((void *)0) && session->initialNode == ((void *)0),
                   return 1);
   *sample = nullptr;
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  releaseIterationLoan(me, session);
   if (session->initialNode != nullptr) {
     session->iteratorNode = session->initialNode;
     session->initialNode = nullptr;
@@ -928,11 +929,7 @@ int32_t WriterHistorySessionManager_endSampleIteration(WriterHistorySessionManag
   const char *const METHOD_NAME = "WriterHistorySessionManager_endSampleIteration";
   WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || !validSession(me, sessionId), return 1);
   WriterHistorySession *session = &me->_sessions[sessionId];
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  releaseIterationLoan(me, session);
   session->iteratorNode = nullptr;
   session->initialNode = nullptr;
   return 0;
