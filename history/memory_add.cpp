@@ -306,6 +306,7 @@ void undoSessionSamples(WriterHistoryMemory *wh, int32_t count, ZOVA_WriterHisto
 void removeVirtualSamples(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry) {
   while (REDAInlineListNode *n = REDAInlineList_getFirst(&entry->sampleInfoList)) {
     REDAInlineList_removeNodeEA(&entry->sampleInfoList, n);
+    WriterHistoryMemoryPlugin_forgetVirtualSample(wh, reinterpret_cast<WriterHistoryMemoryVirtualSample *>(n));
     REDAFastBufferPool_returnBuffer(wh->virtualSampleInfoPool, n);
   }
 }
@@ -385,6 +386,19 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
   }
   if (relatedOriginalWriterInfo != nullptr) {
     vs->relatedOriginalWriter = *relatedOriginalWriterInfo;
+  }
+  if (wh->_virtualWriterList != nullptr) {
+    r = WriterHistoryMemoryPlugin_initializeAckState(wh, entry, vs);
+    if (r != 0) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "sample durable subscription ack status");
+      undoSessionSamples(wh, *sampleCount, samples);
+      WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, entry);
+      *sampleCount = 0;
+      WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, entry);
+      removeVirtualSamples(wh, entry);
+      REDAFastBufferPool_returnBuffer(wh->entryPool, entry);
+      return r == 5 ? 5 : WRITERHISTORY_MEMORY_FAILURE;
+    }
   }
   ++wh->_sampleCount;
   wh->_statistics->sampleCount = wh->_sampleCount;

@@ -36,6 +36,16 @@ void setKeepDurationEnd(WriterHistoryMemory *wh, ZOVA_WriterHistory_Sample *b) {
   }
 }
 
+// Gives back a group's entry that could not be made whole.
+void failEntry(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *e) {
+  while (REDAInlineListNode *v = REDAInlineList_getFirst(&e->sampleInfoList)) {
+    REDAInlineList_removeNodeEA(&e->sampleInfoList, v);
+    WriterHistoryMemoryPlugin_forgetVirtualSample(wh, reinterpret_cast<WriterHistoryMemoryVirtualSample *>(v));
+    REDAFastBufferPool_returnBuffer(wh->virtualSampleInfoPool, v);
+  }
+  REDAFastBufferPool_returnBuffer(wh->entryPool, e);
+}
+
 }  // namespace
 
 int32_t WriterHistoryMemoryPlugin_beginCoherentChanges(ZOVA_WriterHistory_Plugin *self,
@@ -216,11 +226,7 @@ int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Pl
         static_cast<WriterHistoryMemoryVirtualSample *>(REDAFastBufferPool_getBuffer(wh->virtualSampleInfoPool));
     if (vs == nullptr) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "virtual sample info");
-      while (REDAInlineListNode *v = REDAInlineList_getFirst(&e->sampleInfoList)) {
-        REDAInlineList_removeNodeEA(&e->sampleInfoList, v);
-        REDAFastBufferPool_returnBuffer(wh->virtualSampleInfoPool, v);
-      }
-      REDAFastBufferPool_returnBuffer(wh->entryPool, e);
+      failEntry(wh, e);
       return WRITERHISTORY_MEMORY_FAILURE;
     }
     WriterHistoryMemoryVirtualSample_initialize(vs, e, vsn, timestamps != nullptr ? timestamps[i] : *timestamp);
@@ -232,6 +238,14 @@ int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Pl
     }
     vs->batchIndex = i;
     REDAInlineList_addNodeToBackEA(&e->sampleInfoList, &vs->node);
+    if (wh->_virtualWriterList != nullptr) {
+      const int32_t r = WriterHistoryMemoryPlugin_initializeAckState(wh, e, vs);
+      if (r != 0) {
+        WHM_ERROR(METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "sample app ack status");
+        failEntry(wh, e);
+        return r == 5 ? 5 : WRITERHISTORY_MEMORY_FAILURE;
+      }
+    }
   }
   if (REDAInlineListNode *first = REDAInlineList_getFirst(&e->sampleInfoList)) {
     e->timestamp = reinterpret_cast<WriterHistoryMemoryVirtualSample *>(first)->timestamp;

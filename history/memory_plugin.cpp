@@ -128,6 +128,11 @@ int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugi
   p->begin_coherent_changes = WriterHistoryMemoryPlugin_beginCoherentChanges;
   p->flush_batch = WriterHistoryMemoryPlugin_flushBatch;
   p->get_batch_in_progress = WriterHistoryMemoryPlugin_getBatchInProgressFcn;
+  p->assert_remote_reader = WriterHistoryMemoryPlugin_assertRemoteReader;
+  p->remove_app_ack_reader = WriterHistoryMemoryPlugin_removeRemoteReader;
+  p->assert_app_ack = WriterHistoryPlugin_assertAppAck;
+  p->set_durable_subscriptions = WriterHistoryMemoryPlugin_setDurableSubscriptions;
+  p->is_sample_app_ack = WriterHistoryMemoryPlugin_isSampleAppAck;
   p->set_deadline = WriterHistoryMemoryPlugin_setDeadlineFcn;
   p->check_deadline = WriterHistoryMemoryPlugin_checkDeadlineFcn;
   p->begin_instance_iteration = WriterHistoryMemoryPlugin_beginInstanceIteration;
@@ -184,12 +189,9 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
               "infinite");
     return 11;
   }
-  if (property_in->supportsAppAck || property_in->supportsRequiredSubscriptions ||
-      property_in->virtualWriterInfoEnabled) {
-    // Application acknowledgement, durable subscriptions and the virtual-writer information list
-    // are not offered by this history yet.
-    WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
-              "application acknowledgement and durable subscriptions are not supported");
+  if (property_in->virtualWriterInfoEnabled) {
+    // The virtual-writer information list is not offered by this history yet.
+    WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "the virtual writer information list is not supported");
     return 11;
   }
   WriterHistoryMemory *wh = nullptr;
@@ -436,6 +438,10 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
       return fail(&QEX_LOG_CREATION_FAILURE_s, "keyDataArrayPool");
     }
   }
+  if (!WriterHistoryMemoryPlugin_createAckManagers(wh, dwGuid_in)) {
+    WriterHistoryMemoryPlugin_destroyHistory(self, wh);
+    return 2;
+  }
   WriterHistoryMemoryEntry *marker = &wh->_endCoherencyEntry;
   std::memset(static_cast<void *>(marker), 0, sizeof(*marker));
   marker->kind = ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE;
@@ -528,6 +534,7 @@ int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self
   QEXOsapiHeap_freeStructure(wh->_statistics);
   deletePool(&wh->keyedEntryPool);
   deletePool(&wh->entryPool);
+  WriterHistoryMemoryPlugin_deleteAckManagers(wh);
   REDASkiplist_deleteDefaultAllocator(&wh->skiplistDescription);
   std::memset(static_cast<void *>(wh), 0, sizeof(*wh));
   QEXOsapiHeap_freeStructure(wh);

@@ -329,6 +329,41 @@ int32_t WriterHistoryMemoryPlugin_flushBatch(ZOVA_WriterHistory_Plugin *self, in
                                              ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                              const int32_t *sessionId_in);
 
+// Application acknowledgement and durable subscriptions.
+int WriterHistoryMemoryPlugin_createAckManagers(WriterHistoryMemory *wh, const MIGRtpsGuid *dwGuid);
+void WriterHistoryMemoryPlugin_deleteAckManagers(WriterHistoryMemory *wh);
+// Takes a virtual sample out of the virtual-writer list (both its records).
+void WriterHistoryMemoryPlugin_forgetVirtualSample(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vs);
+int32_t WriterHistoryMemoryPlugin_initializeAckState(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                                                     WriterHistoryMemoryVirtualSample *vSampleInfo);
+void WriterHistoryMemory_markVirtualSampleAppAck(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vs);
+int32_t WriterHistoryMemoryPlugin_changeNonProtocolAckState(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                            int32_t application, int32_t force,
+                                                            int32_t *samplesReusable_out, const QEXNtpTime *now_in);
+int32_t WriterHistoryPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                         ZOVA_WriterHistory_Handle *history_in, MIGRtpsAppAckPerVirtualWriter *vwAppAck,
+                                         const MIGRtpsGuid *remoteReaderGuid,
+                                         const MIGRtpsGuid *remoteReaderVirtualGuid, int32_t sessionId,
+                                         const QEXNtpTime *now, REDAWorker *worker);
+int32_t WriterHistoryMemoryPlugin_removeRemoteReader(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                     ZOVA_WriterHistory_Handle *history_in,
+                                                     const MIGRtpsGuid *remoteReaderGuid,
+                                                     const MIGRtpsGuid *remoteReaderVirtualGuid, int32_t isAppAck,
+                                                     int32_t sessionId);
+int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                     ZOVA_WriterHistory_Handle *history_in,
+                                                     const MIGRtpsGuid *remoteReaderGuid,
+                                                     const MIGRtpsGuid *remoteReaderVirtualGuid,
+                                                     const char *durSubName, int32_t isAppAck, int32_t sessionId,
+                                                     int32_t isActive);
+int32_t WriterHistoryMemoryPlugin_setDurableSubscriptions(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
+                                                          ZOVA_WriterHistory_Handle *history_in,
+                                                          const ZOVA_WriterHistory_DurableSubscription *groups,
+                                                          int32_t length);
+int32_t WriterHistoryMemoryPlugin_isSampleAppAck(ZOVA_WriterHistory_Plugin *self, int32_t *isAppAck_out,
+                                                 ZOVA_WriterHistory_Handle *history_in,
+                                                 const ZOVA_WriterHistory_OriginalWriterInfo *identity);
+
 // Instance iteration and deadline.
 int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plugin *self,
                                                          ZOVA_WriterHistory_Handle *history_in,

@@ -8,6 +8,7 @@ namespace {
 
 void freeVirtualSample(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry, WriterHistoryMemoryVirtualSample *vs) {
   REDAInlineList_removeNodeEA(&entry->sampleInfoList, &vs->node);
+  WriterHistoryMemoryPlugin_forgetVirtualSample(wh, vs);
   REDAFastBufferPool_returnBuffer(wh->virtualSampleInfoPool, vs);
 }
 
@@ -396,7 +397,10 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
   const bool durable = wh->_property.durabilityKind != 0;
   const ZOVA_WriterHistory_Property &p = wh->_property;
   if (p.historyKind == 1) {
-    if (durable) {
+    // Fully acknowledged entries go. In a volatile history the only ones left are not-alive
+    // entries that older samples held back when they were acknowledged: released later, they are
+    // reclaimable and must not fill the history.
+    {
       r = walkEntries(w, [&](WriterHistoryMemoryEntry *e) -> int32_t {
         if (!WriterHistoryMemoryEntry_isFullyAcked(wh, e)) return 0;
         if (w.remaining() < e->numberOfSamples) return w.shrink(e, w.remaining());
@@ -489,7 +493,7 @@ int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_P
   const bool durable = wh->_property.durabilityKind != 0;
   const ZOVA_WriterHistory_Property &p = wh->_property;
   if (p.historyKind == 1) {
-    if (durable) {
+    {  // as in the keyed history: released not-alive entries of a volatile history go too
       r = walkEntries(w, [&](WriterHistoryMemoryEntry *e) -> int32_t {
         return WriterHistoryMemoryEntry_isFullyAcked(wh, e) ? w.remove(e, 0) : 0;
       });

@@ -340,10 +340,11 @@ struct ZOVA_WriterHistory_Listener {
                          int32_t *cacheable);
   void (*on_remove_sample)(ZOVA_WriterHistory_Listener *listener, const REDABuffer *cookie);
   int (*on_replace_instance)(ZOVA_WriterHistory_Listener *listener, const MIGRtpsKeyHash *keyHash);
+  // A reader application-acknowledged one stored sample (once per sample and reader).
   void (*on_app_ack)(ZOVA_WriterHistory_Listener *listener, const MIGRtpsGuid *virtualWriterGuid,
-                     const REDASequenceNumber *firstSn, const REDASequenceNumber *lastSn, const REDABuffer *responseData,
-                     int32_t validResponseData, const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *readerVirtualGuid,
-                     int32_t isDurable, REDAWorker *worker);
+                     const REDASequenceNumber *virtualSn, const REDABuffer *cookie, const REDABuffer *responseData,
+                     int32_t validResponseData, const MIGRtpsGuid *readerVirtualGuid, int32_t sessionId,
+                     ZOVA_WriterHistory_Sample *sessionSample, REDAWorker *worker);
   int (*get_sample_serialized_size)(ZOVA_WriterHistory_Listener *listener, int32_t *size, const void *userData);
 };
 

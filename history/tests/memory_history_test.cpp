@@ -741,3 +741,167 @@ TEST(MemoryHistoryCoherentSets, MarkerAndEmptySet) {
 }
 
 }  // namespace
+
+#include "history/remote_reader_manager.h"
+#include "rtps/app_ack.h"
+
+namespace {
+
+struct AppAckDriver : MemoryHistoryDriver {
+  AppAckDriver() {
+    property.historyKind = 1;
+    property.supportsAppAck = 1;
+    property.appAckRemoteReaderCount = 4;
+    property.remoteReaderCountMax = 8;
+    property.virtualWriterCount = {2, 4, -1};
+  }
+  static MIGRtpsGuid reader(uint32_t n) { return MIGRtpsGuid{0x11111111u * n, 2, 3, 0x000004C7}; }
+  int32_t assertReader(uint32_t n, const char *durSub = nullptr, int32_t appAck = 1, int32_t active = 1) {
+    const MIGRtpsGuid r = reader(n);
+    int32_t reusable = 0;
+    return plugin->assert_remote_reader(plugin, &reusable, wh, &r, &r, durSub, appAck, 0, active);
+  }
+  int32_t appAck(uint32_t n, int64_t first, int64_t last) {
+    const MIGRtpsGuid r = reader(n);
+    REDASequenceNumberListInterval interval{};
+    interval.firstSn = sn(first);
+    interval.lastSn = sn(last);
+    MIGRtpsAppAckPerVirtualWriter ack{};
+    EXPECT_EQ(1, MIGRtpsAppAckPerVirtualWriter_initialize(&ack, &virtualGuid, nullptr, &interval, 0));
+    int32_t reusable = 0;
+    const QEXNtpTime now = clock.now;
+    return plugin->assert_app_ack(plugin, &reusable, wh, &ack, &r, &r, 0, &now, nullptr);
+  }
+  bool stored(int64_t virtualSn) {
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&wh->_entryList); n != nullptr; n = n->next) {
+      if (val(WriterHistoryMemoryEntry_fromNode(n)->virtualSn) == virtualSn) return true;
+    }
+    return false;
+  }
+};
+
+// Readers A < B < C acknowledge 1-20, 10-15 and 1-30: only 10-15 is acknowledged by all; when B
+// then acknowledges 10-25, 16-20 follows.
+TEST(MemoryHistoryAppAck, IntersectionOfTheReaders) {
+  AppAckDriver d;
+  ASSERT_EQ(0, d.create());
+  for (uint32_t r = 1; r <= 3; ++r) ASSERT_EQ(0, d.assertReader(r));
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.ackUpTo(0, 31));
+  EXPECT_EQ(30, d.wh->_sampleCount) << "protocol acknowledgement alone reclaims nothing";
+  EXPECT_EQ(30, d.nonReclaimable());
+  ASSERT_EQ(0, d.appAck(1, 1, 20));
+  ASSERT_EQ(0, d.appAck(2, 10, 15));
+  ASSERT_EQ(0, d.appAck(3, 1, 30));
+  d.checkInvariants("first acknowledgements");
+  EXPECT_EQ(24, d.wh->_sampleCount);
+  EXPECT_TRUE(d.stored(9));
+  EXPECT_FALSE(d.stored(10));
+  EXPECT_FALSE(d.stored(15));
+  EXPECT_TRUE(d.stored(16));
+  ASSERT_EQ(0, d.appAck(2, 10, 25));
+  d.checkInvariants("second acknowledgement");
+  EXPECT_EQ(19, d.wh->_sampleCount);
+  EXPECT_FALSE(d.stored(20));
+  EXPECT_TRUE(d.stored(21));
+  int32_t acked = 0;
+  const ZOVA_WriterHistory_OriginalWriterInfo id{d.virtualGuid, sn(18)};
+  ASSERT_EQ(0, d.plugin->is_sample_app_ack(d.plugin, &acked, d.wh, &id));
+  EXPECT_EQ(1, acked);
+  // A reader that goes away no longer holds samples back.
+  const MIGRtpsGuid c = AppAckDriver::reader(2);
+  int32_t reusable = 0;
+  ASSERT_EQ(0, d.plugin->remove_app_ack_reader(d.plugin, &reusable, d.wh, &c, &c, 1, 0));
+  d.checkInvariants("reader removed");
+  EXPECT_EQ(10, d.wh->_sampleCount) << "A and C acknowledged 1-20 and 1-30: 21-30 stay for A";
+}
+
+// A virtual writer the history cannot keep bookkeeping for fails the add instead of counting the
+// sample as acknowledged.
+TEST(MemoryHistoryAppAck, BookkeepingFailureFailsTheAdd) {
+  AppAckDriver d;
+  d.property.virtualWriterCount = {1, 1, 0};
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.assertReader(1));
+  ASSERT_EQ(0, d.add(DATA, 1));
+  const MIGRtpsGuid other{9, 9, 9, 0x000001C2};
+  ZOVA_WriterHistory_OriginalWriterInfo owi{other, sn(5)};
+  const REDASequenceNumber next = d.wh->_nextVirtualSn;
+  const int32_t samples = d.wh->_sampleCount;
+  EXPECT_EQ(5, d.add(DATA, 1, false, nullptr, 1, &owi));
+  EXPECT_EQ(samples, d.wh->_sampleCount);
+  EXPECT_EQ(val(next), val(d.wh->_nextVirtualSn));
+  d.checkInvariants("failed add");
+}
+
+TEST(MemoryHistoryAppAck, DurableSubscriptionNamesAndReaders) {
+  AppAckDriver d;
+  d.property.supportsRequiredSubscriptions = 1;
+  ASSERT_EQ(0, d.create());
+  const std::string longName(256, 'n');
+  EXPECT_EQ(1, d.assertReader(1, longName.c_str()));
+  ZOVA_WriterHistory_DurableSubscription groups[1] = {{longName.c_str(), 1}};
+  int32_t reusable = 0;
+  EXPECT_EQ(1, d.plugin->set_durable_subscriptions(d.plugin, &reusable, d.wh, groups, 1));
+  const std::string fits(255, 'n');
+  groups[0].name = fits.c_str();
+  EXPECT_EQ(0, d.plugin->set_durable_subscriptions(d.plugin, &reusable, d.wh, groups, 1));
+  // A reader matched only for its subscription leaves when it goes away.
+  ASSERT_EQ(0, d.assertReader(5, fits.c_str(), 0));
+  EXPECT_EQ(1, WriterHistoryRemoteReaderManager_getRemoteReaderCount(d.wh->_remoteReaderManager));
+  ASSERT_EQ(0, d.assertReader(5, fits.c_str(), 0, 0));
+  EXPECT_EQ(0, WriterHistoryRemoteReaderManager_getRemoteReaderCount(d.wh->_remoteReaderManager));
+}
+
+// Quorum 2: one reader's acknowledgement is not enough, even when that reader comes back and
+// acknowledges again; a second reader completes it.
+TEST(MemoryHistoryAppAck, QuorumOfADurableSubscription) {
+  AppAckDriver d;
+  d.property.supportsAppAck = 0;
+  d.property.supportsRequiredSubscriptions = 1;
+  ASSERT_EQ(0, d.create());
+  ZOVA_WriterHistory_DurableSubscription groups[1] = {{"line", 2}};
+  int32_t reusable = 0;
+  ASSERT_EQ(0, d.plugin->set_durable_subscriptions(d.plugin, &reusable, d.wh, groups, 1));
+  ASSERT_EQ(0, d.assertReader(1, "line"));
+  ASSERT_EQ(0, d.assertReader(2, "line"));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.ackUpTo(0, 4));
+  EXPECT_EQ(3, d.wh->_sampleCount);
+  ASSERT_EQ(0, d.appAck(1, 1, 3));
+  EXPECT_EQ(3, d.wh->_sampleCount) << "one of two";
+  ASSERT_EQ(0, d.assertReader(1, "line", 1, 0));
+  ASSERT_EQ(0, d.assertReader(1, "line"));
+  ASSERT_EQ(0, d.appAck(1, 1, 3));
+  EXPECT_EQ(3, d.wh->_sampleCount) << "the same reader counts once";
+  ASSERT_EQ(0, d.appAck(2, 1, 3));
+  d.checkInvariants("quorum reached");
+  EXPECT_EQ(0, d.wh->_sampleCount);
+}
+
+}  // namespace
+
+namespace {
+
+// In a volatile keep-all history, an unregister held back by an older sample and released later
+// is reclaimable: a shortage takes it instead of reporting the history full of lent samples.
+TEST(MemoryHistoryReplace, ReleasedNotAliveEntryMakesRoom) {
+  MemoryHistoryDriver d;
+  d.property.historyKind = 1;
+  d.property.sampleCount = {2, 2, 0};
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
+  ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
+  int32_t reusable = 0;
+  const REDASequenceNumber one = sn(1), two = sn(2);
+  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &one, nullptr));
+  d.checkInvariants("released");
+  EXPECT_EQ(0, d.nonReclaimable());
+  ASSERT_EQ(0, d.add(DATA, 3));
+  EXPECT_EQ(0, d.add(DATA, 4));
+  d.checkInvariants("room made");
+}
+
+}  // namespace
