@@ -1,5 +1,6 @@
 // Protocol acknowledgement and reclaim in the in-memory history.
 #include "history/memory_plugin.h"
+#include "history/remote_reader_manager.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ int32_t WriterHistoryMemoryPlugin_ackSample(ZOVA_WriterHistory_Plugin *self, int
 int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                            REDASequenceNumber *firstNonReclaimableVirtualSn_out,
                                                            ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
-                                                           const MIGRtpsGuid * /*remoteReaderGuid*/, int32_t skip,
+                                                           const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
                                                            const REDASequenceNumber *firstNonReclaimableSn_in,
                                                            const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_changeFirstReclaimableSn";
@@ -308,6 +309,33 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Pl
     return 0;
   }
   WriterHistorySession *session = &wh->_sessionManager->_sessions[sessionId_in];
+  bool reapplyDurable = false;
+  if (remoteReaderGuid != nullptr && wh->_durableSubscriptionManager != nullptr &&
+      sessionId_in != wh->_historicalSessionId) {
+    reapplyDurable = true;
+    WriterHistoryRemoteReader *reader =
+        WriterHistoryRemoteReaderManager_findRemoteReader(wh->_remoteReaderManager, remoteReaderGuid, 0);
+    if (reader != nullptr && reader->hasDurableSubscription && !reader->isAppAck) {
+      // The smallest virtual number among the sessions' samples numbered n, else the next one.
+      REDASequenceNumber v{0x7FFFFFFF, 0xFFFFFFFFu};
+      for (int32_t i = 0; i < wh->_property.numberOfSessions; ++i) {
+        ZOVA_WriterHistory_Sample *s = nullptr;
+        WriterHistorySessionManager_findSampleBySn(wh->_sessionManager, &s, &n, wh->_sessionIds[i], nullptr);
+        for (int32_t k = 0; s != nullptr && k < s->numberOfVirtualSamples; ++k) {
+          if (s->entries[k] != nullptr) {
+            if (REDASequenceNumber_compare(s->entries[k]->virtualSn, v) < 0) v = s->entries[k]->virtualSn;
+            break;
+          }
+        }
+      }
+      if (v.high == 0x7FFFFFFF && v.low == 0xFFFFFFFFu) {
+        v = wh->_nextVirtualSn;
+      }
+      if (WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(wh, reader, &v, METHOD_NAME) != 0) {
+        return 2;
+      }
+    }
+  }
   if (!skip) {
     REDASequenceNumber from = session->lastAckedSn;
     REDASequenceNumber_plusplus(&from);
@@ -345,6 +373,14 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Pl
       }
       node = next;
     }
+  }
+  if (reapplyDurable) {
+    int32_t reusable = 0;
+    if (WriterHistoryMemoryPlugin_changeNonProtocolAckState(self, wh, 0, 0, &reusable, &now) != 0) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "change dur ack state");
+      return 2;
+    }
+    if (reusable) *samplesReusable_out = 1;
   }
   int32_t space = 0;
   if (wh->_purgeInstanceOnUnregisterDelay.sec != 0x7FFFFFFF &&

@@ -403,8 +403,16 @@ int32_t WriterHistoryPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, int32_
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "update durable subscription app ack state");
       return 2;
     }
+    if (!WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(readers, reader, nullptr)) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
+    }
     if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &virtualWriter)) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "update dur ack state");
+      return 2;
+    }
+    // What the reader acknowledged at the application level is protocol-acknowledged as well.
+    const REDASequenceNumber firstNonAppAcked = reader->firstNonAppAckedSn;
+    if (WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(wh, reader, &firstNonAppAcked, METHOD_NAME) != 0) {
       return 2;
     }
   }
@@ -500,6 +508,31 @@ int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ASSERT_FAILURE_s, "virtual reader");
     return reason == 5 ? 0 : (reason == 0 ? 2 : reason);
   }
+  // A late joiner of a volatile writer counts as having acknowledged what the session already
+  // had acknowledged by protocol, per virtual writer.
+  if (!existed && wh->_property.durabilityKind == 0 && isAppAck && !wh->_property.supportsRequiredSubscriptions) {
+    const QEXNtpTime now = WriterHistoryMemory_now(wh, nullptr);
+    WriterHistoryVirtualWriterList *list = wh->_virtualWriterList;
+    std::vector<std::pair<MIGRtpsGuid, REDASequenceNumber>> replay;
+    for (WriterHistoryVirtualWriter *vw = WriterHistoryVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+         vw = WriterHistoryVirtualWriterList_getNextVirtualWriter(list)) {
+      REDASequenceNumber last{0, 0};
+      if (WriterHistoryMemoryPlugin_getLastProtocolAckVirtualSn(wh, &last, vw, sessionId) == 0 &&
+          REDASequenceNumber_toInt64(last) >= 1) {
+        replay.emplace_back(vw->virtualGuid, last);
+      }
+    }
+    for (const auto &[guid, last] : replay) {
+      REDASequenceNumberListInterval interval{};
+      interval.firstSn = REDASequenceNumber{0, 1};
+      interval.lastSn = last;
+      MIGRtpsAppAckPerVirtualWriter ack{};
+      if (MIGRtpsAppAckPerVirtualWriter_initialize(&ack, &guid, nullptr, &interval, 0)) {
+        WriterHistoryPlugin_assertAppAck(self, samplesReusable_out, wh, &ack, remoteReaderGuid, remoteReaderVirtualGuid,
+                                         sessionId, &now, nullptr);
+      }
+    }
+  }
   return 0;
 }
 
@@ -569,5 +602,162 @@ int32_t WriterHistoryMemoryPlugin_isSampleAppAck(ZOVA_WriterHistory_Plugin *self
   WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !wh->_property.supportsAppAck, return 1);
   *isAppAck_out = WriterHistoryVirtualWriterList_isSampleAppAck(wh->_virtualWriterList, nullptr, &identity->writerGuid,
                                                                 &identity->sn);
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_getDurableSubscriptionInfo(ZOVA_WriterHistory_Plugin *self,
+                                                             WriterHistoryDurableSubscription **durSub_out,
+                                                             ZOVA_WriterHistory_Handle *history_in,
+                                                             const char *durSubName_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getDurableSubscriptionInfo";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, history_in == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, durSub_out == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, durSubName_in == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, self->classId != (1), return 1);
+  *durSub_out = nullptr;
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  if (wh->_durableSubscriptionManager == nullptr) {
+    return 0;
+  }
+  *durSub_out = WriterHistoryDurableSubscriptionManager_findDurSub(wh->_durableSubscriptionManager, durSubName_in);
+  if (*durSub_out == nullptr) {
+    WHM_WARN(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "durable subscription");
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_setDurableSubscriptionInfo(ZOVA_WriterHistory_Plugin *self,
+                                                             ZOVA_WriterHistory_Handle *history_in,
+                                                             WriterHistoryDurableSubscription *durSub_in) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_setDurableSubscriptionInfo";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, history_in == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, durSub_in == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, self->classId != (1), return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  WriterHistoryDurableSubscriptionManager *subscriptions = wh->_durableSubscriptionManager;
+  if (subscriptions == nullptr) {
+    return 0;
+  }
+  WriterHistoryDurableSubscription *d = WriterHistoryDurableSubscriptionManager_findDurSub(subscriptions, durSub_in->name);
+  if (d == nullptr) {
+    WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "found durable subscription");
+    return 2;
+  }
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&durSub_in->virtualWriterList); n != nullptr; n = n->next) {
+    auto *state = reinterpret_cast<WriterHistoryDurableSubscriptionVirtualWriter *>(n);
+    if (!WriterHistoryDurableSubscriptionManager_updateDurSubAckState(subscriptions, d, nullptr, &state->virtualGuid,
+                                                                      nullptr, &state->ackSnIntervalList)) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "update durable subscription ack state");
+      return 2;
+    }
+  }
+  if (WriterHistoryMemoryPlugin_changeNonProtocolAckState(self, wh, 0, 0, nullptr, nullptr) != 0) {
+    WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "change dur ack state");
+    return 2;
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_getVirtualWriterInfoList(ZOVA_WriterHistory_Plugin *self,
+                                                           MIGRtpsWriterInfo **writerInfo_out,
+                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getVirtualWriterInfoList";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || writerInfo_out == ((void *)0) || history_in == ((void *)0),
+                   return 1);
+  WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
+  WHM_PRECONDITION(METHOD_NAME, sessionId < 0 || sessionId >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
+  *writerInfo_out = &wh->_sessionManager->_sessions[sessionId].writerInfo;
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_virtualSnToSessionSn(WriterHistoryMemory *wh, REDASequenceNumber *sessionSn,
+                                                       const REDASequenceNumber *virtualSn,
+                                                       WriterHistoryVirtualSample *vSample, int32_t sessionId) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_virtualSnToSessionSn";
+  WHM_PRECONDITION(METHOD_NAME,
+                   wh == ((void *)0) || sessionSn == ((void *)0) || (virtualSn == ((void *)0) && vSample == ((void *)0)) ||
+                       wh->_virtualWriterList == ((void *)0),
+                   return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId < 0 || sessionId >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
+  *sessionSn = WRITERHISTORY_SN_UNKNOWN;
+  if (vSample == nullptr) {
+    WriterHistoryVirtualWriter *own = WriterHistoryVirtualWriterList_findVirtualWriter(wh->_virtualWriterList,
+                                                                                      &wh->_virtualGuid);
+    int found = 0;
+    if (own != nullptr) {
+      vSample = WriterHistoryVirtualWriterList_findVirtualSample(wh->_virtualWriterList, own, 0, 0, virtualSn, &found);
+    }
+    if (own == nullptr || vSample == nullptr || !found) {
+      *sessionSn = *wh->_sessionManager->_sessions[sessionId].nextSnPtr;
+      return 0;
+    }
+  }
+  WriterHistoryMemoryVirtualSample *vSampleInfo = historySample(vSample);
+  WHM_PRECONDITION(METHOD_NAME, vSampleInfo == ((void *)0), return 1);
+  WriterHistoryMemoryEntry *entry = vSampleInfo->entry;
+  WHM_PRECONDITION(METHOD_NAME, entry == ((void *)0), return 1);
+  SessionSampleInfo *info = WriterHistoryMemoryEntry_findSessionSampleInfo(entry, sessionId);
+  if (info != nullptr) {
+    *sessionSn = info->sessionSample->sn;
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_getLastProtocolAckVirtualSn(WriterHistoryMemory *wh, REDASequenceNumber *virtualSn,
+                                                              WriterHistoryVirtualWriter *virtualWriter,
+                                                              int32_t sessionId) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getLastProtocolAckVirtualSn";
+  WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, virtualSn == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId < 0, return 1);
+  *virtualSn = REDASequenceNumber{0, 0};
+  WriterHistoryVirtualWriterList *list = wh->_virtualWriterList;
+  const bool own = sameGuid(virtualWriter->virtualGuid, wh->_virtualGuid);
+  const REDASequenceNumber lastAcked = wh->_sessionManager->_sessions[sessionId].lastAckedSn;
+  for (WriterHistoryVirtualSample *vs = WriterHistoryVirtualWriterList_getFirstVirtualSample(list, virtualWriter, 1, 0);
+       vs != nullptr; vs = WriterHistoryVirtualWriterList_getNextVirtualSample(list, virtualWriter)) {
+    REDASequenceNumber sessionSn{};
+    const int32_t r = own ? WriterHistoryMemoryPlugin_virtualSnToSessionSn(wh, &sessionSn, nullptr, vs, sessionId)
+                          : WriterHistoryMemoryPlugin_virtualSnToSessionSn(wh, &sessionSn, &vs->sn, nullptr, sessionId);
+    if (r != 0) {
+      return r;
+    }
+    if (REDASequenceNumber_compare(sessionSn, lastAcked) > 0) {
+      *virtualSn = vs->virtualSn;
+      REDASequenceNumber_minusminus(virtualSn);
+      return 0;
+    }
+    *virtualSn = vs->virtualSn;
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(WriterHistoryMemory *wh,
+                                                                WriterHistoryRemoteReader *reader,
+                                                                const REDASequenceNumber *firstUnacked,
+                                                                const char *method) {
+  WriterHistoryDurableSubscriptionManager *subscriptions = wh->_durableSubscriptionManager;
+  int changed = 0;
+  REDASequenceNumberListInterval acked{};
+  WriterHistoryRemoteReaderManager_updateRemoteReaderProtocolAckState(wh->_remoteReaderManager, &changed, &acked,
+                                                                      firstUnacked, reader);
+  if (!changed) {
+    return 0;
+  }
+  if (!WriterHistoryDurableSubscriptionManager_updateDurSubAckState(subscriptions, nullptr, reader, &wh->_virtualGuid,
+                                                                    &acked, nullptr)) {
+    QEXLog_emitFatal(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, QEXLog_LEVEL_ERROR, method,
+                     &QEX_LOG_ANY_FAILURE_s, "update durable subscription app ack state");
+    return 2;
+  }
+  if (!WriterHistoryDurableSubscriptionManager_updateDurAckState(subscriptions, &wh->_virtualGuid)) {
+    QEXLog_emitFatal(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, QEXLog_LEVEL_ERROR, method,
+                     &QEX_LOG_ANY_FAILURE_s, "update dur ack state");
+    return 2;
+  }
   return 0;
 }

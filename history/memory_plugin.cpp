@@ -133,6 +133,9 @@ int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugi
   p->assert_app_ack = WriterHistoryPlugin_assertAppAck;
   p->set_durable_subscriptions = WriterHistoryMemoryPlugin_setDurableSubscriptions;
   p->is_sample_app_ack = WriterHistoryMemoryPlugin_isSampleAppAck;
+  p->get_durable_subscription_info = WriterHistoryMemoryPlugin_getDurableSubscriptionInfo;
+  p->set_durable_subscription_info = WriterHistoryMemoryPlugin_setDurableSubscriptionInfo;
+  p->get_virtual_writer_info_list = WriterHistoryMemoryPlugin_getVirtualWriterInfoList;
   p->set_deadline = WriterHistoryMemoryPlugin_setDeadlineFcn;
   p->check_deadline = WriterHistoryMemoryPlugin_checkDeadlineFcn;
   p->begin_instance_iteration = WriterHistoryMemoryPlugin_beginInstanceIteration;

@@ -9,6 +9,10 @@
 #include "history/session_manager.h"
 #include "history/writer_history.h"
 
+struct WriterHistoryVirtualSample;
+struct WriterHistoryVirtualWriter;
+struct WriterHistoryRemoteReader;
+
 // Results that stay inside the in-memory history.
 enum : int32_t {
   WRITERHISTORY_MEMORY_NO_FREE_ENTRY = 101,
@@ -360,6 +364,29 @@ int32_t WriterHistoryMemoryPlugin_setDurableSubscriptions(ZOVA_WriterHistory_Plu
                                                           ZOVA_WriterHistory_Handle *history_in,
                                                           const ZOVA_WriterHistory_DurableSubscription *groups,
                                                           int32_t length);
+int32_t WriterHistoryMemoryPlugin_getDurableSubscriptionInfo(ZOVA_WriterHistory_Plugin *self,
+                                                             WriterHistoryDurableSubscription **durSub_out,
+                                                             ZOVA_WriterHistory_Handle *history_in,
+                                                             const char *durSubName_in);
+int32_t WriterHistoryMemoryPlugin_setDurableSubscriptionInfo(ZOVA_WriterHistory_Plugin *self,
+                                                             ZOVA_WriterHistory_Handle *history_in,
+                                                             WriterHistoryDurableSubscription *durSub_in);
+int32_t WriterHistoryMemoryPlugin_getVirtualWriterInfoList(ZOVA_WriterHistory_Plugin *self,
+                                                           MIGRtpsWriterInfo **writerInfo_out,
+                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId);
+// The session sequence number of a sample of the writer's own virtual writer (unknown when none).
+int32_t WriterHistoryMemoryPlugin_virtualSnToSessionSn(WriterHistoryMemory *wh, REDASequenceNumber *sessionSn,
+                                                       const REDASequenceNumber *virtualSn,
+                                                       WriterHistoryVirtualSample *vSample, int32_t sessionId);
+// The last virtual sequence number of a virtual writer protocol-acknowledged in a session.
+int32_t WriterHistoryMemoryPlugin_getLastProtocolAckVirtualSn(WriterHistoryMemory *wh, REDASequenceNumber *virtualSn,
+                                                              WriterHistoryVirtualWriter *virtualWriter,
+                                                              int32_t sessionId);
+// A durable-subscription reader's protocol acknowledgement in the writer's own virtual writer.
+int32_t WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(WriterHistoryMemory *wh,
+                                                                WriterHistoryRemoteReader *reader,
+                                                                const REDASequenceNumber *firstUnacked,
+                                                                const char *method);
 int32_t WriterHistoryMemoryPlugin_isSampleAppAck(ZOVA_WriterHistory_Plugin *self, int32_t *isAppAck_out,
                                                  ZOVA_WriterHistory_Handle *history_in,
                                                  const ZOVA_WriterHistory_OriginalWriterInfo *identity);

@@ -29,6 +29,7 @@ struct QEXCdrStream;
 struct MIGRtpsAppAckPerVirtualWriter;
 struct MIGRtpsWriterInfo;
 struct REDAWorker;
+struct WriterHistoryDurableSubscription;
 
 // Class ids.
 constexpr int32_t ZOVA_WRITERHISTORY_MEMORY_CLASS_ID = 1;
@@ -507,10 +508,12 @@ struct ZOVA_WriterHistory_Plugin {
   /* 48 */ int32_t (*set_durable_subscriptions)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                 ZOVA_WriterHistory_Handle *history_in,
                                                 const ZOVA_WriterHistory_DurableSubscription *groups, int32_t length);
-  /* 49 */ int32_t (*get_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self, void *durSub_out,
+  /* 49 */ int32_t (*get_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self,
+                                                    WriterHistoryDurableSubscription **durSub_out,
                                                     ZOVA_WriterHistory_Handle *history_in, const char *durSubName_in);
   /* 50 */ int32_t (*set_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self,
-                                                    ZOVA_WriterHistory_Handle *history_in, const void *durSub_in);
+                                                    ZOVA_WriterHistory_Handle *history_in,
+                                                    WriterHistoryDurableSubscription *durSub_in);
   /* 51 */ int32_t (*get_virtual_writer_info_list)(ZOVA_WriterHistory_Plugin *self, MIGRtpsWriterInfo **writerInfo_out,
                                                    ZOVA_WriterHistory_Handle *history_in, int32_t sessionId);
   /* 52 */ int32_t (*set_autopurge_instance_on_unregister_delay)(ZOVA_WriterHistory_Plugin *self,

@@ -905,3 +905,29 @@ TEST(MemoryHistoryReplace, ReleasedNotAliveEntryMakesRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A volatile writer's new application-acknowledging reader counts as having acknowledged what the
+// session already acknowledged by protocol.
+TEST(MemoryHistoryAppAck, LateJoinerOfAVolatileWriter) {
+  AppAckDriver d;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.assertReader(1));
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.ackUpTo(0, 6));   // 1-5 protocol-acknowledged
+  ASSERT_EQ(0, d.assertReader(2));  // counts as having acknowledged 1-5
+  ASSERT_EQ(0, d.appAck(1, 1, 8));
+  d.checkInvariants("late joiner");
+  EXPECT_EQ(3, d.wh->_sampleCount) << "1-5 acknowledged by both readers";
+  ASSERT_EQ(0, d.ackUpTo(0, 9));
+  EXPECT_EQ(3, d.wh->_sampleCount) << "the new reader has not acknowledged 6-8";
+  ASSERT_EQ(0, d.appAck(2, 6, 8));
+  EXPECT_EQ(0, d.wh->_sampleCount);
+  MIGRtpsWriterInfo *info = nullptr;
+  ASSERT_EQ(0, d.plugin->get_virtual_writer_info_list(d.plugin, &info, d.wh, 0));
+  EXPECT_EQ(&d.wh->_sessionManager->_sessions[0].writerInfo, info);
+  EXPECT_EQ(1, d.plugin->get_virtual_writer_info_list(d.plugin, &info, d.wh, 1));
+}
+
+}  // namespace
