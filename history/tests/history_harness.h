@@ -12,6 +12,7 @@
 
 #include "history/memory_plugin.h"
 #include "history/writer_history.h"
+#include "rtps/app_ack.h"
 #include "rtps/filter_status.h"
 #include "platform/clock.h"
 #include "platform/ntp_time.h"
@@ -20,6 +21,7 @@ namespace korvane::history_harness {
 
 struct HarnessConfig {
   bool keepAll = false;
+  bool appAck = false;  // the history tracks application acknowledgement
   int32_t depth = 1;
   bool durable = false;
   int32_t maxSamples = -1;
@@ -140,6 +142,8 @@ struct HistoryHarness {
     p.firstVirtualSn = ZOVA_WRITERHISTORY_AUTO_FIRST_VIRTUAL_SN;
     p.remoteReaderCountMax = -1;
     p.virtualWriterCount = {2, -1, -1};
+    p.supportsAppAck = c.appAck ? 1 : 0;
+    p.appAckRemoteReaderCount = c.appAck ? 4 : 0;
     p.accessScope = 1;
     p.autopurgeUnregisteredInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
     p.autopurgeDisposedInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
@@ -195,6 +199,26 @@ struct HistoryHarness {
     const REDASequenceNumber sn = REDASequenceNumber_fromInt64(firstNonReclaimableSn);
     return plugin->change_first_non_reclaimable_sn(plugin, &reusable, &virtualSn, history, 0, nullptr, 0, &sn,
                                                    &clock.now);
+  }
+
+  static MIGRtpsGuid readerGuid(uint32_t reader) { return MIGRtpsGuid{{0x0E0E0E0Eu, 7, reader}, 0x00000107u}; }
+
+  // assert_remote_reader of an application-acknowledging reader.
+  int32_t assertAppAckReader(uint32_t reader) {
+    int32_t reusable = 0;
+    const MIGRtpsGuid g = readerGuid(reader);
+    return plugin->assert_remote_reader(plugin, &reusable, history, &g, &g, nullptr, 1, 0, 1);
+  }
+
+  // assert_app_ack: the reader acknowledges the given virtual sequence numbers of this writer.
+  int32_t appAck(uint32_t reader, REDASequenceNumberIntervalList *intervals) {
+    MIGRtpsAppAckPerVirtualWriter content{};
+    if (!MIGRtpsAppAckPerVirtualWriter_initialize(&content, &writerGuid, intervals, nullptr, 0)) {
+      return 2;
+    }
+    int32_t reusable = 0;
+    const MIGRtpsGuid g = readerGuid(reader);
+    return plugin->assert_app_ack(plugin, &reusable, history, &content, &g, &g, 0, &clock.now, nullptr);
   }
 
   int32_t prune() {

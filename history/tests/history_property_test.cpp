@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "history/tests/bookkeeping_fixture.h"
 #include "history/tests/history_harness.h"
 #include "testsupport/test_env.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using korvane::history_harness::HarnessConfig;
 using korvane::history_harness::HistoryHarness;
+using korvane::test::OwnIntervalList;
 
 constexpr uint32_t kInstances = 4;
 constexpr int32_t kLifespanSeconds = 8;
@@ -37,12 +39,14 @@ struct ModelSample {
   bool gone = false;           // seen no longer held: removal is for good
   bool replaceable = false;    // depth may have replaced it (newer entries of any kind)
   bool depthGone = false;      // depth must have replaced it (newer data samples)
+  bool appAcked = false;       // every application-acknowledging reader has acknowledged it
 };
 
 struct Variant {
   const char *name;
   bool keepAll;
   bool durable;
+  bool appAck;
 };
 
 void PrintTo(const Variant &v, std::ostream *os) { *os << v.name; }
@@ -93,6 +97,23 @@ class Model {
     }
     ackPosition_ = std::max(ackPosition_, firstNonAcked);
   }
+  // The readers' application acknowledgements so far (each reader's set only grows here).
+  void appAcknowledged(const std::vector<OwnIntervalList *> &readers) {
+    for (auto &[sn, s] : samples_) {
+      if (s.appAcked) {
+        continue;
+      }
+      REDASequenceNumber n = REDASequenceNumber_fromInt64(sn);
+      bool all = true;
+      for (OwnIntervalList *r : readers) {
+        all = all && REDASequenceNumberInterval_containsSequenceNumber(r->get(), &n);
+      }
+      if (all) {
+        s.appAcked = true;
+        s.lentWhenAcked = s.lentWhenAcked || s.loans > 0;
+      }
+    }
+  }
   void pruned(int32_t now) {
     for (auto &[sn, s] : samples_) {
       if (s.kind == ZOVA_WRITERHISTORY_DATA_SAMPLE && expiredAt(s, now) && !s.prunedExpired) {
@@ -104,6 +125,8 @@ class Model {
   std::map<int64_t, ModelSample> &samples() { return samples_; }
 
   bool acked(const ModelSample &s) const { return s.sn < ackPosition_; }
+  // Acknowledged in every sense the history tracks.
+  bool fullyAcked(const ModelSample &s) const { return acked(s) && (!variant_.appAck || s.appAcked); }
   static bool expiredAt(const ModelSample &s, int32_t now) { return now >= s.writtenAt + kLifespanSeconds; }
 
   // The QoS requires the history to keep this sample.
@@ -117,7 +140,7 @@ class Model {
     if (s.replaceable) {
       return false;
     }
-    if (acked(s)) {
+    if (fullyAcked(s)) {
       // Acknowledged: a durable keep-last history keeps it for late joiners; keep-all may drop it
       // to make room; a volatile history lets it go.
       return variant_.durable && !variant_.keepAll;
@@ -133,7 +156,7 @@ class Model {
     if (s.depthGone) {
       return true;
     }
-    if (!variant_.durable && acked(s) && !s.lentWhenAcked) {
+    if (!variant_.durable && fullyAcked(s) && !s.lentWhenAcked) {
       return true;
     }
     return s.prunedExpired && !s.lentWhenPruned;
@@ -162,12 +185,20 @@ std::string describe(Model &model, const std::map<int64_t, int32_t> &held, uint3
   return out;
 }
 
+std::string appAckText(const std::vector<OwnIntervalList *> &readers) {
+  std::string out;
+  for (size_t r = 0; r < readers.size(); ++r) {
+    out += "; reader " + std::to_string(r) + " application-acknowledged " + korvane::test::text(readers[r]->get());
+  }
+  return out;
+}
+
 class HistoryPropertyTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(HistoryPropertyTest, TheHistoryHoldsWhatTheQosRequiresAndNothingItForbids) {
   const Variant v = GetParam();
   const uint64_t seed = korvane::test::seed();
-  std::mt19937_64 random(seed ^ (v.keepAll ? 0x10 : 0) ^ (v.durable ? 0x20 : 0));
+  std::mt19937_64 random(seed ^ (v.keepAll ? 0x10 : 0) ^ (v.durable ? 0x20 : 0) ^ (v.appAck ? 0x40 : 0));
   SCOPED_TRACE(std::string(v.name) + " seed " + std::to_string(seed));
 
   HarnessConfig config;
@@ -178,8 +209,17 @@ TEST_P(HistoryPropertyTest, TheHistoryHoldsWhatTheQosRequiresAndNothingItForbids
   config.lifespan = QEXNtpTime{kLifespanSeconds, 0};
   config.buckets = 2;
   config.initialSamples = 2;
+  config.appAck = v.appAck;
   HistoryHarness h;
   ASSERT_EQ(0, h.create(config));
+  OwnIntervalList appAcks0;
+  OwnIntervalList appAcks1;
+  std::vector<OwnIntervalList *> appAckReaders;
+  if (v.appAck) {
+    appAckReaders = {&appAcks0, &appAcks1};
+    ASSERT_EQ(0, h.assertAppAckReader(0));
+    ASSERT_EQ(0, h.assertAppAckReader(1));
+  }
   Model model(v, config.depth, config.maxSamples);
   int64_t nextSn = 1;
   int64_t readers[kReaders] = {1, 1};
@@ -198,14 +238,30 @@ TEST_P(HistoryPropertyTest, TheHistoryHoldsWhatTheQosRequiresAndNothingItForbids
       if (rc == ZOVA_WRITERHISTORY_RETCODE_OK) {
         model.written(nextSn++, instance, kind, seconds());
       } else {
-        // A full history is the only refusal, and only when it holds its maximum.
-        ASSERT_EQ(ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL, rc) << what << " at step " << step;
+        // A full history is the only refusal, and only when it holds its maximum: history full, or
+        // resource contention when what could go is lent or waits on its acknowledgements.
+        ASSERT_TRUE(rc == ZOVA_WRITERHISTORY_RETCODE_HISTORY_FULL || rc == ZOVA_WRITERHISTORY_RETCODE_RESOURCE_CONTENTION)
+            << what << " at step " << step << ": " << rc;
         ASSERT_GE(static_cast<int32_t>(h.held().size()), model.maxSamples()) << what << " at step " << step;
       }
     } else if (op < 45) {
       const uint32_t instance = static_cast<uint32_t>(pick(kInstances));
       what = "register instance " + std::to_string(instance);
       ASSERT_EQ(0, h.registerInstance(instance)) << what;
+    } else if (v.appAck && op < 55) {
+      if (nextSn > 1) {
+        const size_t r = static_cast<size_t>(pick(appAckReaders.size()));
+        const int64_t first = 1 + static_cast<int64_t>(pick(static_cast<uint64_t>(nextSn - 1)));
+        const int64_t last = first + static_cast<int64_t>(pick(static_cast<uint64_t>(nextSn - first)));
+        what = "reader " + std::to_string(r) + " application-acknowledges " + std::to_string(first) + "-" +
+               std::to_string(last);
+        REDASequenceNumber a = REDASequenceNumber_fromInt64(first);
+        REDASequenceNumber b = REDASequenceNumber_fromInt64(last);
+        ASSERT_TRUE(REDASequenceNumberIntervalList_assertInterval(appAckReaders[r]->get(), nullptr, &a, &b, nullptr,
+                                                                   nullptr));
+        ASSERT_EQ(0, h.appAck(static_cast<uint32_t>(r), appAckReaders[r]->get())) << what;
+        model.appAcknowledged(appAckReaders);
+      }
     } else if (op < 65) {
       const int r = static_cast<int>(pick(kReaders));
       readers[r] += static_cast<int64_t>(pick(static_cast<uint64_t>(nextSn - readers[r] + 1)));
@@ -273,7 +329,7 @@ TEST_P(HistoryPropertyTest, TheHistoryHoldsWhatTheQosRequiresAndNothingItForbids
     for (const auto &[sn, s] : model.samples()) {
       if (model.required(s, seconds())) {
         ASSERT_TRUE(held.count(sn)) << "required sample " << sn << " removed after " << what << " (step " << step
-                                    << ")";
+                                    << ")" << appAckText(appAckReaders);
       }
     }
     model.observed(held);
@@ -290,10 +346,13 @@ TEST_P(HistoryPropertyTest, TheHistoryHoldsWhatTheQosRequiresAndNothingItForbids
 }
 
 INSTANTIATE_TEST_SUITE_P(QosKinds, HistoryPropertyTest,
-                         ::testing::Values(Variant{"keep_last_volatile", false, false},
-                                           Variant{"keep_last_durable", false, true},
-                                           Variant{"keep_all_volatile", true, false},
-                                           Variant{"keep_all_durable", true, true}),
+                         ::testing::Values(Variant{"keep_last_volatile", false, false, false},
+                                           Variant{"keep_last_durable", false, true, false},
+                                           Variant{"keep_all_volatile", true, false, false},
+                                           Variant{"keep_all_durable", true, true, false},
+                                           Variant{"keep_last_volatile_app_ack", false, false, true},
+                                           Variant{"keep_all_volatile_app_ack", true, false, true},
+                                           Variant{"keep_last_durable_app_ack", false, true, true}),
                          [](const ::testing::TestParamInfo<Variant> &info) { return std::string(info.param.name); });
 
 }  // namespace
