@@ -426,7 +426,7 @@ int32_t WriterHistoryMemoryPlugin_addEntryToInstance(ZOVA_WriterHistory_Plugin *
 int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
                                                 WriterHistoryMemoryEntry *entry,
                                                 WriterHistoryMemoryInstanceEntry *instance,
-                                                const ZOVA_WriterHistory_OriginalWriterInfo * /*originalWriterInfo*/) {
+                                                const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addSampleToWH";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || wh == ((void *)0) || entry == ((void *)0), return 1);
   if (instance != nullptr) {
@@ -465,6 +465,14 @@ int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self,
     instance->count += entry->numberOfSamples;
     if (wh->_property.replaceEmptyInstances && instance->replaceInstanceNode.node.inlineList != nullptr) {
       REDAInlineList_removeNodeEA(instance->replaceInstanceNode.node.inlineList, &instance->replaceInstanceNode.node);
+    }
+  }
+  if (wh->_property.virtualWriterInfoEnabled) {
+    const int32_t r =
+        WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample(self, wh, entry, originalWriterInfo);
+    if (r != 0) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "update virtual writer info list");
+      return r;
     }
   }
   return 0;

@@ -83,6 +83,9 @@ void WriterHistoryMemoryPlugin_deleteAckManagers(WriterHistoryMemory *wh) {
 }
 
 void WriterHistoryMemoryPlugin_forgetVirtualSample(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vs) {
+  if (wh->_virtualWriterInfoListReady) {
+    WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(wh, vs);
+  }
   if (wh->_virtualWriterList == nullptr) {
     return;
   }
@@ -758,6 +761,143 @@ int32_t WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(WriterHistoryMem
     QEXLog_emitFatal(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY, QEXLog_LEVEL_ERROR, method,
                      &QEX_LOG_ANY_FAILURE_s, "update dur ack state");
     return 2;
+  }
+  return 0;
+}
+
+// The virtual-writer information list: per virtual writer and session, the range of sequence
+// numbers the session still holds.
+
+namespace {
+
+bool ownNodeRemovedWhenEmpty(WriterHistoryMemory *wh, const WriterHistoryMemoryVirtualWriterNode *node) {
+  return wh->_property.accessScope == 2 && !wh->_property.batchEnabled && sameGuid(node->virtualGuid, wh->_virtualGuid);
+}
+
+WriterHistoryMemoryVirtualWriterNode *findOrMakeInfoNode(WriterHistoryMemory *wh, const MIGRtpsGuid &guid,
+                                                         int32_t sessionId, const char *method) {
+  WriterHistoryMemoryVirtualWriterNode key{};
+  key.virtualGuid = guid;
+  key.sessionId = sessionId;
+  REDASkiplistNode *found = nullptr;
+  int exact = 0;
+  REDASkiplist_findNode(&wh->virtualWriterInfoList, &found, &exact, &key);
+  if (exact) {
+    return static_cast<WriterHistoryMemoryVirtualWriterNode *>(found->userData);
+  }
+  auto *node = static_cast<WriterHistoryMemoryVirtualWriterNode *>(REDAFastBufferPool_getBuffer(wh->virtualWriterNodePool));
+  if (node == nullptr) {
+    WHM_ERROR(method, &QEX_LOG_GET_FAILURE_s, "virtualWriterNode");
+    return nullptr;
+  }
+  std::memset(static_cast<void *>(node), 0, sizeof(*node));
+  node->virtualGuid = guid;
+  node->sessionId = sessionId;
+  REDAInlineList_init(&node->identityList);
+  REDAInlineListNode_init(&node->info.node);
+  node->info.virtualGuid = guid;
+  int exists = 0;
+  if (REDASkiplist_assertNodeEA(&wh->virtualWriterInfoList, &exists, node, 0, 0) == nullptr || exists) {
+    REDAFastBufferPool_returnBuffer(wh->virtualWriterNodePool, node);
+    WHM_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtualWriterNode");
+    return nullptr;
+  }
+  return node;
+}
+
+void dropInfoNode(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualWriterNode *node) {
+  if (node->info.node.inlineList != nullptr) {
+    REDAInlineList_removeNodeEA(node->info.node.inlineList, &node->info.node);
+  }
+  REDASkiplistNode *n = REDASkiplist_removeNodeEA(&wh->virtualWriterInfoList, node);
+  if (n != nullptr) {
+    REDASkiplist_freeNode(&wh->virtualWriterInfoList, n);
+  }
+  REDAFastBufferPool_returnBuffer(wh->virtualWriterNodePool, node);
+}
+
+}  // namespace
+
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalIdentities) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample";
+  WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || wh == ((void *)0) || entry == ((void *)0), return 1);
+  int32_t i = 0;
+  for (REDAInlineListNode *v = REDAInlineList_getFirst(&entry->sampleInfoList); v != nullptr; v = v->next, ++i) {
+    auto *vs = reinterpret_cast<WriterHistoryMemoryVirtualSample *>(v);
+    for (REDAInlineListNode *l = REDAInlineList_getFirst(&entry->sessionSampleInfoList); l != nullptr; l = l->next) {
+      ZOVA_WriterHistory_Sample *s = reinterpret_cast<SessionSampleInfo *>(l)->sessionSample;
+      if (s == nullptr) continue;
+      for (int j = 0; j < 2; ++j) {
+        if (j == 1 && originalIdentities == nullptr) break;
+        const MIGRtpsGuid guid = j == 0 ? wh->_virtualGuid : originalIdentities[i].writerGuid;
+        const REDASequenceNumber virtualSn = j == 0 ? vs->virtualSn : originalIdentities[i].sn;
+        WriterHistoryMemoryVirtualWriterNode *node = findOrMakeInfoNode(wh, guid, s->sessionId, METHOD_NAME);
+        if (node == nullptr) {
+          return 2;
+        }
+        auto *identity = static_cast<WriterHistoryMemorySampleIdentityNode *>(
+            REDAFastBufferPool_getBuffer(wh->virtualSampleIdentityPool));
+        if (identity == nullptr) {
+          WHM_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "sampleIdentityNode");
+          return 2;
+        }
+        std::memset(static_cast<void *>(identity), 0, sizeof(*identity));
+        REDAInlineListNode_init(&identity->node);
+        REDAInlineListNode_init(&identity->sampleNode.node);
+        identity->sampleNode.owner = identity;
+        identity->sn = s->sn;
+        identity->virtualSn = virtualSn;
+        identity->owner = node;
+        const bool first = REDAInlineList_getFirst(&node->identityList) == nullptr;
+        REDAInlineList_addNodeToBackEA(&node->identityList, &identity->node);
+        REDAInlineList_addNodeToBackEA(&vs->identityNodes, &identity->sampleNode.node);
+        if (first) {
+          node->info.virtualGuid = guid;
+          node->info.lastReceivedRtpsSn = identity->sn;
+          node->info.lastReceivedVirtualSn = virtualSn;
+          if (!ownNodeRemovedWhenEmpty(wh, node) && node->info.node.inlineList == nullptr) {
+            REDAInlineList_addNodeToBackEA(&wh->_sessionManager->_sessions[s->sessionId].writerInfoVirtualWriters,
+                                           &node->info.node);
+          }
+        }
+        node->info.lastAvailableRtpsSn = identity->sn;
+        node->info.lastAvailableVirtualSn = virtualSn;
+      }
+    }
+  }
+  return 0;
+}
+
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(WriterHistoryMemory *wh,
+                                                                            WriterHistoryMemoryVirtualSample *vSampleInfo) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample";
+  WHM_PRECONDITION(METHOD_NAME, vSampleInfo == ((void *)0), return 1);
+  while (REDAInlineListNode *n = REDAInlineList_getFirst(&vSampleInfo->identityNodes)) {
+    auto *identity = static_cast<WriterHistoryMemorySampleIdentityNode *>(reinterpret_cast<WriterHistoryMemoryNode *>(n)->owner);
+    REDAInlineList_removeNodeEA(&vSampleInfo->identityNodes, n);
+    WriterHistoryMemoryVirtualWriterNode *node = identity->owner;
+    REDAInlineList_removeNodeEA(&node->identityList, &identity->node);
+    REDAInlineListNode *first = REDAInlineList_getFirst(&node->identityList);
+    if (first != nullptr) {
+      auto *f = reinterpret_cast<WriterHistoryMemorySampleIdentityNode *>(first);
+      auto *l = reinterpret_cast<WriterHistoryMemorySampleIdentityNode *>(REDAInlineList_getLast(&node->identityList));
+      node->info.lastReceivedRtpsSn = f->sn;
+      node->info.lastReceivedVirtualSn = f->virtualSn;
+      node->info.lastAvailableRtpsSn = l->sn;
+      node->info.lastAvailableVirtualSn = l->virtualSn;
+    } else if ((wh->_property.accessScope == 2 && !sameGuid(node->virtualGuid, wh->_virtualGuid)) ||
+               wh->_property.batchEnabled) {
+      // Kept with an empty range.
+      node->info.lastReceivedRtpsSn = node->info.lastAvailableRtpsSn;
+      REDASequenceNumber_plusplus(&node->info.lastReceivedRtpsSn);
+      node->info.lastReceivedVirtualSn = node->info.lastAvailableVirtualSn;
+      REDASequenceNumber_plusplus(&node->info.lastReceivedVirtualSn);
+    } else {
+      dropInfoNode(wh, node);
+    }
+    REDAFastBufferPool_returnBuffer(wh->virtualSampleIdentityPool, identity);
   }
   return 0;
 }

@@ -592,7 +592,8 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
     result = 2;
   }
   if (result != 0) goto end;
-  if ((result = WriterHistoryMemoryPlugin_storeEntry(self, wh, entry, instance, nullptr, METHOD_NAME)) != 0) {
+  if ((result = WriterHistoryMemoryPlugin_storeEntry(self, wh, entry, instance, g->originalWriterInfos, METHOD_NAME)) !=
+      0) {
     goto end;
   }
   stored = true;

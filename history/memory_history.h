@@ -39,7 +39,8 @@ struct WriterHistoryMemoryNode {
 
 // One identity of a virtual sample in the virtual-writer information list.
 struct WriterHistoryMemorySampleIdentityNode {
-  REDAInlineListNode node;
+  REDAInlineListNode node;          // in the owner's identityList (first member)
+  WriterHistoryMemoryNode sampleNode;  // in the virtual sample's identityNodes
   REDASequenceNumber sn;         // session sequence number
   REDASequenceNumber virtualSn;  // in the node's virtual writer
   WriterHistoryMemoryVirtualWriterNode *owner;
@@ -64,9 +65,9 @@ struct WriterHistoryMemoryVirtualSample {
   ZOVA_WriterHistory_OriginalWriterInfo originalWriter;
   ZOVA_WriterHistory_OriginalWriterInfo relatedOriginalWriter;
   int32_t batchIndex;
-  // The sample's identity records in the virtual-writer information list: a list of
-  // WriterHistoryMemorySampleIdentityNode links, one per (virtual writer, session) it is listed
-  // under, so that every one of them is freed with the sample.
+  // The sample's identity records in the virtual-writer information list (by their sampleNode):
+  // one per (virtual writer, session) it is listed under, so that every one of them, in every
+  // session, is freed with the sample.
   REDAInlineList identityNodes;
   // Used by the virtual-writer list.
   void *virtualWriterSample[2];

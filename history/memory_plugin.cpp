@@ -192,11 +192,6 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
               "infinite");
     return 11;
   }
-  if (property_in->virtualWriterInfoEnabled) {
-    // The virtual-writer information list is not offered by this history yet.
-    WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "the virtual writer information list is not supported");
-    return 11;
-  }
   WriterHistoryMemory *wh = nullptr;
   if (QEXOsapiHeap_allocateStructureOrLog(&wh, "struct WriterHistoryMemory", WriterHistoryLog_g_module,
                                           WriterHistoryLog_SUBMODULE_MEMORY, METHOD_NAME) == nullptr) {
@@ -509,6 +504,9 @@ int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self
         REDAInlineListNode *next = i->next;
         REDAFastBufferPool_returnBuffer(wh->virtualSampleIdentityPool, i);
         i = next;
+      }
+      if (vw->info.node.inlineList != nullptr) {
+        REDAInlineList_removeNodeEA(vw->info.node.inlineList, &vw->info.node);
       }
       REDAFastBufferPool_returnBuffer(wh->virtualWriterNodePool, vw);
     }

@@ -336,7 +336,13 @@ int32_t WriterHistoryMemoryPlugin_flushBatch(ZOVA_WriterHistory_Plugin *self, in
 // Application acknowledgement and durable subscriptions.
 int WriterHistoryMemoryPlugin_createAckManagers(WriterHistoryMemory *wh, const MIGRtpsGuid *dwGuid);
 void WriterHistoryMemoryPlugin_deleteAckManagers(WriterHistoryMemory *wh);
-// Takes a virtual sample out of the virtual-writer list (both its records).
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalIdentities);
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(WriterHistoryMemory *wh,
+                                                                            WriterHistoryMemoryVirtualSample *vSampleInfo);
+// Takes a virtual sample out of the virtual-writer list (both its records) and out of the
+// virtual-writer information list.
 void WriterHistoryMemoryPlugin_forgetVirtualSample(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vs);
 int32_t WriterHistoryMemoryPlugin_initializeAckState(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
                                                      WriterHistoryMemoryVirtualSample *vSampleInfo);

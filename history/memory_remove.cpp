@@ -48,6 +48,10 @@ int32_t removeEntryCommon(ZOVA_WriterHistory_Plugin *self, int32_t *memoryReturn
   }
   entry->isRemoved = 1;
   if (entry->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
+    // The marker stays allocated in the history; its virtual sample leaves the lists.
+    for (REDAInlineListNode *v = REDAInlineList_getFirst(&entry->sampleInfoList); v != nullptr; v = v->next) {
+      WriterHistoryMemoryPlugin_forgetVirtualSample(wh, reinterpret_cast<WriterHistoryMemoryVirtualSample *>(v));
+    }
     return 0;
   }
   WriterHistoryMemoryInstanceEntry *instance = entry->instance;

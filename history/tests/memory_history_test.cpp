@@ -931,3 +931,57 @@ TEST(MemoryHistoryAppAck, LateJoinerOfAVolatileWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t buffersInUse(REDAFastBufferPool *pool) {
+  REDAFastBufferPoolInfo info{};
+  REDAFastBufferPool_getInfo(pool, &info);
+  return info.buffersInUse;
+}
+
+TEST(MemoryHistoryVirtualWriterInfo, RangesPerSession) {
+  MemoryHistoryDriver d;
+  d.property.virtualWriterInfoEnabled = 1;
+  d.property.historyDepth = 3;
+  ASSERT_EQ(0, d.create());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  MIGRtpsWriterInfo *info = nullptr;
+  ASSERT_EQ(0, d.plugin->get_virtual_writer_info_list(d.plugin, &info, d.wh, 0));
+  auto *vw = reinterpret_cast<MIGRtpsVirtualWriterInfo *>(REDAInlineList_getFirst(info->virtualWriterInfoList));
+  ASSERT_NE(nullptr, vw);
+  EXPECT_EQ(1, val(vw->lastReceivedRtpsSn));  // first sn
+  EXPECT_EQ(3, val(vw->lastAvailableRtpsSn));  // last sn
+  ASSERT_EQ(0, d.add(DATA, 1));                // depth 3: the first goes
+  EXPECT_EQ(2, val(vw->lastReceivedRtpsSn));
+  EXPECT_EQ(4, val(vw->lastAvailableRtpsSn));
+  const MIGRtpsKeyHash k = keyHash(1);
+  ASSERT_EQ(0, d.plugin->purge_instance(d.plugin, d.wh, &k));
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(info->virtualWriterInfoList)) << "the empty node goes";
+  EXPECT_EQ(0, buffersInUse(d.wh->virtualSampleIdentityPool));
+}
+
+// A sample in two sessions has an identity record in each; all of them go with the sample.
+TEST(MemoryHistoryVirtualWriterInfo, IdentityRecordsOfEverySessionFreed) {
+  MemoryHistoryDriver d;
+  d.property.virtualWriterInfoEnabled = 1;
+  d.property.numberOfSessions = 2;
+  d.property.historyDepth = 1;
+  d.listener.enableEvaluate();
+  ASSERT_EQ(0, d.create());
+  std::vector<ZOVA_WriterHistory_Sample *> made;
+  ASSERT_EQ(0, d.add(DATA, 1, false, nullptr, 1, nullptr, &made));
+  ASSERT_EQ(2u, made.size());
+  EXPECT_EQ(2, buffersInUse(d.wh->virtualSampleIdentityPool));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  EXPECT_EQ(2, buffersInUse(d.wh->virtualSampleIdentityPool)) << "records of replaced samples are freed";
+  for (int32_t s = 0; s < 2; ++s) {
+    MIGRtpsWriterInfo *info = nullptr;
+    ASSERT_EQ(0, d.plugin->get_virtual_writer_info_list(d.plugin, &info, d.wh, s));
+    auto *vw = reinterpret_cast<MIGRtpsVirtualWriterInfo *>(REDAInlineList_getFirst(info->virtualWriterInfoList));
+    ASSERT_NE(nullptr, vw);
+    EXPECT_EQ(6, val(vw->lastReceivedRtpsSn)) << "no stale range in session " << s;
+  }
+}
+
+}  // namespace
