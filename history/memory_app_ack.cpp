@@ -901,3 +901,64 @@ int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(Writ
   }
   return 0;
 }
+
+void WriterHistoryMemoryPlugin_adjustRelevanceForReader(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                        ZOVA_WriterHistory_Sample **sample,
+                                                        REDASequenceNumber *nextRelevantSn,
+                                                        const REDASequenceNumber *firstRelevantVirtualSn,
+                                                        REDASequenceNumber *nextRelevantVirtualSn, int32_t sessionId,
+                                                        const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now) {
+  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_findSample";
+  WriterHistoryRemoteReader *reader =
+      WriterHistoryRemoteReaderManager_findRemoteReader(wh->_remoteReaderManager, remoteReaderGuid, 0);
+  if (reader == nullptr || sessionId == wh->_historicalSessionId) {
+    return;
+  }
+  const REDASequenceNumber remembered = *nextRelevantSn;
+  bool adjusted = false;
+  // Never past what the history will number next, never before what it holds.
+  auto raiseTo = [&](const REDASequenceNumber &floor) {
+    if (REDASequenceNumber_compare(*nextRelevantVirtualSn, floor) < 0) {
+      *nextRelevantVirtualSn = floor;
+      if (REDASequenceNumber_compare(*nextRelevantVirtualSn, wh->_nextVirtualSn) > 0) {
+        *nextRelevantVirtualSn = wh->_nextVirtualSn;
+      }
+      if (REDASequenceNumber_compare(*nextRelevantVirtualSn, *firstRelevantVirtualSn) < 0) {
+        *nextRelevantVirtualSn = *firstRelevantVirtualSn;
+      }
+      adjusted = true;
+    }
+  };
+  // A sample the reader already acknowledged is not sent again.
+  auto dropIfAcked = [&](const REDASequenceNumber &firstUnacked) {
+    if (*sample != nullptr && REDASequenceNumber_compare((*sample)->virtualSn, firstUnacked) < 0) {
+      int32_t reusable = 0;
+      WriterHistoryMemoryPlugin_returnSampleLoan(self, &reusable, wh, *sample, now);
+      *sample = nullptr;
+    }
+  };
+  if (reader->isAppAck) {
+    if (!WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(wh->_remoteReaderManager, reader, nullptr)) {
+      WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
+    }
+    raiseTo(reader->firstNonAppAckedSn);
+    dropIfAcked(reader->firstNonAppAckedSn);
+  }
+  if (reader->hasDurableSubscription && wh->_durableSubscriptionManager != nullptr) {
+    WriterHistoryDurableSubscription *d =
+        WriterHistoryDurableSubscriptionManager_findDurSub(wh->_durableSubscriptionManager, reader->durableSubscriptionName);
+    if (d != nullptr) {
+      WriterHistoryRemoteReaderManager_refreshDurSubLastProtocolAckSn(wh->_durableSubscriptionManager, d);
+      REDASequenceNumber after = d->lastProtocolAckSn;
+      REDASequenceNumber_plusplus(&after);
+      raiseTo(after);
+      dropIfAcked(after);
+    }
+  }
+  if (adjusted) {
+    WriterHistoryMemoryPlugin_virtualSnToSessionSn(wh, nextRelevantSn, nextRelevantVirtualSn, nullptr, sessionId);
+    if (nextRelevantSn->high == -1 && nextRelevantSn->low == 0xFFFFFFFFu) {
+      *nextRelevantSn = remembered;
+    }
+  }
+}

@@ -49,7 +49,7 @@ int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZO
                                              REDASequenceNumber *nextRelevantVirtualSn_out,
                                              ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
                                              const REDASequenceNumber *requestSn_in,
-                                             const MIGRtpsGuid * /*remoteReaderGuid*/, const QEXNtpTime *now_in) {
+                                             const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_findSample";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || sample_out == ((void *)0) || firstRelevantSn_out == ((void *)0) ||
@@ -87,12 +87,16 @@ int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZO
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "find session sample");
     return 2;
   }
-  if (s == nullptr) {
-    return 7;
+  if (s != nullptr) {
+    ++s->loanCount;
+    *sample_out = s;
   }
-  ++s->loanCount;
-  *sample_out = s;
-  return 0;
+  if (remoteReaderGuid != nullptr && wh->_remoteReaderManager != nullptr) {
+    WriterHistoryMemoryPlugin_adjustRelevanceForReader(self, wh, sample_out, nextRelevantSn_out,
+                                                       firstRelevantVirtualSn_out, nextRelevantVirtualSn_out,
+                                                       sessionId_in, remoteReaderGuid, &now);
+  }
+  return *sample_out != nullptr ? 0 : 7;
 }
 
 int32_t WriterHistoryMemoryPlugin_beginSampleIteration(ZOVA_WriterHistory_Plugin *self,

@@ -393,6 +393,13 @@ int32_t WriterHistoryMemoryPlugin_applyDurableReaderProtocolAck(WriterHistoryMem
                                                                 WriterHistoryRemoteReader *reader,
                                                                 const REDASequenceNumber *firstUnacked,
                                                                 const char *method);
+// find_sample for one reader: what it already acknowledged is neither handed out nor relevant.
+void WriterHistoryMemoryPlugin_adjustRelevanceForReader(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+                                                        ZOVA_WriterHistory_Sample **sample,
+                                                        REDASequenceNumber *nextRelevantSn,
+                                                        const REDASequenceNumber *firstRelevantVirtualSn,
+                                                        REDASequenceNumber *nextRelevantVirtualSn, int32_t sessionId,
+                                                        const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now);
 int32_t WriterHistoryMemoryPlugin_isSampleAppAck(ZOVA_WriterHistory_Plugin *self, int32_t *isAppAck_out,
                                                  ZOVA_WriterHistory_Handle *history_in,
                                                  const ZOVA_WriterHistory_OriginalWriterInfo *identity);

@@ -985,3 +985,30 @@ TEST(MemoryHistoryVirtualWriterInfo, IdentityRecordsOfEverySessionFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryHistoryAppAck, RepairSkipsWhatTheReaderAcknowledged) {
+  AppAckDriver d;
+  d.property.historyDepth = 10;
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.assertReader(1));
+  ASSERT_EQ(0, d.assertReader(2));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.appAck(1, 1, 2));
+  ZOVA_WriterHistory_Sample *s = nullptr;
+  REDASequenceNumber f, n, fv, nv;
+  const REDASequenceNumber one = sn(1);
+  const MIGRtpsGuid r1 = AppAckDriver::reader(1), r2 = AppAckDriver::reader(2);
+  EXPECT_EQ(7, d.plugin->find_sample(d.plugin, &s, &f, &n, &fv, &nv, d.wh, 0, &one, &r1, nullptr));
+  EXPECT_EQ(nullptr, s);
+  EXPECT_EQ(3, val(nv)) << "the next relevant sample for this reader is its first unacknowledged";
+  EXPECT_EQ(3, val(n));
+  ASSERT_EQ(0, d.plugin->find_sample(d.plugin, &s, &f, &n, &fv, &nv, d.wh, 0, &one, &r2, nullptr));
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(1, s->loanCount);
+  EXPECT_EQ(0, d.giveBack(s));
+  d.checkInvariants("repairs");
+}
+
+}  // namespace
