@@ -69,9 +69,10 @@ int WriterHistoryMemoryEntry_isFullyAcked(WriterHistoryMemory *wh, WriterHistory
 int WriterHistoryMemory_canNotAliveEntryBeReclaim(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry) {
   const char *const METHOD_NAME = "WriterHistoryMemory_canNotAliveEntryBeReclaim";
   WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0) || entry == ((void *)0), return 1);
-  WHM_PRECONDITION(METHOD_NAME,
-                   entry->kind == ZOVA_WRITERHISTORY_DATA_SAMPLE || entry->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE,
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      entry->kind == ZOVA_WRITERHISTORY_DATA_SAMPLE || entry->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE,
+      return 1);
   WriterHistoryMemoryInstanceEntry *instance = entry->instance;
   if (instance == nullptr) {
     return 1;
@@ -124,8 +125,8 @@ void takeCounted(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry, int32
 void WriterHistoryMemory_reclaimNotAliveEntriesIfPossible(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
                                                           int32_t count) {
   const char *const METHOD_NAME = "WriterHistoryMemory_reclaimNotAliveEntriesIfPossible";
-  WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0), return);
-  WHM_PRECONDITION(METHOD_NAME, entry == ((void *)0), return);
+  WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0), return );
+  WHM_PRECONDITION(METHOD_NAME, entry == ((void *)0), return );
   WriterHistoryMemoryInstanceEntry *instance = entry->instance;
   if (instance == nullptr) {
     return;
@@ -177,7 +178,8 @@ void WriterHistoryMemoryPlugin_decreaseNonReclaimableCount(WriterHistoryMemory *
   const bool anyCounter =
       entry->protocolUnackedSessionCount != 0 || entry->appAckUnackedCount != 0 || entry->durAckUnackedCount != 0;
   if (count == -1) {
-    count = anyCounter ? (entry->protocolUnackedSessionCount > 0 ? 0 : countAcked(entry, true)) : entry->numberOfSamples;
+    count =
+        anyCounter ? (entry->protocolUnackedSessionCount > 0 ? 0 : countAcked(entry, true)) : entry->numberOfSamples;
   } else if (removal) {
     // What the entry held back of later not-alive entries.
     count = entry->protocolUnackedSessionCount > 0 ? entry->numberOfSamples : countAcked(entry, false);
@@ -233,10 +235,10 @@ int32_t WriterHistoryMemoryPlugin_ackSample(ZOVA_WriterHistory_Plugin *self, int
                                             WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
                                             WriterHistoryMemoryVirtualSample *sample, const QEXNtpTime *now) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_ackSample";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || wh == ((void *)0) || (entry == ((void *)0) && sample == ((void *)0)) ||
-                       now == ((void *)0),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || wh == ((void *)0) || (entry == ((void *)0) && sample == ((void *)0)) || now == ((void *)0),
+      return 1);
   if (samplesReusable_out != nullptr) {
     *samplesReusable_out = 0;
   }
@@ -288,20 +290,18 @@ int32_t WriterHistoryMemoryPlugin_ackSample(ZOVA_WriterHistory_Plugin *self, int
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                                           REDASequenceNumber *firstNonReclaimableVirtualSn_out,
-                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
-                                                           const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
-                                                           const REDASequenceNumber *firstNonReclaimableSn_in,
-                                                           const QEXNtpTime *now_in) {
+int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(
+    ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out, REDASequenceNumber *firstNonReclaimableVirtualSn_out,
+    ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in, const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
+    const REDASequenceNumber *firstNonReclaimableSn_in, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_changeFirstReclaimableSn";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || samplesReusable_out == ((void *)0) || history_in == ((void *)0) ||
                        firstNonReclaimableSn_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   *samplesReusable_out = 0;
   const QEXNtpTime now = WriterHistoryMemory_now(wh, now_in);
   const REDASequenceNumber n = *firstNonReclaimableSn_in;
@@ -385,7 +385,8 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Pl
   int32_t space = 0;
   if (wh->_purgeInstanceOnUnregisterDelay.sec != 0x7FFFFFFF &&
       REDAInlineList_getFirst(&wh->_unregisteredInstanceList) != nullptr) {
-    const int32_t r = WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(self, &space, wh, nullptr, &now, 1, 1);
+    const int32_t r =
+        WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(self, &space, wh, nullptr, &now, 1, 1);
     if (r != 0 && r != WRITERHISTORY_MEMORY_UNREGISTERED_NOT_ACKED && r != WRITERHISTORY_MEMORY_NO_UNREGISTERED) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "auto purge instance");
       return 2;
@@ -408,12 +409,12 @@ int32_t WriterHistoryMemoryPlugin_makeReclaimable(ZOVA_WriterHistory_Plugin *sel
                                                   const REDASequenceNumber *sn_in, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_makeReclaimable";
   WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || (sample_in == ((void *)0) && sn_in == ((void *)0)) ||
-                       self->classId != (1),
+                   self == ((void *)0) || history_in == ((void *)0) ||
+                       (sample_in == ((void *)0) && sn_in == ((void *)0)) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   if (samplesReusable_out != nullptr) {
     *samplesReusable_out = 0;
   }
@@ -457,7 +458,8 @@ int32_t WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHisto
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     count_out[i] = sessionId_in[i] == -1 ? wh->_nonReclaimableSampleCount
                                          : wh->_sessionManager->_sessions[sessionId_in[i]].nonReclaimableCount;
@@ -476,7 +478,8 @@ int32_t WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount(ZOVA_Write
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     if (sessionId_in[i] == -1) {
       return 11;

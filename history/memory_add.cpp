@@ -105,7 +105,8 @@ SessionSampleInfo *WriterHistoryMemoryEntry_getFirstSessionSampleInfo(WriterHist
   return reinterpret_cast<SessionSampleInfo *>(REDAInlineList_getFirst(&entry->sessionSampleInfoList));
 }
 
-SessionSampleInfo *WriterHistoryMemoryEntry_addSessionSampleInfo(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+SessionSampleInfo *WriterHistoryMemoryEntry_addSessionSampleInfo(WriterHistoryMemory *wh,
+                                                                 WriterHistoryMemoryEntry *entry,
                                                                  ZOVA_WriterHistory_Sample *sessionSample) {
   const char *const METHOD_NAME = "WriterHistoryMemoryEntry_addSessionSampleInfo";
   SessionSampleInfo *info = nullptr;
@@ -164,19 +165,16 @@ int WriterHistoryMemoryEntry_isLoaned(WriterHistoryMemoryEntry *entry) {
   return 0;
 }
 
-namespace {
-
 // One session sample for the entry in one session; lent to the caller.
-int32_t addEntryToSession(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh,
-                          int32_t sessionId, WriterHistoryMemoryEntry *entry, void *serializationOption, int needsData,
-                          const void *userData, ZOVA_WriterHistory_SerializedData *serializedData,
-                          const REDABuffer *cookie, int32_t *refCount, int shareData,
-                          WriterHistoryMemoryInstanceEntry *instance, const QEXNtpTime *timestamp, const QEXNtpTime *now,
-                          const MIGRtpsGuid *readerGuid, const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                          const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
-                          const COMMENDFilterStatusEx *filterStatus, int32_t sampleValue, void *statusExtension,
-                          const REDASequenceNumber *coherentSetFirstSn, const ZOVA_WriterHistory_WriteParams *writeParams,
-                          const ZOVA_WriterHistory_Sample *shareFrom) {
+int32_t WriterHistoryMemoryPlugin_addEntryToSession(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh, int32_t sessionId,
+    WriterHistoryMemoryEntry *entry, void *serializationOption, int needsData, const void *userData,
+    ZOVA_WriterHistory_SerializedData *serializedData, const REDABuffer *cookie, int32_t *refCount, int shareData,
+    WriterHistoryMemoryInstanceEntry *instance, const QEXNtpTime *timestamp, const QEXNtpTime *now,
+    const MIGRtpsGuid *readerGuid, const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    int32_t sampleValue, void *statusExtension, const REDASequenceNumber *coherentSetFirstSn,
+    const ZOVA_WriterHistory_WriteParams *writeParams, const ZOVA_WriterHistory_Sample *shareFrom) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addEntryToSession";
   WHM_PRECONDITION(METHOD_NAME, sample == ((void *)0), return 1);
   *sample = nullptr;
@@ -186,8 +184,8 @@ int32_t addEntryToSession(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sa
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, userData != ((void *)0) && serializedData != ((void *)0), return 1);
   WHM_PRECONDITION(METHOD_NAME, shareData && serializedData == ((void *)0), return 1);
-  const bool keyOnly = entry->kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE ||
-                       entry->kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE;
+  const bool keyOnly =
+      entry->kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE || entry->kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE;
   int32_t reason = 0;
   ZOVA_WriterHistory_Sample *s = WriterHistorySessionManager_getNewSample(
       wh->_sessionManager, &reason, sessionId, &entry->virtualSn, entry->kind,
@@ -246,17 +244,14 @@ int32_t addEntryToSession(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sa
   return 0;
 }
 
-}  // namespace
-
-int32_t WriterHistoryMemoryPlugin_addEntryToSessions(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
-                           WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionId,
-                           WriterHistoryMemoryEntry *entry, void *serializationOption, const void *userData,
-                           const REDABuffer *cookie, WriterHistoryMemoryInstanceEntry *instance,
-                           const QEXNtpTime *timestamp, const QEXNtpTime *now, const MIGRtpsGuid *readerGuid,
-                           const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
-                           const COMMENDFilterStatusEx *filterStatus, int32_t sampleValue, void *statusExtension,
-                           const ZOVA_WriterHistory_WriteParams *writeParams) {
+int32_t WriterHistoryMemoryPlugin_addEntryToSessions(
+    ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh,
+    int32_t sessionIdCount, const int32_t *sessionId, WriterHistoryMemoryEntry *entry, void *serializationOption,
+    const void *userData, const REDABuffer *cookie, WriterHistoryMemoryInstanceEntry *instance,
+    const QEXNtpTime *timestamp, const QEXNtpTime *now, const MIGRtpsGuid *readerGuid,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    int32_t sampleValue, void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addEntryToSessions";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || sampleCount == ((void *)0) || sample == ((void *)0) || wh == ((void *)0) ||
@@ -268,15 +263,16 @@ int32_t WriterHistoryMemoryPlugin_addEntryToSessions(ZOVA_WriterHistory_Plugin *
     ZOVA_WriterHistory_Sample *s = nullptr;
     int32_t r;
     if (i == 0) {
-      r = addEntryToSession(self, &s, wh, sessionId[i], entry, serializationOption, userData != nullptr, userData,
-                            nullptr, cookie, nullptr, 0, instance, timestamp, now, readerGuid, originalWriterInfo,
-                            relatedOriginalWriterInfo, filterStatus, sampleValue, statusExtension, &setFirst,
-                            writeParams, nullptr);
+      r = WriterHistoryMemoryPlugin_addEntryToSession(
+          self, &s, wh, sessionId[i], entry, serializationOption, userData != nullptr, userData, nullptr, cookie,
+          nullptr, 0, instance, timestamp, now, readerGuid, originalWriterInfo, relatedOriginalWriterInfo, filterStatus,
+          sampleValue, statusExtension, &setFirst, writeParams, nullptr);
     } else {
-      r = addEntryToSession(self, &s, wh, sessionId[i], entry, serializationOption, sample[0]->serializedData != nullptr,
-                            nullptr, sample[0]->serializedData, nullptr, sample[0]->refCount, 1, instance, timestamp,
-                            now, readerGuid, originalWriterInfo, relatedOriginalWriterInfo, filterStatus, sampleValue,
-                            statusExtension, &setFirst, writeParams, sample[0]);
+      r = WriterHistoryMemoryPlugin_addEntryToSession(
+          self, &s, wh, sessionId[i], entry, serializationOption, sample[0]->serializedData != nullptr, nullptr,
+          sample[0]->serializedData, nullptr, sample[0]->refCount, 1, instance, timestamp, now, readerGuid,
+          originalWriterInfo, relatedOriginalWriterInfo, filterStatus, sampleValue, statusExtension, &setFirst,
+          writeParams, sample[0]);
     }
     if (r != 0) {
       if (r != 5) {
@@ -313,31 +309,31 @@ void removeVirtualSamples(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *ent
 
 }  // namespace
 
-int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entryOut,
-                                           int32_t *sampleCount, ZOVA_WriterHistory_Sample **samples,
-                                           WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionIds,
-                                           ZOVA_WriterHistory_SampleKind kind, WriterHistoryMemoryInstanceEntry *instance,
-                                           void *serializationOption, const void *userData, const REDABuffer *cookie,
-                                           const MIGRtpsGuid *readerGuid,
-                                           const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
-                                           const COMMENDFilterStatusEx *filterStatus, const QEXNtpTime *timestamp,
-                                           const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
-                                           const ZOVA_WriterHistory_WriteParams *writeParams) {
+int32_t WriterHistoryMemoryPlugin_getEntry(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entryOut, int32_t *sampleCount,
+    ZOVA_WriterHistory_Sample **samples, WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionIds,
+    ZOVA_WriterHistory_SampleKind kind, WriterHistoryMemoryInstanceEntry *instance, void *serializationOption,
+    const void *userData, const REDABuffer *cookie, const MIGRtpsGuid *readerGuid,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    const QEXNtpTime *timestamp, const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
+    const ZOVA_WriterHistory_WriteParams *writeParams) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getEntry";
   WHM_PRECONDITION(METHOD_NAME, entryOut == ((void *)0), return 1);
   *entryOut = nullptr;
   WHM_PRECONDITION(METHOD_NAME, writeParams == ((void *)0), return 1);
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || wh == ((void *)0) || timestamp == ((void *)0) || now == ((void *)0) ||
-                       instance == ((void *)0) || kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE || sessionIdCount == 0,
+                       instance == ((void *)0) || kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE ||
+                       sessionIdCount == 0,
                    return 1);
   const int32_t maxSamples = wh->_property.sampleCount.maximalCount;
   if (maxSamples >= 0 && wh->_sampleCount >= maxSamples) {
     WHM_WARN(METHOD_NAME, &WriterHistoryLog_EXCEEDED_MAX_ENTRIES);
     return WRITERHISTORY_MEMORY_NO_FREE_ENTRY;
   }
-  WriterHistoryMemoryEntry *entry = static_cast<WriterHistoryMemoryEntry *>(REDAFastBufferPool_getBuffer(wh->entryPool));
+  WriterHistoryMemoryEntry *entry =
+      static_cast<WriterHistoryMemoryEntry *>(REDAFastBufferPool_getBuffer(wh->entryPool));
   if (entry == nullptr) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "entry");
     return WRITERHISTORY_MEMORY_FAILURE;
@@ -362,9 +358,10 @@ int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, Writ
   }
   WriterHistoryMemoryVirtualSample_initialize(vs, entry, entry->virtualSn, *now);
   REDAInlineList_addNodeToBackEA(&entry->sampleInfoList, &vs->node);
-  int32_t r = WriterHistoryMemoryPlugin_addEntryToSessions(self, sampleCount, samples, wh, sessionIdCount, sessionIds, entry, serializationOption,
-                                 userData, cookie, instance, timestamp, now, readerGuid, originalWriterInfo,
-                                 relatedOriginalWriterInfo, filterStatus, sampleValue, statusExtension, writeParams);
+  int32_t r = WriterHistoryMemoryPlugin_addEntryToSessions(
+      self, sampleCount, samples, wh, sessionIdCount, sessionIds, entry, serializationOption, userData, cookie,
+      instance, timestamp, now, readerGuid, originalWriterInfo, relatedOriginalWriterInfo, filterStatus, sampleValue,
+      statusExtension, writeParams);
   if (r != 0) {
     if (r != 5) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ADD_FAILURE_s, "virtual sample to sessions");
@@ -433,7 +430,8 @@ int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self,
     entry->instance = instance;
     if (!wh->_property.singleInstance) {
       int32_t r = WriterHistoryMemoryPlugin_addEntryToInstance(self, wh, entry);
-      if (r == WRITERHISTORY_MEMORY_NO_FREE_ENTRY && wh->_property.historyKind == 1 && wh->_property.durabilityKind != 0) {
+      if (r == WRITERHISTORY_MEMORY_NO_FREE_ENTRY && wh->_property.historyKind == 1 &&
+          wh->_property.durabilityKind != 0) {
         const int32_t d = WriterHistoryMemoryPlugin_dropInstanceEntry(
             self, wh, instance->count + entry->numberOfSamples - wh->_property.maxSamplesPerInstance, instance);
         if (d == 3 || d == WRITERHISTORY_MEMORY_LOANED_ENTRY) {
@@ -479,7 +477,8 @@ int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self,
 }
 
 int32_t WriterHistoryMemoryPlugin_storeEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
-                                             WriterHistoryMemoryEntry *entry, WriterHistoryMemoryInstanceEntry *instance,
+                                             WriterHistoryMemoryEntry *entry,
+                                             WriterHistoryMemoryInstanceEntry *instance,
                                              const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
                                              const char *method) {
   const int32_t r = WriterHistoryMemoryPlugin_addSampleToWH(self, wh, entry, instance, originalWriterInfo);
@@ -508,18 +507,18 @@ int32_t WriterHistoryMemoryPlugin_addSample(
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addSample";
   WHM_PRECONDITION(METHOD_NAME, sampleCount_out == ((void *)0), return 1);
   *sampleCount_out = 0;
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || sample_out == ((void *)0) || sessionId_out == ((void *)0) ||
-                       history_in == ((void *)0) ||
-                       (instanceKeyHash_in == ((void *)0) && kind_in != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) ||
-                       (userData_in == ((void *)0) && kind_in == ZOVA_WRITERHISTORY_DATA_SAMPLE) ||
-                       filterStatus_in == ((void *)0),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || sample_out == ((void *)0) || sessionId_out == ((void *)0) || history_in == ((void *)0) ||
+          (instanceKeyHash_in == ((void *)0) && kind_in != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) ||
+          (userData_in == ((void *)0) && kind_in == ZOVA_WRITERHISTORY_DATA_SAMPLE) || filterStatus_in == ((void *)0),
+      return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   WHM_PRECONDITION(METHOD_NAME,
-                   self->classId != (1) || (kind_in == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !wh->_inCoherentSet) ||
-                       (kind_in != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && kind_in != ZOVA_WRITERHISTORY_DATA_SAMPLE &&
-                        wh->_property.singleInstance),
+                   self->classId != (1) ||
+                       (kind_in == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE && !wh->_inCoherentSet) ||
+                       (kind_in != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE &&
+                        kind_in != ZOVA_WRITERHISTORY_DATA_SAMPLE && wh->_property.singleInstance),
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, kind_in < 0 || kind_in > ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, return 1);
   // The write parameters are read for the topic-query identity; without them the sample answers none.
@@ -575,9 +574,9 @@ int32_t WriterHistoryMemoryPlugin_addSample(
     }
   }
   if (kind_in == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
-    result = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(self, sampleCount_out, sample_out, firstAvailableSn_out,
-                                                                  firstAvailableVirtualSn_out, wh, filterStatus_in,
-                                                                  nullptr, &t, &now, sampleValue_in);
+    result = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(self, sampleCount_out, sample_out,
+                                                                  firstAvailableSn_out, firstAvailableVirtualSn_out, wh,
+                                                                  filterStatus_in, nullptr, &t, &now, sampleValue_in);
     if (result != 0) {
       wh->_nextVirtualSn = wh->_savedNextVirtualSn;
       return result;
@@ -587,11 +586,11 @@ int32_t WriterHistoryMemoryPlugin_addSample(
     }
     return 0;
   }
-  WHM_PRECONDITION(METHOD_NAME,
-                   (wh->_property.singleInstance && wh->_singleInstanceEntry != ((void *)0) &&
-                    memcmp(instanceKeyHash_in, &wh->_singleInstanceEntry->parent.keyHash, sizeof(struct MIGRtpsKeyHash)) !=
-                        0),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      (wh->_property.singleInstance && wh->_singleInstanceEntry != ((void *)0) &&
+       memcmp(instanceKeyHash_in, &wh->_singleInstanceEntry->parent.keyHash, sizeof(struct MIGRtpsKeyHash)) != 0),
+      return 1);
   if (!looked) {
     const int32_t r = WriterHistoryMemoryPlugin_findInstanceEntry(self, &instance, wh, instanceKeyHash_in);
     if (r != 0 && r != 6) {
@@ -605,8 +604,8 @@ int32_t WriterHistoryMemoryPlugin_addSample(
       return 6;
     }
     WHM_PRECONDITION_NO_TEXT(METHOD_NAME, userData_in == nullptr, return 1);
-    const int32_t r = WriterHistoryMemoryPlugin_addInstanceForWrite(self, &instance, wh, instanceKeyHash_in, userData_in,
-                                                                    nullptr, &now, METHOD_NAME);
+    const int32_t r = WriterHistoryMemoryPlugin_addInstanceForWrite(self, &instance, wh, instanceKeyHash_in,
+                                                                    userData_in, nullptr, &now, METHOD_NAME);
     if (r != 0) {
       return r;
     }
@@ -754,8 +753,8 @@ int32_t WriterHistoryMemoryPlugin_addSample(
     goto fail;
   }
   if ((firstAvailableSn_out != nullptr || firstAvailableVirtualSn_out != nullptr) && *sampleCount_out > 0) {
-    if (WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(self, firstAvailableSn_out, firstAvailableVirtualSn_out,
-                                                                 wh, *sampleCount_out, sample_out) != 0) {
+    if (WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(
+            self, firstAvailableSn_out, firstAvailableVirtualSn_out, wh, *sampleCount_out, sample_out) != 0) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "first available session sn");
       result = 2;
       goto fail;
@@ -805,10 +804,10 @@ int32_t WriterHistoryMemoryPlugin_addHistoricalSample(
     const ZOVA_WriterHistory_WriteParams *writeParams) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addHistoricalSample";
   WHM_PRECONDITION(METHOD_NAME, sample_in == ((void *)0), return 1);
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || sample_out == ((void *)0) || sessionId_out == ((void *)0) ||
-                       history_in == ((void *)0),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || sample_out == ((void *)0) || sessionId_out == ((void *)0) || history_in == ((void *)0),
+      return 1);
   WHM_PRECONDITION(METHOD_NAME, self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   *sample_out = nullptr;
@@ -833,7 +832,7 @@ int32_t WriterHistoryMemoryPlugin_addHistoricalSample(
   const REDASequenceNumber unknown = WRITERHISTORY_SN_UNKNOWN;
   const bool hasData = sample_in->serializedData != nullptr && sample_in->serializedData[0].buffer.pointer != nullptr;
   ZOVA_WriterHistory_Sample *s = nullptr;
-  const int32_t r = addEntryToSession(
+  const int32_t r = WriterHistoryMemoryPlugin_addEntryToSession(
       self, &s, wh, wh->_historicalSessionId, e, serializationOption, hasData, nullptr, sample_in->serializedData,
       nullptr, sample_in->refCount, 1, e->instance, &timestamp, &now, readerGuid_in, owi, rowi,
       &sample_in->filterStatus, sample_in->sampleValue, statusExtension, &unknown,
@@ -849,8 +848,8 @@ int32_t WriterHistoryMemoryPlugin_addHistoricalSample(
   *sample_out = s;
   *sessionId_out = wh->_historicalSessionId;
   if (firstAvailableSn_out != nullptr || firstAvailableVirtualSn_out != nullptr) {
-    if (WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(self, firstAvailableSn_out, firstAvailableVirtualSn_out,
-                                                                 wh, 1, sample_out) != 0) {
+    if (WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(self, firstAvailableSn_out,
+                                                                 firstAvailableVirtualSn_out, wh, 1, sample_out) != 0) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "first available session sn");
       return 2;
     }
@@ -867,7 +866,8 @@ int32_t WriterHistoryMemoryPlugin_getNextSn(ZOVA_WriterHistory_Plugin *self, RED
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     sn_out[i] = sessionId_in[i] == -1 ? wh->_nextVirtualSn : *wh->_sessionManager->_sessions[sessionId_in[i]].nextSnPtr;
   }

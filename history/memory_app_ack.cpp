@@ -45,9 +45,8 @@ int WriterHistoryMemoryPlugin_createAckManagers(WriterHistoryMemory *wh, const M
     WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "virtual writer list");
     return 0;
   }
-  const WriterHistoryRemoteReaderManagerProperty readers = {p.remoteReaderCountMax, p.appAckRemoteReaderCount,
-                                                            p.virtualWriterCount.maximalCount,
-                                                            p.sampleCount.maximalCount};
+  const WriterHistoryRemoteReaderManagerProperty readers = {
+      p.remoteReaderCountMax, p.appAckRemoteReaderCount, p.virtualWriterCount.maximalCount, p.sampleCount.maximalCount};
   wh->_remoteReaderManager = WriterHistoryRemoteReaderManager_new(&readers, wh->_virtualWriterList, nullptr,
                                                                   &wh->_virtualGuid, nullptr, &wh->_nextVirtualSn);
   if (wh->_remoteReaderManager == nullptr) {
@@ -90,14 +89,15 @@ void WriterHistoryMemoryPlugin_forgetVirtualSample(WriterHistoryMemory *wh, Writ
     return;
   }
   if (vs->virtualWriterSample[0] != nullptr) {
-    WriterHistoryVirtualWriterList_removeVirtualSample(wh->_virtualWriterList, &wh->_virtualGuid, &vs->virtualSn,
-                                                       static_cast<WriterHistoryVirtualSample *>(vs->virtualWriterSample[0]));
+    WriterHistoryVirtualWriterList_removeVirtualSample(
+        wh->_virtualWriterList, &wh->_virtualGuid, &vs->virtualSn,
+        static_cast<WriterHistoryVirtualSample *>(vs->virtualWriterSample[0]));
     vs->virtualWriterSample[0] = nullptr;
   }
   if (vs->virtualWriterSample[1] != nullptr) {
-    WriterHistoryVirtualWriterList_removeVirtualSample(wh->_virtualWriterList, &vs->originalWriter.writerGuid,
-                                                       &vs->originalWriter.sn,
-                                                       static_cast<WriterHistoryVirtualSample *>(vs->virtualWriterSample[1]));
+    WriterHistoryVirtualWriterList_removeVirtualSample(
+        wh->_virtualWriterList, &vs->originalWriter.writerGuid, &vs->originalWriter.sn,
+        static_cast<WriterHistoryVirtualSample *>(vs->virtualWriterSample[1]));
     vs->virtualWriterSample[1] = nullptr;
   }
 }
@@ -276,7 +276,8 @@ void notifyAppAck(WriterHistoryMemory *wh, MIGRtpsAppAckPerVirtualWriter *vwAppA
   }
   for (const Range &r : ranges) {
     int found = 0;
-    for (WriterHistoryVirtualSample *vs = WriterHistoryVirtualWriterList_findVirtualSample(list, vw, 0, 0, &r.first, &found);
+    for (WriterHistoryVirtualSample *vs =
+             WriterHistoryVirtualWriterList_findVirtualSample(list, vw, 0, 0, &r.first, &found);
          vs != nullptr && REDASequenceNumber_compare(vs->virtualSn, r.last) <= 0;
          vs = WriterHistoryVirtualWriterList_getNextVirtualSample(list, vw)) {
       WriterHistoryMemoryVirtualSample *hvs = historySample(vs);
@@ -332,9 +333,10 @@ int32_t WriterHistoryMemoryPlugin_changeNonProtocolAckState(ZOVA_WriterHistory_P
         return 2;
       }
     } else {
-      REDASequenceNumberIntervalList *ranges = application ? vw->newAppAckedSnIntervalList : vw->newDurAckSnIntervalList;
-      for (REDASequenceNumberListInterval *i = ranges != nullptr ? REDASequenceNumberIntervalList_getFirstInterval(ranges)
-                                                                 : nullptr;
+      REDASequenceNumberIntervalList *ranges =
+          application ? vw->newAppAckedSnIntervalList : vw->newDurAckSnIntervalList;
+      for (REDASequenceNumberListInterval *i =
+               ranges != nullptr ? REDASequenceNumberIntervalList_getFirstInterval(ranges) : nullptr;
            i != nullptr; i = REDASequenceNumberIntervalList_getNextInterval(ranges)) {
         if (applyRange(self, wh, application, vw, i->firstSn, i->lastSn, samplesReusable_out, &now, METHOD_NAME) != 0) {
           return 2;
@@ -381,13 +383,15 @@ int32_t WriterHistoryPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, int32_
   if (readers == nullptr || sessionId == wh->_historicalSessionId) {
     return 0;
   }
-  WriterHistoryRemoteReader *reader = WriterHistoryRemoteReaderManager_findRemoteReader(readers, remoteReaderVirtualGuid, 1);
+  WriterHistoryRemoteReader *reader =
+      WriterHistoryRemoteReaderManager_findRemoteReader(readers, remoteReaderVirtualGuid, 1);
   if (reader == nullptr) {
     WHM_WARN(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "remote reader");
     return 0;
   }
   REDASequenceNumberIntervalList *newlyAcked = nullptr;
-  if (!WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(readers, &newlyAcked, reader, nullptr, vwAppAck)) {
+  if (!WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(readers, &newlyAcked, reader, nullptr,
+                                                                      vwAppAck)) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "update remote reader app ack state");
     return 2;
   }
@@ -426,7 +430,8 @@ int32_t WriterHistoryPlugin_assertAppAck(ZOVA_WriterHistory_Plugin *self, int32_
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "change app ack state");
     return 2;
   }
-  if (wh->_purgeInstanceOnDisposeDelay.sec != 0x7FFFFFFF && REDAInlineList_getFirst(&wh->_disposedInstanceList) != nullptr) {
+  if (wh->_purgeInstanceOnDisposeDelay.sec != 0x7FFFFFFF &&
+      REDAInlineList_getFirst(&wh->_disposedInstanceList) != nullptr) {
     int32_t space = 0;
     const int32_t r = WriterHistoryMemoryPlugin_dropFullyAckedDisposedInstances(self, &space, wh, now, 1);
     if (r != 0 && r != WRITERHISTORY_MEMORY_UNREGISTERED_NOT_ACKED && r != WRITERHISTORY_MEMORY_NO_UNREGISTERED) {
@@ -477,9 +482,8 @@ int32_t WriterHistoryMemoryPlugin_removeRemoteReader(ZOVA_WriterHistory_Plugin *
 int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                      ZOVA_WriterHistory_Handle *history_in,
                                                      const MIGRtpsGuid *remoteReaderGuid,
-                                                     const MIGRtpsGuid *remoteReaderVirtualGuid,
-                                                     const char *durSubName, int32_t isAppAck, int32_t sessionId,
-                                                     int32_t isActive) {
+                                                     const MIGRtpsGuid *remoteReaderVirtualGuid, const char *durSubName,
+                                                     int32_t isAppAck, int32_t sessionId, int32_t isActive) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_assertRemoteReader";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || history_in == ((void *)0) || remoteReaderVirtualGuid == ((void *)0) ||
@@ -505,9 +509,8 @@ int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *
   }
   int reason = 0;
   int existed = 0;
-  if (WriterHistoryRemoteReaderManager_assertRemoteReader(wh->_remoteReaderManager, &reason, &existed,
-                                                          remoteReaderGuid, remoteReaderVirtualGuid, durSubName,
-                                                          isAppAck) == nullptr) {
+  if (WriterHistoryRemoteReaderManager_assertRemoteReader(wh->_remoteReaderManager, &reason, &existed, remoteReaderGuid,
+                                                          remoteReaderVirtualGuid, durSubName, isAppAck) == nullptr) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ASSERT_FAILURE_s, "virtual reader");
     return reason == 5 ? 0 : (reason == 0 ? 2 : reason);
   }
@@ -643,7 +646,8 @@ int32_t WriterHistoryMemoryPlugin_setDurableSubscriptionInfo(ZOVA_WriterHistory_
   if (subscriptions == nullptr) {
     return 0;
   }
-  WriterHistoryDurableSubscription *d = WriterHistoryDurableSubscriptionManager_findDurSub(subscriptions, durSub_in->name);
+  WriterHistoryDurableSubscription *d =
+      WriterHistoryDurableSubscriptionManager_findDurSub(subscriptions, durSub_in->name);
   if (d == nullptr) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "found durable subscription");
     return 2;
@@ -681,15 +685,15 @@ int32_t WriterHistoryMemoryPlugin_virtualSnToSessionSn(WriterHistoryMemory *wh, 
                                                        WriterHistoryVirtualSample *vSample, int32_t sessionId) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_virtualSnToSessionSn";
   WHM_PRECONDITION(METHOD_NAME,
-                   wh == ((void *)0) || sessionSn == ((void *)0) || (virtualSn == ((void *)0) && vSample == ((void *)0)) ||
-                       wh->_virtualWriterList == ((void *)0),
+                   wh == ((void *)0) || sessionSn == ((void *)0) ||
+                       (virtualSn == ((void *)0) && vSample == ((void *)0)) || wh->_virtualWriterList == ((void *)0),
                    return 1);
   WHM_PRECONDITION(METHOD_NAME, sessionId < 0 || sessionId >= ((int32_t)wh->_sessionManager->numberOfSessions),
                    return 1);
   *sessionSn = WRITERHISTORY_SN_UNKNOWN;
   if (vSample == nullptr) {
-    WriterHistoryVirtualWriter *own = WriterHistoryVirtualWriterList_findVirtualWriter(wh->_virtualWriterList,
-                                                                                      &wh->_virtualGuid);
+    WriterHistoryVirtualWriter *own =
+        WriterHistoryVirtualWriterList_findVirtualWriter(wh->_virtualWriterList, &wh->_virtualGuid);
     int found = 0;
     if (own != nullptr) {
       vSample = WriterHistoryVirtualWriterList_findVirtualSample(wh->_virtualWriterList, own, 0, 0, virtualSn, &found);
@@ -785,7 +789,8 @@ WriterHistoryMemoryVirtualWriterNode *findOrMakeInfoNode(WriterHistoryMemory *wh
   if (exact) {
     return static_cast<WriterHistoryMemoryVirtualWriterNode *>(found->userData);
   }
-  auto *node = static_cast<WriterHistoryMemoryVirtualWriterNode *>(REDAFastBufferPool_getBuffer(wh->virtualWriterNodePool));
+  auto *node =
+      static_cast<WriterHistoryMemoryVirtualWriterNode *>(REDAFastBufferPool_getBuffer(wh->virtualWriterNodePool));
   if (node == nullptr) {
     WHM_ERROR(method, &QEX_LOG_GET_FAILURE_s, "virtualWriterNode");
     return nullptr;
@@ -870,12 +875,13 @@ int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample(
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(WriterHistoryMemory *wh,
-                                                                            WriterHistoryMemoryVirtualSample *vSampleInfo) {
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(
+    WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vSampleInfo) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample";
   WHM_PRECONDITION(METHOD_NAME, vSampleInfo == ((void *)0), return 1);
   while (REDAInlineListNode *n = REDAInlineList_getFirst(&vSampleInfo->identityNodes)) {
-    auto *identity = static_cast<WriterHistoryMemorySampleIdentityNode *>(reinterpret_cast<WriterHistoryMemoryNode *>(n)->owner);
+    auto *identity =
+        static_cast<WriterHistoryMemorySampleIdentityNode *>(reinterpret_cast<WriterHistoryMemoryNode *>(n)->owner);
     REDAInlineList_removeNodeEA(&vSampleInfo->identityNodes, n);
     WriterHistoryMemoryVirtualWriterNode *node = identity->owner;
     REDAInlineList_removeNodeEA(&node->identityList, &identity->node);
@@ -945,8 +951,8 @@ void WriterHistoryMemoryPlugin_adjustRelevanceForReader(ZOVA_WriterHistory_Plugi
     dropIfAcked(reader->firstNonAppAckedSn);
   }
   if (reader->hasDurableSubscription && wh->_durableSubscriptionManager != nullptr) {
-    WriterHistoryDurableSubscription *d =
-        WriterHistoryDurableSubscriptionManager_findDurSub(wh->_durableSubscriptionManager, reader->durableSubscriptionName);
+    WriterHistoryDurableSubscription *d = WriterHistoryDurableSubscriptionManager_findDurSub(
+        wh->_durableSubscriptionManager, reader->durableSubscriptionName);
     if (d != nullptr) {
       WriterHistoryRemoteReaderManager_refreshDurSubLastProtocolAckSn(wh->_durableSubscriptionManager, d);
       REDASequenceNumber after = d->lastProtocolAckSn;

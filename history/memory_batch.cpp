@@ -181,13 +181,10 @@ int32_t WriterHistoryMemoryPlugin_removeSamplesFromGroup(ZOVA_WriterHistory_Plug
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Plugin *self,
-                                                           WriterHistoryMemoryEntry **entry, WriterHistoryMemory *wh,
-                                                           int32_t sessionIdCount, const int32_t *sessionIds,
-                                                           int32_t n, ZOVA_WriterHistory_SampleKind kind,
-                                                           const MIGRtpsKeyHash *keyHash, const QEXNtpTime *timestamp,
-                                                           const QEXNtpTime *timestamps,
-                                                           const ZOVA_WriterHistory_OriginalWriterInfo *owi) {
+int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entry, WriterHistoryMemory *wh, int32_t sessionIdCount,
+    const int32_t *sessionIds, int32_t n, ZOVA_WriterHistory_SampleKind kind, const MIGRtpsKeyHash *keyHash,
+    const QEXNtpTime *timestamp, const QEXNtpTime *timestamps, const ZOVA_WriterHistory_OriginalWriterInfo *owi) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getBatchSampleGroupEntry";
   WHM_PRECONDITION(METHOD_NAME, entry == ((void *)0), return 1);
   *entry = nullptr;
@@ -286,7 +283,8 @@ int32_t WriterHistoryMemoryPlugin_dropBatch(ZOVA_WriterHistory_Plugin *self, int
   }
   const bool keepLast = wh->_property.historyKind == 0;
   auto walk = [&](bool acknowledgedOnly) -> int32_t {
-    for (REDAInlineListNode *n = REDAInlineList_getFirst(&wh->_entryList); n != nullptr && sessionFull(wh, sessionId);) {
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&wh->_entryList);
+         n != nullptr && sessionFull(wh, sessionId);) {
       WriterHistoryMemoryEntry *e = WriterHistoryMemoryEntry_fromNode(n);
       n = n->next;
       if (e->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) continue;
@@ -339,14 +337,11 @@ int32_t WriterHistoryMemoryPlugin_dropBatch(ZOVA_WriterHistory_Plugin *self, int
   return 3;
 }
 
-int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount,
-                                                             ZOVA_WriterHistory_Sample **sample,
-                                                             REDASequenceNumber *firstAvailableSn,
-                                                             REDASequenceNumber *firstAvailableVirtualSn,
-                                                             WriterHistoryMemory *wh,
-                                                             const COMMENDFilterStatusEx *filterStatus,
-                                                             void *groupSampleInfo, const QEXNtpTime *timestamp,
-                                                             const QEXNtpTime *now, int32_t sampleValue) {
+int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
+    ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
+    REDASequenceNumber *firstAvailableSn, REDASequenceNumber *firstAvailableVirtualSn, WriterHistoryMemory *wh,
+    const COMMENDFilterStatusEx *filterStatus, void *groupSampleInfo, const QEXNtpTime *timestamp,
+    const QEXNtpTime *now, int32_t sampleValue) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addEndCoherentChangeSample";
   WHM_PRECONDITION(METHOD_NAME, sampleCount == ((void *)0), return 1);
   WHM_PRECONDITION(METHOD_NAME,
@@ -400,8 +395,8 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
   const int32_t live = WriterHistoryMemoryPlugin_getLiveSessionCount(self, wh);
   marker->protocolUnackedSessionCount = live;
   if (wh->_property.batchEnabled) {
-    const int32_t r =
-        WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(self, wh, live, wh->_sessionIds, marker, groupSampleInfo);
+    const int32_t r = WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(self, wh, live, wh->_sessionIds,
+                                                                                   marker, groupSampleInfo);
     if (r != 0) {
       reopen();
       REDAInlineList_removeNodeEA(&marker->sampleInfoList, &vs->node);
@@ -416,8 +411,8 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_
   } else {
     static const ZOVA_WriterHistory_WriteParams kNoWriteParams{};
     const int32_t r = WriterHistoryMemoryPlugin_addEntryToSessions(
-        self, sampleCount, sample, wh, live, wh->_sessionIds, marker, nullptr, nullptr, nullptr, nullptr, timestamp, now,
-        nullptr, nullptr, nullptr, filterStatus, sampleValue, nullptr, &kNoWriteParams);
+        self, sampleCount, sample, wh, live, wh->_sessionIds, marker, nullptr, nullptr, nullptr, nullptr, timestamp,
+        now, nullptr, nullptr, nullptr, filterStatus, sampleValue, nullptr, &kNoWriteParams);
     if (r != 0) {
       WriterHistoryMemoryPlugin_endLoans(*sampleCount, sample);
       WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, marker);
@@ -459,8 +454,8 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addBatchSampleGroup";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || self->classId != (1) || history_in == ((void *)0), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   !wh->_property.batchEnabled || group_out == ((void *)0) || timestamp_in == ((void *)0), return 1);
+  WHM_PRECONDITION(METHOD_NAME, !wh->_property.batchEnabled || group_out == ((void *)0) || timestamp_in == ((void *)0),
+                   return 1);
   ZOVA_WriterHistory_BatchSampleGroup *g = group_out;
   WHM_PRECONDITION(METHOD_NAME,
                    g->sessionIdCount <= 0 || g->sessionIds == ((void *)0) || g->groupSampleInfo == ((void *)0) ||
@@ -477,9 +472,8 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
     int32_t count = 0;
     ZOVA_WriterHistory_Sample *none[1] = {nullptr};
     COMMENDFilterStatusEx noFilter{};
-    const int32_t r = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(self, &count, none, nullptr, nullptr, wh,
-                                                                           &noFilter, g->groupSampleInfo, timestamp_in,
-                                                                           timestamp_in, 0);
+    const int32_t r = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
+        self, &count, none, nullptr, nullptr, wh, &noFilter, g->groupSampleInfo, timestamp_in, timestamp_in, 0);
     WHM_PRECONDITION(METHOD_NAME, count != 0, return 1);
     if (r != 0) {
       wh->_nextVirtualSn = wh->_savedNextVirtualSn;
@@ -534,10 +528,10 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
   if (wh->_property.historyKind == 0 && instance->count + g->sampleCount > wh->_property.historyDepth) {
     const int32_t depth = wh->_property.historyDepth;
     REDAInlineList *list = wh->_property.singleInstance ? &wh->_entryList : &instance->sampleList;
-    for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr && instance->count + g->sampleCount > depth;) {
-      WriterHistoryMemoryEntry *e = wh->_property.singleInstance
-                                        ? WriterHistoryMemoryEntry_fromNode(n)
-                                        : WriterHistoryMemoryEntry_fromNode(n);
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(list);
+         n != nullptr && instance->count + g->sampleCount > depth;) {
+      WriterHistoryMemoryEntry *e =
+          wh->_property.singleInstance ? WriterHistoryMemoryEntry_fromNode(n) : WriterHistoryMemoryEntry_fromNode(n);
       n = n->next;
       if (e->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) continue;
       if (instance->count + g->sampleCount - e->numberOfSamples >= depth) {
@@ -570,9 +564,9 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
                                                               timestamp_in, g->timestamps, g->originalWriterInfos);
   if (result == WRITERHISTORY_MEMORY_NO_FREE_ENTRY) {
     int32_t space = 0;
-    const int32_t d = wh->_dropSamplesFcn(self, &space, g, wh,
-                                          wh->_sampleCount + g->sampleCount - wh->_property.sampleCount.maximalCount,
-                                          instance, &now);
+    const int32_t d =
+        wh->_dropSamplesFcn(self, &space, g, wh,
+                            wh->_sampleCount + g->sampleCount - wh->_property.sampleCount.maximalCount, instance, &now);
     if (d == 0 && space) {
       result = WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(self, &entry, wh, g->sessionIdCount, g->sessionIds,
                                                                   g->sampleCount, g->kind, &g->instanceKeyHash,

@@ -39,10 +39,10 @@ struct WriterHistoryMemoryNode {
 
 // One identity of a virtual sample in the virtual-writer information list.
 struct WriterHistoryMemorySampleIdentityNode {
-  REDAInlineListNode node;          // in the owner's identityList (first member)
+  REDAInlineListNode node;             // in the owner's identityList (first member)
   WriterHistoryMemoryNode sampleNode;  // in the virtual sample's identityNodes
-  REDASequenceNumber sn;         // session sequence number
-  REDASequenceNumber virtualSn;  // in the node's virtual writer
+  REDASequenceNumber sn;               // session sequence number
+  REDASequenceNumber virtualSn;        // in the node's virtual writer
   WriterHistoryMemoryVirtualWriterNode *owner;
 };
 
@@ -106,8 +106,9 @@ struct WriterHistoryMemoryEntry {
 };
 
 inline WriterHistoryMemoryEntry *WriterHistoryMemoryEntry_fromNode(REDAInlineListNode *node) {
-  return node == nullptr ? nullptr
-                         : static_cast<WriterHistoryMemoryEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
+  return node == nullptr
+             ? nullptr
+             : static_cast<WriterHistoryMemoryEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
 }
 
 // An instance entry.
@@ -134,19 +135,16 @@ struct WriterHistoryMemoryInstanceEntry {
 };
 
 inline WriterHistoryMemoryInstanceEntry *WriterHistoryMemoryInstanceEntry_fromNode(REDAInlineListNode *node) {
-  return node == nullptr
-             ? nullptr
-             : static_cast<WriterHistoryMemoryInstanceEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
+  return node == nullptr ? nullptr
+                         : static_cast<WriterHistoryMemoryInstanceEntry *>(
+                               reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
 }
 
 // Frees room for count samples: spaceAvailable_out tells whether enough was freed; group is the
 // batch sample group being added, or null.
-typedef int32_t (*WriterHistoryMemoryPlugin_DropSamplesFunction)(ZOVA_WriterHistory_Plugin *self,
-                                                                 int32_t *spaceAvailable_out,
-                                                                 ZOVA_WriterHistory_BatchSampleGroup *group,
-                                                                 WriterHistoryMemory *wh, int32_t count,
-                                                                 WriterHistoryMemoryInstanceEntry *instance,
-                                                                 const QEXNtpTime *now);
+typedef int32_t (*WriterHistoryMemoryPlugin_DropSamplesFunction)(
+    ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable_out, ZOVA_WriterHistory_BatchSampleGroup *group,
+    WriterHistoryMemory *wh, int32_t count, WriterHistoryMemoryInstanceEntry *instance, const QEXNtpTime *now);
 // Takes an entry out of the history; memoryReturned_out tells whether the entry was given back.
 typedef int32_t (*WriterHistoryMemoryPlugin_RemoveEntryFunction)(ZOVA_WriterHistory_Plugin *self,
                                                                  int32_t *memoryReturned_out, WriterHistoryMemory *wh,

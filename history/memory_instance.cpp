@@ -54,9 +54,8 @@ void moveToBack(REDAInlineList *list, WriterHistoryMemoryInstanceEntry *instance
 
 void releaseKeyStorage(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance) {
   if (instance->parent.serializedKey != nullptr) {
-    const int32_t slots = instance->parent.serializedKey == &instance->parent.inlineSerializedKey
-                              ? 1
-                              : wh->_property.encapsulationCount;
+    const int32_t slots =
+        instance->parent.serializedKey == &instance->parent.inlineSerializedKey ? 1 : wh->_property.encapsulationCount;
     for (int32_t i = 0; i < slots; ++i) {
       if (instance->parent.serializedKey[i].pointer != nullptr) {
         WriterHistoryMemoryPlugin_returnKeyBuffer(wh, instance->parent.serializedKey[i].pointer, i);
@@ -96,9 +95,10 @@ int32_t replaceInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh
 
 }  // namespace
 
-void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance,
-                                                     int32_t *result) {
-  if (wh->_listener.finalize_instance != nullptr && wh->_listener.finalize_instance(&wh->_listener, &instance->parent) != 0) {
+void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh,
+                                                     WriterHistoryMemoryInstanceEntry *instance, int32_t *result) {
+  if (wh->_listener.finalize_instance != nullptr &&
+      wh->_listener.finalize_instance(&wh->_listener, &instance->parent) != 0) {
     WHM_ERROR("WriterHistoryMemoryPlugin_destroyHistory", &QEX_LOG_ANY_FAILURE_s, "finalize instance");
     if (result != nullptr) {
       *result = 2;
@@ -116,21 +116,22 @@ void WriterHistoryMemoryPlugin_releaseRemovedInstances(WriterHistoryMemory *wh, 
   }
 }
 
-void WriterHistoryMemoryPlugin_appendEmptyInstance(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance) {
+void WriterHistoryMemoryPlugin_appendEmptyInstance(WriterHistoryMemory *wh,
+                                                   WriterHistoryMemoryInstanceEntry *instance) {
   if (!wh->_property.replaceEmptyInstances || instance->count != 0) {
     return;
   }
   removeFromList(&instance->replaceInstanceNode.node);
   REDAInlineList *list = instance->disposed && instance->parent.registered ? &wh->_emptyDisposedInstanceList
-                         : instance->parent.registered                    ? &wh->_emptyAliveInstanceList
-                                                                          : &wh->_emptyUnregisteredInstanceList;
+                         : instance->parent.registered                     ? &wh->_emptyAliveInstanceList
+                                                                           : &wh->_emptyUnregisteredInstanceList;
   REDAInlineList_addNodeToBackEA(list, &instance->replaceInstanceNode.node);
 }
 
 void WriterHistoryMemoryPlugin_applyInstanceStateChange(WriterHistoryMemory *wh,
                                                         WriterHistoryMemoryInstanceEntry *instance,
-                                                        ZOVA_WriterHistory_SampleKind kind, const MIGRtpsGuid *readerGuid,
-                                                        const QEXNtpTime *now) {
+                                                        ZOVA_WriterHistory_SampleKind kind,
+                                                        const MIGRtpsGuid *readerGuid, const QEXNtpTime *now) {
   static const MIGRtpsGuid zero{};
   const bool directed = readerGuid != nullptr && MIGRtpsGuid_compare(readerGuid, &zero) != 0;
   switch (kind) {
@@ -194,10 +195,10 @@ int32_t WriterHistoryMemoryPlugin_findInstanceEntry(ZOVA_WriterHistory_Plugin *s
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryInstanceEntry **instance,
-                                              WriterHistoryMemory *wh, const MIGRtpsKeyHash *instanceKeyHash,
-                                              const void *userData, const REDABuffer *serializedKeys,
-                                              const QEXNtpTime *now) {
+int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self,
+                                              WriterHistoryMemoryInstanceEntry **instance, WriterHistoryMemory *wh,
+                                              const MIGRtpsKeyHash *instanceKeyHash, const void *userData,
+                                              const REDABuffer *serializedKeys, const QEXNtpTime *now) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addInstance";
   WHM_PRECONDITION(METHOD_NAME, instance == ((void *)0), return 1);
   *instance = nullptr;
@@ -226,7 +227,8 @@ int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, W
         WHM_WARN(METHOD_NAME, &WriterHistoryLog_HISTORY_FULL);
         return 3;
       }
-      if (replacement == WRITERHISTORY_MEMORY_REPLACEMENT_NOT_POSSIBLE || drop == WRITERHISTORY_MEMORY_NO_UNREGISTERED) {
+      if (replacement == WRITERHISTORY_MEMORY_REPLACEMENT_NOT_POSSIBLE ||
+          drop == WRITERHISTORY_MEMORY_NO_UNREGISTERED) {
         WHM_WARN(METHOD_NAME, &WriterHistoryLog_OUT_OF_RESOURCES);
         return 5;
       }
@@ -254,7 +256,8 @@ int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, W
   int32_t result = 2;
   if (wh->_sessionManager->numberOfSessions == 1) {
     e->sessionIds = &e->inlineSessionId;
-  } else if ((e->sessionIds = static_cast<int32_t *>(REDAFastBufferPool_getBuffer(wh->sessionIdArrayPool))) == nullptr) {
+  } else if ((e->sessionIds = static_cast<int32_t *>(REDAFastBufferPool_getBuffer(wh->sessionIdArrayPool))) ==
+             nullptr) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "session id array");
     goto fail;
   }
@@ -271,8 +274,8 @@ int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, W
       e->parent.serializedKey = &e->parent.inlineSerializedKey;
       e->parent.inlineSerializedKey.pointer = nullptr;
       e->parent.inlineSerializedKey.length = 0;
-    } else if ((e->parent.serializedKey = static_cast<REDABuffer *>(REDAFastBufferPool_getBuffer(wh->keyDataArrayPool))) ==
-               nullptr) {
+    } else if ((e->parent.serializedKey =
+                    static_cast<REDABuffer *>(REDAFastBufferPool_getBuffer(wh->keyDataArrayPool))) == nullptr) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, "keyDataArray");
       goto fail;
     } else {
@@ -298,9 +301,8 @@ int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, W
       int32_t length = poolSize - 4;
       if (need > poolSize) {
         void *p = nullptr;
-        const int32_t alignment = wh->_property.serializedKeyMaxSizes[i].alignment < 4
-                                      ? 4
-                                      : wh->_property.serializedKeyMaxSizes[i].alignment;
+        const int32_t alignment =
+            wh->_property.serializedKeyMaxSizes[i].alignment < 4 ? 4 : wh->_property.serializedKeyMaxSizes[i].alignment;
         storage = static_cast<char *>(QEXOsapiHeap_allocateBufferAligned(&p, static_cast<size_t>(need), alignment));
         marker = 0;
         length = need - 4;
@@ -326,8 +328,9 @@ int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, W
     for (int32_t i = 0; i < wh->_property.encapsulationCount; ++i) {
       if (serializedKeys[i].length > 0 && e->parent.serializedKey[i].pointer != nullptr) {
         // Never more than the slot holds.
-        const int32_t n = serializedKeys[i].length < e->parent.serializedKey[i].length ? serializedKeys[i].length
-                                                                                       : e->parent.serializedKey[i].length;
+        const int32_t n = serializedKeys[i].length < e->parent.serializedKey[i].length
+                              ? serializedKeys[i].length
+                              : e->parent.serializedKey[i].length;
         std::memcpy(e->parent.serializedKey[i].pointer, serializedKeys[i].pointer, static_cast<size_t>(n));
         e->parent.serializedKey[i].length = n;
       }
@@ -420,7 +423,8 @@ int32_t WriterHistoryMemoryPlugin_getInstanceToReplace(ZOVA_WriterHistory_Plugin
     return WRITERHISTORY_MEMORY_REPLACEMENT_NOT_POSSIBLE;
   }
   REDAInlineList *first = (k == 2 || k == 4) ? &wh->_disposedInstanceList : &wh->_aliveInstanceList;
-  REDAInlineList *second = (k == 3 || k == 5) ? &wh->_disposedInstanceList : (k == 4 ? &wh->_aliveInstanceList : nullptr);
+  REDAInlineList *second =
+      (k == 3 || k == 5) ? &wh->_disposedInstanceList : (k == 4 ? &wh->_aliveInstanceList : nullptr);
   auto candidate = [](REDAInlineList *list) -> WriterHistoryMemoryInstanceEntry * {
     for (REDAInlineListNode *n = list == nullptr ? nullptr : REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
       WriterHistoryMemoryInstanceEntry *i = WriterHistoryMemoryInstanceEntry_fromNode(n);
@@ -443,14 +447,15 @@ int32_t WriterHistoryMemoryPlugin_getInstanceToReplace(ZOVA_WriterHistory_Plugin
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self,
+                                                   ZOVA_WriterHistory_Handle *history_in,
                                                    const MIGRtpsKeyHash *instanceKeyHash_in, const void *userData,
                                                    const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_registerInstance";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || instanceKeyHash_in == ((void *)0) ||
-                       self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || instanceKeyHash_in == ((void *)0) || self->classId != (1),
+      return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   WHM_PRECONDITION(METHOD_NAME, (wh->_property.singleInstance && wh->_singleInstanceEntry != ((void *)0)), return 1);
   const QEXNtpTime now = WriterHistoryMemory_now(wh, now_in);
@@ -505,10 +510,10 @@ int32_t WriterHistoryMemoryPlugin_unregisterInstance(ZOVA_WriterHistory_Plugin *
                                                      const MIGRtpsKeyHash *instanceKeyHash_in,
                                                      const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_unregisterInstance";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || self->classId != (1) ||
-                       instanceKeyHash_in == ((void *)0),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || self->classId != (1) || instanceKeyHash_in == ((void *)0),
+      return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   WHM_PRECONDITION(METHOD_NAME, wh->_property.singleInstance == (1), return 1);
   const QEXNtpTime now = WriterHistoryMemory_now(wh, now_in);
@@ -541,7 +546,8 @@ int32_t WriterHistoryMemoryPlugin_unregisterInstance(ZOVA_WriterHistory_Plugin *
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_findInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+int32_t WriterHistoryMemoryPlugin_findInstance(ZOVA_WriterHistory_Plugin *self,
+                                               ZOVA_WriterHistory_Instance **instance_out,
                                                ZOVA_WriterHistory_Handle *history_in,
                                                const MIGRtpsKeyHash *instanceKeyHash_in, int32_t noLoan) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_findInstance";
@@ -574,10 +580,9 @@ int32_t WriterHistoryPlugin_returnInstanceLoan(ZOVA_WriterHistory_Plugin *self, 
   const char *const METHOD_NAME = "WriterHistoryPlugin_returnInstanceLoan";
   WHM_PRECONDITION(METHOD_NAME, instanceReusable_out == ((void *)0), return 1);
   *instanceReusable_out = 0;
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || instance_in == ((void *)0) ||
-                       self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || instance_in == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   WriterHistoryMemoryInstanceEntry *instanceEntry = reinterpret_cast<WriterHistoryMemoryInstanceEntry *>(instance_in);
   WHM_PRECONDITION(METHOD_NAME, instanceEntry->loanCount <= 0, return 1);
@@ -664,7 +669,8 @@ int32_t WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(ZOVA_Writer
       WriterHistoryMemoryInstanceEntry *e = WriterHistoryMemoryInstanceEntry_fromNode(n);
       WHM_PRECONDITION(METHOD_NAME, e->count != 0, return 1);
       const MIGRtpsKeyHash key = e->parent.keyHash;
-      if (wh->_listener.on_replace_instance != nullptr && wh->_listener.on_replace_instance(&wh->_listener, &key) != 0) {
+      if (wh->_listener.on_replace_instance != nullptr &&
+          wh->_listener.on_replace_instance(&wh->_listener, &key) != 0) {
         WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "on replace instance");
         return 2;
       }
@@ -848,10 +854,10 @@ int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plug
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_beginInstanceIteration";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   endPreviousIteration_in == (0) &&
-                       (wh->_keyedIteratorNode != ((void *)0) || wh->_initialKeyedNode != ((void *)0)),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      endPreviousIteration_in == (0) && (wh->_keyedIteratorNode != ((void *)0) || wh->_initialKeyedNode != ((void *)0)),
+      return 1);
   endIterationLoan(wh);
   wh->_keyedIteratorNode = nullptr;
   wh->_initialKeyedNode = nullptr;
@@ -868,7 +874,8 @@ int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plug
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self,
+                                               ZOVA_WriterHistory_Instance **instance_out,
                                                ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_nextInstance";
   WHM_PRECONDITION(METHOD_NAME, instance_out == ((void *)0), return 1);
@@ -907,10 +914,10 @@ int32_t WriterHistoryMemoryPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin
 int32_t WriterHistoryMemoryPlugin_setDeadlineFcn(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                                  const QEXNtpTime *deadlinePeriod_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_setDeadlineFcn";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || deadlinePeriod_in == ((void *)0) ||
-                       self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || deadlinePeriod_in == ((void *)0) || self->classId != (1),
+      return 1);
   WriterHistoryMemory_fromHandle(history_in)->_property.deadlinePeriod = *deadlinePeriod_in;
   return 0;
 }

@@ -31,25 +31,20 @@ int32_t WriterHistoryMemoryPlugin_getFirstAvailableSnFromSamples(ZOVA_WriterHist
                        wh == ((void *)0) || sampleCount == 0 || sample == ((void *)0),
                    return 1);
   for (int32_t i = 0; i < sampleCount; ++i) {
-    if (!WriterHistorySessionManager_getFirstAvailableSn(wh->_sessionManager,
-                                                         firstAvailableSn != nullptr ? &firstAvailableSn[i] : nullptr,
-                                                         firstAvailableVirtualSn != nullptr ? &firstAvailableVirtualSn[i]
-                                                                                            : nullptr,
-                                                         sample[i]->sessionId)) {
+    if (!WriterHistorySessionManager_getFirstAvailableSn(
+            wh->_sessionManager, firstAvailableSn != nullptr ? &firstAvailableSn[i] : nullptr,
+            firstAvailableVirtualSn != nullptr ? &firstAvailableVirtualSn[i] : nullptr, sample[i]->sessionId)) {
       return 1;
     }
   }
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
-                                             REDASequenceNumber *firstRelevantSn_out,
-                                             REDASequenceNumber *nextRelevantSn_out,
-                                             REDASequenceNumber *firstRelevantVirtualSn_out,
-                                             REDASequenceNumber *nextRelevantVirtualSn_out,
-                                             ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
-                                             const REDASequenceNumber *requestSn_in,
-                                             const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now_in) {
+int32_t WriterHistoryMemoryPlugin_findSample(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out, REDASequenceNumber *firstRelevantSn_out,
+    REDASequenceNumber *nextRelevantSn_out, REDASequenceNumber *firstRelevantVirtualSn_out,
+    REDASequenceNumber *nextRelevantVirtualSn_out, ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
+    const REDASequenceNumber *requestSn_in, const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_findSample";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || sample_out == ((void *)0) || firstRelevantSn_out == ((void *)0) ||
@@ -59,14 +54,15 @@ int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZO
                    return 1);
   *sample_out = nullptr;
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   const QEXNtpTime now = WriterHistoryMemory_now(wh, now_in);
   const QEXNtpTime &delay = wh->_purgeInstanceOnUnregisterDelay;
   if (delay.sec != 0x7FFFFFFF && !(delay.sec == 0 && delay.frac == 0) &&
       REDAInlineList_getFirst(&wh->_unregisteredInstanceList) != nullptr) {
     int32_t space = 0;
-    const int32_t r = WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(self, &space, wh, nullptr, &now, 1, 1);
+    const int32_t r =
+        WriterHistoryMemoryPlugin_dropFullyAckedUnregisteredInstance(self, &space, wh, nullptr, &now, 1, 1);
     if (r != 0 && r != WRITERHISTORY_MEMORY_UNREGISTERED_NOT_ACKED && r != WRITERHISTORY_MEMORY_NO_UNREGISTERED) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "auto purge instance");
     }
@@ -106,10 +102,10 @@ int32_t WriterHistoryMemoryPlugin_beginSampleIteration(ZOVA_WriterHistory_Plugin
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_beginSampleIteration";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
-  const int32_t r =
-      WriterHistorySessionManager_beginSampleIteration(wh->_sessionManager, sessionId_in, firstSn, endPreviousIteration_in);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
+  const int32_t r = WriterHistorySessionManager_beginSampleIteration(wh->_sessionManager, sessionId_in, firstSn,
+                                                                     endPreviousIteration_in);
   if (r == 1) {
     return 1;
   }
@@ -123,12 +119,12 @@ int32_t WriterHistoryMemoryPlugin_beginSampleIteration(ZOVA_WriterHistory_Plugin
 int32_t WriterHistoryMemoryPlugin_nextSample(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
                                              ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_nextSample";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || sample_out == ((void *)0) || self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || sample_out == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   if (WriterHistorySessionManager_nextSample(wh->_sessionManager, sample_out, sessionId_in) != 0) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "next session sample");
     return 2;
@@ -141,8 +137,8 @@ int32_t WriterHistoryMemoryPlugin_endSampleIteration(ZOVA_WriterHistory_Plugin *
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_endSampleIteration";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   if (WriterHistorySessionManager_endSampleIteration(wh->_sessionManager, sessionId_in) != 0) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "end session sample iteration");
     return 2;
@@ -191,8 +187,7 @@ int32_t WriterHistoryMemoryPlugin_returnSampleLoan(ZOVA_WriterHistory_Plugin *se
       continue;
     }
     if (e->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
-      if (WriterHistoryMemoryEntry_isFullyAcked(wh, e) && !e->isRemoved && volatileHistory &&
-          removeWhole(e) != 0) {
+      if (WriterHistoryMemoryEntry_isFullyAcked(wh, e) && !e->isRemoved && volatileHistory && removeWhole(e) != 0) {
         return 2;
       }
       continue;
@@ -254,7 +249,8 @@ int32_t WriterHistoryMemoryPlugin_getFirstAvailableSn(ZOVA_WriterHistory_Plugin 
                        self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     if (sessionId_in[i] == -1) {
       REDAInlineListNode *first = REDAInlineList_getFirst(&wh->_entryList);
@@ -278,7 +274,8 @@ int32_t WriterHistoryMemoryPlugin_getLastAvailableSn(ZOVA_WriterHistory_Plugin *
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     sn_out[i] = sessionId_in[i] == -1 ? wh->_nextVirtualSn : *wh->_sessionManager->_sessions[sessionId_in[i]].nextSnPtr;
     REDASequenceNumber_minusminus(&sn_out[i]);
@@ -296,7 +293,8 @@ int32_t WriterHistoryMemoryPlugin_getFirstNonReclaimableSn(ZOVA_WriterHistory_Pl
                        sessionId_in == ((void *)0) || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     QEXNtpTime ignored{};
     QEXNtpTime *time = keepDuration_out != nullptr ? &keepDuration_out[i] : &ignored;
@@ -337,16 +335,18 @@ int32_t WriterHistoryMemoryPlugin_getSessionSampleCount(ZOVA_WriterHistory_Plugi
   WHM_PRECONDITION(METHOD_NAME, sampleCount_out == ((void *)0), return 1);
   WHM_PRECONDITION(METHOD_NAME, self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION(METHOD_NAME,
-                   sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions), return 1);
+  WHM_PRECONDITION(METHOD_NAME, sessionId_in < 0 || sessionId_in >= ((int32_t)wh->_sessionManager->numberOfSessions),
+                   return 1);
   *sampleCount_out = REDASkiplist_getNodeCount(&wh->_sessionManager->_sessions[sessionId_in].sampleList);
   return 0;
 }
 
 // Lifespan.
 
-int32_t WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
-                                                                WriterHistoryMemoryEntry *entry, const QEXNtpTime *now) {
+int32_t WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(ZOVA_WriterHistory_Plugin *self,
+                                                                WriterHistoryMemory *wh,
+                                                                WriterHistoryMemoryEntry *entry,
+                                                                const QEXNtpTime *now) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || wh == ((void *)0) || entry == ((void *)0) || now == ((void *)0) ||
@@ -411,7 +411,8 @@ int32_t WriterHistoryMemoryPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory
     if (!WriterHistoryMemoryEntry_isLoaned(e)) {
       *samplesReusable_out = 1;
     }
-    const int32_t expired = stopAtFirst ? 1 : WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(self, wh, e, &now);
+    const int32_t expired =
+        stopAtFirst ? 1 : WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(self, wh, e, &now);
     if (WriterHistoryMemoryPlugin_removeSampleFromEntry(self, wh, e, expired, nullptr) != 0) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "remove virtual sample from group entry");
       return 2;
@@ -424,10 +425,10 @@ int32_t WriterHistoryMemoryPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory
 int32_t WriterHistoryMemoryPlugin_setLifespan(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                               const QEXNtpTime *lifespanDuration_in, const QEXNtpTime *now_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_setLifespan";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || lifespanDuration_in == ((void *)0) ||
-                       self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || lifespanDuration_in == ((void *)0) || self->classId != (1),
+      return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   const QEXNtpTime current = wh->_property.lifespan;
   if (current.sec != 0x7FFFFFFF &&
@@ -495,8 +496,8 @@ int32_t WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
       }
       REDASkiplistNode *next = node;
       const bool hasNext = REDASkiplist_gotoNextNode(&session->sampleList, &next) != 0;
-      const REDASequenceNumber nextSn =
-          hasNext ? static_cast<ZOVA_WriterHistory_Sample *>(next->userData)->sn : REDASequenceNumber{0x7FFFFFFF, 0xFFFFFFFFu};
+      const REDASequenceNumber nextSn = hasNext ? static_cast<ZOVA_WriterHistory_Sample *>(next->userData)->sn
+                                                : REDASequenceNumber{0x7FFFFFFF, 0xFFFFFFFFu};
       if (!s->isReclaimable) {
         s->isReclaimable = 1;
         if (session->ackRequired == 0 && !s->isAcked) {
@@ -541,9 +542,10 @@ int32_t WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
 }
 
 int32_t WriterHistoryMemoryPlugin_checkSampleKeepDuration(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                                          REDASequenceNumber *sn_out, QEXNtpTime *nextExpirationTime_out,
-                                                          ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
-                                                          const int32_t *sessionId_in,
+                                                          REDASequenceNumber *sn_out,
+                                                          QEXNtpTime *nextExpirationTime_out,
+                                                          ZOVA_WriterHistory_Handle *history_in,
+                                                          int32_t sessionCount_in, const int32_t *sessionId_in,
                                                           const QEXNtpTime *expiration_time_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_checkSampleKeepDuration";
   WHM_PRECONDITION(METHOD_NAME,
@@ -580,10 +582,10 @@ int32_t WriterHistoryMemoryPlugin_scaleSampleKeepDuration(ZOVA_WriterHistory_Plu
                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId,
                                                           const QEXNtpTime *keepDuration_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_scaleSampleKeepDuration";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || history_in == ((void *)0) || keepDuration_in == ((void *)0) ||
-                       self->classId != (1),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      self == ((void *)0) || history_in == ((void *)0) || keepDuration_in == ((void *)0) || self->classId != (1),
+      return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   if (QEXNtpTime_compare(*keepDuration_in, wh->_property.minKeepDuration) < 0 ||
       QEXNtpTime_compare(*keepDuration_in, wh->_property.maxKeepDuration) > 0) {
@@ -603,7 +605,8 @@ int32_t WriterHistoryMemoryPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_P
                        sessionCount_in == 0 || self->classId != (1),
                    return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in), return 1);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
+                           return 1);
   const QEXNtpTime infinite = WRITERHISTORY_TIME_INFINITE;
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     const int32_t id = sessionId_in[i];

@@ -152,7 +152,8 @@ int32_t WriterHistoryMemoryPlugin_destroy(ZOVA_WriterHistory_Plugin *self) {
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **history_out,
+int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
+                                                ZOVA_WriterHistory_Handle **history_out,
                                                 const ZOVA_WriterHistory_Property *property_in,
                                                 const ZOVA_WriterHistory_Listener *historyListener_in,
                                                 const MIGRtpsGuid *dwGuid_in, const MIGRtpsGuid *dwVirtualGuid_in,
@@ -167,24 +168,23 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
                        clock_in == ((void *)0) || property_in == ((void *)0) || historyListener_in == ((void *)0) ||
                        history_out == ((void *)0) || self->classId != (1),
                    return 1);
-  WHM_PRECONDITION(METHOD_NAME,
-                   historyListener_in->initialize_instance == ((void *)0) ||
-                       historyListener_in->initialize_sample == ((void *)0) ||
-                       (property_in->batchEnabled == 1 && (historyListener_in->finalize_sample_in_batch == ((void *)0) ||
-                                                           historyListener_in->close_batch == ((void *)0))) ||
-                       historyListener_in->allocator.getBuffer == ((void *)0) ||
-                       historyListener_in->allocator.returnBuffer == ((void *)0) ||
-                       property_in->encapsulationCount == 0,
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      historyListener_in->initialize_instance == ((void *)0) || historyListener_in->initialize_sample == ((void *)0) ||
+          (property_in->batchEnabled == 1 && (historyListener_in->finalize_sample_in_batch == ((void *)0) ||
+                                              historyListener_in->close_batch == ((void *)0))) ||
+          historyListener_in->allocator.getBuffer == ((void *)0) ||
+          historyListener_in->allocator.returnBuffer == ((void *)0) || property_in->encapsulationCount == 0,
+      return 1);
   WHM_PRECONDITION(METHOD_NAME, property_in->enableHistoricalSession && property_in->numberOfSessions < 2, return 1);
   // Counts the history indexes with must be sane; a session count below 1 has no meaning.
-  WHM_PRECONDITION(METHOD_NAME,
-                   property_in->numberOfSessions < 1 || property_in->encapsulationCount < 0 ||
-                       property_in->encapsulationInfos == ((void *)0) ||
-                       property_in->nonCacheableSessionCount < 0 ||
-                       property_in->nonCacheableSessionCount > property_in->numberOfSessions ||
-                       (property_in->nonCacheableSessionCount > 0 && property_in->nonCacheableSessionIds == ((void *)0)),
-                   return 1);
+  WHM_PRECONDITION(
+      METHOD_NAME,
+      property_in->numberOfSessions < 1 || property_in->encapsulationCount < 0 ||
+          property_in->encapsulationInfos == ((void *)0) || property_in->nonCacheableSessionCount < 0 ||
+          property_in->nonCacheableSessionCount > property_in->numberOfSessions ||
+          (property_in->nonCacheableSessionCount > 0 && property_in->nonCacheableSessionIds == ((void *)0)),
+      return 1);
   const QEXNtpTime &dispose = property_in->autopurgeDisposedInstancesDelay;
   if (!((dispose.sec == 0 && dispose.frac == 0) || dispose.sec == 0x7FFFFFFF)) {
     WHM_ERROR(METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
@@ -279,16 +279,16 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
     return fail(&QEX_LOG_CREATION_FAILURE_s, "virtualSampleInfoPool");
   }
   const REDAFastBufferPoolProperty writerGrowth = poolProperty(p.virtualWriterCount);
-  if ((wh->virtualWriterNodePool = REDAFastBufferPool_new(sizeof(WriterHistoryMemoryVirtualWriterNode),
-                                                          alignof(WriterHistoryMemoryVirtualWriterNode),
-                                                          &writerGrowth)) == nullptr) {
+  if ((wh->virtualWriterNodePool =
+           REDAFastBufferPool_new(sizeof(WriterHistoryMemoryVirtualWriterNode),
+                                  alignof(WriterHistoryMemoryVirtualWriterNode), &writerGrowth)) == nullptr) {
     return fail(&QEX_LOG_CREATION_FAILURE_s, "virtualWriterNodePool");
   }
   const REDAFastBufferPoolProperty identityGrowth =
       poolProperty(p.sampleCount.initialCount, -1, p.sampleCount.incrementalCount);
-  if ((wh->virtualSampleIdentityPool = REDAFastBufferPool_new(sizeof(WriterHistoryMemorySampleIdentityNode),
-                                                              alignof(WriterHistoryMemorySampleIdentityNode),
-                                                              &identityGrowth)) == nullptr) {
+  if ((wh->virtualSampleIdentityPool =
+           REDAFastBufferPool_new(sizeof(WriterHistoryMemorySampleIdentityNode),
+                                  alignof(WriterHistoryMemorySampleIdentityNode), &identityGrowth)) == nullptr) {
     return fail(&QEX_LOG_CREATION_FAILURE_s, "virtualSampleIdentityPool");
   }
   wh->_nextVirtualSn = REDASequenceNumber_fromInt64(0);
@@ -402,7 +402,8 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
            REDAFastBufferPool_new(sizeof(SessionSampleInfo), alignof(SessionSampleInfo), &linkGrowth)) == nullptr) {
     return fail(&QEX_LOG_CREATION_FAILURE_s, "sessionSampleInfoPool");
   }
-  const REDAFastBufferPoolProperty instanceGrowth = p.singleInstance ? poolProperty(1, 1, 0) : poolProperty(p.instanceCount);
+  const REDAFastBufferPoolProperty instanceGrowth =
+      p.singleInstance ? poolProperty(1, 1, 0) : poolProperty(p.instanceCount);
   if ((wh->keyedEntryPool = REDAFastBufferPool_new(sizeof(WriterHistoryMemoryInstanceEntry),
                                                    alignof(WriterHistoryMemoryInstanceEntry), &instanceGrowth)) ==
       nullptr) {
@@ -466,7 +467,8 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
   return 0;
 }
 
-int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in) {
+int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self,
+                                                 ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_destroyHistory";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || history_in == ((void *)0) || self->classId != (1), return 1);
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
@@ -475,8 +477,8 @@ int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self
     REDASkiplistNode *node = nullptr;
     REDAHashedSkiplist_gotoTopNode(wh->keyedList, &node);
     while (REDAHashedSkiplist_gotoNextNode(wh->keyedList, &node)) {
-      WriterHistoryMemoryPlugin_releaseInstanceRecord(wh, static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData),
-                                                      &result);
+      WriterHistoryMemoryPlugin_releaseInstanceRecord(
+          wh, static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData), &result);
     }
     REDAHashedSkiplist_delete(wh->keyedList);
     wh->keyedList = nullptr;
@@ -542,7 +544,8 @@ int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self
   return result;
 }
 
-int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Statistics *stats_out,
+int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self,
+                                                ZOVA_WriterHistory_Statistics *stats_out,
                                                 ZOVA_WriterHistory_Handle *history_in) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getStatistics";
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || stats_out == ((void *)0), return 1);
@@ -562,8 +565,8 @@ int32_t WriterHistoryMemoryPlugin_setStatistics(ZOVA_WriterHistory_Plugin *self,
 }
 
 int32_t WriterHistoryMemoryPlugin_getSerializationBuffer(ZOVA_WriterHistory_Plugin *self, REDABuffer *buffer,
-                                                         ZOVA_WriterHistory_Handle *history_in, uint16_t encapsulationId,
-                                                         int32_t size) {
+                                                         ZOVA_WriterHistory_Handle *history_in,
+                                                         uint16_t encapsulationId, int32_t size) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getSerializationBuffer";
   WHM_PRECONDITION(METHOD_NAME,
                    self == ((void *)0) || buffer == ((void *)0) || buffer->pointer != ((void *)0) ||
@@ -593,7 +596,7 @@ int32_t WriterHistoryMemoryPlugin_returnSerializationBuffer(ZOVA_WriterHistory_P
 
 void WriterHistoryMemoryPlugin_returnKeyBuffer(WriterHistoryMemory *wh, char *buffer, int32_t encapsulationIndex) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_returnKeyBuffer";
-  WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0) || buffer == ((void *)0), return);
+  WHM_PRECONDITION(METHOD_NAME, wh == ((void *)0) || buffer == ((void *)0), return );
   char *storage = buffer - 4;
   uint32_t marker = 0;
   std::memcpy(&marker, storage, sizeof(marker));

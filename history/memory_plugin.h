@@ -29,21 +29,24 @@ int32_t ZOVA_WriterHistory_MemoryPlugin_create(ZOVA_WriterHistory_Plugin **plugi
 
 // Plug-in operations (slots).
 int32_t WriterHistoryMemoryPlugin_destroy(ZOVA_WriterHistory_Plugin *self);
-int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **history_out,
+int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
+                                                ZOVA_WriterHistory_Handle **history_out,
                                                 const ZOVA_WriterHistory_Property *property_in,
                                                 const ZOVA_WriterHistory_Listener *historyListener_in,
                                                 const MIGRtpsGuid *dwGuid_in, const MIGRtpsGuid *dwVirtualGuid_in,
                                                 const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
                                                 REDAWorker *worker);
-int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
-int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Statistics *stats_out,
+int32_t WriterHistoryMemoryPlugin_destroyHistory(ZOVA_WriterHistory_Plugin *self,
+                                                 ZOVA_WriterHistory_Handle *history_in);
+int32_t WriterHistoryMemoryPlugin_getStatistics(ZOVA_WriterHistory_Plugin *self,
+                                                ZOVA_WriterHistory_Statistics *stats_out,
                                                 ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryMemoryPlugin_setStatistics(ZOVA_WriterHistory_Plugin *self,
                                                 const ZOVA_WriterHistory_Statistics *stats_in,
                                                 ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryMemoryPlugin_getSerializationBuffer(ZOVA_WriterHistory_Plugin *self, REDABuffer *buffer,
-                                                         ZOVA_WriterHistory_Handle *history_in, uint16_t encapsulationId,
-                                                         int32_t size);
+                                                         ZOVA_WriterHistory_Handle *history_in,
+                                                         uint16_t encapsulationId, int32_t size);
 int32_t WriterHistoryMemoryPlugin_returnSerializationBuffer(ZOVA_WriterHistory_Plugin *self, REDABuffer *buffer,
                                                             ZOVA_WriterHistory_Handle *history_in,
                                                             uint16_t encapsulationId);
@@ -71,17 +74,24 @@ int32_t WriterHistoryMemoryPlugin_getNextSn(ZOVA_WriterHistory_Plugin *self, RED
                                             const int32_t *sessionId_in);
 
 // Entries.
-int32_t WriterHistoryMemoryPlugin_getEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entryOut,
-                                           int32_t *sampleCount, ZOVA_WriterHistory_Sample **samples,
-                                           WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionIds,
-                                           ZOVA_WriterHistory_SampleKind kind, WriterHistoryMemoryInstanceEntry *instance,
-                                           void *serializationOption, const void *userData, const REDABuffer *cookie,
-                                           const MIGRtpsGuid *readerGuid,
-                                           const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
-                                           const COMMENDFilterStatusEx *filterStatus, const QEXNtpTime *timestamp,
-                                           const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
-                                           const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_getEntry(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entryOut, int32_t *sampleCount,
+    ZOVA_WriterHistory_Sample **samples, WriterHistoryMemory *wh, int32_t sessionIdCount, const int32_t *sessionIds,
+    ZOVA_WriterHistory_SampleKind kind, WriterHistoryMemoryInstanceEntry *instance, void *serializationOption,
+    const void *userData, const REDABuffer *cookie, const MIGRtpsGuid *readerGuid,
+    const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    const QEXNtpTime *timestamp, const QEXNtpTime *now, int32_t sampleValue, void *statusExtension,
+    const ZOVA_WriterHistory_WriteParams *writeParams);
+int32_t WriterHistoryMemoryPlugin_addEntryToSession(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh, int32_t sessionId,
+    WriterHistoryMemoryEntry *entry, void *serializationOption, int needsData, const void *userData,
+    ZOVA_WriterHistory_SerializedData *serializedData, const REDABuffer *cookie, int32_t *refCount, int shareData,
+    WriterHistoryMemoryInstanceEntry *instance, const QEXNtpTime *timestamp, const QEXNtpTime *now,
+    const MIGRtpsGuid *readerGuid, const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
+    const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, const COMMENDFilterStatusEx *filterStatus,
+    int32_t sampleValue, void *statusExtension, const REDASequenceNumber *coherentSetFirstSn,
+    const ZOVA_WriterHistory_WriteParams *writeParams, const ZOVA_WriterHistory_Sample *shareFrom);
 int32_t WriterHistoryMemoryPlugin_addEntryToSessions(
     ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample, WriterHistoryMemory *wh,
     int32_t sessionIdCount, const int32_t *sessionId, WriterHistoryMemoryEntry *entry, void *serializationOption,
@@ -96,7 +106,8 @@ int32_t WriterHistoryMemoryPlugin_addSampleToWH(ZOVA_WriterHistory_Plugin *self,
                                                 WriterHistoryMemoryEntry *entry,
                                                 WriterHistoryMemoryInstanceEntry *instance,
                                                 const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo);
-SessionSampleInfo *WriterHistoryMemoryEntry_addSessionSampleInfo(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+SessionSampleInfo *WriterHistoryMemoryEntry_addSessionSampleInfo(WriterHistoryMemory *wh,
+                                                                 WriterHistoryMemoryEntry *entry,
                                                                  ZOVA_WriterHistory_Sample *sessionSample);
 void WriterHistoryMemoryEntry_clearSessionSampleInfos(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry);
 SessionSampleInfo *WriterHistoryMemoryEntry_findSessionSampleInfo(WriterHistoryMemoryEntry *entry, int32_t sessionId);
@@ -139,12 +150,10 @@ int32_t WriterHistoryMemoryPlugin_returnEntry(ZOVA_WriterHistory_Plugin *self, W
                                               WriterHistoryMemoryEntry *entry);
 
 // Acknowledgement and reclaim.
-int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                                           REDASequenceNumber *firstNonReclaimableVirtualSn_out,
-                                                           ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
-                                                           const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
-                                                           const REDASequenceNumber *firstNonReclaimableSn_in,
-                                                           const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(
+    ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out, REDASequenceNumber *firstNonReclaimableVirtualSn_out,
+    ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in, const MIGRtpsGuid *remoteReaderGuid, int32_t skip,
+    const REDASequenceNumber *firstNonReclaimableSn_in, const QEXNtpTime *now_in);
 int32_t WriterHistoryMemoryPlugin_makeReclaimable(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                   ZOVA_WriterHistory_Handle *history_in,
                                                   ZOVA_WriterHistory_Sample *sample_in, int32_t sessionId_in,
@@ -171,14 +180,11 @@ void WriterHistoryMemory_reclaimNotAliveEntriesIfPossible(WriterHistoryMemory *w
 void WriterHistoryMemoryPlugin_markSessionSampleAcked(WriterHistoryMemory *wh, ZOVA_WriterHistory_Sample *sample);
 
 // Lookup, iteration and loans.
-int32_t WriterHistoryMemoryPlugin_findSample(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
-                                             REDASequenceNumber *firstRelevantSn_out,
-                                             REDASequenceNumber *nextRelevantSn_out,
-                                             REDASequenceNumber *firstRelevantVirtualSn_out,
-                                             REDASequenceNumber *nextRelevantVirtualSn_out,
-                                             ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
-                                             const REDASequenceNumber *requestSn_in, const MIGRtpsGuid *remoteReaderGuid,
-                                             const QEXNtpTime *now_in);
+int32_t WriterHistoryMemoryPlugin_findSample(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out, REDASequenceNumber *firstRelevantSn_out,
+    REDASequenceNumber *nextRelevantSn_out, REDASequenceNumber *firstRelevantVirtualSn_out,
+    REDASequenceNumber *nextRelevantVirtualSn_out, ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
+    const REDASequenceNumber *requestSn_in, const MIGRtpsGuid *remoteReaderGuid, const QEXNtpTime *now_in);
 int32_t WriterHistoryMemoryPlugin_beginSampleIteration(ZOVA_WriterHistory_Plugin *self,
                                                        ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in,
                                                        const REDASequenceNumber *firstSn,
@@ -213,7 +219,8 @@ int32_t WriterHistoryMemoryPlugin_getLiveSessionCount(ZOVA_WriterHistory_Plugin 
 int WriterHistoryMemoryPlugin_compareVirtualWriterInfo(const void *left, const void *right);
 
 // Lifespan and keep duration.
-int32_t WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
+int32_t WriterHistoryMemoryPlugin_getLifespanExpiredSampleCount(ZOVA_WriterHistory_Plugin *self,
+                                                                WriterHistoryMemory *wh,
                                                                 WriterHistoryMemoryEntry *entry, const QEXNtpTime *now);
 int32_t WriterHistoryMemoryPlugin_pruneLifespanExpiredSamples(ZOVA_WriterHistory_Plugin *self,
                                                               int32_t *samplesReusable_out,
@@ -226,9 +233,10 @@ int32_t WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
     QEXNtpTime *nextExpirationTime_out, WriterHistoryMemory *wh, int32_t sessionCount_in, const int32_t *sessionId_in,
     const QEXNtpTime *expiration_time_in);
 int32_t WriterHistoryMemoryPlugin_checkSampleKeepDuration(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                                          REDASequenceNumber *sn_out, QEXNtpTime *nextExpirationTime_out,
-                                                          ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
-                                                          const int32_t *sessionId_in,
+                                                          REDASequenceNumber *sn_out,
+                                                          QEXNtpTime *nextExpirationTime_out,
+                                                          ZOVA_WriterHistory_Handle *history_in,
+                                                          int32_t sessionCount_in, const int32_t *sessionId_in,
                                                           const QEXNtpTime *expiration_time_in);
 int32_t WriterHistoryMemoryPlugin_setSampleKeepDuration(ZOVA_WriterHistory_Plugin *self,
                                                         ZOVA_WriterHistory_Handle *history_in,
@@ -243,10 +251,10 @@ int32_t WriterHistoryMemoryPlugin_setSampleKeepDurationMode(ZOVA_WriterHistory_P
                                                             int32_t ackRequired, int32_t enable);
 
 // Instances.
-int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryInstanceEntry **instance,
-                                              WriterHistoryMemory *wh, const MIGRtpsKeyHash *instanceKeyHash,
-                                              const void *userData, const REDABuffer *serializedKeys,
-                                              const QEXNtpTime *now);
+int32_t WriterHistoryMemoryPlugin_addInstance(ZOVA_WriterHistory_Plugin *self,
+                                              WriterHistoryMemoryInstanceEntry **instance, WriterHistoryMemory *wh,
+                                              const MIGRtpsKeyHash *instanceKeyHash, const void *userData,
+                                              const REDABuffer *serializedKeys, const QEXNtpTime *now);
 int32_t WriterHistoryMemoryPlugin_findInstanceEntry(ZOVA_WriterHistory_Plugin *self,
                                                     WriterHistoryMemoryInstanceEntry **instanceEntry,
                                                     WriterHistoryMemory *wh, const MIGRtpsKeyHash *instanceKeyHash);
@@ -262,14 +270,16 @@ int32_t WriterHistoryMemoryPlugin_dropFullyAckedDisposedInstances(ZOVA_WriterHis
                                                                   const QEXNtpTime *now, int32_t useDelay);
 int32_t WriterHistoryMemoryPlugin_dropInstanceEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
                                                     int32_t count, WriterHistoryMemoryInstanceEntry *instanceEntry);
-int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+int32_t WriterHistoryMemoryPlugin_registerInstance(ZOVA_WriterHistory_Plugin *self,
+                                                   ZOVA_WriterHistory_Handle *history_in,
                                                    const MIGRtpsKeyHash *instanceKeyHash_in, const void *userData,
                                                    const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in);
 int32_t WriterHistoryMemoryPlugin_unregisterInstance(ZOVA_WriterHistory_Plugin *self,
                                                      ZOVA_WriterHistory_Handle *history_in,
                                                      const MIGRtpsKeyHash *instanceKeyHash_in,
                                                      const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now_in);
-int32_t WriterHistoryMemoryPlugin_findInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+int32_t WriterHistoryMemoryPlugin_findInstance(ZOVA_WriterHistory_Plugin *self,
+                                               ZOVA_WriterHistory_Instance **instance_out,
                                                ZOVA_WriterHistory_Handle *history_in,
                                                const MIGRtpsKeyHash *instanceKeyHash_in, int32_t noLoan);
 int32_t WriterHistoryPlugin_returnInstanceLoan(ZOVA_WriterHistory_Plugin *self, int32_t *instanceReusable_out,
@@ -277,15 +287,15 @@ int32_t WriterHistoryPlugin_returnInstanceLoan(ZOVA_WriterHistory_Plugin *self, 
                                                ZOVA_WriterHistory_Instance *instance_in);
 int32_t WriterHistoryMemoryPlugin_purgeInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
                                                 const MIGRtpsKeyHash *instanceKeyHash_in);
-int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnUnregisterDelay(ZOVA_WriterHistory_Plugin *self,
-                                                                        ZOVA_WriterHistory_Handle *history_in,
-                                                                        const QEXNtpTime *purgeInstanceOnUnregisterDelay_in);
+int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnUnregisterDelay(
+    ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in,
+    const QEXNtpTime *purgeInstanceOnUnregisterDelay_in);
 int32_t WriterHistoryMemoryPlugin_setAutopurgeInstanceOnDisposeDelay(ZOVA_WriterHistory_Plugin *self,
                                                                      ZOVA_WriterHistory_Handle *history_in,
                                                                      const QEXNtpTime *purgeInstanceOnDisposeDelay_in);
 // Gives an instance record and everything it holds back (destroy_history and the removal).
-void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance,
-                                                     int32_t *result);
+void WriterHistoryMemoryPlugin_releaseInstanceRecord(WriterHistoryMemory *wh,
+                                                     WriterHistoryMemoryInstanceEntry *instance, int32_t *result);
 // Frees the instances removed while they were lent.
 void WriterHistoryMemoryPlugin_releaseRemovedInstances(WriterHistoryMemory *wh, int32_t *result);
 // Batches and coherent sets.
@@ -305,23 +315,17 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(ZOVA_Writer
 int32_t WriterHistoryMemoryPlugin_removeSamplesFromGroup(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
                                                          ZOVA_WriterHistory_BatchSampleGroup *batchGroup,
                                                          int32_t samplesToRemove);
-int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(ZOVA_WriterHistory_Plugin *self,
-                                                           WriterHistoryMemoryEntry **entry, WriterHistoryMemory *wh,
-                                                           int32_t sessionIdCount, const int32_t *sessionIds,
-                                                           int32_t n, ZOVA_WriterHistory_SampleKind kind,
-                                                           const MIGRtpsKeyHash *keyHash, const QEXNtpTime *timestamp,
-                                                           const QEXNtpTime *timestamps,
-                                                           const ZOVA_WriterHistory_OriginalWriterInfo *owi);
+int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(
+    ZOVA_WriterHistory_Plugin *self, WriterHistoryMemoryEntry **entry, WriterHistoryMemory *wh, int32_t sessionIdCount,
+    const int32_t *sessionIds, int32_t n, ZOVA_WriterHistory_SampleKind kind, const MIGRtpsKeyHash *keyHash,
+    const QEXNtpTime *timestamp, const QEXNtpTime *timestamps, const ZOVA_WriterHistory_OriginalWriterInfo *owi);
 int32_t WriterHistoryMemoryPlugin_dropBatch(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
                                             WriterHistoryMemory *wh, const QEXNtpTime *now, int32_t sessionId);
-int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount,
-                                                             ZOVA_WriterHistory_Sample **sample,
-                                                             REDASequenceNumber *firstAvailableSn,
-                                                             REDASequenceNumber *firstAvailableVirtualSn,
-                                                             WriterHistoryMemory *wh,
-                                                             const COMMENDFilterStatusEx *filterStatus,
-                                                             void *groupSampleInfo, const QEXNtpTime *timestamp,
-                                                             const QEXNtpTime *now, int32_t sampleValue);
+int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
+    ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
+    REDASequenceNumber *firstAvailableSn, REDASequenceNumber *firstAvailableVirtualSn, WriterHistoryMemory *wh,
+    const COMMENDFilterStatusEx *filterStatus, void *groupSampleInfo, const QEXNtpTime *timestamp,
+    const QEXNtpTime *now, int32_t sampleValue);
 int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin *self,
                                                       ZOVA_WriterHistory_BatchSampleGroup *group_out,
                                                       ZOVA_WriterHistory_Handle *history_in,
@@ -339,8 +343,8 @@ void WriterHistoryMemoryPlugin_deleteAckManagers(WriterHistoryMemory *wh);
 int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnAddSample(
     ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
     const ZOVA_WriterHistory_OriginalWriterInfo *originalIdentities);
-int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(WriterHistoryMemory *wh,
-                                                                            WriterHistoryMemoryVirtualSample *vSampleInfo);
+int32_t WriterHistoryMemoryPlugin_updateVirtualWriterInfoListOnRemoveSample(
+    WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vSampleInfo);
 // Takes a virtual sample out of the virtual-writer list (both its records) and out of the
 // virtual-writer information list.
 void WriterHistoryMemoryPlugin_forgetVirtualSample(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample *vs);
@@ -363,9 +367,8 @@ int32_t WriterHistoryMemoryPlugin_removeRemoteReader(ZOVA_WriterHistory_Plugin *
 int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                      ZOVA_WriterHistory_Handle *history_in,
                                                      const MIGRtpsGuid *remoteReaderGuid,
-                                                     const MIGRtpsGuid *remoteReaderVirtualGuid,
-                                                     const char *durSubName, int32_t isAppAck, int32_t sessionId,
-                                                     int32_t isActive);
+                                                     const MIGRtpsGuid *remoteReaderVirtualGuid, const char *durSubName,
+                                                     int32_t isAppAck, int32_t sessionId, int32_t isActive);
 int32_t WriterHistoryMemoryPlugin_setDurableSubscriptions(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                           ZOVA_WriterHistory_Handle *history_in,
                                                           const ZOVA_WriterHistory_DurableSubscription *groups,
@@ -409,7 +412,8 @@ int32_t WriterHistoryMemoryPlugin_beginInstanceIteration(ZOVA_WriterHistory_Plug
                                                          ZOVA_WriterHistory_Handle *history_in,
                                                          const MIGRtpsKeyHash *startKeyHash,
                                                          int32_t endPreviousIteration_in);
-int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Instance **instance_out,
+int32_t WriterHistoryMemoryPlugin_nextInstance(ZOVA_WriterHistory_Plugin *self,
+                                               ZOVA_WriterHistory_Instance **instance_out,
                                                ZOVA_WriterHistory_Handle *history_in);
 int32_t WriterHistoryMemoryPlugin_endInstanceIteration(ZOVA_WriterHistory_Plugin *self,
                                                        ZOVA_WriterHistory_Handle *history_in);
@@ -426,8 +430,8 @@ int32_t WriterHistoryMemoryPlugin_checkDeadlineFcn(ZOVA_WriterHistory_Plugin *se
 // The instance state change of a stored sample of the given kind.
 void WriterHistoryMemoryPlugin_applyInstanceStateChange(WriterHistoryMemory *wh,
                                                         WriterHistoryMemoryInstanceEntry *instance,
-                                                        ZOVA_WriterHistory_SampleKind kind, const MIGRtpsGuid *readerGuid,
-                                                        const QEXNtpTime *now);
+                                                        ZOVA_WriterHistory_SampleKind kind,
+                                                        const MIGRtpsGuid *readerGuid, const QEXNtpTime *now);
 // Takes an instance off the state lists and, when it still is there, out of its empty list.
 void WriterHistoryMemoryPlugin_appendEmptyInstance(WriterHistoryMemory *wh, WriterHistoryMemoryInstanceEntry *instance);
 
@@ -473,7 +477,8 @@ int32_t WriterHistoryMemoryPlugin_addInstanceForWrite(ZOVA_WriterHistory_Plugin 
 // Stores a new entry and counts its samples non-reclaimable at once (so an undo takes back
 // exactly that); 0, 13 (the instance is full) or 2.
 int32_t WriterHistoryMemoryPlugin_storeEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh,
-                                             WriterHistoryMemoryEntry *entry, WriterHistoryMemoryInstanceEntry *instance,
+                                             WriterHistoryMemoryEntry *entry,
+                                             WriterHistoryMemoryInstanceEntry *instance,
                                              const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
                                              const char *method);
 // Removes the end-of-set marker when it is the oldest entry, stored, fully acknowledged and not lent.

@@ -149,8 +149,8 @@ int32_t WriterHistoryMemoryPlugin_removeEntryFromSessions(ZOVA_WriterHistory_Plu
                                                           WriterHistoryMemoryEntry *entry) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_removeEntryFromSessions";
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&entry->sessionSampleInfoList); n != nullptr; n = n->next) {
-    const int32_t r = WriterHistoryMemoryPlugin_removeEntryFromSessionI(self, wh, entry,
-                                                                        reinterpret_cast<SessionSampleInfo *>(n));
+    const int32_t r =
+        WriterHistoryMemoryPlugin_removeEntryFromSessionI(self, wh, entry, reinterpret_cast<SessionSampleInfo *>(n));
     if (r != 0) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_REMOVE_FAILURE_s, "entry from session");
       return r;
@@ -226,15 +226,15 @@ int32_t WriterHistoryMemoryPlugin_removeSampleFromEntry(ZOVA_WriterHistory_Plugi
   }
   for (int32_t i = 0; i < count; ++i) {
     WriterHistoryMemoryVirtualSample *vs =
-        sampleInfo != nullptr ? sampleInfo
-                              : reinterpret_cast<WriterHistoryMemoryVirtualSample *>(
-                                    REDAInlineList_getFirst(&entry->sampleInfoList));
+        sampleInfo != nullptr
+            ? sampleInfo
+            : reinterpret_cast<WriterHistoryMemoryVirtualSample *>(REDAInlineList_getFirst(&entry->sampleInfoList));
     if (vs == nullptr) {
       break;
     }
-    const bool fullyAcked = vs->isAppAcked && vs->isDurAcked && entry->protocolUnackedSessionCount == 0 &&
-                            (!WriterHistoryMemory_isNotAlive(entry->kind) ||
-                             WriterHistoryMemory_canNotAliveEntryBeReclaim(wh, entry));
+    const bool fullyAcked =
+        vs->isAppAcked && vs->isDurAcked && entry->protocolUnackedSessionCount == 0 &&
+        (!WriterHistoryMemory_isNotAlive(entry->kind) || WriterHistoryMemory_canNotAliveEntryBeReclaim(wh, entry));
     if (!fullyAcked && !entry->isRemoved) {
       WriterHistoryMemoryPlugin_decreaseNonReclaimableCount(wh, entry, 1);
     }
@@ -292,9 +292,9 @@ int32_t pruneFirst(DropWalk &w, const QEXNtpTime *now) {
   if (w.enough()) {
     return 0;
   }
-  if (WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(w.self, &reusable, nullptr, nullptr, w.wh,
-                                                                      static_cast<int32_t>(w.wh->_sessionManager->numberOfSessions),
-                                                                      w.wh->_sessionIds, now) != 0) {
+  if (WriterHistoryMemoryPlugin_pruneSampleKeepDurationExpiredSamples(
+          w.self, &reusable, nullptr, nullptr, w.wh, static_cast<int32_t>(w.wh->_sessionManager->numberOfSessions),
+          w.wh->_sessionIds, now) != 0) {
     WHM_ERROR(w.method, &QEX_LOG_ANY_FAILURE_s, "prune sample keep duration expired samples");
     return 2;
   }
@@ -450,9 +450,10 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
       w.needed -= k;
     }
   }
-  const bool replaceAny = p.batchEnabled || (p.sampleCount.maximalCount >= 0 &&
-                                             (p.instanceCount.maximalCount < 0 ||
-                                              p.sampleCount.maximalCount < p.instanceCount.maximalCount));
+  const bool replaceAny =
+      p.batchEnabled ||
+      (p.sampleCount.maximalCount >= 0 &&
+       (p.instanceCount.maximalCount < 0 || p.sampleCount.maximalCount < p.instanceCount.maximalCount));
   if (!w.enough() && replaceAny) {
     if (!p.ackOnLoanReturn) {
       r = replaceAnyWalk(w, instanceEntry);
@@ -465,9 +466,8 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
       if (r != 0) return r;
     }
     if (!w.enough() && !p.ackOnLoanReturn) {
-      r = walkEntries(w, [&](WriterHistoryMemoryEntry *e) -> int32_t {
-        return w.remove(e, e->instance != instanceEntry ? 1 : 0);
-      });
+      r = walkEntries(
+          w, [&](WriterHistoryMemoryEntry *e) -> int32_t { return w.remove(e, e->instance != instanceEntry ? 1 : 0); });
       if (r != 0) return r;
     }
     if (!w.enough()) {

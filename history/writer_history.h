@@ -211,12 +211,12 @@ struct WriterHistoryMemoryEntry;
 // sample enters; a batch is one session sample. The history owns it; the fields marked "driver"
 // are filled and read by the driver through the listener and never read by the history.
 struct ZOVA_WriterHistory_Sample {
-  REDASequenceNumber sn;         // session sequence number
-  REDASequenceNumber virtualSn;  // of the (first) written sample
-  REDASequenceNumber setFirstSn; // first virtual sn of its coherent set; unknown outside one
-  MIGRtpsKeyHash keyHash;        // all zero, length 16, for a batch
-  QEXNtpTime timestamp;          // source timestamp
-  MIGRtpsGuid readerGuid;        // directed reader; all zero for every reader
+  REDASequenceNumber sn;          // session sequence number
+  REDASequenceNumber virtualSn;   // of the (first) written sample
+  REDASequenceNumber setFirstSn;  // first virtual sn of its coherent set; unknown outside one
+  MIGRtpsKeyHash keyHash;         // all zero, length 16, for a batch
+  QEXNtpTime timestamp;           // source timestamp
+  MIGRtpsGuid readerGuid;         // directed reader; all zero for every reader
   // driver
   int32_t driverCleared[2];
   QEXNetioLocator *destinationLocators;  // sent only to these when given
@@ -246,7 +246,7 @@ struct ZOVA_WriterHistory_Sample {
   int32_t contentFilterInfoOffset;
   int32_t inlineQosEnd;
   int32_t batchSampleCount;
-  REDABuffer *batchSampleInfo;  // per encapsulation: the batch's sample-information area
+  REDABuffer *batchSampleInfo;       // per encapsulation: the batch's sample-information area
   REDABuffer inlineBatchSampleInfo;  // the array of a batch with one encapsulation
   // driver
   int32_t *batchOffsets;  // per encapsulation: pairs of words
@@ -327,11 +327,12 @@ struct ZOVA_WriterHistory_Listener {
   int (*initialize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample,
                            ZOVA_WriterHistory_Instance *instance, int isNew, void *serializationOption,
                            const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, void *statusExtension,
-                           const ZOVA_WriterHistory_WriteParams *writeParams, const void *userData);
+                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
+                           void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams,
+                           const void *userData);
   int (*finalize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample);
-  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance,
-                             int isNew, const void *userData);
+  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance, int isNew,
+                             const void *userData);
   int (*finalize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance);
   int (*close_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample);
   int (*finalize_sample_in_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample,
@@ -359,21 +360,24 @@ struct ZOVA_WriterHistory_Plugin {
   /* 1 */ int32_t (*create_history)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **history_out,
                                     const ZOVA_WriterHistory_Property *property_in,
                                     const ZOVA_WriterHistory_Listener *historyListener_in, const MIGRtpsGuid *dwGuid_in,
-                                    const MIGRtpsGuid *dwVirtualGuid_in, const ZOVA_WriterHistory_AttributeSeq *attributes,
-                                    QEXClock *clock_in, REDAWorker *worker);
+                                    const MIGRtpsGuid *dwVirtualGuid_in,
+                                    const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
+                                    REDAWorker *worker);
   /* 2 */ int32_t (*destroy_history)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 3 */ int32_t (*add_sample)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                 ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
-                                REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
-                                ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_SampleKind kind_in,
-                                const MIGRtpsKeyHash *instanceKeyHash_in, const QEXNtpTime *sourceTimestamp_in,
-                                void *serializationOption, const void *userData_in, const REDABuffer *cookie_in,
+                                REDASequenceNumber *firstAvailableSn_out,
+                                REDASequenceNumber *firstAvailableVirtualSn_out, ZOVA_WriterHistory_Handle *history_in,
+                                ZOVA_WriterHistory_SampleKind kind_in, const MIGRtpsKeyHash *instanceKeyHash_in,
+                                const QEXNtpTime *sourceTimestamp_in, void *serializationOption,
+                                const void *userData_in, const REDABuffer *cookie_in,
                                 const COMMENDFilterStatusEx *filterStatus_in, const MIGRtpsGuid *readerGuid_in,
                                 const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo_in,
-                                const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in, const QEXNtpTime *now_in,
-                                int32_t sampleValue_in, int32_t autoRegister_in, void *statusExtension,
-                                const ZOVA_WriterHistory_WriteParams *writeParams);
-  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_BatchSampleGroup *group_in,
+                                const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in,
+                                const QEXNtpTime *now_in, int32_t sampleValue_in, int32_t autoRegister_in,
+                                void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams);
+  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self,
+                                            ZOVA_WriterHistory_BatchSampleGroup *group_in,
                                             ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *timestamp_in,
                                             const QEXNtpTime *now_in);
   /* 5 */ int32_t (*add_historical_sample)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
@@ -412,9 +416,9 @@ struct ZOVA_WriterHistory_Plugin {
                                                       const REDASequenceNumber *firstNonReclaimableSn_in,
                                                       const QEXNtpTime *now_in);
   /* 13 */ int32_t (*make_sample_reclaimable)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                              ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_Sample *sample_in,
-                                              int32_t sessionId_in, const REDASequenceNumber *sn_in,
-                                              const QEXNtpTime *now_in);
+                                              ZOVA_WriterHistory_Handle *history_in,
+                                              ZOVA_WriterHistory_Sample *sample_in, int32_t sessionId_in,
+                                              const REDASequenceNumber *sn_in, const QEXNtpTime *now_in);
   /* 14 */ int32_t (*get_non_reclaimable_samples_count)(ZOVA_WriterHistory_Plugin *self, int32_t *count_out,
                                                         ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                                         const int32_t *sessionId_in);
@@ -463,7 +467,8 @@ struct ZOVA_WriterHistory_Plugin {
   /* 32 */ int32_t (*end_instance_iteration)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 33 */ int32_t (*flush_batch)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                   ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
-                                  REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
+                                  REDASequenceNumber *firstAvailableSn_out,
+                                  REDASequenceNumber *firstAvailableVirtualSn_out,
                                   ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                   const int32_t *sessionId_in);
   /* 34 */ int32_t (*initialize)(ZOVA_WriterHistory_Plugin *self);
@@ -495,8 +500,9 @@ struct ZOVA_WriterHistory_Plugin {
                                      const MIGRtpsKeyHash *instanceKeyHash_in);
   /* 45 */ int32_t (*assert_remote_reader)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                            ZOVA_WriterHistory_Handle *history_in, const MIGRtpsGuid *remoteReaderGuid,
-                                           const MIGRtpsGuid *remoteReaderVirtualGuid, const char *durableSubscriptionName,
-                                           int32_t isAppAckReader, int32_t sessionId, int32_t active);
+                                           const MIGRtpsGuid *remoteReaderVirtualGuid,
+                                           const char *durableSubscriptionName, int32_t isAppAckReader,
+                                           int32_t sessionId, int32_t active);
   /* 46 */ int32_t (*remove_app_ack_reader)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                             ZOVA_WriterHistory_Handle *history_in, const MIGRtpsGuid *remoteReaderGuid,
                                             const MIGRtpsGuid *remoteReaderVirtualGuid, int32_t isAppAckReader,
@@ -523,7 +529,8 @@ struct ZOVA_WriterHistory_Plugin {
                                                               ZOVA_WriterHistory_Handle *history_in,
                                                               const QEXNtpTime *purgeInstanceOnDisposeDelay_in);
   /* 54 */ int32_t (*is_sample_app_ack)(ZOVA_WriterHistory_Plugin *self, int32_t *result_out,
-                                        ZOVA_WriterHistory_Handle *history_in, const ZOVA_WriterHistory_OriginalWriterInfo *identity);
+                                        ZOVA_WriterHistory_Handle *history_in,
+                                        const ZOVA_WriterHistory_OriginalWriterInfo *identity);
   /* 55 */ int32_t (*get_session_sample_count)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                                ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
   /* 56 */ int32_t (*get_crypto_tokens)(ZOVA_WriterHistory_Plugin *self, void *tokens_out,
@@ -537,18 +544,18 @@ constexpr uint32_t WriterHistoryLog_SUBMODULE_MEMORY = 0x3000;
 constexpr uint32_t WriterHistoryLog_SUBMODULE_ODBC = 0x4000;
 
 // Writer-history warnings (fixed texts).
-extern const QEXLogMessage WriterHistoryLog_INSTANCE_NOT_FOUND;       // "instance not found"
-extern const QEXLogMessage WriterHistoryLog_OUT_OF_ORDER;             // "out of order"
-extern const QEXLogMessage WriterHistoryLog_LIFESPAN_EXPIRED;         // "lifespan expired"
-extern const QEXLogMessage WriterHistoryLog_HISTORY_FULL;             // "writer history full"
-extern const QEXLogMessage WriterHistoryLog_RESOURCE_CONTENTION;      // "resource contention"
-extern const QEXLogMessage WriterHistoryLog_OUT_OF_RESOURCES;         // "out of resources"
-extern const QEXLogMessage WriterHistoryLog_EMPTY_COHERENT_SET;       // "empty coherent set"
-extern const QEXLogMessage WriterHistoryLog_SAMPLE_DISCARDED;         // "Sample discarded (no matching sessions)"
-extern const QEXLogMessage WriterHistoryLog_EXCEEDED_MAX_ENTRIES;     // "exceeded max entries"
-extern const QEXLogMessage WriterHistoryLog_LOANED_ENTRY;             // "loaned entry"
-extern const QEXLogMessage WriterHistoryLog_UNREGISTERED_NOT_ACKED;   // "unregistered instances not fully acked"
-extern const QEXLogMessage WriterHistoryLog_NO_UNREGISTERED;          // "no unregistered instances"
+extern const QEXLogMessage WriterHistoryLog_INSTANCE_NOT_FOUND;      // "instance not found"
+extern const QEXLogMessage WriterHistoryLog_OUT_OF_ORDER;            // "out of order"
+extern const QEXLogMessage WriterHistoryLog_LIFESPAN_EXPIRED;        // "lifespan expired"
+extern const QEXLogMessage WriterHistoryLog_HISTORY_FULL;            // "writer history full"
+extern const QEXLogMessage WriterHistoryLog_RESOURCE_CONTENTION;     // "resource contention"
+extern const QEXLogMessage WriterHistoryLog_OUT_OF_RESOURCES;        // "out of resources"
+extern const QEXLogMessage WriterHistoryLog_EMPTY_COHERENT_SET;      // "empty coherent set"
+extern const QEXLogMessage WriterHistoryLog_SAMPLE_DISCARDED;        // "Sample discarded (no matching sessions)"
+extern const QEXLogMessage WriterHistoryLog_EXCEEDED_MAX_ENTRIES;    // "exceeded max entries"
+extern const QEXLogMessage WriterHistoryLog_LOANED_ENTRY;            // "loaned entry"
+extern const QEXLogMessage WriterHistoryLog_UNREGISTERED_NOT_ACKED;  // "unregistered instances not fully acked"
+extern const QEXLogMessage WriterHistoryLog_NO_UNREGISTERED;         // "no unregistered instances"
 
 // Attribute sequence: the attribute whose name equals name ignoring case, or null.
 ZOVA_WriterHistory_Attribute *ZOVA_WriterHistory_AttributeSeq_get_attribute(const ZOVA_WriterHistory_AttributeSeq *self,

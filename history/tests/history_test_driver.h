@@ -112,11 +112,10 @@ struct RecordingListener {
     listener.allocator.deleteAllocator = &CountingAllocator::deleteAllocator;
     listener.allocator.getBuffer = &CountingAllocator::getBuffer;
     listener.allocator.returnBuffer = &CountingAllocator::returnBuffer;
-    listener.initialize_sample = [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *sample,
-                                    ZOVA_WriterHistory_Instance *, int, void *,
-                                    const ZOVA_WriterHistory_OriginalWriterInfo *,
-                                    const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
-                                    const ZOVA_WriterHistory_WriteParams *, const void *userData) -> int {
+    listener.initialize_sample =
+        [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *sample, ZOVA_WriterHistory_Instance *, int,
+           void *, const ZOVA_WriterHistory_OriginalWriterInfo *, const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
+           const ZOVA_WriterHistory_WriteParams *, const void *userData) -> int {
       RecordingListener *me = of(l);
       ++me->initializeSampleCalls;
       if (me->failInitializeSample > 0) {
@@ -146,7 +145,7 @@ struct RecordingListener {
     };
     listener.on_remove_sample = [](ZOVA_WriterHistory_Listener *l, const REDABuffer *cookie) {
       of(l)->removedCookies.emplace_back(cookie->pointer != nullptr ? std::string(cookie->pointer, cookie->length)
-                                                                   : std::string());
+                                                                    : std::string());
     };
     listener.on_replace_instance = [](ZOVA_WriterHistory_Listener *l, const MIGRtpsKeyHash *) -> int {
       ++of(l)->replaceInstanceCalls;
@@ -281,8 +280,8 @@ struct MemoryHistoryDriver {
 
   int32_t create() {
     ZOVA_WriterHistory_Handle *h = nullptr;
-    const int32_t r =
-        plugin->create_history(plugin, &h, &property, &listener.listener, &guid, &virtualGuid, nullptr, &clock.clock, nullptr);
+    const int32_t r = plugin->create_history(plugin, &h, &property, &listener.listener, &guid, &virtualGuid, nullptr,
+                                             &clock.clock, nullptr);
     wh = WriterHistoryMemory_fromHandle(h);
     return r;
   }
@@ -336,9 +335,8 @@ struct MemoryHistoryDriver {
   int32_t ackUpTo(int32_t session, int64_t firstUnacked, int32_t *reusable = nullptr) {
     int32_t r = 0;
     const REDASequenceNumber s = sn(firstUnacked);
-    const int32_t result =
-        plugin->change_first_non_reclaimable_sn(plugin, reusable != nullptr ? reusable : &r, nullptr, wh, session,
-                                                nullptr, 0, &s, nullptr);
+    const int32_t result = plugin->change_first_non_reclaimable_sn(plugin, reusable != nullptr ? reusable : &r, nullptr,
+                                                                   wh, session, nullptr, 0, &s, nullptr);
     return result;
   }
   int32_t nonReclaimable(int32_t session = -1) {

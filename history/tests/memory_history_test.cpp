@@ -114,8 +114,15 @@ TEST(MemoryHistoryAdd, FailedAddsLeaveNothingBehind) {
   const QEXNtpTime t10{10, 0};
   const QEXNtpTime t8{8, 0};
   const Row rows[] = {
-      {"history full", 3, [](MemoryHistoryDriver &d) { d.property.historyKind = 1; d.property.sampleCount = {2, 2, 0}; },
-       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); ASSERT_EQ(0, d.add(DATA, 2)); },
+      {"history full", 3,
+       [](MemoryHistoryDriver &d) {
+         d.property.historyKind = 1;
+         d.property.sampleCount = {2, 2, 0};
+       },
+       [](MemoryHistoryDriver &d) {
+         ASSERT_EQ(0, d.add(DATA, 1));
+         ASSERT_EQ(0, d.add(DATA, 2));
+       },
        [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
       {"resource contention", 4,
        [](MemoryHistoryDriver &d) {
@@ -123,7 +130,10 @@ TEST(MemoryHistoryAdd, FailedAddsLeaveNothingBehind) {
          d.property.sampleCount = {2, 2, 0};
          d.property.ackOnLoanReturn = 1;
        },
-       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1, true)); ASSERT_EQ(0, d.add(DATA, 2, true)); },
+       [](MemoryHistoryDriver &d) {
+         ASSERT_EQ(0, d.add(DATA, 1, true));
+         ASSERT_EQ(0, d.add(DATA, 2, true));
+       },
        [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
       {"out of resources", 5, [](MemoryHistoryDriver &) {},
        [](MemoryHistoryDriver &d) {
@@ -133,7 +143,8 @@ TEST(MemoryHistoryAdd, FailedAddsLeaveNothingBehind) {
          d.listener.allocator.noStorage = true;
        },
        [](MemoryHistoryDriver &d) { return d.add(DATA, 2); }},
-      {"instance not found", 6, [](MemoryHistoryDriver &) {}, [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); },
+      {"instance not found", 6, [](MemoryHistoryDriver &) {},
+       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); },
        [](MemoryHistoryDriver &d) { return d.add(DATA, 2, false, nullptr, 0); }},
       {"out of order", 8,
        [](MemoryHistoryDriver &d) {
@@ -142,15 +153,22 @@ TEST(MemoryHistoryAdd, FailedAddsLeaveNothingBehind) {
        },
        [&](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1, false, &t10)); },
        [&](MemoryHistoryDriver &d) { return d.add(DATA, 1, false, &t8); }},
-      {"lifespan expired", 9, [](MemoryHistoryDriver &d) { d.property.lifespan = {0, 0}; },
+      {"lifespan expired", 9,
+       [](MemoryHistoryDriver &d) {
+         d.property.lifespan = {0, 0};
+       },
        [](MemoryHistoryDriver &d) {
          const MIGRtpsKeyHash k = keyHash(1);
          ASSERT_EQ(0, d.plugin->register_instance(d.plugin, d.wh, &k, &d.payload, nullptr, nullptr));
        },
        [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
       {"instance history full", 13,
-       [](MemoryHistoryDriver &d) { d.property.historyKind = 1; d.property.maxSamplesPerInstance = 1; },
-       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); }, [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
+       [](MemoryHistoryDriver &d) {
+         d.property.historyKind = 1;
+         d.property.maxSamplesPerInstance = 1;
+       },
+       [](MemoryHistoryDriver &d) { ASSERT_EQ(0, d.add(DATA, 1)); },
+       [](MemoryHistoryDriver &d) { return d.add(DATA, 1); }},
       {"no session takes it", 14,
        [](MemoryHistoryDriver &d) {
          d.listener.enableEvaluate();
@@ -306,7 +324,8 @@ TEST(MemoryHistoryReplace, DepthFitsInMaxSamplesIsLoanedEntry) {
   WriterHistoryMemoryInstanceEntry *instance = nullptr;
   const MIGRtpsKeyHash k = keyHash(1);
   ASSERT_EQ(0, WriterHistoryMemoryPlugin_findInstanceEntry(d.plugin, &instance, d.wh, &k));
-  EXPECT_EQ(WRITERHISTORY_MEMORY_LOANED_ENTRY, d.wh->_dropSamplesFcn(d.plugin, &space, nullptr, d.wh, 1, instance, &now));
+  EXPECT_EQ(WRITERHISTORY_MEMORY_LOANED_ENTRY,
+            d.wh->_dropSamplesFcn(d.plugin, &space, nullptr, d.wh, 1, instance, &now));
   EXPECT_EQ(0, space);
 }
 
@@ -915,7 +934,7 @@ TEST(MemoryHistoryAppAck, LateJoinerOfAVolatileWriter) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.assertReader(1));
   for (int i = 0; i < 8; ++i) ASSERT_EQ(0, d.add(DATA, 1));
-  ASSERT_EQ(0, d.ackUpTo(0, 6));   // 1-5 protocol-acknowledged
+  ASSERT_EQ(0, d.ackUpTo(0, 6));    // 1-5 protocol-acknowledged
   ASSERT_EQ(0, d.assertReader(2));  // counts as having acknowledged 1-5
   ASSERT_EQ(0, d.appAck(1, 1, 8));
   d.checkInvariants("late joiner");
@@ -950,7 +969,7 @@ TEST(MemoryHistoryVirtualWriterInfo, RangesPerSession) {
   ASSERT_EQ(0, d.plugin->get_virtual_writer_info_list(d.plugin, &info, d.wh, 0));
   auto *vw = reinterpret_cast<MIGRtpsVirtualWriterInfo *>(REDAInlineList_getFirst(info->virtualWriterInfoList));
   ASSERT_NE(nullptr, vw);
-  EXPECT_EQ(1, val(vw->lastReceivedRtpsSn));  // first sn
+  EXPECT_EQ(1, val(vw->lastReceivedRtpsSn));   // first sn
   EXPECT_EQ(3, val(vw->lastAvailableRtpsSn));  // last sn
   ASSERT_EQ(0, d.add(DATA, 1));                // depth 3: the first goes
   EXPECT_EQ(2, val(vw->lastReceivedRtpsSn));
