@@ -720,12 +720,10 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
     }
     single->previousDurAckSn = single->durAckSn;
   } else {
-    for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->durAckDirtyList); d != nullptr; d = d->next) {
-      VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-      if (w->isDurAckDirty) {
-        w->previousDurAckSn = w->durAckSn;
-      }
-    }
+    WriterHistoryBookkeeping_forEachDirtyWriter(&list->durAckDirtyList, &VW::isDurAckDirty, [](VW *w) {
+      w->previousDurAckSn = w->durAckSn;
+      return true;
+    });
   }
   REDASkiplistNode *node = nullptr;
   bool fromPrefix = false;
@@ -733,50 +731,39 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
     WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find durable subscription");
     return 0;
   }
-  for (bool first = true; node != nullptr; first = false) {
-    DurSub *s = static_cast<DurSub *>(node->userData);
+  auto assertState = [&](DurSub *s, const MIGRtpsGuid *guid) {
     int reason = 0;
-    if (single != nullptr) {
-      State *t = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, virtualWriterGuid);
-      if (t == nullptr) {
-        WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
-        return 0;
-      }
-      if (!durIntersectStep(single, t, first, first && fromPrefix, METHOD)) {
-        return 0;
-      }
-    } else {
-      for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->durAckDirtyList); d != nullptr; d = d->next) {
-        VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-        if (w->isDurAckDirty &&
-            WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, &w->virtualGuid) ==
-                nullptr) {
-          WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
-          return 0;
-        }
-      }
-      const bool walked = WriterHistoryBookkeeping_forEachRecord(&s->virtualWriterIndex, [&](void *record) {
-        State *t = static_cast<State *>(record);
-        return t->virtualWriter == nullptr || !t->virtualWriter->isDurAckDirty ||
-               durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD);
-      });
-      if (!walked) {
-        return 0;
-      }
+    State *t = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, guid);
+    if (t == nullptr) {
+      WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
     }
-    if (!REDASkiplist_gotoNextNode(&me->durSubList, &node)) {
-      node = nullptr;
-    }
-  }
-  auto finish = [METHOD](VW *w) {
-    return WriterHistoryBookkeeping_finishIntersection(&w->durAckWorkSnIntervalList, &w->durAckSnIntervalList,
-                                                       w->newDurAckSnIntervalList, METHOD);
+    return t;
   };
-  if (single != nullptr) {
-    if (!finish(single)) {
+  const int walked = WriterHistoryBookkeeping_walkFrom(&me->durSubList, node, [&](void *record, bool first) {
+    DurSub *s = static_cast<DurSub *>(record);
+    if (single != nullptr) {
+      State *t = assertState(s, virtualWriterGuid);
+      return t != nullptr && durIntersectStep(single, t, first, first && fromPrefix, METHOD) ? 1 : 0;
+    }
+    if (!WriterHistoryBookkeeping_forEachDirtyWriter(&list->durAckDirtyList, &VW::isDurAckDirty,
+                                                     [&](VW *w) { return assertState(s, &w->virtualGuid) != nullptr; })) {
       return 0;
     }
-  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->durAckDirtyList, &VW::isDurAckDirty, finish)) {
+    return WriterHistoryBookkeeping_forEachRecord(&s->virtualWriterIndex, [&](void *r) {
+             State *t = static_cast<State *>(r);
+             return t->virtualWriter == nullptr || !t->virtualWriter->isDurAckDirty ||
+                    durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD);
+           })
+               ? 1
+               : 0;
+  });
+  if (walked != 1 ||
+      !WriterHistoryBookkeeping_finishWriters(single != nullptr, single, &list->durAckDirtyList, &VW::isDurAckDirty,
+                                              [METHOD](VW *w) {
+                                                return WriterHistoryBookkeeping_finishIntersection(
+                                                    &w->durAckWorkSnIntervalList, &w->durAckSnIntervalList,
+                                                    w->newDurAckSnIntervalList, METHOD);
+                                              })) {
     return 0;
   }
   me->firstChangedDurSub = nullptr;

@@ -527,55 +527,50 @@ int WriterHistoryRemoteReaderManager_updateAppAckState(Manager *me, const MIGRtp
   }
   WriterHistoryVirtualWriterList *list = me->virtualWriterList;
   VW *single = nullptr;
-  bool first = true;
-  for (; node != nullptr; first = false, fromPrefix = fromPrefix && first) {
-    Reader *reader = readerOfNode(node);
+  bool limitReached = false;
+  // A state that cannot be made at the virtual writer limit ends the walk with success and leaves
+  // the computation pending.
+  auto assertState = [&](Reader *reader, const MIGRtpsGuid *guid) -> State * {
     int reason = 0;
+    State *state = WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader, guid);
+    if (state == nullptr) {
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
+      limitReached = reason == WRITERHISTORY_REASON_LIMIT;
+    }
+    return state;
+  };
+  const int walked = WriterHistoryBookkeeping_walkFrom(&me->appAckRemoteReaderList, node, [&](void *record, bool first) {
+    Reader *reader = static_cast<Reader *>(record);
     if (virtualWriterGuid != nullptr) {
-      State *state = WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader,
-                                                                                      virtualWriterGuid);
+      State *state = assertState(reader, virtualWriterGuid);
       if (state == nullptr) {
-        WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
-        return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
+        return limitReached ? -1 : 0;
       }
       single = state->virtualWriter;
-      if (!intersectStep(state, first, fromPrefix, METHOD)) {
-        return 0;
-      }
-    } else {
-      for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->appAckDirtyList); d != nullptr; d = d->next) {
-        VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-        if (!w->isAppAckDirty) {
-          continue;
-        }
-        if (WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader, &w->virtualGuid) ==
-            nullptr) {
-          WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
-          return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
-        }
-      }
-      const bool walked = WriterHistoryBookkeeping_forEachRecord(&reader->virtualWriterIndex, [&](void *record) {
-        State *state = static_cast<State *>(record);
-        return state->virtualWriter == nullptr || !state->virtualWriter->isAppAckDirty ||
-               intersectStep(state, first, fromPrefix, METHOD);
-      });
-      if (!walked) {
-        return 0;
-      }
+      return intersectStep(state, first, fromPrefix, METHOD) ? 1 : 0;
     }
-    if (!REDASkiplist_gotoNextNode(&me->appAckRemoteReaderList, &node)) {
-      node = nullptr;
+    if (!WriterHistoryBookkeeping_forEachDirtyWriter(&list->appAckDirtyList, &VW::isAppAckDirty, [&](VW *w) {
+          return assertState(reader, &w->virtualGuid) != nullptr;
+        })) {
+      return limitReached ? -1 : 0;
     }
+    return WriterHistoryBookkeeping_forEachRecord(&reader->virtualWriterIndex, [&](void *r) {
+             State *state = static_cast<State *>(r);
+             return state->virtualWriter == nullptr || !state->virtualWriter->isAppAckDirty ||
+                    intersectStep(state, first, fromPrefix, METHOD);
+           })
+               ? 1
+               : 0;
+  });
+  if (walked != 1) {
+    return walked < 0 ? 1 : 0;
   }
-  auto finish = [METHOD](VW *w) {
-    return WriterHistoryBookkeeping_finishIntersection(&w->appAckWorkSnIntervalList, &w->appAckedSnIntervalList,
-                                                       w->newAppAckedSnIntervalList, METHOD);
-  };
-  if (virtualWriterGuid != nullptr) {
-    if (single != nullptr && !finish(single)) {
-      return 0;
-    }
-  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->appAckDirtyList, &VW::isAppAckDirty, finish)) {
+  if (!WriterHistoryBookkeeping_finishWriters(virtualWriterGuid != nullptr, single, &list->appAckDirtyList,
+                                              &VW::isAppAckDirty, [METHOD](VW *w) {
+                                                return WriterHistoryBookkeeping_finishIntersection(
+                                                    &w->appAckWorkSnIntervalList, &w->appAckedSnIntervalList,
+                                                    w->newAppAckedSnIntervalList, METHOD);
+                                              })) {
     return 0;
   }
   me->firstChangedAppAckRemoteReader = nullptr;
