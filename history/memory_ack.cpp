@@ -449,17 +449,32 @@ int32_t WriterHistoryMemoryPlugin_makeReclaimable(ZOVA_WriterHistory_Plugin *sel
   return 0;
 }
 
+namespace {
+
+// The preconditions of the two count operations.
+bool countArgumentsValid(ZOVA_WriterHistory_Plugin *self, int32_t *count_out, ZOVA_WriterHistory_Handle *history_in,
+                         int32_t sessionCount_in, const int32_t *sessionId_in, const char *METHOD_NAME) {
+  WHM_PRECONDITION(METHOD_NAME,
+                   self == ((void *)0) || count_out == ((void *)0) || history_in == ((void *)0) || self->classId != (1),
+                   return false);
+  WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return false);
+  WHM_PRECONDITION_NO_TEXT(METHOD_NAME,
+                           !WriterHistoryMemory_areSessionIdsValid(WriterHistoryMemory_fromHandle(history_in),
+                                                                   sessionCount_in, sessionId_in),
+                           return false);
+  return true;
+}
+
+}  // namespace
+
 int32_t WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount(ZOVA_WriterHistory_Plugin *self, int32_t *count_out,
                                                                 ZOVA_WriterHistory_Handle *history_in,
                                                                 int32_t sessionCount_in, const int32_t *sessionId_in) {
-  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || count_out == ((void *)0) || history_in == ((void *)0) || self->classId != (1),
-                   return 1);
-  WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
+  if (!countArgumentsValid(self, count_out, history_in, sessionCount_in, sessionId_in,
+                           "WriterHistoryMemoryPlugin_getNonReclaimableSamplesCount")) {
+    return 1;
+  }
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
-                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     count_out[i] = sessionId_in[i] == -1 ? wh->_nonReclaimableSampleCount
                                          : wh->_sessionManager->_sessions[sessionId_in[i]].nonReclaimableCount;
@@ -472,14 +487,11 @@ int32_t WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount(ZOVA_Write
                                                                       ZOVA_WriterHistory_Handle *history_in,
                                                                       int32_t sessionCount_in,
                                                                       const int32_t *sessionId_in) {
-  const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount";
-  WHM_PRECONDITION(METHOD_NAME,
-                   self == ((void *)0) || count_out == ((void *)0) || history_in == ((void *)0) || self->classId != (1),
-                   return 1);
-  WHM_PRECONDITION(METHOD_NAME, sessionCount_in > 0 && sessionId_in == ((void *)0), return 1);
+  if (!countArgumentsValid(self, count_out, history_in, sessionCount_in, sessionId_in,
+                           "WriterHistoryMemoryPlugin_getAppAckNonReclaimableSamplesCount")) {
+    return 1;
+  }
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
-  WHM_PRECONDITION_NO_TEXT(METHOD_NAME, !WriterHistoryMemory_areSessionIdsValid(wh, sessionCount_in, sessionId_in),
-                           return 1);
   for (int32_t i = 0; i < sessionCount_in; ++i) {
     if (sessionId_in[i] == -1) {
       return 11;

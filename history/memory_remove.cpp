@@ -283,7 +283,18 @@ struct DropWalk {
   }
 };
 
-int32_t pruneFirst(DropWalk &w, const QEXNtpTime *now) {
+int32_t pruneExpired(DropWalk &w, const QEXNtpTime *now);
+
+// Expired lifespans and keep durations go first; true when that settled the drop (result in *r).
+bool pruneFirst(DropWalk &w, const QEXNtpTime *now, int32_t *spaceAvailable, int32_t *r) {
+  *r = pruneExpired(w, now);
+  if (*r == 0 && w.enough()) {
+    *spaceAvailable = 1;
+  }
+  return *r != 0 || w.enough();
+}
+
+int32_t pruneExpired(DropWalk &w, const QEXNtpTime *now) {
   int32_t reusable = 0;
   if (WriterHistoryMemoryPlugin_pruneLifespanExpiredSamples(w.self, &reusable, w.wh, now, 0) != 0) {
     WHM_ERROR(w.method, &QEX_LOG_ANY_FAILURE_s, "prune expired samples");
@@ -392,12 +403,8 @@ int32_t WriterHistoryMemoryPlugin_dropSamples(ZOVA_WriterHistory_Plugin *self, i
                    self == ((void *)0) || wh == ((void *)0) || now == ((void *)0) || instanceEntry == ((void *)0),
                    return 1);
   DropWalk w{self, wh, count, wh->_sampleCount, METHOD_NAME};
-  int32_t r = pruneFirst(w, now);
-  if (r != 0) return r;
-  if (w.enough()) {
-    *spaceAvailable = 1;
-    return 0;
-  }
+  int32_t r = 0;
+  if (pruneFirst(w, now, spaceAvailable, &r)) return r;
   const bool durable = wh->_property.durabilityKind != 0;
   const ZOVA_WriterHistory_Property &p = wh->_property;
   if (p.historyKind == 1) {
@@ -488,12 +495,8 @@ int32_t WriterHistoryMemoryPlugin_dropSingleInstanceSamples(ZOVA_WriterHistory_P
   *spaceAvailable = 0;
   WHM_PRECONDITION(METHOD_NAME, self == ((void *)0) || wh == ((void *)0) || now == ((void *)0), return 1);
   DropWalk w{self, wh, count, wh->_sampleCount, METHOD_NAME};
-  int32_t r = pruneFirst(w, now);
-  if (r != 0) return r;
-  if (w.enough()) {
-    *spaceAvailable = 1;
-    return 0;
-  }
+  int32_t r = 0;
+  if (pruneFirst(w, now, spaceAvailable, &r)) return r;
   const bool durable = wh->_property.durabilityKind != 0;
   const ZOVA_WriterHistory_Property &p = wh->_property;
   if (p.historyKind == 1) {
