@@ -1031,3 +1031,24 @@ TEST(MemoryHistoryAppAck, RepairSkipsWhatTheReaderAcknowledged) {
 }
 
 }  // namespace
+
+namespace {
+
+// All samples of a batch group outlived their lifespan: the group is dropped silently (0), while a
+// single write in the same state reports 9; neither leaves anything counted.
+TEST(MemoryHistoryBatch, ExpiredGroupIsDroppedSilently) {
+  BatchDriver d;
+  d.property.lifespan = {0, 0};
+  ASSERT_EQ(0, d.create());
+  const REDASequenceNumber next = d.wh->_nextVirtualSn;
+  EXPECT_EQ(0, d.group(1, 1));
+  d.checkInvariants("expired group");
+  EXPECT_EQ(0, d.wh->_sampleCount);
+  EXPECT_EQ(0, d.nonReclaimable());
+  EXPECT_EQ(val(next), val(d.wh->_nextVirtualSn));
+  const MIGRtpsKeyHash k = keyHash(1);
+  ZOVA_WriterHistory_Instance *instance = nullptr;
+  EXPECT_EQ(0, d.plugin->find_instance(d.plugin, &instance, d.wh, &k, 1)) << "its instance stays, alive";
+}
+
+}  // namespace
