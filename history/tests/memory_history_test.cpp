@@ -1052,3 +1052,40 @@ TEST(MemoryHistoryBatch, ExpiredGroupIsDroppedSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int64_t> g_appAcked;
+
+TEST(MemoryHistoryAppAck, DriverToldOncePerNewlyAcknowledgedSample) {
+  AppAckDriver d;
+  d.listener.listener.on_app_ack = [](ZOVA_WriterHistory_Listener *, const MIGRtpsGuid *, const REDASequenceNumber *sn,
+                                      const REDABuffer *, const REDABuffer *, int32_t, const MIGRtpsGuid *, int32_t,
+                                      ZOVA_WriterHistory_Sample *, REDAWorker *) { g_appAcked.push_back(val(*sn)); };
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.assertReader(1));
+  ASSERT_EQ(0, d.assertReader(2));
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  g_appAcked.clear();
+  auto ack = [&](int64_t first, int64_t last) {
+    const MIGRtpsGuid r = AppAckDriver::reader(1);
+    REDASequenceNumberListInterval interval{};
+    interval.firstSn = sn(first);
+    interval.lastSn = sn(last);
+    MIGRtpsAppAckPerVirtualWriter a{};
+    EXPECT_EQ(1, MIGRtpsAppAckPerVirtualWriter_initialize(&a, &d.virtualGuid, nullptr, &interval, 0));
+    int32_t reusable = 0;
+    const QEXNtpTime now = d.clock.now;
+    int worker = 0;
+    return d.plugin->assert_app_ack(d.plugin, &reusable, d.wh, &a, &r, &r, 0, &now,
+                                    reinterpret_cast<REDAWorker *>(&worker));
+  };
+  ASSERT_EQ(0, ack(1, 5));
+  EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4, 5}), g_appAcked);
+  ASSERT_EQ(0, ack(1, 5));
+  EXPECT_EQ(5u, g_appAcked.size()) << "a repeated acknowledgement tells nothing";
+  ASSERT_EQ(0, ack(1, 10));
+  EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), g_appAcked);
+}
+
+}  // namespace
