@@ -297,8 +297,8 @@ TEST_F(FragmentTableTest, SeededReassemblyWithDropsAndDuplicates) {
   std::mt19937_64 g(seed);
   make({4, 1024, 4, -1, -1, -1});
   for (int round = 0; round < 40; ++round) {
-    const int32_t fragSize = 1 + static_cast<int32_t>(g() % 1400);
     const size_t size = 1 + g() % 200000;
+    const int32_t fragSize = std::min<int32_t>(1 + static_cast<int32_t>(g() % 1400), static_cast<int32_t>(size));
     const std::vector<char> data = pattern(size, static_cast<uint32_t>(g()));
     const int32_t n = static_cast<int32_t>((size + fragSize - 1) / fragSize);
     // Runs of 1 to 3 fragments, shuffled, some dropped, some repeated.
