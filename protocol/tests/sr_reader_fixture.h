@@ -197,6 +197,17 @@ struct ReaderListeners {
     activity.onFirstHeartbeat = &onFirstHeartbeat;
     activity.listenerData = this;
   }
+  ReaderListeners(const ReaderListeners &) = delete;
+  ReaderListeners &operator=(const ReaderListeners &) = delete;
+  // Forgets what was recorded; the records keep pointing here.
+  void clear() {
+    deliveries.clear();
+    losses.clear();
+    commits.clear();
+    commitReserved.clear();
+    firstHeartbeats = 0;
+    activeReports = 0;
+  }
   static ReaderListeners *of(COMMENDReaderServiceSampleListener *l) {
     return static_cast<ReaderListeners *>(l->listenerData);
   }
@@ -259,10 +270,10 @@ class SrReaderFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(capture.ok());
     worker = capture.worker();
-    interpreter = MIGInterperter_new(capture.database(), capture.tableEA(), LOCAL_PREFIX.hostId, LOCAL_PREFIX.appId,
-                                     LOCAL_PREFIX.instanceId, nullptr, nullptr, &clock.clock, worker);
+    interpreter = MIGInterperter_new(capture.database(), capture.tableEA(), localPrefix.hostId, localPrefix.appId,
+                                     localPrefix.instanceId, nullptr, nullptr, &clock.clock, worker);
     ASSERT_NE(nullptr, interpreter);
-    generator = MIGGenerator_new(LOCAL_PREFIX.hostId, LOCAL_PREFIX.appId, LOCAL_PREFIX.instanceId, capture.sender(),
+    generator = MIGGenerator_new(localPrefix.hostId, localPrefix.appId, localPrefix.instanceId, capture.sender(),
                                  nullptr, &clock.clock, capture.factory());
     ASSERT_NE(nullptr, generator);
     events = QEXEventPassiveGenerator_new(&clock.clock, nullptr);
@@ -298,7 +309,7 @@ class SrReaderFixture : public ::testing::Test {
   void TearDown() override {
     if (service != nullptr) {
       if (readerMade) {
-        EXPECT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, kReaderOid, worker));
+        EXPECT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, readerOid, worker));
       }
       COMMENDSrReaderService_shutdown(&service->methods, worker);
       COMMENDSrReaderService_delete(&service->methods, worker);
@@ -314,14 +325,14 @@ class SrReaderFixture : public ::testing::Test {
   }
 
   void makeReader() {
-    ASSERT_EQ(1, COMMENDSrReaderService_createReader(&service->methods, &readerWR, kReaderOid, &listeners.sample,
+    ASSERT_EQ(1, COMMENDSrReaderService_createReader(&service->methods, &readerWR, readerOid, &listeners.sample,
                                                      &listeners.activity, nullptr, &readerProperty,
                                                      capture.tableEA(), worker));
     readerMade = true;
   }
   void makeWriter() {
     unsigned char storage[16] = {};
-    ASSERT_EQ(1, COMMENDSrReaderService_assertRemoteWriter(&service->methods, kReaderOid, &kWriterGuid, storage,
+    ASSERT_EQ(1, COMMENDSrReaderService_assertRemoteWriter(&service->methods, readerOid, &writerGuid, storage,
                                                            storage, &writerProperty, worker));
   }
   // A reader with one matched writer, the preemptive ACKNACK taken away.
@@ -331,12 +342,13 @@ class SrReaderFixture : public ::testing::Test {
     sent();
   }
 
-  void parse(const Datagram &d) {
-    std::vector<uint32_t> storage((d.b.v.size() + 3) / 4 + 1);
+  void parse(const Datagram &d) { parse(d.b.v); }
+  void parse(const std::vector<char> &octets) {
+    std::vector<uint32_t> storage((octets.size() + 3) / 4 + 1);
     char *p = reinterpret_cast<char *>(storage.data());
-    std::memcpy(p, d.b.v.data(), d.b.v.size());
+    if (!octets.empty()) std::memcpy(p, octets.data(), octets.size());
     QEXNetioReceiverMessage message{};
-    message.message.buffer.length = static_cast<int32_t>(d.b.v.size());
+    message.message.buffer.length = static_cast<int32_t>(octets.size());
     message.message.buffer.pointer = p;
     message.message.loaned_buffer_param = -1;
     message.receptionTime = clock.now;
@@ -346,7 +358,7 @@ class SrReaderFixture : public ::testing::Test {
   }
   Datagram datagram(uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
     Datagram d(REMOTE_PREFIX, vendor);
-    d.infoDst(LOCAL_PREFIX);
+    d.infoDst(localPrefix);
     return d;
   }
   void sendData(int64_t seq, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
@@ -372,7 +384,9 @@ class SrReaderFixture : public ::testing::Test {
       DecodedMessage d = decodeMessage(m.bytes);
       EXPECT_TRUE(d.valid) << "reply decodes";
       for (const DecodedAck &a : d.acks) {
-        EXPECT_TRUE(MIGRtpsGuidPrefix_equals(a.destination, REMOTE_PREFIX)) << "INFO_DST names the writer";
+        EXPECT_TRUE(MIGRtpsGuidPrefix_equals(a.destination, writerGuid.prefix)) << "INFO_DST names the writer";
+        EXPECT_EQ(readerOid, a.readerId);
+        EXPECT_EQ(writerGuid.objectId, a.writerId);
         all.push_back(a);
       }
     }
@@ -385,7 +399,7 @@ class SrReaderFixture : public ::testing::Test {
 
   COMMENDMatchedPublicationStatistics matched() {
     COMMENDMatchedPublicationStatistics s{};
-    EXPECT_EQ(1, COMMENDSrReaderService_getMatchedPublicationStatistics(&service->methods, &s, &kWriterGuid, &readerWR,
+    EXPECT_EQ(1, COMMENDSrReaderService_getMatchedPublicationStatistics(&service->methods, &s, &writerGuid, &readerWR,
                                                                         0, worker));
     return s;
   }
@@ -427,6 +441,10 @@ class SrReaderFixture : public ::testing::Test {
     return 1;
   }
 
+  // Who is who; a test may change them before SetUp.
+  MIGRtpsGuidPrefix localPrefix = LOCAL_PREFIX;
+  uint32_t readerOid = kReaderOid;
+  MIGRtpsGuid writerGuid = kWriterGuid;
   SenderCapture capture;
   REDAWorker *worker = nullptr;
   TestClock clock;

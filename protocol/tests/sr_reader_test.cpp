@@ -244,7 +244,7 @@ TEST_F(SrReaderTest, LaterAckNackChunksGoOnlyToThisSystemsWriters) {
       readerMade = false;
     }
     readerProperty.receiveWindowSize = 512;
-    listeners = ReaderListeners();
+    listeners.clear();
     makeReaderAndWriter();
     for (int64_t s = 2; s <= 400; ++s) {
       if (s != 301) sendData(s, vendor);
