@@ -94,7 +94,7 @@ void onInterpreterStopped(MIGInterpreter *, void *facade, REDAWorker *worker) {
 }  // namespace
 
 void COMMENDActiveFacadeProperty_getDefault(COMMENDActiveFacadeProperty *p) {
-  std::memset(p, 0, sizeof(*p));
+  *p = COMMENDActiveFacadeProperty{};
   p->passiveEventGeneratorProperty = QEX_EVENT_PASSIVE_GENERATOR_PROPERTY_DEFAULT;
   p->jobDispatcherProperty = {0,  {20, -1, 20}, {50, -1, 50}, {10, -1, 10}, {10, -1, 10}, {3, -1, 3},
                               {3, -1, 3}, 0, 0, 0};
@@ -174,29 +174,35 @@ void COMMENDActiveFacade_onStopped(void *, void *facade, REDAWorker *) {
   countActiveObject(static_cast<COMMENDActiveFacade *>(facade), -1, "COMMENDActiveFacade_onStopped");
 }
 
-void COMMENDActiveFacade_onEventThreadStarted(QEXEventActiveGenerator *, void *facade, REDAWorker *worker) {
+namespace {
+// A thread of the event generator or the job dispatcher started or stopped.
+void onPartThread(void *facade, bool started, REDAWorker *worker) {
   auto *me = static_cast<COMMENDActiveFacade *>(facade);
-  callThreadListener(me, true, worker);
-  COMMENDActiveFacade_threadStarted(me, worker);
+  callThreadListener(me, started, worker);
+  if (started) {
+    COMMENDActiveFacade_threadStarted(me, worker);
+  } else {
+    COMMENDActiveFacade_threadStopped(me, worker);
+  }
+}
+}  // namespace
+
+void COMMENDActiveFacade_onEventThreadStarted(QEXEventActiveGenerator *, void *facade, REDAWorker *worker) {
+  onPartThread(facade, true, worker);
 }
 
 void COMMENDActiveFacade_onEventThreadStopped(QEXEventActiveGenerator *, void *facade, REDAWorker *worker) {
-  auto *me = static_cast<COMMENDActiveFacade *>(facade);
-  callThreadListener(me, false, worker);
-  countActiveObject(me, -1, "COMMENDActiveFacade_onEventThreadStopped");
-  COMMENDActiveFacade_threadStopped(me, worker);
+  // The event generator is one of the parts that report their stop.
+  countActiveObject(static_cast<COMMENDActiveFacade *>(facade), -1, "COMMENDActiveFacade_onEventThreadStopped");
+  onPartThread(facade, false, worker);
 }
 
 void COMMENDActiveFacade_onDispatcherThreadStarted(QEXEventJobDispatcher *, void *facade, REDAWorker *worker) {
-  auto *me = static_cast<COMMENDActiveFacade *>(facade);
-  callThreadListener(me, true, worker);
-  COMMENDActiveFacade_threadStarted(me, worker);
+  onPartThread(facade, true, worker);
 }
 
 void COMMENDActiveFacade_onDispatcherThreadStopped(QEXEventJobDispatcher *, void *facade, REDAWorker *worker) {
-  auto *me = static_cast<COMMENDActiveFacade *>(facade);
-  callThreadListener(me, false, worker);
-  COMMENDActiveFacade_threadStopped(me, worker);
+  onPartThread(facade, false, worker);
 }
 
 void COMMENDActiveFacade_onThreadTableFinalized(void *facade, void *, void *, REDAWorker *) {
@@ -799,9 +805,7 @@ COMMENDPassiveFacade *COMMENDPassiveFacade_new(REDAWorkerFactory *workerFactory,
       nullptr) {
     return nullptr;
   }
-  std::memcpy(&me->property, property, sizeof(me->property));
-  static_assert(offsetof(COMMENDActiveFacadeProperty, senderProperty) ==
-                offsetof(COMMENDPassiveFacadeProperty, senderProperty));
+  me->property = *property;  // the leading part
   me->addEntryport = &passiveAddEntryport;
   me->removeEntryport = &passiveRemoveEntryport;
   me->checkEntryports = &passiveCheckEntryports;

@@ -87,7 +87,8 @@ enum : int32_t {
   COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN = 8,
 };
 
-struct COMMENDActiveFacadeProperty {
+// The leading part of the facade property: all that the thread-less facade keeps.
+struct COMMENDPassiveFacadeProperty {
   int32_t reserved;  // carried, not read
   uint32_t hostId;   // the participant's GUID prefix; host and application id must not be 0
   uint32_t appId;
@@ -101,7 +102,10 @@ struct COMMENDActiveFacadeProperty {
   MIGInterpreterProperty interpreterProperty;
   QEXNetioReceiverProperty receiverProperty;
   QEXNetioSenderProperty senderProperty;
-  // The thread-less facade keeps the fields above; the rest is the threaded form's.
+};
+
+// The facade property: the leading part, then the threaded form's own fields.
+struct COMMENDActiveFacadeProperty : COMMENDPassiveFacadeProperty {
   QEXEventActiveGeneratorProperty activeEventGeneratorProperty;
   int32_t receiveThreadPriority;
   int32_t receiveThreadStackSize;  // -1: the platform's default
@@ -115,23 +119,6 @@ struct COMMENDActiveFacadeProperty {
 
 // The defaults (host and application id 0: the creator sets them).
 void COMMENDActiveFacadeProperty_getDefault(COMMENDActiveFacadeProperty *property);
-
-// The leading part of the property that the thread-less facade keeps.
-struct COMMENDPassiveFacadeProperty {
-  int32_t reserved;
-  uint32_t hostId;
-  uint32_t appId;
-  uint32_t instanceId;
-  int32_t domainId;
-  int32_t participantId;
-  int32_t participantIdKind;
-  QEXEventPassiveGeneratorProperty passiveEventGeneratorProperty;
-  QEXEventJobDispatcherProperty jobDispatcherProperty;
-  MIGGeneratorProperty generatorProperty;
-  MIGInterpreterProperty interpreterProperty;
-  QEXNetioReceiverProperty receiverProperty;
-  QEXNetioSenderProperty senderProperty;
-};
 
 // The creator's thread listener: called on every thread of the facade when it starts and stops.
 typedef void (*COMMENDActiveFacadeThreadListener_Function)(COMMENDFacade *facade, void *param, REDAWorker *worker);

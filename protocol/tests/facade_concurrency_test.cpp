@@ -17,6 +17,7 @@
 
 namespace {
 
+using korvane::test::eventually;
 using korvane::test::BlockingPlugin;
 using korvane::test::CommendLogCapture;
 using korvane::test::FacadeFixture;
@@ -57,13 +58,6 @@ std::string rtpsMessage(size_t length) {
   return m;
 }
 
-bool eventually(const std::function<bool()> &done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 class ActiveFacadeTest : public FacadeFixture {
  protected:

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -83,12 +84,27 @@ inline std::multiset<std::string> threadNames() {
   return names;
 }
 
-class FacadeFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    factory = REDAWorkerFactory_new(64);
-    ASSERT_NE(nullptr, factory);
-    worker = REDAWorkerFactory_createWorker(factory, "facade test");
+// Polls done every 5 ms for up to 10 s; its last answer.
+inline bool eventually(const std::function<bool()> &done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// What a participant has below its facade: an active database with its cleanup thread, the
+// participant's table area and a transport registry.
+struct ParticipantBase {
+  REDAExclusiveArea *adminEA = nullptr;
+  QEXEventSmartTimer *cleanupTimer = nullptr;
+  QEXEventActiveDatabaseListener dbListener{};
+  QEXEventActiveDatabase *activeDatabase = nullptr;
+  REDAExclusiveArea *tableEA = nullptr;
+  QEXEventActiveObjectListener registryStop{};
+  QEXNetioConfigurator *registry = nullptr;
+
+  void makeBase(REDAWorkerFactory *factory, REDAWorker *worker) {
     adminEA = REDAWorkerFactory_createExclusiveArea(factory, 50);
     cleanupTimer = QEXEventSmartTimer_new();
     ASSERT_NE(nullptr, cleanupTimer);
@@ -100,33 +116,54 @@ class FacadeFixture : public ::testing::Test {
     ASSERT_NE(nullptr, tableEA);
     registry = QEXNetioConfigurator_new(nullptr, activeDatabase->database, tableEA, &registryStop, worker);
     ASSERT_NE(nullptr, registry);
-    clock = QEXMonotonicClock_new();
-    ASSERT_NE(nullptr, clock);
   }
-
-  void TearDown() override {
-    if (registry != nullptr) {
-      EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
-      waitForCleanup([&] { return registry->state.load() == QEX_NETIO_CONFIGURATOR_STATE_STOPPED; });
-      QEXNetioConfigurator_delete(registry, worker);
-    }
-    REDADatabase_destroyExclusiveArea(activeDatabase->database, tableEA, worker);
-    EXPECT_EQ(1, QEXEventActiveDatabase_shutdown(activeDatabase, worker));
-    waitForCleanup([&] { return activeDatabase->state.load() == QEX_EVENT_THREAD_STATE_STOPPED; });
-    EXPECT_EQ(1, QEXEventActiveDatabase_delete(activeDatabase, worker));
-    QEXEventSmartTimer_delete(cleanupTimer);
-    if (clock != nullptr) QEXMonotonicClock_delete(clock);
-    REDAWorkerFactory_destroyExclusiveArea(factory, adminEA);
-    REDAWorkerFactory_destroyWorker(factory, worker);
-    REDAWorkerFactory_delete(factory);
-  }
-
+  // Cuts the cleanup thread's sleep short until done holds (at most 10 s).
   template <typename F>
   void waitForCleanup(F done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       cleanupTimer->wakeup(cleanupTimer);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+  void destroyRegistry(REDAWorker *worker) {
+    if (registry == nullptr) return;
+    EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
+    waitForCleanup([&] { return registry->state.load() == QEX_NETIO_CONFIGURATOR_STATE_STOPPED; });
+    QEXNetioConfigurator_delete(registry, worker);
+    registry = nullptr;
+  }
+  void destroyBase(REDAWorkerFactory *factory, REDAWorker *worker) {
+    destroyRegistry(worker);
+    if (activeDatabase != nullptr) {
+      REDADatabase_destroyExclusiveArea(activeDatabase->database, tableEA, worker);
+      EXPECT_EQ(1, QEXEventActiveDatabase_shutdown(activeDatabase, worker));
+      waitForCleanup([&] { return activeDatabase->state.load() == QEX_EVENT_THREAD_STATE_STOPPED; });
+      EXPECT_EQ(1, QEXEventActiveDatabase_delete(activeDatabase, worker));
+      activeDatabase = nullptr;
+    }
+    if (cleanupTimer != nullptr) QEXEventSmartTimer_delete(cleanupTimer);
+    cleanupTimer = nullptr;
+    if (adminEA != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, adminEA);
+    adminEA = nullptr;
+  }
+};
+
+class FacadeFixture : public ::testing::Test, protected ParticipantBase {
+ protected:
+  void SetUp() override {
+    factory = REDAWorkerFactory_new(64);
+    ASSERT_NE(nullptr, factory);
+    worker = REDAWorkerFactory_createWorker(factory, "facade test");
+    clock = QEXMonotonicClock_new();
+    ASSERT_NE(nullptr, clock);
+    makeBase(factory, worker);
+  }
+
+  void TearDown() override {
+    destroyBase(factory, worker);
+    if (clock != nullptr) QEXMonotonicClock_delete(clock);
+    REDAWorkerFactory_destroyWorker(factory, worker);
+    REDAWorkerFactory_delete(factory);
   }
 
   // Installs the fake transport for the built-in UDPv4 alias with the default routes.
@@ -170,13 +207,6 @@ class FacadeFixture : public ::testing::Test {
 
   REDAWorkerFactory *factory = nullptr;
   REDAWorker *worker = nullptr;
-  REDAExclusiveArea *adminEA = nullptr;
-  QEXEventSmartTimer *cleanupTimer = nullptr;
-  QEXEventActiveDatabaseListener dbListener{};
-  QEXEventActiveDatabase *activeDatabase = nullptr;
-  REDAExclusiveArea *tableEA = nullptr;
-  QEXEventActiveObjectListener registryStop{};
-  QEXNetioConfigurator *registry = nullptr;
   QEXClock *clock = nullptr;
 };
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using korvane::test::eventually;
 using korvane::test::DroppingSend;
 using korvane::test::ScriptedWriter;
 using korvane::test::Transport;
@@ -61,13 +62,6 @@ struct Arrivals {
   }
 };
 
-bool eventually(const std::function<bool()> &done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 class TwoFacades : public TwoFacadeFixture {
  protected:

@@ -22,6 +22,7 @@
 #include "netio/configurator_util.h"
 #include "platform/clock.h"
 #include "protocol/facade.h"
+#include "protocol/tests/facade_fixture.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/shmem_fixture.h"
 #include "transports/tests/udp_fixture.h"
@@ -92,15 +93,8 @@ class DroppingSend {
 };
 
 // One participant: database, registry, transport and facade.
-struct Participant {
+struct Participant : ParticipantBase {
   uint32_t hostId = 0, appId = 0, instanceId = 1;
-  REDAExclusiveArea *adminEA = nullptr;
-  QEXEventSmartTimer *cleanupTimer = nullptr;
-  QEXEventActiveDatabaseListener dbListener{};
-  QEXEventActiveDatabase *activeDatabase = nullptr;
-  REDAExclusiveArea *tableEA = nullptr;
-  QEXEventActiveObjectListener registryStop{};
-  QEXNetioConfigurator *registry = nullptr;
   ZOVA_Transport_Plugin *plugin = nullptr;
   REDAWeakReference pluginHandle{};
   ZOVA_Transport_Address networkAddress{};
@@ -159,18 +153,8 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
   }
 
   void make(Participant &p, uint32_t port, bool multicast) {
-    p.adminEA = REDAWorkerFactory_createExclusiveArea(factory, 50);
-    p.cleanupTimer = QEXEventSmartTimer_new();
-    ASSERT_NE(nullptr, p.cleanupTimer);
-    QEXEventActiveDatabaseProperty dbp;
-    QEXEventActiveDatabaseProperty_getDefault(&dbp);
-    p.activeDatabase = QEXEventActiveDatabase_new(factory, p.adminEA, p.cleanupTimer, &p.dbListener, &dbp, nullptr,
-                                                  worker);
-    ASSERT_NE(nullptr, p.activeDatabase);
-    p.tableEA = REDADatabase_createExclusiveArea(p.activeDatabase->database, 10, worker);
-    ASSERT_NE(nullptr, p.tableEA);
-    p.registry = QEXNetioConfigurator_new(nullptr, p.activeDatabase->database, p.tableEA, &p.registryStop, worker);
-    ASSERT_NE(nullptr, p.registry);
+    p.makeBase(factory, worker);
+    if (HasFatalFailure()) return;
     p.unicast.kind = QEX_NETIO_LOCATOR_KIND_UDPv4;
     p.unicast.port = port;
     p.multicast.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
@@ -225,35 +209,12 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
     if (p.plugin != nullptr) {
       EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(p.registry, &p.pluginHandle, worker));
     }
-    if (p.registry != nullptr) {
-      EXPECT_EQ(1, QEXNetioConfigurator_shutdown(p.registry, worker));
-      waitFor(p, [&] { return p.registry->state.load() == QEX_NETIO_CONFIGURATOR_STATE_STOPPED; });
-      QEXNetioConfigurator_delete(p.registry, worker);
-      p.registry = nullptr;
-    }
+    p.destroyRegistry(worker);
     if (p.plugin != nullptr) {
       p.plugin->delete_(p.plugin, worker);
       p.plugin = nullptr;
     }
-    if (p.activeDatabase != nullptr) {
-      REDADatabase_destroyExclusiveArea(p.activeDatabase->database, p.tableEA, worker);
-      EXPECT_EQ(1, QEXEventActiveDatabase_shutdown(p.activeDatabase, worker));
-      waitFor(p, [&] { return p.activeDatabase->state.load() == QEX_EVENT_THREAD_STATE_STOPPED; });
-      EXPECT_EQ(1, QEXEventActiveDatabase_delete(p.activeDatabase, worker));
-      p.activeDatabase = nullptr;
-    }
-    if (p.cleanupTimer != nullptr) QEXEventSmartTimer_delete(p.cleanupTimer);
-    p.cleanupTimer = nullptr;
-    if (p.adminEA != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, p.adminEA);
-    p.adminEA = nullptr;
-  }
-
-  template <typename F>
-  static void waitFor(Participant &p, F done) {
-    for (int i = 0; i < 4000 && !done(); ++i) {
-      p.cleanupTimer->wakeup(p.cleanupTimer);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    p.destroyBase(factory, worker);
   }
 
   // Where the writer sends to reach the reader: its multicast group when it has one.
