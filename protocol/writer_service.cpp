@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint32_t SUB = COMMENDLog_SUBMODULE_SR_WRITER;
 constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const QEXLogMessage LOG_CREATE_s = {QEXLog_makeId(M, 10, 0x001), "!create %s\n"};
 
 COMMENDSrWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDSrWriterService *>(me); }
 
@@ -193,12 +191,30 @@ void *COMMENDSrWriterService_createDestinationArray(void *entryCount, REDAWorker
   return array;
 }
 
+void COMMENDSrWriterRO_release(COMMENDSrWriterRO *ro, QEXNetioSender *sender) {
+  if (ro->_transportEncapsulations != nullptr) QEXOsapiHeap_freeArray(ro->_transportEncapsulations);
+  if (ro->_encapsulations != nullptr) QEXOsapiHeap_freeArray(ro->_encapsulations);
+  ro->_transportEncapsulations = nullptr;
+  ro->_encapsulations = nullptr;
+  ro->_transportEncapsulationCount = 0;
+  ro->_encapsulationCount = 0;
+  for (REDAFastBufferPool **pool : {&ro->_pluginArrayPool, &ro->_requestReadersPool, &ro->_nackBitmapPool}) {
+    if (*pool != nullptr) REDAFastBufferPool_delete(*pool);
+    *pool = nullptr;
+  }
+  if (ro->_destinationGroup != nullptr && sender != nullptr) {
+    QEXNetioSender_destroyDestinationGroup(sender, ro->_destinationGroup);
+  }
+  ro->_destinationGroup = nullptr;
+}
+
 void COMMENDSrWriterService_finalizeWriterRecord(void *facade, void *, void *readOnlyArea, void *, REDAWorker *) {
   auto *f = static_cast<COMMENDFacade *>(facade);
   auto *ro = static_cast<COMMENDSrWriterRO *>(readOnlyArea);
-  if (f == nullptr || ro == nullptr || ro->_destinationGroup == nullptr) return;
-  QEXNetioSender_destroyDestinationGroup(f->sender, ro->_destinationGroup);
-  ro->_destinationGroup = nullptr;
+  if (f == nullptr || ro == nullptr) return;
+  // destroyWriter has given back all but the destination group; a writer whose table went with
+  // the service gives back everything here.
+  COMMENDSrWriterRO_release(ro, f->sender);
 }
 
 namespace {
@@ -250,11 +266,14 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
                                                   static_cast<int32_t>(alignof(COMMENDSrWriterLocatorReaderNode)),
                                                   &poolProperty);
   if (me->_weakReferencePool == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_CREATE_s, "weak reference pool");
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "weak reference pool");
     ok = false;
   }
 
   COMMENDWriterService &m = me->methods;
+  m.createWriter = &COMMENDSrWriterService_createWriter;
+  m.setWriterProperty = &COMMENDSrWriterService_setWriterProperty;
+  m.destroyWriter = &COMMENDSrWriterService_destroyWriter;
   m.shutdown = &COMMENDSrWriterService_shutdown;
   m.deleteService = &COMMENDSrWriterService_delete;
   m.getLocalWriterStatistics = &COMMENDSrWriterService_getLocalWriterStatistics;

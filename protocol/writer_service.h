@@ -11,6 +11,7 @@
 #include "containers/cursor.h"
 #include "containers/database.h"
 #include "containers/event_generator.h"
+#include "containers/job_dispatcher.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "protocol/facade.h"
@@ -192,8 +193,12 @@ void COMMENDSrWriterService_delete(COMMENDWriterService *service, REDAWorker *wo
 // number of entries; each is the invalid weak reference.
 void *COMMENDSrWriterService_createDestinationArray(void *entryCount, REDAWorker *worker);
 
-// The record finalizer of "srw writer": destroys the writer's destination group (param: the
-// facade).
+// Frees what a writer's read-only area owns: its encapsulation copies, its pools and its
+// destination group.
+void COMMENDSrWriterRO_release(COMMENDSrWriterRO *ro, QEXNetioSender *sender);
+
+// The record finalizer of "srw writer": releases what the record still owns, the writer's
+// destination group at least (param: the facade).
 void COMMENDSrWriterService_finalizeWriterRecord(void *facade, void *key, void *readOnlyArea, void *readWriteArea,
                                                  REDAWorker *worker);
 
@@ -201,6 +206,76 @@ void COMMENDSrWriterService_finalizeWriterRecord(void *facade, void *key, void *
 // after logging "!start %s" or "!lock %s" with the table's name under method.
 REDACursor *COMMENDSrWriterService_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                                const char *method, const char *table, bool lock);
+
+// ---------------------------------------------------------------------------------------------
+// Writers
+
+// The largest fragment size: the wire's fragment size is 16 bits, and a fragment is a multiple
+// of 4 octets.
+constexpr int32_t COMMEND_SRW_FRAGMENT_SIZE_MAX = 65532;
+
+// The storage of the writer's timed events: the writer record and, for the periodic heartbeat,
+// the writer's heartbeat epoch. Every post matches the whole event storage, so a post for an
+// event that is pending re-times it.
+struct COMMENDSrWriterEventStorage {
+  REDAWeakReference writer;
+  int32_t epoch;
+};
+static_assert(sizeof(COMMENDSrWriterEventStorage) <= sizeof(QEXEventGeneratorListenerStorage));
+
+// The parameter of the job-dispatcher groups of an asynchronous writer: 0 new samples, 1 repaired
+// samples, 2 repaired fragments; and the job key of the fragment-repair group.
+struct COMMENDSrWriterJobGroupStorage {
+  int32_t kind;
+  REDAWeakReference writer;
+};
+struct COMMENDSrWriterFragmentJobKey {
+  REDASequenceNumber sn;
+  int32_t firstFragment;
+  int32_t lastFragment;
+};
+static_assert(sizeof(COMMENDSrWriterJobGroupStorage) <= sizeof(QEXEventJobDispatcherParam));
+static_assert(sizeof(COMMENDSrWriterFragmentJobKey) <= sizeof(QEXEventJobDispatcherParam));
+
+int COMMENDSrWriterService_createWriter(COMMENDWriterService *service, REDAWeakReference *recordWR,
+                                        uint32_t writerOid, COMMENDWriterSampleListener *sListener,
+                                        COMMENDWriterActivityListener *aListener,
+                                        COMMENDWriterStatusListener *statusListener,
+                                        const COMMENDWriterInfo *writerInfo,
+                                        const COMMENDSrWriterServiceWriterProperty *property,
+                                        const REDASequenceNumber *firstAvailableSn,
+                                        const REDASequenceNumber *lastAvailableSn,
+                                        const REDASequenceNumber *firstAvailableVirtualSn,
+                                        const REDASequenceNumber *lastAvailableVirtualSn,
+                                        const REDASequenceNumber *firstUnackedSn, REDAExclusiveArea *ea,
+                                        REDAWorker *worker);
+int COMMENDSrWriterService_setWriterProperty(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                             const COMMENDSrWriterServiceWriterProperty *property,
+                                             REDAWorker *worker);
+// Cuts the writer off from its listeners, then removes its remote readers, their
+// writer-reader-locator records, its groups, its record and its locators.
+int COMMENDSrWriterService_destroyWriter(COMMENDWriterService *service, uint32_t writerOid, REDAWorker *worker);
+// The group record of the key, made when missing; the caller holds the group table.
+int COMMENDSrWriterService_assertGroup(COMMENDSrWriterService *me, REDAWeakReference *groupWR, int *alreadyExisted,
+                                       const COMMENDSrWriterGroupKey *key, const COMMENDSrWriterRO *roWriter,
+                                       const COMMENDSrWriterRW *rwWriter, REDACursor *groupCursor,
+                                       REDAWorker *worker);
+// Takes the reader on which remoteReaderCursor stands out of the locator's reader entries.
+int COMMENDSrWriterService_freeFilterIndex(const COMMENDSrWriterLocatorKey *locatorKey,
+                                           const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                           const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                           REDACursor *remoteReaderCursor, REDACursor *locatorCursor,
+                                           REDAWorker *worker);
+
+// Posts a timed event of a writer with the service's listener; 0 after logging "!add %s" with
+// what (also when the listener has no handler).
+int COMMENDSrWriterService_postWriterEvent(COMMENDSrWriterService *me, COMMENDSrWriterServiceEventListener *listener,
+                                           const QEXNtpTime *time, const REDAWeakReference *writer, int32_t epoch,
+                                           const char *method, const char *what);
+// Core time sum, infinite when either operand is; and a time scaled by percent (the product
+// with 655/65536 standing for 1/100).
+QEXNtpTime COMMENDSrWriterService_addTime(const QEXNtpTime &a, const QEXNtpTime &b);
+QEXNtpTime COMMENDSrWriterService_scaleTime(const QEXNtpTime &t, int32_t percent);
 
 // ---------------------------------------------------------------------------------------------
 // Statistics

@@ -9,8 +9,7 @@ namespace {
 
 constexpr uint32_t SUB = COMMENDLog_SUBMODULE_SR_WRITER;
 constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const QEXLogMessage LOG_FAILURE_s = {QEXLog_makeId(M, 10, 0x002), "!%s\n"};
-const QEXLogMessage LOG_GET_KEY_FAILURE_s = {QEXLog_makeId(M, 10, 0x003), "!getKey %s\n"};
+const QEXLogMessage LOG_GET_KEY_FAILURE_s = {QEXLog_makeId(M, 10, 0x001), "!getKey %s\n"};
 
 constexpr uint64_t COMMENDLocalWriterStatistics::*CHANGES[] = {
     &COMMENDLocalWriterStatistics::pushed_sample_count_change,
@@ -44,7 +43,7 @@ COMMENDLocalWriterStatistics *openWriterStats(COMMENDSrWriterService *me, REDACu
   }
   auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
   if (rw == nullptr || rw->parent._stats == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_FAILURE_s, "copyReadWriteArea of local SRW stats");
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "copyReadWriteArea of local SRW stats");
     if (rw != nullptr) REDACursor_finishReadWriteArea(cursor);
     REDACursor_finish(cursor);
     return nullptr;
