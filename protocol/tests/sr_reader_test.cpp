@@ -340,5 +340,56 @@ TEST_F(SrReaderTest, CreatingAReaderTwiceFailsAndKeepsTheFirst) {
   EXPECT_EQ(1u, listeners.deliveries.size());
 }
 
+TEST_F(SrReaderTest, HeartbeatCountsCompareAsSerialNumbersAcrossTheWrap) {
+  makeReaderAndWriter();
+  sendData(2);
+  hbCount = 0x7FFFFFFEu;
+  sendHeartbeat(1, 2);  // count 0x7FFFFFFF
+  ASSERT_EQ(1u, sent().size());
+  advanceClock(1);
+  sendHeartbeat(1, 2);  // 0x80000000 is newer
+  EXPECT_EQ(1u, sent().size());
+  advanceClock(1);
+  hbCount = 0x7FFFFFF0u;
+  sendHeartbeat(1, 2);  // older: stale
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(SrReaderTest, StartupOffsetHoldsSamplesUntilTheFirstHeartbeatMovesTheLead) {
+  readerProperty.initialSnOffset = 5;
+  writerProperty.applySnOffset = 1;
+  makeReaderAndWriter();
+  sendData(7);
+  EXPECT_TRUE(listeners.deliveries.empty()) << "counted, not delivered";
+  EXPECT_EQ(1u, local().received_sample_count);
+  sendHeartbeat(1, 20);  // the lead moves to 20 - 5 + 1
+  EXPECT_EQ(16, lead());
+  sendData(16);
+  ASSERT_EQ(1u, listeners.deliveries.size());
+  EXPECT_EQ(16, listeners.deliveries[0].sn);
+}
+
+TEST_F(SrReaderTest, RoundTripTimeKeepsRecentNacksFromBeingRepeated) {
+  readerProperty.roundTripTime = QEXNtpTime{2, 0};
+  makeReaderAndWriter();
+  sendData(1);
+  sendData(3);
+  sendHeartbeat(1, 3);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set);
+  advanceClock(1);
+  sendHeartbeat(1, 3);
+  acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_TRUE(acks[0].set.empty()) << "2 was asked for less than the round trip ago";
+  EXPECT_TRUE(acks[0].final());
+  advanceClock(2);
+  sendHeartbeat(1, 3);
+  acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set) << "asked for again after the round trip";
+}
+
 }  // namespace
 }  // namespace korvane::test
