@@ -523,7 +523,6 @@ bool removeReaderLocatorRecords(COMMENDSrWriterService *me, uint32_t writerOid, 
   first.writerOid = writerOid;
   REDAWeakReference_setInvalid(&first.remoteReaderWR);
   REDAWeakReference_setInvalid(&first.locatorWR);
-  first.remoteReaderWR._referentIndex = 0;  // below every slot
   bool ok = true;
   bool more = REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first) != 0;
   while (more) {

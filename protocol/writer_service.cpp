@@ -278,6 +278,10 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   m.deleteService = &COMMENDSrWriterService_delete;
   m.getLocalWriterStatistics = &COMMENDSrWriterService_getLocalWriterStatistics;
   m.setLocalWriterStatistics = &COMMENDSrWriterService_setLocalWriterStatistics;
+  m.getMatchedSubscriptionStatistics = &COMMENDSrWriterService_getMatchedSubscriptionStatistics;
+  m.getMatchedSubscriptionStatisticsByLocator = &COMMENDSrWriterService_getMatchedSubscriptionStatisticsByLocator;
+  m.setMatchedSubscriptionStatistics = &COMMENDSrWriterService_setMatchedSubscriptionStatistics;
+  m.setMatchedSubscriptionStatisticsByLocator = &COMMENDSrWriterService_setMatchedSubscriptionStatisticsByLocator;
   for (COMMENDSrWriterServiceEventListener *l :
        {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_virtualHeartbeatEventListener,
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {

@@ -287,6 +287,55 @@ int COMMENDSrWriterService_getLocalWriterStatistics(COMMENDWriterService *servic
 int COMMENDSrWriterService_setLocalWriterStatistics(COMMENDWriterService *service,
                                                     const COMMENDLocalWriterStatistics *stats,
                                                     const REDAWeakReference *writer, REDAWorker *worker);
+// Event kinds of the matched statistics; of several bits only the first of pushed, pulled,
+// heartbeat, GAP and filtered counts.
+constexpr uint32_t COMMEND_SRW_STATS_EVENT_GAP = 0x01;
+constexpr uint32_t COMMEND_SRW_STATS_EVENT_PUSHED = 0x02;
+constexpr uint32_t COMMEND_SRW_STATS_EVENT_FILTERED = 0x04;
+constexpr uint32_t COMMEND_SRW_STATS_EVENT_PULLED = 0x08;
+constexpr uint32_t COMMEND_SRW_STATS_EVENT_HEARTBEAT = 0x10;
+
+// An event counted for a reader, added to its writer locators' blocks: its multicast locators
+// when it has any, else its unicast locators (which do not count filtered samples). Without a
+// cursor the operation starts the worker's second locator cursor.
+int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(COMMENDSrWriterService *me,
+                                                                     const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                                     const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                                     uint32_t kind, uint32_t bytes,
+                                                                     REDACursor *locatorCursor, REDAWorker *worker);
+// An event counted for a locator, added to the blocks of its named readers (pushed samples,
+// heartbeats and GAPs only). A named reader that has left is passed over with a warning.
+int COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(COMMENDSrWriterService *me,
+                                                                     const COMMENDSrWriterLocatorRW *rwLocator,
+                                                                     uint32_t kind, uint32_t bytes,
+                                                                     REDACursor *remoteReaderCursor,
+                                                                     REDAWorker *worker);
+// The clock's time into timeOfLastVirtualHeartbeat of the locator's named readers.
+int COMMENDSrWriterServiceMatchedStats_updateRemoteReaderTimeOfLastVirtualHbFromLocator(
+    COMMENDSrWriterService *me, const COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
+    REDAWorker *worker);
+// A reader's block (clearing its changes when asked); 1 also when no reader of the writer has
+// the GUID, status then unchanged.
+int COMMENDSrWriterService_getMatchedSubscriptionStatistics(COMMENDWriterService *service,
+                                                            COMMENDMatchedSubscriptionStats *status,
+                                                            const MIGRtpsGuid *guid, const REDAWeakReference *writer,
+                                                            int32_t clearChange, REDAWorker *worker);
+int COMMENDSrWriterService_setMatchedSubscriptionStatistics(COMMENDWriterService *service,
+                                                            const COMMENDMatchedSubscriptionStats *status,
+                                                            const MIGRtpsGuid *guid, const REDAWeakReference *writer,
+                                                            REDAWorker *worker);
+// Adds the blocks of every writer locator whose destination has the locator into status.
+int COMMENDSrWriterService_getMatchedSubscriptionStatisticsByLocator(COMMENDWriterService *service,
+                                                                     COMMENDMatchedLocatorStats *status,
+                                                                     const QEXNetioLocator *locator,
+                                                                     const REDAWeakReference *writer,
+                                                                     int32_t clearChange, REDAWorker *worker);
+int COMMENDSrWriterService_setMatchedSubscriptionStatisticsByLocator(COMMENDWriterService *service,
+                                                                     const COMMENDMatchedLocatorStats *status,
+                                                                     const QEXNetioLocator *locator,
+                                                                     const REDAWeakReference *writer,
+                                                                     REDAWorker *worker);
+
 // Counts one sent sample of sampleSize bytes (and a piggybacked heartbeat when heartbeatSent) in
 // the writer's statistics and in those of the given locators and remote readers, through the
 // caller's cursors. A locator or reader that no longer resolves is skipped with a warning.

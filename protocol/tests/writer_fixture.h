@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "containers/database.h"
+#include "netio/configurator.h"
 #include "netio/sender.h"
+#include "netio/tests/fake_plugin.h"
 #include "platform/tests/log_capture.h"
 #include "protocol/commend_log.h"
 #include "protocol/writer_service.h"
@@ -159,6 +161,77 @@ class WriterServiceFixture : public ::testing::Test {
   // which read nothing of it for an empty group.
   alignas(16) unsigned char senderStandIn[512] = {};
   COMMENDSrWriterService *service = nullptr;
+};
+
+// A clock that stands still until the test moves it.
+struct FixedClock {
+  QEXClock base{};
+  QEXNtpTime now{100, 0};
+  FixedClock() {
+    base.getTime = [](QEXClock *c, QEXNtpTime *t) {
+      *t = reinterpret_cast<FixedClock *>(c)->now;
+      return true;
+    };
+  }
+};
+
+// The fixture with a network configurator holding a fake UDPv4 transport of 1400-byte messages,
+// a clock, and, when realSender is set before SetUp, a network sender in place of the stand-in.
+class WriterNetworkFixture : public WriterServiceFixture {
+ protected:
+  void SetUp() override {
+    WriterServiceFixture::SetUp();
+    registry = QEXNetioConfigurator_new(nullptr, database, tableEA, &registryStop, worker);
+    ASSERT_NE(nullptr, registry);
+    ZOVA_Transport_Address address = addressOf("::");
+    REDAWeakReference handle{};
+    ASSERT_EQ(1, QEXNetioConfigurator_installTransportPlugin(registry, &handle, plugin.plugin(), "builtin.udpv4",
+                                                             &address, worker));
+    ASSERT_EQ(1, QEXNetioConfigurator_addDefaultRoutes(registry, worker));
+    facade.configurator = registry;
+    facade.internalClock = &clock.base;
+    if (realSender) {
+      sender = QEXNetioSender_new(&clock.base, tableEA, database, &senderStop, registry, nullptr, worker);
+      ASSERT_NE(nullptr, sender);
+      facade.sender = sender;
+    }
+  }
+
+  void TearDown() override {
+    destroyService();
+    cleanup();
+    if (sender != nullptr) {
+      EXPECT_EQ(1, QEXNetioSender_shutdown(sender, worker));
+      cleanup();
+      QEXNetioSender_delete(sender, worker);
+    }
+    if (registry != nullptr) {
+      EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
+      cleanup();
+      QEXNetioConfigurator_delete(registry, worker);
+    }
+    WriterServiceFixture::TearDown();
+  }
+
+  // A destination of the sender on a UDPv4 locator.
+  REDAWeakReference destination(const char *address, uint32_t port) {
+    QEXNetioLocatorInfo info{};
+    info.locator.kind = 1;
+    info.locator.address = addressOf(address);
+    info.locator.port = port;
+    REDAWeakReference wr{};
+    EXPECT_EQ(1, QEXNetioSender_addDestination(sender, nullptr, nullptr, nullptr, 0, &wr, nullptr, &info, worker));
+    return wr;
+  }
+
+  bool realSender = false;
+  QEXNetioConfigurator *registry = nullptr;
+  QEXEventActiveObjectListener registryStop{};
+  QEXEventActiveObjectListener senderStop{};
+  QEXNetioSender *sender = nullptr;
+  FakePlugin plugin{1, 32, 1400, "udpv4"};
+  FakePlugin large{2, 32, 70000, "large"};  // installed by the tests that need it
+  FixedClock clock;
 };
 
 }  // namespace korvane::test

@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "history/writer_history.h"
-#include "netio/configurator.h"
-#include "netio/tests/fake_plugin.h"
 #include "protocol/tests/writer_fixture.h"
 
 namespace korvane::test {
@@ -28,17 +26,6 @@ struct RecordingEvents {
     std::memcpy(&p.storage, storage, sizeof p.storage);
     me->posts.push_back(p);
     return me->result;
-  }
-};
-
-struct FixedClock {
-  QEXClock base{};
-  QEXNtpTime now{100, 0};
-  FixedClock() {
-    base.getTime = [](QEXClock *c, QEXNtpTime *t) {
-      *t = reinterpret_cast<FixedClock *>(c)->now;
-      return true;
-    };
   }
 };
 
@@ -69,18 +56,10 @@ int32_t neverFires(QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *, cons
   return 0;
 }
 
-class WriterLifecycleTest : public WriterServiceFixture {
+class WriterLifecycleTest : public WriterNetworkFixture {
  protected:
   void SetUp() override {
-    WriterServiceFixture::SetUp();
-    registry = QEXNetioConfigurator_new(nullptr, database, tableEA, &registryStop, worker);
-    ASSERT_NE(nullptr, registry);
-    ZOVA_Transport_Address address = addressOf("::");
-    REDAWeakReference handle{};
-    ASSERT_EQ(1, QEXNetioConfigurator_installTransportPlugin(registry, &handle, plugin.plugin(), "builtin.udpv4",
-                                                             &address, worker));
-    facade.configurator = registry;
-    facade.internalClock = &clock.base;
+    WriterNetworkFixture::SetUp();
     facade.eventGenerator = &events.base;
     facade.addEntryport = &FacadeCalls::add;
     facade.removeEntryport = &FacadeCalls::remove;
@@ -100,17 +79,6 @@ class WriterLifecycleTest : public WriterServiceFixture {
     encapsulation = {1, 0, 0, 0};
     property.encapsulationCount = 1;
     property.encapsulations = &encapsulation;
-  }
-
-  void TearDown() override {
-    destroyService();
-    cleanup();
-    if (registry != nullptr) {
-      EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
-      cleanup();
-      QEXNetioConfigurator_delete(registry, worker);
-    }
-    WriterServiceFixture::TearDown();
   }
 
   int create(uint32_t oid, const COMMENDSrWriterServiceWriterProperty *p, REDAWeakReference *wr = nullptr) {
@@ -140,12 +108,7 @@ class WriterLifecycleTest : public WriterServiceFixture {
     return n;
   }
 
-  QEXNetioConfigurator *registry = nullptr;
-  QEXEventActiveObjectListener registryStop{};
-  FakePlugin plugin{1, 32, 1400, "udpv4"};
-  FakePlugin large{2, 32, 70000, "large"};  // installed by the tests that need it
   RecordingEvents events;
-  FixedClock clock;
   COMMENDWriterSampleListener sListener{};
   COMMENDWriterActivityListener aListener{};
   COMMENDWriterStatusListener statusListener{};
