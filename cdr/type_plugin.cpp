@@ -40,7 +40,9 @@ const char *PRESTypePluginAttributeListHelper_getPropertyValue(const PRESTypePlu
     if (entry.name == nullptr) {
       continue;
     }
-    if (strncmp(propertyName, entry.name, strlen(entry.name)) == 0) {
+    // The whole name must match: an entry "a.b" does not answer a lookup of "a.b.c", and an
+    // entry with an empty name answers only a lookup of the empty name.
+    if (strcmp(propertyName, entry.name) == 0) {
       return entry.value;
     }
   }
@@ -71,14 +73,14 @@ int PRESTypePluginAttributeListHelper_getPropertyValueAsInt(int *value,
     return -1;
   }
   char *end = nullptr;
+  errno = 0;
   long v = strtol(text, &end, 10);
-  if (end == text) {
+  // A number outside the 32-bit range is not an integer attribute: it neither wraps nor
+  // saturates into a value the caller would take for the one configured.
+  if (end == text || errno == ERANGE || v > INT32_MAX || v < INT32_MIN) {
     *value = 0;
     return 1;
   }
-  // Out-of-range numbers saturate, as the text-to-integer conversion of the C library does.
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
   *value = static_cast<int>(v);
   return 0;
 }

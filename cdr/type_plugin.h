@@ -35,14 +35,15 @@ struct PRESTypePluginAttributeList {
 int32_t PRESTypePluginAttributeListHelper_getLength(const PRESTypePluginAttributeList *attributeList);
 PRESTypePluginAttribute *PRESTypePluginAttributeListHelper_getPropertyArray(
     const PRESTypePluginAttributeList *attributeList);
-// The value of the first entry whose whole name begins the requested name; null when none does.
+// The value of the first entry whose name equals the requested name; null when none does.
 const char *PRESTypePluginAttributeListHelper_getPropertyValue(const PRESTypePluginAttributeList *attributeList,
                                                               const char *propertyName);
 // 0 with *value written, -1 when absent, 1 when the value is not a boolean word or on a bad argument.
 int PRESTypePluginAttributeListHelper_getPropertyValueAsBool(int *value,
                                                              const PRESTypePluginAttributeList *attributeList,
                                                              const char *propertyName);
-// 0 with *value written, -1 when absent, 1 when the value does not start with a number (*value 0).
+// 0 with *value written, -1 when absent, 1 when the value does not start with a decimal number or
+// the number is outside the 32-bit range (*value 0 then).
 int PRESTypePluginAttributeListHelper_getPropertyValueAsInt(int *value,
                                                             const PRESTypePluginAttributeList *attributeList,
                                                             const char *propertyName);

@@ -153,4 +153,8 @@ QEXCdrWchar *QEXCdrType_allocWstring(uint32_t length) {
   return w;
 }
 
+char *QEXCdrType_allocateString(uint32_t length) { return QEXCdrType_allocString(length); }
+
+QEXCdrWchar *QEXCdrType_allocateWstring(uint32_t length) { return QEXCdrType_allocWstring(length); }
+
 void QEXCdrType_freeWstring(QEXCdrWchar *str) { QEXOsapiHeap_freeArray(str); }

@@ -22,6 +22,9 @@ uint32_t QEXCdrType_getCORBAWstringLength(const void *str, int memoryKind);
 char *QEXCdrType_allocString(uint32_t length);
 // A zero-filled wide string of length characters and its terminator; null when the heap fails.
 QEXCdrWchar *QEXCdrType_allocWstring(uint32_t length);
+// The same two allocators under the names the TypeObject records use.
+char *QEXCdrType_allocateString(uint32_t length);
+QEXCdrWchar *QEXCdrType_allocateWstring(uint32_t length);
 
 // Frees a narrow or wide string member allocated by the operations here.
 void QEXCdrType_freeWstring(QEXCdrWchar *str);

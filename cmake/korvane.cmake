@@ -12,8 +12,16 @@
 #   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>"
 
 set(KORVANE_WARNINGS -Wall -Wextra)
+# Warnings are errors with the compiler the tree is kept clean for (g++ 12); another compiler or
+# version shows its warnings without failing the build on them.
 if(KORVANE_WERROR)
-  list(APPEND KORVANE_WARNINGS -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KORVANE_WARNINGS -Werror)
+  else()
+    message(WARNING "KORVANE_WERROR: warnings are not fatal with ${CMAKE_CXX_COMPILER_ID} "
+                    "${CMAKE_CXX_COMPILER_VERSION}, only with g++ 12")
+  endif()
 endif()
 
 set(KORVANE_SAN_FLAGS "")

@@ -27,6 +27,14 @@ bool leaveAdmin(QEXEventActiveDatabase *me, REDAWorker *worker, const char *meth
   return REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->adminEA, QEXEventLog_g_module, SUB, methodName);
 }
 
+// Waits a bounded time for the thread's last access; true once it has passed.
+bool waitForThreadExit(const QEXEventActiveDatabaseThread *thread) {
+  for (int i = 0; i < kExitChecks && thread->exited.load(std::memory_order_acquire) == 0; ++i) {
+    QEXOsapiThread_sleep(&kExitCheckPeriod);
+  }
+  return thread->exited.load(std::memory_order_acquire) != 0;
+}
+
 // Joins the thread and frees everything; 0 (and the record kept) when the thread has not ended or
 // the database is not yet deletable.
 int releaseActiveDatabase(QEXEventActiveDatabase *me, REDAWorker *worker) {
@@ -38,10 +46,7 @@ int releaseActiveDatabase(QEXEventActiveDatabase *me, REDAWorker *worker) {
       me->thread->thread = nullptr;
     }
     // A factory of the caller may not wait: the thread's last access then still has to pass.
-    for (int i = 0; i < kExitChecks && me->thread->exited.load(std::memory_order_acquire) == 0; ++i) {
-      QEXOsapiThread_sleep(&kExitCheckPeriod);
-    }
-    if (me->thread->exited.load(std::memory_order_acquire) == 0) {
+    if (!waitForThreadExit(me->thread)) {
       // Never free what a running thread uses: refuse, and let the owner try again.
       QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_DESTRUCTION_FAILURE_s,
                   "thread");
@@ -176,15 +181,23 @@ QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFact
       return me;
     }
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
-    // The thread is started: ask it to stop; delete joins it.
-    int32_t expected = QEX_EVENT_THREAD_STATE_RUNNING;
-    me->state.compare_exchange_strong(expected, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN, std::memory_order_acq_rel);
-    me->timer->wakeup(me->timer);
-    if (me->thread->thread != nullptr) {
-      QEXOsapiThreadFactory_destroyThread(me->threadFactory, me->thread->thread);
-      me->thread->thread = nullptr;
+    // The thread is started, and may not yet have set its state: ask it to stop either way (it
+    // then never reports itself running), and free nothing it uses before it has ended.
+    int32_t state = me->state.load(std::memory_order_acquire);
+    while ((state == QEX_EVENT_THREAD_STATE_CREATED || state == QEX_EVENT_THREAD_STATE_RUNNING) &&
+           !me->state.compare_exchange_weak(state, QEX_EVENT_THREAD_STATE_SHUTTING_DOWN, std::memory_order_acq_rel)) {
     }
-  } else if (failure != nullptr) {
+    me->timer->wakeup(me->timer);
+    if (waitForThreadExit(me->thread) && releaseActiveDatabase(me, worker)) {
+      return nullptr;
+    }
+    // The thread goes on until its database can be deleted, or the database refused: the record
+    // stays, never running, and the owner's delete finishes it once the thread has stopped.
+    QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s,
+                "start confirmation: the active database is kept for a later delete");
+    return me;
+  }
+  if (failure != nullptr) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_CREATION_FAILURE_s, failure);
   }
   me->state.store(QEX_EVENT_THREAD_STATE_STOPPED, std::memory_order_release);
@@ -205,8 +218,10 @@ void *QEXEventActiveDatabaseThread_loop(void *param) {
     QEXLog_emit(QEXEventLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD_NAME, &QEX_LOG_ANY_FAILURE_s, "start timer");
     run = false;
   } else {
-    me->state.store(QEX_EVENT_THREAD_STATE_RUNNING, std::memory_order_release);
-    if (me->listener->onStarted != nullptr) {
+    // Creation may have given up on its wait for this start and asked the thread to stop already.
+    int32_t created = QEX_EVENT_THREAD_STATE_CREATED;
+    if (me->state.compare_exchange_strong(created, QEX_EVENT_THREAD_STATE_RUNNING, std::memory_order_acq_rel) &&
+        me->listener->onStarted != nullptr) {
       me->listener->onStarted(me, me->listener->onStartedParam, worker);
     }
   }

@@ -82,7 +82,11 @@ struct QEXEventActiveDatabase {
 
 // workerFactory, adminEA, timer and listener are required; property null means the defaults;
 // threadFactory null makes the default factory, owned by the active database; worker makes the
-// database. Returns once the thread runs.
+// database. Returns once the thread runs. When the thread started but its start could not be
+// confirmed, creation asks it to stop and returns null once it has ended and everything is freed;
+// a thread that cannot end yet (its database is not deletable) is never left behind with nothing
+// to delete it: the record is returned shutting down, and the owner's delete finishes it after
+// onStopped.
 QEXEventActiveDatabase *QEXEventActiveDatabase_new(REDAWorkerFactory *workerFactory, REDAExclusiveArea *adminEA,
                                                    QEXEventTimer *timer, QEXEventActiveDatabaseListener *listener,
                                                    const QEXEventActiveDatabaseProperty *property,

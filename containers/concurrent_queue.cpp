@@ -101,16 +101,35 @@ uint32_t bytesInUse(const REDAConcurrentQueue *q) {
   return used;
 }
 
-// The signature check of attach, detach and unlink.
-int checkSignature(const char *method, const REDAConcurrentQueueHeader *header) {
-  uint8_t first = load(header->signature[0]);
-  uint8_t second = load(header->signature[1]);
+// A copy of the shared header, each word read once.
+REDAConcurrentQueueHeader readHeader(const REDAConcurrentQueueHeader *shared) {
+  REDAConcurrentQueueHeader h{};
+  h.signature[0] = load(shared->signature[0]);
+  h.signature[1] = load(shared->signature[1]);
+  h.majorVersion = load(shared->majorVersion);
+  h.byteOrderMark = load(shared->byteOrderMark);
+  h.dataSize = load(shared->dataSize);
+  h.stateOffset = load(shared->stateOffset);
+  h.backupOffset = load(shared->backupOffset);
+  h.tableOffset = load(shared->tableOffset);
+  h.dataOffset = load(shared->dataOffset);
+  h.intSize = load(shared->intSize);
+  h.maxBytesForData = load(shared->maxBytesForData);
+  h.messageSizeMax = load(shared->messageSizeMax);
+  h.messageCountMax = load(shared->messageCountMax);
+  return h;
+}
+
+// The signature check of attach, detach and unlink, on a copy of the header.
+int checkSignature(const char *method, const REDAConcurrentQueueHeader &header) {
+  uint8_t first = header.signature[0];
+  uint8_t second = header.signature[1];
   if (first == REDA_CONCURRENT_QUEUE_SIGNATURE_UNLINKED && second == REDA_CONCURRENT_QUEUE_SIGNATURE_Q) {
     logFailure(method, "attach. Queue has been unlinked.\n");
     return 0;
   }
   if (first == REDA_CONCURRENT_QUEUE_SIGNATURE_C && second == REDA_CONCURRENT_QUEUE_SIGNATURE_Q) {
-    uint8_t version = header->majorVersion;
+    uint8_t version = header.majorVersion;
     if (version != REDA_CONCURRENT_QUEUE_MAJOR_VERSION_1 && version != REDA_CONCURRENT_QUEUE_MAJOR_VERSION_2) {
       logFailure(method, "attach. Incompatible major version. Expected %d or %d, found %d.\n",
                  REDA_CONCURRENT_QUEUE_MAJOR_VERSION_2, REDA_CONCURRENT_QUEUE_MAJOR_VERSION_1, version);
@@ -267,31 +286,33 @@ int REDAConcurrentQueue_attach(REDAConcurrentQueue *q, void *memAddress, int32_t
     logFailure(METHOD, "attach. Queue of %d bytes of memory has no room for its header.\n", memAddressNumBytes);
     return 0;
   }
-  const auto *header = static_cast<const REDAConcurrentQueueHeader *>(memAddress);
-  if (!checkSignature(METHOD, header)) {
+  // Another process may rewrite the header at any time: it is read once into a copy, and only the
+  // checked copy fills the handle.
+  REDAConcurrentQueueHeader h = readHeader(static_cast<const REDAConcurrentQueueHeader *>(memAddress));
+  if (!checkSignature(METHOD, h)) {
     return 0;
   }
-  if (header->byteOrderMark != 0 || header->intSize != sizeof(int32_t)) {
+  if (h.byteOrderMark != 0 || h.intSize != sizeof(int32_t)) {
     logFailure(METHOD, "attach. Incompatible integer representation. Queue uses %d bytes attaching program uses %d bytes\n",
-               static_cast<int32_t>(header->intSize),
-               header->byteOrderMark != 0 ? static_cast<int32_t>(__builtin_bswap32(header->intSize))
-                                          : static_cast<int32_t>(sizeof(int32_t)));
+               static_cast<int32_t>(h.intSize),
+               h.byteOrderMark != 0 ? static_cast<int32_t>(__builtin_bswap32(h.intSize))
+                                    : static_cast<int32_t>(sizeof(int32_t)));
     return 0;
   }
 
   // The header comes from another process: it must describe a queue that lies inside this
   // process's memory and that create could have made.
-  int64_t countMax = header->messageCountMax;
-  int64_t sizeMax = header->messageSizeMax;
+  int64_t countMax = h.messageCountMax;
+  int64_t sizeMax = h.messageSizeMax;
   bool sound = countMax >= 1 && countMax <= (INT32_MAX - 168) / 15 && sizeMax >= 1 &&
-               header->stateOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_STATE_OFFSET) &&
-               header->backupOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_BACKUP_OFFSET) &&
-               header->tableOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_TABLE_OFFSET) &&
-               header->dataOffset == REDA_CONCURRENT_QUEUE_TABLE_OFFSET + 8 * (countMax + 1);
-  int64_t queueBytes = static_cast<int64_t>(header->dataOffset) + header->dataSize;
+               h.stateOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_STATE_OFFSET) &&
+               h.backupOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_BACKUP_OFFSET) &&
+               h.tableOffset == static_cast<uint32_t>(REDA_CONCURRENT_QUEUE_TABLE_OFFSET) &&
+               h.dataOffset == REDA_CONCURRENT_QUEUE_TABLE_OFFSET + 8 * (countMax + 1);
+  int64_t queueBytes = static_cast<int64_t>(h.dataOffset) + h.dataSize;
   if (sound) {
     int64_t overhead = overheadOf(sizeMax, countMax);
-    sound = overhead < queueBytes && header->maxBytesForData == queueBytes - overhead;
+    sound = overhead < queueBytes && h.maxBytesForData == queueBytes - overhead;
   }
   if (!sound) {
     logFailure(METHOD, "attach. Inconsistent queue header.\n");
@@ -304,17 +325,17 @@ int REDAConcurrentQueue_attach(REDAConcurrentQueue *q, void *memAddress, int32_t
   }
 
   char *base = static_cast<char *>(memAddress);
-  q->_desc._maxBytesForData = header->maxBytesForData;
-  q->_desc._messageSizeMax = header->messageSizeMax;
-  q->_desc._messageCountMax = header->messageCountMax;
+  q->_desc._maxBytesForData = h.maxBytesForData;
+  q->_desc._messageSizeMax = h.messageSizeMax;
+  q->_desc._messageCountMax = h.messageCountMax;
   q->_sharedBase = base;
   q->_byteSwapped = 0;
-  q->_majorVersion = header->majorVersion;
-  q->_state = reinterpret_cast<REDAConcurrentQueueStateBlock *>(base + header->stateOffset);
-  q->_backup = reinterpret_cast<REDAConcurrentQueueStateBlock *>(base + header->backupOffset);
-  q->_table = reinterpret_cast<REDAConcurrentQueueEntry *>(base + header->tableOffset);
-  q->_data = base + header->dataOffset;
-  q->_dataSize = static_cast<int32_t>(header->dataSize);
+  q->_majorVersion = h.majorVersion;
+  q->_state = reinterpret_cast<REDAConcurrentQueueStateBlock *>(base + h.stateOffset);
+  q->_backup = reinterpret_cast<REDAConcurrentQueueStateBlock *>(base + h.backupOffset);
+  q->_table = reinterpret_cast<REDAConcurrentQueueEntry *>(base + h.tableOffset);
+  q->_data = base + h.dataOffset;
+  q->_dataSize = static_cast<int32_t>(h.dataSize);
   q->_memSize = static_cast<int32_t>(queueBytes);
   return 1;
 }
@@ -322,7 +343,7 @@ int REDAConcurrentQueue_attach(REDAConcurrentQueue *q, void *memAddress, int32_t
 int REDAConcurrentQueue_detach(REDAConcurrentQueue *q) {
   const char *const METHOD = "REDAConcurrentQueue_detach";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD, q == ((void *)0) || q->_sharedBase == ((void *)0), return 0);
-  if (!checkSignature(METHOD, headerOf(q))) {
+  if (!checkSignature(METHOD, readHeader(headerOf(q)))) {
     return 0;
   }
   std::memset(q, 0, sizeof *q);
@@ -333,7 +354,7 @@ int REDAConcurrentQueue_unlink(REDAConcurrentQueue *q) {
   const char *const METHOD = "REDAConcurrentQueue_unlink";
   QEXLog_precondition(REDALog_g_module, SUB, METHOD, q == ((void *)0) || q->_sharedBase == ((void *)0), return 0);
   REDAConcurrentQueueHeader *header = headerOf(q);
-  if (!checkSignature(METHOD, header)) {
+  if (!checkSignature(METHOD, readHeader(header))) {
     return 0;
   }
   store(header->signature[0], REDA_CONCURRENT_QUEUE_SIGNATURE_UNLINKED);
@@ -395,6 +416,24 @@ int REDAConcurrentQueue_finishWriteEA(REDAConcurrentQueue *q, int32_t finishedHa
                       return 0);
   REDAConcurrentQueueEntry *entry = &q->_table[finishedHandle];
   store(entry->owner, 0);
+  // The size goes last: it publishes the message's bytes to the reader.
+  store(entry->size, msgSize);
+  return 1;
+}
+
+int REDAConcurrentQueue_finishWriteOfOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t msgSize,
+                                             int32_t owner) {
+  // The size is not checked here: a skip stores the size the entry was reserved with, which may be
+  // damaged, and the reader checks every size it reads.
+  QEXLog_precondition(REDALog_g_module, SUB, "REDAConcurrentQueue_finishWriteOfOwnerEA",
+                      q == ((void *)0) || finishedHandle < 0 || finishedHandle > q->_desc._messageCountMax,
+                      return 0);
+  REDAConcurrentQueueEntry *entry = &q->_table[finishedHandle];
+  int32_t expected = owner;
+  if (!std::atomic_ref<int32_t>(entry->owner).compare_exchange_strong(expected, 0, std::memory_order_acq_rel,
+                                                                      std::memory_order_acquire)) {
+    return 0;
+  }
   // The size goes last: it publishes the message's bytes to the reader.
   store(entry->size, msgSize);
   return 1;

@@ -170,6 +170,14 @@ int REDAConcurrentQueue_startWriteEA(REDAConcurrentQueue *q, int32_t *finishedHa
                                      int32_t msgSize, int32_t owner);
 // Makes the message complete, after its bytes are in place. Needs no lock.
 int REDAConcurrentQueue_finishWriteEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t msgSize);
+// The same, only while the entry still belongs to owner (the value its start write gave), through a
+// compare-exchange of the entry's owner word: 0, and the entry left alone, when the reader has
+// skipped the entry as a stalled writer's, so that a writer skipped while still alive learns it
+// and drops its message instead of completing an entry that by then may be another writer's.
+// The reader's skip goes through it too, so that only one of the two wins the owner word; msgSize
+// is stored as it stands.
+int REDAConcurrentQueue_finishWriteOfOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t msgSize,
+                                             int32_t owner);
 
 // Lends the next complete message: its size, with the slot in *finishedHandle and the message in
 // *whereFrom; 0 when there is none.

@@ -622,13 +622,19 @@ int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *
     return 0;
   }
   const QEXNetioRecvResource *r = resourceOf(resources);
-  int result = r->plugin->receive_rEA(r->plugin, &message_out->message, buffer, &r->recvResource, worker);
+  const int received = r->plugin->receive_rEA(r->plugin, &message_out->message, buffer, &r->recvResource, worker);
+  int result = received;
+  if (result < 0 && (me->state.load(std::memory_order_acquire) & QEX_NETIO_RECEIVER_STATE_RUNNING) != 0) {
+    // A plug-in's receive also returns -1 when it was woken for a reason of its own (UDP wakes a
+    // receive when a resource joins a group): while the receiver runs, that is nothing received.
+    result = 0;
+  }
   if (result <= 0 || message_out->message.buffer.length <= 0) {
     stack.finishAll();
     QEXNetioReceiver_disownResource(me, resource_out, worker);
     message_out->message.buffer.length = 0;
     REDAWeakReference_setInvalid(resource_out);
-    if (stat != nullptr && result != 0) {
+    if (stat != nullptr && received != 0) {
       QEXNetioLog_readClock(me->clock, &stat->timeReceiveExited, SUB, METHOD);
     }
     return result;

@@ -93,7 +93,8 @@ int QEXNetioReceiver_checkEntryports(QEXNetioReceiver *me, int *found_out, const
                                      REDAWorker *worker);
 int QEXNetioReceiver_getEntryportCount(QEXNetioReceiver *me, REDAWorker *worker);
 // The plug-in's receive result (1 or more with a message), 0 when nothing was received, or -1 when
-// the receiver is going down.
+// the receiver is going down, and only then: a plug-in's -1 (its receive was unblocked) while the
+// receiver still runs is 0.
 int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *message_out,
                                  REDAWeakReference *resource_out, const ZOVA_Transport_Buffer *buffer,
                                  REDAWorker *worker);

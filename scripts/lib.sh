@@ -1,16 +1,25 @@
 # Shared by scripts/run and scripts/test. Source it from the repository root.
 
-KORVANE_PACKAGES=(build-essential cmake ninja-build ccache clang-14 libclang-rt-14-dev libgtest-dev
-  libgmock-dev libbenchmark-dev libexpat1-dev unixodbc unixodbc-dev libsqliteodbc iproute2)
+# What the normal build needs (scripts/run), and what all builds and tests need (scripts/test).
+KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
+  libexpat1-dev)
+KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
+  iproute2)
 
 korvane_jobs() {
   nproc 2>/dev/null || echo 4
 }
 
-# Installs the Debian packages that are missing (apt-get update first, sudo when not root).
+# Installs the Debian packages that are missing of those named, or of KORVANE_PACKAGES without
+# names (apt-get update first, sudo when not root). Without root and without sudo it says what to
+# install and fails.
 korvane_install_missing() {
+  local wanted=("$@")
+  if [ ${#wanted[@]} -eq 0 ]; then
+    wanted=("${KORVANE_PACKAGES[@]}")
+  fi
   local missing=()
-  for p in "${KORVANE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -18,11 +27,18 @@ korvane_install_missing() {
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
   fi
-  echo "== installing: ${missing[*]}"
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "== missing Debian packages: ${missing[*]}" >&2
+      echo "   This is not root and there is no sudo here: install them as root, with" >&2
+      echo "     apt-get update && apt-get install -y ${missing[*]}" >&2
+      echo "   then run this script again." >&2
+      return 1
+    fi
     sudo="sudo"
   fi
+  echo "== installing: ${missing[*]}"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }

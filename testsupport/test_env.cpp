@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace korvane::test {
 
@@ -53,6 +54,46 @@ bool ipv6LoopbackAvailable() {
   bool ok = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
   close(fd);
   return ok;
+}
+
+std::string temporaryDirectory() {
+  const char *dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+std::string makeTemporaryDirectory(const char *prefix) {
+  std::string pattern = temporaryDirectory() + "/" + prefix + "XXXXXX";
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  return mkdtemp(path.data()) != nullptr ? std::string(path.data()) : std::string();
+}
+
+std::string sqliteOdbcDriverPath() {
+  static const char kDriver[] = "libsqlite3odbc.so";
+  std::vector<std::string> directories;
+#ifdef KORVANE_LIBRARY_ARCHITECTURE
+  if (*KORVANE_LIBRARY_ARCHITECTURE != '\0') {
+    directories.push_back(std::string("/usr/lib/") + KORVANE_LIBRARY_ARCHITECTURE + "/odbc");
+  }
+#endif
+  for (const char *d : {"/usr/lib/odbc", "/usr/lib64/odbc", "/usr/local/lib/odbc"}) directories.push_back(d);
+  for (const std::string &d : directories) {
+    std::string path = d + "/" + kDriver;
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  // unixODBC's own list of drivers, when it names the driver with a full path.
+  FILE *listing = popen("odbcinst -q -d -n SQLite3 2>/dev/null", "re");
+  if (listing == nullptr) return "";
+  std::string found;
+  char line[512];
+  while (std::fgets(line, sizeof line, listing) != nullptr) {
+    if (std::strncmp(line, "Driver=", 7) != 0 || line[7] != '/') continue;
+    std::string path(line + 7);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) path.pop_back();
+    if (access(path.c_str(), R_OK) == 0) found = path;
+  }
+  pclose(listing);
+  return found;
 }
 
 }  // namespace korvane::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvane::test {
 
@@ -19,5 +20,17 @@ bool loopbackMulticastAvailable();
 
 // True when the IPv6 loopback address ::1 can be bound.
 bool ipv6LoopbackAvailable();
+
+// The directory for temporary files: $TMPDIR when set, else /tmp.
+std::string temporaryDirectory();
+
+// A fresh private directory under temporaryDirectory() whose name begins with the prefix; empty
+// when none could be made.
+std::string makeTemporaryDirectory(const char *prefix);
+
+// The full path of the SQLite ODBC driver (Debian package libsqliteodbc): the driver directory of
+// the system's multiarch library directory, or of the other usual library directories, or the
+// absolute path that unixODBC's odbcinst lists for it; empty when there is none.
+std::string sqliteOdbcDriverPath();
 
 }  // namespace korvane::test

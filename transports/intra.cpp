@@ -6,9 +6,8 @@
 #include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/semaphore.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
-#include "transports/udp.h"
 
 namespace {
 

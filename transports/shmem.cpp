@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/semaphore.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
 
@@ -112,16 +113,6 @@ void ZOVA_Transport_Queue_copyBuffers(char *destination, const ZOVA_Transport_Bu
       destination += buffer_in[i].length;
     }
   }
-}
-
-void ZOVA_Transport_Queue_completeEntry(REDAConcurrentQueue *queue, int32_t index, int32_t size) {
-  if (index < 0 || index > queue->_desc._messageCountMax) {
-    return;
-  }
-  REDAConcurrentQueueEntry *entry = &queue->_table[index];
-  std::atomic_ref<int32_t>(entry->owner).store(0, std::memory_order_release);
-  // The size goes last: it makes the entry complete for the reader.
-  std::atomic_ref<int32_t>(entry->size).store(size, std::memory_order_release);
 }
 
 int ZOVA_Transport_Queue_reportSingleInterface(ZOVA_Transport_ClassId_t classid, int *found_more_than_provided_for_out,

@@ -140,27 +140,13 @@ int ZOVA_Transport_Shmem_attach_writer(ZOVA_Transport_Shmem *self, ZOVA_Transpor
                                        uint32_t port);
 int ZOVA_Transport_Shmem_decrease_send_resource_send_count(ZOVA_Transport_Shmem *me,
                                                            ZOVA_Transport_Shmem_SendResource *sr);
-// Takes the mapped segment of a receiver that is gone over into the resource: it must be
-// compatible (at least neededSize bytes, 0: any) and its queue must attach and be usable; it is
-// then cleaned. False, logged, when it cannot be used.
-bool ZOVA_Transport_Shmem_takeOverSegment(ZOVA_Transport_Shmem *me, ZOVA_Transport_Shmem_RecvResource *rr,
-                                          uint32_t neededSize, const char *method);
 int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *self, REDAConcurrentQueue *queue);
 int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *self, REDAConcurrentQueue *queue,
                                           const REDAConcurrentQueueInfo *info);
-// Sends a copy of the message to the traffic copy's destination when the copy is on.
-void ZOVA_Transport_Shmem_sniff(ZOVA_Transport_Shmem *me, const ZOVA_Transport_Buffer buffer_in[],
-                                int buffer_count_in, REDAWorker *worker);
 int ZOVA_Transport_Shmem_snifferInterfaceFilter(ZOVA_Transport_UDP_InterfaceFilter *filter,
                                                 ZOVA_Transport_Plugin *plugin, int *multicast_enabled_out,
                                                 const ZOVA_Transport_IP_Interface_t *interface,
                                                 const char *interface_name);
-
-// Checks that a mapped segment's header describes a queue inside the mapping, and gives the
-// mapping's user bytes and the queue offset it checked: the header lies in memory that other
-// processes write, so the caller uses that offset and never reads it again. Logs what it refuses.
-bool ZOVA_Transport_Shmem_segmentLayoutIsSound(const QEXOsapiSharedMemorySegment *segment, const char *method,
-                                               uint32_t *userSize_out, uint32_t *queueOffset_out);
 
 // The keys of a port's objects.
 int32_t ZOVA_Transport_Shmem_getSegmentKey(const ZOVA_Transport_Shmem_Property *property, uint32_t port);
@@ -227,25 +213,3 @@ int ZOVA_Transport_Shmem_get_receive_interfaces_cEA(ZOVA_Transport_Plugin *self,
                                                     int interface_array_size_in);
 int ZOVA_Transport_Shmem_register_listener_cEA(ZOVA_Transport_Plugin *self, const ZOVA_Transport_Listener *listener_in);
 void ZOVA_Transport_Shmem_delete(ZOVA_Transport_Plugin *self, void *reserved);
-
-// Helpers that the queue-based transports (shared memory and intra-process) share.
-
-// The checks after the common property check: each failing rule is logged as "%s" at error level
-// and makes the result false while the checks go on.
-int ZOVA_Transport_QueueProperty_verify(const ZOVA_Transport_Property *common, bool classIdAllowed,
-                                        int32_t receivedMessageCountMax, int32_t receiveBufferSize, uint32_t submodule,
-                                        const char *method);
-// The total of the gather list's lengths; false when a length is negative, the total passes
-// INT32_MAX or is 0.
-bool ZOVA_Transport_Queue_totalLength(const ZOVA_Transport_Buffer buffer_in[], int buffer_count_in,
-                                      int32_t *total_out);
-// Copies the gather list's buffers one after another to destination.
-void ZOVA_Transport_Queue_copyBuffers(char *destination, const ZOVA_Transport_Buffer buffer_in[],
-                                      int buffer_count_in);
-// Marks a reserved queue entry complete with its reserved size, as its writer would.
-void ZOVA_Transport_Queue_completeEntry(REDAConcurrentQueue *queue, int32_t index, int32_t size);
-// The receive interfaces of a transport with one interface of the class id.
-int ZOVA_Transport_Queue_reportSingleInterface(ZOVA_Transport_ClassId_t classid, int *found_more_than_provided_for_out,
-                                               int *interface_reported_count_out,
-                                               ZOVA_Transport_Interface interface_array_inout[],
-                                               int interface_array_size_in);

@@ -7,9 +7,8 @@
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/process.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
-#include "transports/udp.h"
 
 namespace {
 
@@ -73,16 +72,20 @@ int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *, REDAConcurre
     if (!info.readBeingWritten || QEXOsapiProcess_isAlive(static_cast<uint32_t>(info.readOwner))) {
       return 1;
     }
-    ZOVA_Transport_Queue_completeEntry(queue, info.readIndex, info.readSize);
+    REDAConcurrentQueue_finishWriteOfOwnerEA(queue, info.readIndex, info.readSize, info.readOwner);
   }
   return 1;
 }
 
 int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *, REDAConcurrentQueue *queue,
                                           const REDAConcurrentQueueInfo *info) {
+  // The writer may complete the entry at this very moment: only one of the two wins it. When the
+  // writer did, its message is read as any other.
+  if (!REDAConcurrentQueue_finishWriteOfOwnerEA(queue, info->readIndex, info->readSize, info->readOwner)) {
+    return 1;
+  }
   QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, "ZOVA_Transport_Shmem_skipStuckMessage",
               &ZOVA_TransportLog_SHMEM_SKIPPED_ENTRY_dd, info->readSize, info->readOwner);
-  ZOVA_Transport_Queue_completeEntry(queue, info->readIndex, info->readSize);
   int32_t handle = -1;
   char *data = nullptr;
   if (REDAConcurrentQueue_startReadEA(queue, &handle, &data, 0) > 0) {

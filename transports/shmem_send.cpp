@@ -4,9 +4,8 @@
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
-#include "transports/udp.h"
 
 namespace {
 
@@ -268,8 +267,8 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
   }
   int32_t handle = -1;
   char *where = nullptr;
-  int reserved = REDAConcurrentQueue_startWriteEA(&sr->_queue, &handle, &where, total,
-                                                  static_cast<int32_t>(QEXOsapiProcess_getId()));
+  const auto writer = static_cast<int32_t>(QEXOsapiProcess_getId());
+  int reserved = REDAConcurrentQueue_startWriteEA(&sr->_queue, &handle, &where, total, writer);
   if (!QEXOsapiSharedMemorySemMutex_give(&sr->_portMutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
     // A reserved entry stays unfinished; the receiver skips it as a stalled writer's.
     logError(METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
@@ -282,7 +281,13 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
                 sr->_port, me->_property.received_message_count_max, me->_property.receive_buffer_size);
   } else {
     ZOVA_Transport_Queue_copyBuffers(where, buffer_in, buffer_count_in);
-    result = REDAConcurrentQueue_finishWriteEA(&sr->_queue, handle, total) ? 1 : 0;
+    // The entry is completed only while it is still this writer's: a writer that took longer than
+    // allowed had its entry skipped by the receiver, and the entry may be another writer's by now.
+    result = REDAConcurrentQueue_finishWriteOfOwnerEA(&sr->_queue, handle, total, writer) ? 1 : 0;
+    if (result == 0) {
+      QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEX_LOG_ANY_s,
+                  "message dropped: the receiver skipped its queue entry as a stalled writer's");
+    }
   }
   if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,

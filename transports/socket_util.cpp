@@ -213,7 +213,7 @@ int ZOVA_Transport_SocketUtil_send_message(int socket, const ZOVA_Transport_Buff
                   reinterpret_cast<const sockaddr *>(destination), sizeof(sockaddr_in));
   } while (sent < 0 && errno == EINTR);
   if (sent != message->length) {
-    ZOVA_TransportLog_osFailure(SUB, QEXLog_LEVEL_ERROR, METHOD, "WSASendTo", sent < 0 ? errno : EMSGSIZE);
+    ZOVA_TransportLog_osFailure(SUB, QEXLog_LEVEL_ERROR, METHOD, "sendto", sent < 0 ? errno : EMSGSIZE);
     return 0;
   }
   return 1;
@@ -230,10 +230,9 @@ int ZOVA_Transport_SocketUtil_receive_message(int socket, ZOVA_Transport_Buffer 
                                                         reinterpret_cast<sockaddr *>(source), &length);
   if (n < 0) {
     int error = message->length < 0 ? EINVAL : QEXOsapiSocket_getLastError();
-    ZOVA_TransportLog_osFailure(SUB, QEXLog_LEVEL_ERROR, METHOD, "WSARecvFrom", error);
     message->length = -1;
     ZOVA_TransportLog_text(SUB, QEXLog_LEVEL_ERROR, METHOD, "error receiving socket message");
-    ZOVA_TransportLog_osFailure(SUB, QEXLog_LEVEL_ERROR, METHOD, "recvfrom", error);
+    ZOVA_TransportLog_osFailure(SUB, QEXLog_LEVEL_ERROR, METHOD, "recvmsg", error);
     return 0;
   }
   message->length = n;

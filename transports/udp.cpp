@@ -1,14 +1,13 @@
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 #include <new>
 
-#include "containers/worker.h"
 #include "platform/heap.h"
 #include "platform/interface_tracker.h"
-#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
 #include "platform/socket.h"
@@ -35,6 +34,10 @@ socklen_t ZOVA_Transport_UDP_makeSocketAddress(const ZOVA_Transport_UDP *self, s
   in->sin_family = AF_INET;
   in->sin_port = htons(static_cast<uint16_t>(port));
   return sizeof(sockaddr_in);
+}
+
+bool ZOVA_Transport_UDP_isAlreadyAdded(int error) {
+  return error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED || error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE;
 }
 
 bool ZOVA_Transport_UDP_takeMutex(ZOVA_Transport_UDP *self, const char *method) {
@@ -218,21 +221,28 @@ ZOVA_Transport_Plugin *ZOVA_Transport_UDP_newI(const ZOVA_Transport_UDP_Property
   me->parent.get_receive_interfaces_cEA = &ZOVA_Transport_UDP_get_receive_interfaces_cEA;
   me->parent.register_listener_cEA = &ZOVA_Transport_UDP_register_listener_cEA;
   me->parent.delete_ = &ZOVA_Transport_UDP_delete;
+  // What the tracker's thread reads is in place before the interfaces start it.
+  me->_clock = clock;
+  me->_listener.listener_data = nullptr;
+  me->_listener.on_network_interface_changed = nullptr;
   if (!ZOVA_Transport_UDP_initialize_interfaces(me)) {
     ZOVA_Transport_UDP_delete(&me->parent, nullptr);
     return nullptr;
   }
   // The unblock message: the first interface's IPv4 address, the process id and the object's
-  // identity, so that only this plug-in recognises its own message.
+  // identity, so that only this plug-in recognises its own message. The tracker may be replacing
+  // the interfaces by now: they are read under the mutex.
+  if (!ZOVA_Transport_UDP_takeMutex(me, METHOD)) {
+    ZOVA_Transport_UDP_delete(&me->parent, nullptr);
+    return nullptr;
+  }
   uint32_t words[3] = {0, static_cast<uint32_t>(QEXOsapiProcess_getId()),
                        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(me))};
   if (me->_interfaceCount > 0) {
     std::memcpy(&words[0], me->_interfaceArray[0].address.network_ordered_value + 12, 4);
   }
   std::memcpy(me->_unblockMessage, words, sizeof words);
-  me->_clock = clock;
-  me->_listener.listener_data = nullptr;
-  me->_listener.on_network_interface_changed = nullptr;
+  ZOVA_Transport_UDP_giveMutex(me, METHOD);
   return &me->parent;
 }
 
@@ -385,7 +395,7 @@ void ZOVA_Transport_UDP_freeIntArray(ZOVA_Transport_UDP *self, int *array, int c
 }
 
 void *ZOVA_Transport_UDP_getCancelIoExSymbol() {
-  // Reads blocked in a socket cannot be cancelled here; the unblock datagram and the resource's
-  // wake-up descriptor take its place.
+  // Reads blocked in a socket cannot be cancelled here; the unblock datagram and the receive slice
+  // (the socket's receive time-out) take its place.
   return nullptr;
 }

@@ -127,8 +127,11 @@ struct ZOVA_Transport_UDP_RecvResource_t {
   ZOVA_Transport_Address _group;
   struct sockaddr *_sourceAddress;
   std::atomic<int32_t> _unblockRequested;
-  int _wakeup;  // an eventfd that also wakes a blocked receive, so that a lost datagram cannot hang it
 };
+
+// A receive blocked in a socket comes back after this many milliseconds to look for an unblock
+// request, so that an unblock whose datagram is lost still ends it.
+constexpr int ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS = 100;
 
 // A send resource.
 struct ZOVA_Transport_UDP_SendResource_t {
@@ -253,15 +256,3 @@ int ZOVA_Transport_UDP_sendToMultipleSockets(ZOVA_Transport_UDP *self, const int
 int32_t ZOVA_Transport_UDP_map_transport_priority(const ZOVA_Transport_UDP_Property *property, int32_t priority);
 int ZOVA_Transport_UDP_setTransportPriority(ZOVA_Transport_UDP *self, int socket, int32_t value);
 void ZOVA_Transport_UDP_updatePriorityRange(ZOVA_Transport_UDP *self, int32_t value);
-
-// Internal helpers shared by the UDP files.
-uint32_t ZOVA_Transport_UDP_submodule(const ZOVA_Transport_UDP *self);
-// Fills a socket address of the transport's family with the port; returns its length.
-socklen_t ZOVA_Transport_UDP_makeSocketAddress(const ZOVA_Transport_UDP *self, struct sockaddr_storage *out,
-                                               ZOVA_Transport_Port_t port);
-// The same tests as the public ones, for callers that hold the mutex or the interface lock.
-int ZOVA_Transport_UDP_isLocalAddressEA(const ZOVA_Transport_UDP *self, const ZOVA_Transport_Address *address);
-int ZOVA_Transport_UDP_mapDestinationAddressEA(ZOVA_Transport_UDP *self, struct sockaddr_storage *socket_address_out,
-                                               const ZOVA_Transport_Address *address);
-bool ZOVA_Transport_UDP_takeMutex(ZOVA_Transport_UDP *self, const char *method);
-void ZOVA_Transport_UDP_giveMutex(ZOVA_Transport_UDP *self, const char *method);

@@ -1,13 +1,11 @@
-#include <arpa/inet.h>
-
 #include <cstring>
 
-#include "platform/heap.h"
 #include "platform/interface_tracker.h"
 #include "platform/socket.h"
 #include "transports/socket_util.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 
@@ -285,11 +283,11 @@ int ZOVA_Transport_UDP_updateInterfaces(ZOVA_Transport_UDP *me) {
   }
   if (result) {
     for (int j = 0; j < newCount; ++j) {
-      bool existed = false;
-      for (int i = 0; i < oldCount && !existed; ++i) {
-        existed = ZOVA_Transport_IP_interfacesAreEqual(&oldArray[i], &newArray[j], me->_family) != 0;
-      }
-      if (existed || !isMulticastInterface(newArray[j])) continue;
+      // New is every interface that no old one maps to, including an old one whose flags changed:
+      // its sockets were closed and its groups left above.
+      bool mapped = false;
+      for (int i = 0; i < oldCount && !mapped; ++i) mapped = map[i] == j;
+      if (mapped || !isMulticastInterface(newArray[j])) continue;
       ZOVA_Transport_UDP_updateMulticastSendSockets(me, &newArray[j], j, 2);
       ZOVA_Transport_UDP_updateMulticastReceiveSockets(me, &newArray[j], 1);
       if (me->_multisocket != nullptr && j < me->_multisocketCapacity && me->_multisocket[j] == -1) {
@@ -322,11 +320,13 @@ void ZOVA_Transport_UDP_updateMulticastReceiveSockets(ZOVA_Transport_UDP *me,
       if (ZOVA_Transport_UDP_setOption(me, r->_socket, QEX_OSAPI_SOCKET_OPTION_ADD_MEMBERSHIP, interface, &r->_group)) {
         ZOVA_Transport_RecvResource_t handle = r;
         ZOVA_Transport_UDP_send_unblock_message(me, &handle, nullptr);
-      } else {
-        QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
-                    &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX, "ADD_MEMBERSHIP", QEXOsapiSocket_getLastError());
+      } else if (int error = QEXOsapiSocket_getLastError(); ZOVA_Transport_UDP_isAlreadyAdded(error)) {
+        // The socket is in the group on this interface already: nothing is missing.
         QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
                     &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);
+      } else {
+        QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
+                    &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX, "ADD_MEMBERSHIP", error);
       }
     }
   }

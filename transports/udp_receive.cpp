@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "transports/socket_util.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 
@@ -34,22 +34,12 @@ void groupText(const ZOVA_Transport_UDP *me, const ZOVA_Transport_Address *group
 
 void freeResource(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r) {
   if (r->_socket != -1) me->_socketFactory->destroy_socket(me->_socketFactory, r->_socket);
-  if (r->_wakeup != -1) close(r->_wakeup);
   QEXOsapiHeap_freeBufferAligned(r->_sourceAddress);
   QEXOsapiHeap_freeStructure(r);
 }
 
-// Empties the resource's wake-up descriptor.
-void drainWakeup(int fd) {
-  uint64_t value;
-  while (read(fd, &value, sizeof value) > 0) {
-  }
-}
-
-// Takes the resource's pending unblock request, if any; the wake-up descriptor is emptied first, so
-// that a request made meanwhile leaves it readable for the next receive.
+// Takes the resource's pending unblock request, if any.
 bool takeUnblockRequest(ZOVA_Transport_UDP_RecvResource_t *r) {
-  if (r->_wakeup != -1) drainWakeup(r->_wakeup);
   return r->_unblockRequested.exchange(0, std::memory_order_acq_rel) != 0;
 }
 
@@ -77,7 +67,6 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
   }
   REDAInlineListNode_init(&r->_node);
   r->_socket = -1;
-  r->_wakeup = -1;
   new (&r->_unblockRequested) std::atomic<int32_t>(0);
   r->_multicast = multicast ? 1 : 0;
   if (multicast) r->_group = *multicast_address_in;
@@ -105,10 +94,12 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
       r->_sourceAddress = static_cast<sockaddr *>(buffer);
     }
   }
-  if (ok) {
-    r->_wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (r->_wakeup == -1) {
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "eventfd", errno);
+  if (ok && (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {
+    // A blocked receive comes back after each slice to look for an unblock request whose
+    // datagram was lost.
+    timeval slice{ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS / 1000, (ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS % 1000) * 1000};
+    if (setsockopt(r->_socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) {
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "setsockopt", errno);
       ok = false;
     }
   }
@@ -198,8 +189,7 @@ int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
       continue;
     }
     int error = QEXOsapiSocket_getLastError();
-    if (error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED ||
-        error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE) {
+    if (error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || ZOVA_Transport_UDP_isAlreadyAdded(error)) {
       QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING, METHOD,
                   &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);
       if (QEXLog_gate(&ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_WARNING)) {
@@ -275,10 +265,6 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
       (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) != 0;
   const socklen_t sourceRoom = me->_family == 2 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   const int32_t sizeMax = me->_property.parent.message_size_max;
-  iovec vector{buffer_in->pointer, static_cast<size_t>(buffer_in->length)};
-  msghdr header{};
-  header.msg_iov = &vector;
-  header.msg_iovlen = 1;
   for (;;) {
     // A pending unblock request returns before anything is read, so data waiting in the socket
     // stays there for the next receive.
@@ -294,36 +280,16 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     message_out->buffer.pointer = buffer_in->pointer;
     int length = -1;
     int error = 0;
-    const char *failedCall = "recvfrom";
     if (r->_socket != -1) {
-      // The datagram is read first and the wait comes only when the socket is empty: a busy
-      // resource costs one system call per message.
-      header.msg_name = r->_sourceAddress;
-      header.msg_namelen = sourceRoom;
-      header.msg_flags = 0;
-      ssize_t received;
-      do {
-        received = recvmsg(r->_socket, &header, MSG_DONTWAIT | MSG_TRUNC);
-      } while (received < 0 && errno == EINTR);
+      // One system call per message: the read blocks until a datagram comes, or for one slice
+      // (the socket's receive time-out), after which the loop looks for an unblock request again.
+      socklen_t sourceLength = sourceRoom;
+      ssize_t received = recvfrom(r->_socket, buffer_in->pointer, static_cast<size_t>(buffer_in->length),
+                                  nonBlocking ? MSG_DONTWAIT | MSG_TRUNC : MSG_TRUNC, r->_sourceAddress, &sourceLength);
       if (received < 0) {
         error = errno;
-        if (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK)) {
-          // Wait for a datagram or for the resource's wake-up descriptor, which an unblock
-          // request makes readable even when its datagram is lost.
-          pollfd fds[2] = {{r->_socket, POLLIN, 0}, {r->_wakeup, POLLIN, 0}};
-          int n = poll(fds, r->_wakeup != -1 ? 2 : 1, -1);
-          if (n < 0 && errno != EINTR) {
-            error = errno;
-            failedCall = "poll";
-          } else {
-            if (n > 0 && (fds[1].revents & POLLIN) != 0 &&
-                r->_unblockRequested.load(std::memory_order_acquire) == 0) {
-              drainWakeup(r->_wakeup);  // a request already served
-            }
-            continue;
-          }
-        }
-      } else if (received > sizeMax || (header.msg_flags & MSG_TRUNC) != 0) {
+        if (error == EINTR || (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK))) continue;
+      } else if (received > sizeMax) {
         QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &ZOVA_TransportLog_DATAGRAM_TOO_LONG_dd,
                     static_cast<int>(received), sizeMax);
         continue;
@@ -346,7 +312,7 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
       message_out->buffer.length = 0;
       message_out->buffer.pointer = nullptr;
       if (error == EAGAIN || error == EWOULDBLOCK) return 1;
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, failedCall, error);
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "recvfrom", error);
       return 0;
     }
     if (length <= ZOVA_TRANSPORT_UDP_PING_MESSAGE_SIZE) {
@@ -440,15 +406,9 @@ int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
                 REDAWorker_getLogName(worker), static_cast<unsigned>(r->_port));
   }
-  // The request first, then the wake-up descriptor, then the datagrams: whichever the receive sees
-  // first, it finds the request.
+  // The request first, then the datagrams: a receive that one of them wakes finds the request, and
+  // one whose datagram is lost finds it at the end of its slice.
   r->_unblockRequested.store(1, std::memory_order_release);
-  if (r->_wakeup != -1) {
-    uint64_t one = 1;
-    if (write(r->_wakeup, &one, sizeof one) < 0 && errno != EAGAIN) {
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "write", errno);
-    }
-  }
   if (r->_multicast) {
     if (me->_family == 1) {
       std::memcpy(&reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr, r->_group.network_ordered_value + 12, 4);

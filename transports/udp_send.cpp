@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include "platform/socket.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 
@@ -273,15 +273,19 @@ int ZOVA_Transport_UDP_sendToMultipleSockets(ZOVA_Transport_UDP *me, const int *
   header.msg_namelen = address_length;
   header.msg_iov = vectors;
   header.msg_iovlen = static_cast<size_t>(buffer_count_in);
+  // A single buffer goes out through sendto, which spares the kernel the message header.
+  const bool single = buffer_count_in == 1;
   int result = 0;
   for (int i = 0; i < socket_count; ++i) {
     if (sockets[i] == -1) continue;
     ssize_t sent;
     do {
-      sent = sendmsg(sockets[i], &header, MSG_NOSIGNAL);
+      sent = single ? sendto(sockets[i], vectors[0].iov_base, vectors[0].iov_len, MSG_NOSIGNAL, address, address_length)
+                    : sendmsg(sockets[i], &header, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent != total_bytes) {
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_WARNING, METHOD, "WSASendTo", sent < 0 ? errno : EMSGSIZE);
+      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_WARNING, METHOD, single ? "sendto" : "sendmsg",
+                                  sent < 0 ? errno : EMSGSIZE);
     }
     result = sent < 0 ? 0 : static_cast<int>(sent);
   }

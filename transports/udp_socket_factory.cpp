@@ -7,6 +7,7 @@
 #include "transports/socket_util.h"
 #include "transports/transport_log.h"
 #include "transports/udp.h"
+#include "transports/udp_internal.h"
 
 namespace {
 
@@ -162,9 +163,7 @@ int createReceiveSocket(int *port_inout, ZOVA_Transport_UDP *plugin, const ZOVA_
       }
       if (r == 0) continue;
       int error = QEXOsapiSocket_getLastError();
-      bool tolerated = error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE ||
-                       error == QEX_OSAPI_SOCKET_ERROR_ALREADY_ADDED ||
-                       error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_IN_USE ||
+      bool tolerated = error == QEX_OSAPI_SOCKET_ERROR_ADDRESS_NOT_AVAILABLE || ZOVA_Transport_UDP_isAlreadyAdded(error) ||
                        (family == 1 && error == QEX_OSAPI_SOCKET_ERROR_INVALID_ARGUMENT);
       if (tolerated) {
         QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, method,

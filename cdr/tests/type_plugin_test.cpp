@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +30,12 @@ struct Attributes {
   std::vector<PRESTypePluginAttribute> entries_;
 };
 
-TEST(CdrAttributeList, PrefixMatchingAndTypedLookups) {
+TEST(CdrAttributeList, WholeNameMatchingAndTypedLookups) {
   Attributes a(Pairs{{"dds.a", "first"}, {"dds.a.b", "second"}, {"flag", "YeS"}, {"off", "0"}, {"odd", "maybe"},
                 {"n", "  -42xyz"}, {"w", "abc"}});
-  // An entry whose whole name begins the requested name answers for it, first match first.
-  EXPECT_STREQ("first", PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "dds.a.b"));
+  // Only an entry of the whole requested name answers, even when a shorter entry comes first.
+  EXPECT_STREQ("second", PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "dds.a.b"));
+  EXPECT_STREQ("first", PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "dds.a"));
   EXPECT_EQ(nullptr, PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "dds"));
   int b = 7;
   EXPECT_EQ(0, PRESTypePluginAttributeListHelper_getPropertyValueAsBool(&b, &a.list, "flag"));
@@ -57,6 +59,36 @@ TEST(CdrAttributeList, PrefixMatchingAndTypedLookups) {
   Attributes empty(Pairs{});
   EXPECT_EQ(nullptr, PRESTypePluginAttributeListHelper_getPropertyValue(&empty.list, "x"));
   EXPECT_EQ(7, PRESTypePluginAttributeListHelper_getLength(&a.list));
+}
+
+TEST(CdrAttributeList, ProperPrefixAndEmptyNamesDoNotAnswer) {
+  // "a.b" must not answer for "a.b.c", and an empty name must not answer every lookup.
+  Attributes a(Pairs{{"a.b", "short"}, {"", "empty"}});
+  EXPECT_EQ(nullptr, PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "a.b.c"));
+  EXPECT_EQ(nullptr, PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "x"));
+  EXPECT_STREQ("short", PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, "a.b"));
+  EXPECT_STREQ("empty", PRESTypePluginAttributeListHelper_getPropertyValue(&a.list, ""));
+  int v = 9;
+  EXPECT_EQ(-1, PRESTypePluginAttributeListHelper_getPropertyValueAsInt(&v, &a.list, "a.b.c"));
+  EXPECT_EQ(9, v);
+}
+
+TEST(CdrAttributeList, IntegerOutsideThe32BitRangeIsNotAnInteger) {
+  struct Case {
+    const char *text;
+    int result;
+    int value;
+  } cases[] = {
+      {"2147483647", 0, 2147483647},   {"-2147483648", 0, INT32_MIN}, {"2147483648", 1, 0},
+      {"-2147483649", 1, 0},           {"4294967297", 1, 0},          {"99999999999999999999999", 1, 0},
+      {"12abc", 0, 12},                {"abc", 1, 0},
+  };
+  for (const Case &c : cases) {
+    Attributes a(Pairs{{"n", c.text}});
+    int v = 5;
+    EXPECT_EQ(c.result, PRESTypePluginAttributeListHelper_getPropertyValueAsInt(&v, &a.list, "n")) << c.text;
+    EXPECT_EQ(c.value, v) << c.text;
+  }
 }
 
 TEST(CdrSampleAssignability, DefaultsAndBadWords) {

@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "containers/active_database.h"
 #include "containers/cursor.h"
@@ -241,6 +247,99 @@ TEST_F(ActiveDatabaseTest, DeleteCanBeRepeatedWhileTheDatabaseRefuses) {
   EXPECT_EQ(nullptr, db->thread);  // the thread is gone, the database stays
   REDADatabase_destroyExclusiveArea(db->database, held, worker);
   EXPECT_EQ(1, QEXEventActiveDatabase_delete(db, worker));
+}
+
+// A thread factory that breaks the start confirmation of the thread it creates: the semaphore the
+// thread gives and creation takes answers with an error.
+struct UnconfirmedStartThreadFactory {
+  QEXOsapiThreadFactory *factory = nullptr;
+  UnconfirmedStartThreadFactory() { factory = QEXOsapiThreadFactory_new(&create, &destroy, this); }
+  ~UnconfirmedStartThreadFactory() { QEXOsapiThreadFactory_delete(factory); }
+  UnconfirmedStartThreadFactory(const UnconfirmedStartThreadFactory &) = delete;
+  UnconfirmedStartThreadFactory &operator=(const UnconfirmedStartThreadFactory &) = delete;
+  static void *create(QEXOsapiThreadFactory *f, const char *name, int32_t priority, int32_t options,
+                      int32_t stackSize, const QEXOsapiCpuBitmap *cpu, QEXOsapiThreadOnSpawnedMethod entry,
+                      void *param) {
+    static_cast<QEXEventActiveDatabaseThread *>(param)->activeDatabase->syncSemaphore->kind = 0;
+    return QEXOsapiThreadFactory_defaultCreateThread(f, name, priority, options, stackSize, cpu, entry, param);
+  }
+  static void destroy(QEXOsapiThreadFactory *f, void *thread) { QEXOsapiThreadFactory_defaultDestroyThread(f, thread); }
+};
+
+// Creation on another thread: a creation that never returns ends the test program with a failure
+// rather than hanging it.
+QEXEventActiveDatabase *newWithin(std::chrono::seconds limit, REDAWorkerFactory *factory, REDAExclusiveArea *adminEA,
+                                  QEXEventTimer *timer, QEXEventActiveDatabaseListener *listener,
+                                  const QEXEventActiveDatabaseProperty *property, QEXOsapiThreadFactory *threads,
+                                  REDAWorker *worker) {
+  auto made = std::make_shared<std::promise<QEXEventActiveDatabase *>>();
+  auto result = made->get_future();
+  std::thread([=] { made->set_value(QEXEventActiveDatabase_new(factory, adminEA, timer, listener, property, threads, worker)); })
+      .detach();
+  if (result.wait_for(limit) != std::future_status::ready) {
+    std::fprintf(stderr, "QEXEventActiveDatabase_new did not return within %lld s\n", static_cast<long long>(limit.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return result.get();
+}
+
+// A failed start confirmation stops the started thread and frees everything once it has ended;
+// nothing is left running or allocated (the sanitizer build checks the leaks).
+TEST_F(ActiveDatabaseTest, AFailedStartConfirmationEndsTheThreadAndFreesEverything) {
+  EventLogCapture log;
+  UnconfirmedStartThreadFactory broken;
+  QEXEventActiveDatabase *db = newWithin(std::chrono::seconds(30), factory, adminEA, timer, &observer.listener,
+                                         &property, broken.factory, worker);
+  EXPECT_EQ(nullptr, db);
+  EXPECT_TRUE(log.contains("!take semaphore"));
+  EXPECT_EQ(1, observer.stopped.load()) << "the thread ended before creation returned";
+}
+
+// When the started thread cannot end yet (its database is not deletable), creation leaves the
+// record shutting down instead of dropping it with the thread still using it: delete is refused
+// until the thread has stopped, and then finishes it.
+TEST_F(ActiveDatabaseTest, AFailedStartConfirmationWithAThreadThatCannotEndLeavesARecordThatDeleteFinishes) {
+  EventLogCapture log;
+  UnconfirmedStartThreadFactory broken;
+  struct Holder {
+    Observer *observer;
+    std::atomic<REDAExclusiveArea *> held{nullptr};
+    std::atomic<REDADatabase *> database{nullptr};
+  } holder{&observer};
+  // The first cleanup makes an area in the database, which keeps it from being deletable.
+  observer.listener.onCleanupParam = &holder;
+  observer.listener.onCleanup = [](QEXEventActiveDatabaseListener *l, REDAWorker *w) {
+    auto *h = static_cast<Holder *>(l->onCleanupParam);
+    h->observer->cleanups.fetch_add(1);
+    if (h->held.load() == nullptr && h->database.load() != nullptr) {
+      h->held = REDADatabase_createExclusiveArea(h->database.load(), 20, w);
+    }
+  };
+  // The database is known to the listener before the thread's first cleanup: through the record
+  // the factory is handed.
+  struct Spy {
+    static void *create(QEXOsapiThreadFactory *f, const char *name, int32_t priority, int32_t options,
+                        int32_t stackSize, const QEXOsapiCpuBitmap *cpu, QEXOsapiThreadOnSpawnedMethod entry,
+                        void *param) {
+      auto *record = static_cast<QEXEventActiveDatabaseThread *>(param);
+      static_cast<Holder *>(record->activeDatabase->listener->onCleanupParam)->database = record->activeDatabase->database;
+      return UnconfirmedStartThreadFactory::create(f, name, priority, options, stackSize, cpu, entry, param);
+    }
+  };
+  QEXOsapiThreadFactory *spying = QEXOsapiThreadFactory_new(&Spy::create, &UnconfirmedStartThreadFactory::destroy, nullptr);
+  ASSERT_NE(nullptr, spying);
+  QEXEventActiveDatabase *db =
+      newWithin(std::chrono::seconds(30), factory, adminEA, timer, &observer.listener, &property, spying, worker);
+  ASSERT_NE(nullptr, db);
+  EXPECT_TRUE(log.contains("kept for a later delete")) << log.text();
+  EXPECT_EQ(QEX_EVENT_THREAD_STATE_SHUTTING_DOWN, db->state.load());
+  EXPECT_EQ(0, QEXEventActiveDatabase_delete(db, worker));
+  ASSERT_NE(nullptr, holder.held.load());
+  REDADatabase_destroyExclusiveArea(db->database, holder.held.load(), worker);
+  ASSERT_TRUE(eventually([&] { return observer.stopped.load() == 1; }));
+  EXPECT_EQ(1, QEXEventActiveDatabase_delete(db, worker));
+  QEXOsapiThreadFactory_delete(spying);
 }
 
 TEST_F(ActiveDatabaseTest, CreationArgumentChecks) {

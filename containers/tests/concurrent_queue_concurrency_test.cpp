@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,62 @@ TEST(ConcurrentQueueProcesses, DamageDoneByAnotherProcessIsRejectedByTheReader) 
     REDAConcurrentQueue_finishWriteEA(&q, handle, 5);
     EXPECT_EQ("after", readOne());
   }
+}
+
+// Maps the parent's segment of argv[0] and flips the queue header's slot count between the sound
+// one and one far larger, until its parent is gone: a process that rewrites the header while
+// others attach.
+KORVANE_CHILD_MODE(queue_header_flipper) {
+  QEXOsapiSharedMemorySegment segment{};
+  int32_t status = 0;
+  if (!QEXOsapiSharedMemorySegment_attach(&segment, &status, static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0)))) {
+    return 2;
+  }
+  auto *header = static_cast<REDAConcurrentQueueHeader *>(segment.address);
+  std::atomic_ref<int32_t> count(header->messageCountMax);
+  const int32_t sound = count.load();
+  const pid_t parent = getppid();
+  for (uint32_t i = 0;; ++i) {
+    count.store(sound * 1000, std::memory_order_relaxed);
+    count.store(sound, std::memory_order_relaxed);
+    if (i % 4096 == 0 && getppid() != parent) {
+      return 0;
+    }
+  }
+}
+
+// The header is read once: an attach that succeeds while another process rewrites the slot count
+// holds the count it checked, never one read again after the check.
+TEST(ConcurrentQueueProcesses, AHeaderRewrittenDuringAttachIsNeverUsedUnchecked) {
+  SegmentQueue shared(keyOf(5), 8, 64, 512);
+  ASSERT_TRUE(shared.made);
+  auto *header = reinterpret_cast<REDAConcurrentQueueHeader *>(shared.q._sharedBase);
+  std::atomic_ref<int32_t> count(header->messageCountMax);
+  int32_t bytes = REDAConcurrentQueue_getSizeNeeded(64, 8, 512);
+  pid_t child = spawnChild("queue_header_flipper", {shared.keyText()});
+  ASSERT_GT(child, 0);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (count.load() == 8 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  int attached = 0, refused = 0, unchecked = 0;
+  {
+    korvane::test::ContainersLogCapture log;  // the refusals are logged
+    for (int i = 0; i < 20000; ++i) {
+      REDAConcurrentQueue q{};
+      if (REDAConcurrentQueue_attach(&q, shared.q._sharedBase, bytes)) {
+        ++attached;
+        unchecked += q._desc._messageCountMax != 8 || q._data != shared.q._data;
+      } else {
+        ++refused;
+      }
+    }
+  }
+  korvane::test::killChild(child);
+  count.store(8);
+  EXPECT_GT(refused, 0) << "the rewritten count was never seen";
+  EXPECT_GT(attached, 0);
+  EXPECT_EQ(0, unchecked) << "of " << attached << " attaches";
 }
 
 // A writer that dies between start write and finish write leaves its slot being written, with

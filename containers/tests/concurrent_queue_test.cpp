@@ -49,6 +49,17 @@ int32_t write(REDAConcurrentQueue *q, const std::string &m, int32_t owner = 77) 
   return handle;
 }
 
+// Reserves room for a message of size bytes and leaves it being written.
+struct Reservation {
+  int32_t handle = -1;
+  char *where = nullptr;
+};
+Reservation reserve(REDAConcurrentQueue *q, int32_t size, int32_t owner) {
+  Reservation r;
+  EXPECT_EQ(1, REDAConcurrentQueue_startWriteEA(q, &r.handle, &r.where, size, owner));
+  return r;
+}
+
 struct Loan {
   int32_t handle = -1;
   int32_t size = 0;
@@ -180,9 +191,8 @@ TEST(ConcurrentQueue, AMessageBeingWrittenStopsTheReader) {
   Memory mem(sizeFor(32, 4, 128));
   REDAConcurrentQueue q;
   ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 4, 32, mem.data.get(), mem.size));
-  int32_t handle = -1;
-  char *where = nullptr;
-  ASSERT_EQ(1, REDAConcurrentQueue_startWriteEA(&q, &handle, &where, 10, 4242));
+  Reservation first = reserve(&q, 10, 4242);
+  ASSERT_NE(nullptr, first.where);
   ASSERT_NE(-1, write(&q, "second"));
   REDAConcurrentQueueInfo info = infoOf(&q);
   EXPECT_TRUE(info.readBeingWritten);
@@ -190,10 +200,43 @@ TEST(ConcurrentQueue, AMessageBeingWrittenStopsTheReader) {
   EXPECT_EQ(10, info.readSize);
   EXPECT_EQ(4242, info.readOwner);
   EXPECT_EQ("", take(&q));  // the older message is not complete: nothing passes it
-  std::memcpy(where, "first-msg!", 10);
-  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteEA(&q, handle, 10));
+  std::memcpy(first.where, "first-msg!", 10);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteEA(&q, first.handle, 10));
   EXPECT_EQ("first-msg!", take(&q));
   EXPECT_EQ("second", take(&q));
+}
+
+// A writer whose entry the reader skipped (as a stalled writer's) while the writer lived on must
+// not complete the entry once another writer has reserved the same slot again.
+TEST(ConcurrentQueue, AWriterWhoseEntryWasSkippedCannotCompleteItsSlotsNextEntry) {
+  Memory mem(sizeFor(32, 1, 128));
+  REDAConcurrentQueue q;
+  ASSERT_EQ(1, REDAConcurrentQueue_create(&q, 1, 32, mem.data.get(), mem.size));
+  Reservation held = reserve(&q, 10, 4242);
+  ASSERT_NE(nullptr, held.where);
+  // The reader skips it: completes it in the writer's place, reads and discards it.
+  REDAConcurrentQueueInfo info = infoOf(&q);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, info.readIndex, info.readSize, info.readOwner));
+  EXPECT_EQ(10, static_cast<int32_t>(take(&q).size()));
+  ASSERT_NE(-1, write(&q, "around"));
+  EXPECT_EQ("around", take(&q));
+  // The slot is another writer's now.
+  Reservation next = reserve(&q, 7, 5151);
+  ASSERT_EQ(held.handle, next.handle);
+  std::memcpy(held.where, "held-late!", 10);
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, held.handle, 10, 4242)) << "the skipped writer learns it";
+  EXPECT_EQ("", take(&q)) << "the other writer's entry is still being written";
+  EXPECT_EQ(5151, infoOf(&q).readOwner);
+  std::memcpy(next.where, "in-time", 7);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, next.handle, 7, 5151));
+  EXPECT_EQ("in-time", take(&q));
+  // A skip that comes after the writer completed loses the owner word and leaves the entry alone.
+  Reservation late = reserve(&q, 4, 6161);
+  ASSERT_NE(nullptr, late.where);
+  std::memcpy(late.where, "done", 4);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, late.handle, 4, 6161));
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&q, late.handle, 4, 6161));
+  EXPECT_EQ("done", take(&q));
 }
 
 TEST(ConcurrentQueue, FullBySlotsOrBytes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ struct FakePlugin {
   bool failSend = false;
   bool lendBuffers = false;       // receive lends its own buffer instead of filling the caller's
   int emptyResult = 0;            // what receive returns when no message is queued (-1: unblocked)
+  std::function<void()> onEmptyReceive;  // called, when set, by a receive that finds nothing queued
   std::string convertible;        // the one transport text string_to_address accepts ("" accepts none)
   ZOVA_Transport_Address converted{};
   // Records.
@@ -128,6 +130,7 @@ struct FakePlugin {
     message->loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
     if (me->incoming.empty()) {
       message->buffer.length = 0;
+      if (me->onEmptyReceive) me->onEmptyReceive();
       return me->emptyResult;
     }
     std::string m = me->incoming.front();

@@ -210,6 +210,30 @@ TEST_F(NetioReceiver, PassiveReceiverServicesTheOldestResourceInTurn) {
   EXPECT_EQ(0, udp.unblocks);
 }
 
+// A plug-in's receive returns -1 when it is unblocked, which UDP also does when a resource joins a
+// group: only a receiver that is going down passes it on; a running one received nothing, and
+// the resource is free for the next receive.
+TEST_F(NetioReceiver, UnblockedPluginReceiveMeansGoingDownOnlyWhenTheReceiverIs) {
+  make();
+  routed(udp, "builtin.udpv4");
+  add(info(1, "10.0.0.1", 7400));
+  udp.emptyResult = -1;
+  QEXNetioReceiverMessage m{};
+  REDAWeakReference r{};
+  EXPECT_EQ(0, receive(&m, &r));
+  EXPECT_TRUE(QEXNetioWeakReference_isInvalid(&r));
+  EXPECT_EQ(0, m.message.buffer.length);
+  udp.incoming = {"after the wake-up"};
+  ASSERT_EQ(1, receive(&m, &r)) << "the resource was given back";
+  EXPECT_EQ("after the wake-up", std::string(m.message.buffer.pointer, static_cast<size_t>(m.message.buffer.length)));
+  QEXNetioReceiver_disownResource(receiver_, &r, worker_);
+  // The receiver leaves the running state while the plug-in's receive is blocked: -1.
+  udp.onEmptyReceive = [this] { receiver_->state.store(QEX_NETIO_RECEIVER_STATE_WOKEN); };
+  EXPECT_EQ(-1, receive(&m, &r));
+  udp.onEmptyReceive = nullptr;
+  receiver_->state.store(QEX_NETIO_RECEIVER_STATE_RUNNING);
+}
+
 TEST_F(NetioReceiver, WakeupRemovesEveryEntryPortAndReceivesEndAtOnce) {
   make();
   routed(udp, "builtin.udpv4");
@@ -256,9 +280,10 @@ TEST_F(NetioReceiver, StatisticsCountTheBytesAndMarkEachReceiveThatEnds) {
   EXPECT_LT(exited.sec, stat->timeReceiveEntered.sec);
   EXPECT_EQ(exited.sec, stat->timeReceiveExited.sec);
   EXPECT_EQ(11, REDASequenceNumber_toInt64(stat->received));
-  // An unblocked receive (result -1) ends the call: exited is marked.
+  // A receive that the plug-in unblocked (its result -1) ends the call: exited is marked, and
+  // while the receiver runs it received nothing.
   udp.emptyResult = -1;
-  ASSERT_EQ(-1, receive(&m, &r));
+  ASSERT_EQ(0, receive(&m, &r));
   EXPECT_LT(exited.sec, stat->timeReceiveExited.sec);
   EXPECT_EQ(11, REDASequenceNumber_toInt64(stat->received));
 }

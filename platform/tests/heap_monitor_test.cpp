@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/tests/log_capture.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ struct Block {
 class HeapMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvane_heapmon_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
+    dir_ = korvane::test::makeTemporaryDirectory("korvane_heapmon_");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(0, QEXOsapiHeap_g_outstandingAllocations.load()) << "a test before this one leaked";
   }
   void TearDown() override {

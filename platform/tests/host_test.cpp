@@ -20,6 +20,7 @@
 #include "testsupport/child_process.h"
 
 #include "testsupport/hex.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -273,7 +274,10 @@ TEST_F(HostTest, GuidPrefixesDifferAcrossCallsAndProcesses) {
   for (int i = 0; i < 100; ++i) {
     seen.push_back(prefixHex());
   }
-  char path[] = "/tmp/korvane_guid_XXXXXX";
+  std::string pattern = korvane::test::temporaryDirectory() + "/korvane_guid_XXXXXX";
+  std::vector<char> storage(pattern.begin(), pattern.end());
+  storage.push_back('\0');
+  char *path = storage.data();
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);

@@ -21,6 +21,7 @@ extern "C" const char *__lsan_default_suppressions() {
 extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 #include "platform/tests/log_capture.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -129,11 +130,11 @@ class OdbcDriverManagerTest : public OdbcDriverTest {
  protected:
   void SetUp() override {
     OdbcDriverTest::SetUp();
-    char tmpl[] = "/tmp/korvane_odbc_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
-    const char *driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-    ASSERT_EQ(0, access(driver, R_OK)) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
+    dir_ = korvane::test::makeTemporaryDirectory("korvane_odbc_");
+    ASSERT_FALSE(dir_.empty());
+    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
+    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
+    const char *driver = driverPath.c_str();
     // Held for the leak report only; the loader under test opens and closes its own reference.
     ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
     ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));

@@ -467,6 +467,66 @@ TEST_F(SharedMemoryTest, BadKindsAndMismatchedKindsAreRefused) {
   EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_give(&sem, &status, QEX_OSAPI_SHARED_MEMORY_SEMAPHORE));
 }
 
+// Makes the named object, sized as its kind needs, and gives it to another user.
+void makeObjectOfAnotherUser(const char *name, off_t size) {
+  int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0) << name;
+  EXPECT_EQ(0, ftruncate(fd, size));
+  EXPECT_EQ(0, fchown(fd, 65534, 65534)) << name;
+  close(fd);
+}
+
+// Objects that another user made are refused by every opening call, though this process could
+// open them (as root it passes every mode check).
+TEST_F(SharedMemoryTest, ObjectsOfAnotherUserAreRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "giving an object to another user needs root";
+  }
+  char name[QEXOsapiSharedMemory_NAME_SIZE];
+  int32_t status = 0;
+  const std::string refused = "shared object of another user";
+  {
+    SCOPED_TRACE("segment");
+    int32_t key = keyOf(15);
+    QEXOsapiSharedMemory_segmentName(name, sizeof name, key);
+    makeObjectOfAnotherUser(name, 4096);
+    QEXOsapiSharedMemorySegment segment;
+    log_.clear();
+    EXPECT_EQ(0, QEXOsapiSharedMemorySegment_attach(&segment, &status, key));
+    EXPECT_EQ(OS_ERROR, status);
+    EXPECT_TRUE(log_.contains(refused)) << log_.text();
+    // The ownership object is this user's here, the segment is not.
+    log_.clear();
+    EXPECT_EQ(0, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, 64, 1));
+    EXPECT_EQ(OS_ERROR, status);
+    EXPECT_TRUE(log_.contains(refused)) << log_.text();
+    // The ownership object is the other user's too.
+    removeKey(key);
+    QEXOsapiSharedMemory_segmentIdName(name, sizeof name, key);
+    makeObjectOfAnotherUser(name, 0);
+    log_.clear();
+    EXPECT_EQ(0, QEXOsapiSharedMemorySegment_createOrAttach(&segment, &status, key, 64, 1));
+    EXPECT_EQ(OS_ERROR, status);
+    EXPECT_TRUE(log_.contains(refused)) << log_.text();
+    EXPECT_FALSE(exists(segmentPath(key))) << "no segment is made beside a foreign ownership object";
+  }
+  for (int32_t kind : {QEX_OSAPI_SHARED_MEMORY_SEMAPHORE, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE,
+                       QEX_OSAPI_SHARED_MEMORY_MUTEX}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    int32_t key = keyOf(15);
+    QEXOsapiSharedMemory_semMutexName(name, sizeof name, kind, key);
+    makeObjectOfAnotherUser(name, 4096);
+    QEXOsapiSharedMemorySemMutex semMutex;
+    log_.clear();
+    EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_attach(&semMutex, &status, key, kind));
+    EXPECT_EQ(OS_ERROR, status);
+    EXPECT_TRUE(log_.contains(refused)) << log_.text();
+    log_.clear();
+    EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_createOrAttach(&semMutex, &status, key, kind));
+    EXPECT_TRUE(log_.contains(refused)) << log_.text();
+  }
+}
+
 TEST_F(SharedMemoryTest, CountingSemaphoreCountsAcrossProcesses) {
   int32_t key = keyOf(15);
   constexpr int32_t kind = QEX_OSAPI_SHARED_MEMORY_SEMAPHORE;
@@ -510,7 +570,9 @@ TEST_F(SharedMemoryTest, AGiveIsNotLostToAWaiterThatWasKilled) {
   int32_t status = 0;
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
   pid_t dead = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
+  ASSERT_GT(dead, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(running(dead)) << "the first taker waits";
   korvane::test::killChild(dead);
   pid_t alive = spawnChild("sem_take", {keyArg(key), std::to_string(kind)});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

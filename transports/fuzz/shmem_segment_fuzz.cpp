@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/worker.h"
-#include "transports/shmem.h"
+#include "transports/shmem_internal.h"
 
 namespace {
 

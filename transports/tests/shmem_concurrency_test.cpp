@@ -2,6 +2,7 @@
 // die and come back; writers that die or stall inside an entry; full queues; many writers.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,19 @@ KORVANE_CHILD_MODE(shmemFlood) {
   int count = std::atoi(argv[2]), taken = 0;
   for (int i = 0; i < count; ++i) taken += tx.send("f" + std::to_string(i));
   return taken;
+}
+
+// Sends messages of argv[2] bytes to argv[1] without pause until it is killed: each copy into the
+// queue takes long enough for the parent to stop the process inside it.
+KORVANE_CHILD_MODE(shmemHeavyWriter) {
+  ZOVA_Transport_Shmem_Property p = childProperty(argv);
+  p.parent.message_size_max = std::atoi(argv[2]);
+  p.receive_buffer_size = 3 * p.parent.message_size_max + 4096;
+  ShmemPlugin plugin(p);
+  if (plugin.p == nullptr) return 2;
+  ShmemSender tx(plugin.p, argPort(argv[1]));
+  const std::string big(static_cast<size_t>(p.parent.message_size_max), 'h');
+  for (;;) tx.send(big);
 }
 
 // Maps the segment of argv[1] and flips its queue offset between the sound one and one that lies
@@ -361,6 +375,153 @@ TEST(ShmemThreads, ALivingWriterStallingInsideAnEntryIsSkippedOnlyAfterTheAllowe
     }
     EXPECT_EQ(c.clockWorks ? "behind-0" : "", received.get()) << c.name;
   }
+}
+
+// A receiver whose writers may take 200 ms on the test's clock, with one writer of this process,
+// on a queue of two slots so that a skipped writer's slot comes round again at once.
+ZOVA_Transport_Shmem_Property stallProperty(int32_t messageSizeMax) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  if (messageSizeMax > 0) {
+    p.parent.message_size_max = messageSizeMax;
+    p.receive_buffer_size = 3 * messageSizeMax + 4096;
+  }
+  p.maxAllowedWriterDurationMillisec = 200;
+  p.received_message_count_max = 1;
+  return p;
+}
+struct StalledWriterPort {
+  ZOVA_Transport_Shmem_Property p;
+  ShmemPorts ports;
+  ManualClock clock;
+  ShmemPlugin plugin;
+  ShmemReceiver rx;
+  ShmemSender tx;
+  StalledWriterPort(uint32_t port, int32_t messageSizeMax = 0)
+      : p(stallProperty(messageSizeMax)), ports(p, {port}), plugin(p, &clock.clock), rx(plugin.p, port),
+        tx(plugin.p, port) {}
+  // Wakes the receive in progress without messages, the time passing on the test's clock, until it
+  // has skipped the entry of the writer.
+  bool wakeUntilSkipped(TransportLogCapture &log, int32_t writer) {
+    const std::string skipped = "left unfinished by writer process " + std::to_string(writer);
+    auto until = std::chrono::steady_clock::now() + 20s;
+    for (int k = 0; !log.contains(skipped) && std::chrono::steady_clock::now() < until; ++k) {
+      if (k >= 5) clock.milliseconds += 201;  // past the allowed time from any snapshot on
+      QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr,
+                                        QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
+      std::this_thread::sleep_for(5ms);
+    }
+    return log.contains(skipped);
+  }
+};
+
+// A writer held inside its entry past the allowed time is skipped while it still lives; when it
+// goes on, the slot may hold another writer's entry: its completion is refused and that entry stays
+// the other writer's.
+TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompletingAnotherWritersEntry) {
+  StalledWriterPort port(265);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
+  // The held writer: a living process other than this one (the parent of the test program).
+  const auto heldWriter = static_cast<int32_t>(getppid());
+  int32_t held = -1;
+  char *heldWhere = nullptr;
+  ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 12, heldWriter, &held, &heldWhere));
+  TransportLogCapture log;
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  ASSERT_TRUE(port.wakeUntilSkipped(log, heldWriter)) << log.text();
+  EXPECT_EQ(1, tx.send("behind"));
+  EXPECT_EQ("behind", received.get());
+
+  // The held slot is this process's writer's now.
+  int32_t other = -1;
+  char *otherWhere = nullptr;
+  ASSERT_TRUE(reserveUnfinishedEntry(tx.resource(), 5, static_cast<int32_t>(getpid()), &other, &otherWhere));
+  ASSERT_EQ(held, other);
+  std::memcpy(heldWhere, "held-message", 12);
+  EXPECT_EQ(0, REDAConcurrentQueue_finishWriteOfOwnerEA(&tx.resource()->_queue, held, 12, heldWriter));
+  std::memcpy(otherWhere, "other", 5);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(&tx.resource()->_queue, other, 5, static_cast<int32_t>(getpid())));
+  EXPECT_EQ("other", rx.receive());
+}
+
+// The same with a real send: a writer process stopped inside its copy, past the allowed time, is
+// skipped; when it goes on, its completion of the slot that by then holds another writer's entry
+// is refused (it drops its message), and that entry arrives as its own writer completes it.
+TEST(ShmemProcesses, AWriterStoppedInsideItsSendPastTheAllowedTimeDropsItsMessage) {
+  constexpr int32_t kBig = 4 << 20;  // a copy of some milliseconds
+  StalledWriterPort port(267, kBig);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
+  ASSERT_EQ(1, tx.resource()->_attached);
+  REDAConcurrentQueue *readerQueue = &rx.resource()->_queue;
+  REDAConcurrentQueue *writerQueue = &tx.resource()->_queue;
+  pid_t child = spawnChild("shmemHeavyWriter", {deltaArg(), "267", std::to_string(kBig)});
+  ASSERT_GT(child, 0);
+
+  // Stops the writer once it is inside an entry, past its reservation; drains what it completed.
+  bool caught = false;
+  auto until = std::chrono::steady_clock::now() + 30s;
+  while (!caught && std::chrono::steady_clock::now() < until) {
+    REDAConcurrentQueueInfo info{};
+    ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(readerQueue, &info));
+    if (info.readReady) {
+      int32_t handle = -1;
+      char *data = nullptr;
+      if (REDAConcurrentQueue_startReadEA(readerQueue, &handle, &data, 0) > 0) {
+        REDAConcurrentQueue_finishReadEA(readerQueue, handle);
+      }
+      continue;
+    }
+    auto inside = [&] {
+      REDAConcurrentQueueInfo now{};
+      return REDAConcurrentQueue_getInfoEA(readerQueue, &now) == 1 && now.readBeingWritten && now.readOwner == child &&
+             std::atomic_ref<uint32_t>(readerQueue->_state->writerStep).load() == 0;
+    };
+    if (!inside()) continue;
+    ASSERT_EQ(0, kill(child, SIGSTOP));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+    caught = inside();
+    if (!caught) kill(child, SIGCONT);
+  }
+  ASSERT_TRUE(caught) << "the writer was never stopped inside an entry";
+
+  TransportLogCapture log;
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  ASSERT_TRUE(port.wakeUntilSkipped(log, child)) << log.text().substr(0, 2000);
+  // This process writes around the ring (the stopped writer still holds the port mutex perhaps, so
+  // these entries are reserved without it: nobody else reserves now) and reserves the stopped
+  // writer's slot.
+  auto reserve = [&](int32_t size, int32_t *handle) {
+    char *where = nullptr;
+    EXPECT_EQ(1, REDAConcurrentQueue_startWriteEA(writerQueue, handle, &where, size, static_cast<int32_t>(getpid())));
+    return where;
+  };
+  int32_t fill = -1;
+  std::memcpy(reserve(4, &fill), "fill", 4);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(writerQueue, fill, 4, static_cast<int32_t>(getpid())));
+  QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
+  ASSERT_EQ(std::future_status::ready, received.wait_for(20s));
+  EXPECT_EQ("fill", received.get());
+  int32_t other = -1;
+  char *otherWhere = reserve(5, &other);
+
+  // The stopped writer goes on: it finishes its copy and tries to complete its entry.
+  ASSERT_EQ(0, kill(child, SIGCONT));
+  std::this_thread::sleep_for(300ms);
+  killChild(child);
+  REDAConcurrentQueueInfo info{};
+  ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(readerQueue, &info));
+  EXPECT_TRUE(info.readBeingWritten) << "this process's entry is still being written";
+  EXPECT_EQ(getpid(), info.readOwner);
+  EXPECT_EQ(5, info.readSize);
+  std::memcpy(otherWhere, "other", 5);
+  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(writerQueue, other, 5, static_cast<int32_t>(getpid())));
+  EXPECT_EQ("other", rx.receive());
 }
 
 TEST(ShmemThreads, UnblockReturnsABlockedReceiveWithAnEmptyMessage) {

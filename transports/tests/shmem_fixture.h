@@ -133,12 +133,16 @@ struct ShmemSender {
 
 // Reserves an entry in the queue of an attached send resource and leaves it unfinished, as a writer
 // that stops between reserving and completing does.
-inline bool reserveUnfinishedEntry(ZOVA_Transport_Shmem_SendResource *sr, int32_t size, int32_t writerId) {
+// The entry's slot and place go to handle_out and where_out when given.
+inline bool reserveUnfinishedEntry(ZOVA_Transport_Shmem_SendResource *sr, int32_t size, int32_t writerId,
+                                   int32_t *handle_out = nullptr, char **where_out = nullptr) {
   if (!sr->_attached) return false;
   if (!QEXOsapiSharedMemorySemMutex_take(&sr->_portMutex, nullptr, QEX_OSAPI_SHARED_MEMORY_MUTEX)) return false;
   int32_t handle = -1;
   char *where = nullptr;
   int ok = REDAConcurrentQueue_startWriteEA(&sr->_queue, &handle, &where, size, writerId);
+  if (handle_out != nullptr) *handle_out = handle;
+  if (where_out != nullptr) *where_out = where;
   QEXOsapiSharedMemorySemMutex_give(&sr->_portMutex, nullptr, QEX_OSAPI_SHARED_MEMORY_MUTEX);
   return ok != 0;
 }

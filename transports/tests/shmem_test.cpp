@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/tests/fake_interfaces.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/shmem_fixture.h"
 #include "transports/transport_log.h"
@@ -602,6 +603,42 @@ TEST(ShmemSniffer, CopiesEverySentMessageToALoopbackDestination) {
   ZOVA_TransportLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR | ZOVA_TRANSPORT_SHMEM_SNIFFER_LEVEL_BIT);
   ASSERT_EQ(1, tx.send("copied message 2"));
   EXPECT_EQ("copied message 2", copies.next()) << "the copy follows the logging from send to send";
+}
+
+// Whatever interfaces the host has, the multicast copy leaves only through loopback, with a TTL
+// of 0: on a host with a multicast network interface too (made up, so this runs everywhere and
+// sends nothing).
+TEST(ShmemSniffer, MulticastCopiesUseOnlyLoopbackWithTtlZeroBesideANetworkInterface) {
+  FakeInterfaces fake;
+  fake.add("lo", 1, IFF_UP | IFF_LOOPBACK | IFF_RUNNING, {"127.0.0.1"}, ARPHRD_LOOPBACK);
+  fake.add("eth7", 2, IFF_UP | IFF_BROADCAST | IFF_MULTICAST | IFF_RUNNING, {"192.0.2.7"});
+  SnifferLogging on;
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  p.snifferAddress = address("239.255.1.2");
+  ShmemPlugin plugin(p);
+  ASSERT_NE(nullptr, plugin.p);
+  ASSERT_NE(nullptr, plugin.shmem()->_snifferTransport);
+  auto *udp = reinterpret_cast<ZOVA_Transport_UDP *>(plugin.shmem()->_snifferTransport);
+  EXPECT_EQ(0, udp->_property.multicast_ttl);
+  ASSERT_EQ(1, udp->_interfaceCount) << "the network interface is left out";
+  EXPECT_NE(0u, udp->_interfaceArray[0].flags & ZOVA_TRANSPORT_IP_FLAG_LOOPBACK);
+  ASSERT_NE(nullptr, plugin.shmem()->_snifferSendResource);
+  // The copy is sent at priority 0, through the transport's sockets of its interfaces.
+  int sockets = 0;
+  for (int i = 0; udp->_multisocket != nullptr && i < udp->_multisocketCapacity; ++i) {
+    const int s = udp->_multisocket[i];
+    if (s == -1) continue;
+    ++sockets;
+    in_addr via{};
+    socklen_t l = sizeof via;
+    ASSERT_EQ(0, getsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &via, &l));
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), via.s_addr);
+    unsigned char ttl = 9;
+    l = sizeof ttl;
+    ASSERT_EQ(0, getsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, &l));
+    EXPECT_EQ(0, ttl);
+  }
+  EXPECT_EQ(1, sockets) << "one multicast socket, on loopback";
 }
 
 TEST(ShmemSniffer, MulticastCopiesStayOnLoopback) {

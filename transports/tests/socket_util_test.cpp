@@ -1,6 +1,7 @@
 #include "transports/socket_util.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "testsupport/test_env.h"
 #include "transports/tests/transport_log_capture.h"
@@ -117,6 +119,31 @@ TEST(SocketUtil, PlainDatagramRoundTrip) {
   EXPECT_FALSE(ZOVA_Transport_SocketUtil_receive_message(receiver, &in, &source));
   EXPECT_EQ(-1, in.length);
   EXPECT_TRUE(log.contains("error receiving socket message"));
+}
+
+// A failing system call is logged under its POSIX name, once.
+TEST(SocketUtil, FailedSendAndReceiveNameThePosixCall) {
+  int s = ZOVA_Transport_SocketUtil_create(0x7F000001u, 0, -1, -1);
+  ASSERT_GE(s, 0);
+  sockaddr_in destination{};
+  socklen_t length = sizeof destination;
+  ASSERT_EQ(0, getsockname(s, reinterpret_cast<sockaddr *>(&destination), &length));
+  std::vector<char> tooLong(70000, 'x');  // more than a UDP datagram holds
+  ZOVA_Transport_Buffer out{static_cast<int32_t>(tooLong.size()), tooLong.data()};
+  TransportLogCapture log;
+  EXPECT_FALSE(ZOVA_Transport_SocketUtil_send_message(s, &out, &destination));
+  EXPECT_EQ(1, log.count("OS sendto() failure")) << log.text();
+  char buffer[100];
+  ZOVA_Transport_Buffer in{static_cast<int32_t>(sizeof buffer), buffer};
+  sockaddr_in source{};
+  int notASocket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(notASocket, 0);
+  EXPECT_FALSE(ZOVA_Transport_SocketUtil_receive_message(notASocket, &in, &source));
+  EXPECT_EQ(1, log.count("OS recvmsg() failure")) << log.text();
+  EXPECT_FALSE(log.contains("WSA")) << log.text();
+  EXPECT_FALSE(log.contains("recvfrom")) << log.text();
+  close(notASocket);
+  close(s);
 }
 
 TEST(SocketUtil, BindsIpv6Loopback) {

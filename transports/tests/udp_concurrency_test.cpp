@@ -24,12 +24,9 @@ struct Receiver {
   ZOVA_Transport_Message message{};
 };
 
-// An unblock whose datagram is lost: only the request and the wake-up descriptor remain.
+// An unblock whose datagram is lost: only the request remains.
 void requestUnblockWithoutTheDatagram(RecvResource &in) {
-  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
-  r->_unblockRequested.store(1);
-  uint64_t one = 1;
-  EXPECT_EQ(8, write(r->_wakeup, &one, sizeof one));
+  static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_unblockRequested.store(1);
 }
 
 TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
@@ -57,7 +54,8 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   while (done.load() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ASSERT_EQ(1, done.load());
   EXPECT_EQ(-1, results[0].load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Longer than a few receive slices.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS));
   EXPECT_EQ(1, done.load()) << "the next receive blocks again (the unblock datagram is not a second wake)";
   RawSender raw;
   std::string data(20, 'd');
@@ -78,7 +76,19 @@ TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   requestUnblockWithoutTheDatagram(in);
+  // The receive comes back at the end of its slice; a datagram frees one that never would.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.load() == 99 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bool woken = result.load() != 99;
+  if (!woken) {
+    RawSender raw;
+    std::string data(20, 'd');
+    raw.send(in.port, data.data(), data.size());
+  }
   t.join();
+  EXPECT_TRUE(woken) << "the receive never looked at the request";
   EXPECT_EQ(-1, result.load());
 }
 
@@ -129,68 +139,6 @@ TEST(UdpConcurrency, UnblockStopsAReceiveThatNeverRunsDry) {
   EXPECT_EQ(-1, result.load());
 }
 
-// Interface sources that alternate between the loopback alone and loopback plus a multicast
-// interface 198.51.100.77 that replaces it, so that each update replaces the interface and socket arrays
-// and closes and reopens the loopback's multicast sockets. 198.51.100.77 is a documentation address
-// that no host here has: its multicast sockets fail and stay -1, and TTL 0 keeps every multicast
-// datagram on this host all the same.
-std::atomic<bool> g_withSecond{false};
-struct FakeList {
-  ifaddrs entries[2];
-  sockaddr_in addresses[2];
-  char names[2][8];
-};
-
-int fakeGet(ifaddrs **list) {
-  auto *f = new FakeList{};
-  int n = g_withSecond.load() ? 2 : 1;
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(f->names[i], sizeof f->names[i], i == 0 ? "lo" : "dummy0");
-    f->addresses[i].sin_family = AF_INET;
-    f->addresses[i].sin_addr.s_addr = htonl(i == 0 ? INADDR_LOOPBACK : 0xC633644Du);
-    f->entries[i].ifa_name = f->names[i];
-    f->entries[i].ifa_flags = IFF_UP | IFF_RUNNING | (i == 0 ? IFF_LOOPBACK : IFF_MULTICAST);
-    f->entries[i].ifa_addr = reinterpret_cast<sockaddr *>(&f->addresses[i]);
-    f->entries[i].ifa_next = i + 1 < n ? &f->entries[i + 1] : nullptr;
-  }
-  *list = &f->entries[0];
-  return 0;
-}
-
-void fakeFree(ifaddrs *list) { delete reinterpret_cast<FakeList *>(list); }
-
-// The tracker's event about the second interface (ADDED; tests change the kind).
-struct SecondInterfaceEvent {
-  sockaddr_in address{AF_INET, 0, {htonl(0xC633644Du)}, {}};
-  QEXOsapiSocket_InterfaceDescription description{nullptr, 0, reinterpret_cast<sockaddr *>(&address), 0};
-  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
-  SecondInterfaceEvent() = default;
-  SecondInterfaceEvent(const SecondInterfaceEvent &) = delete;
-  SecondInterfaceEvent &operator=(const SecondInterfaceEvent &) = delete;
-};
-
-// The fake interfaces for a test's life, loopback alone to begin with, and the property of a
-// transport over them: no tracker (the tests call the tracker's callback), no pings, and TTL 0.
-struct FakeInterfaceSource {
-  FakeInterfaceSource() {
-    g_withSecond.store(false);
-    QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
-  }
-  ~FakeInterfaceSource() {
-    QEXOsapiInterfaces_setSource(nullptr, nullptr);
-    g_withSecond.store(false);
-  }
-  FakeInterfaceSource(const FakeInterfaceSource &) = delete;
-  FakeInterfaceSource &operator=(const FakeInterfaceSource &) = delete;
-  static ZOVA_Transport_UDP_Property property() {
-    ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
-    p.disable_interface_tracking = 1;
-    p.send_ping = 0;
-    p.multicast_ttl = 0;
-    return p;
-  }
-};
-
 TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
   FakeInterfaceSource source;
   {
@@ -223,7 +171,7 @@ TEST(UdpConcurrency, SendsRaceInterfaceUpdatesThatReplaceTheSocketArrays) {
     QEXOsapiInterfaceTrackerEvent &event = added.event;
     int counts[2] = {0, 0};
     for (int i = 0; i < 200; ++i) {
-      g_withSecond.store(i % 2 == 0);
+      g_fakeWithSecond.store(i % 2 == 0);
       ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
       counts[i % 2] = a.udp()->_interfaceCount;
     }
@@ -264,7 +212,7 @@ TEST(UdpConcurrency, InterfaceUpdatesAreNotStarvedByBusySenders) {
   std::thread updater([&] {
     SecondInterfaceEvent added;
     for (int i = 0; i < 20 && !stop.load(); ++i) {
-      g_withSecond.store(i % 2 == 0);
+      g_fakeWithSecond.store(i % 2 == 0);
       ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &added.event);
       updates.fetch_add(1);
     }
@@ -304,7 +252,7 @@ TEST(UdpConcurrency, MulticastReceiveResourcesComeAndGoDuringInterfaceUpdates) {
     });
     SecondInterfaceEvent added;
     for (int i = 0; i < 200 || made.load() < 50; ++i) {
-      g_withSecond.store(i % 2 == 0);
+      g_fakeWithSecond.store(i % 2 == 0);
       ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &added.event);
       if (i > 100000) break;
     }
@@ -334,7 +282,7 @@ TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
     ASSERT_TRUE(a.p->register_listener_cEA(a.p, &listener));
     SecondInterfaceEvent added;
     QEXOsapiInterfaceTrackerEvent &event = added.event;
-    g_withSecond.store(true);
+    g_fakeWithSecond.store(true);
     ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
     EXPECT_EQ(1, seen.calls);
     EXPECT_EQ(1, seen.status);
@@ -342,11 +290,56 @@ TEST(UdpConcurrency, InterfaceChangesReachTheListener) {
     ASSERT_EQ(1, a.udp()->_interfaceCount) << "the non-loopback multicast interface replaces loopback";
     EXPECT_EQ(0xC633644Du, ZOVA_Transport_Address_getIpv4(&a.udp()->_interfaceArray[0].address));
     event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED;
-    g_withSecond.store(false);
+    g_fakeWithSecond.store(false);
     ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
     EXPECT_EQ(2, seen.calls);
     EXPECT_EQ(0, seen.status);
   }
+}
+
+// An interface filter that keeps 127.0.0.1 and hands the plug-in it first sees to a thread that
+// plays the tracker: interface changes come in as soon as the creation lets go of the mutex.
+struct PublishingLoopbackFilter {
+  ZOVA_Transport_UDP_InterfaceFilter parent{&isAllowed};
+  std::atomic<ZOVA_Transport_Plugin *> plugin{nullptr};
+  static int isAllowed(ZOVA_Transport_UDP_InterfaceFilter *filter, ZOVA_Transport_Plugin *plugin, int *multicast_out,
+                       const ZOVA_Transport_IP_Interface_t *interface, const char *) {
+    reinterpret_cast<PublishingLoopbackFilter *>(filter)->plugin.store(plugin);
+    bool keep = ZOVA_Transport_Address_getIpv4(&interface->address) == 0x7F000001u;
+    *multicast_out = keep ? 1 : 0;
+    return keep ? 1 : 0;
+  }
+};
+
+// The tracker calls back from its own thread once it runs, which is before the creation returns:
+// what the creation sets up or reads after the interfaces must not race those calls (the thread
+// sanitizer reports it if it does).
+TEST(UdpConcurrency, InterfaceChangesDuringTheCreationDoNotRaceIt) {
+  PublishingLoopbackFilter filter;
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::thread tracker([&] {
+    ZOVA_Transport_Plugin *p;
+    while ((p = filter.plugin.load()) == nullptr && !stop.load()) std::this_thread::yield();
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
+    while (p != nullptr && !stop.load()) {
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(p, nullptr, &event);
+      calls.fetch_add(1);
+    }
+  });
+  ZOVA_Transport_UDP_Property p = loopbackProperty();
+  p.disable_interface_tracking = 0;
+  p.send_ping = 0;
+  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (calls.load() < 20 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  stop.store(true);
+  tracker.join();
+  ASSERT_NE(nullptr, plugin);
+  EXPECT_GE(calls.load(), 20);
+  EXPECT_EQ(1, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+  plugin->delete_(plugin, nullptr);
 }
 
 TEST(UdpConcurrency, TrackedTransportStartsAndStops) {

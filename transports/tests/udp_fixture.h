@@ -3,17 +3,23 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "containers/worker.h"
+#include "platform/interface_tracker.h"
+#include "platform/interfaces.h"
 #include "transports/udp.h"
 
 namespace korvane::test {
@@ -109,6 +115,81 @@ struct RawSender {
     to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(static_cast<ssize_t>(length), sendto(s, bytes, length, 0, reinterpret_cast<sockaddr *>(&to), sizeof to));
+  }
+};
+
+// Interface sources that alternate between the loopback alone and loopback plus a multicast
+// interface 198.51.100.77 that replaces it, so that each update replaces the interface and socket
+// arrays and closes and reopens the loopback's multicast sockets. 198.51.100.77 is a documentation
+// address that no host here has: its multicast sockets fail and stay -1, and TTL 0 keeps every
+// multicast datagram on this host all the same. The loopback's flags are the test's to change.
+inline std::atomic<bool> g_fakeWithSecond{false};
+inline std::atomic<unsigned> g_fakeLoopbackFlags{IFF_UP | IFF_RUNNING | IFF_LOOPBACK};
+struct FakeList {
+  ifaddrs entries[2];
+  sockaddr_in addresses[2];
+  char names[2][8];
+};
+
+inline int fakeGet(ifaddrs **list) {
+  auto *f = new FakeList{};
+  int n = g_fakeWithSecond.load() ? 2 : 1;
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(f->names[i], sizeof f->names[i], i == 0 ? "lo" : "dummy0");
+    f->addresses[i].sin_family = AF_INET;
+    f->addresses[i].sin_addr.s_addr = htonl(i == 0 ? INADDR_LOOPBACK : 0xC633644Du);
+    f->entries[i].ifa_name = f->names[i];
+    f->entries[i].ifa_flags = i == 0 ? g_fakeLoopbackFlags.load() : IFF_UP | IFF_RUNNING | IFF_MULTICAST;
+    f->entries[i].ifa_addr = reinterpret_cast<sockaddr *>(&f->addresses[i]);
+    f->entries[i].ifa_next = i + 1 < n ? &f->entries[i + 1] : nullptr;
+  }
+  *list = &f->entries[0];
+  return 0;
+}
+
+inline void fakeFree(ifaddrs *list) { delete reinterpret_cast<FakeList *>(list); }
+
+// The tracker's event about the second interface (ADDED; tests change the kind).
+struct SecondInterfaceEvent {
+  sockaddr_in address{AF_INET, 0, {htonl(0xC633644Du)}, {}};
+  QEXOsapiSocket_InterfaceDescription description{nullptr, 0, reinterpret_cast<sockaddr *>(&address), 0};
+  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED, &description};
+  SecondInterfaceEvent() = default;
+  SecondInterfaceEvent(const SecondInterfaceEvent &) = delete;
+  SecondInterfaceEvent &operator=(const SecondInterfaceEvent &) = delete;
+};
+
+// The tracker's event about the loopback interface 127.0.0.1, of the kind given (tests change it).
+struct LoopbackInterfaceEvent {
+  sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+  char name[3] = "lo";
+  QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&address), 0};
+  QEXOsapiInterfaceTrackerEvent event;
+  explicit LoopbackInterfaceEvent(int32_t kind) : event{kind, &description} {}
+  LoopbackInterfaceEvent(const LoopbackInterfaceEvent &) = delete;
+  LoopbackInterfaceEvent &operator=(const LoopbackInterfaceEvent &) = delete;
+};
+
+// The fake interfaces for a test's life, loopback alone to begin with, and the property of a
+// transport over them: no tracker (the tests call the tracker's callback), no pings, and TTL 0.
+struct FakeInterfaceSource {
+  FakeInterfaceSource() {
+    g_fakeWithSecond.store(false);
+    g_fakeLoopbackFlags.store(IFF_UP | IFF_RUNNING | IFF_LOOPBACK);
+    QEXOsapiInterfaces_setSource(&fakeGet, &fakeFree);
+  }
+  ~FakeInterfaceSource() {
+    QEXOsapiInterfaces_setSource(nullptr, nullptr);
+    g_fakeWithSecond.store(false);
+  }
+  FakeInterfaceSource(const FakeInterfaceSource &) = delete;
+  FakeInterfaceSource &operator=(const FakeInterfaceSource &) = delete;
+  static ZOVA_Transport_UDP_Property property() {
+    ZOVA_Transport_UDP_Property p = ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT;
+    p.disable_interface_tracking = 1;
+    p.send_ping = 0;
+    p.multicast_ttl = 0;
+    return p;
   }
 };
 

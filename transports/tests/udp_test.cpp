@@ -1,11 +1,15 @@
 #include "transports/udp.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/interface_tracker.h"
 #include "platform/interfaces.h"
@@ -27,6 +31,23 @@ struct Receiver {
     return p->receive_rEA(p, &message, &buffer, &r.r, testWorker());
   }
 };
+
+// Receives until a message arrives; the wake-ups of joins and shares (-1) are skipped.
+std::string receiveMessage(ZOVA_Transport_Plugin *p, RecvResource &in) {
+  Receiver rx;
+  int result;
+  while ((result = rx.receive(p, in)) == -1) {
+  }
+  if (result != 1 || rx.message.buffer.length <= 0) return "";
+  return std::string(rx.message.buffer.pointer);
+}
+
+void sendText(ZOVA_Transport_Plugin *p, const ZOVA_Transport_Address &group, ZOVA_Transport_Port_t port, char *text) {
+  SendResource out(p, group, port);
+  ASSERT_NE(nullptr, out.r);
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(std::strlen(text) + 1), text};
+  ASSERT_TRUE(p->send(p, &out.r, &group, port, 0, &one, 1, testWorker()));
+}
 
 TEST(UdpTransport, CreationWithDefaultsAndClassIds) {
   ZOVA_Transport_UDP_Property v4 = loopbackProperty();
@@ -300,8 +321,9 @@ TEST(UdpTransport, LocalDestinationsGoToLoopbackOrNowhere) {
   ZOVA_Transport_UDP_Property p = loopbackProperty();
   Plugin a(p);
   ASSERT_NE(nullptr, a.p);
-  sockaddr_storage out;
-  ZOVA_Transport_UDP_makeSocketAddress(a.udp(), &out, 7400);
+  sockaddr_storage out{};
+  reinterpret_cast<sockaddr_in *>(&out)->sin_family = AF_INET;
+  reinterpret_cast<sockaddr_in *>(&out)->sin_port = htons(7400);
   ZOVA_Transport_Address other = address("127.5.6.7");
   ASSERT_TRUE(ZOVA_Transport_UDP_mapDestinationAddress(a.udp(), &out, &other));
   EXPECT_EQ(htonl(0x7F000001u), reinterpret_cast<sockaddr_in *>(&out)->sin_addr.s_addr);
@@ -423,13 +445,25 @@ struct SwitchedLoopbackFilter {
   }
 };
 
-TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
-  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+// A transport over the switched loopback interface, without pings, for tests that need multicast
+// on loopback (skipped elsewhere).
+class UdpSwitchedLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+    ZOVA_Transport_UDP_Property property = loopbackProperty();
+    property.send_ping = 0;
+    plugin = ZOVA_Transport_UDPv4_newI(&property, nullptr, &filter.parent, nullptr);
+    ASSERT_NE(nullptr, plugin);
+  }
+  void TearDown() override {
+    if (plugin != nullptr) plugin->delete_(plugin, nullptr);
+  }
   SwitchedLoopbackFilter filter;
-  ZOVA_Transport_UDP_Property p = loopbackProperty();
-  p.send_ping = 0;
-  ZOVA_Transport_Plugin *plugin = ZOVA_Transport_UDPv4_newI(&p, nullptr, &filter.parent, nullptr);
-  ASSERT_NE(nullptr, plugin);
+  ZOVA_Transport_Plugin *plugin = nullptr;
+};
+
+TEST_F(UdpSwitchedLoopback, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
   {
     auto *udp = reinterpret_cast<ZOVA_Transport_UDP *>(plugin);
     ASSERT_EQ(1, udp->_interfaceCount);
@@ -447,12 +481,8 @@ TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
     ASSERT_NE(nullptr, in.r);
     SendResource out(plugin, group, in.port);
     ASSERT_NE(nullptr, out.r);
-    sockaddr_in lo{};
-    lo.sin_family = AF_INET;
-    lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    char name[] = "lo";
-    QEXOsapiSocket_InterfaceDescription description{name, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-    QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED, &description};
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
     char text[] = "to the group, before and after";
     ZOVA_Transport_Buffer one{static_cast<int32_t>(sizeof text), text};
     Receiver rx;
@@ -486,7 +516,139 @@ TEST(UdpTransport, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) {
     ASSERT_EQ(1, rx.receive(plugin, in));
     EXPECT_STREQ(text, rx.message.buffer.pointer);
   }
-  plugin->delete_(plugin, nullptr);
+}
+
+// True when the socket is a member of the IPv4 group on 127.0.0.1: a second join is refused as
+// "in use". A join that succeeds is undone again.
+bool memberOnLoopback(int socket, const ZOVA_Transport_Address &group) {
+  ip_mreq request{};
+  std::memcpy(&request.imr_multiaddr.s_addr, group.network_ordered_value + 12, 4);
+  request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+  if (setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0) {
+    setsockopt(socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &request, sizeof request);
+    return false;
+  }
+  return errno == EADDRINUSE;
+}
+
+// A multicast interface whose flags change while its address stays is still the transport's
+// multicast interface: it keeps a multicast send socket and its receive resources stay in the group.
+TEST(UdpTransport, FlagChangeOfAnInterfaceKeepsItsMulticastSocketsAndGroups) {
+  FakeInterfaceSource source;
+  {
+    Plugin a(FakeInterfaceSource::property());
+    ASSERT_NE(nullptr, a.p);
+    ASSERT_EQ(1, a.udp()->_interfaceCount);
+    ZOVA_Transport_Address group = address("239.255.0.11");
+    RecvResource in(a.p, 0, &group);
+    ASSERT_NE(nullptr, in.r);
+    int socket = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket;
+    ASSERT_TRUE(memberOnLoopback(socket, group));
+    LoopbackInterfaceEvent changedLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+    QEXOsapiInterfaceTrackerEvent &changed = changedLoopback.event;
+    for (unsigned extra : {unsigned{IFF_BROADCAST}, unsigned{IFF_POINTOPOINT}, 0u}) {
+      SCOPED_TRACE(extra);
+      g_fakeLoopbackFlags.store(IFF_UP | IFF_RUNNING | IFF_LOOPBACK | extra);
+      ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &changed);
+      ASSERT_EQ(1, a.udp()->_interfaceCount);
+      ASSERT_NE(0u, a.udp()->_interfaceArray[0].flags & ZOVA_TRANSPORT_IP_FLAG_MULTICAST);
+      ASSERT_NE(nullptr, a.udp()->_multisocket);
+      EXPECT_NE(-1, a.udp()->_multisocket[0]) << "a multicast send socket on the interface";
+      EXPECT_TRUE(memberOnLoopback(socket, group)) << "the group is still joined";
+    }
+    if (loopbackMulticastAvailable()) {
+      char text[] = "to the group after the flag changes";
+      sendText(a.p, group, in.port, text);
+      EXPECT_EQ(text, receiveMessage(a.p, in));
+    }
+  }
+}
+
+// A transport on the loopback interface, for tests that need multicast there (skipped elsewhere).
+class UdpLoopbackMulticast : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+    ASSERT_NE(nullptr, a.p);
+  }
+  Plugin a{loopbackProperty()};
+};
+
+// Joining a group that a socket is in already is no failure: a share of the resource's own group
+// and a second share of another group count as already added, and the groups still deliver.
+TEST_F(UdpLoopbackMulticast, RepeatedShareOfAGroupCountsAsAlreadyAdded) {
+  ZOVA_Transport_Address g1 = address("239.255.0.21"), g2 = address("239.255.0.22");
+  RecvResource in(a.p, 0, &g1);
+  ASSERT_NE(nullptr, in.r);
+  TransportLogCapture log;
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g1, 0)) << log.text();
+  EXPECT_EQ(1, log.count("already been added")) << log.text();
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
+  EXPECT_EQ(1, log.count("already been added"));
+  EXPECT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0)) << log.text();
+  EXPECT_EQ(2, log.count("already been added"));
+  char first[] = "to the first group, shared again";
+  sendText(a.p, g1, in.port, first);
+  EXPECT_EQ(first, receiveMessage(a.p, in));
+  char second[] = "to the second group, shared twice";
+  sendText(a.p, g2, in.port, second);
+  EXPECT_EQ(second, receiveMessage(a.p, in));
+}
+
+// An interface that comes back while a resource's socket is still in the group on it: the update's
+// join is refused as a repeated one and counts as already added, not as a failure.
+TEST_F(UdpSwitchedLoopback, RejoinDuringAnUpdateCountsAsAlreadyAdded) {
+  {
+    ZOVA_Transport_Address group = address("239.255.0.23");
+    RecvResource in(plugin, 0, &group);
+    ASSERT_NE(nullptr, in.r);
+    LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_REMOVED);
+    QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
+    filter.up = false;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    ASSERT_EQ(0, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+    // Still (or again) in the group when the interface comes back.
+    ip_mreq request{};
+    std::memcpy(&request.imr_multiaddr.s_addr, group.network_ordered_value + 12, 4);
+    request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, setsockopt(static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket, IPPROTO_IP,
+                            IP_ADD_MEMBERSHIP, &request, sizeof request));
+    TransportLogCapture log;
+    filter.up = true;
+    event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED;
+    ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
+    ASSERT_EQ(1, reinterpret_cast<ZOVA_Transport_UDP *>(plugin)->_interfaceCount);
+    EXPECT_TRUE(log.contains("already been added")) << log.text();
+    EXPECT_FALSE(log.contains("setsockopt(ADD_MEMBERSHIP)")) << log.text();
+    char text[] = "to the group joined twice over";
+    sendText(plugin, group, in.port, text);
+    EXPECT_EQ(text, receiveMessage(plugin, in));
+  }
+}
+
+// Receive sockets on one multicast port: every socket in a group gets each datagram sent to it, and
+// a socket gets only the groups it joined itself.
+TEST_F(UdpLoopbackMulticast, ReceiveSocketsOnOneMulticastPortGetTheirOwnGroups) {
+  ZOVA_Transport_Address g1 = address("239.255.0.24"), g2 = address("239.255.0.25");
+  RecvResource first(a.p, 0, &g1);
+  ASSERT_NE(nullptr, first.r);
+  RecvResource second(a.p, first.port, &g1);
+  ASSERT_NE(nullptr, second.r);
+  RecvResource other(a.p, first.port, &g2);
+  ASSERT_NE(nullptr, other.r);
+  EXPECT_EQ(first.port, second.port);
+  EXPECT_EQ(first.port, other.port);
+  char toFirst[] = "to the first group on the shared port";
+  sendText(a.p, g1, first.port, toFirst);
+  char toSecond[] = "to the second group on the shared port";
+  sendText(a.p, g2, first.port, toSecond);
+  char again[] = "to the first group once more, at last";
+  sendText(a.p, g1, first.port, again);
+  for (RecvResource *in : {&first, &second}) {
+    EXPECT_EQ(toFirst, receiveMessage(a.p, *in));
+    EXPECT_EQ(again, receiveMessage(a.p, *in)) << "the second group's datagram came in between";
+  }
+  EXPECT_EQ(toSecond, receiveMessage(a.p, other)) << "the first group's datagram came first";
 }
 
 TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
@@ -497,11 +659,8 @@ TEST(UdpTransport, MulticastDisabledMakesNoMulticastSocketsInUpdates) {
   ASSERT_NE(nullptr, a.p);
   EXPECT_TRUE(log.contains("no interface tracking enabled"));
   EXPECT_EQ(nullptr, a.udp()->_interfaceTracker);
-  sockaddr_in lo{};
-  lo.sin_family = AF_INET;
-  lo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QEXOsapiSocket_InterfaceDescription description{nullptr, 1, reinterpret_cast<sockaddr *>(&lo), 0};
-  QEXOsapiInterfaceTrackerEvent event{QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED, &description};
+  LoopbackInterfaceEvent eventLoopback(QEX_OSAPI_INTERFACE_TRACKER_EVENT_CHANGED);
+  QEXOsapiInterfaceTrackerEvent &event = eventLoopback.event;
   ZOVA_Transport_UDP_OnInterfaceChangeCallback(a.p, nullptr, &event);
   EXPECT_EQ(1, a.udp()->_interfaceCount);
   EXPECT_EQ(nullptr, a.udp()->_multisocket);
@@ -531,6 +690,42 @@ TEST(UdpTransport, Ipv6LoopbackUnicast) {
   TransportLogCapture log;
   EXPECT_FALSE(ZOVA_Transport_UDP_setTransportPriority(a.udp(), a.udp()->_unicastSocket, 5));
   EXPECT_TRUE(log.contains("socket priority disabled for IPv6"));
+}
+
+// Failing system calls of sends and receives are logged under their POSIX names.
+TEST(UdpTransport, FailedSendAndReceiveNameThePosixCall) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  TransportLogCapture log;
+  std::vector<char> tooLong(70000, 'x');  // more than a UDP datagram holds
+  ZOVA_Transport_Buffer one{static_cast<int32_t>(tooLong.size()), tooLong.data()};
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(in.port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int s = a.udp()->_unicastSocket;
+  EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, &one, 1, static_cast<int>(tooLong.size()),
+                                                         reinterpret_cast<sockaddr *>(&to), sizeof to));
+  EXPECT_TRUE(log.contains("OS sendto() failure")) << log.text();
+  // A gather list goes out through sendmsg.
+  ZOVA_Transport_Buffer two[2] = {{static_cast<int32_t>(tooLong.size() / 2), tooLong.data()},
+                                  {static_cast<int32_t>(tooLong.size() / 2), tooLong.data()}};
+  EXPECT_EQ(0, ZOVA_Transport_UDP_sendToMultipleSockets(a.udp(), &s, 1, two, 2, static_cast<int>(tooLong.size()),
+                                                         reinterpret_cast<sockaddr *>(&to), sizeof to));
+  EXPECT_TRUE(log.contains("OS sendmsg() failure")) << log.text();
+  // A receive whose descriptor is no socket fails in recvfrom.
+  auto *r = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  int socket = r->_socket;
+  r->_socket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(r->_socket, 0);
+  Receiver rx;
+  EXPECT_EQ(0, rx.receive(a.p, in));
+  close(r->_socket);
+  r->_socket = socket;
+  EXPECT_TRUE(log.contains("OS recvfrom() failure")) << log.text();
+  EXPECT_FALSE(log.contains("WSA")) << log.text();
 }
 
 TEST(UdpTransport, IntArrayCacheKeepsTheLargest) {

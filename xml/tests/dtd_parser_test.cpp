@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/test_env.h"
 #include "xml/tests/xml_test_support.h"
 
 using namespace xmltest;
@@ -138,7 +139,8 @@ TEST_F(DtdTest, LongStringsAndSplitDeclarationsAreFedInPieces) {
 }
 
 TEST_F(DtdTest, ReadsAFileTheCallerNames) {
-  const std::string path = "/tmp/korvane_xml_dtd_" + std::to_string(getpid()) + ".dtd";
+  const std::string path =
+      korvane::test::temporaryDirectory() + "/korvane_xml_dtd_" + std::to_string(getpid()) + ".dtd";
   {
     std::ofstream out(path);
     out << kModels;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/test_env.h"
 #include "xml/tests/xml_test_support.h"
 
 using namespace xmltest;
@@ -38,8 +39,7 @@ class ParserTest : public ParserFixture {
 };
 
 std::string tempPath(const std::string &name) {
-  const char *dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/korvane_xml_" + std::to_string(getpid()) + "_" + name;
+  return korvane::test::temporaryDirectory() + "/korvane_xml_" + std::to_string(getpid()) + "_" + name;
 }
 
 void writeFile(const std::string &path, const std::string &content) {
