@@ -399,6 +399,13 @@ struct COMMENDSrWriterLocatorRWArea {
   COMMENDMatchedLocatorStats stats;
 };
 
+// The transport plug-ins that reach one candidate locator of a reader.
+struct COMMENDTransportPluginList {
+  int32_t pluginCount;
+  void **plugins;       // a buffer of the writer's _pluginArrayPool
+  int32_t ownsPlugins;  // 0 once the array has moved into a writer-reader-locator record
+};
+
 // ---------------------------------------------------------------------------------------------
 // "srw writer reader locator table"
 

@@ -278,6 +278,47 @@ QEXNtpTime COMMENDSrWriterService_addTime(const QEXNtpTime &a, const QEXNtpTime 
 QEXNtpTime COMMENDSrWriterService_scaleTime(const QEXNtpTime &t, int32_t percent);
 
 // ---------------------------------------------------------------------------------------------
+// Designated encapsulation
+
+// Makes the record {writer, reader, multicast locator}; it takes the plug-in array of the list
+// over (the list no longer owns it). 0 also when the record existed (its old array is given back
+// and its area replaced).
+int COMMENDSrWriterService_assertReaderWriterMulticastLocator(const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                              COMMENDTransportPluginList *multicastPlugins,
+                                                              const QEXNetioLocator *multicastLocator,
+                                                              const REDAWeakReference *remoteWR,
+                                                              const REDAWeakReference *locatorWR,
+                                                              REDACursor *readerLocatorCursor, REDAExclusiveArea *ea);
+// Counts the reader on which remoteReaderCursor stands for the writer locator's designated
+// encapsulation, choosing or recomputing it; when nothing fits the listener hears of an
+// unreachable destination and the result is still 1.
+int COMMENDSrWriterService_calculateDesignatedEncapsulationMulticast(
+    uint16_t *designatedEncapsulation, int32_t *encapsulationIndex, const void *writerKey,
+    const COMMENDSrWriterRO *roWriter, const COMMENDSrWriterRW *rwWriter, const MIGRtpsGuid *guid,
+    const REDAWeakReference *multicastLocatorWR, const QEXNetioLocator *multicastLocator,
+    const COMMENDTransportPluginList *multicastPlugins, REDACursor *remoteReaderCursor, REDACursor *locatorCursor,
+    REDACursor *readerLocatorCursor, REDAWorker *worker);
+// The same for a unicast locator, making the reader's record first.
+int COMMENDSrWriterService_calculateDesignatedEncapsulationUnicast(
+    uint16_t *designatedEncapsulation, int32_t *encapsulationIndex, const void *writerKey,
+    const COMMENDSrWriterRO *roWriter, const COMMENDSrWriterRW *rwWriter, const MIGRtpsGuid *guid,
+    const REDAWeakReference *unicastLocatorWR, const QEXNetioLocator *unicastLocator,
+    COMMENDTransportPluginList *unicastPlugins, REDACursor *remoteReaderCursor, REDACursor *locatorCursor,
+    REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, REDAWorker *worker);
+int COMMENDSrWriterService_removeWriterReaderLocator(const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                     const REDAWeakReference *remoteReaderWR,
+                                                     const REDAWeakReference *locatorWR,
+                                                     REDACursor *readerLocatorCursor);
+// Serializes the sample in the locator's designated encapsulation when it is not yet; 0 when the
+// listener refuses.
+int COMMENDSrWriterService_getLocatorSerializedData(MIGGeneratorSample *sample, COMMENDSrWriterLocatorRW *rwLocator,
+                                                    const COMMENDSrWriterRO *roWriter,
+                                                    const COMMENDSrWriterRW *rwWriter, REDAWorker *worker);
+// Gives back the serialized forms of the encapsulations that are serialized on demand.
+void COMMENDSrWriterService_returnLocatorsSerializedData(MIGGeneratorSample *sample, const COMMENDSrWriterRO *roWriter,
+                                                         const COMMENDSrWriterRW *rwWriter, REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
 // Statistics
 
 int COMMENDSrWriterService_getLocalWriterStatistics(COMMENDWriterService *service,
