@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -68,13 +69,17 @@ class ScriptedWriter {
     return sn;
   }
 
-  // A HEARTBEAT over every sample written, asking for an answer.
+  // A HEARTBEAT from the lowest sample not yet acknowledged to the last written, asking for an
+  // answer (first = last + 1 once everything is acknowledged).
   bool heartbeat(REDAWorker *worker) {
-    const REDASequenceNumber first = {0, 1};
+    REDASequenceNumber first = REDASequenceNumber_fromInt64(std::max<int64_t>(acknowledgedBase(), 1));
     REDASequenceNumber last;
     {
       std::lock_guard<std::mutex> g(mutex_);
       last = REDASequenceNumber_fromInt64(lastSn_);
+    }
+    if (REDASequenceNumber_toInt64(first) > REDASequenceNumber_toInt64(last) + 1) {
+      first = REDASequenceNumber_fromInt64(REDASequenceNumber_toInt64(last) + 1);
     }
     if (!MIGGenerator_beginMessage(facade_->generator, -1, nullptr, &destination_, 1, 0, nullptr, worker)) return false;
     const int ok = MIGGenerator_addHeartbeat(facade_->generator, 0, &reader_, writer_.objectId, &first, &last, &first,
