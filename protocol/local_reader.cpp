@@ -189,12 +189,13 @@ int COMMENDFacade_updateEntryPorts(COMMENDFacade *me, REDAWeakReference *entrypo
   return 1;
 }
 
-int COMMENDFacade_sendAck(COMMENDFacade *me, int32_t *ackSize, const REDAWeakReference *destinations,
-                          int32_t destinationCount, int32_t transportPriority, uint8_t flags,
-                          MIGRtpsObjectId readerId, const MIGRtpsGuid *writerGuid, const MIGRtpsBitmap *bitmap,
-                          int32_t count, int32_t ackKind, MIGGeneratorSecureReceivers *secureReceivers,
-                          REDAWorker *worker) {
-  const char *method = "COMMENDFacade_sendAck";
+namespace {
+
+// One message to the destinations holding what add puts in it (after INFO_DST).
+template <typename Add>
+int sendOneSubmessage(COMMENDFacade *me, const char *method, const char *what, const REDAWeakReference *destinations,
+                      int32_t destinationCount, int32_t transportPriority,
+                      MIGGeneratorSecureReceivers *secureReceivers, REDAWorker *worker, Add &&add) {
   if (destinationCount <= 0) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_PRECONDITION);
     return 1;
@@ -204,42 +205,42 @@ int COMMENDFacade_sendAck(COMMENDFacade *me, int32_t *ackSize, const REDAWeakRef
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
     return 0;
   }
-  int32_t size = 0;
-  if (!MIGGenerator_addAck(me->generator, &size, flags, readerId, writerGuid, bitmap, count, ackKind, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "ACK");
+  if (!add()) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, what);
     return 0;
   }
   if (!MIGGenerator_finishMessage(me->generator, worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
     return 0;
   }
-  if (ackSize != nullptr) {
+  return 1;
+}
+
+}  // namespace
+
+int COMMENDFacade_sendAck(COMMENDFacade *me, int32_t *ackSize, const REDAWeakReference *destinations,
+                          int32_t destinationCount, int32_t transportPriority, uint8_t flags,
+                          MIGRtpsObjectId readerId, const MIGRtpsGuid *writerGuid, const MIGRtpsBitmap *bitmap,
+                          int32_t count, int32_t ackKind, MIGGeneratorSecureReceivers *secureReceivers,
+                          REDAWorker *worker) {
+  int32_t size = 0;
+  const int ok = sendOneSubmessage(me, "COMMENDFacade_sendAck", "ACK", destinations, destinationCount,
+                                   transportPriority, secureReceivers, worker, [&] {
+                                     return MIGGenerator_addAck(me->generator, &size, flags, readerId, writerGuid,
+                                                                bitmap, count, ackKind, worker);
+                                   });
+  if (ok && destinationCount > 0 && ackSize != nullptr) {
     *ackSize = size;
   }
-  return 1;
+  return ok;
 }
 
 int COMMENDFacade_sendAppAck(COMMENDFacade *me, void * /*ignored*/, const REDAWeakReference *destinations,
                              int32_t destinationCount, int32_t transportPriority, uint8_t flags,
                              MIGRtpsObjectId readerId, const MIGRtpsGuid *writerGuid, MIGRtpsAppAck *appAck,
                              MIGGeneratorSecureReceivers *secureReceivers, REDAWorker *worker) {
-  const char *method = "COMMENDFacade_sendAppAck";
-  if (destinationCount <= 0) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_PRECONDITION);
-    return 1;
-  }
-  if (!MIGGenerator_beginMessage(me->generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, destinations,
-                                 destinationCount, transportPriority, secureReceivers, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-    return 0;
-  }
-  if (!MIGGenerator_addAppAck(me->generator, flags, readerId, writerGuid, appAck, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "APP_ACK");
-    return 0;
-  }
-  if (!MIGGenerator_finishMessage(me->generator, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
-    return 0;
-  }
-  return 1;
+  return sendOneSubmessage(me, "COMMENDFacade_sendAppAck", "APP_ACK", destinations, destinationCount,
+                           transportPriority, secureReceivers, worker, [&] {
+                             return MIGGenerator_addAppAck(me->generator, flags, readerId, writerGuid, appAck, worker);
+                           });
 }

@@ -180,6 +180,100 @@ void emptyBitmapAtLead(const COMMENDSrReaderServiceRemoteWriterRW *w, MIGRtpsBit
   MIGRtpsBitmap_reset(ack, &w->dataReceived.lead, 0);
 }
 
+void ackLine(const char *method, const char *what, const QEXNtpTime &now,
+             const COMMENDSrReaderServiceRemoteWriterKey *key, const MIGRtpsBitmap &b, uint32_t count) {
+  if (statusOn()) {
+    QEXLog_printf("%s:[%d,%u] reader oid 0x%x %s of bitmap lead(%010d,%08u), bitcount(%d), epoch(%d) to writer "
+                  "0x%x.%x.%x.%x\n",
+                  method, now.sec, now.frac, key->readerOid, what, b.lead.high, b.lead.low, b.bitCount,
+                  static_cast<int>(count), key->remoteWriterGuid.prefix.hostId, key->remoteWriterGuid.prefix.appId,
+                  key->remoteWriterGuid.prefix.instanceId, key->remoteWriterGuid.objectId);
+  }
+}
+
+// Begins a reply to the writer's destinations, with the writer's secure receiver node.
+bool beginReply(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r, COMMENDSrReaderServiceRemoteWriterRW *w,
+                int32_t transportPriority, const char *method, REDAWorker *worker) {
+  if (!MIGGenerator_beginMessage(me->facade->generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, w->destinations,
+                                 w->destinationCount, transportPriority, &r->secureReceivers, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
+    return false;
+  }
+  MIGGeneratorSecureReceivers_addToMessage(&r->secureReceivers, &w->secureReceiverNode);
+  return true;
+}
+
+bool finishReply(COMMENDSrReaderService *me, const char *method, REDAWorker *worker) {
+  if (!MIGGenerator_finishMessage(me->facade->generator, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
+    return false;
+  }
+  return true;
+}
+
+// Adds an ACKNACK that asks for nothing to the reply, and counts it.
+bool addFinalAck(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r, COMMENDSrReaderServiceRemoteWriterRW *w,
+                 const COMMENDSrReaderServiceRemoteWriterKey *key, const MIGRtpsBitmap *ack, uint8_t flags,
+                 int32_t kind, const QEXNtpTime &now, const char *method, REDAWorker *worker) {
+  ++r->ackCount;
+  int32_t bytes = 0;
+  const MIGRtpsGuid writerGuid = key->remoteWriterGuid;
+  if (!MIGGenerator_addAck(me->facade->generator, &bytes, flags, key->readerOid, &writerGuid, ack,
+                           static_cast<int32_t>(r->ackCount), kind, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "ACK");
+    return false;
+  }
+  SRR_COUNT(r, w, sent_ack_count, 1);
+  SRR_COUNT(r, w, sent_ack_bytes, static_cast<uint64_t>(bytes));
+  ackLine(method, "sent ACK", now, key, *ack, r->ackCount);
+  return true;
+}
+
+// Adds a NACK_FRAG to the reply: fragments numbered from 1 on the wire (the table counts from 0)
+// unless the writer keeps the legacy numbering, counted with the reader's one NACK_FRAG counter
+// whatever path sends it.
+bool addNackFrag(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r, int32_t legacyNumbering,
+                 const COMMENDSrReaderServiceRemoteWriterKey *key, const REDASequenceNumber &writerSn,
+                 MIGRtpsBitmap *missing, const char *method, REDAWorker *worker) {
+  if (!legacyNumbering) missing->lead = sn(v(missing->lead) + 1);
+  ++r->nackFragCount;
+  const MIGRtpsGuid writerGuid = key->remoteWriterGuid;
+  if (!MIGGenerator_addNackFrag(me->facade->generator, 0, key->readerOid, &writerGuid, &writerSn, missing,
+                                static_cast<int32_t>(r->nackFragCount), worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "NACK_FRAG");
+    return false;
+  }
+  return true;
+}
+
+// The writer's first incomplete fragmented sample, when it lies in the ACK bitmap's range.
+bool findIncomplete(COMMENDFragmentedSampleTable *table, const MIGRtpsBitmap &ack, bool *inRange,
+                    REDASequenceNumber *incompleteSn, MIGRtpsBitmap *missing, const char *method) {
+  *inRange = false;
+  MIGRtpsBitmap_reset(missing, &SN_ZERO, 0);
+  if (table == nullptr) return true;
+  int found = 0;
+  if (!COMMENDFragmentedSampleTable_getFirstIncompleteSample(table, &found, incompleteSn, missing)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getFirstIncompleteSample");
+    return false;
+  }
+  int bit = 0;
+  *inRange = found && MIGRtpsBitmap_getBit(&ack, &bit, incompleteSn);
+  return true;
+}
+
+// The window restarts at 1 once, when the writer turns out to send batches.
+void resetForBatches(COMMENDSrReaderServiceRemoteWriterRW *w, const COMMENDSrReaderServiceReaderRW *r) {
+  w->_batchEnabled = 1;
+  if (w->batchResetDone) return;
+  w->snOffsetMode = 0;
+  w->snOffset = SN_ZERO;
+  w->highestDeliveredSn = SN_ZERO;
+  const REDASequenceNumber one{0, 1};
+  COMMENDBitmap_reset(&w->dataReceived, &one, r->receiveWindowSize);
+  w->batchResetDone = 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -1518,6 +1612,24 @@ int deliver(Reception &x, MIGGeneratorSample *sample, const REDASequenceNumber &
   return taken;
 }
 
+// Without reassembly a fragmented sample is given up: reported lost (so that acknowledging it is
+// not taken for a delivery) and the window moves past it.
+void giveUpSample(Reception &x, const REDASequenceNumber &writerSn) {
+  COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
+  const REDASequenceNumber before = w->dataReceived.lead;
+  if (COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 1)) advance(&w->dataReceived);
+  if (v(w->dataReceived.lead) > v(before)) {
+    int32_t reserved = zeroCountTo(&w->dataReceived, w->highestDeliveredSn);
+    if (!release(x)) return;
+    w->sampleListener->onLostData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, 1, storageOf(x),
+                                  x.worker);
+    w->sampleListener->onCommitData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, storageOf(x),
+                                    x.worker);
+    commitStatistics(w);
+  }
+  normalEnd(x);
+}
+
 void onData(Reception &x) {
   const int id = x.ctx->submessageId;
   COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
@@ -1539,15 +1651,7 @@ void onData(Reception &x) {
     if (!readU32(x, 16, &batchOffset, "batch sequence number offset")) return;
     if (!readU32(x, 20, &batchCount, "batch sample count")) return;
     fixed = 24;
-    w->_batchEnabled = 1;
-    if (!w->batchResetDone) {
-      w->snOffsetMode = 0;
-      w->snOffset = SN_ZERO;
-      w->highestDeliveredSn = SN_ZERO;
-      REDASequenceNumber one{0, 1};
-      COMMENDBitmap_reset(&w->dataReceived, &one, x.r->receiveWindowSize);
-      w->batchResetDone = 1;
-    }
+    resetForBatches(w, x.r);
     if (REDASequenceNumber_compare(writerSn, w->dataReceived.lead) == 0) w->virtualLeadSn = virtualSn;
   }
   if (v(writerSn) > v(w->highestSn)) w->highestSn = writerSn;
@@ -1688,19 +1792,7 @@ void onDataFrag(Reception &x) {
     // Without reassembly the sample is given up: reported lost, so the reader does not take the
     // acknowledgement of a sample it never had for a delivery.
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_FAILURE_s, "support fragments. Message dropped.");
-    const REDASequenceNumber before = w->dataReceived.lead;
-    COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 1);
-    advance(&w->dataReceived);
-    if (v(w->dataReceived.lead) > v(before)) {
-      int32_t reserved = zeroCountTo(&w->dataReceived, w->highestDeliveredSn);
-      if (!release(x)) return;
-      w->sampleListener->onLostData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, 1, storageOf(x),
-                                    x.worker);
-      w->sampleListener->onCommitData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, storageOf(x),
-                                      x.worker);
-      commitStatistics(w);
-    }
-    normalEnd(x);
+    giveUpSample(x, writerSn);
     return;
   }
   // The geometry as the interpreter checked it: fragment size and starting number are not 0 and
@@ -1891,44 +1983,21 @@ void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   }
   REDASequenceNumber incompleteSn{};
   MIGRtpsBitmap missing;
-  MIGRtpsBitmap_reset(&missing, &SN_ZERO, 0);
-  if (x.wro->fragmentedSampleTable != nullptr) {
-    int found = 0;
-    if (!COMMENDFragmentedSampleTable_getFirstIncompleteSample(x.wro->fragmentedSampleTable, &found, &incompleteSn,
-                                                               &missing)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "getFirstIncompleteSample");
-      return;
-    }
-    int b = 0;
-    if (found && MIGRtpsBitmap_getBit(&ack, &b, &incompleteSn)) {
-      nackFrag = true;
-      if (REDASequenceNumber_compare(incompleteSn, firstSn) == 0) {
-        sendAck = false;
-      } else {
-        REDASequenceNumber cut = sn(v(incompleteSn) - 1);
-        MIGRtpsBitmap_truncate(&ack, &cut);
-      }
+  bool incomplete = false;
+  if (!findIncomplete(x.wro->fragmentedSampleTable, ack, &incomplete, &incompleteSn, &missing, RX)) return;
+  if (incomplete) {
+    nackFrag = true;
+    if (REDASequenceNumber_compare(incompleteSn, firstSn) == 0) {
+      sendAck = false;
+    } else {
+      REDASequenceNumber cut = sn(v(incompleteSn) - 1);
+      MIGRtpsBitmap_truncate(&ack, &cut);
     }
   }
-  MIGGenerator *generator = me->facade->generator;
-  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, w->destinations,
-                                 w->destinationCount, x.wro->transportPriority, &x.r->secureReceivers, x.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-    return;
-  }
-  MIGGeneratorSecureReceivers_addToMessage(&x.r->secureReceivers, &w->secureReceiverNode);
+  if (!beginReply(me, x.r, w, x.wro->transportPriority, RX, x.worker)) return;
   MIGRtpsBitmap_invert(&ack);
-  const MIGRtpsGuid writerGuid = x.key.remoteWriterGuid;
   if (sendAck && (ackFlags & FINAL_FLAG)) {
-    ++x.r->ackCount;
-    int32_t bytes = 0;
-    if (!MIGGenerator_addAck(generator, &bytes, ackFlags, x.key.readerOid, &writerGuid, &ack,
-                             static_cast<int32_t>(x.r->ackCount), COMMEND_ACK_KIND_ACK, x.worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "ACK");
-      return;
-    }
-    SRR_COUNT(x.r, w, sent_ack_count, 1);
-    SRR_COUNT(x.r, w, sent_ack_bytes, static_cast<uint64_t>(bytes));
+    if (!addFinalAck(me, x.r, w, &x.key, &ack, ackFlags, COMMEND_ACK_KIND_ACK, x.now, RX, x.worker)) return;
   } else if (sendAck && !COMMENDSrReaderService_sendAckNacks(me, x.r, w, freeCount, &x.now, COMMEND_ACK_KIND_ACK,
                                                             &x.key, x.worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
@@ -1936,18 +2005,9 @@ void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   }
   if (nackFrag) {
     statusLine(x, "sends NACK_FRAG for", incompleteSn);
-    if (!x.wro->legacyNackFragNumbering) missing.lead = sn(v(missing.lead) + 1);
-    ++x.r->nackFragCount;
-    if (!MIGGenerator_addNackFrag(generator, 0, x.key.readerOid, &writerGuid, &incompleteSn, &missing,
-                                  static_cast<int32_t>(x.r->nackFragCount), x.worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "NACK_FRAG");
-      return;
-    }
+    if (!addNackFrag(me, x.r, x.wro->legacyNackFragNumbering, &x.key, incompleteSn, &missing, RX, x.worker)) return;
   }
-  if (!MIGGenerator_finishMessage(generator, x.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
-    return;
-  }
+  if (!finishReply(me, RX, x.worker)) return;
   if ((sendAck && ack.bitCount > 0) || nackFrag) {
     w->lastNackTime = x.now;
     w->lastNackLeadSn = ack.lead;
@@ -1975,15 +2035,7 @@ void onHeartbeat(Reception &x) {
     if (!readSn(x, 24, &lastVirtual, "HB last virtual sequence number")) return;
     countOffset = 32;
     if (id == MIG_RTPS_HEARTBEAT_BATCH) {
-      w->_batchEnabled = 1;
-      if (!w->batchResetDone) {
-        w->snOffsetMode = 0;
-        w->snOffset = SN_ZERO;
-        w->highestDeliveredSn = SN_ZERO;
-        REDASequenceNumber one{0, 1};
-        COMMENDBitmap_reset(&w->dataReceived, &one, x.r->receiveWindowSize);
-        w->batchResetDone = 1;
-      }
+      resetForBatches(w, x.r);
     } else {
       w->_batchEnabled = 0;
     }
@@ -2104,20 +2156,7 @@ void onHeartbeatFrag(Reception &x) {
   COMMENDFragmentedSampleTable *table = x.wro->fragmentedSampleTable;
   if (table == nullptr) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_FAILURE_s, "support fragments. HB_FRAG dropped.");
-    const REDASequenceNumber before = w->dataReceived.lead;
-    if (COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 1)) {
-      advance(&w->dataReceived);
-    }
-    if (v(w->dataReceived.lead) > v(before)) {
-      int32_t reserved = zeroCountTo(&w->dataReceived, w->highestDeliveredSn);
-      if (!release(x)) return;
-      w->sampleListener->onLostData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, 1, storageOf(x),
-                                    x.worker);
-      w->sampleListener->onCommitData(w->sampleListener, &w->dataReceived.lead, reserved, &x.now, storageOf(x),
-                                      x.worker);
-      commitStatistics(w);
-    }
-    normalEnd(x);
+    giveUpSample(x, writerSn);
     return;
   }
   uint32_t lastFragment = 0;
@@ -2136,23 +2175,9 @@ void onHeartbeatFrag(Reception &x) {
     return;
   }
   statusLine(x, "sends NACK_FRAG for", writerSn);
-  if (!x.wro->legacyNackFragNumbering) missing.lead = sn(v(missing.lead) + 1);
-  ++x.r->nackFragCount;
-  MIGGenerator *generator = x.me->facade->generator;
-  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, w->destinations,
-                                 w->destinationCount, x.wro->transportPriority, &x.r->secureReceivers, x.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-    return;
-  }
-  MIGGeneratorSecureReceivers_addToMessage(&x.r->secureReceivers, &w->secureReceiverNode);
-  const MIGRtpsGuid writerGuid = x.key.remoteWriterGuid;
-  if (!MIGGenerator_addNackFrag(generator, 0, x.key.readerOid, &writerGuid, &writerSn, &missing,
-                                static_cast<int32_t>(x.r->nackFragCount), x.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "NACK_FRAG");
-    return;
-  }
-  if (!MIGGenerator_finishMessage(generator, x.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
+  if (!beginReply(x.me, x.r, w, x.wro->transportPriority, RX, x.worker) ||
+      !addNackFrag(x.me, x.r, x.wro->legacyNackFragNumbering, &x.key, writerSn, &missing, RX, x.worker) ||
+      !finishReply(x.me, RX, x.worker)) {
     return;
   }
   normalEnd(x);
@@ -2337,17 +2362,6 @@ bool recentlyNacked(COMMENDSrReaderServiceRemoteWriterRW *w, const REDASequenceN
   return found != 0;
 }
 
-void ackLine(const char *what, const QEXNtpTime &now, const COMMENDSrReaderServiceRemoteWriterKey *key,
-             const MIGRtpsBitmap &b, uint32_t count) {
-  if (statusOn()) {
-    QEXLog_printf("%s:[%d,%u] reader oid 0x%x %s of bitmap lead(%010d,%08u), bitcount(%d), epoch(%d) to writer "
-                  "0x%x.%x.%x.%x\n",
-                  ACKS, now.sec, now.frac, key->readerOid, what, b.lead.high, b.lead.low, b.bitCount,
-                  static_cast<int>(count), key->remoteWriterGuid.prefix.hostId, key->remoteWriterGuid.prefix.appId,
-                  key->remoteWriterGuid.prefix.instanceId, key->remoteWriterGuid.objectId);
-  }
-}
-
 }  // namespace
 
 int COMMENDSrReaderService_sendAckNacks(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r,
@@ -2417,14 +2431,14 @@ int COMMENDSrReaderService_sendAckNacks(COMMENDSrReaderService *me, COMMENDSrRea
       if (toNack) {
         SRR_COUNT(r, w, sent_nack_count, 1);
         SRR_COUNT(r, w, sent_nack_bytes, static_cast<uint64_t>(bytes));
-        ackLine("sent NACK", *now, key, chunk, r->ackCount);
+        ackLine(ACKS, "sent NACK", *now, key, chunk, r->ackCount);
       } else {
         SRR_COUNT(r, w, sent_ack_count, 1);
         SRR_COUNT(r, w, sent_ack_bytes, static_cast<uint64_t>(bytes));
-        ackLine("sent ACK", *now, key, chunk, r->ackCount);
+        ackLine(ACKS, "sent ACK", *now, key, chunk, r->ackCount);
       }
     } else {
-      ackLine("*DID NOT* send this ACKNACK", *now, key, chunk, r->ackCount);
+      ackLine(ACKS, "*DID NOT* send this ACKNACK", *now, key, chunk, r->ackCount);
     }
     first = false;
     if (!moreChunks) break;
@@ -2444,6 +2458,64 @@ struct EventCursors {
     if (writers != nullptr) REDACursor_finish(writers);
   }
 };
+
+// An event or call on one local reader and its remote writers.
+struct ReaderEvent {
+  EventCursors c;
+  uint32_t oid = 0;
+  const COMMENDSrReaderServiceReaderRO *rro = nullptr;
+  COMMENDSrReaderServiceReaderRW *r = nullptr;
+  bool walking = false;
+};
+
+// Positions the receive cursors on the reader that the weak reference names, its read-write area
+// open; false ends the event (silently when the reader is already gone).
+bool openReaderEvent(COMMENDSrReaderService *me, ReaderEvent &e, const REDAWeakReference *reader, const char *method,
+                     REDAWorker *worker) {
+  e.c.readers = startCursor(me->readerReceiveCursorPerWorker, worker, method, READER, false);
+  if (e.c.readers == nullptr) return false;
+  int fail = 0;
+  if (!REDACursor_gotoWeakReference(e.c.readers, &fail, reader)) {
+    if (fail != REDA_FAIL_REASON_REFERENT_GONE) {
+      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, READER);
+    }
+    return false;
+  }
+  const auto *oid = static_cast<const uint32_t *>(REDACursor_getKey(e.c.readers));
+  e.rro = static_cast<const COMMENDSrReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(e.c.readers));
+  e.r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(e.c.readers, nullptr));
+  if (oid == nullptr || e.rro == nullptr || e.r == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
+    return false;
+  }
+  e.oid = *oid;
+  e.c.writers = startCursor(me->remoteWriterReceiveCursorPerWorker, worker, method, REMOTE_WRITER, false);
+  return e.c.writers != nullptr;
+}
+
+// The reader's first, then next remote writer: 1 with its read-write area open (the caller
+// finishes it), 0 past the last, -1 when its areas cannot be had (logged).
+int nextWriter(ReaderEvent &e, const COMMENDSrReaderServiceRemoteWriterKey **key,
+               const COMMENDSrReaderServiceRemoteWriterRO **wro, COMMENDSrReaderServiceRemoteWriterRW **w,
+               const char *method) {
+  if (!e.walking) {
+    e.walking = true;
+    COMMENDSrReaderServiceRemoteWriterKey first{};
+    first.readerOid = e.oid;
+    if (!REDACursor_gotoKeyLargerOrEqual(e.c.writers, nullptr, &first)) return 0;
+  } else if (!REDACursor_gotoNext(e.c.writers)) {
+    return 0;
+  }
+  *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(REDACursor_getKey(e.c.writers));
+  if (*key == nullptr || (*key)->readerOid != e.oid) return 0;
+  *wro = static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(e.c.writers));
+  *w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(e.c.writers, nullptr));
+  if (*wro == nullptr || *w == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, REMOTE_WRITER);
+    return -1;
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -2511,44 +2583,18 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   bool nackFrag = false;
   REDASequenceNumber incompleteSn{};
   MIGRtpsBitmap missing;
-  MIGRtpsBitmap_reset(&missing, &SN_ZERO, 0);
-  if (wro->fragmentedSampleTable != nullptr) {
-    int found = 0;
-    if (!COMMENDFragmentedSampleTable_getFirstIncompleteSample(wro->fragmentedSampleTable, &found, &incompleteSn,
-                                                               &missing)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getFirstIncompleteSample");
-      return 0;
-    }
-    int b = 0;
-    if (found && MIGRtpsBitmap_getBit(&ack, &b, &incompleteSn)) {
-      REDASequenceNumber cut = sn(v(incompleteSn) - 1);
-      MIGRtpsBitmap_truncate(&ack, &cut);
-      nackFrag = true;
-    }
+  if (!findIncomplete(wro->fragmentedSampleTable, ack, &nackFrag, &incompleteSn, &missing, method)) return 0;
+  if (nackFrag) {
+    REDASequenceNumber cut = sn(v(incompleteSn) - 1);
+    MIGRtpsBitmap_truncate(&ack, &cut);
   }
   MIGRtpsBitmap_invert(&ack);
   auto *r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
   if (r == nullptr) return 0;
   const int32_t ackKind = chooseAckKind(w);
-  MIGGenerator *generator = me->facade->generator;
-  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, w->destinations,
-                                 w->destinationCount, wro->transportPriority, &r->secureReceivers, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-    return 0;
-  }
-  MIGGeneratorSecureReceivers_addToMessage(&r->secureReceivers, &w->secureReceiverNode);
-  const MIGRtpsGuid writerGuid = key.remoteWriterGuid;
+  if (!beginReply(me, r, w, wro->transportPriority, method, worker)) return 0;
   if (ackFlags & FINAL_FLAG) {
-    ++r->ackCount;
-    int32_t bytes = 0;
-    if (!MIGGenerator_addAck(generator, &bytes, ackFlags, key.readerOid, &writerGuid, &ack,
-                             static_cast<int32_t>(r->ackCount), ackKind, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "ACK");
-      return 0;
-    }
-    SRR_COUNT(r, w, sent_ack_count, 1);
-    SRR_COUNT(r, w, sent_ack_bytes, static_cast<uint64_t>(bytes));
-    ackLine("sent ACK", *now, &key, ack, r->ackCount);
+    if (!addFinalAck(me, r, w, &key, &ack, ackFlags, ackKind, *now, method, worker)) return 0;
   } else if (!COMMENDSrReaderService_sendAckNacks(me, r, w, freeCount, now, ackKind, &key, worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
     return 0;
@@ -2558,19 +2604,9 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
       QEXLog_printf("%s:[%d,%u] reader oid 0x%x NACKs fragments for sn (%010d,%08u)\n", method, now->sec, now->frac,
                     key.readerOid, incompleteSn.high, incompleteSn.low);
     }
-    if (!wro->legacyNackFragNumbering) missing.lead = sn(v(missing.lead) + 1);
-    // Every NACK_FRAG to a writer counts with the one NACK_FRAG counter, whatever path sends it.
-    ++r->nackFragCount;
-    if (!MIGGenerator_addNackFrag(generator, 0, key.readerOid, &writerGuid, &incompleteSn, &missing,
-                                  static_cast<int32_t>(r->nackFragCount), worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_ADD_TO_MIG_FAILURE_s, "NACK_FRAG");
-      return 0;
-    }
+    if (!addNackFrag(me, r, wro->legacyNackFragNumbering, &key, incompleteSn, &missing, method, worker)) return 0;
   }
-  if (!MIGGenerator_finishMessage(generator, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
-    return 0;
-  }
+  if (!finishReply(me, method, worker)) return 0;
   if (ack.bitCount > 0 || nackFrag) {
     w->lastNackTime = *now;
     w->lastNackLeadSn = ack.lead;
@@ -2592,40 +2628,19 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
   COMMENDSrReaderService *me = reinterpret_cast<COMMENDSrReaderServiceEventListener *>(listener)->service;
   PeriodicAckStorage s;
   std::memcpy(&s, storage, sizeof s);
-  EventCursors c;
-  c.readers = startCursor(me->readerReceiveCursorPerWorker, worker, method, READER, false);
-  if (c.readers == nullptr) return 0;
-  int fail = 0;
-  if (!REDACursor_gotoWeakReference(c.readers, &fail, &s.reader)) {
-    if (fail != REDA_FAIL_REASON_REFERENT_GONE) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, READER);
-    }
-    return 0;
-  }
-  const auto *readerOid = static_cast<const uint32_t *>(REDACursor_getKey(c.readers));
-  auto *r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
-  if (readerOid == nullptr || r == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    return 0;
-  }
-  const uint32_t oid = *readerOid;
-  c.writers = startCursor(me->remoteWriterReceiveCursorPerWorker, worker, method, REMOTE_WRITER, false);
-  if (c.writers == nullptr) return 0;
+  ReaderEvent e;
+  if (!openReaderEvent(me, e, &s.reader, method, worker)) return 0;
+  EventCursors &c = e.c;
+  COMMENDSrReaderServiceReaderRW *r = e.r;
+  const uint32_t oid = e.oid;
   bool sent = false;
   bool readerReleased = false;
-  COMMENDSrReaderServiceRemoteWriterKey firstKey{};
-  firstKey.readerOid = oid;
-  if (REDACursor_gotoKeyLargerOrEqual(c.writers, nullptr, &firstKey)) {
-    do {
-      const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(REDACursor_getKey(c.writers));
-      if (key == nullptr || key->readerOid != oid) break;
-      const auto *wro =
-          static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c.writers));
-      auto *w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(c.writers, nullptr));
-      if (wro == nullptr || w == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, REMOTE_WRITER);
-        return 0;
-      }
+  const COMMENDSrReaderServiceRemoteWriterKey *key = nullptr;
+  const COMMENDSrReaderServiceRemoteWriterRO *wro = nullptr;
+  COMMENDSrReaderServiceRemoteWriterRW *w = nullptr;
+  int more;
+  while ((more = nextWriter(e, &key, &wro, &w, method)) == 1) {
+    {
       const QEXNtpTime elapsed = elapsedSince(*now, w->lastNackTime);
       bool skip = w->sampleListener == nullptr || w->activityListener == nullptr || !w->preemptiveAckPending ||
                   QEXNtpTime_compare(elapsed, r->nackPeriod) <= 0;
@@ -2682,9 +2697,10 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
           COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "send ACK");
         }
       }
-      REDACursor_finishReadWriteArea(c.writers);
-    } while (REDACursor_gotoNext(c.writers));
+    }
+    REDACursor_finishReadWriteArea(c.writers);
   }
+  if (more < 0) return 0;
   if (sent && s.epoch == r->ackPeriodicEventEpoch) {
     *newTime = addPeriod(*now, r->nackPeriod);
     *newSnooze = *snooze;
@@ -2707,41 +2723,19 @@ int32_t COMMENDSrReaderService_onAppAckPeriodicEvent(QEXEventGeneratorListener *
   COMMENDSrReaderService *me = reinterpret_cast<COMMENDSrReaderServiceEventListener *>(listener)->service;
   PeriodicAckStorage s;
   std::memcpy(&s, storage, sizeof s);
-  EventCursors c;
-  c.readers = startCursor(me->readerReceiveCursorPerWorker, worker, method, READER, false);
-  if (c.readers == nullptr) return 0;
-  int fail = 0;
-  if (!REDACursor_gotoWeakReference(c.readers, &fail, &s.reader)) {
-    if (fail != REDA_FAIL_REASON_REFERENT_GONE) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, READER);
-    }
-    return 0;
-  }
-  const auto *readerOid = static_cast<const uint32_t *>(REDACursor_getKey(c.readers));
-  const auto *rro = static_cast<const COMMENDSrReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(c.readers));
-  auto *r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
-  if (readerOid == nullptr || rro == nullptr || r == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    return 0;
-  }
-  const uint32_t oid = *readerOid;
-  c.writers = startCursor(me->remoteWriterReceiveCursorPerWorker, worker, method, REMOTE_WRITER, false);
-  if (c.writers == nullptr) return 0;
+  ReaderEvent e;
+  if (!openReaderEvent(me, e, &s.reader, method, worker)) return 0;
+  EventCursors &c = e.c;
+  COMMENDSrReaderServiceReaderRW *r = e.r;
+  const COMMENDSrReaderServiceReaderRO *rro = e.rro;
+  const uint32_t oid = e.oid;
   bool success = false;
-  COMMENDSrReaderServiceRemoteWriterKey firstKey{};
-  firstKey.readerOid = oid;
-  if (REDACursor_gotoKeyLargerOrEqual(c.writers, nullptr, &firstKey)) {
-    do {
-      const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(REDACursor_getKey(c.writers));
-      if (key == nullptr || key->readerOid != oid) break;
-      const auto *wro =
-          static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c.writers));
-      auto *w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(c.writers, nullptr));
-      if (wro == nullptr || w == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, REMOTE_WRITER);
-        r->appAckPeriodicEventPosted = 0;
-        return 0;
-      }
+  const COMMENDSrReaderServiceRemoteWriterKey *key = nullptr;
+  const COMMENDSrReaderServiceRemoteWriterRO *wro = nullptr;
+  COMMENDSrReaderServiceRemoteWriterRW *w = nullptr;
+  int more;
+  while ((more = nextWriter(e, &key, &wro, &w, method)) == 1) {
+    {
       if (w->sampleListener != nullptr && w->sampleListener->onGetAppAck != nullptr) {
         MIGRtpsAppAck appAck;
         std::memset(static_cast<void *>(&appAck), 0, sizeof appAck);
@@ -2764,8 +2758,12 @@ int32_t COMMENDSrReaderService_onAppAckPeriodicEvent(QEXEventGeneratorListener *
           }
         }
       }
-      REDACursor_finishReadWriteArea(c.writers);
-    } while (REDACursor_gotoNext(c.writers));
+    }
+    REDACursor_finishReadWriteArea(c.writers);
+  }
+  if (more < 0) {
+    r->appAckPeriodicEventPosted = 0;
+    return 0;
   }
   if (success) {
     *newTime = addPeriod(*now, rro->appAckPeriod);
@@ -2786,25 +2784,11 @@ int COMMENDSrReaderService_sendAppAck(COMMENDReaderService *service, int32_t *fa
                            appAck == ((void *)0) || worker == ((void *)0),
                        return 0);
   if (failReason != nullptr) *failReason = COMMEND_SRR_FAIL_REASON_ERROR;
-  EventCursors c;
-  c.readers = startCursor(r->readerReceiveCursorPerWorker, worker, method, READER, false);
-  if (c.readers == nullptr) return 0;
-  int fail = 0;
-  if (!REDACursor_gotoWeakReference(c.readers, &fail, reader)) {
-    if (fail != REDA_FAIL_REASON_REFERENT_GONE) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, READER);
-    }
-    return 0;
-  }
-  const auto *readerOid = static_cast<const uint32_t *>(REDACursor_getKey(c.readers));
-  auto *rrw = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
-  if (readerOid == nullptr || rrw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    return 0;
-  }
-  COMMENDSrReaderServiceRemoteWriterKey key{*readerOid, *remoteWriterGuid};
-  c.writers = startCursor(r->remoteWriterReceiveCursorPerWorker, worker, method, REMOTE_WRITER, false);
-  if (c.writers == nullptr) return 0;
+  ReaderEvent e;
+  if (!openReaderEvent(r, e, reader, method, worker)) return 0;
+  EventCursors &c = e.c;
+  COMMENDSrReaderServiceReaderRW *rrw = e.r;
+  COMMENDSrReaderServiceRemoteWriterKey key{e.oid, *remoteWriterGuid};
   if (!REDACursor_gotoKeyEqual(c.writers, nullptr, &key)) {
     char text[64];
     printGuid(text, sizeof text, *remoteWriterGuid);
