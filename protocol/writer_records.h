@@ -346,6 +346,30 @@ struct COMMENDSrWriterRemoteReaderRWArea {
   COMMENDMatchedSubscriptionStats stats;
 };
 
+// A locator in a list of the remote-reader property.
+struct COMMENDRemoteReaderLocatorNode {
+  REDAInlineListNode node;
+  QEXNetioLocator locator;
+};
+
+// What the matching of the publish/subscribe layer knows of a remote reader, built for every
+// assertion of it.
+struct COMMENDRemoteReaderProperty {
+  REDAInlineList *unicastLocators;    // COMMENDRemoteReaderLocatorNode, at most 16
+  REDAInlineList *multicastLocators;  // or null; at most 1
+  REDAInlineList *channelLocators;    // the locators of the writer's channel, or null
+  int32_t preferred;
+  int32_t filterIndex;  // 0x7FFFFFFF: no writer-side filtering for the reader
+  uint8_t filterSignature[16];
+  int32_t incompatibleShmemTransport;
+  uint8_t secureReceiverInfo[16];
+  int32_t historyMode;  // 1: durable, 2: volatile
+  int32_t disablePositiveAcks;
+  int32_t zeroBasedFragmentNumbers;
+  int32_t passVirtualGuid;
+  int32_t locatorCounted;
+};
+
 // A node of the reader lists of a writer-side filter result: the reader, then a word (0: pass
 // over the node).
 struct COMMENDFilterStatusReaderNode {

@@ -174,6 +174,9 @@ struct COMMENDSrWriterService {
   int32_t _destinationFanoutMax;
   int32_t _largeDestinationArraySize;
   REDAFastBufferPool *_weakReferencePool;
+  // The work function of the send agents of asynchronous writers; until it is set, a writer
+  // locator of an asynchronous writer cannot be made.
+  QEXEventJobDispatcherAgentFunction _agentFunction;
   // The table references, kept for the cursor-per-worker handles.
   REDAWeakReference _writerTable;
   REDAWeakReference _remoteReaderTable;
@@ -276,6 +279,68 @@ int COMMENDSrWriterService_postWriterEvent(COMMENDSrWriterService *me, COMMENDSr
 // with 655/65536 standing for 1/100).
 QEXNtpTime COMMENDSrWriterService_addTime(const QEXNtpTime &a, const QEXNtpTime &b);
 QEXNtpTime COMMENDSrWriterService_scaleTime(const QEXNtpTime &t, int32_t percent);
+
+// ---------------------------------------------------------------------------------------------
+// Writer locators
+
+// The candidate locators of a remote reader: at most 4 multicast and 16 unicast (more are
+// logged and left out), each with a plug-in array of the writer's pool.
+int COMMENDSrWriterService_getCandidateRemoteReaderLocatorsFromProperty(
+    COMMENDSrWriterService *me, QEXNetioLocator *multicastCandidates, int32_t *multicastCount,
+    QEXNetioLocator *unicastCandidates, int32_t *unicastCount, COMMENDTransportPluginList *multicastPlugins,
+    COMMENDTransportPluginList *unicastPlugins, const COMMENDSrWriterRO *roWriter, const COMMENDSrWriterRW *rwWriter,
+    const COMMENDRemoteReaderProperty *property, REDAWorker *worker);
+// The writer locator of the destination for the reader, made or shared.
+int COMMENDSrWriterService_assertUnicastLocator(COMMENDSrWriterService *me, REDAWeakReference *unicastLocatorWR,
+                                                const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                COMMENDSrWriterRW *rwWriter,
+                                                const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                const REDAWeakReference *destination, REDACursor *locatorCursor,
+                                                REDAWorker *worker);
+int COMMENDSrWriterService_assertMulticastLocator(COMMENDSrWriterService *me, REDAWeakReference *multicastLocatorWR,
+                                                  const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                  COMMENDSrWriterRW *rwWriter,
+                                                  const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                  const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                  const REDAWeakReference *destination, REDACursor *locatorCursor,
+                                                  REDAWorker *worker);
+int COMMENDSrWriterService_addRemoteReaderToLocator(COMMENDSrWriterService *me, const REDAWeakReference *remoteReaderWR,
+                                                    const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                    const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                    const REDAWeakReference *locatorWR, REDACursor *locatorCursor);
+// Takes the reader on which remoteReaderCursor stands out of the unicast writer locator of the
+// destination; the record goes with its last reader.
+int COMMENDSrWriterService_removeRemoteReaderLocator(COMMENDSrWriterService *me, const REDAWeakReference *destination,
+                                                     const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                     COMMENDSrWriterRW *rwWriter,
+                                                     const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                     COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                     REDACursor *remoteReaderCursor, REDACursor *locatorCursor,
+                                                     REDAWorker *worker);
+int COMMENDSrWriterService_removeRemoteReaderMulticastLocator(COMMENDSrWriterService *me,
+                                                              const REDAWeakReference *destination,
+                                                              const void *writerKey, const COMMENDSrWriterRO *roWriter,
+                                                              COMMENDSrWriterRW *rwWriter,
+                                                              const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                              const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                              REDACursor *locatorCursor, REDAWorker *worker);
+// Brings a known reader's unicast (multicast) locators to the new list: those gone are removed,
+// those kept keep their destination, writer locator and encapsulation, new ones are added.
+int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
+    COMMENDSrWriterService *me, QEXNetioLocator *updatedUnicastLocators, int32_t *updatedUnicastLocatorsCount,
+    const QEXNetioLocator *newUnicastLocators, int32_t newCount, const void *writerKey,
+    const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter, const MIGRtpsGuid *guid,
+    const COMMENDSrWriterRemoteReaderRO *roRemoteReader, COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+    COMMENDTransportPluginList *unicastPlugins, REDACursor *remoteReaderCursor, REDACursor *locatorCursor,
+    REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, int32_t previousGroupCount, REDAWorker *worker);
+int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
+    COMMENDSrWriterService *me, QEXNetioLocator *updatedMulticastLocators, int32_t *updatedMulticastLocatorsCount,
+    const QEXNetioLocator *newMulticastLocators, int32_t newCount, const void *writerKey,
+    const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter, const MIGRtpsGuid *guid,
+    const COMMENDSrWriterRemoteReaderRO *roRemoteReader, COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+    COMMENDTransportPluginList *multicastPlugins, REDACursor *remoteReaderCursor, REDACursor *groupCursor,
+    REDACursor *locatorCursor, REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, REDAWorker *worker);
 
 // ---------------------------------------------------------------------------------------------
 // Designated encapsulation
