@@ -143,6 +143,35 @@ QEXNetioLocatorInfo infoOf(const QEXNetioLocator &l, const COMMENDSrWriterRO *ro
   return info;
 }
 
+// The argument checks of the two assert operations, each null argument logged with its own
+// expression.
+bool argumentsPresent(const char *method, const char *outText, const void *me, const void *out, const void *writerKey,
+                      const void *roWriter, const void *rwWriter, const void *roRemoteReader,
+                      const void *rwRemoteReader, const void *destination, const void *locatorCursor,
+                      const void *worker) {
+  const struct {
+    const void *value;
+    const char *text;
+  } checks[] = {{me, "me == ((void *)0)"},
+                {out, outText},
+                {writerKey, "writerKey == ((void *)0)"},
+                {roWriter, "roWriter == ((void *)0)"},
+                {rwWriter, "rwWriter == ((void *)0)"},
+                {roRemoteReader, "roRemoteReader == ((void *)0)"},
+                {rwRemoteReader, "rwRemoteReader == ((void *)0)"},
+                {destination, "destination == ((void *)0)"},
+                {locatorCursor, "locatorCursor == ((void *)0)"},
+                {worker, "worker == ((void *)0)"}};
+  for (const auto &c : checks) {
+    if (c.value == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, c.text);
+      QEXLog_onPreconditionFailed();
+      return false;
+    }
+  }
+  return true;
+}
+
 // Asserts a writer locator of either kind (steps shared by the unicast and multicast forms).
 int assertLocator(COMMENDSrWriterService *me, REDAWeakReference *locatorWR, const void *writerKey,
                   const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
@@ -333,16 +362,10 @@ int COMMENDSrWriterService_assertUnicastLocator(COMMENDSrWriterService *me, REDA
                                                 const REDAWeakReference *destination, REDACursor *locatorCursor,
                                                 REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_assertUnicastLocator";
-  COMMEND_precondition(SUB, method, me == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, unicastLocatorWR == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, writerKey == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, roWriter == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, rwWriter == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, roRemoteReader == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, rwRemoteReader == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, destination == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, locatorCursor == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, worker == ((void *)0), return 0);
+  if (!argumentsPresent(method, "unicastLocatorWR == ((void *)0)", me, unicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader,
+                        rwRemoteReader, destination, locatorCursor, worker)) {
+    return 0;
+  }
   return assertLocator(me, unicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader, rwRemoteReader,
                        destination, locatorCursor, false, method, worker);
 }
@@ -355,16 +378,10 @@ int COMMENDSrWriterService_assertMulticastLocator(COMMENDSrWriterService *me, RE
                                                   const REDAWeakReference *destination, REDACursor *locatorCursor,
                                                   REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_assertMulticastLocator";
-  COMMEND_precondition(SUB, method, me == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, multicastLocatorWR == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, writerKey == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, roWriter == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, rwWriter == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, roRemoteReader == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, rwRemoteReader == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, destination == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, locatorCursor == ((void *)0), return 0);
-  COMMEND_precondition(SUB, method, worker == ((void *)0), return 0);
+  if (!argumentsPresent(method, "multicastLocatorWR == ((void *)0)", me, multicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader,
+                        rwRemoteReader, destination, locatorCursor, worker)) {
+    return 0;
+  }
   return assertLocator(me, multicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader, rwRemoteReader,
                        destination, locatorCursor, true, method, worker);
 }

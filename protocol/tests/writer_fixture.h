@@ -121,14 +121,13 @@ class WriterServiceFixture : public ::testing::Test {
     return wr;
   }
 
-  // A locator record keyed by a made-up destination index.
-  REDAWeakReference addLocator(uint32_t writerOid, uint32_t destination, int32_t multicast) {
+  // A locator record on a destination (a made-up one when only its index is given).
+  REDAWeakReference addLocatorOn(uint32_t writerOid, const REDAWeakReference &destination, int32_t multicast) {
     REDACursor *c = cursorOf(service->_locatorCursorPW[0], true);
     EXPECT_NE(nullptr, c);
     COMMENDSrWriterLocatorKey key{};
     key.writerOid = writerOid;
-    REDAWeakReference_setInvalid(&key.destinationWR);
-    key.destinationWR._referentIndex = destination;
+    key.destinationWR = destination;
     key.isMulticast = multicast;
     REDAWeakReference wr{};
     int existed = 0;
@@ -140,6 +139,12 @@ class WriterServiceFixture : public ::testing::Test {
     REDACursor_finishReadWriteArea(c);
     REDACursor_finish(c);
     return wr;
+  }
+  REDAWeakReference addLocator(uint32_t writerOid, uint32_t destination, int32_t multicast) {
+    REDAWeakReference d;
+    REDAWeakReference_setInvalid(&d);
+    d._referentIndex = destination;
+    return addLocatorOn(writerOid, d, multicast);
   }
 
   // Removes the record a weak reference names from the table of the cursor handle.

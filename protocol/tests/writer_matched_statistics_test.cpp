@@ -33,24 +33,6 @@ class WriterMatchedStatisticsTest : public WriterNetworkFixture {
   void locator(const REDAWeakReference &wr, F f) {
     change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], wr, f);
   }
-  // A locator record on a real destination of the sender.
-  REDAWeakReference locatorOn(const REDAWeakReference &destination, int32_t multicast) {
-    REDACursor *c = cursorOf(service->_locatorCursorPW[0], true);
-    COMMENDSrWriterLocatorKey key{};
-    key.writerOid = 0x102;
-    key.destinationWR = destination;
-    key.isMulticast = multicast;
-    REDAWeakReference wr{};
-    int existed = 0;
-    auto *area = static_cast<COMMENDSrWriterLocatorRWArea *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, nullptr, tableEA));
-    EXPECT_NE(nullptr, area);
-    std::memset(static_cast<void *>(area), 0, sizeof *area);
-    area->rw.matchedStats = &area->stats;
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
-    return wr;
-  }
   COMMENDMatchedLocatorStats locatorStats(const REDAWeakReference &wr) {
     COMMENDMatchedLocatorStats s{};
     locator(wr, [&](COMMENDSrWriterLocatorRW *rw) { s = *rw->matchedStats; });
@@ -205,7 +187,7 @@ TEST_F(WriterMatchedStatisticsTest, ReadersStatisticsAreReadClearedAndSet) {
 
 TEST_F(WriterMatchedStatisticsTest, LocatorStatisticsAddUpOverTheWritersLocatorsOfOneAddress) {
   REDAWeakReference d1 = destination("127.0.0.1", 7410), d2 = destination("127.0.0.1", 7411);
-  REDAWeakReference a = locatorOn(d1, 0), b = locatorOn(d1, 1), c = locatorOn(d2, 0);
+  REDAWeakReference a = addLocatorOn(0x102, d1, 0), b = addLocatorOn(0x102, d1, 1), c = addLocatorOn(0x102, d2, 0);
   for (const REDAWeakReference &l : {a, b, c}) {
     locator(l, [](COMMENDSrWriterLocatorRW *rw) { COMMENDStatistics_add(&rw->matchedStats->sent_gap_count, 2); });
   }
