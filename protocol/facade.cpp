@@ -96,8 +96,8 @@ void onInterpreterStopped(MIGInterpreter *, void *facade, REDAWorker *worker) {
 void COMMENDActiveFacadeProperty_getDefault(COMMENDActiveFacadeProperty *p) {
   *p = COMMENDActiveFacadeProperty{};
   p->passiveEventGeneratorProperty = QEX_EVENT_PASSIVE_GENERATOR_PROPERTY_DEFAULT;
-  p->jobDispatcherProperty = {0,  {20, -1, 20}, {50, -1, 50}, {10, -1, 10}, {10, -1, 10}, {3, -1, 3},
-                              {3, -1, 3}, 0, 0, 0};
+  p->jobDispatcherProperty = {0, {20, -1, 20}, {50, -1, 50}, {10, -1, 10}, {10, -1, 10}, {3, -1, 3}, {3, -1, 3}, 0, 0,
+                              0};
   p->generatorProperty = MIG_GENERATOR_PROPERTY_DEFAULT;
   p->generatorProperty.computeCrc = 0;
   p->interpreterProperty = MIG_INTERPRETER_PROPERTY_DEFAULT;
@@ -138,8 +138,7 @@ int COMMENDActiveFacade_addEntryport(COMMENDFacade *facade, REDAWeakReference *e
   return ok;
 }
 
-int COMMENDActiveFacade_removeEntryport(COMMENDFacade *facade, const REDAWeakReference *entryport,
-                                        REDAWorker *worker) {
+int COMMENDActiveFacade_removeEntryport(COMMENDFacade *facade, const REDAWeakReference *entryport, REDAWorker *worker) {
   auto *me = static_cast<COMMENDActiveFacade *>(facade);
   QEXNetioReceiver_removeEntryport(me->receiver, entryport, worker);
   return wakeCleanup(me);
@@ -231,8 +230,8 @@ void COMMENDActiveFacade_finalizeThreadRecord(void *facade, void *, void *readOn
 // ---- Receive threads -------------------------------------------------------------------------
 
 int COMMENDActiveFacade_getReceiverThreadCount(COMMENDActiveFacade *me, REDAWorker *worker) {
-  REDACursor *c = startCursor(me->threadTableCursor, "COMMENDActiveFacade_getReceiverThreadCount",
-                              QEXLog_LEVEL_ERROR, worker);
+  REDACursor *c =
+      startCursor(me->threadTableCursor, "COMMENDActiveFacade_getReceiverThreadCount", QEXLog_LEVEL_ERROR, worker);
   if (c == nullptr) return -1;
   const int n = REDACursor_getTableRecordCount(c);
   REDACursor_finish(c);
@@ -320,10 +319,9 @@ int COMMENDActiveFacade_addReceiverThread(COMMENDActiveFacade *me, int targetCou
     // below zero.
     COMMENDActiveFacade_threadStarted(me, worker);
     REDAWorker *threadWorker = loop->worker;
-    rw->thread = QEXOsapiThreadFactory_createThread(me->receiveThreadFactory, name, p.receiveThreadPriority,
-                                                    p.receiveThreadOptions, p.receiveThreadStackSize,
-                                                    &p.receiveThreadCpuSettings, &COMMENDActiveFacadeReceiver_loop,
-                                                    loop);
+    rw->thread = QEXOsapiThreadFactory_createThread(
+        me->receiveThreadFactory, name, p.receiveThreadPriority, p.receiveThreadOptions, p.receiveThreadStackSize,
+        &p.receiveThreadCpuSettings, &COMMENDActiveFacadeReceiver_loop, loop);
     if (rw->thread == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_CREATION_FAILURE_s, name);
       REDACursor_finishReadWriteArea(c);
@@ -384,7 +382,8 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
     if (!REDACursor_lockTable(c, nullptr)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_LOCK_FAILURE_s, RCV);
     } else {
-      if (REDACursor_gotoWeakReference(c, nullptr, &loop->threadRecord) && REDACursor_removeRecord(c, nullptr, nullptr)) {
+      if (REDACursor_gotoWeakReference(c, nullptr, &loop->threadRecord) &&
+          REDACursor_removeRecord(c, nullptr, nullptr)) {
         callThreadListener(me, false, worker);
         COMMENDActiveFacade_threadStopped(me, worker);
         counted = true;
@@ -486,8 +485,7 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
     REDAOrderedDataType key, ro, rw;
     REDAOrderedDataType_define(&key, sizeof(REDAWorker *), alignof(REDAWorker *), &REDAOrderedDataType_comparePointer,
                                nullptr);
-    REDAOrderedDataType_define(&ro, sizeof(COMMENDActiveFacadeReceiveBuffer),
-                               alignof(COMMENDActiveFacadeReceiveBuffer),
+    REDAOrderedDataType_define(&ro, sizeof(COMMENDActiveFacadeReceiveBuffer), alignof(COMMENDActiveFacadeReceiveBuffer),
                                REDAOrderedDataType_defineCompareFromSize(sizeof(COMMENDActiveFacadeReceiveBuffer)),
                                nullptr);
     REDAOrderedDataType_define(&rw, sizeof(COMMENDActiveFacadeThreadRW), alignof(COMMENDActiveFacadeThreadRW),
@@ -521,10 +519,10 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
     }
     me->eventGenerator = eventGenerator;
     countActiveObject(me, 1, METHOD);
-    me->jobDispatcher = QEXEventJobDispatcher_new(internalClock, me->eventGenerator, workerFactory,
-                                                  dispatcherThreadFactory, nullptr, &COMMENDFacade_compareThreadKeys,
-                                                  nullptr, &me->dispatcherThreadListener,
-                                                  &me->property.jobDispatcherProperty, worker);
+    me->jobDispatcher =
+        QEXEventJobDispatcher_new(internalClock, me->eventGenerator, workerFactory, dispatcherThreadFactory, nullptr,
+                                  &COMMENDFacade_compareThreadKeys, nullptr, &me->dispatcherThreadListener,
+                                  &me->property.jobDispatcherProperty, worker);
     if (me->jobDispatcher == nullptr) {
       failed = "jobDispatcher";
       break;
@@ -536,16 +534,16 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
       break;
     }
     countActiveObject(me, 1, METHOD);
-    me->receiver = QEXNetioReceiver_new(internalClock, exclusiveArea, me->database, &me->stoppedListener,
-                                        configurator, &me->property.receiverProperty, worker);
+    me->receiver = QEXNetioReceiver_new(internalClock, exclusiveArea, me->database, &me->stoppedListener, configurator,
+                                        &me->property.receiverProperty, worker);
     if (me->receiver == nullptr) {
       failed = "receiver";
       break;
     }
     countActiveObject(me, 1, METHOD);
-    me->interpreter = MIGInterperter_new(me->database, exclusiveArea, property->hostId, property->appId,
-                                         property->instanceId, &me->interpreterStoppedListener,
-                                         &me->property.interpreterProperty, internalClock, worker);
+    me->interpreter =
+        MIGInterperter_new(me->database, exclusiveArea, property->hostId, property->appId, property->instanceId,
+                           &me->interpreterStoppedListener, &me->property.interpreterProperty, internalClock, worker);
     if (me->interpreter == nullptr) {
       failed = "messageInterpreter";
       break;
@@ -582,6 +580,12 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
 }
 
 namespace {
+// The result of one part's shutdown step, logged as "!delete <part>" when it failed.
+bool partStopped(int ok, const char *method, const char *part) {
+  if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_DESTRUCTION_FAILURE_s, part);
+  return ok != 0;
+}
+
 // Sleeps the poll period (at least 10 ms).
 void pollSleep(const COMMENDActiveFacade *me) {
   QEXNtpTime period = me->property.shutdownPollPeriod;
@@ -599,19 +603,15 @@ int COMMENDActiveFacade_preShutdownWakeup(COMMENDActiveFacade *me, REDAWorker *w
   }
   // From here every receive thread leaves its loop after its current pass.
   me->state.store(COMMEND_ACTIVE_FACADE_STATE_WOKEN, std::memory_order_release);
-  if (me->jobDispatcher != nullptr && !QEXEventJobDispatcher_preShutdownWakeup(me->jobDispatcher, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "job dispatcher");
+  if (me->jobDispatcher != nullptr &&
+      !partStopped(QEXEventJobDispatcher_preShutdownWakeup(me->jobDispatcher, worker), METHOD, "job dispatcher"))
     return 0;
-  }
-  if (me->eventGenerator != nullptr &&
-      !QEXEventActiveGenerator_shutdown(static_cast<QEXEventActiveGenerator *>(me->eventGenerator), worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "generator");
+  auto *events = static_cast<QEXEventActiveGenerator *>(me->eventGenerator);
+  if (events != nullptr && !partStopped(QEXEventActiveGenerator_shutdown(events, worker), METHOD, "generator"))
     return 0;
-  }
-  if (me->receiver != nullptr && !QEXNetioReceiver_preShutdownWakeup(me->receiver, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "receiver");
+  if (me->receiver != nullptr &&
+      !partStopped(QEXNetioReceiver_preShutdownWakeup(me->receiver, worker), METHOD, "receiver"))
     return 0;
-  }
   if (me->mutex == nullptr) {
     return 1;
   }
@@ -629,14 +629,11 @@ int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker) {
       SUB, METHOD, me == nullptr || me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_WOKEN,
       return 0);
   me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUTTING_DOWN, std::memory_order_release);
-  if (me->jobDispatcher != nullptr && !QEXEventJobDispatcher_shutdown(me->jobDispatcher, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "job dispatcher");
+  if (me->jobDispatcher != nullptr &&
+      !partStopped(QEXEventJobDispatcher_shutdown(me->jobDispatcher, worker), METHOD, "job dispatcher"))
     return 0;
-  }
-  if (me->receiver != nullptr && !QEXNetioReceiver_shutdown(me->receiver, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "receiver");
+  if (me->receiver != nullptr && !partStopped(QEXNetioReceiver_shutdown(me->receiver, worker), METHOD, "receiver"))
     return 0;
-  }
   // The thread table goes also when creation failed before the receiver was made: its
   // finalization is one of the stops the wait below counts.
   if (me->threadTableCursor != nullptr) {
@@ -666,14 +663,10 @@ int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker) {
     }
     REDACursor_unbind(&c, worker);
   }
-  if (me->interpreter != nullptr && !MIGInterpreter_shutdown(me->interpreter, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "interpreter");
+  if (me->interpreter != nullptr &&
+      !partStopped(MIGInterpreter_shutdown(me->interpreter, worker), METHOD, "interpreter"))
     return 0;
-  }
-  if (me->sender != nullptr && !QEXNetioSender_shutdown(me->sender, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "sender");
-    return 0;
-  }
+  if (me->sender != nullptr && !partStopped(QEXNetioSender_shutdown(me->sender, worker), METHOD, "sender")) return 0;
   if (me->mutex == nullptr) {
     me->state.store(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, std::memory_order_release);
     return 1;
@@ -700,7 +693,7 @@ void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   if (me->mutex != nullptr && !readCount(me, &COMMENDActiveFacade::activeObjectCount, &objects, METHOD)) return;
   COMMEND_preconditionNoText(
       SUB, METHOD, me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN || objects != 0,
-      return);
+      return );
   if (me->generator != nullptr) MIGGenerator_delete(me->generator, worker);
   if (me->interpreter != nullptr) MIGInterpreter_delete(me->interpreter, worker);
   if (me->receiver != nullptr) QEXNetioReceiver_delete(me->receiver, worker);
@@ -710,7 +703,8 @@ void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
     QEXEventActiveGenerator_delete(static_cast<QEXEventActiveGenerator *>(me->eventGenerator), worker);
   }
   if (me->timer != nullptr) QEXEventSmartTimer_delete(me->timer);
-  if (me->threadTableCursor != nullptr) REDADatabase_destroyCursorPerWorker(me->database, me->threadTableCursor, worker);
+  if (me->threadTableCursor != nullptr)
+    REDADatabase_destroyCursorPerWorker(me->database, me->threadTableCursor, worker);
   if (me->loopCursor != nullptr) REDADatabase_destroyCursorPerWorker(me->database, me->loopCursor, worker);
   if (me->ownsThreadFactory && me->receiveThreadFactory != nullptr) {
     QEXOsapiThreadFactory_delete(me->receiveThreadFactory);
@@ -722,8 +716,7 @@ void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
 }
 
 int COMMENDActiveFacade_getProperty(COMMENDActiveFacade *me, COMMENDActiveFacadeProperty *propertyOut) {
-  COMMEND_preconditionNoText(SUB, "COMMENDActiveFacade_getProperty", me == nullptr || propertyOut == nullptr,
-                             return 0);
+  COMMEND_preconditionNoText(SUB, "COMMENDActiveFacade_getProperty", me == nullptr || propertyOut == nullptr, return 0);
   *propertyOut = me->property;
   return 1;
 }
@@ -846,9 +839,9 @@ COMMENDPassiveFacade *COMMENDPassiveFacade_new(REDAWorkerFactory *workerFactory,
       failed = "receiver";
       break;
     }
-    me->interpreter = MIGInterperter_new(database, exclusiveArea, property->hostId, property->appId,
-                                         property->instanceId, nullptr, &me->property.interpreterProperty,
-                                         internalClock, worker);
+    me->interpreter =
+        MIGInterperter_new(database, exclusiveArea, property->hostId, property->appId, property->instanceId, nullptr,
+                           &me->property.interpreterProperty, internalClock, worker);
     if (me->interpreter == nullptr) {
       failed = "messageInterpreter";
       break;

@@ -239,12 +239,6 @@ TEST_P(EndToEnd, LargeSamplesAreRepairedFragmentByFragment) {
   w.close(worker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, EndToEnd,
-                         ::testing::Values(Transport::UDPv4, Transport::SHMEM, Transport::UDPv4_MULTICAST),
-                         [](const ::testing::TestParamInfo<Transport> &i) {
-                           return std::string(i.param == Transport::UDPv4   ? "UDPv4"
-                                              : i.param == Transport::SHMEM ? "Shmem"
-                                                                            : "UDPv4Multicast");
-                         });
+INSTANTIATE_TEST_SUITE_P(Transports, EndToEnd, korvane::test::allTransports(), korvane::test::transportTestName);
 
 }  // namespace

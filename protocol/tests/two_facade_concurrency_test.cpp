@@ -146,7 +146,11 @@ TEST_P(TwoFacades, SamplesFragmentsAndRepairsTravelBetweenTheFacades) {
 TEST_P(TwoFacades, DroppingWrapperLosesAShareOfTheDatagrams) {
   DroppingSend drop(writer.plugin, 25, 7);
   ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 0, worker);
-  for (int i = 0; i < 400; ++i) w.write(std::vector<char>(32, 'x'), worker);
+  for (int i = 0; i < 400; ++i) {
+    w.write(std::vector<char>(32, 'x'), worker);
+    // Paced, so that the receiving queue of a loaded machine keeps up.
+    if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   ASSERT_TRUE(eventually([&] { return drop.sent() + drop.dropped() == 400; }));
   EXPECT_GT(drop.dropped(), 40);
   EXPECT_GT(drop.sent(), 200);
@@ -157,12 +161,6 @@ TEST_P(TwoFacades, DroppingWrapperLosesAShareOfTheDatagrams) {
   w.close(worker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, TwoFacades,
-                         ::testing::Values(Transport::UDPv4, Transport::SHMEM, Transport::UDPv4_MULTICAST),
-                         [](const ::testing::TestParamInfo<Transport> &i) {
-                           return std::string(i.param == Transport::UDPv4   ? "UDPv4"
-                                              : i.param == Transport::SHMEM ? "Shmem"
-                                                                            : "UDPv4Multicast");
-                         });
+INSTANTIATE_TEST_SUITE_P(Transports, TwoFacades, korvane::test::allTransports(), korvane::test::transportTestName);
 
 }  // namespace

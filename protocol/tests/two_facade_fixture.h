@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "containers/active_database.h"
@@ -33,6 +34,16 @@ enum class Transport { UDPv4, SHMEM, UDPv4_MULTICAST };
 
 inline const char *nameOf(Transport t) {
   return t == Transport::UDPv4 ? "udpv4" : (t == Transport::SHMEM ? "shmem" : "udpv4 multicast");
+}
+
+// The test-name suffix of a transport parameter.
+inline std::string transportTestName(const ::testing::TestParamInfo<Transport> &i) {
+  return i.param == Transport::UDPv4 ? "UDPv4" : (i.param == Transport::SHMEM ? "Shmem" : "UDPv4Multicast");
+}
+
+// All the transports, for INSTANTIATE_TEST_SUITE_P.
+inline auto allTransports() {
+  return ::testing::Values(Transport::UDPv4, Transport::SHMEM, Transport::UDPv4_MULTICAST);
 }
 
 // Replaces a plug-in's send by one that drops percent of the datagrams (a seeded choice).
