@@ -338,7 +338,7 @@ struct COMMENDSrWriterRemoteReaderRW {
   int32_t multicastMessageSizeMax;
   REDAWeakReference groupWRs[COMMEND_SRW_MULTICAST_LOCATOR_MAX];
   int32_t groupCount;
-  uint8_t secureReceiverInfo[16];
+  MIGGeneratorRemoteEndpointReceivers secureReceiverInfo;
 };
 
 struct COMMENDSrWriterRemoteReaderRWArea {
@@ -362,7 +362,7 @@ struct COMMENDRemoteReaderProperty {
   int32_t filterIndex;  // 0x7FFFFFFF: no writer-side filtering for the reader
   uint8_t filterSignature[16];
   int32_t incompatibleShmemTransport;
-  uint8_t secureReceiverInfo[16];
+  MIGGeneratorRemoteEndpointReceivers secureReceiverInfo;
   int32_t historyMode;  // 1: durable, 2: volatile
   int32_t disablePositiveAcks;
   int32_t zeroBasedFragmentNumbers;

@@ -343,6 +343,44 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     REDACursor *locatorCursor, REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, REDAWorker *worker);
 
 // ---------------------------------------------------------------------------------------------
+// Locator iterator
+
+// Walk kinds: 0 one reader's unicast locators then the writer's multicast locators, 1 every
+// locator of the writer, 2 the multicast locators then the unicast locators of the readers of
+// a writer-side filter result, 3 the multicast locators.
+struct COMMENDSrWriterServiceLocatorIterator {
+  int32_t kind;
+  REDACursor *locatorCursor;  // stands on the locator given by each step
+  int32_t index;
+  REDACursor *readerCursor;
+  int32_t done;
+  int32_t locatorCount;
+  REDAWeakReference locatorWRs[COMMEND_SRW_UNICAST_LOCATOR_MAX];
+  uint32_t writerOid;
+  REDAInlineList *filteredReaders;
+  REDAInlineList *notFilteredReaders;
+  REDAInlineListNode *currentReaderNode;
+  int32_t multicastDone;
+  COMMENDSrWriterRW *rwWriter;
+};
+
+int COMMENDSrWriterServiceLocatorIterator_initialize(COMMENDSrWriterServiceLocatorIterator *iterator, int32_t kind,
+                                                     const MIGRtpsGuid *readerGuid, REDACursor *locatorCursor,
+                                                     REDACursor *readerCursor, COMMENDSrWriterRW *rwWriter,
+                                                     const uint32_t *writerOid, REDAInlineList *filteredReaders,
+                                                     REDAInlineList *notFilteredReaders);
+// 1 with *done 0 when the locator cursor stands on the next locator, 1 with *done 1 at the end.
+int COMMENDSrWriterServiceLocatorIterator_next(COMMENDSrWriterServiceLocatorIterator *iterator, int32_t *done,
+                                               COMMENDSrWriterRW *rwWriter);
+// Puts one reader, or every reader of a locator, on the writer's unicast pending-acknowledgement
+// list, counting the active ones at or behind the writer's first unacknowledged number.
+int COMMENDWriterService_addRRToUnicastPendingAckList(COMMENDSrWriterRW *rwWriter, COMMENDSrWriterLocatorRW *rwLocator,
+                                                      const REDASequenceNumber *oldHighestSnAnnounced,
+                                                      REDACursor *remoteReaderCursor,
+                                                      COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                                      int32_t needsHeartbeat, int32_t needsVirtualHeartbeat);
+
+// ---------------------------------------------------------------------------------------------
 // Designated encapsulation
 
 // Makes the record {writer, reader, multicast locator}; it takes the plug-in array of the list
