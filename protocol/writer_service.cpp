@@ -287,6 +287,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {
     l->service = me;
   }
+  me->_sendWindowEventListener.base.onEvent = &COMMENDSrWriterService_onSendWindowEvent;
   me->_onSubmessageListener.listenerData = me;
   me->_destinationFanoutMax = property->destinationFanoutMax;
   me->_largeDestinationArraySize = 4 * property->destinationFanoutMax;

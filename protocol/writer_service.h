@@ -343,6 +343,20 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     REDACursor *locatorCursor, REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, REDAWorker *worker);
 
 // ---------------------------------------------------------------------------------------------
+// Send window
+
+// The send-window event of a writer (storage: the writer record): resizes the window once per
+// period and re-posts itself; ends silently when the writer is gone or cut off.
+int32_t COMMENDSrWriterService_onSendWindowEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                 QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                                                 const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                                                 REDAWorker *worker);
+// 1 when the size changed.
+int COMMENDSrWriterService_resizeWindowBasedOnNacks(const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter);
+int COMMENDSrWriterService_resizeWindowBasedOnPushPullRatio(const COMMENDSrWriterRO *roWriter,
+                                                            COMMENDSrWriterRW *rwWriter, const QEXNtpTime *now);
+
+// ---------------------------------------------------------------------------------------------
 // Locator iterator
 
 // Walk kinds: 0 one reader's unicast locators then the writer's multicast locators, 1 every

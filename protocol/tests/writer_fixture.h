@@ -85,10 +85,12 @@ class WriterServiceFixture : public ::testing::Test {
   }
 
   // A writer record with empty statistics; its read-write area's _stats points at its own block.
-  REDAWeakReference addWriter(uint32_t oid, QEXNetioSenderDestinationGroup *group = nullptr) {
+  REDAWeakReference addWriter(uint32_t oid, QEXNetioSenderDestinationGroup *group = nullptr,
+                              const COMMENDSrWriterRO *roIn = nullptr) {
     REDACursor *c = cursorOf(service->_writerCursorPW[0], true);
     EXPECT_NE(nullptr, c);
     COMMENDSrWriterRO ro{};
+    if (roIn != nullptr) ro = *roIn;
     ro._destinationGroup = group;
     REDAWeakReference wr{};
     int existed = 0;
