@@ -12,18 +12,6 @@ namespace {
 constexpr uint32_t SUB = COMMENDLog_SUBMODULE_FACADE;
 constexpr REDAWeakReference EMPTY_ENTRYPORT = {nullptr, 0xFFFFFFFFu, 0};
 
-bool isMulticastAddress(const ZOVA_Transport_Address &a) {
-  const unsigned char *o = a.network_ordered_value;
-  bool mapped = true;
-  for (int i = 0; i < 12; ++i) {
-    mapped = mapped && o[i] == 0;
-  }
-  if (mapped) {
-    return o[12] >= 224 && o[12] <= 239;
-  }
-  return o[0] == 0xFF;
-}
-
 void prepareInfo(QEXNetioLocatorInfo *info, const char *aliasList) {
   std::memset(info, 0, sizeof *info);
   info->transport_priority = 0;
@@ -94,7 +82,7 @@ int COMMENDLocalReaderRW_init(COMMENDLocalReaderRW *rw, COMMENDFacade *facade, c
   }
   const int32_t multicastCount = clampCount(p->multicastLocatorCount, COMMEND_LOCAL_READER_MULTICAST_ENTRYPORT_MAX);
   for (int32_t i = 0; i < multicastCount; ++i) {
-    if (!isMulticastAddress(p->multicastLocators[i].address)) {
+    if (!QEXNetioLocator_isMulticast(&p->multicastLocators[i])) {
       continue;
     }
     info.locator = p->multicastLocators[i];

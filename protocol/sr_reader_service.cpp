@@ -6,6 +6,7 @@
 #include "containers/hashed_skiplist.h"
 #include "containers/ordered_data_type.h"
 #include "containers/skiplist_default_allocator.h"
+#include "containers/worker_stat.h"
 #include "netio/configurator.h"
 #include "platform/heap.h"
 #include "platform/time_utility.h"
@@ -35,6 +36,12 @@ const QEXLogMessage LOG_DESERIALIZATION_s = {QEXLog_makeId(M, 8, 0x001), "deseri
 const QEXLogMessage LOG_SKIP_s = {QEXLog_makeId(M, 8, 0x002), "skip error: %s\n"};
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 8, 0x003), "!unfreeze %s\n"};
 const QEXLogMessage LOG_CREATE_WR_s = {QEXLog_makeId(M, 8, 0x004), "!create WR %s\n"};
+const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
+    QEXLog_makeId(M, 8, 0x005),
+    "Discovered %s with GUID %s using a non-addressable locator.\nThis can occur if the transport is not installed "
+    "and/or enabled in the local participant.\nCompare the locators below with the transports the participant "
+    "enables.\n"};
+const QEXLogMessage LOG_CANT_REACH_s = {QEXLog_makeId(M, 8, 0x006), "can't reach: %s\n"};
 
 // The table areas: each record followed by its statistics block.
 struct ReaderRWArea {
@@ -793,11 +800,36 @@ bool sameLocator(const QEXNetioLocator &a, const QEXNetioLocator &b) {
          std::memcmp(a.address.network_ordered_value, b.address.network_ordered_value, 16) == 0;
 }
 
-bool isMulticast(const QEXNetioLocator &l) {
-  const unsigned char *o = l.address.network_ordered_value;
-  bool mapped = true;
-  for (int i = 0; i < 12; ++i) mapped = mapped && o[i] == 0;
-  return mapped ? (o[12] >= 224 && o[12] <= 239) : o[0] == 0xFF;
+void locatorLine(const char *method, const char *change, const QEXNetioLocator &l, const char *alias,
+                 const MIGRtpsGuid &g) {
+  if (QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL)) {
+    char text[128];
+    QEXNetioLocator_toString(&l, alias, text, sizeof text);
+    QEXLog_printf("%s: locator %s %s for writer (0x%x,0x%x,0x%x,0x%x)\n", method, text, change, g.prefix.hostId,
+                  g.prefix.appId, g.prefix.instanceId, g.objectId);
+  }
+}
+
+// A writer none of whose locators can be reached is still asserted; what it announced is reported.
+void reportUnreachable(COMMENDSrReaderService *me, const COMMENDSrReaderServiceRemoteWriterProperty *p,
+                       const COMMENDSrReaderServiceReaderRO *reader, const char *guidText, const char *method) {
+  QEXNetioConfigurator *configurator = me->facade->configurator;
+  bool reported = false;
+  const int32_t count = p->unicastLocatorCount < 0 ? 0
+                        : (p->unicastLocatorCount > COMMEND_SRR_REMOTE_LOCATOR_MAX ? COMMEND_SRR_REMOTE_LOCATOR_MAX
+                                                                                   : p->unicastLocatorCount);
+  for (int32_t i = 0; i < count; ++i) {
+    const QEXNetioLocator &l = p->unicastLocators[i];
+    if (configurator != nullptr && QEXNetioConfigurator_isShmemTransport(configurator, l.kind)) continue;
+    if (!reported) {
+      COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_CREATION_FAILURE_s, "reachable destination");
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_NON_ADDRESSABLE_ss, "remote writer", guidText);
+      reported = true;
+    }
+    char text[128];
+    QEXNetioLocator_toString(&l, reader->aliasList, text, sizeof text);
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_CANT_REACH_s, text);
+  }
 }
 
 int batchInfoCompare(const void *a, const void *b) { return COMMENDSrReaderService_compareBatchSn(a, b); }
@@ -977,6 +1009,7 @@ int COMMENDSrReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
       bool still = false;
       for (int32_t c = 0; c < candidateCount; ++c) still = still || sameLocator(current[i], candidates[c]);
       if (!still) {
+        locatorLine(method, "deleted", current[i], readerRO->aliasList, *guid);
         me->facade->removeDestination(me->facade, nullptr, &rw->destinations[i], worker);
         rw->destinations[i] = EMPTY_REFERENCE;
       }
@@ -991,7 +1024,10 @@ int COMMENDSrReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
           kept = true;
         }
       }
-      if (!kept && addDestinationFor(me, &fresh[made], candidates[c], readerRO, worker)) ++made;
+      if (!kept) {
+        locatorLine(method, "added", candidates[c], readerRO->aliasList, *guid);
+        if (addDestinationFor(me, &fresh[made], candidates[c], readerRO, worker)) ++made;
+      }
     }
     for (int32_t i = 0; i < COMMEND_SRR_DESTINATION_MAX; ++i) rw->destinations[i] = i < made ? fresh[i] : EMPTY_REFERENCE;
     rw->destinationCount = made;
@@ -1015,9 +1051,7 @@ int COMMENDSrReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
         ++rw->destinationCount;
       }
     }
-    if (rw->destinationCount == 0) {
-      COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_CREATION_FAILURE_s, "reachable destination");
-    }
+    if (rw->destinationCount == 0) reportUnreachable(me, p, readerRO, guidText, method);
     bool ok = true;
     if (readerRO->common.fstResourcePool != nullptr) {
       newRO.fragmentedSampleTable = COMMENDFragmentedSampleTable_new(readerRO->common.fstResourcePool);
@@ -1123,7 +1157,7 @@ int COMMENDSrReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
                                         ? COMMEND_SRR_REMOTE_LOCATOR_MAX
                                         : p->multicastLocatorCount);
   for (int32_t i = 0; i < multicastCount; ++i) {
-    if (!isMulticast(p->multicastLocators[i])) continue;
+    if (!QEXNetioLocator_isMulticast(&p->multicastLocators[i])) continue;
     QEXNetioLocatorInfo info;
     std::memset(&info, 0, sizeof info);
     info.locator.kind = p->multicastLocators[i].kind;
@@ -1518,6 +1552,7 @@ struct Reception {
   COMMENDSrReaderServiceRemoteWriterRW *w;
   const COMMENDSrReaderServiceReaderRO *rro;
   COMMENDSrReaderServiceReaderRW *r;
+  COMMENDWorkerStat *timing;  // the worker's timing record while timings are on, else null
   bool reportActive;
   bool released;
   int swap;          // the submessage's byte order differs from the host's
@@ -1598,7 +1633,15 @@ MIGRtpsKeyHash writerKeyHash(const Reception &x) {
 }
 
 // Hands a sample to the listener with a CDR stream over its inline QoS.
+void markTime(Reception &x, QEXNtpTime COMMENDWorkerStat::*field) {
+  if (x.timing != nullptr) {
+    QEXClock *clock = x.me->facade->internalClock;
+    clock->getTime(clock, &(x.timing->*field));
+  }
+}
+
 int deliver(Reception &x, MIGGeneratorSample *sample, const REDASequenceNumber &nextRelSn, int32_t reservedCount) {
+  markTime(x, &COMMENDWorkerStat::timeHandedOff);
   QEXCdrStream stream;
   QEXCdrStream_init(&stream);
   if (sample->inlineQos.pointer != nullptr && sample->inlineQos.length > 0) {
@@ -2241,6 +2284,15 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   x.ctx = context;
   x.worker = worker;
   x.listenerStorage = storage;
+  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && x.me->facade->internalClock != nullptr &&
+      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
+    x.timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
+    if (x.timing == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
+      return 0;
+    }
+    markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
+  }
   x.writers = startCursor(x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (x.writers == nullptr) return 0;
   REDAWeakReference writerWR;
@@ -2248,6 +2300,7 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   auto finish = [&]() {
     if (x.readers != nullptr) REDACursor_finish(x.readers);
     REDACursor_finish(x.writers);
+    markTime(x, &COMMENDWorkerStat::timeReceivedExited);
     return 0;
   };
   if (!REDACursor_gotoWeakReference(x.writers, nullptr, &writerWR)) {

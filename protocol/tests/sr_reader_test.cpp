@@ -1,5 +1,7 @@
 // The reliable reader against a writer's datagrams built from the standard: delivery order, the
 // window, heartbeats and GAPs, and the ACKNACK and NACK_FRAG bytes it answers with.
+#include <algorithm>
+
 #include "protocol/tests/sr_reader_fixture.h"
 
 namespace korvane::test {
@@ -389,6 +391,31 @@ TEST_F(SrReaderTest, RoundTripTimeKeepsRecentNacksFromBeingRepeated) {
   acks = sent();
   ASSERT_EQ(1u, acks.size());
   EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set) << "asked for again after the round trip";
+}
+
+TEST_F(SrReaderTest, ReassertingAWriterReplacesOnlyTheLocatorThatChanged) {
+  writerProperty.unicastLocatorCount = 2;
+  writerProperty.unicastLocators[1] = writerProperty.unicastLocators[0];
+  writerProperty.unicastLocators[1].port = 7501;
+  makeReaderAndWriter();
+  writerProperty.unicastLocators[0].port = 7502;  // 7500 goes, 7501 stays, 7502 comes
+  makeWriter();
+  sent();
+  sendData(2);
+  sendHeartbeat(1, 2);
+  std::vector<uint32_t> ports;
+  for (const CapturedMessage &m : capture.messages()) ports.push_back(m.port);
+  std::sort(ports.begin(), ports.end());
+  EXPECT_EQ((std::vector<uint32_t>{7501, 7502}), ports);
+}
+
+TEST_F(SrReaderTest, AnUnreachableWriterIsAssertedAndItsSamplesArrive) {
+  writerProperty.unicastLocators[0].kind = QEX_NETIO_LOCATOR_KIND_UDPv6;  // no such transport here
+  makeReaderAndWriter();
+  sendData(1);
+  EXPECT_EQ(1u, listeners.deliveries.size());
+  sendHeartbeat(1, 2);
+  EXPECT_TRUE(sent().empty()) << "nowhere to send the reply";
 }
 
 }  // namespace
