@@ -2720,7 +2720,6 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
           }
           int32_t freeCount = w->sampleListener->onGetFreeCount(
               w->sampleListener, const_cast<void *>(static_cast<const void *>(wro)), worker);
-          uint8_t unusedFlags = 0;
           int32_t bits = w->ackBitmapMaxBits > MIG_RTPS_BITMAP_SIZE_MAX ? MIG_RTPS_BITMAP_SIZE_MAX : w->ackBitmapMaxBits;
           COMMENDBitmap_copyToRtps(&w->dataReceived, &ack, bits);
           MIGRtpsBitmap_truncate(&ack, &w->highestSn);
@@ -2728,7 +2727,6 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
             w->preemptiveAckPending = 0;
             skip = true;
           } else {
-            (void)unusedFlags;
             MIGRtpsBitmap_truncateToZeroCount(&ack, &w->highestDeliveredSn, freeCount);
           }
         }
