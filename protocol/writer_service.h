@@ -343,6 +343,46 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     REDACursor *locatorCursor, REDACursor *readerLocatorCursor, REDAExclusiveArea *ea, REDAWorker *worker);
 
 // ---------------------------------------------------------------------------------------------
+// First unacknowledged sequence number
+
+// Walks the writer's pending readers: every multicast one first, then every unicast one. Readers
+// must not leave the lists during a walk.
+struct COMMENDSrWriterServiceRRPendingAckIterator {
+  COMMENDSrWriterRW *rwWriter;
+  REDAInlineListNode *node;
+  bool inMulticastList;
+};
+void COMMENDSrWriterServiceRRPendingAckIterator_initialize(COMMENDSrWriterServiceRRPendingAckIterator *iterator,
+                                                           COMMENDSrWriterRW *rwWriter);
+// The next pending reader, or null at the end.
+COMMENDSrWriterRemoteReaderRW *COMMENDSrWriterServiceRRPendingAckIterator_next(
+    COMMENDSrWriterServiceRRPendingAckIterator *iterator);
+
+// One reader's first unacknowledged number from an acknowledgement whose lead is firstUnackSn,
+// with the state of the reader's locators; the reader leaves the unicast pending list once it has
+// acknowledged everything written to it.
+int COMMENDSrWriterService_updateLowestUnackSn(REDASequenceNumber *highestSnAnnounced,
+                                               REDASequenceNumber *highestVirtualSnAnnounced,
+                                               int32_t trackLocatorSnState, COMMENDSrWriterRW *rwWriter,
+                                               REDACursor *locatorCursor,
+                                               const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                               COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                               const REDASequenceNumber *firstUnackSn);
+// Moves a listed reader between the at and behind counters after its update (prevCmp and newCmp:
+// its number against the writer's before and after). 1 applied; 2 the counters did not match,
+// _recomputeFirstUnackedByAll is set for a full recount; 0 the writer's reader count is broken.
+int COMMENDSrWriterService_updateUnackedCounters(COMMENDSrWriterRW *rwWriter, int32_t prevCmp, int32_t newCmp,
+                                                 const char *method);
+// The writer's first unacknowledged number once both counters reached zero, reported to the
+// sample listener with the acknowledging reader's virtual GUID.
+void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
+                                                    const MIGRtpsGuid *virtualGuid, REDAWorker *worker);
+// The full recount of the writer's number and both counters.
+int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
+                                                      const void *writerKey, COMMENDSrWriterService *service,
+                                                      REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
 // Send window
 
 // The send-window event of a writer (storage: the writer record): resizes the window once per
