@@ -2546,6 +2546,21 @@ bool openReaderEvent(COMMENDSrReaderService *me, ReaderEvent &e, const REDAWeakR
   return e.c.writers != nullptr;
 }
 
+// The reader of a periodic event, from the event's storage.
+bool openPeriodicEvent(COMMENDSrReaderService *me, const QEXEventGeneratorListenerStorage *storage,
+                       PeriodicAckStorage *s, ReaderEvent &e, const char *method, REDAWorker *worker) {
+  std::memcpy(s, storage, sizeof *s);
+  return openReaderEvent(me, e, &s->reader, method, worker);
+}
+
+// The argument check every event listener of the service makes.
+#define SRR_EVENT_PRECONDITION(METHOD)                                                                       \
+  COMMEND_precondition(SUB, METHOD,                                                                          \
+                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||      \
+                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||             \
+                           storage == ((void *)0) || worker == ((void *)0),                                  \
+                       return 0)
+
 // The reader's first, then next remote writer: 1 with its read-write area open (the caller
 // finishes it), 0 past the last, -1 when its areas cannot be had (logged).
 int nextWriter(ReaderEvent &e, const COMMENDSrReaderServiceRemoteWriterKey **key,
@@ -2577,11 +2592,7 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
                                               const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
                                               REDAWorker *worker) {
   const char *method = "COMMENDSrReaderService_onAckOnceEvent";
-  COMMEND_precondition(SUB, method,
-                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||
-                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||
-                           storage == ((void *)0) || worker == ((void *)0),
-                       return 0);
+  SRR_EVENT_PRECONDITION(method);
   COMMENDSrReaderService *me = reinterpret_cast<COMMENDSrReaderServiceEventListener *>(listener)->service;
   EventCursors c;
   c.readers = startCursor(me->readerReceiveCursorPerWorker, worker, method, READER, false);
@@ -2673,16 +2684,11 @@ int32_t COMMENDSrReaderService_onAckPeriodicEvent(QEXEventGeneratorListener *lis
                                                   const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                   QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *method = "COMMENDSrReaderService_onAckPeriodicEvent";
-  COMMEND_precondition(SUB, method,
-                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||
-                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||
-                           storage == ((void *)0) || worker == ((void *)0),
-                       return 0);
+  SRR_EVENT_PRECONDITION(method);
   COMMENDSrReaderService *me = reinterpret_cast<COMMENDSrReaderServiceEventListener *>(listener)->service;
   PeriodicAckStorage s;
-  std::memcpy(&s, storage, sizeof s);
   ReaderEvent e;
-  if (!openReaderEvent(me, e, &s.reader, method, worker)) return 0;
+  if (!openPeriodicEvent(me, storage, &s, e, method, worker)) return 0;
   EventCursors &c = e.c;
   COMMENDSrReaderServiceReaderRW *r = e.r;
   const uint32_t oid = e.oid;
@@ -2766,16 +2772,11 @@ int32_t COMMENDSrReaderService_onAppAckPeriodicEvent(QEXEventGeneratorListener *
                                                      const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                      QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *method = "COMMENDSrReaderService_onAckPeriodicEvent";
-  COMMEND_precondition(SUB, method,
-                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||
-                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||
-                           storage == ((void *)0) || worker == ((void *)0),
-                       return 0);
+  SRR_EVENT_PRECONDITION(method);
   COMMENDSrReaderService *me = reinterpret_cast<COMMENDSrReaderServiceEventListener *>(listener)->service;
   PeriodicAckStorage s;
-  std::memcpy(&s, storage, sizeof s);
   ReaderEvent e;
-  if (!openReaderEvent(me, e, &s.reader, method, worker)) return 0;
+  if (!openPeriodicEvent(me, storage, &s, e, method, worker)) return 0;
   EventCursors &c = e.c;
   COMMENDSrReaderServiceReaderRW *r = e.r;
   const COMMENDSrReaderServiceReaderRO *rro = e.rro;
