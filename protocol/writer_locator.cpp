@@ -178,6 +178,11 @@ int assertLocator(COMMENDSrWriterService *me, REDAWeakReference *locatorWR, cons
                   const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
                   const COMMENDSrWriterRemoteReaderRW *rwRemoteReader, const REDAWeakReference *destination,
                   REDACursor *locatorCursor, bool multicast, const char *method, REDAWorker *worker) {
+  if (!argumentsPresent(method, multicast ? "multicastLocatorWR == ((void *)0)" : "unicastLocatorWR == ((void *)0)", me,
+                        locatorWR, writerKey, roWriter, rwWriter, roRemoteReader, rwRemoteReader, destination,
+                        locatorCursor, worker)) {
+    return 0;
+  }
   const uint32_t oid = writerOidOf(writerKey);
   COMMENDSrWriterLocatorKey key = locatorKey(oid, destination, multicast ? 1 : 0);
   int existed = 0;
@@ -362,10 +367,6 @@ int COMMENDSrWriterService_assertUnicastLocator(COMMENDSrWriterService *me, REDA
                                                 const REDAWeakReference *destination, REDACursor *locatorCursor,
                                                 REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_assertUnicastLocator";
-  if (!argumentsPresent(method, "unicastLocatorWR == ((void *)0)", me, unicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader,
-                        rwRemoteReader, destination, locatorCursor, worker)) {
-    return 0;
-  }
   return assertLocator(me, unicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader, rwRemoteReader,
                        destination, locatorCursor, false, method, worker);
 }
@@ -378,10 +379,6 @@ int COMMENDSrWriterService_assertMulticastLocator(COMMENDSrWriterService *me, RE
                                                   const REDAWeakReference *destination, REDACursor *locatorCursor,
                                                   REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_assertMulticastLocator";
-  if (!argumentsPresent(method, "multicastLocatorWR == ((void *)0)", me, multicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader,
-                        rwRemoteReader, destination, locatorCursor, worker)) {
-    return 0;
-  }
   return assertLocator(me, multicastLocatorWR, writerKey, roWriter, rwWriter, roRemoteReader, rwRemoteReader,
                        destination, locatorCursor, true, method, worker);
 }
