@@ -40,7 +40,7 @@ struct OrderedStore {
   int duplicates = 0;
   int losses = 0;
   // A reassembled DATA_FRAG sample comes with the last number received so far (the first missing
-  // one less one); a DATA sample with the first one not received.
+  // one less one); a DATA sample with the first one not received, or 0 when the whole window is.
   bool fragmented = false;
   COMMENDReaderServiceSampleListener sample{};
   COMMENDReaderServiceActivityListener activity{};
@@ -80,8 +80,12 @@ struct OrderedStore {
       me->samples[sn] = bytes;
       me->pending[sn] = std::move(bytes);
     }
-    const int64_t next = sn64(*nextRelevant) + (me->fragmented ? 1 : 0);
-    me->release(sn64(*nextRelevant) != 0 ? std::max(next, sn64(*lead)) : INT64_MAX);
+    const int64_t next = sn64(*nextRelevant);
+    if (me->fragmented) {
+      me->release(std::max(next + 1, sn64(*lead)));
+    } else {
+      me->release(next != 0 ? std::max(next, sn64(*lead)) : INT64_MAX);
+    }
     return 1;
   }
   static int onLostData(COMMENDReaderServiceSampleListener *l, const REDASequenceNumber *lead, int32_t,
@@ -156,6 +160,9 @@ class EndToEnd : public TwoFacadeFixture {
         EXPECT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, kReaderOid, worker));
       }
       COMMENDSrReaderService_shutdown(&service->methods, worker);
+      // The service is deleted once no thread of the facades can run its events any more.
+      stopThreads(reader);
+      stopThreads(writer);
       COMMENDSrReaderService_delete(&service->methods, worker);
     }
     TwoFacadeFixture::TearDown();

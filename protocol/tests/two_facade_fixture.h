@@ -206,13 +206,24 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
     }
   }
 
+  // The first shutdown stage of a participant's facade: its entry ports go and every thread of
+  // the facade has stopped when it returns. Services on the facade are deleted after this.
+  void stopThreads(Participant &p) {
+    if (p.facade == nullptr) return;
+    if (!QEXNetioWeakReference_isInvalid(&p.multicastEntryport)) {
+      p.facade->removeEntryport(p.facade, &p.multicastEntryport, worker);
+      REDAWeakReference_setInvalid(&p.multicastEntryport);
+    }
+    if (!QEXNetioWeakReference_isInvalid(&p.entryport)) {
+      p.facade->removeEntryport(p.facade, &p.entryport, worker);
+      REDAWeakReference_setInvalid(&p.entryport);
+    }
+    EXPECT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(p.facade, worker));
+  }
+
   void destroy(Participant &p) {
     if (p.facade != nullptr) {
-      if (!QEXNetioWeakReference_isInvalid(&p.multicastEntryport)) {
-        p.facade->removeEntryport(p.facade, &p.multicastEntryport, worker);
-      }
-      if (!QEXNetioWeakReference_isInvalid(&p.entryport)) p.facade->removeEntryport(p.facade, &p.entryport, worker);
-      EXPECT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(p.facade, worker));
+      stopThreads(p);
       EXPECT_EQ(1, COMMENDActiveFacade_shutdown(p.facade, worker));
       COMMENDActiveFacade_delete(p.facade, worker);
       p.facade = nullptr;
