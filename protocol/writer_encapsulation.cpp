@@ -304,7 +304,8 @@ int COMMENDSrWriterService_removeWriterReaderLocator(const void *writerKey, cons
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, RL);
     return 0;
   }
-  auto *rw = static_cast<COMMENDSrWriterReaderLocatorRW *>(REDACursor_modifyReadWriteArea(readerLocatorCursor, nullptr));
+  auto *rw =
+      static_cast<COMMENDSrWriterReaderLocatorRW *>(REDACursor_modifyReadWriteArea(readerLocatorCursor, nullptr));
   if (rw == nullptr) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, RL);
     return 0;

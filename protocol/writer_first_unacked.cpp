@@ -93,7 +93,8 @@ void announce(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, const MIGRtpsG
     sl->onFirstUnackedSnChange(sl, &rw->_firstUnackedVirtualSn, ro != nullptr ? &ro->_writerInfo : nullptr,
                                virtualGuid, 0, &rw->_firstUnackedSn, worker);
   }
-  if (rw->parent._stats != nullptr) rw->parent._stats->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
+  if (rw->parent._stats != nullptr)
+    rw->parent._stats->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
 }
 
 }  // namespace

@@ -564,7 +564,8 @@ int COMMENDSrWriterService_destroyWriter(COMMENDWriterService *service, uint32_t
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, text);
       break;
     }
-    auto *ro = const_cast<COMMENDSrWriterRO *>(static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(writers)));
+    auto *ro =
+        const_cast<COMMENDSrWriterRO *>(static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(writers)));
     auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
     if (ro == nullptr || rw == nullptr) {
       if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
@@ -572,7 +573,8 @@ int COMMENDSrWriterService_destroyWriter(COMMENDWriterService *service, uint32_t
       break;
     }
     for (int32_t i = 0; i < rw->_entryPortCount && i < COMMEND_SRW_UNICAST_LOCATOR_MAX; ++i) {
-      if (me->_facade->removeEntryport != nullptr) me->_facade->removeEntryport(me->_facade, &rw->_entryPorts[i], worker);
+      if (me->_facade->removeEntryport != nullptr)
+        me->_facade->removeEntryport(me->_facade, &rw->_entryPorts[i], worker);
     }
     rw->_entryPortCount = 0;
     // The records of this writer that hold plug-in arrays go before the pool of those arrays.
@@ -617,8 +619,9 @@ int COMMENDSrWriterService_destroyWriter(COMMENDWriterService *service, uint32_t
         break;
       }
       if (me->_facade->removeDestination != nullptr) {
-        const int32_t mc = rr->multicastLocatorCount < COMMEND_SRW_MULTICAST_LOCATOR_MAX ? rr->multicastLocatorCount
-                                                                                       : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
+        const int32_t mc = rr->multicastLocatorCount < COMMEND_SRW_MULTICAST_LOCATOR_MAX
+                               ? rr->multicastLocatorCount
+                               : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
         const int32_t uc = rr->unicastLocatorCount < COMMEND_SRW_UNICAST_LOCATOR_MAX ? rr->unicastLocatorCount
                                                                                    : COMMEND_SRW_UNICAST_LOCATOR_MAX;
         for (int32_t i = 0; i < mc; ++i) {
@@ -758,9 +761,10 @@ int COMMENDSrWriterService_assertGroup(COMMENDSrWriterService *me, REDAWeakRefer
   MIGRtpsBitmap_reset(&area.requestedBitmap, &base, MIG_RTPS_BITMAP_SIZE_MAX);
   REDAWeakReference_setInvalid(&area.repairReaderWR);
   if (rwWriter->_multicastResendThreshold >= 3) {
-    area.requestReaders = roWriter->_requestReadersPool != nullptr
-                              ? static_cast<REDAWeakReference *>(REDAFastBufferPool_getBuffer(roWriter->_requestReadersPool))
-                              : nullptr;
+    area.requestReaders =
+        roWriter->_requestReadersPool != nullptr
+            ? static_cast<REDAWeakReference *>(REDAFastBufferPool_getBuffer(roWriter->_requestReadersPool))
+            : nullptr;
     if (area.requestReaders == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "request readers buffer");
       return 0;
@@ -769,7 +773,8 @@ int COMMENDSrWriterService_assertGroup(COMMENDSrWriterService *me, REDAWeakRefer
   int existed = 0;
   if (!REDACursor_assertAndReplaceRecord(groupCursor, nullptr, &existed, groupWR, key, nullptr, &area,
                                          roWriter->_ea)) {
-    if (area.requestReaders != nullptr) REDAFastBufferPool_returnBuffer(roWriter->_requestReadersPool, area.requestReaders);
+    if (area.requestReaders != nullptr)
+      REDAFastBufferPool_returnBuffer(roWriter->_requestReadersPool, area.requestReaders);
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ASSERT_FAILURE_s, COMMEND_SRW_GROUP_TABLE_NAME);
     return 0;
   }

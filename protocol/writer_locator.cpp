@@ -346,7 +346,8 @@ int COMMENDSrWriterService_getCandidateRemoteReaderLocatorsFromProperty(
   }
   if (!ok) return 0;
   if (cutMulticast > 0) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_CANDIDATES_CUT_sd, "multicast", COMMEND_SRW_MULTICAST_LOCATOR_MAX);
+    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_CANDIDATES_CUT_sd, "multicast",
+                COMMEND_SRW_MULTICAST_LOCATOR_MAX);
   }
   if (cutUnicast > 0) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_CANDIDATES_CUT_sd, "unicast", COMMEND_SRW_UNICAST_LOCATOR_MAX);
@@ -607,7 +608,8 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
 
   for (int32_t i = 0; i < oldCount; ++i) {
     bool kept = false;
-    for (int32_t k = 0; k < newCount && !kept; ++k) kept = QEXNetioLocator_compare(&old[i], &newUnicastLocators[k]) == 0;
+    for (int32_t k = 0; k < newCount && !kept; ++k)
+      kept = QEXNetioLocator_compare(&old[i], &newUnicastLocators[k]) == 0;
     if (kept && rwRemoteReader->multicastLocatorCount == 0) continue;
     logLocatorChange(method, old[i], "deleted", *guid);
     COMMENDSrWriterLocatorKey key = locatorKey(oid, &oldDestinations[i], 0);
@@ -656,7 +658,8 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
     int excess = 0;
     int pluginCount = 0;
     const int reached = QEXNetioSender_addDestination(
-        me->_facade->sender, &excess, &pluginCount, reinterpret_cast<ZOVA_Transport_Plugin **>(unicastPlugins[k].plugins),
+        me->_facade->sender, &excess, &pluginCount,
+        reinterpret_cast<ZOVA_Transport_Plugin **>(unicastPlugins[k].plugins),
         unicastPlugins[k].plugins != nullptr ? roWriter->_transportEncapsulationCount : 0, &newDestinations[j],
         rwRemoteReader->groupCount <= 0 ? roWriter->_destinationGroup : nullptr, &info, worker);
     unicastPlugins[k].pluginCount = pluginCount;
@@ -671,7 +674,8 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
         if (!COMMENDSrWriterService_assertUnicastLocator(me, &newLocators[j], writerKey, roWriter, rwWriter,
                                                          roRemoteReader, rwRemoteReader, &newDestinations[j],
                                                          locatorCursor, worker)) {
-          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "!asserting locator associated to remote reader");
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s,
+                      "!asserting locator associated to remote reader");
           return 0;
         }
         if (!COMMENDSrWriterService_addRemoteReaderToLocator(me, &readerWR, roRemoteReader, rwRemoteReader,

@@ -117,7 +117,8 @@ int COMMENDWriterService_addRRToUnicastPendingAckList(COMMENDSrWriterRW *rwWrite
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&rwLocator->remoteReaderList); n != nullptr; n = n->next) {
     const auto *node = reinterpret_cast<const COMMENDSrWriterLocatorReaderNode *>(n);
     if (!REDACursor_gotoWeakReference(remoteReaderCursor, nullptr, &node->remoteReaderWR)) continue;
-    auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(remoteReaderCursor, nullptr));
+    auto *rr =
+        static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(remoteReaderCursor, nullptr));
     if (rr == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, RR);
       return 0;
@@ -127,7 +128,8 @@ int COMMENDWriterService_addRRToUnicastPendingAckList(COMMENDSrWriterRW *rwWrite
         REDAInlineList_removeNodeEA(rr->pendingAckNode.inlineList, &rr->pendingAckNode);
       }
       REDAInlineList_addNodeToBackEA(list, &rr->pendingAckNode);
-      if (oldHighestSnAnnounced != nullptr && REDASequenceNumber_compare(rr->firstUnackedSn, *oldHighestSnAnnounced) > 0) {
+      if (oldHighestSnAnnounced != nullptr &&
+          REDASequenceNumber_compare(rr->firstUnackedSn, *oldHighestSnAnnounced) > 0) {
         rr->firstUnackedSn = rwLocator->highestSnAnnounced;
       }
       countListed(rwWriter, rr);
@@ -163,11 +165,12 @@ int COMMENDSrWriterServiceLocatorIterator_initialize(COMMENDSrWriterServiceLocat
   rwWriter->parent._secureReceivers.perMessage = 0;
 
   if (it.kind == 0) {
-    COMMEND_precondition(SUB, method,
-                         readerGuid == ((void *)0) ||
-                             ((readerGuid)->prefix.hostId == (0x00000000) && (readerGuid)->prefix.appId == (0x00000000) &&
-                              (readerGuid)->prefix.instanceId == (0x00000000) && (readerGuid)->objectId == (0x00000000)),
-                         return 0);
+    COMMEND_precondition(
+        SUB, method,
+        readerGuid == ((void *)0) ||
+            ((readerGuid)->prefix.hostId == (0x00000000) && (readerGuid)->prefix.appId == (0x00000000) &&
+             (readerGuid)->prefix.instanceId == (0x00000000) && (readerGuid)->objectId == (0x00000000)),
+        return 0);
     COMMENDSrWriterRemoteReaderKey key{it.writerOid, *readerGuid};
     if (!REDACursor_gotoKeyEqual(readerCursor, nullptr, &key)) {
       it.kind = 3;

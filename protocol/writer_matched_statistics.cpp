@@ -155,11 +155,10 @@ int forLocatorReaders(const COMMENDSrWriterLocatorRW *rwLocator, REDACursor *rea
 
 }  // namespace
 
-int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(COMMENDSrWriterService *me,
-                                                                     const COMMENDSrWriterRemoteReaderRO *,
-                                                                     const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
-                                                                     uint32_t kind, uint32_t bytes,
-                                                                     REDACursor *locatorCursor, REDAWorker *worker) {
+int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
+    COMMENDSrWriterService *me, const COMMENDSrWriterRemoteReaderRO *,
+    const COMMENDSrWriterRemoteReaderRW *rwRemoteReader, uint32_t kind, uint32_t bytes, REDACursor *locatorCursor,
+    REDAWorker *worker) {
   const char *method = "COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader";
   COMMEND_preconditionNoText(SUB, method, me == nullptr || rwRemoteReader == nullptr || worker == nullptr, return 0);
   REDACursor *c = locatorCursor;
@@ -229,9 +228,9 @@ int COMMENDSrWriterServiceMatchedStats_updateRemoteReaderTimeOfLastVirtualHbFrom
     COMMENDSrWriterService *me, const COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
     REDAWorker *worker) {
   const char *method = "COMMENDSrWriterServiceMatchedStats_updateRemoteReaderTimeOfLastVirtualHbFromLocator";
-  COMMEND_preconditionNoText(SUB, method,
-                             me == nullptr || rwLocator == nullptr || remoteReaderCursor == nullptr || worker == nullptr,
-                             return 0);
+  COMMEND_preconditionNoText(
+      SUB, method, me == nullptr || rwLocator == nullptr || remoteReaderCursor == nullptr || worker == nullptr,
+      return 0);
   QEXClock *clock = me->_facade->internalClock;
   return forLocatorReaders(rwLocator, remoteReaderCursor, method, [&](COMMENDSrWriterRemoteReaderRW *rw) {
     if (clock == nullptr || !clock->getTime(clock, &rw->timeOfLastVirtualHeartbeat)) {

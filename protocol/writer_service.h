@@ -496,11 +496,10 @@ constexpr uint32_t COMMEND_SRW_STATS_EVENT_HEARTBEAT = 0x10;
 // An event counted for a reader, added to its writer locators' blocks: its multicast locators
 // when it has any, else its unicast locators (which do not count filtered samples). Without a
 // cursor the operation starts the worker's second locator cursor.
-int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(COMMENDSrWriterService *me,
-                                                                     const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
-                                                                     const COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
-                                                                     uint32_t kind, uint32_t bytes,
-                                                                     REDACursor *locatorCursor, REDAWorker *worker);
+int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
+    COMMENDSrWriterService *me, const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+    const COMMENDSrWriterRemoteReaderRW *rwRemoteReader, uint32_t kind, uint32_t bytes, REDACursor *locatorCursor,
+    REDAWorker *worker);
 // An event counted for a locator, added to the blocks of its named readers (pushed samples,
 // heartbeats and GAPs only). A named reader that has left is passed over with a warning.
 int COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(COMMENDSrWriterService *me,

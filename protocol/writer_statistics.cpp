@@ -170,7 +170,8 @@ void COMMENDSrWriterService_updateWriteStatistics(COMMENDSrWriterService *me, CO
     if (ws != nullptr) {
       uint32_t *handle = ws->first_unacknowledged_sample_subscription_handle;
       if ((handle[0] | handle[1] | handle[2] | handle[3]) == 0) {
-        const auto *key = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(remoteReaderStatCursor));
+        const auto *key =
+            static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(remoteReaderStatCursor));
         if (key == nullptr) {
           COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_GET_KEY_FAILURE_s, COMMEND_SRW_REMOTE_READER_TABLE_NAME);
           continue;

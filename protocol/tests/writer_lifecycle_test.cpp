@@ -239,11 +239,15 @@ TEST_F(WriterLifecycleTest, SuppressAppAckAndTheOptionalEvents) {
     REDAWeakReference wr{};
     ASSERT_EQ(1, create(oid, &p, &wr));
     oid += 0x100;
-    inspect(wr, [&](const COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { EXPECT_EQ(c.expectedAfterCreate, rw->_suppressAppAck); });
+    inspect(wr, [&](const COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+      EXPECT_EQ(c.expectedAfterCreate, rw->_suppressAppAck);
+    });
     p.suppressAppAck = c.set;
     p.unicastLocatorCount = -1;
     ASSERT_EQ(1, service->methods.setWriterProperty(&service->methods, &wr, &p, worker));
-    inspect(wr, [&](const COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { EXPECT_EQ(c.expectedAfterSet, rw->_suppressAppAck); });
+    inspect(wr, [&](const COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+      EXPECT_EQ(c.expectedAfterSet, rw->_suppressAppAck);
+    });
   }
   // Only heartbeat events so far: the same period posts nothing on a property change.
   EXPECT_EQ(4u, events.posts.size());
