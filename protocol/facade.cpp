@@ -130,7 +130,10 @@ int COMMENDActiveFacade_addEntryport(COMMENDFacade *facade, REDAWeakReference *e
     QEXLog_onPreconditionFailed();
   } else if (QEXNetioReceiver_addEntryport(me->receiver, entryportOut, entryport, worker)) {
     const int n = QEXNetioReceiver_getEntryportCount(me->receiver, worker);
-    ok = n >= 0 && COMMENDActiveFacade_addReceiverThread(me, n, worker) >= n ? 1 : 0;
+    // No thread is surplus any more; those already on their way out still hold their records.
+    me->surplusThreadCount.store(0);
+    const int leaving = me->leavingThreadCount.load();
+    ok = n >= 0 && COMMENDActiveFacade_addReceiverThread(me, n + leaving, worker) >= n + leaving ? 1 : 0;
   }
   if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->exclusiveArea)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_WORKER_EA_FAILURE_s, REDAWorker_getLogName(worker));
@@ -139,8 +142,21 @@ int COMMENDActiveFacade_addEntryport(COMMENDFacade *facade, REDAWeakReference *e
 }
 
 int COMMENDActiveFacade_removeEntryport(COMMENDFacade *facade, const REDAWeakReference *entryport, REDAWorker *worker) {
+  const char *const METHOD = "COMMENDActiveFacade_removeEntryport";
   auto *me = static_cast<COMMENDActiveFacade *>(facade);
+  if (!REDAWorker_enterExclusiveArea(worker, nullptr, me->exclusiveArea)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_WORKER_EA_FAILURE_s, REDAWorker_getLogName(worker));
+    return 0;
+  }
   QEXNetioReceiver_removeEntryport(me->receiver, entryport, worker);
+  // Threads left without a receive resource end, so that entry ports that come and go (they follow
+  // what remote endpoints announce) cannot pile up idle threads.
+  const int resources = QEXNetioReceiver_getEntryportCount(me->receiver, worker);
+  const int threads = COMMENDActiveFacade_getReceiverThreadCount(me, worker) - me->leavingThreadCount.load();
+  if (resources >= 0 && threads > resources) me->surplusThreadCount.store(threads - resources);
+  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, me->exclusiveArea)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_WORKER_EA_FAILURE_s, REDAWorker_getLogName(worker));
+  }
   return wakeCleanup(me);
 }
 
@@ -351,6 +367,7 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
   QEXOsapiThread_setName(name);
   callThreadListener(me, true, worker);
   bool counted = false;
+  bool leaving = false;
   REDACursor *c = nullptr;
   if (isRunning(me)) {
     c = startCursor(me->loopCursor, METHOD, QEXLog_LEVEL_WARNING, worker);
@@ -374,6 +391,15 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
         }
         if (QEXNetioReceiver_receiveFast(me->receiver, &message, &resource, &buffer, worker) <= 0) {
           // Nothing received, or the receiver is going down: what the receive took it gave back.
+          // An idle thread ends when there are more threads than receive resources.
+          int32_t surplus = me->surplusThreadCount.load();
+          while (surplus > 0 && !me->surplusThreadCount.compare_exchange_weak(surplus, surplus - 1)) {
+          }
+          if (surplus > 0) {
+            me->leavingThreadCount.fetch_add(1);
+            leaving = true;
+            break;
+          }
           continue;
         }
         COMMENDFacade_interpretMessage(me, context, &message, &resource, worker);
@@ -387,6 +413,8 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
         callThreadListener(me, false, worker);
         COMMENDActiveFacade_threadStopped(me, worker);
         counted = true;
+        if (leaving) me->leavingThreadCount.fetch_sub(1);
+        leaving = false;
       } else {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &COMMENDLog_REMOVE_RECORD_FAILURE_s, RCV);
       }
@@ -399,6 +427,7 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
     callThreadListener(me, false, worker);
     COMMENDActiveFacade_threadStopped(me, worker);
   }
+  if (leaving) me->leavingThreadCount.fetch_sub(1);
   std::memset(loop, 0, sizeof(*loop));
   QEXOsapiHeap_freeStructure(loop);
   return nullptr;

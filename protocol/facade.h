@@ -150,6 +150,11 @@ struct COMMENDActiveFacade : COMMENDFacade {
   QEXOsapiSemaphore *mutex;                // guards the two counts
   int32_t activeObjectCount;               // parts that have still to report that they stopped
   int32_t threadCount;                     // threads of the facade that run
+  // Receive threads more than the receive resources, after entry ports went: that many threads
+  // end at their next idle pass. leavingThreadCount counts those that have set out to end and
+  // still have their record.
+  std::atomic<int32_t> surplusThreadCount;
+  std::atomic<int32_t> leavingThreadCount;
   QEXEventSmartTimer *timer;
   QEXEventActiveGeneratorListener eventGeneratorListener;
   QEXEventJobDispatcherThreadListener dispatcherThreadListener;

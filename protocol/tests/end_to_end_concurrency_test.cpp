@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <map>
@@ -41,7 +42,7 @@ struct OrderedStore {
   int losses = 0;
   // A reassembled DATA_FRAG sample comes with the last number received so far (the first missing
   // one less one); a DATA sample with the first one not received, or 0 when the whole window is.
-  bool fragmented = false;
+  std::atomic<bool> fragmented{false};  // set by the test while receive threads run
   COMMENDReaderServiceSampleListener sample{};
   COMMENDReaderServiceActivityListener activity{};
 
@@ -81,7 +82,7 @@ struct OrderedStore {
       me->pending[sn] = std::move(bytes);
     }
     const int64_t next = sn64(*nextRelevant);
-    if (me->fragmented) {
+    if (me->fragmented.load()) {
       me->release(std::max(next + 1, sn64(*lead)));
     } else {
       me->release(next != 0 ? std::max(next, sn64(*lead)) : INT64_MAX);

@@ -108,9 +108,30 @@ TEST_F(ActiveFacadeTest, OneReceiveThreadPerReceiveResourceWithItsName) {
   const auto os = threadNames();
   EXPECT_EQ(1u, os.count("rR00007p3"));
   EXPECT_EQ(1u, os.count("rR01007p3"));
-  // Removing entry ports stops no thread.
-  EXPECT_EQ(1, facade->removeEntryport(facade, &e3, worker));
+}
+
+TEST_F(ActiveFacadeTest, ThreadsLeftWithoutAReceiveResourceEnd) {
+  installFake(udp);
+  make(property(7, 5, 1));
+  REDAWeakReference e1{}, e2{}, e3{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
+  ASSERT_EQ(2, receiveThreads());
+  // The port of 7411 has no entry port left: one thread ends and is joined.
+  EXPECT_EQ(1, facade->removeEntryport(facade, &e2, worker));
+  ASSERT_TRUE(eventually([&] { return receiveThreads() == 1; }));
+  ASSERT_TRUE(eventually([&] {
+    waitForCleanup([] { return true; });
+    const auto os = threadNames();
+    return os.count("rR00007p5") + os.count("rR01007p5") == 1;
+  }));
+  // A receive resource again, a thread again; the remaining one still receives.
+  ASSERT_EQ(1, facade->addEntryport(facade, &e3, &b, worker));
   EXPECT_EQ(2, receiveThreads());
+  const MIGInterpreterStat before = stat();
+  udp.push(rtpsMessage(20));
+  ASSERT_TRUE(eventually([&] { return stat().parsedMessageCount == before.parsedMessageCount + 1; }));
 }
 
 TEST_F(ActiveFacadeTest, ThreadNameWithoutParticipantIndex) {
