@@ -430,6 +430,9 @@ void *COMMENDActiveFacadeReceiver_loop(void *param) {
   if (leaving) me->leavingThreadCount.fetch_sub(1);
   std::memset(loop, 0, sizeof(*loop));
   QEXOsapiHeap_freeStructure(loop);
+  // The thread's worker goes with it (its cursors and contexts with it), so that threads that
+  // come and go leave no workers behind.
+  REDAWorkerFactory_destroyWorker(me->workerFactory, worker);
   return nullptr;
 }
 

@@ -118,9 +118,11 @@ TEST_F(ActiveFacadeTest, ThreadsLeftWithoutAReceiveResourceEnd) {
   ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
   ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
   ASSERT_EQ(2, receiveThreads());
-  // The port of 7411 has no entry port left: one thread ends and is joined.
+  // The port of 7411 has no entry port left: one thread ends and is joined, and its worker goes.
+  const int32_t workers = REDAWorkerFactory_getWorkerCount(factory);
   EXPECT_EQ(1, facade->removeEntryport(facade, &e2, worker));
   ASSERT_TRUE(eventually([&] { return receiveThreads() == 1; }));
+  ASSERT_TRUE(eventually([&] { return REDAWorkerFactory_getWorkerCount(factory) == workers - 1; }));
   ASSERT_TRUE(eventually([&] {
     waitForCleanup([] { return true; });
     const auto os = threadNames();
