@@ -55,8 +55,8 @@ int32_t COMMENDSrWriterService_compareWriterLocatorKey(const void *left, const v
   const auto *a = static_cast<const COMMENDSrWriterServiceWriterLocatorKey *>(left);
   const auto *b = static_cast<const COMMENDSrWriterServiceWriterLocatorKey *>(right);
   if (int32_t c = order(a->writerOid, b->writerOid); c != 0) return c;
-  if (int32_t c = order(a->extra, b->extra); c != 0) return c;
-  return REDAWeakReference_compare(&a->destination, &b->destination);
+  if (int32_t c = order(a->isMulticast, b->isMulticast); c != 0) return c;
+  return REDAWeakReference_compare(&a->destinationWR, &b->destinationWR);
 }
 
 void COMMENDBeWriterService_printWriterRO(const void *, const char *, int32_t) {}

@@ -11,6 +11,7 @@
 #include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
+#include "protocol/writer_records.h"
 
 // Key of the writer services' group tables ("bew group", "srw group", "commend anon group").
 struct COMMENDWriterServiceGroupKey {
@@ -27,12 +28,8 @@ struct COMMENDWriterServiceWriterReaderKey {
   REDAWeakReference destination;
 };
 
-// Key of "srw writer locator table".
-struct COMMENDSrWriterServiceWriterLocatorKey {
-  uint32_t writerOid;
-  REDAWeakReference destination;
-  int32_t extra;
-};
+// Key of "srw writer locator table": the writer's own record.
+using COMMENDSrWriterServiceWriterLocatorKey = COMMENDSrWriterLocatorKey;
 
 // A node of a remote writer's outstanding nack list.
 struct COMMENDSrReaderServiceNackInfo {

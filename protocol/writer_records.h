@@ -387,8 +387,8 @@ struct COMMENDSrWriterLocatorKey {
   int32_t isMulticast;
 };
 
-// Writer oid (unsigned), then isMulticast (signed), then the destination.
-int32_t COMMENDSrWriterLocatorKey_compare(const void *left, const void *right);
+// Ordered by COMMENDSrWriterService_compareWriterLocatorKey: writer oid (unsigned), then
+// isMulticast (signed), then the destination.
 
 // A reader entered into a writer locator; a buffer of the service's weak-reference pool.
 struct COMMENDSrWriterLocatorReaderNode {

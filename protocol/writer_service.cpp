@@ -8,6 +8,7 @@
 #include "netio/sender.h"
 #include "platform/heap.h"
 #include "protocol/commend_log.h"
+#include "protocol/comparators.h"
 
 const char *const COMMEND_SRW_WRITER_TABLE_NAME = "srw writer";
 const char *const COMMEND_SRW_REMOTE_READER_TABLE_NAME = "srw remote reader";
@@ -105,14 +106,6 @@ int32_t COMMENDSrWriterGroupKey_compare(const void *left, const void *right) {
     if (b->flagWord == 1) return -1;
   }
   if (int32_t r = compareI32(a->kindWord, b->kindWord)) return r;
-  return REDAWeakReference_compare(&a->destinationWR, &b->destinationWR);
-}
-
-int32_t COMMENDSrWriterLocatorKey_compare(const void *left, const void *right) {
-  const auto *a = static_cast<const COMMENDSrWriterLocatorKey *>(left);
-  const auto *b = static_cast<const COMMENDSrWriterLocatorKey *>(right);
-  if (int32_t r = compareU32(a->writerOid, b->writerOid)) return r;
-  if (int32_t r = compareI32(a->isMulticast, b->isMulticast)) return r;
   return REDAWeakReference_compare(&a->destinationWR, &b->destinationWR);
 }
 
@@ -317,7 +310,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   tables[3] = {COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME, &me->_locatorTable, {}, {}, {}, &property->writerAllocation,
                false, true, false, me->_locatorCursorPW, 3};
   REDAOrderedDataType_define(&tables[3].key, sizeof(COMMENDSrWriterLocatorKey), alignof(COMMENDSrWriterLocatorKey),
-                             &COMMENDSrWriterLocatorKey_compare, &REDAOrderedDataType_printQuadUInt);
+                             &COMMENDSrWriterService_compareWriterLocatorKey, &REDAOrderedDataType_printQuadUInt);
   defineWhole<COMMENDSrWriterLocatorRWArea>(&tables[3].readWrite, &printLocatorRW);
 
   tables[4] = {COMMEND_SRW_WRITER_READER_LOCATOR_TABLE_NAME, &me->_readerLocatorTable, {}, {}, {},

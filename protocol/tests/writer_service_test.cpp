@@ -1,5 +1,6 @@
 // The reliable writer service's creation, tables, keys and teardown.
 #include "protocol/tests/writer_fixture.h"
+#include "protocol/comparators.h"
 
 namespace korvane::test {
 namespace {
@@ -138,11 +139,11 @@ TEST(WriterKeyTest, LocatorKeysPutAWritersUnicastRecordsBeforeItsMulticastRecord
     return k;
   };
   COMMENDSrWriterLocatorKey unicastHigh = key(7, 100, 0), multicastLow = key(7, 1, 1), otherWriter = key(8, 0, 0);
-  EXPECT_LT(COMMENDSrWriterLocatorKey_compare(&unicastHigh, &multicastLow), 0);
-  EXPECT_LT(COMMENDSrWriterLocatorKey_compare(&multicastLow, &otherWriter), 0);
+  EXPECT_LT(COMMENDSrWriterService_compareWriterLocatorKey(&unicastHigh, &multicastLow), 0);
+  EXPECT_LT(COMMENDSrWriterService_compareWriterLocatorKey(&multicastLow, &otherWriter), 0);
   COMMENDSrWriterLocatorKey a = key(7, 1, 0), b = key(7, 2, 0);
-  EXPECT_LT(COMMENDSrWriterLocatorKey_compare(&a, &b), 0);
-  EXPECT_EQ(0, COMMENDSrWriterLocatorKey_compare(&a, &a));
+  EXPECT_LT(COMMENDSrWriterService_compareWriterLocatorKey(&a, &b), 0);
+  EXPECT_EQ(0, COMMENDSrWriterService_compareWriterLocatorKey(&a, &a));
 }
 
 TEST(WriterPropertyTest, TemplateHoldsTheDocumentedDefaults) {
