@@ -55,6 +55,10 @@ int32_t COMMENDWriterService_compareGroupKey(const void *left, const void *right
 int32_t COMMENDBeWriterService_compareWriterReaderGroupKey(const void *left, const void *right);
 int32_t COMMENDSrWriterService_compareWriterReaderLocatorKey(const void *left, const void *right);
 int32_t COMMENDSrWriterService_compareWriterLocatorKey(const void *left, const void *right);
+// The read-write area of "srw writer locator table": compared byte by byte through its last
+// field, designatedEncapsulationIndex; printed with its counts and its readers.
+int32_t COMMENDSrWriterService_compareWriterLocator(const void *left, const void *right);
+void COMMENDSrWriterService_printWriterLocator(const void *value, const char *description, int32_t indent);
 // The print function of the "bew writer" read-only area: prints nothing.
 void COMMENDBeWriterService_printWriterRO(const void *value, const char *description, int32_t indent);
 int COMMENDSrReaderService_compareNackInfo(const void *left, const void *right);

@@ -1,5 +1,6 @@
 #include "protocol/writer_service.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "containers/hashed_skiplist.h"
@@ -68,7 +69,23 @@ void printReaderLocatorRW(const void *value, const char *, int32_t indent) {
   QEXLog_printf("Use designated encapsulation %d\n", rw->useDesignatedEncapsulation);
 }
 
-void printLocatorRW(const void *value, const char *, int32_t indent) {
+void destroyDestinationArray(void *array, void *, REDAWorker *) {
+  if (array != nullptr) QEXOsapiHeap_freeArray(array);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The read-write area of the writer locator table
+
+int32_t COMMENDSrWriterService_compareWriterLocator(const void *left, const void *right) {
+  constexpr size_t length =
+      offsetof(COMMENDSrWriterLocatorRW, designatedEncapsulationIndex) + sizeof(int32_t);
+  int r = std::memcmp(left, right, length);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void COMMENDSrWriterService_printWriterLocator(const void *value, const char *, int32_t indent) {
   const auto *rw = static_cast<const COMMENDSrWriterLocatorRW *>(value);
   const struct {
     const char *format;
@@ -87,12 +104,6 @@ void printLocatorRW(const void *value, const char *, int32_t indent) {
   if (count < 0 || count > COMMEND_SRW_LOCATOR_READER_MAX) count = COMMEND_SRW_LOCATOR_READER_MAX;
   printWeakReferences("- remoteReaderWR :\n", rw->remoteReaderWR, count, indent);
 }
-
-void destroyDestinationArray(void *array, void *, REDAWorker *) {
-  if (array != nullptr) QEXOsapiHeap_freeArray(array);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Keys
@@ -311,7 +322,9 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
                false, true, false, me->_locatorCursorPW, 3};
   REDAOrderedDataType_define(&tables[3].key, sizeof(COMMENDSrWriterLocatorKey), alignof(COMMENDSrWriterLocatorKey),
                              &COMMENDSrWriterService_compareWriterLocatorKey, &REDAOrderedDataType_printQuadUInt);
-  defineWhole<COMMENDSrWriterLocatorRWArea>(&tables[3].readWrite, &printLocatorRW);
+  REDAOrderedDataType_define(&tables[3].readWrite, static_cast<int32_t>(sizeof(COMMENDSrWriterLocatorRWArea)),
+                             static_cast<int32_t>(alignof(COMMENDSrWriterLocatorRWArea)),
+                             &COMMENDSrWriterService_compareWriterLocator, &COMMENDSrWriterService_printWriterLocator);
 
   tables[4] = {COMMEND_SRW_WRITER_READER_LOCATOR_TABLE_NAME, &me->_readerLocatorTable, {}, {}, {},
                &property->writerAllocation, false, true, false, &me->_readerLocatorCursorPW, 1};

@@ -172,3 +172,35 @@ TEST(WriterPropertyTest, TemplateHoldsTheDocumentedDefaults) {
 
 }  // namespace
 }  // namespace korvane::test
+
+TEST(WriterLocatorAreaTest, ComparedThroughItsLastFieldAndPrintedWithItsReaders) {
+  COMMENDSrWriterLocatorRWArea a{}, b{};
+  std::memset(static_cast<void *>(&a), 0, sizeof a);
+  std::memset(static_cast<void *>(&b), 0, sizeof b);
+  EXPECT_EQ(0, COMMENDSrWriterService_compareWriterLocator(&a, &b));
+  // The statistics behind the area take no part in the order.
+  b.stats.pushed_sample_count = 5;
+  EXPECT_EQ(0, COMMENDSrWriterService_compareWriterLocator(&a, &b));
+  // The last field does.
+  b.rw.designatedEncapsulationIndex = 1;
+  EXPECT_LT(COMMENDSrWriterService_compareWriterLocator(&a, &b), 0);
+  EXPECT_GT(COMMENDSrWriterService_compareWriterLocator(&b, &a), 0);
+
+  korvane::test::WriterLogCapture log;
+  a.rw.refcount = 3;
+  a.rw.usagecount = 2;
+  a.rw.destinationMessageSizeMax = 65507;
+  a.rw.remoteReaderCount = 2;
+  REDAWeakReference_setInvalid(&a.rw.remoteReaderWR[0]);
+  REDAWeakReference_setInvalid(&a.rw.remoteReaderWR[1]);
+  COMMENDSrWriterService_printWriterLocator(&a.rw, "locator", 1);
+  const std::string text = log.text();
+  EXPECT_NE(std::string::npos, text.find("- refcount : 3")) << text;
+  EXPECT_NE(std::string::npos, text.find("- usagecount : 2"));
+  EXPECT_NE(std::string::npos, text.find("- destinationMessageSizeMax : 65507"));
+  EXPECT_NE(std::string::npos, text.find("- designatedEncapsulationIndex : 0"));
+  EXPECT_NE(std::string::npos, text.find("- remoteReaderWR :"));
+  // A count beyond the record's room prints the room only, never past it.
+  a.rw.remoteReaderCount = 32767;
+  COMMENDSrWriterService_printWriterLocator(&a.rw, "locator", 1);
+}
