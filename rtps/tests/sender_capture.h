@@ -97,6 +97,9 @@ class SenderCapture {
   REDAWorkerFactory *factory() const { return factory_; }
   REDAWorker *worker() const { return worker_; }
   QEXNetioSender *sender() const { return sender_; }
+  REDADatabase *database() const { return database_; }
+  REDAExclusiveArea *tableEA() const { return tableEA_; }
+  QEXNetioConfigurator *configurator() const { return registry_; }
   // The destination to hand to the generator (as a one-entry list), and a group with another one.
   const REDAWeakReference *destination() const { return &destination_; }
   QEXNetioSenderDestinationGroup *group() const { return group_; }

@@ -1,0 +1,247 @@
+#include "history/odbc_connection.h"
+
+#include <cstring>
+
+#include "platform/string_utility.h"
+#include "platform/thread.h"
+
+namespace {
+
+constexpr uint32_t SUB = WriterHistoryLog_SUBMODULE_ODBC;
+
+// Messages of the check are built into buffers of this size.
+constexpr int MESSAGE_SIZE = 1024;
+
+// Pause between two attempts of a preparation that met a locking problem.
+constexpr QEXNtpTime RETRY_PAUSE = {0, 100000000u};
+constexpr int RETRY_ATTEMPTS_MAX = 6;
+
+bool handleKindMismatch(int kind, const void *handle, const char *method) {
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, method, handle == nullptr && kind != 0, return true);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, method, handle != nullptr && kind == 0, return true);
+  return false;
+}
+
+bool isLockingProblem(const WriterHistoryOdbcDatabaseConnection *connection, int32_t nativeError) {
+  return connection->dbmsKind == ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN &&
+         (nativeError == 6001 || nativeError == 6002 || nativeError == 6003);
+}
+
+}  // namespace
+
+WriterHistoryOdbcDbmsKind WriterHistoryOdbcDbmsKind_fromName(const char *dbmsName) {
+  if (dbmsName == nullptr) {
+    return ZOVA_WRITERHISTORY_ODBC_DBMS_OTHER;
+  }
+  if (std::strcmp(dbmsName, "TimesTen") == 0) {
+    return ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN;
+  }
+  if (std::strcmp(dbmsName, "MySQL") == 0) {
+    return ZOVA_WRITERHISTORY_ODBC_DBMS_MYSQL;
+  }
+  if (std::strcmp(dbmsName, "SQLite") == 0) {
+    return ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE;
+  }
+  if (std::strstr(dbmsName, "Postgre") != nullptr) {
+    return ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL;
+  }
+  return ZOVA_WRITERHISTORY_ODBC_DBMS_OTHER;
+}
+
+int WriterHistoryOdbcPlugin_getOdbcError(char *odbcSqlState_out, int32_t *nativeError_out, char *errorMessage_out,
+                                         int16_t sizeofErrorMessage_in, SQLRETURN retcode_in, int odbcHndType_in,
+                                         void *odbcHnd_in, const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                         const char *functionName_in) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_getOdbcError";
+  if (handleKindMismatch(odbcHndType_in, odbcHnd_in, METHOD)) {
+    return 0;
+  }
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, connection_in == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, functionName_in == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, odbcSqlState_out == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, nativeError_out == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, errorMessage_out == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, sizeofErrorMessage_in < 0, return 0);
+  if (retcode_in != SQL_ERROR && retcode_in != SQL_SUCCESS_WITH_INFO) {
+    return 1;
+  }
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  switch (odbcHndType_in) {
+    case WRITERHISTORY_ODBC_HANDLE_NONE:
+      QEXOsapiUtility_snprintf(errorMessage_out, static_cast<size_t>(sizeofErrorMessage_in), "%s",
+                               "no error information available");
+      *nativeError_out = 0;
+      odbcSqlState_out[0] = '\0';
+      return 1;
+    case WRITERHISTORY_ODBC_HANDLE_ENV:
+      env = odbcHnd_in;
+      break;
+    case WRITERHISTORY_ODBC_HANDLE_DBC:
+      dbc = odbcHnd_in;
+      break;
+    case WRITERHISTORY_ODBC_HANDLE_STMT:
+      stmt = odbcHnd_in;
+      break;
+    default:
+      QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
+                  "invalid handle in SQLError");
+      return 0;
+  }
+  if (connection_in->driver.SQLError == nullptr) {
+    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
+                "retrieve error information");
+    return 0;
+  }
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = connection_in->driver.SQLError(env, dbc, stmt, reinterpret_cast<SQLCHAR *>(odbcSqlState_out), &native,
+                                                reinterpret_cast<SQLCHAR *>(errorMessage_out), sizeofErrorMessage_in,
+                                                &length);
+  if (rc == SQL_ERROR) {
+    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
+                "retrieve error information");
+    return 0;
+  }
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    *nativeError_out = static_cast<int32_t>(native);
+    // The texts are terminated within their buffers whatever the driver wrote.
+    odbcSqlState_out[5] = '\0';
+    if (sizeofErrorMessage_in > 0) {
+      errorMessage_out[sizeofErrorMessage_in - 1] = '\0';
+    }
+  }
+  return 1;
+}
+
+int WriterHistoryOdbcPlugin_logAndCheckODBCError(SQLRETURN retcode_in, int allowNoData_in, const char *functionName_in,
+                                                 const char *odbcSqlState_in, int32_t nativeError_in,
+                                                 const char *errorMessage_in, const char *actionText_in) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_logAndCheckODBCError";
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD,
+                      functionName_in == nullptr || odbcSqlState_in == nullptr || errorMessage_in == nullptr,
+                      return 0);
+  char message1[MESSAGE_SIZE];
+  bool warning = false;
+  switch (retcode_in) {
+    case SQL_SUCCESS:
+      return 1;
+    case SQL_SUCCESS_WITH_INFO:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "warning: %s %d %s", odbcSqlState_in, nativeError_in,
+                               errorMessage_in);
+      warning = true;
+      break;
+    case SQL_ERROR:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "error: %s %d %s", odbcSqlState_in, nativeError_in,
+                               errorMessage_in);
+      break;
+    case SQL_INVALID_HANDLE:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "%s", "invalid handle");
+      break;
+    case SQL_STILL_EXECUTING:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "%s", "still executing");
+      break;
+    case SQL_NEED_DATA:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "%s", "need data");
+      break;
+    case SQL_NO_DATA:
+      if (allowNoData_in) {
+        return 1;
+      }
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "%s", "no data found");
+      break;
+    default:
+      QEXOsapiUtility_snprintf(message1, sizeof message1, "%s", "unknown return code");
+      break;
+  }
+  char message2[MESSAGE_SIZE];
+  QEXOsapiUtility_snprintf(message2, sizeof message2, "%s - ODBC: %s", actionText_in == nullptr ? "" : actionText_in,
+                           message1);
+  if (warning) {
+    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_WARNING, functionName_in, &QEX_LOG_ANY_FAILURE_s,
+                message2);
+    return 1;
+  }
+  QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
+                   message2);
+  return 0;
+}
+
+int WriterHistoryOdbcPlugin_handleOdbcError(int *lockingProblem_out, SQLRETURN retcode_in, int odbcHndType_in,
+                                            void *odbcHnd_in, const WriterHistoryOdbcDatabaseConnection *connection_in,
+                                            int allowNoData_in, int reportError_in, const char *functionName_in,
+                                            const char *actionText_in) {
+  const char *const METHOD = "WriterHistoryOdbcPlugin_handleOdbcError";
+  if (handleKindMismatch(odbcHndType_in, odbcHnd_in, METHOD)) {
+    return 0;
+  }
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, connection_in == nullptr, return 0);
+  QEXLog_precondition(WriterHistoryLog_g_module, SUB, METHOD, functionName_in == nullptr, return 0);
+  if (lockingProblem_out != nullptr) {
+    *lockingProblem_out = 0;
+  }
+  char odbcSqlState[6] = "";
+  int32_t odbcNativeError = 0;
+  char errorMessage[WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE] = "";
+  if (!WriterHistoryOdbcPlugin_getOdbcError(odbcSqlState, &odbcNativeError, errorMessage,
+                                            WRITERHISTORY_ODBC_ERROR_MESSAGE_SIZE, retcode_in, odbcHndType_in,
+                                            odbcHnd_in, connection_in, functionName_in)) {
+    QEXLog_emitFatal(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_ANY_FAILURE_s,
+                     "get ODBC error");
+    return 0;
+  }
+  if (lockingProblem_out != nullptr && (retcode_in == SQL_ERROR || retcode_in == SQL_SUCCESS_WITH_INFO) &&
+      isLockingProblem(connection_in, odbcNativeError)) {
+    *lockingProblem_out = 1;
+    return 1;
+  }
+  if (!reportError_in) {
+    return 1;
+  }
+  return WriterHistoryOdbcPlugin_logAndCheckODBCError(retcode_in, allowNoData_in, functionName_in, odbcSqlState,
+                                                      odbcNativeError, errorMessage, actionText_in);
+}
+
+void WriterHistoryOdbcPlugin_rollbackTx(const WriterHistoryOdbcDatabaseConnection *connection) {
+  if (connection == nullptr || connection->manualCommitConnection == SQL_NULL_HDBC ||
+      connection->manualCommitConnection == connection->autocommitConnection) {
+    return;
+  }
+  SQLRETURN rc = connection->driver.SQLTransact(SQL_NULL_HENV, connection->manualCommitConnection, SQL_ROLLBACK);
+  WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC,
+                                          connection->manualCommitConnection, connection, 0, 0,
+                                          "WriterHistoryOdbcPlugin_rollbackTx", "rollback transaction");
+}
+
+int WriterHistoryOdbcPlugin_prepareWithRetry(const WriterHistoryOdbcDatabaseConnection *connection, SQLHSTMT statement,
+                                             const char *sql, SQLHDBC rollbackConnection, const char *functionName) {
+  int retry = 1;
+  int attempts = 0;
+  while (retry && attempts < RETRY_ATTEMPTS_MAX) {
+    if (attempts > 0) {
+      QEXOsapiThread_sleep(&RETRY_PAUSE);
+    }
+    ++attempts;
+    SQLRETURN rc = connection->driver.SQLPrepare(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)),
+                                                 SQL_NTS);
+    if (!WriterHistoryOdbcPlugin_handleOdbcError(&retry, rc, WRITERHISTORY_ODBC_HANDLE_STMT, statement, connection, 0,
+                                                 1, functionName, "prepare statement")) {
+      return 0;
+    }
+    if (retry) {
+      rc = connection->driver.SQLTransact(SQL_NULL_HENV, rollbackConnection, SQL_ROLLBACK);
+      if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_DBC, rollbackConnection,
+                                                   connection, 0, 1, functionName,
+                                                   "rollback transaction (locking problem)")) {
+        return 0;
+      }
+    }
+  }
+  if (retry) {
+    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName, &QEX_LOG_ANY_FAILURE_s,
+                "maximum number of retries reached when encountering locking problem");
+    return 0;
+  }
+  return 1;
+}

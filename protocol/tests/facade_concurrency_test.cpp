@@ -1,0 +1,259 @@
+// The receive facades: one receive thread per receive resource with its name, every datagram of
+// at least a header handed to the interpreter and every receive given back, the two-stage
+// shutdown that joins every thread, the refusals in the wrong states, a creation that fails half
+// way, and the thread-less facade's message step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/tests/facade_fixture.h"
+
+namespace {
+
+using korvane::test::eventually;
+using korvane::test::BlockingPlugin;
+using korvane::test::CommendLogCapture;
+using korvane::test::FacadeFixture;
+using korvane::test::threadNames;
+
+// Records the threads that the facade reports started and stopped.
+struct ThreadRecorder {
+  std::mutex mutex;
+  std::vector<std::string> started;
+  int stopped = 0;
+  COMMENDActiveFacadeThreadListener listener{&onStarted, this, &onStopped, this};
+  static void onStarted(COMMENDFacade *, void *param, REDAWorker *worker) {
+    auto *me = static_cast<ThreadRecorder *>(param);
+    std::lock_guard<std::mutex> g(me->mutex);
+    me->started.emplace_back(REDAWorker_getLogName(worker));
+  }
+  static void onStopped(COMMENDFacade *, void *param, REDAWorker *) {
+    auto *me = static_cast<ThreadRecorder *>(param);
+    std::lock_guard<std::mutex> g(me->mutex);
+    ++me->stopped;
+  }
+  size_t startedCount() {
+    std::lock_guard<std::mutex> g(mutex);
+    return started.size();
+  }
+  std::vector<std::string> names() {
+    std::lock_guard<std::mutex> g(mutex);
+    return started;
+  }
+};
+
+// A minimal RTPS header of this system's vendor (20 octets) and optional padding after it.
+std::string rtpsMessage(size_t length) {
+  std::string m = "RTPS";
+  m += std::string("\x02\x03\x01\x01", 4);
+  m += std::string("\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15", 12);
+  m.resize(length, '\0');
+  return m;
+}
+
+
+class ActiveFacadeTest : public FacadeFixture {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(destroy(facade));
+    FacadeFixture::TearDown();
+  }
+  void make(const COMMENDActiveFacadeProperty &p) {
+    facade = COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, &recorder.listener, &p, registry,
+                                     nullptr, nullptr, nullptr, worker);
+    ASSERT_NE(nullptr, facade);
+  }
+  // Datagrams the interpreter has seen, whatever it made of them.
+  static uint32_t reached(const MIGInterpreterStat &s) {
+    return s.parsedMessageCount + s.shortMessageCount + s.badProtocolCount + s.badVersionCount +
+           s.malformedSubmessageCount;
+  }
+  int receiveThreads() { return COMMENDActiveFacade_getReceiverThreadCount(facade, worker); }
+  MIGInterpreterStat stat() {
+    MIGInterpreterStat s{};
+    MIGInterpreter_getStat(facade->interpreter, &s, 0, worker);
+    return s;
+  }
+
+  BlockingPlugin udp{1, 65507};
+  ThreadRecorder recorder;
+  COMMENDActiveFacade *facade = nullptr;
+};
+
+TEST_F(ActiveFacadeTest, OneReceiveThreadPerReceiveResourceWithItsName) {
+  installFake(udp);
+  make(property(7, 3, 1));
+  EXPECT_EQ(0, receiveThreads()) << "no receive resource yet";
+  REDAWeakReference e1{}, e2{}, e3{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+  EXPECT_EQ(1, receiveThreads());
+  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &a, worker));
+  EXPECT_EQ(1, receiveThreads()) << "the same port has its receive resource";
+  QEXNetioLocatorInfo b = entryport("127.0.0.1", 7411);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e3, &b, worker));
+  EXPECT_EQ(2, receiveThreads());
+  // The event thread and the two receive threads report their start.
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
+  const std::vector<std::string> started = recorder.names();
+  EXPECT_EQ(1, std::count(started.begin(), started.end(), "rR00007p3"));
+  EXPECT_EQ(1, std::count(started.begin(), started.end(), "rR01007p3"));
+  const auto os = threadNames();
+  EXPECT_EQ(1u, os.count("rR00007p3"));
+  EXPECT_EQ(1u, os.count("rR01007p3"));
+  // Removing entry ports stops no thread.
+  EXPECT_EQ(1, facade->removeEntryport(facade, &e3, worker));
+  EXPECT_EQ(2, receiveThreads());
+}
+
+TEST_F(ActiveFacadeTest, ThreadNameWithoutParticipantIndex) {
+  installFake(udp);
+  make(property(7, 0x2a, 0));
+  REDAWeakReference e{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e, &a, worker));
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 2; }));
+  const std::vector<std::string> started = recorder.names();
+  EXPECT_EQ(1, std::count(started.begin(), started.end(), "rR000072a"));
+}
+
+TEST_F(ActiveFacadeTest, EveryHeaderGoesToTheInterpreterAndEveryReceiveIsGivenBack) {
+  udp.lendBuffers = true;
+  installFake(udp);
+  make(property());
+  REDAWeakReference e{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e, &a, worker));
+  const MIGInterpreterStat before = stat();
+  // Too short for a header; a header alone; a header and one octet; an empty wake-up.
+  for (size_t length : {19u, 20u, 21u, 0u}) udp.push(rtpsMessage(length));
+  ASSERT_TRUE(eventually([&] { return udp.pending() == 0; }));
+  // Three lent datagrams (the empty one is no message): all given back.
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> g(udp.mutex);
+    return udp.loansReturned == 3;
+  }));
+  ASSERT_TRUE(eventually([&] { return reached(stat()) == reached(before) + 2; }));
+  const MIGInterpreterStat after = stat();
+  EXPECT_EQ(before.shortMessageCount, after.shortMessageCount) << "19 octets never reach the interpreter";
+  EXPECT_EQ(before.parsedMessageCount + 1, after.parsedMessageCount) << "a header alone is parsed";
+  EXPECT_EQ(before.malformedSubmessageCount + 1, after.malformedSubmessageCount) << "21 octets: the interpreter decides";
+  // The receive resource went back each time: the thread goes on receiving.
+  std::string padded = rtpsMessage(20) + std::string("\x01\x01\x00\x00", 4);  // PAD
+  udp.push(padded);
+  ASSERT_TRUE(eventually([&] { return stat().parsedMessageCount == before.parsedMessageCount + 2; }));
+}
+
+TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
+  CommendLogCapture log;
+  installFake(udp);
+  make(property(9, 4, 1));
+  REDAWeakReference e1{}, e2{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410), b = entryport("127.0.0.1", 7411);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e1, &a, worker));
+  ASSERT_EQ(1, facade->addEntryport(facade, &e2, &b, worker));
+  ASSERT_TRUE(eventually([&] { return recorder.startedCount() >= 3; }));
+  // The wrong order is refused and changes nothing.
+  EXPECT_EQ(0, COMMENDActiveFacade_shutdown(facade, worker));
+  EXPECT_TRUE(log.contains("COMMENDActiveFacade_shutdown:!precondition"));
+  COMMENDActiveFacade_delete(facade, worker);
+  EXPECT_TRUE(log.contains("COMMENDActiveFacade_delete:!precondition"));
+  EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_RUNNING, facade->state.load());
+
+  ASSERT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker));
+  EXPECT_EQ(1, COMMENDActiveFacade_preShutdownWakeup(facade, worker)) << "a second wake-up is accepted";
+  EXPECT_EQ(0, facade->threadCount) << "every thread has stopped";
+  {
+    std::lock_guard<std::mutex> g(recorder.mutex);
+    EXPECT_EQ(static_cast<int>(recorder.started.size()), recorder.stopped);
+  }
+  REDAWeakReference e3{};
+  QEXNetioLocatorInfo c = entryport("127.0.0.1", 7412);
+  EXPECT_EQ(0, facade->addEntryport(facade, &e3, &c, worker));
+  COMMENDActiveFacade_delete(facade, worker);  // still refused
+  ASSERT_EQ(1, COMMENDActiveFacade_shutdown(facade, worker));
+  EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, facade->state.load());
+  EXPECT_EQ(0, facade->activeObjectCount);
+  // The threads were joined, not left behind.
+  const auto os = threadNames();
+  EXPECT_EQ(0u, os.count("rR00009p4"));
+  EXPECT_EQ(0u, os.count("rR01009p4"));
+  COMMENDActiveFacade_delete(facade, worker);
+  facade = nullptr;
+}
+
+TEST_F(ActiveFacadeTest, CreationThatFailsAfterTheThreadTableStillEnds) {
+  CommendLogCapture log;
+  installFake(udp);
+  COMMENDActiveFacadeProperty p = property();
+  p.senderProperty.destinationGrowth = {0, 0, 0};  // a sender that cannot be made
+  COMMENDActiveFacade *f = COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, nullptr, &p,
+                                                   registry, nullptr, nullptr, nullptr, worker);
+  EXPECT_EQ(nullptr, f);
+  EXPECT_TRUE(log.contains("!create sender"));
+  // Bad arguments.
+  p = property();
+  p.appId = 0;
+  EXPECT_EQ(nullptr, COMMENDActiveFacade_new(factory, activeDatabase, tableEA, clock, clock, nullptr, &p, registry,
+                                             nullptr, nullptr, nullptr, worker));
+}
+
+class PassiveFacadeTest : public FacadeFixture {
+ protected:
+  void TearDown() override {
+    COMMENDPassiveFacade_delete(facade, worker);
+    FacadeFixture::TearDown();
+  }
+  BlockingPlugin udp{1, 65507};
+  COMMENDPassiveFacade *facade = nullptr;
+};
+
+struct FiredEvent {
+  QEXEventGeneratorListener listener{&onEvent};  // first member: the listener is the record
+  std::atomic<int> fired{0};
+  static int32_t onEvent(QEXEventGeneratorListener *l, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
+                         const QEXNtpTime *, const QEXNtpTime *, QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    reinterpret_cast<FiredEvent *>(l)->fired.fetch_add(1);
+    return 0;
+  }
+};
+
+TEST_F(PassiveFacadeTest, ProcessMessageAndFireEventsOnTheCallersThread) {
+  CommendLogCapture log;
+  installFake(udp);
+  const COMMENDActiveFacadeProperty p = property();
+  facade = COMMENDPassiveFacade_new(factory, activeDatabase->database, tableEA, clock, clock, &p, registry, worker);
+  ASSERT_NE(nullptr, facade);
+  char bytes[128];
+  const ZOVA_Transport_Buffer buffer = {sizeof bytes, bytes};
+  EXPECT_EQ(0, COMMENDPassiveFacade_processMessage(facade, &buffer, worker)) << "no entry port";
+  EXPECT_TRUE(log.contains("COMMENDPassiveFacade_processMessage:!receive"));
+  REDAWeakReference e{};
+  QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+  ASSERT_EQ(1, facade->addEntryport(facade, &e, &a, worker));
+  MIGInterpreterStat before{}, after{};
+  MIGInterpreter_getStat(facade->interpreter, &before, 0, worker);
+  udp.push(rtpsMessage(20));
+  EXPECT_EQ(1, COMMENDPassiveFacade_processMessage(facade, &buffer, worker));
+  MIGInterpreter_getStat(facade->interpreter, &after, 0, worker);
+  EXPECT_EQ(before.parsedMessageCount + 1, after.parsedMessageCount);
+  // Events fire only when the owner asks.
+  FiredEvent event;
+  QEXNtpTime now{};
+  ASSERT_TRUE(clock->getTime(clock, &now));
+  const QEXNtpTime zero{0, 0};
+  QEXEventGeneratorListenerStorage storage{};
+  ASSERT_TRUE(facade->eventGenerator->postEvent(facade->eventGenerator, &now, &zero, &event.listener, &storage, 0));
+  EXPECT_EQ(0, event.fired.load());
+  EXPECT_TRUE(COMMENDPassiveFacade_fireEvents(facade, worker));
+  EXPECT_EQ(1, event.fired.load());
+}
+
+}  // namespace

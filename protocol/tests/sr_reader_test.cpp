@@ -1,0 +1,344 @@
+// The reliable reader against a writer's datagrams built from the standard: delivery order, the
+// window, heartbeats and GAPs, and the ACKNACK and NACK_FRAG bytes it answers with.
+#include "protocol/tests/sr_reader_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+using SrReaderTest = SrReaderFixture;
+
+TEST_F(SrReaderTest, OutOfOrderSamplesAreHandedOverAtOnceWithLeadNextAndReservedCount) {
+  makeReaderAndWriter();
+  sendData(1);
+  sendData(3);
+  sendData(2);
+  ASSERT_EQ(3u, listeners.deliveries.size());
+  const struct {
+    int64_t sn, lead, next;
+    int32_t reserved;
+  } expected[] = {{1, 1, 2, 1}, {3, 2, 2, 2}, {2, 2, 4, -1}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(expected[i].sn, listeners.deliveries[i].sn) << i;
+    EXPECT_EQ(expected[i].lead, listeners.deliveries[i].lead) << i;
+    EXPECT_EQ(expected[i].next, listeners.deliveries[i].nextRelSn) << i;
+    EXPECT_EQ(expected[i].reserved, listeners.deliveries[i].reservedCount) << i;
+  }
+  EXPECT_EQ(payloadOf(3), listeners.deliveries[1].payload);
+  EXPECT_EQ(4, lead());
+  EXPECT_EQ(0, matched().uncommitted_sample_count);
+}
+
+TEST_F(SrReaderTest, DuplicatesOldAndBeyondWindowSamplesAreCountedApart) {
+  readerProperty.receiveWindowSize = 64;
+  makeReaderAndWriter();
+  sendData(1);
+  sendData(1);   // duplicate below the lead
+  sendData(3);
+  sendData(3);   // duplicate inside the window
+  sendData(66);  // lead 2 + 64: beyond the window
+  EXPECT_EQ(2u, listeners.deliveries.size());
+  COMMENDLocalReaderStatistics s = local();
+  EXPECT_EQ(2u, s.received_sample_count);
+  EXPECT_EQ(2u, s.duplicate_sample_count);
+  EXPECT_EQ(2u, matched().duplicate_sample_count);
+  sendData(65);  // the last number inside the window is taken
+  EXPECT_EQ(3u, listeners.deliveries.size());
+}
+
+TEST_F(SrReaderTest, ARejectedSampleIsAskedForAgain) {
+  makeReaderAndWriter();
+  listeners.reject = {2};
+  sendData(1);
+  sendData(2);
+  sendData(3);
+  EXPECT_EQ(1u, local().rejected_sample_count);
+  sendHeartbeat(1, 3);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(0x06, acks[0].id);
+  EXPECT_EQ(2, acks[0].base);
+  EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set);
+  EXPECT_FALSE(acks[0].final());
+  sendData(2);
+  EXPECT_EQ(4, lead());
+}
+
+TEST_F(SrReaderTest, HeartbeatRepliesNackTheHolesThenAcknowledgeWithTheFinalFlag) {
+  makeReaderAndWriter();
+  sendData(1);
+  sendData(3);
+  sendData(5);
+  const COMMENDLocalReaderStatistics before = local();
+  sendHeartbeat(1, 6);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  const DecodedAck first = acks[0];
+  EXPECT_EQ(kReaderOid, first.readerId);
+  EXPECT_EQ(kWriterId, first.writerId);
+  EXPECT_EQ(2, first.base);
+  EXPECT_EQ((std::vector<int64_t>{2, 4, 6}), first.set);
+  EXPECT_FALSE(first.final());
+  EXPECT_EQ(before.sent_nack_count + 1, local().sent_nack_count);
+
+  // A repeated count is stale: nothing changes, nothing is sent.
+  --hbCount;
+  sendHeartbeat(1, 6);
+  EXPECT_TRUE(sent().empty());
+
+  sendData(2);
+  sendData(4);
+  sendData(6);
+  advanceClock(1);
+  sendHeartbeat(1, 6);
+  acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(7, acks[0].base);
+  EXPECT_EQ(0u, acks[0].numBits);
+  EXPECT_TRUE(acks[0].final());
+  EXPECT_GT(acks[0].count, first.count);
+  EXPECT_EQ(before.sent_ack_count + 1, local().sent_ack_count);
+
+  // A final HEARTBEAT with nothing missing gets no reply.
+  sendHeartbeat(1, 6, 0x02);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(SrReaderTest, RepeatedNackOfTheSameLeadIsSuppressedWithinTheSuppressionDuration) {
+  makeReaderAndWriter();
+  sendData(2);
+  sendHeartbeat(1, 2);
+  ASSERT_EQ(1u, sent().size());
+  sendHeartbeat(1, 2);
+  EXPECT_TRUE(sent().empty()) << "suppressed within 1/32 s";
+  advanceClock(1);
+  sendHeartbeat(1, 2);
+  EXPECT_EQ(1u, sent().size());
+}
+
+TEST_F(SrReaderTest, FreeCountLimitsWhatIsAskedFor) {
+  makeReaderAndWriter();
+  sendData(1);
+  listeners.freeCount = 3;
+  sendHeartbeat(1, 100);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(2, acks[0].base);
+  ASSERT_FALSE(acks[0].set.empty());
+  EXPECT_LE(acks[0].set.back(), 4) << "nothing beyond highestDeliveredSn + free count";
+}
+
+TEST_F(SrReaderTest, FirstHeartbeatAheadOfTheLeadCommitsWithoutLossLaterOnesReportLoss) {
+  makeReaderAndWriter();
+  sendHeartbeat(5, 10);
+  EXPECT_TRUE(listeners.losses.empty());
+  ASSERT_EQ(1u, listeners.commits.size());
+  EXPECT_EQ(5, listeners.commits[0]);
+  EXPECT_EQ(-1, listeners.commitReserved[0]);
+  EXPECT_EQ(1, listeners.firstHeartbeats);
+  sent();
+  sendHeartbeat(8, 10);
+  ASSERT_EQ(1u, listeners.losses.size());
+  EXPECT_EQ(3, listeners.losses[0].lostCount);
+  EXPECT_EQ(8, lead());
+}
+
+TEST_F(SrReaderTest, EmptyHeartbeatMakesAnyNextCountAcceptable) {
+  makeReaderAndWriter();
+  sendHeartbeat(1, 0);
+  sent();
+  hbCount = 0;  // the writer restarted its counts
+  sendData(2);
+  sendHeartbeat(1, 2);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set);
+}
+
+TEST_F(SrReaderTest, GapWithRangeAndBitmapMarksNumbersIrrelevant) {
+  makeReaderAndWriter();
+  sendData(1);
+  // GAP: 2..4 from the range, 5 and 7 from the list based at 5; 6 stays missing.
+  Datagram d = datagram();
+  Wire::gap(d, 2, 5, {true, false, true});
+  parse(d);
+  EXPECT_EQ(6, lead());
+  ASSERT_FALSE(listeners.commits.empty());
+  EXPECT_EQ(6, listeners.commits.back());
+  EXPECT_EQ(1u, local().received_gap_count);
+  sendData(6);
+  EXPECT_EQ(8, lead());
+}
+
+TEST_F(SrReaderTest, PreemptiveAckNackIsBasedAtTheLead) {
+  makeReader();
+  makeWriter();
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(0x06, acks[0].id);
+  EXPECT_EQ(1, acks[0].base) << "a set based at 0 is invalid";
+  EXPECT_EQ(0u, acks[0].numBits);
+  EXPECT_FALSE(acks[0].final());
+}
+
+TEST_F(SrReaderTest, PreemptiveAckNackAsksForWhatThePropertyAnnounced) {
+  makeReader();
+  writerProperty.highestSn = REDASequenceNumber{0, 10};
+  makeWriter();
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(1, acks[0].base);
+  EXPECT_EQ(10u, acks[0].set.size());
+}
+
+TEST_F(SrReaderTest, PeriodicAckNackBeforeTheFirstHeartbeatIsBasedAtTheLeadAndStops) {
+  makeReader();
+  writerProperty.highestSn = REDASequenceNumber{0, 3};  // announced by discovery; nothing arrived
+  makeWriter();
+  sent();
+  advanceClock(6);
+  fireEvents();
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(1, acks[0].base) << "based at the lead: a base at highestSn would acknowledge 1 and 2";
+  EXPECT_EQ(0u, acks[0].numBits);
+  // After the first HEARTBEAT it asks only until that HEARTBEAT's data came.
+  sendHeartbeat(1, 3);
+  sent();
+  advanceClock(6);
+  fireEvents();
+  acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ((std::vector<int64_t>{1, 2, 3}), acks[0].set);
+  sendData(1);
+  sendData(2);
+  sendData(3);
+  advanceClock(6);
+  fireEvents();
+  EXPECT_TRUE(sent().empty());
+  advanceClock(6);
+  fireEvents();
+  EXPECT_TRUE(sent().empty()) << "the event stopped";
+}
+
+TEST_F(SrReaderTest, DelayedReplyGoesOutFromTheEvent) {
+  listeners.delayReplies = true;
+  makeReaderAndWriter();
+  sendData(2);
+  sendHeartbeat(1, 2);
+  sendHeartbeat(1, 2);
+  EXPECT_TRUE(sent().empty()) << "the reply waits for the event";
+  advanceClock(1);
+  fireEvents();
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set);
+}
+
+// Windows over 256 numbers: standard writers get one ACKNACK, since the base of a second one would
+// acknowledge the holes of the first; this system's own writers get the later chunks too.
+TEST_F(SrReaderTest, LaterAckNackChunksGoOnlyToThisSystemsWriters) {
+  for (uint16_t vendor : {kForeignVendor, MIG_RTPS_OWN_VENDOR_ID}) {
+    SCOPED_TRACE(vendor);
+    if (readerMade) {
+      ASSERT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, kReaderOid, worker));
+      readerMade = false;
+    }
+    readerProperty.receiveWindowSize = 512;
+    listeners.clear();
+    makeReaderAndWriter();
+    for (int64_t s = 2; s <= 400; ++s) {
+      if (s != 301) sendData(s, vendor);
+    }
+    sent();
+    hbCount = 0;
+    sendHeartbeat(1, 400, 0, vendor);
+    std::vector<DecodedAck> acks = sent();
+    ASSERT_FALSE(acks.empty());
+    EXPECT_EQ(1, acks[0].base);
+    EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set);
+    if (vendor == MIG_RTPS_OWN_VENDOR_ID) {
+      ASSERT_EQ(2u, acks.size());
+      EXPECT_EQ(257, acks[1].base);
+      EXPECT_EQ(std::vector<int64_t>({301}), acks[1].set);
+      EXPECT_EQ(0x04, acks[1].flags & 0x04);
+    } else {
+      EXPECT_EQ(1u, acks.size());
+    }
+  }
+}
+
+TEST_F(SrReaderTest, SetLastReceivedSnRestartsTheWindowOnce) {
+  readerProperty.receiveWindowSize = 64;
+  makeReaderAndWriter();
+  int32_t reason = -1;
+  REDASequenceNumber zero{0, 0}, hundred{0, 100}, negative{-1, 5};
+  EXPECT_EQ(1, COMMENDSrReaderService_setLastReceivedSn(&service->methods, &reason, kReaderOid, &kWriterGuid, 0,
+                                                        &zero, worker));
+  EXPECT_EQ(0, COMMENDSrReaderService_setLastReceivedSn(&service->methods, &reason, kReaderOid, &kWriterGuid, 0,
+                                                        &negative, worker));
+  EXPECT_EQ(COMMEND_SRR_FAIL_REASON_PRECONDITION, reason);
+  EXPECT_EQ(1, COMMENDSrReaderService_setLastReceivedSn(&service->methods, &reason, kReaderOid, &kWriterGuid, 0,
+                                                        &hundred, worker));
+  EXPECT_EQ(0, COMMENDSrReaderService_setLastReceivedSn(&service->methods, &reason, kReaderOid, &kWriterGuid, 0,
+                                                        &hundred, worker));
+  EXPECT_EQ(COMMEND_SRR_FAIL_REASON_PRECONDITION, reason);
+  sendData(164);  // the last number of the 64-bit window
+  sendData(165);
+  ASSERT_EQ(1u, listeners.deliveries.size());
+  EXPECT_EQ(164, listeners.deliveries[0].sn);
+  EXPECT_EQ(101, listeners.deliveries[0].lead);
+}
+
+TEST_F(SrReaderTest, LossEmulationDropsAndTheDropsAreRepaired) {
+  // 50 %, for 255 s (no end), every SN: the even low words are dropped.
+  readerProperty.common.lossSettings = 50 | (255 << 8) | (0xFFFF << 16);
+  readerProperty.common.lossModeR = 0;
+  makeReaderAndWriter();
+  for (int64_t s = 1; s <= 6; ++s) sendData(s);
+  std::vector<int64_t> got;
+  for (const Delivery &d : listeners.deliveries) got.push_back(d.sn);
+  EXPECT_EQ((std::vector<int64_t>{1, 3, 5}), got);
+  sendHeartbeat(1, 6);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ((std::vector<int64_t>{2, 4, 6}), acks[0].set);
+}
+
+TEST_F(SrReaderTest, MatchedStatisticsOfAnUnmatchedWriterAreNotFound) {
+  makeReaderAndWriter();
+  MIGRtpsGuid other = kWriterGuid;
+  other.objectId = 0x00000202u;
+  COMMENDMatchedPublicationStatistics s{};
+  s.received_sample_count = 77;
+  EXPECT_EQ(0, COMMENDSrReaderService_getMatchedPublicationStatistics(&service->methods, &s, &other, &readerWR, 0,
+                                                                      worker));
+  EXPECT_EQ(77u, s.received_sample_count) << "left untouched";
+  sendData(1);
+  COMMENDMatchedPublicationStatistics first{};
+  ASSERT_EQ(1, COMMENDSrReaderService_getMatchedPublicationStatistics(&service->methods, &first, &kWriterGuid,
+                                                                      &readerWR, 1, worker));
+  EXPECT_EQ(1u, first.received_sample_count_change);
+  EXPECT_EQ(0u, matched().received_sample_count_change);
+  EXPECT_EQ(1u, matched().received_sample_count);
+}
+
+TEST_F(SrReaderTest, RemovedWriterGetsNothingMore) {
+  makeReaderAndWriter();
+  sendData(1);
+  ASSERT_EQ(1, COMMENDSrReaderService_removeRemoteWriter(&service->methods, kReaderOid, &kWriterGuid, worker));
+  sendData(2);
+  EXPECT_EQ(1u, listeners.deliveries.size());
+  EXPECT_EQ(0, COMMENDSrReaderService_removeRemoteWriter(&service->methods, kReaderOid, &kWriterGuid, worker));
+}
+
+TEST_F(SrReaderTest, CreatingAReaderTwiceFailsAndKeepsTheFirst) {
+  makeReaderAndWriter();
+  EXPECT_EQ(0, COMMENDSrReaderService_createReader(&service->methods, nullptr, kReaderOid, &listeners.sample,
+                                                   &listeners.activity, nullptr, &readerProperty, capture.tableEA(),
+                                                   worker));
+  sendData(1);
+  EXPECT_EQ(1u, listeners.deliveries.size());
+}
+
+}  // namespace
+}  // namespace korvane::test

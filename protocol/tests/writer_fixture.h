@@ -1,0 +1,164 @@
+// Test fixture of the reliable writer service: a worker factory and worker, a table database with
+// its table area, a facade record that holds only a sender, and the service made over them;
+// helpers put writer, remote-reader and locator records straight into the service's tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "containers/database.h"
+#include "netio/sender.h"
+#include "platform/tests/log_capture.h"
+#include "protocol/commend_log.h"
+#include "protocol/writer_service.h"
+
+namespace korvane::test {
+
+class WriterLogCapture : public LogCapture {
+ public:
+  WriterLogCapture() { openModule(&COMMENDLog_getBitmaps, &COMMENDLog_setBitmaps, 0x3); }
+};
+
+inline COMMENDSrWriterServiceProperty writerServiceProperty(int32_t fanout = 16) {
+  COMMENDSrWriterServiceProperty p{};
+  p.writerAllocation = {4, -1, -1, 1};
+  p.remoteReaderAllocation = {4, -1, -1, 1};
+  p.groupAllocation = {4, -1, -1, 1};
+  p.destinationFanoutMax = fanout;
+  return p;
+}
+
+class WriterServiceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory = REDAWorkerFactory_new(64);
+    ASSERT_NE(nullptr, factory);
+    worker = REDAWorkerFactory_createWorker(factory, "writer test");
+    adminEA = REDAWorkerFactory_createExclusiveArea(factory, 50);
+    database = REDADatabase_new(factory, adminEA, nullptr, worker);
+    ASSERT_NE(nullptr, database);
+    tableEA = REDADatabase_createExclusiveArea(database, 10, worker);
+    ASSERT_NE(nullptr, tableEA);
+    std::memset(static_cast<void *>(&facade), 0, sizeof facade);
+    facade.sender = reinterpret_cast<QEXNetioSender *>(&senderStandIn);
+  }
+
+  void TearDown() override {
+    destroyService();
+    REDADatabase_destroyExclusiveArea(database, tableEA, worker);
+    cleanup();
+    EXPECT_EQ(1, REDADatabase_delete(database, worker));
+    REDAWorkerFactory_destroyExclusiveArea(factory, adminEA);
+    REDAWorkerFactory_destroyWorker(factory, worker);
+    REDAWorkerFactory_delete(factory);
+  }
+
+  bool makeService(int32_t fanout = 16) {
+    COMMENDSrWriterServiceProperty p = writerServiceProperty(fanout);
+    service = COMMENDSrWriterService_new(database, &facade, &p, tableEA, worker);
+    return service != nullptr;
+  }
+
+  void destroyService() {
+    if (service == nullptr) return;
+    COMMENDSrWriterService_shutdown(&service->methods, worker);
+    COMMENDSrWriterService_delete(&service->methods, worker);
+    service = nullptr;
+  }
+
+  // Reclaims removed records and tables.
+  void cleanup() {
+    int canBeDeleted = 0;
+    for (int i = 0; i < 4; ++i) REDADatabase_cleanup(database, &canBeDeleted, worker);
+  }
+
+  bool tableExists(const char *name) {
+    REDAWeakReference t{};
+    return REDADatabase_findTable(database, &t, name, worker) != 0;
+  }
+
+  REDACursor *cursorOf(REDACursorPerWorker *perWorker, bool lock = false) {
+    return COMMENDSrWriterService_startCursor(perWorker, worker, "test", "test", lock);
+  }
+
+  // A writer record with empty statistics; its read-write area's _stats points at its own block.
+  REDAWeakReference addWriter(uint32_t oid, QEXNetioSenderDestinationGroup *group = nullptr) {
+    REDACursor *c = cursorOf(service->_writerCursorPW[0], true);
+    EXPECT_NE(nullptr, c);
+    COMMENDSrWriterRO ro{};
+    ro._destinationGroup = group;
+    REDAWeakReference wr{};
+    int existed = 0;
+    auto *area = static_cast<COMMENDSrWriterRWArea *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &oid, &ro, tableEA));
+    EXPECT_NE(nullptr, area);
+    std::memset(static_cast<void *>(area), 0, sizeof *area);
+    area->rw.parent._stats = &area->stats;
+    COMMENDLocalWriterStatistics_initialize(&area->stats);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+    return wr;
+  }
+
+  REDAWeakReference addRemoteReader(uint32_t writerOid, const MIGRtpsGuid &guid) {
+    REDACursor *c = cursorOf(service->_remoteReaderCursorPW[0], true);
+    EXPECT_NE(nullptr, c);
+    COMMENDSrWriterRemoteReaderKey key{writerOid, guid};
+    COMMENDSrWriterRemoteReaderRO ro{};
+    REDAWeakReference wr{};
+    int existed = 0;
+    auto *area = static_cast<COMMENDSrWriterRemoteReaderRWArea *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, &ro, tableEA));
+    EXPECT_NE(nullptr, area);
+    std::memset(static_cast<void *>(area), 0, sizeof *area);
+    area->rw.stats = &area->stats;
+    COMMENDMatchedSubscriptionStats_initialize(&area->stats);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+    return wr;
+  }
+
+  // A locator record keyed by a made-up destination index.
+  REDAWeakReference addLocator(uint32_t writerOid, uint32_t destination, int32_t multicast) {
+    REDACursor *c = cursorOf(service->_locatorCursorPW[0], true);
+    EXPECT_NE(nullptr, c);
+    COMMENDSrWriterLocatorKey key{};
+    key.writerOid = writerOid;
+    REDAWeakReference_setInvalid(&key.destinationWR);
+    key.destinationWR._referentIndex = destination;
+    key.isMulticast = multicast;
+    REDAWeakReference wr{};
+    int existed = 0;
+    auto *area = static_cast<COMMENDSrWriterLocatorRWArea *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, nullptr, tableEA));
+    EXPECT_NE(nullptr, area);
+    std::memset(static_cast<void *>(area), 0, sizeof *area);
+    area->rw.matchedStats = &area->stats;
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+    return wr;
+  }
+
+  // Removes the record a weak reference names from the table of the cursor handle.
+  void removeRecord(REDACursorPerWorker *perWorker, const REDAWeakReference &wr) {
+    REDACursor *c = cursorOf(perWorker, true);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+    EXPECT_EQ(1, REDACursor_removeRecord(c, nullptr, nullptr));
+    REDACursor_finish(c);
+  }
+
+  REDAWorkerFactory *factory = nullptr;
+  REDAWorker *worker = nullptr;
+  REDAExclusiveArea *adminEA = nullptr;
+  REDADatabase *database = nullptr;
+  REDAExclusiveArea *tableEA = nullptr;
+  COMMENDFacade facade;
+  // The writer record finalizer only hands the sender back to the destination-group operations,
+  // which read nothing of it for an empty group.
+  alignas(16) unsigned char senderStandIn[512] = {};
+  COMMENDSrWriterService *service = nullptr;
+};
+
+}  // namespace korvane::test
