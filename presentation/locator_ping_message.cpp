@@ -20,7 +20,7 @@ uint32_t headerSize(uint32_t a) { return align(align(a, 2) + 2, 2) - a + 2; }
 
 // Writes the header of the identifier (0 to 3; it also sets the stream's byte order) and moves
 // the alignment origin behind it.
-int writeHeader(QEXCdrStream *stream, QEXEncapsulationId encapsulationId, char **origin) {
+int writeHeader(QEXCdrStream *stream, QEXEncapsulationId encapsulationId, QEXCdrStreamOrigin *origin) {
   if (encapsulationId > kIdentifierMax || !QEXCdrStream_setEncapsulationKind(stream, encapsulationId) ||
       !QEXCdrStream_serializeEncapsulationHeader(stream)) {
     return 0;
@@ -29,7 +29,7 @@ int writeHeader(QEXCdrStream *stream, QEXEncapsulationId encapsulationId, char *
   return 1;
 }
 
-int readHeader(QEXCdrStream *stream, char **origin) {
+int readHeader(QEXCdrStream *stream, QEXCdrStreamOrigin *origin) {
   if (!QEXCdrStream_deserializeEncapsulationHeader(stream)) {
     return 0;
   }
@@ -69,7 +69,7 @@ int readSample(QEXCdrStream *stream, PRESLocatorPingMessage *sample, bool withLo
 // (the alignment restarts behind it), then the GUID and the locator.
 int writeMessage(QEXCdrStream *stream, const PRESLocatorPingMessage *sample, int withHeader,
                  QEXEncapsulationId encapsulationId, int withSample, bool withLocator) {
-  char *origin = nullptr;
+  QEXCdrStreamOrigin origin = 0;
   if (withHeader && !writeHeader(stream, encapsulationId, &origin)) {
     return 0;
   }
@@ -89,7 +89,7 @@ int writeMessage(QEXCdrStream *stream, const PRESLocatorPingMessage *sample, int
 int readMessage(QEXCdrStream *stream, PRESLocatorPingMessage *sample, int withHeader, int withSample,
                 bool withLocator) {
   stream->_unassignable = 0;
-  char *origin = nullptr;
+  QEXCdrStreamOrigin origin = 0;
   if (withHeader && !readHeader(stream, &origin)) {
     return 0;
   }
@@ -306,7 +306,7 @@ int PRESLocatorPingMessageTypePlugin_serializedSampleToKey(PRESTypePluginEndpoin
                                                            int *dropSample, QEXCdrStream *stream,
                                                            int deserializeEncapsulation, int deserializeKey,
                                                            void *qos) {
-  char *origin = nullptr;
+  QEXCdrStreamOrigin origin = 0;
   if (deserializeEncapsulation && !readHeader(stream, &origin)) {
     return 0;
   }
@@ -375,7 +375,7 @@ int PRESLocatorPingMessageTypePlugin_serializedSampleToKeyHash(PRESTypePluginEnd
                                                                QEXCdrStream *stream, PRESTypePluginKeyHash *keyHash,
                                                                int deserializeEncapsulation, void *) {
   PRESTypePluginDefaultEndpointData *epd = static_cast<PRESTypePluginDefaultEndpointData *>(endpointData);
-  char *origin = nullptr;
+  QEXCdrStreamOrigin origin = 0;
   if (deserializeEncapsulation && !readHeader(stream, &origin)) {
     return 0;
   }
