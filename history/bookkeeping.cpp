@@ -18,7 +18,7 @@ int WriterHistoryBookkeeping_allocateStatement(WriterHistoryOdbcDatabaseConnecti
   const int length = QEXOsapiUtility_vsnprintf(sql, sizeof sql, format, ap);
   va_end(ap);
   if (length < 0) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, overflowText);
+    WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, overflowText);
     return 0;
   }
   return 1;
@@ -87,13 +87,13 @@ bool WriterHistoryBookkeeping_intersectStep(REDASequenceNumberIntervalList **wor
                                             REDASequenceNumberIntervalList *source, bool first, const char *method) {
   if (first) {
     if (!WriterHistoryBookkeeping_copyList(*work, source)) {
-      WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
+      WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
       return false;
     }
     return true;
   }
   if (!REDASequenceNumberIntervalList_intersect(*scratch, *work, source)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "intersect sequence number interval list");
+    WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, "intersect sequence number interval list");
     return false;
   }
   WriterHistoryBookkeeping_swapLists(scratch, work);
@@ -104,7 +104,7 @@ bool WriterHistoryBookkeeping_finishIntersection(REDASequenceNumberIntervalList 
                                                  REDASequenceNumberIntervalList **result,
                                                  REDASequenceNumberIntervalList *newList, const char *method) {
   if (!REDASequenceNumberIntervalList_substract(newList, *work, *result)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
+    WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
     return false;
   }
   WriterHistoryBookkeeping_swapLists(work, result);

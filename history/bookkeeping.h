@@ -19,22 +19,22 @@
 #include "rtps/guid.h"
 
 // Log sites of the bookkeeping objects: error level of the common submodule.
-#define WH_LOG(METHOD, TEMPLATE, ...)                                                                     \
+#define WHB_LOG(METHOD, TEMPLATE, ...)                                                                     \
   QEXLog_emit(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, QEXLog_LEVEL_ERROR, (METHOD), \
               &(TEMPLATE), __VA_ARGS__)
-#define WH_FATAL(METHOD, TEMPLATE, ...)                                                                        \
+#define WHB_FATAL(METHOD, TEMPLATE, ...)                                                                        \
   QEXLog_emitFatal(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, QEXLog_LEVEL_ERROR, (METHOD), \
                    &(TEMPLATE), __VA_ARGS__)
 // A failure that is fatal unless it was a configured limit (reason 5).
-#define WH_LOG_REASON(REASON, METHOD, TEMPLATE, ...) \
+#define WHB_LOG_REASON(REASON, METHOD, TEMPLATE, ...) \
   do {                                               \
     if ((REASON) == 5) {                             \
-      WH_LOG(METHOD, TEMPLATE, __VA_ARGS__);         \
+      WHB_LOG(METHOD, TEMPLATE, __VA_ARGS__);         \
     } else {                                         \
-      WH_FATAL(METHOD, TEMPLATE, __VA_ARGS__);       \
+      WHB_FATAL(METHOD, TEMPLATE, __VA_ARGS__);       \
     }                                                \
   } while (0)
-#define WH_PRECONDITION(METHOD, COND, ACTION) \
+#define WHB_PRECONDITION(METHOD, COND, ACTION) \
   QEXLog_precondition(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, (METHOD), COND, ACTION)
 
 // A record searched by a key at a fixed offset: the compares read the key bytes with memcpy, so
@@ -137,21 +137,52 @@ bool WriterHistoryBookkeeping_intersectStep(REDASequenceNumberIntervalList **wor
 bool WriterHistoryBookkeeping_finishIntersection(REDASequenceNumberIntervalList **work,
                                                  REDASequenceNumberIntervalList **result,
                                                  REDASequenceNumberIntervalList *newList, const char *method);
-// Calls finish for every writer of a dirty list whose flag is set and clears the flag; false at the
-// first failure.
-template <typename Finish>
-bool WriterHistoryBookkeeping_finishDirtyWriters(REDAInlineList *dirtyList, int32_t WriterHistoryVirtualWriter::*flag,
-                                                 Finish finish) {
+// Calls visit for every writer of a dirty list whose flag is set; false at the first false.
+template <typename Visit>
+bool WriterHistoryBookkeeping_forEachDirtyWriter(REDAInlineList *dirtyList, int32_t WriterHistoryVirtualWriter::*flag,
+                                                 Visit visit) {
   for (REDAInlineListNode *d = REDAInlineList_getFirst(dirtyList); d != nullptr; d = d->next) {
     WriterHistoryVirtualWriter *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-    if (w->*flag) {
-      if (!finish(w)) {
-        return false;
-      }
-      w->*flag = 0;
+    if (w->*flag && !visit(w)) {
+      return false;
     }
   }
   return true;
+}
+
+// The end of a walk: finish the one writer named (when the walk reached it), or every flagged
+// writer of the dirty list, clearing its flag; false at the first failure.
+template <typename Finish>
+bool WriterHistoryBookkeeping_finishWriters(bool oneWriter, WriterHistoryVirtualWriter *single,
+                                            REDAInlineList *dirtyList, int32_t WriterHistoryVirtualWriter::*flag,
+                                            Finish finish) {
+  if (oneWriter) {
+    return single == nullptr || finish(single);
+  }
+  return WriterHistoryBookkeeping_forEachDirtyWriter(dirtyList, flag, [&](WriterHistoryVirtualWriter *w) {
+    if (!finish(w)) {
+      return false;
+    }
+    w->*flag = 0;
+    return true;
+  });
+}
+
+// Walks an ordered list from start to its end: visit(record, first) gives 1 to go on, 0 for a
+// failure, -1 to end the walk early; the walk gives what ended it (1 at the end of the list).
+template <typename Visit>
+int WriterHistoryBookkeeping_walkFrom(REDASkiplist *list, REDASkiplistNode *start, Visit visit) {
+  bool first = true;
+  for (REDASkiplistNode *node = start; node != nullptr; first = false) {
+    const int result = visit(node->userData, first);
+    if (result != 1) {
+      return result;
+    }
+    if (!REDASkiplist_gotoNextNode(list, &node)) {
+      node = nullptr;
+    }
+  }
+  return 1;
 }
 
 // Allocates a statement on a connection handle and formats its text into sql (1024 bytes); a text

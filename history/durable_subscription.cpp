@@ -154,13 +154,13 @@ Manager *WriterHistoryDurableSubscriptionManager_new(const WriterHistoryDurableS
                                                      const char *tableSuffix,
                                                      WriterHistoryOdbcDatabaseConnection *connection) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_new";
-  WH_PRECONDITION(METHOD, property == ((void *)0) || virtualWriterList == ((void *)0), return nullptr);
-  WH_PRECONDITION(METHOD, property->maxIntervals < 0 || property->maxIntervals > INT32_MAX / 8, return nullptr);
-  WH_PRECONDITION(METHOD, property->maxIntervals > 0 && (connection == ((void *)0) || tableSuffix == ((void *)0)),
+  WHB_PRECONDITION(METHOD, property == ((void *)0) || virtualWriterList == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, property->maxIntervals < 0 || property->maxIntervals > INT32_MAX / 8, return nullptr);
+  WHB_PRECONDITION(METHOD, property->maxIntervals > 0 && (connection == ((void *)0) || tableSuffix == ((void *)0)),
                   return nullptr);
   Manager *me = nullptr;
   if (QEXOsapiHeap_allocateStructure(&me, "struct WriterHistoryDurableSubscriptionManager") == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "durable subscription manager");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "durable subscription manager");
     return nullptr;
   }
   std::memset(static_cast<void *>(me), 0, sizeof *me);
@@ -174,14 +174,14 @@ Manager *WriterHistoryDurableSubscriptionManager_new(const WriterHistoryDurableS
   me->ackSnIntervalListParamLength = static_cast<SQLLEN>(me->maxIntervals) * 8;
   me->ackSnIntervalListColumnLength = static_cast<SQLLEN>(me->maxIntervals) * 8;
   auto fail = [me, METHOD](const QEXLogMessage &message, const char *text) {
-    WH_FATAL(METHOD, message, text);
+    WHB_FATAL(METHOD, message, text);
     WriterHistoryDurableSubscriptionManager_delete(me);
     return nullptr;
   };
   if (me->maxIntervals > 0) {
     void *buffer = nullptr;
     if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(me->maxIntervals) * 8, 8) == nullptr) {
-      WH_LOG(METHOD, QEX_LOG_CREATION_FAILURE_s, "ack sn interval list");
+      WHB_LOG(METHOD, QEX_LOG_CREATION_FAILURE_s, "ack sn interval list");
       WriterHistoryDurableSubscriptionManager_delete(me);
       return nullptr;
     }
@@ -253,7 +253,7 @@ Manager *WriterHistoryDurableSubscriptionManager_new(const WriterHistoryDurableS
 
 void WriterHistoryDurableSubscriptionManager_delete(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_delete";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->created & CREATED_DURSUB_LIST) {
     WriterHistoryBookkeeping_removeAll(&me->durSubList, [me](void *durSub) {
       WriterHistoryDurableSubscriptionManager_removeDurSub(me, nullptr, static_cast<DurSub *>(durSub));
@@ -297,9 +297,9 @@ void WriterHistoryDurableSubscriptionManager_delete(Manager *me) {
 DurSub *WriterHistoryDurableSubscriptionManager_assertDurSub(Manager *me, int *alreadyExisted_out, const char *name,
                                                             int32_t quorumCount) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_assertDurSub";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || name == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || name == ((void *)0), return nullptr);
   // Names come from remote readers and from the table: one that does not fit is refused, never cut.
-  WH_PRECONDITION(METHOD, nameTooLong(name), return nullptr);
+  WHB_PRECONDITION(METHOD, nameTooLong(name), return nullptr);
   DurSub *durSub = WriterHistoryDurableSubscriptionManager_findDurSub(me, name);
   if (durSub != nullptr) {
     if (alreadyExisted_out != nullptr) {
@@ -310,7 +310,7 @@ DurSub *WriterHistoryDurableSubscriptionManager_assertDurSub(Manager *me, int *a
   }
   durSub = static_cast<DurSub *>(REDAFastBufferPool_getBuffer(me->durSubPool));
   if (durSub == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription");
+    WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription");
     return nullptr;
   }
   std::memset(static_cast<void *>(durSub), 0, sizeof *durSub);
@@ -320,21 +320,21 @@ DurSub *WriterHistoryDurableSubscriptionManager_assertDurSub(Manager *me, int *a
   int existed = 0;
   if (REDASkiplist_assertNodeEA(&me->durSubList, &existed, durSub, 0, 0) == nullptr || existed) {
     REDAFastBufferPool_returnBuffer(me->durSubPool, durSub);
-    WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription");
+    WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription");
     return nullptr;
   }
   markFirstChanged(me, durSub);
   bool ok = true;
   if (!REDASkiplist_init(&durSub->virtualWriterIndex, &me->durSubVirtualWriterListDescription, compareState, nullptr,
                          0, 0)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "durable subscription virtual writer list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "durable subscription virtual writer list");
     ok = false;
   }
   if (alreadyExisted_out != nullptr) {
     *alreadyExisted_out = 0;
   }
   if (ok && isDatabaseMode(me) && !WriterHistoryDurableSubscriptionManager_restoreDurSubState(me, durSub)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore durable subscription state");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore durable subscription state");
     ok = false;
   }
   if (ok && durSub->ownVirtualWriter == nullptr) {
@@ -342,7 +342,7 @@ DurSub *WriterHistoryDurableSubscriptionManager_assertDurSub(Manager *me, int *a
     durSub->ownVirtualWriter =
         WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, durSub, &me->virtualGuid);
     if (durSub->ownVirtualWriter == nullptr) {
-      WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
       ok = reason == WRITERHISTORY_REASON_LIMIT;
     }
   }
@@ -360,7 +360,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
   int reasonStore = 0;
   int *reason = failReason_out != nullptr ? failReason_out : &reasonStore;
   *reason = WRITERHISTORY_REASON_FAILURE;
-  WH_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || virtualWriterGuid == ((void *)0),
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || virtualWriterGuid == ((void *)0),
                   return nullptr);
   State *state = WriterHistoryDurableSubscriptionManager_findDurSubVirtualWriter(me, durSub, virtualWriterGuid);
   if (state != nullptr) {
@@ -369,7 +369,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
   }
   state = static_cast<State *>(REDAFastBufferPool_getBuffer(me->remoteReaderVirtualWriterPool));
   if (state == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription virtual writer");
+    WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription virtual writer");
     return nullptr;
   }
   std::memset(static_cast<void *>(state), 0, sizeof *state);
@@ -379,24 +379,24 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
   int existed = 0;
   if (REDASkiplist_assertNodeEA(&durSub->virtualWriterIndex, &existed, state, 0, 0) == nullptr || existed) {
     REDAFastBufferPool_returnBuffer(me->remoteReaderVirtualWriterPool, state);
-    WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
+    WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
     return nullptr;
   }
   REDAInlineList_addNodeToBackEA(&durSub->virtualWriterList, &state->node);
   if (!initList(me, &state->ackSnIntervalList)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
     WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(me, durSub, state);
     return nullptr;
   }
   if (!initList(me, &state->prefixAckSnIntervalList)) {
     REDASequenceNumberIntervalList_finalize(&state->ackSnIntervalList);
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
     WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(me, durSub, state);
     return nullptr;
   }
   state->listsInitialized = 1;
   if (!WriterHistoryDurableSubscriptionManager_initializeVirtualWriterQuorumList(me, state, durSub->quorumCount)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "quorum list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "quorum list");
     WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(me, durSub, state);
     return nullptr;
   }
@@ -404,7 +404,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
                                                                             virtualWriterGuid, 0, 0, 0, 0, 0);
   if (state->virtualWriter == nullptr) {
     const int failure = *reason;
-    WH_LOG_REASON(failure, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+    WHB_LOG_REASON(failure, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
     WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(me, durSub, state);
     *reason = failure;
     return nullptr;
@@ -414,7 +414,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
   }
   if (isDatabaseMode(me)) {
     if (!WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(me, durSub, state)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore durable subscription state");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore durable subscription state");
       WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(me, durSub, state);
       *reason = WRITERHISTORY_REASON_FAILURE;
       return nullptr;
@@ -426,7 +426,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
 }
 
 DurSub *WriterHistoryDurableSubscriptionManager_findDurSub(Manager *me, const char *name) {
-  WH_PRECONDITION("WriterHistoryDurableSubscriptionManager_findDurSub", me == ((void *)0) || name == ((void *)0),
+  WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_findDurSub", me == ((void *)0) || name == ((void *)0),
                   return nullptr);
   if (nameTooLong(name)) {
     return nullptr;
@@ -439,7 +439,7 @@ DurSub *WriterHistoryDurableSubscriptionManager_findDurSub(Manager *me, const ch
 
 State *WriterHistoryDurableSubscriptionManager_findDurSubVirtualWriter(Manager *me, DurSub *durSub,
                                                                       const MIGRtpsGuid *virtualWriterGuid) {
-  WH_PRECONDITION("WriterHistoryDurableSubscriptionManager_findDurSubVirtualWriter",
+  WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_findDurSubVirtualWriter",
                   me == ((void *)0) || durSub == ((void *)0) || virtualWriterGuid == ((void *)0), return nullptr);
   if (!REDASkiplist_isInitialized(&durSub->virtualWriterIndex)) {
     return nullptr;
@@ -455,13 +455,13 @@ int32_t WriterHistoryDurableSubscriptionManager_getDurSubCount(const Manager *me
 }
 
 DurSub *WriterHistoryDurableSubscriptionManager_getFirstDurSub(Manager *me) {
-  WH_PRECONDITION("WriterHistoryDurableSubscriptionManager_getFirstDurSub", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_getFirstDurSub", me == ((void *)0), return nullptr);
   REDASkiplist_gotoTopNode(&me->durSubList, &me->iterationNode);
   return WriterHistoryDurableSubscriptionManager_getNextDurSub(me);
 }
 
 DurSub *WriterHistoryDurableSubscriptionManager_getNextDurSub(Manager *me) {
-  WH_PRECONDITION("WriterHistoryDurableSubscriptionManager_getNextDurSub", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_getNextDurSub", me == ((void *)0), return nullptr);
   if (me->iterationNode == nullptr || !REDASkiplist_gotoNextNode(&me->durSubList, &me->iterationNode)) {
     me->iterationNode = nullptr;
     return nullptr;
@@ -471,7 +471,7 @@ DurSub *WriterHistoryDurableSubscriptionManager_getNextDurSub(Manager *me) {
 
 void WriterHistoryDurableSubscriptionManager_removeDurSub(Manager *me, const char *name, DurSub *durSub) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_removeDurSub";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || (name == ((void *)0) && durSub == ((void *)0)), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || (name == ((void *)0) && durSub == ((void *)0)), return);
   if (durSub == nullptr) {
     durSub = WriterHistoryDurableSubscriptionManager_findDurSub(me, name);
     if (durSub == nullptr) {
@@ -494,7 +494,7 @@ void WriterHistoryDurableSubscriptionManager_removeDurSub(Manager *me, const cha
   REDASkiplist_findNode(&me->durSubList, &node, &found, durSub);
   if (me->firstChangedDurSub == nullptr || std::strcmp(me->firstChangedDurSub->name, durSub->name) >= 0) {
     if (!found) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update durable subscription state");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update durable subscription state");
       if (me->firstChangedDurSub == durSub) {
         me->firstChangedDurSub = nullptr;
       }
@@ -516,7 +516,7 @@ void WriterHistoryDurableSubscriptionManager_removeDurSub(Manager *me, const cha
 }
 
 void WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter(Manager *me, DurSub *durSub, State *state) {
-  WH_PRECONDITION("WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter",
+  WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_removeDurSubVirtualWriter",
                   me == ((void *)0) || durSub == ((void *)0) || state == ((void *)0), return);
   WriterHistoryDurableSubscriptionManager_finalizeVirtualWriterQuorumList(me, state);
   freeReaderRecords(me, state);
@@ -547,7 +547,7 @@ int WriterHistoryDurableSubscriptionManager_initializeVirtualWriterQuorumList(Ma
   for (int32_t i = 0; i < quorumCount; ++i) {
     Quorum *level = static_cast<Quorum *>(REDAFastBufferPool_getBuffer(me->quorumPool));
     if (level == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "quorum");
+      WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "quorum");
       WriterHistoryDurableSubscriptionManager_finalizeVirtualWriterQuorumList(me, state);
       return 0;
     }
@@ -555,14 +555,14 @@ int WriterHistoryDurableSubscriptionManager_initializeVirtualWriterQuorumList(Ma
     level->level = i + 1;
     if (!initList(me, &level->protocolAckSnIntervalList)) {
       REDAFastBufferPool_returnBuffer(me->quorumPool, level);
-      WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+      WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
       WriterHistoryDurableSubscriptionManager_finalizeVirtualWriterQuorumList(me, state);
       return 0;
     }
     if (!initList(me, &level->appAckSnIntervalList)) {
       REDASequenceNumberIntervalList_finalize(&level->protocolAckSnIntervalList);
       REDAFastBufferPool_returnBuffer(me->quorumPool, level);
-      WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+      WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
       WriterHistoryDurableSubscriptionManager_finalizeVirtualWriterQuorumList(me, state);
       return 0;
     }
@@ -588,9 +588,9 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubQuorumState(Manager *me,
                                                                     const REDASequenceNumberListInterval *snInterval,
                                                                     IntervalList *appAckSnIntervalList) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_updateDurSubQuorumState";
-  WH_PRECONDITION(METHOD, snInterval == ((void *)0) && appAckSnIntervalList == ((void *)0), return 0);
-  WH_PRECONDITION(METHOD, snInterval != ((void *)0) && appAckSnIntervalList != ((void *)0), return 0);
-  WH_PRECONDITION(METHOD, me == ((void *)0) || changed_out == ((void *)0) || state == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, snInterval == ((void *)0) && appAckSnIntervalList == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, snInterval != ((void *)0) && appAckSnIntervalList != ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || changed_out == ((void *)0) || state == ((void *)0), return 0);
   IntervalList *input = appAckSnIntervalList;
   if (snInterval != nullptr) {
     input = &me->scratchSnIntervalLists[0];
@@ -607,12 +607,12 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
                                                                 const REDASequenceNumberListInterval *snInterval,
                                                                 IntervalList *appAckSnIntervalList) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_updateDurSubAckState";
-  WH_PRECONDITION(METHOD,
+  WHB_PRECONDITION(METHOD,
                   me == ((void *)0) || (remoteReader == ((void *)0) && durSub == ((void *)0)) ||
                       virtualWriterGuid == ((void *)0) ||
                       (appAckSnIntervalList == ((void *)0) && snInterval == ((void *)0)),
                   return 0);
-  WH_PRECONDITION(METHOD, snInterval != ((void *)0) && appAckSnIntervalList != ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, snInterval != ((void *)0) && appAckSnIntervalList != ((void *)0), return 0);
   if (durSub == nullptr) {
     if (!remoteReader->hasDurableSubscription) {
       return 1;
@@ -626,7 +626,7 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
   State *state = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, durSub,
                                                                                   virtualWriterGuid);
   if (state == nullptr) {
-    WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
+    WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
     return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
   }
   const bool protocol = snInterval != nullptr;
@@ -634,7 +634,7 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
   if (protocol) {
     input = &me->readerInputSnIntervalList;
     if (!intervalToList(input, snInterval)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
       return 0;
     }
   }
@@ -643,20 +643,20 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
     // matched again and started over from nothing) does not climb another level.
     ReaderRecord *record = assertReaderRecord(me, state, &remoteReader->virtualGuid);
     if (record == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription reader");
+      WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription reader");
       return 0;
     }
     IntervalList *presented = protocol ? &record->protocolAckSnIntervalList : &record->appAckSnIntervalList;
     if (!REDASequenceNumberIntervalList_substract(&me->readerNewSnIntervalList, input, presented) ||
         !REDASequenceNumberIntervalList_mergeWithUserData(presented, nullptr, input, nullptr, nullptr)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
       return 0;
     }
     input = &me->readerNewSnIntervalList;
   }
   int changed = 0;
   if (!quorumUpdate(me, &changed, state, remoteReader == nullptr, protocol, input)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
     return 0;
   }
   if (changed && protocol) {
@@ -668,7 +668,7 @@ int WriterHistoryDurableSubscriptionManager_updateDurSubAckState(Manager *me, Du
   durSub->changeCount += 1;
   WriterHistoryVirtualWriterList_markDurAckDirty(me->virtualWriterList, state->virtualWriter);
   if (isDatabaseMode(me) && !WriterHistoryDurableSubscriptionManager_persistDurSubState(me, durSub, state)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "persist durable subscription");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "persist durable subscription");
     return 0;
   }
   markFirstChanged(me, durSub);
@@ -690,7 +690,7 @@ bool durIntersectStep(VW *w, State *t, bool first, bool fromPrefix, const char *
     return true;
   }
   if (!WriterHistoryBookkeeping_copyList(&t->prefixAckSnIntervalList, w->durAckWorkSnIntervalList)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
+    WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
     return false;
   }
   if (first || REDASequenceNumber_compare(w->durAckSn, t->lastProtocolAckSn) > 0) {
@@ -704,7 +704,7 @@ bool durIntersectStep(VW *w, State *t, bool first, bool fromPrefix, const char *
 
 int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const MIGRtpsGuid *virtualWriterGuid) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_updateDurAckState";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   if (me->firstChangedDurSub == nullptr) {
     return 1;
   }
@@ -715,68 +715,55 @@ int WriterHistoryDurableSubscriptionManager_updateDurAckState(Manager *me, const
     single = WriterHistoryVirtualWriterList_assertVirtualWriter(list, &reason, nullptr, virtualWriterGuid, 0, 0, 0, 0,
                                                                 0);
     if (single == nullptr) {
-      WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
       return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
     }
     single->previousDurAckSn = single->durAckSn;
   } else {
-    for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->durAckDirtyList); d != nullptr; d = d->next) {
-      VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-      if (w->isDurAckDirty) {
-        w->previousDurAckSn = w->durAckSn;
-      }
-    }
+    WriterHistoryBookkeeping_forEachDirtyWriter(&list->durAckDirtyList, &VW::isDurAckDirty, [](VW *w) {
+      w->previousDurAckSn = w->durAckSn;
+      return true;
+    });
   }
   REDASkiplistNode *node = nullptr;
   bool fromPrefix = false;
   if (!WriterHistoryBookkeeping_findWalkStart(&me->durSubList, me->firstChangedDurSub, &node, &fromPrefix)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find durable subscription");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find durable subscription");
     return 0;
   }
-  for (bool first = true; node != nullptr; first = false) {
-    DurSub *s = static_cast<DurSub *>(node->userData);
+  auto assertState = [&](DurSub *s, const MIGRtpsGuid *guid) {
     int reason = 0;
-    if (single != nullptr) {
-      State *t = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, virtualWriterGuid);
-      if (t == nullptr) {
-        WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
-        return 0;
-      }
-      if (!durIntersectStep(single, t, first, first && fromPrefix, METHOD)) {
-        return 0;
-      }
-    } else {
-      for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->durAckDirtyList); d != nullptr; d = d->next) {
-        VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-        if (w->isDurAckDirty &&
-            WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, &w->virtualGuid) ==
-                nullptr) {
-          WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
-          return 0;
-        }
-      }
-      const bool walked = WriterHistoryBookkeeping_forEachRecord(&s->virtualWriterIndex, [&](void *record) {
-        State *t = static_cast<State *>(record);
-        return t->virtualWriter == nullptr || !t->virtualWriter->isDurAckDirty ||
-               durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD);
-      });
-      if (!walked) {
-        return 0;
-      }
+    State *t = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, s, guid);
+    if (t == nullptr) {
+      WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
     }
-    if (!REDASkiplist_gotoNextNode(&me->durSubList, &node)) {
-      node = nullptr;
-    }
-  }
-  auto finish = [METHOD](VW *w) {
-    return WriterHistoryBookkeeping_finishIntersection(&w->durAckWorkSnIntervalList, &w->durAckSnIntervalList,
-                                                       w->newDurAckSnIntervalList, METHOD);
+    return t;
   };
-  if (single != nullptr) {
-    if (!finish(single)) {
+  const int walked = WriterHistoryBookkeeping_walkFrom(&me->durSubList, node, [&](void *record, bool first) {
+    DurSub *s = static_cast<DurSub *>(record);
+    if (single != nullptr) {
+      State *t = assertState(s, virtualWriterGuid);
+      return t != nullptr && durIntersectStep(single, t, first, first && fromPrefix, METHOD) ? 1 : 0;
+    }
+    if (!WriterHistoryBookkeeping_forEachDirtyWriter(&list->durAckDirtyList, &VW::isDurAckDirty,
+                                                     [&](VW *w) { return assertState(s, &w->virtualGuid) != nullptr; })) {
       return 0;
     }
-  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->durAckDirtyList, &VW::isDurAckDirty, finish)) {
+    return WriterHistoryBookkeeping_forEachRecord(&s->virtualWriterIndex, [&](void *r) {
+             State *t = static_cast<State *>(r);
+             return t->virtualWriter == nullptr || !t->virtualWriter->isDurAckDirty ||
+                    durIntersectStep(t->virtualWriter, t, first, first && fromPrefix, METHOD);
+           })
+               ? 1
+               : 0;
+  });
+  if (walked != 1 ||
+      !WriterHistoryBookkeeping_finishWriters(single != nullptr, single, &list->durAckDirtyList, &VW::isDurAckDirty,
+                                              [METHOD](VW *w) {
+                                                return WriterHistoryBookkeeping_finishIntersection(
+                                                    &w->durAckWorkSnIntervalList, &w->durAckSnIntervalList,
+                                                    w->newDurAckSnIntervalList, METHOD);
+                                              })) {
     return 0;
   }
   me->firstChangedDurSub = nullptr;
@@ -790,14 +777,14 @@ int WriterHistoryDurableSubscriptionManager_isSampleDurAck(Manager *me, DurSub *
                                                            const REDASequenceNumber *virtualSn,
                                                            const REDASequenceNumber *sn) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_isSampleDurAck";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || virtualWriterGuid == ((void *)0) ||
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || virtualWriterGuid == ((void *)0) ||
                               virtualSn == ((void *)0) || sn == ((void *)0),
                   return 0);
   int reason = 0;
   State *state = WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, durSub,
                                                                                   virtualWriterGuid);
   if (state == nullptr) {
-    WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
+    WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
     return 0;
   }
   if (REDASequenceNumber_compare(*sn, durSub->lastProtocolAckSn) <= 0) {
@@ -807,7 +794,7 @@ int WriterHistoryDurableSubscriptionManager_isSampleDurAck(Manager *me, DurSub *
 }
 
 int WriterHistoryRemoteReaderManager_refreshDurSubLastProtocolAckSn(Manager *me, DurSub *durSub) {
-  WH_PRECONDITION("WriterHistoryRemoteReaderManager_refreshDurSubLastProtocolAckSn",
+  WHB_PRECONDITION("WriterHistoryRemoteReaderManager_refreshDurSubLastProtocolAckSn",
                   me == ((void *)0) || durSub == ((void *)0), return 0);
   State *own = durSub->ownVirtualWriter;
   if (own != nullptr && REDASequenceNumber_compare(own->lastProtocolAckSn, durSub->lastProtocolAckSn) > 0) {

@@ -76,7 +76,7 @@ void fillKey(Manager *me, const DurSub *durSub, const State *state) {
 
 int WriterHistoryRemoteReaderManager_createInsertDurSubStatement(Manager *me) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_createInsertDurSubStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   char sql[1024];
   const bool bound =
       allocate(me, &me->insertDurSubStmt, sql, METHOD,
@@ -89,7 +89,7 @@ int WriterHistoryRemoteReaderManager_createInsertDurSubStatement(Manager *me) {
 
 int WriterHistoryDurableSubscriptionManager_createUpdateDurSubStatement(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_createUpdateDurSubStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   char sql[1024];
   const bool bound =
       allocate(me, &me->updateDurSubStmt, sql, METHOD,
@@ -103,7 +103,7 @@ int WriterHistoryDurableSubscriptionManager_createUpdateDurSubStatement(Manager 
 int WriterHistoryDurableSubscriptionManager_createSelectDurSubVirtualWriterStatement(Manager *me,
                                                                                      int allVirtualWriters) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_createSelectDurSubVirtualWriterStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   SQLHSTMT *stmt = allVirtualWriters ? &me->selectDurSubVirtualWritersStmt : &me->selectDurSubVirtualWriterStmt;
   char sql[1024];
@@ -125,7 +125,7 @@ int WriterHistoryDurableSubscriptionManager_createSelectDurSubVirtualWriterState
 
 int WriterHistoryDurableSubscriptionManager_createDeleteDurSubStatement(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_createDeleteDurSubStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   char sql[1024];
   const bool bound = allocate(me, &me->deleteDurSubStmt, sql, METHOD, "DELETE FROM DS%s WHERE ds_name = ?", nullptr,
                               nullptr) &&
@@ -135,7 +135,7 @@ int WriterHistoryDurableSubscriptionManager_createDeleteDurSubStatement(Manager 
 
 int WriterHistoryDurableSubscriptionManager_createSelectAllDurSubStatement(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_createSelectAllDurSubStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   char sql[1024];
   const bool bound =
       allocate(me, &me->selectAllDurSubStmt, sql, METHOD, "SELECT DISTINCT ds_name FROM DS%s ", nullptr, nullptr) &&
@@ -147,11 +147,11 @@ int WriterHistoryDurableSubscriptionManager_createSelectAllDurSubStatement(Manag
 
 int WriterHistoryDurableSubscriptionManager_persistDurSubState(Manager *me, DurSub *durSub, State *state) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_persistDurSubState";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || state == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || state == ((void *)0), return 0);
   fillKey(me, durSub, state);
   if (!REDASequenceNumberIntervalList_toBuffer(&state->ackSnIntervalList, &me->ackSnIntervalListBuffer,
                                                me->maxIntervals * 8, 1, 1)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "persist durable subscription");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "persist durable subscription");
     return 0;
   }
   me->ackSnIntervalListParamLength =
@@ -170,7 +170,7 @@ int WriterHistoryDurableSubscriptionManager_persistDurSubState(Manager *me, DurS
 int WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(Manager *me, DurSub *durSub,
                                                                             State *state) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || state == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0) || state == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   SQLHSTMT stmt = me->selectDurSubVirtualWriterStmt;
   fillKey(me, durSub, state);
@@ -187,7 +187,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(Mana
     }
     if (length < 0) {
       // SQL_NO_TOTAL or a value no driver should give: the stored length is unknown.
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state: unknown ack_sn_interval_list length");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state: unknown ack_sn_interval_list length");
       ok = 0;
     } else {
       if (length > intervalCapacity(me)) {
@@ -201,7 +201,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(Mana
       REDABuffer buffer = {static_cast<int32_t>(length), me->ackSnIntervalListBuffer.pointer};
       REDASequenceNumberIntervalList_clear(&state->ackSnIntervalList);
       if (!REDASequenceNumberIntervalList_fromBuffer(&state->ackSnIntervalList, &buffer)) {
-        WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state");
+        WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state");
         ok = 0;
       }
     }
@@ -215,7 +215,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(Mana
           (REDASequenceNumber_compare(state->lastProtocolAckSn, REDASequenceNumber{0, 1}) >= 0 &&
            !WriterHistoryDurableSubscriptionManager_updateDurSubQuorumState(me, &changed, state, 1, &protocol,
                                                                             nullptr))) {
-        WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
+        WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update dur sub quorum");
         ok = 0;
       }
     }
@@ -229,7 +229,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubVirtualWriterState(Mana
 
 int WriterHistoryDurableSubscriptionManager_restoreDurSubState(Manager *me, DurSub *durSub) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_restoreDurSubState";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || durSub == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   SQLHSTMT stmt = me->selectDurSubVirtualWritersStmt;
   std::strcpy(me->dsNameBuffer, durSub->name);
@@ -242,7 +242,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubState(Manager *me, DurS
       break;
     }
     if (me->dwVirtualGuidColumnLength != 16) {
-      WH_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state: dw_virtual_guid is not 16 bytes");
+      WHB_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "restore dur sub state: dw_virtual_guid is not 16 bytes");
       continue;
     }
     // The inner read of the state overwrites the bound buffers: the GUID is taken first.
@@ -250,7 +250,7 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubState(Manager *me, DurS
     std::memcpy(&guid, me->dwVirtualGuidBuffer, sizeof guid);
     int reason = 0;
     if (WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(me, &reason, durSub, &guid) == nullptr) {
-      WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "durable subscription virtual writer");
       if (reason != WRITERHISTORY_REASON_LIMIT) {
         ok = 0;
       }
@@ -263,8 +263,8 @@ int WriterHistoryDurableSubscriptionManager_restoreDurSubState(Manager *me, DurS
 
 int WriterHistoryDurableSubscriptionManager_syncDurSubWithDb(Manager *me) {
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_syncDurSubWithDb";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
-  WH_PRECONDITION(METHOD, me->connection == ((void *)0) || me->maxIntervals <= 0, return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me->connection == ((void *)0) || me->maxIntervals <= 0, return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   SQLHSTMT stmt = me->selectAllDurSubStmt;
   REDAInlineList unknown;
@@ -280,7 +280,7 @@ int WriterHistoryDurableSubscriptionManager_syncDurSubWithDb(Manager *me) {
     }
     if (me->dsNameColumnLength < 0 || me->dsNameColumnLength > WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH) {
       // No subscription of the history can have such a name, and the cut name could be another's.
-      WH_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "fetch dur sub: ds_name longer than 255 characters skipped");
+      WHB_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "fetch dur sub: ds_name longer than 255 characters skipped");
       continue;
     }
     DurSub *known = WriterHistoryDurableSubscriptionManager_findDurSub(me, me->dsNameBuffer);
@@ -290,7 +290,7 @@ int WriterHistoryDurableSubscriptionManager_syncDurSubWithDb(Manager *me) {
     }
     DurSub *temporary = static_cast<DurSub *>(REDAFastBufferPool_getBuffer(me->durSubPool));
     if (temporary == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription");
+      WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "durable subscription");
       ok = 0;
       break;
     }

@@ -39,9 +39,10 @@ struct WriterHistoryMemoryNode {
 
 // One identity of a virtual sample in the virtual-writer information list.
 struct WriterHistoryMemorySampleIdentityNode {
-  REDAInlineListNode node;
-  REDASequenceNumber sn;         // session sequence number
-  REDASequenceNumber virtualSn;  // in the node's virtual writer
+  REDAInlineListNode node;             // in the owner's identityList (first member)
+  WriterHistoryMemoryNode sampleNode;  // in the virtual sample's identityNodes
+  REDASequenceNumber sn;               // session sequence number
+  REDASequenceNumber virtualSn;        // in the node's virtual writer
   WriterHistoryMemoryVirtualWriterNode *owner;
 };
 
@@ -64,9 +65,9 @@ struct WriterHistoryMemoryVirtualSample {
   ZOVA_WriterHistory_OriginalWriterInfo originalWriter;
   ZOVA_WriterHistory_OriginalWriterInfo relatedOriginalWriter;
   int32_t batchIndex;
-  // The sample's identity records in the virtual-writer information list: a list of
-  // WriterHistoryMemorySampleIdentityNode links, one per (virtual writer, session) it is listed
-  // under, so that every one of them is freed with the sample.
+  // The sample's identity records in the virtual-writer information list (by their sampleNode):
+  // one per (virtual writer, session) it is listed under, so that every one of them, in every
+  // session, is freed with the sample.
   REDAInlineList identityNodes;
   // Used by the virtual-writer list.
   void *virtualWriterSample[2];
@@ -99,11 +100,15 @@ struct WriterHistoryMemoryEntry {
   int32_t sessionSampleInfoCount;
   REDAInlineList sessionSampleInfoList;  // SessionSampleInfo
   int32_t blockingSampleCount;
+  // Its samples that _nonReclaimableSampleCount (and its instance's count) hold now: raised when it
+  // is stored, lowered as its samples become reclaimable, and taken off whole when it leaves.
+  int32_t nonReclaimableCounted;
 };
 
 inline WriterHistoryMemoryEntry *WriterHistoryMemoryEntry_fromNode(REDAInlineListNode *node) {
-  return node == nullptr ? nullptr
-                         : static_cast<WriterHistoryMemoryEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
+  return node == nullptr
+             ? nullptr
+             : static_cast<WriterHistoryMemoryEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
 }
 
 // An instance entry.
@@ -130,19 +135,16 @@ struct WriterHistoryMemoryInstanceEntry {
 };
 
 inline WriterHistoryMemoryInstanceEntry *WriterHistoryMemoryInstanceEntry_fromNode(REDAInlineListNode *node) {
-  return node == nullptr
-             ? nullptr
-             : static_cast<WriterHistoryMemoryInstanceEntry *>(reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
+  return node == nullptr ? nullptr
+                         : static_cast<WriterHistoryMemoryInstanceEntry *>(
+                               reinterpret_cast<WriterHistoryMemoryNode *>(node)->owner);
 }
 
 // Frees room for count samples: spaceAvailable_out tells whether enough was freed; group is the
 // batch sample group being added, or null.
-typedef int32_t (*WriterHistoryMemoryPlugin_DropSamplesFunction)(ZOVA_WriterHistory_Plugin *self,
-                                                                 int32_t *spaceAvailable_out,
-                                                                 ZOVA_WriterHistory_BatchSampleGroup *group,
-                                                                 WriterHistoryMemory *wh, int32_t count,
-                                                                 WriterHistoryMemoryInstanceEntry *instance,
-                                                                 const QEXNtpTime *now);
+typedef int32_t (*WriterHistoryMemoryPlugin_DropSamplesFunction)(
+    ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable_out, ZOVA_WriterHistory_BatchSampleGroup *group,
+    WriterHistoryMemory *wh, int32_t count, WriterHistoryMemoryInstanceEntry *instance, const QEXNtpTime *now);
 // Takes an entry out of the history; memoryReturned_out tells whether the entry was given back.
 typedef int32_t (*WriterHistoryMemoryPlugin_RemoveEntryFunction)(ZOVA_WriterHistory_Plugin *self,
                                                                  int32_t *memoryReturned_out, WriterHistoryMemory *wh,
@@ -157,6 +159,8 @@ struct WriterHistoryMemory {
   REDAHashedSkiplist *keyedList;
   REDASkiplistNode *_keyedIteratorNode;
   REDASkiplistNode *_initialKeyedNode;
+  // The instance whose loan the instance iteration holds (it may have left keyedList meanwhile).
+  WriterHistoryMemoryInstanceEntry *_keyedIteratorInstance;
   ZOVA_WriterHistory_Statistics *_statistics;
   int32_t _sampleCount;
   int32_t _instanceCount;
@@ -203,6 +207,8 @@ struct WriterHistoryMemory {
   WriterHistoryRemoteReaderManager *_remoteReaderManager;
   WriterHistoryDurableSubscriptionManager *_durableSubscriptionManager;
   int32_t _keyBufferOverflow;
+  // Instances taken out of keyedList while lent, by stateNode: freed at their last loan return.
+  REDAInlineList _removedInstanceList;
   // Autopurge delays (set_autopurge_instance_on_*_delay).
   QEXNtpTime _purgeInstanceOnUnregisterDelay;
   QEXNtpTime _purgeInstanceOnDisposeDelay;

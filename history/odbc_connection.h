@@ -15,13 +15,10 @@
 #include "platform/log.h"
 #include "platform/ntp_time.h"
 #include "platform/odbc_driver.h"
+// The writer-history module's submodule bits.
+#include "history/writer_history.h"
 
 struct REDAExclusiveArea;
-
-// Submodule bits of the writer-history module's mask pair.
-constexpr uint32_t WriterHistoryLog_SUBMODULE_COMMON = 0x1000;
-constexpr uint32_t WriterHistoryLog_SUBMODULE_MEMORY = 0x3000;
-constexpr uint32_t WriterHistoryLog_SUBMODULE_ODBC = 0x4000;
 
 // The SQL dialect of a data source, chosen from the DBMS name the driver reports.
 enum WriterHistoryOdbcDbmsKind : int32_t {

@@ -62,12 +62,12 @@ Manager *WriterHistoryRemoteReaderManager_new(const WriterHistoryRemoteReaderMan
                                               WriterHistoryOdbcDatabaseConnection *connection,
                                               const REDASequenceNumber *nextVirtualSn) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_new";
-  WH_PRECONDITION(METHOD, virtualWriterList == ((void *)0) || property == ((void *)0), return nullptr);
-  WH_PRECONDITION(METHOD, virtualGuid == ((void *)0), return nullptr);
-  WH_PRECONDITION(METHOD, connection != ((void *)0) && tableSuffix == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, virtualWriterList == ((void *)0) || property == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, virtualGuid == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, connection != ((void *)0) && tableSuffix == ((void *)0), return nullptr);
   Manager *me = nullptr;
   if (QEXOsapiHeap_allocateStructure(&me, "struct WriterHistoryRemoteReaderManager") == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "remote reader manager");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "remote reader manager");
     return nullptr;
   }
   std::memset(static_cast<void *>(me), 0, sizeof *me);
@@ -80,7 +80,7 @@ Manager *WriterHistoryRemoteReaderManager_new(const WriterHistoryRemoteReaderMan
   me->skipOwnVirtualWriter = 1;
 
   auto fail = [me, METHOD](const QEXLogMessage &message, const char *text) {
-    WH_FATAL(METHOD, message, text);
+    WHB_FATAL(METHOD, message, text);
     WriterHistoryRemoteReaderManager_delete(me);
     return nullptr;
   };
@@ -145,7 +145,7 @@ Manager *WriterHistoryRemoteReaderManager_new(const WriterHistoryRemoteReaderMan
 
 void WriterHistoryRemoteReaderManager_delete(Manager *me) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_delete";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->created & CREATED_READER_LIST) {
     WriterHistoryBookkeeping_removeAll(&me->remoteReaderList, [me](void *reader) {
       WriterHistoryRemoteReaderManager_removeRemoteReader(me, nullptr, static_cast<Reader *>(reader), 1);
@@ -188,9 +188,9 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
   int reasonStore = 0;
   int *reason = failReason_out != nullptr ? failReason_out : &reasonStore;
   *reason = WRITERHISTORY_REASON_PRECONDITION;
-  WH_PRECONDITION(METHOD, me == ((void *)0) || guid == ((void *)0) || virtualGuid == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || guid == ((void *)0) || virtualGuid == ((void *)0), return nullptr);
   // The name comes from the remote reader: one that does not fit the record is refused, never cut.
-  WH_PRECONDITION(METHOD,
+  WHB_PRECONDITION(METHOD,
                   durableSubscriptionName != ((void *)0) &&
                       strnlen(durableSubscriptionName, WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE) >
                           WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH,
@@ -206,14 +206,14 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
     }
     reader->refCount += 1;
     if (isAppAck && !WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(me, reader, nullptr)) {
-      WH_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
+      WHB_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
     }
     *reason = WRITERHISTORY_REASON_OK;
     return reader;
   }
   Reader *reader = static_cast<Reader *>(REDAFastBufferPool_getBuffer(me->remoteReaderPool));
   if (reader == nullptr) {
-    WH_LOG(METHOD, QEX_LOG_ANY_s, "exceeded max remote readers");
+    WHB_LOG(METHOD, QEX_LOG_ANY_s, "exceeded max remote readers");
     *reason = WRITERHISTORY_REASON_LIMIT;
     return nullptr;
   }
@@ -230,7 +230,7 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
   int existed = 0;
   if (REDASkiplist_assertNodeEA(&me->remoteReaderList, &existed, reader, 0, 0) == nullptr || existed) {
     REDAFastBufferPool_returnBuffer(me->remoteReaderPool, reader);
-    WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader");
+    WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader");
     return nullptr;
   }
   if (!reader->isAppAck) {
@@ -240,18 +240,18 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
   } else {
     markFirstChanged(me, reader);
     if (REDASkiplist_assertNodeEA(&me->appAckRemoteReaderList, &existed, reader, 0, 0) == nullptr || existed) {
-      WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "AppAck remote reader");
+      WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "AppAck remote reader");
       WriterHistoryRemoteReaderManager_removeRemoteReader(me, nullptr, reader, 1);
       return nullptr;
     }
     if (!REDASkiplist_init(&reader->virtualWriterIndex, &me->remoteReaderVirtualWriterListDescription, compareByGuid,
                            nullptr, 0, 0)) {
-      WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "AppAck remote reader virtual writer list");
+      WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "AppAck remote reader virtual writer list");
       WriterHistoryRemoteReaderManager_removeRemoteReader(me, nullptr, reader, 1);
       return nullptr;
     }
     if (!WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(me, reader, nullptr)) {
-      WH_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
+      WHB_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "refresh remote reader info from database");
     }
   }
   if (alreadyExisted_out != nullptr) {
@@ -264,7 +264,7 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
 void WriterHistoryRemoteReaderManager_removeRemoteReader(Manager *me, const MIGRtpsGuid *virtualGuid, Reader *reader,
                                                          int force) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_removeRemoteReader";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || (virtualGuid == ((void *)0) && reader == ((void *)0)), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || (virtualGuid == ((void *)0) && reader == ((void *)0)), return);
   if (reader == nullptr) {
     reader = WriterHistoryRemoteReaderManager_findRemoteReader(me, virtualGuid, 0);
     if (reader == nullptr) {
@@ -292,7 +292,7 @@ void WriterHistoryRemoteReaderManager_removeRemoteReader(Manager *me, const MIGR
     const bool pendingFirst = me->firstChangedAppAckRemoteReader == nullptr;
     if (pendingFirst || !guidGreater(reader, me->firstChangedAppAckRemoteReader)) {
       if (!found) {
-        WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update remote reader state");
+        WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "update remote reader state");
         if (me->firstChangedAppAckRemoteReader == reader) {
           me->firstChangedAppAckRemoteReader = nullptr;
         }
@@ -325,7 +325,7 @@ void WriterHistoryRemoteReaderManager_removeRemoteReader(Manager *me, const MIGR
 
 Reader *WriterHistoryRemoteReaderManager_findRemoteReader(Manager *me, const MIGRtpsGuid *virtualGuid,
                                                           int inAppAckList) {
-  WH_PRECONDITION("WriterHistoryRemoteReaderManager_findRemoteReader", me == ((void *)0) || virtualGuid == ((void *)0),
+  WHB_PRECONDITION("WriterHistoryRemoteReaderManager_findRemoteReader", me == ((void *)0) || virtualGuid == ((void *)0),
                   return nullptr);
   REDASkiplistNode *node = nullptr;
   int found = 0;
@@ -346,9 +346,9 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
                                                                         Reader *reader,
                                                                         const MIGRtpsGuid *virtualWriterGuid) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter";
-  WH_PRECONDITION(METHOD, failReason_out == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, failReason_out == ((void *)0), return nullptr);
   *failReason_out = WRITERHISTORY_REASON_PRECONDITION;
-  WH_PRECONDITION(METHOD, me == ((void *)0) || reader == ((void *)0) || virtualWriterGuid == ((void *)0) ||
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || reader == ((void *)0) || virtualWriterGuid == ((void *)0) ||
                               !REDASkiplist_isInitialized(&reader->virtualWriterIndex),
                   return nullptr);
   *failReason_out = WRITERHISTORY_REASON_FAILURE;
@@ -361,7 +361,7 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
   }
   State *state = static_cast<State *>(REDAFastBufferPool_getBuffer(me->remoteReaderVirtualWriterPool));
   if (state == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader virtual writer");
+    WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader virtual writer");
     return nullptr;
   }
   std::memset(static_cast<void *>(state), 0, sizeof *state);
@@ -369,12 +369,12 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
   int existed = 0;
   if (REDASkiplist_assertNodeEA(&reader->virtualWriterIndex, &existed, state, 0, 0) == nullptr || existed) {
     REDAFastBufferPool_returnBuffer(me->remoteReaderVirtualWriterPool, state);
-    WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader");
+    WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader");
     return nullptr;
   }
   if (!REDASequenceNumberIntervalList_initialize(&state->ackedSnIntervalList, &me->snIntervalListDescription,
                                                  me->snIntervalPool, nullptr, 0)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
     REDASkiplistNode *removed = REDASkiplist_removeNodeEA(&reader->virtualWriterIndex, state);
     if (removed != nullptr) {
       REDASkiplist_freeNode(&reader->virtualWriterIndex, removed);
@@ -384,7 +384,7 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
   }
   if (!REDASequenceNumberIntervalList_initialize(&state->prefixAckSnIntervalList, &me->snIntervalListDescription,
                                                  me->snIntervalPool, nullptr, 0)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "sequence number interval list");
     REDASequenceNumberIntervalList_finalize(&state->ackedSnIntervalList);
     REDASkiplistNode *removed = REDASkiplist_removeNodeEA(&reader->virtualWriterIndex, state);
     if (removed != nullptr) {
@@ -398,7 +398,7 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
                                                                             nullptr, virtualWriterGuid, 0, 0, 0, 0, 0);
   if (state->virtualWriter == nullptr) {
     const int reason = *failReason_out;
-    WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+    WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
     WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter(me, reader, state);
     *failReason_out = reason;
     return nullptr;
@@ -409,7 +409,7 @@ State *WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(Manager 
 
 State *WriterHistoryRemoteReaderManager_findRemoteReaderVirtualWriter(Manager *me, Reader *reader,
                                                                       const MIGRtpsGuid *virtualWriterGuid) {
-  WH_PRECONDITION("WriterHistoryRemoteReaderManager_findRemoteReaderVirtualWriter",
+  WHB_PRECONDITION("WriterHistoryRemoteReaderManager_findRemoteReaderVirtualWriter",
                   me == ((void *)0) || reader == ((void *)0) || virtualWriterGuid == ((void *)0), return nullptr);
   if (!REDASkiplist_isInitialized(&reader->virtualWriterIndex)) {
     return nullptr;
@@ -421,7 +421,7 @@ State *WriterHistoryRemoteReaderManager_findRemoteReaderVirtualWriter(Manager *m
 }
 
 void WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter(Manager *me, Reader *reader, State *state) {
-  WH_PRECONDITION("WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter",
+  WHB_PRECONDITION("WriterHistoryRemoteReaderManager_removeRemoteReaderVirtualWriter",
                   me == ((void *)0) || reader == ((void *)0) || state == ((void *)0), return);
   if (state->listsInitialized) {
     REDASequenceNumberIntervalList_finalize(&state->ackedSnIntervalList);
@@ -445,7 +445,7 @@ int WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(Manager *me,
                                                                    const MIGRtpsGuid *remoteReaderVirtualGuid,
                                                                    MIGRtpsAppAckPerVirtualWriter *vwAppAck) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || (reader == ((void *)0) && remoteReaderVirtualGuid == ((void *)0)) ||
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || (reader == ((void *)0) && remoteReaderVirtualGuid == ((void *)0)) ||
                               vwAppAck == ((void *)0),
                   return 0);
   if (newlyAcked_out != nullptr) {
@@ -454,7 +454,7 @@ int WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(Manager *me,
   if (reader == nullptr) {
     reader = WriterHistoryRemoteReaderManager_findRemoteReader(me, remoteReaderVirtualGuid, 1);
     if (reader == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader");
+      WHB_FATAL(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader");
       return 0;
     }
   }
@@ -462,19 +462,19 @@ int WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(Manager *me,
   State *state = WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader,
                                                                                   &vwAppAck->virtualGuid);
   if (state == nullptr) {
-    WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
+    WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
     return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
   }
   WriterHistoryVirtualWriterList_markAppAckDirty(me->virtualWriterList, state->virtualWriter);
   if (newlyAcked_out != nullptr) {
     REDASequenceNumberIntervalList_clear(&me->newlyAckedSnIntervalList);
     if (!assertAppAckIntervals(&me->receivedSnIntervalList, vwAppAck)) {
-      WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "sequence number interval");
+      WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "sequence number interval");
       return 0;
     }
     if (!REDASequenceNumberIntervalList_substract(&me->newlyAckedSnIntervalList, &me->receivedSnIntervalList,
                                                   &state->ackedSnIntervalList)) {
-      WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
+      WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "substract sequence number interval list");
       return 0;
     }
     *newlyAcked_out = &me->newlyAckedSnIntervalList;
@@ -483,7 +483,7 @@ int WriterHistoryRemoteReaderManager_updateRemoteReaderAppAckState(Manager *me,
     }
   }
   if (!assertAppAckIntervals(&state->ackedSnIntervalList, vwAppAck)) {
-    WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "sequence number interval");
+    WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "sequence number interval");
     return 0;
   }
   state->isChanged = 1;
@@ -504,7 +504,7 @@ bool intersectStep(State *state, bool first, bool fromPrefix, const char *method
     return false;
   }
   if (!prefix && !WriterHistoryBookkeeping_copyList(&state->prefixAckSnIntervalList, w->appAckWorkSnIntervalList)) {
-    WH_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
+    WHB_FATAL(method, QEX_LOG_ANY_FAILURE_s, "merge sequence number interval");
     return false;
   }
   return true;
@@ -514,7 +514,7 @@ bool intersectStep(State *state, bool first, bool fromPrefix, const char *method
 
 int WriterHistoryRemoteReaderManager_updateAppAckState(Manager *me, const MIGRtpsGuid *virtualWriterGuid) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_updateAppAckState";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
   if (me->firstChangedAppAckRemoteReader == nullptr) {
     return 1;
   }
@@ -522,60 +522,55 @@ int WriterHistoryRemoteReaderManager_updateAppAckState(Manager *me, const MIGRtp
   bool fromPrefix = false;
   if (!WriterHistoryBookkeeping_findWalkStart(&me->appAckRemoteReaderList, me->firstChangedAppAckRemoteReader, &node,
                                               &fromPrefix)) {
-    WH_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find remote reader");
+    WHB_FATAL(METHOD, QEX_LOG_ANY_FAILURE_s, "find remote reader");
     return 0;
   }
   WriterHistoryVirtualWriterList *list = me->virtualWriterList;
   VW *single = nullptr;
-  bool first = true;
-  for (; node != nullptr; first = false, fromPrefix = fromPrefix && first) {
-    Reader *reader = readerOfNode(node);
+  bool limitReached = false;
+  // A state that cannot be made at the virtual writer limit ends the walk with success and leaves
+  // the computation pending.
+  auto assertState = [&](Reader *reader, const MIGRtpsGuid *guid) -> State * {
     int reason = 0;
+    State *state = WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader, guid);
+    if (state == nullptr) {
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
+      limitReached = reason == WRITERHISTORY_REASON_LIMIT;
+    }
+    return state;
+  };
+  const int walked = WriterHistoryBookkeeping_walkFrom(&me->appAckRemoteReaderList, node, [&](void *record, bool first) {
+    Reader *reader = static_cast<Reader *>(record);
     if (virtualWriterGuid != nullptr) {
-      State *state = WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader,
-                                                                                      virtualWriterGuid);
+      State *state = assertState(reader, virtualWriterGuid);
       if (state == nullptr) {
-        WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
-        return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
+        return limitReached ? -1 : 0;
       }
       single = state->virtualWriter;
-      if (!intersectStep(state, first, fromPrefix, METHOD)) {
-        return 0;
-      }
-    } else {
-      for (REDAInlineListNode *d = REDAInlineList_getFirst(&list->appAckDirtyList); d != nullptr; d = d->next) {
-        VW *w = WriterHistoryVirtualWriter_fromDirtyNode(d);
-        if (!w->isAppAckDirty) {
-          continue;
-        }
-        if (WriterHistoryRemoteReaderManager_assertRemoteReaderVirtualWriter(me, &reason, reader, &w->virtualGuid) ==
-            nullptr) {
-          WH_LOG_REASON(reason, METHOD, QEX_LOG_ASSERT_FAILURE_s, "remote reader virtual writer");
-          return reason == WRITERHISTORY_REASON_LIMIT ? 1 : 0;
-        }
-      }
-      const bool walked = WriterHistoryBookkeeping_forEachRecord(&reader->virtualWriterIndex, [&](void *record) {
-        State *state = static_cast<State *>(record);
-        return state->virtualWriter == nullptr || !state->virtualWriter->isAppAckDirty ||
-               intersectStep(state, first, fromPrefix, METHOD);
-      });
-      if (!walked) {
-        return 0;
-      }
+      return intersectStep(state, first, fromPrefix, METHOD) ? 1 : 0;
     }
-    if (!REDASkiplist_gotoNextNode(&me->appAckRemoteReaderList, &node)) {
-      node = nullptr;
+    if (!WriterHistoryBookkeeping_forEachDirtyWriter(&list->appAckDirtyList, &VW::isAppAckDirty, [&](VW *w) {
+          return assertState(reader, &w->virtualGuid) != nullptr;
+        })) {
+      return limitReached ? -1 : 0;
     }
+    return WriterHistoryBookkeeping_forEachRecord(&reader->virtualWriterIndex, [&](void *r) {
+             State *state = static_cast<State *>(r);
+             return state->virtualWriter == nullptr || !state->virtualWriter->isAppAckDirty ||
+                    intersectStep(state, first, fromPrefix, METHOD);
+           })
+               ? 1
+               : 0;
+  });
+  if (walked != 1) {
+    return walked < 0 ? 1 : 0;
   }
-  auto finish = [METHOD](VW *w) {
-    return WriterHistoryBookkeeping_finishIntersection(&w->appAckWorkSnIntervalList, &w->appAckedSnIntervalList,
-                                                       w->newAppAckedSnIntervalList, METHOD);
-  };
-  if (virtualWriterGuid != nullptr) {
-    if (single != nullptr && !finish(single)) {
-      return 0;
-    }
-  } else if (!WriterHistoryBookkeeping_finishDirtyWriters(&list->appAckDirtyList, &VW::isAppAckDirty, finish)) {
+  if (!WriterHistoryBookkeeping_finishWriters(virtualWriterGuid != nullptr, single, &list->appAckDirtyList,
+                                              &VW::isAppAckDirty, [METHOD](VW *w) {
+                                                return WriterHistoryBookkeeping_finishIntersection(
+                                                    &w->appAckWorkSnIntervalList, &w->appAckedSnIntervalList,
+                                                    w->newAppAckedSnIntervalList, METHOD);
+                                              })) {
     return 0;
   }
   me->firstChangedAppAckRemoteReader = nullptr;
@@ -587,9 +582,9 @@ void WriterHistoryRemoteReaderManager_updateRemoteReaderProtocolAckState(Manager
                                                                          const REDASequenceNumber *firstNonReclaimableSn,
                                                                          Reader *reader) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_updateRemoteReaderProtocolAckState";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return);
-  WH_PRECONDITION(METHOD, firstNonReclaimableSn == ((void *)0), return);
-  WH_PRECONDITION(METHOD, reader == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, firstNonReclaimableSn == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, reader == ((void *)0), return);
   if (ackedInterval_out != nullptr) {
     ackedInterval_out->firstSn = reader->firstNonReclaimableSn;
   }
@@ -625,7 +620,7 @@ bool snFromDatabase(Manager *me, VW *w, const REDASequenceNumber &afterVirtualSn
   SQLRETURN rc = cx->driver.SQLExecute(stmt);
   if (!WriterHistoryOdbcPlugin_handleOdbcError(nullptr, rc, WRITERHISTORY_ODBC_HANDLE_STMT, stmt, cx, 0, 1, method,
                                                "select sn")) {
-    WH_LOG(method, QEX_LOG_GET_FAILURE_s, "first non appack sequence number");
+    WHB_LOG(method, QEX_LOG_GET_FAILURE_s, "first non appack sequence number");
     WriterHistoryBookkeeping_closeCursor(cx, stmt, 1, method, "select first non appack sequence number");
     return false;
   }
@@ -645,11 +640,11 @@ bool snFromDatabase(Manager *me, VW *w, const REDASequenceNumber &afterVirtualSn
 int WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(Manager *me, Reader *reader,
                                                              const MIGRtpsGuid *readerVirtualGuid) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || (reader == ((void *)0) && readerVirtualGuid == ((void *)0)), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || (reader == ((void *)0) && readerVirtualGuid == ((void *)0)), return 0);
   if (reader == nullptr) {
     reader = WriterHistoryRemoteReaderManager_findRemoteReader(me, readerVirtualGuid, 0);
     if (reader == nullptr) {
-      WH_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader");
+      WHB_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "remote reader");
       return 0;
     }
   }
@@ -704,7 +699,7 @@ int WriterHistoryRemoteReaderManager_refreshRemoteReaderInfo(Manager *me, Reader
 
 int WriterHistoryRemoteReaderManager_createGetSnFromVirtualInfoStatement(Manager *me) {
   const char *const METHOD = "WriterHistoryRemoteReaderManager_createGetSnFromVirtualInfoStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || me->connection == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || me->connection == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->connection;
   char sql[1024];
   // The first sample after the number, so the rows are ordered; without the order a database may
@@ -728,13 +723,13 @@ int WriterHistoryRemoteReaderManager_createGetSnFromVirtualInfoStatement(Manager
 }
 
 Reader *WriterHistoryVirtualWriterList_getFirstAppAckRemoteReader(Manager *me) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_getFirstAppAckRemoteReader", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_getFirstAppAckRemoteReader", me == ((void *)0), return nullptr);
   REDASkiplist_gotoTopNode(&me->appAckRemoteReaderList, &me->appAckRemoteReaderIterationNode);
   return WriterHistoryVirtualWriterList_getNextAppAckRemoteReader(me);
 }
 
 Reader *WriterHistoryVirtualWriterList_getNextAppAckRemoteReader(Manager *me) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_getNextAppAckRemoteReader", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_getNextAppAckRemoteReader", me == ((void *)0), return nullptr);
   if (me->appAckRemoteReaderIterationNode == nullptr ||
       !REDASkiplist_gotoNextNode(&me->appAckRemoteReaderList, &me->appAckRemoteReaderIterationNode)) {
     me->appAckRemoteReaderIterationNode = nullptr;

@@ -11,8 +11,7 @@ constexpr uint32_t SUBMODULE = WriterHistoryLog_SUBMODULE_MEMORY;
 
 #define WH_PRECONDITION(METHOD, COND, ACTION) \
   QEXLog_precondition(WriterHistoryLog_g_module, SUBMODULE, METHOD, COND, ACTION)
-#define WH_ERROR(METHOD, ...) \
-  QEXLog_emit(WriterHistoryLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, METHOD, __VA_ARGS__)
+#define WH_ERROR(METHOD, ...) QEXLog_emit(WriterHistoryLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, METHOD, __VA_ARGS__)
 
 int32_t clampCount(int64_t v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(v); }
 
@@ -34,8 +33,7 @@ REDAFastBufferPoolProperty sessionPoolProperty(const WriterHistorySessionManager
   return prop;
 }
 
-REDAFastBufferPool *newPool(int32_t size, int32_t alignment, const REDAFastBufferPoolProperty &prop,
-                            const char *name) {
+REDAFastBufferPool *newPool(int32_t size, int32_t alignment, const REDAFastBufferPoolProperty &prop, const char *name) {
   REDAFastBufferPool *pool = REDAFastBufferPool_new(size < 1 ? 1 : size, alignment < 1 ? 1 : alignment, &prop);
   if (pool == nullptr) {
     WH_ERROR("WriterHistorySessionManager_new", &QEX_LOG_CREATION_FAILURE_s, name);
@@ -121,11 +119,48 @@ bool validSession(const WriterHistorySessionManager *me, int32_t sessionId) {
 
 bool encapsulationProvidedByDriver(const QEXEncapsulationInfo &info) { return info.flags1 != 0 || info.flags3 != 0; }
 
+// The sample's array of one serialized-data record per encapsulation, without buffers yet.
+bool takeSerializedDataArray(WriterHistorySessionManager *me, ZOVA_WriterHistory_Sample *s, const char *method) {
+  s->serializedData =
+      static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
+  if (s->serializedData == nullptr) {
+    WH_ERROR(method, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    return false;
+  }
+  for (int32_t i = 0; i < me->encapsulationCount; ++i) {
+    s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
+    s->serializedData[i].buffer.length = 0;
+    s->serializedData[i].buffer.pointer = nullptr;
+  }
+  return true;
+}
+
+// Gives a cookie buffer back where it came from.
+void returnCookie(WriterHistorySessionManager *me, ZOVA_WriterHistory_Sample *sample) {
+  if (sample->cookie.pointer == nullptr) {
+    return;
+  }
+  if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
+    REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
+  } else {
+    QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
+  }
+}
+
 ZOVA_WriterHistory_Sample *sampleOf(REDASkiplistNode *node) {
   return node == nullptr ? nullptr : static_cast<ZOVA_WriterHistory_Sample *>(node->userData);
 }
 
 }  // namespace
+
+// Ends the loan of the sample the session's iteration stands on.
+static void releaseIterationLoan(WriterHistorySessionManager *me, WriterHistorySession *session) {
+  if (session->iteratorSample != nullptr) {
+    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
+    session->iteratorSample = nullptr;
+    WriterHistorySessionManager_releaseLoan(me, previous);
+  }
+}
 
 QEXNtpTime WriterHistory_addTime(const QEXNtpTime &a, const QEXNtpTime &b) {
   if (a.sec == QEX_NTP_TIME_SEC_MAX || b.sec == QEX_NTP_TIME_SEC_MAX) {
@@ -203,15 +238,14 @@ WriterHistorySessionManager *WriterHistorySessionManager_new(const WriterHistory
     REDAFastBufferPoolProperty zeroed = growth;
     zeroed.zeroBufferContent = 1;
     if ((me->virtualSamplePtrArrayPool =
-             newPool(clampCount(static_cast<int64_t>(me->maxEntriesPerBatch) * sizeof(void *)), alignof(void *),
-                     growth, "virtualSamplePtrArrayPool")) == nullptr ||
-        (me->batchEncapsulationKindPool = newPool(clampCount(static_cast<int64_t>(p.encapsulationCount) * 2), 2,
-                                                  growth, "batchEncapsulationKindPool")) == nullptr ||
+             newPool(clampCount(static_cast<int64_t>(me->maxEntriesPerBatch) * sizeof(void *)), alignof(void *), growth,
+                     "virtualSamplePtrArrayPool")) == nullptr ||
+        (me->batchEncapsulationKindPool = newPool(clampCount(static_cast<int64_t>(p.encapsulationCount) * 2), 2, growth,
+                                                  "batchEncapsulationKindPool")) == nullptr ||
         (me->sampleInfoPool = newPool(p.batchSampleInfoSize, 4, infoGrowth, "sampleInfoPool")) == nullptr ||
         (p.encapsulationCount > 1 &&
-         (me->sampleInfoArrayPool =
-              newPool(clampCount(static_cast<int64_t>(p.encapsulationCount) * sizeof(REDABuffer)), alignof(REDABuffer),
-                      zeroed, "sampleInfoArrayPool")) == nullptr) ||
+         (me->sampleInfoArrayPool = newPool(clampCount(static_cast<int64_t>(p.encapsulationCount) * sizeof(REDABuffer)),
+                                            alignof(REDABuffer), zeroed, "sampleInfoArrayPool")) == nullptr) ||
         (me->batchStatusPool = newPool(sizeof(ZOVA_WriterHistory_BatchStatus), alignof(ZOVA_WriterHistory_BatchStatus),
                                        growth, "batchStatusPool")) == nullptr) {
       WriterHistorySessionManager_delete(me);
@@ -455,16 +489,8 @@ ZOVA_WriterHistory_Sample *WriterHistorySessionManager_getNewSample(
     }
   } else if (needsData || me->property.batchEnabled || kind == ZOVA_WRITERHISTORY_DISPOSE_SAMPLE ||
              kind == ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE) {
-    s->serializedData =
-        static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
-    if (s->serializedData == nullptr) {
-      WH_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    if (!takeSerializedDataArray(me, s, METHOD_NAME)) {
       goto fail;
-    }
-    for (int32_t i = 0; i < encCount; ++i) {
-      s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
-      s->serializedData[i].buffer.length = 0;
-      s->serializedData[i].buffer.pointer = nullptr;
     }
     if (cookie != nullptr && cookie->length > 0) {
       // A cookie longer than the pooled buffers goes to the heap.
@@ -511,16 +537,8 @@ ZOVA_WriterHistory_Sample *WriterHistorySessionManager_getNewSample(
       }
     }
   } else {
-    s->serializedData =
-        static_cast<ZOVA_WriterHistory_SerializedData *>(REDAFastBufferPool_getBuffer(me->sampleSerializedDataPool));
-    if (s->serializedData == nullptr) {
-      WH_ERROR(METHOD_NAME, &QEX_LOG_GET_FAILURE_s, "sample.serializedData");
+    if (!takeSerializedDataArray(me, s, METHOD_NAME)) {
       goto fail;
-    }
-    for (int32_t i = 0; i < encCount; ++i) {
-      s->serializedData[i].encapsulationId = static_cast<uint16_t>(me->encapsulationInfos[i].encapsulationId);
-      s->serializedData[i].buffer.length = 0;
-      s->serializedData[i].buffer.pointer = nullptr;
     }
   }
   if (me->copyFilterStatus) {
@@ -640,24 +658,12 @@ int WriterHistorySessionManager_returnSample(WriterHistorySessionManager *me, ZO
         }
         REDAFastBufferPool_returnBuffer(me->refCountPool, sample->refCount);
         REDAFastBufferPool_returnBuffer(me->sampleSerializedDataPool, sample->serializedData);
-        if (sample->cookie.pointer != nullptr) {
-          if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
-            REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
-          } else {
-            QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
-          }
-        }
+        returnCookie(me, sample);
       }
     } else {
       // A failed set-up can leave an array without counter, and with a cookie.
       REDAFastBufferPool_returnBuffer(me->sampleSerializedDataPool, sample->serializedData);
-      if (sample->cookie.pointer != nullptr) {
-        if (me->cookiePool != nullptr && sample->cookie.length <= me->property.cookieMaxSize) {
-          REDAFastBufferPool_returnBuffer(me->cookiePool, sample->cookie.pointer);
-        } else {
-          QEXOsapiHeap_freeBufferAligned(sample->cookie.pointer);
-        }
-      }
+      returnCookie(me, sample);
     }
     sample->serializedData = nullptr;
     sample->refCount = nullptr;
@@ -732,8 +738,8 @@ int32_t WriterHistorySessionManager_findSample(WriterHistorySessionManager *me, 
   REDASkiplistNode *node = nullptr;
   int found = 0;
   REDASkiplist_findNode(&session->sampleList, &node, &found, requestSn);
-  const bool relevance = firstRelevantSn != nullptr && nextRelevantSn != nullptr &&
-                         firstRelevantVirtualSn != nullptr && nextRelevantVirtualSn != nullptr;
+  const bool relevance = firstRelevantSn != nullptr && nextRelevantSn != nullptr && firstRelevantVirtualSn != nullptr &&
+                         nextRelevantVirtualSn != nullptr;
   if (!relevance) {
     if (found) {
       *sample = sampleOf(node);
@@ -763,9 +769,8 @@ int32_t WriterHistorySessionManager_findSample(WriterHistorySessionManager *me, 
       *nextRelevantVirtualSn = sampleOf(next)->virtualSn;
     } else {
       *nextRelevantSn = s->sn;
-      const int64_t offset = s->kind == ZOVA_WRITERHISTORY_BATCH_SAMPLE && s->batchSampleCount > 0
-                                 ? s->batchSampleCount - 1
-                                 : 0;
+      const int64_t offset =
+          s->kind == ZOVA_WRITERHISTORY_BATCH_SAMPLE && s->batchSampleCount > 0 ? s->batchSampleCount - 1 : 0;
       *nextRelevantVirtualSn = REDASequenceNumber_fromInt64(REDASequenceNumber_toInt64(s->virtualSn) + offset);
     }
     return 0;
@@ -785,7 +790,7 @@ int32_t WriterHistorySessionManager_findSample(WriterHistorySessionManager *me, 
 void WriterHistorySessionManager_findSampleBySn(WriterHistorySessionManager *me, ZOVA_WriterHistory_Sample **sample,
                                                 const REDASequenceNumber *sessionSn, int32_t sessionId, int *exact) {
   const char *const METHOD_NAME = "WriterHistorySessionManager_findSampleBySn";
-  WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || sample == ((void *)0) || sessionSn == ((void *)0), return);
+  WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || sample == ((void *)0) || sessionSn == ((void *)0), return );
   *sample = nullptr;
   if (exact != nullptr) {
     *exact = 0;
@@ -828,10 +833,10 @@ int WriterHistorySessionManager_getFirstAvailableSn(WriterHistorySessionManager 
 int WriterHistorySessionManager_getFirstNonReclaimableSn(WriterHistorySessionManager *me, REDASequenceNumber *sn,
                                                          QEXNtpTime *keepDurationEnd, int32_t sessionId) {
   const char *const METHOD_NAME = "WriterHistorySessionManager_getFirstNonReclaimableSn";
-  WH_PRECONDITION(METHOD_NAME,
-                  me == ((void *)0) || sessionId < 0 || ((uint32_t)sessionId) >= me->numberOfSessions ||
-                      sn == ((void *)0),
-                  return 0);
+  WH_PRECONDITION(
+      METHOD_NAME,
+      me == ((void *)0) || sessionId < 0 || ((uint32_t)sessionId) >= me->numberOfSessions || sn == ((void *)0),
+      return 0);
   WriterHistorySession *session = &me->_sessions[sessionId];
   REDASkiplistNode *node = nullptr;
   int found = 0;
@@ -874,15 +879,11 @@ int32_t WriterHistorySessionManager_beginSampleIteration(WriterHistorySessionMan
   const char *const METHOD_NAME = "WriterHistorySessionManager_beginSampleIteration";
   WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || !validSession(me, sessionId), return 1);
   WriterHistorySession *session = &me->_sessions[sessionId];
-  WH_PRECONDITION(METHOD_NAME,
-                  endPreviousIteration == (0) &&
-                      (session->iteratorNode != ((void *)0) || session->initialNode != ((void *)0)),
-                  return 1);
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  WH_PRECONDITION(
+      METHOD_NAME,
+      endPreviousIteration == (0) && (session->iteratorNode != ((void *)0) || session->initialNode != ((void *)0)),
+      return 1);
+  releaseIterationLoan(me, session);
   session->iteratorNode = nullptr;
   session->initialNode = nullptr;
   if (firstSn != nullptr) {
@@ -903,14 +904,9 @@ int32_t WriterHistorySessionManager_nextSample(WriterHistorySessionManager *me, 
   const char *const METHOD_NAME = "WriterHistorySessionManager_nextSample";
   WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || sample == ((void *)0) || !validSession(me, sessionId), return 1);
   WriterHistorySession *session = &me->_sessions[sessionId];
-  WH_PRECONDITION(METHOD_NAME, session->iteratorNode == ((void *)0) && session->initialNode == ((void *)0),
-                  return 1);
+  WH_PRECONDITION(METHOD_NAME, session->iteratorNode == ((void *)0) && session->initialNode == ((void *)0), return 1);
   *sample = nullptr;
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  releaseIterationLoan(me, session);
   if (session->initialNode != nullptr) {
     session->iteratorNode = session->initialNode;
     session->initialNode = nullptr;
@@ -928,11 +924,7 @@ int32_t WriterHistorySessionManager_endSampleIteration(WriterHistorySessionManag
   const char *const METHOD_NAME = "WriterHistorySessionManager_endSampleIteration";
   WH_PRECONDITION(METHOD_NAME, me == ((void *)0) || !validSession(me, sessionId), return 1);
   WriterHistorySession *session = &me->_sessions[sessionId];
-  if (session->iteratorSample != nullptr) {
-    ZOVA_WriterHistory_Sample *previous = session->iteratorSample;
-    session->iteratorSample = nullptr;
-    WriterHistorySessionManager_releaseLoan(me, previous);
-  }
+  releaseIterationLoan(me, session);
   session->iteratorNode = nullptr;
   session->initialNode = nullptr;
   return 0;

@@ -66,6 +66,9 @@ struct WriterHistorySession {
   int32_t keepDurationMode;
   int32_t ackRequired;
   REDASequenceNumber lastAckedSn;
+  // A sample was acknowledged out of order (one sample at a time, or at its loan's return): older
+  // samples may still wait, so the next reclaim walk starts at the session's first sample.
+  int32_t ackedOutOfOrder;
   QEXNtpTime keepDurationBase;
   QEXNtpTime keepDuration;
   MIGRtpsWriterInfo writerInfo;

@@ -5,6 +5,7 @@
 
 #include "containers/skiplist_default_allocator.h"
 #include "history/bookkeeping.h"
+#include "rtps/primitives.h"
 #include "platform/heap.h"
 
 namespace {
@@ -25,8 +26,6 @@ const void *virtualWriterKey(const MIGRtpsGuid *guid) { return WriterHistoryBook
 const void *virtualSampleKey(const REDASequenceNumber *sn) {
   return WriterHistoryBookkeeping_searchKey<SAMPLE_KEY>(sn);
 }
-
-constexpr REDASequenceNumber SN_UNKNOWN = {-1, 0xFFFFFFFFu};
 
 REDASequenceNumberIntervalList **intervalLists(VW *vw, int index) {
   REDASequenceNumberIntervalList **lists[8] = {
@@ -123,22 +122,22 @@ VWList *WriterHistoryVirtualWriterList_new(int inMemoryState, int32_t accessScop
                                            WriterHistoryOdbcDatabaseConnection *connection, int supportsAppAck,
                                            int supportsRequiredSubscriptions) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_new";
-  WH_PRECONDITION(METHOD, writerGuid == nullptr || virtualGuid == nullptr, return nullptr);
-  WH_PRECONDITION(METHOD, !inMemoryState && (connection == nullptr || tableSuffix == nullptr), return nullptr);
+  WHB_PRECONDITION(METHOD, writerGuid == nullptr || virtualGuid == nullptr, return nullptr);
+  WHB_PRECONDITION(METHOD, !inMemoryState && (connection == nullptr || tableSuffix == nullptr), return nullptr);
   VWList *me = nullptr;
   if (QEXOsapiHeap_allocateStructure(&me, "struct WriterHistoryVirtualWriterList") == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer list");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer list");
     return nullptr;
   }
   std::memset(static_cast<void *>(me), 0, sizeof *me);
   if (!REDASkiplist_newDefaultAllocator(&me->virtualWriterListDescription, REDA_SKIPLIST_LEVEL_MAX, 2)) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer list description");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer list description");
     QEXOsapiHeap_freeStructure(me);
     return nullptr;
   }
   if (!REDASkiplist_init(&me->virtualWriterIndex, &me->virtualWriterListDescription, compareVirtualWriter, nullptr,
                          0, 0)) {
-    WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "virtual writer list");
+    WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, "virtual writer list");
     REDASkiplist_deleteDefaultAllocator(&me->virtualWriterListDescription);
     QEXOsapiHeap_freeStructure(me);
     return nullptr;
@@ -166,7 +165,7 @@ VWList *WriterHistoryVirtualWriterList_new(int inMemoryState, int32_t accessScop
                                                            static_cast<int32_t>(alignof(VW)),
                                                            virtualWriterCountInitial, virtualWriterCountMaximal, 1);
   if (me->virtualWriterPool == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer pool");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer pool");
     WriterHistoryVirtualWriterList_delete(me);
     return nullptr;
   }
@@ -181,33 +180,33 @@ VWList *WriterHistoryVirtualWriterList_new(int inMemoryState, int32_t accessScop
                                                              static_cast<int32_t>(alignof(VSample)), initial,
                                                              maximal, 1);
     if (me->virtualSamplePool == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual sample");
+      WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual sample");
       WriterHistoryVirtualWriterList_delete(me);
       return nullptr;
     }
     if (!REDASkiplist_newDefaultAllocator(&me->virtualSampleListDescription,
                                           static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(maximal)),
                                           initial)) {
-      WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual sample list description");
+      WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual sample list description");
       WriterHistoryVirtualWriterList_delete(me);
       return nullptr;
     }
     me->sampleListDescriptionCreated = 1;
   } else if (!WriterHistoryVirtualWriterList_createSelectVirtualWriterInfoStatement(me)) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "select virtual writer info statement");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "select virtual writer info statement");
     WriterHistoryVirtualWriterList_delete(me);
     return nullptr;
   }
   me->snIntervalPool = WriterHistoryBookkeeping_newIntervalPool(intervalPoolInitial);
   if (me->snIntervalPool == nullptr) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sequence number interval pool");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sequence number interval pool");
     WriterHistoryVirtualWriterList_delete(me);
     return nullptr;
   }
   if (!REDASkiplist_newDefaultAllocator(&me->snIntervalListDescription,
                                         static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(intervalLevelBasis)),
                                         2)) {
-    WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sn interval list description");
+    WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sn interval list description");
     WriterHistoryVirtualWriterList_delete(me);
     return nullptr;
   }
@@ -217,7 +216,7 @@ VWList *WriterHistoryVirtualWriterList_new(int inMemoryState, int32_t accessScop
 
 void WriterHistoryVirtualWriterList_delete(VWList *me) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_delete";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->virtualWriterIndexInitialized) {
     WriterHistoryBookkeeping_removeAll(&me->virtualWriterIndex, [me](void *vw) {
       WriterHistoryVirtualWriterList_removeVirtualWriter(me, static_cast<VW *>(vw));
@@ -256,7 +255,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
   int reasonStore = 0;
   int *reason = failReason_out != nullptr ? failReason_out : &reasonStore;
   *reason = WRITERHISTORY_REASON_PRECONDITION;
-  WH_PRECONDITION(METHOD, me == ((void *)0) || virtualGuid == ((void *)0), return nullptr);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || virtualGuid == ((void *)0), return nullptr);
   *reason = WRITERHISTORY_REASON_FAILURE;
   REDASkiplistNode *node = nullptr;
   int found = 0;
@@ -270,7 +269,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
   }
   VW *vw = static_cast<VW *>(REDAFastBufferPool_getBuffer(me->virtualWriterPool));
   if (vw == nullptr) {
-    WH_LOG(METHOD, QEX_LOG_ANY_s, "exceeded max virtual writers");
+    WHB_LOG(METHOD, QEX_LOG_ANY_s, "exceeded max virtual writers");
     *reason = WRITERHISTORY_REASON_LIMIT;
     return nullptr;
   }
@@ -291,7 +290,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
                   {&vw->durAckSampleList, "dur ack sample list"}};
     for (auto &l : lists) {
       if (ok && !REDASkiplist_init(l.list, &me->virtualSampleListDescription, compareVirtualSample, nullptr, 0, 0)) {
-        WH_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, l.text);
+        WHB_FATAL(METHOD, QEX_LOG_INIT_FAILURE_s, l.text);
         ok = false;
       }
     }
@@ -309,7 +308,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
     *intervalLists(vw, i) =
         REDASequenceNumberIntervalList_new(&me->snIntervalListDescription, me->snIntervalPool, nullptr, 0);
     if (*intervalLists(vw, i) == nullptr) {
-      WH_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sequence number interval list");
+      WHB_FATAL(METHOD, QEX_LOG_CREATION_FAILURE_s, "sequence number interval list");
       ok = false;
     }
   }
@@ -317,7 +316,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
     int existed = 0;
     REDASkiplistNode *inserted = REDASkiplist_assertNodeEA(&me->virtualWriterIndex, &existed, vw, 0, 0);
     if (inserted == nullptr || existed) {
-      WH_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      WHB_FATAL(METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
       ok = false;
     }
   }
@@ -344,7 +343,7 @@ VW *WriterHistoryVirtualWriterList_assertVirtualWriter(VWList *me, int *failReas
 }
 
 VW *WriterHistoryVirtualWriterList_findVirtualWriter(VWList *me, const MIGRtpsGuid *virtualGuid) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_findVirtualWriter", me == ((void *)0) || virtualGuid == ((void *)0),
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_findVirtualWriter", me == ((void *)0) || virtualGuid == ((void *)0),
                   return nullptr);
   REDASkiplistNode *node = nullptr;
   int found = 0;
@@ -353,7 +352,7 @@ VW *WriterHistoryVirtualWriterList_findVirtualWriter(VWList *me, const MIGRtpsGu
 }
 
 void WriterHistoryVirtualWriterList_removeVirtualWriter(VWList *me, VW *vw) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_removeVirtualWriter",
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_removeVirtualWriter",
                   me == ((void *)0) || vw == ((void *)0), return);
   finalizeSampleLists(me, vw);
   deleteIntervalLists(vw);
@@ -374,13 +373,13 @@ void WriterHistoryVirtualWriterList_removeVirtualWriter(VWList *me, VW *vw) {
 }
 
 VW *WriterHistoryVirtualWriterList_getFirstVirtualWriter(VWList *me) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_getFirstVirtualWriter", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_getFirstVirtualWriter", me == ((void *)0), return nullptr);
   REDASkiplist_gotoTopNode(&me->virtualWriterIndex, &me->virtualWriterIterationNode);
   return WriterHistoryVirtualWriterList_getNextVirtualWriter(me);
 }
 
 VW *WriterHistoryVirtualWriterList_getNextVirtualWriter(VWList *me) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_getNextVirtualWriter", me == ((void *)0), return nullptr);
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_getNextVirtualWriter", me == ((void *)0), return nullptr);
   if (me->virtualWriterIterationNode == nullptr ||
       !REDASkiplist_gotoNextNode(&me->virtualWriterIndex, &me->virtualWriterIterationNode)) {
     me->virtualWriterIterationNode = nullptr;
@@ -394,7 +393,7 @@ int WriterHistoryVirtualWriterList_addVirtualSample(VWList *me, VSample **virtua
                                                     const MIGRtpsGuid *virtualGuid, int isAppAcked, int isDurAcked,
                                                     void *userData) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_addVirtualSample";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || sn == ((void *)0) || virtualSn == ((void *)0) ||
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || sn == ((void *)0) || virtualSn == ((void *)0) ||
                               virtualGuid == ((void *)0),
                   return 0);
   if (virtualSample_out != nullptr) {
@@ -404,13 +403,13 @@ int WriterHistoryVirtualWriterList_addVirtualSample(VWList *me, VSample **virtua
   int existed = 0;
   VW *vw = WriterHistoryVirtualWriterList_assertVirtualWriter(me, &reason, &existed, virtualGuid, 0, 0, 0, 0, 0);
   if (vw == nullptr) {
-    WH_LOG_REASON(reason, METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
+    WHB_LOG_REASON(reason, METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
     return 0;
   }
   if (me->_inMemoryState) {
     VSample *sample = static_cast<VSample *>(REDAFastBufferPool_getBuffer(me->virtualSamplePool));
     if (sample == nullptr) {
-      WH_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "new virtual sample");
+      WHB_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "new virtual sample");
     } else {
       sample->sn = *sn;
       sample->virtualSn = *virtualSn;
@@ -434,7 +433,7 @@ int WriterHistoryVirtualWriterList_addVirtualSample(VWList *me, VSample **virtua
           *virtualSample_out = sample;
         }
       } else {
-        WH_LOG(METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual sample");
+        WHB_LOG(METHOD, QEX_LOG_ASSERT_FAILURE_s, "virtual sample");
         // Only the lists this sample entered hold it (a duplicate number belongs to another record).
         for (int i = 0; i < entered; ++i) {
           if (lists[i] != nullptr) {
@@ -472,8 +471,8 @@ int WriterHistoryVirtualWriterList_addVirtualSample(VWList *me, VSample **virtua
 int WriterHistoryVirtualWriterList_removeVirtualSample(VWList *me, const MIGRtpsGuid *virtualGuid,
                                                        const REDASequenceNumber *virtualSn, VSample *virtualSample) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_removeVirtualSample";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return 0);
-  WH_PRECONDITION(METHOD, virtualSample == ((void *)0) && (virtualGuid == ((void *)0) || virtualSn == ((void *)0)),
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, virtualSample == ((void *)0) && (virtualGuid == ((void *)0) || virtualSn == ((void *)0)),
                   return 0);
   VW *vw = nullptr;
   REDASequenceNumber removedVirtualSn;
@@ -481,14 +480,14 @@ int WriterHistoryVirtualWriterList_removeVirtualSample(VWList *me, const MIGRtps
     int reason = 0;
     vw = WriterHistoryVirtualWriterList_assertVirtualWriter(me, &reason, nullptr, virtualGuid, 0, 0, 0, 0, 0);
     if (vw == nullptr) {
-      WH_LOG_REASON(reason, METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
+      WHB_LOG_REASON(reason, METHOD, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
       return 0;
     }
     if (me->_inMemoryState) {
       int found = 0;
       virtualSample = WriterHistoryVirtualWriterList_findVirtualSample(me, vw, 0, 0, virtualSn, &found);
       if (virtualSample == nullptr || !found) {
-        WH_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "virtual sample not found");
+        WHB_LOG(METHOD, QEX_LOG_ANY_FAILURE_s, "virtual sample not found");
         return 0;
       }
     }
@@ -538,7 +537,7 @@ int WriterHistoryVirtualWriterList_removeVirtualSample(VWList *me, const MIGRtps
   }
   REDASkiplistNode *node = nullptr;
   if (!REDASkiplist_gotoLastNode(&vw->virtualSampleList, &node)) {
-    WH_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "last sample");
+    WHB_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "last sample");
     return 0;
   }
   const VSample *last = static_cast<const VSample *>(node->userData);
@@ -546,7 +545,7 @@ int WriterHistoryVirtualWriterList_removeVirtualSample(VWList *me, const MIGRtps
   WriterHistoryVirtualWriter_lastSn(vw) = last->sn;
   REDASkiplist_gotoTopNode(&vw->virtualSampleList, &node);
   if (!REDASkiplist_gotoNextNode(&vw->virtualSampleList, &node)) {
-    WH_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "first sample");
+    WHB_LOG(METHOD, QEX_LOG_GET_FAILURE_s, "first sample");
     return 0;
   }
   const VSample *first = static_cast<const VSample *>(node->userData);
@@ -558,7 +557,7 @@ int WriterHistoryVirtualWriterList_removeVirtualSample(VWList *me, const MIGRtps
 namespace {
 
 void ackVirtualSample(VWList *me, VW *vw, VSample *sample, REDASkiplist *list, const char *method) {
-  WH_PRECONDITION(method, me == ((void *)0) || vw == ((void *)0) || sample == ((void *)0) || !me->_inMemoryState,
+  WHB_PRECONDITION(method, me == ((void *)0) || vw == ((void *)0) || sample == ((void *)0) || !me->_inMemoryState,
                   return);
   stepIterationOff(vw, list, sample);
   removeSampleFrom(list, sample);
@@ -580,9 +579,9 @@ void WriterHistoryVirtualWriterList_durAckVirtualSample(VWList *me, VW *vw, VSam
 VSample *WriterHistoryVirtualWriterList_findVirtualSample(VWList *me, VW *vw, int useAppAckList, int useDurAckList,
                                                           const REDASequenceNumber *sn, int *found_out) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_findVirtualSample";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || sn == ((void *)0) || !me->_inMemoryState,
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || sn == ((void *)0) || !me->_inMemoryState,
                   return nullptr);
-  WH_PRECONDITION(METHOD, useAppAckList && useDurAckList, return nullptr);
+  WHB_PRECONDITION(METHOD, useAppAckList && useDurAckList, return nullptr);
   if (found_out != nullptr) {
     *found_out = 0;
   }
@@ -604,8 +603,8 @@ VSample *WriterHistoryVirtualWriterList_findVirtualSample(VWList *me, VW *vw, in
 VSample *WriterHistoryVirtualWriterList_getFirstVirtualSample(VWList *me, VW *vw, int useAppAckList,
                                                               int useDurAckList) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_getFirstVirtualSample";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || !me->_inMemoryState, return nullptr);
-  WH_PRECONDITION(METHOD, useAppAckList && useDurAckList, return nullptr);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || !me->_inMemoryState, return nullptr);
+  WHB_PRECONDITION(METHOD, useAppAckList && useDurAckList, return nullptr);
   vw->iterationList = chosenList(vw, useAppAckList, useDurAckList);
   REDASkiplist_gotoTopNode(vw->iterationList, &vw->iterationNode);
   if (!REDASkiplist_gotoNextNode(vw->iterationList, &vw->iterationNode)) {
@@ -617,7 +616,7 @@ VSample *WriterHistoryVirtualWriterList_getFirstVirtualSample(VWList *me, VW *vw
 
 VSample *WriterHistoryVirtualWriterList_getNextVirtualSample(VWList *me, VW *vw) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_getNextVirtualSample";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || !me->_inMemoryState, return nullptr);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || vw == ((void *)0) || !me->_inMemoryState, return nullptr);
   if (vw->iterationNode == nullptr || !REDASkiplist_gotoNextNode(vw->iterationList, &vw->iterationNode)) {
     vw->iterationNode = nullptr;
     return nullptr;
@@ -635,7 +634,7 @@ VW *queryWriter(VWList *me, VW *vw, const MIGRtpsGuid *guid, const char *method)
   int reason = 0;
   vw = WriterHistoryVirtualWriterList_assertVirtualWriter(me, &reason, nullptr, guid, 0, 0, 0, 0, 0);
   if (vw == nullptr) {
-    WH_LOG_REASON(reason, method, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
+    WHB_LOG_REASON(reason, method, QEX_LOG_CREATION_FAILURE_s, "virtual writer");
   }
   return vw;
 }
@@ -647,7 +646,7 @@ VW *queryWriter(VWList *me, VW *vw, const MIGRtpsGuid *guid, const char *method)
 int WriterHistoryVirtualWriterList_isSampleAppAck(VWList *me, VW *vw, const MIGRtpsGuid *virtualGuid,
                                                   const REDASequenceNumber *sn) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_isSampleAppAck";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || sn == ((void *)0) || (vw == ((void *)0) && virtualGuid == ((void *)0)),
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || sn == ((void *)0) || (vw == ((void *)0) && virtualGuid == ((void *)0)),
                   return 0);
   vw = queryWriter(me, vw, virtualGuid, METHOD);
   if (vw == nullptr) {
@@ -659,7 +658,7 @@ int WriterHistoryVirtualWriterList_isSampleAppAck(VWList *me, VW *vw, const MIGR
 int WriterHistoryVirtualWriterList_isSampleDurAck(VWList *me, VW *vw, const MIGRtpsGuid *virtualGuid,
                                                   const REDASequenceNumber *virtualSn, const REDASequenceNumber *sn) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_isSampleDurAck";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || virtualSn == ((void *)0) || sn == ((void *)0) ||
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || virtualSn == ((void *)0) || sn == ((void *)0) ||
                               (vw == ((void *)0) && virtualGuid == ((void *)0)),
                   return 0);
   vw = queryWriter(me, vw, virtualGuid, METHOD);
@@ -674,7 +673,7 @@ int WriterHistoryVirtualWriterList_isSampleDurAck(VWList *me, VW *vw, const MIGR
 }
 
 void WriterHistoryVirtualWriterList_invalidateWriterInfo(VWList *me) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_invalidateWriterInfo", me == ((void *)0), return);
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_invalidateWriterInfo", me == ((void *)0), return);
   for (REDAInlineListNode *node = REDAInlineList_getFirst(&me->virtualWriterInfos); node != nullptr;
        node = node->next) {
     VW *vw = WriterHistoryVirtualWriter_fromInfoNode(node);
@@ -684,7 +683,7 @@ void WriterHistoryVirtualWriterList_invalidateWriterInfo(VWList *me) {
 
 void WriterHistoryVirtualWriterList_refreshVirtualWriterInfo(VWList *me) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_refreshVirtualWriterInfo";
-  WH_PRECONDITION(METHOD, me == ((void *)0), return);
+  WHB_PRECONDITION(METHOD, me == ((void *)0), return);
   if (me->_inMemoryState) {
     return;
   }
@@ -716,7 +715,7 @@ void WriterHistoryVirtualWriterList_refreshVirtualWriterInfo(VWList *me) {
 }
 
 void WriterHistoryVirtualWriterList_removeMigVirtualWriterInfo(VWList *me, int *removed_out, VW *vw) {
-  WH_PRECONDITION("WriterHistoryVirtualWriterList_removeMigVirtualWriterInfo", me == ((void *)0) || vw == ((void *)0),
+  WHB_PRECONDITION("WriterHistoryVirtualWriterList_removeMigVirtualWriterInfo", me == ((void *)0) || vw == ((void *)0),
                   return);
   if (removed_out != nullptr) {
     *removed_out = 0;
@@ -741,7 +740,7 @@ void WriterHistoryVirtualWriterList_removeMigVirtualWriterInfo(VWList *me, int *
 
 int WriterHistoryVirtualWriterList_createSelectVirtualWriterInfoStatement(VWList *me) {
   const char *const METHOD = "WriterHistoryVirtualWriterList_createSelectVirtualWriterInfoStatement";
-  WH_PRECONDITION(METHOD, me == ((void *)0) || me->_dbCx == ((void *)0) || me->tableSuffix == ((void *)0), return 0);
+  WHB_PRECONDITION(METHOD, me == ((void *)0) || me->_dbCx == ((void *)0) || me->tableSuffix == ((void *)0), return 0);
   WriterHistoryOdbcDatabaseConnection *cx = me->_dbCx;
   char sql[1024];
   if (!WriterHistoryBookkeeping_allocateStatement(cx, cx->autocommitConnection, &me->selectVirtualWriterInfoStmt, sql,

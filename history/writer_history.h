@@ -29,6 +29,7 @@ struct QEXCdrStream;
 struct MIGRtpsAppAckPerVirtualWriter;
 struct MIGRtpsWriterInfo;
 struct REDAWorker;
+struct WriterHistoryDurableSubscription;
 
 // Class ids.
 constexpr int32_t ZOVA_WRITERHISTORY_MEMORY_CLASS_ID = 1;
@@ -210,12 +211,12 @@ struct WriterHistoryMemoryEntry;
 // sample enters; a batch is one session sample. The history owns it; the fields marked "driver"
 // are filled and read by the driver through the listener and never read by the history.
 struct ZOVA_WriterHistory_Sample {
-  REDASequenceNumber sn;         // session sequence number
-  REDASequenceNumber virtualSn;  // of the (first) written sample
-  REDASequenceNumber setFirstSn; // first virtual sn of its coherent set; unknown outside one
-  MIGRtpsKeyHash keyHash;        // all zero, length 16, for a batch
-  QEXNtpTime timestamp;          // source timestamp
-  MIGRtpsGuid readerGuid;        // directed reader; all zero for every reader
+  REDASequenceNumber sn;          // session sequence number
+  REDASequenceNumber virtualSn;   // of the (first) written sample
+  REDASequenceNumber setFirstSn;  // first virtual sn of its coherent set; unknown outside one
+  MIGRtpsKeyHash keyHash;         // all zero, length 16, for a batch
+  QEXNtpTime timestamp;           // source timestamp
+  MIGRtpsGuid readerGuid;         // directed reader; all zero for every reader
   // driver
   int32_t driverCleared[2];
   QEXNetioLocator *destinationLocators;  // sent only to these when given
@@ -245,7 +246,7 @@ struct ZOVA_WriterHistory_Sample {
   int32_t contentFilterInfoOffset;
   int32_t inlineQosEnd;
   int32_t batchSampleCount;
-  REDABuffer *batchSampleInfo;  // per encapsulation: the batch's sample-information area
+  REDABuffer *batchSampleInfo;       // per encapsulation: the batch's sample-information area
   REDABuffer inlineBatchSampleInfo;  // the array of a batch with one encapsulation
   // driver
   int32_t *batchOffsets;  // per encapsulation: pairs of words
@@ -326,11 +327,12 @@ struct ZOVA_WriterHistory_Listener {
   int (*initialize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample,
                            ZOVA_WriterHistory_Instance *instance, int isNew, void *serializationOption,
                            const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo,
-                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo, void *statusExtension,
-                           const ZOVA_WriterHistory_WriteParams *writeParams, const void *userData);
+                           const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo,
+                           void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams,
+                           const void *userData);
   int (*finalize_sample)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *sample);
-  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance,
-                             int isNew, const void *userData);
+  int (*initialize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance, int isNew,
+                             const void *userData);
   int (*finalize_instance)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Instance *instance);
   int (*close_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample);
   int (*finalize_sample_in_batch)(ZOVA_WriterHistory_Listener *listener, ZOVA_WriterHistory_Sample *batchSample,
@@ -340,10 +342,11 @@ struct ZOVA_WriterHistory_Listener {
                          int32_t *cacheable);
   void (*on_remove_sample)(ZOVA_WriterHistory_Listener *listener, const REDABuffer *cookie);
   int (*on_replace_instance)(ZOVA_WriterHistory_Listener *listener, const MIGRtpsKeyHash *keyHash);
+  // A reader application-acknowledged one stored sample (once per sample and reader).
   void (*on_app_ack)(ZOVA_WriterHistory_Listener *listener, const MIGRtpsGuid *virtualWriterGuid,
-                     const REDASequenceNumber *firstSn, const REDASequenceNumber *lastSn, const REDABuffer *responseData,
-                     int32_t validResponseData, const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *readerVirtualGuid,
-                     int32_t isDurable, REDAWorker *worker);
+                     const REDASequenceNumber *virtualSn, const REDABuffer *cookie, const REDABuffer *responseData,
+                     int32_t validResponseData, const MIGRtpsGuid *readerVirtualGuid, int32_t sessionId,
+                     ZOVA_WriterHistory_Sample *sessionSample, REDAWorker *worker);
   int (*get_sample_serialized_size)(ZOVA_WriterHistory_Listener *listener, int32_t *size, const void *userData);
 };
 
@@ -357,21 +360,24 @@ struct ZOVA_WriterHistory_Plugin {
   /* 1 */ int32_t (*create_history)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle **history_out,
                                     const ZOVA_WriterHistory_Property *property_in,
                                     const ZOVA_WriterHistory_Listener *historyListener_in, const MIGRtpsGuid *dwGuid_in,
-                                    const MIGRtpsGuid *dwVirtualGuid_in, const ZOVA_WriterHistory_AttributeSeq *attributes,
-                                    QEXClock *clock_in, REDAWorker *worker);
+                                    const MIGRtpsGuid *dwVirtualGuid_in,
+                                    const ZOVA_WriterHistory_AttributeSeq *attributes, QEXClock *clock_in,
+                                    REDAWorker *worker);
   /* 2 */ int32_t (*destroy_history)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 3 */ int32_t (*add_sample)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                 ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
-                                REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
-                                ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_SampleKind kind_in,
-                                const MIGRtpsKeyHash *instanceKeyHash_in, const QEXNtpTime *sourceTimestamp_in,
-                                void *serializationOption, const void *userData_in, const REDABuffer *cookie_in,
+                                REDASequenceNumber *firstAvailableSn_out,
+                                REDASequenceNumber *firstAvailableVirtualSn_out, ZOVA_WriterHistory_Handle *history_in,
+                                ZOVA_WriterHistory_SampleKind kind_in, const MIGRtpsKeyHash *instanceKeyHash_in,
+                                const QEXNtpTime *sourceTimestamp_in, void *serializationOption,
+                                const void *userData_in, const REDABuffer *cookie_in,
                                 const COMMENDFilterStatusEx *filterStatus_in, const MIGRtpsGuid *readerGuid_in,
                                 const ZOVA_WriterHistory_OriginalWriterInfo *originalWriterInfo_in,
-                                const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in, const QEXNtpTime *now_in,
-                                int32_t sampleValue_in, int32_t autoRegister_in, void *statusExtension,
-                                const ZOVA_WriterHistory_WriteParams *writeParams);
-  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_BatchSampleGroup *group_in,
+                                const ZOVA_WriterHistory_OriginalWriterInfo *relatedOriginalWriterInfo_in,
+                                const QEXNtpTime *now_in, int32_t sampleValue_in, int32_t autoRegister_in,
+                                void *statusExtension, const ZOVA_WriterHistory_WriteParams *writeParams);
+  /* 4 */ int32_t (*add_batch_sample_group)(ZOVA_WriterHistory_Plugin *self,
+                                            ZOVA_WriterHistory_BatchSampleGroup *group_in,
                                             ZOVA_WriterHistory_Handle *history_in, const QEXNtpTime *timestamp_in,
                                             const QEXNtpTime *now_in);
   /* 5 */ int32_t (*add_historical_sample)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **sample_out,
@@ -410,9 +416,9 @@ struct ZOVA_WriterHistory_Plugin {
                                                       const REDASequenceNumber *firstNonReclaimableSn_in,
                                                       const QEXNtpTime *now_in);
   /* 13 */ int32_t (*make_sample_reclaimable)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
-                                              ZOVA_WriterHistory_Handle *history_in, ZOVA_WriterHistory_Sample *sample_in,
-                                              int32_t sessionId_in, const REDASequenceNumber *sn_in,
-                                              const QEXNtpTime *now_in);
+                                              ZOVA_WriterHistory_Handle *history_in,
+                                              ZOVA_WriterHistory_Sample *sample_in, int32_t sessionId_in,
+                                              const REDASequenceNumber *sn_in, const QEXNtpTime *now_in);
   /* 14 */ int32_t (*get_non_reclaimable_samples_count)(ZOVA_WriterHistory_Plugin *self, int32_t *count_out,
                                                         ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                                         const int32_t *sessionId_in);
@@ -461,7 +467,8 @@ struct ZOVA_WriterHistory_Plugin {
   /* 32 */ int32_t (*end_instance_iteration)(ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history_in);
   /* 33 */ int32_t (*flush_batch)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                   ZOVA_WriterHistory_Sample **sample_out, int32_t *sessionId_out,
-                                  REDASequenceNumber *firstAvailableSn_out, REDASequenceNumber *firstAvailableVirtualSn_out,
+                                  REDASequenceNumber *firstAvailableSn_out,
+                                  REDASequenceNumber *firstAvailableVirtualSn_out,
                                   ZOVA_WriterHistory_Handle *history_in, int32_t sessionCount_in,
                                   const int32_t *sessionId_in);
   /* 34 */ int32_t (*initialize)(ZOVA_WriterHistory_Plugin *self);
@@ -493,8 +500,9 @@ struct ZOVA_WriterHistory_Plugin {
                                      const MIGRtpsKeyHash *instanceKeyHash_in);
   /* 45 */ int32_t (*assert_remote_reader)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                            ZOVA_WriterHistory_Handle *history_in, const MIGRtpsGuid *remoteReaderGuid,
-                                           const MIGRtpsGuid *remoteReaderVirtualGuid, const char *durableSubscriptionName,
-                                           int32_t isAppAckReader, int32_t sessionId, int32_t active);
+                                           const MIGRtpsGuid *remoteReaderVirtualGuid,
+                                           const char *durableSubscriptionName, int32_t isAppAckReader,
+                                           int32_t sessionId, int32_t active);
   /* 46 */ int32_t (*remove_app_ack_reader)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                             ZOVA_WriterHistory_Handle *history_in, const MIGRtpsGuid *remoteReaderGuid,
                                             const MIGRtpsGuid *remoteReaderVirtualGuid, int32_t isAppAckReader,
@@ -506,10 +514,12 @@ struct ZOVA_WriterHistory_Plugin {
   /* 48 */ int32_t (*set_durable_subscriptions)(ZOVA_WriterHistory_Plugin *self, int32_t *samplesReusable_out,
                                                 ZOVA_WriterHistory_Handle *history_in,
                                                 const ZOVA_WriterHistory_DurableSubscription *groups, int32_t length);
-  /* 49 */ int32_t (*get_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self, void *durSub_out,
+  /* 49 */ int32_t (*get_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self,
+                                                    WriterHistoryDurableSubscription **durSub_out,
                                                     ZOVA_WriterHistory_Handle *history_in, const char *durSubName_in);
   /* 50 */ int32_t (*set_durable_subscription_info)(ZOVA_WriterHistory_Plugin *self,
-                                                    ZOVA_WriterHistory_Handle *history_in, const void *durSub_in);
+                                                    ZOVA_WriterHistory_Handle *history_in,
+                                                    WriterHistoryDurableSubscription *durSub_in);
   /* 51 */ int32_t (*get_virtual_writer_info_list)(ZOVA_WriterHistory_Plugin *self, MIGRtpsWriterInfo **writerInfo_out,
                                                    ZOVA_WriterHistory_Handle *history_in, int32_t sessionId);
   /* 52 */ int32_t (*set_autopurge_instance_on_unregister_delay)(ZOVA_WriterHistory_Plugin *self,
@@ -519,7 +529,8 @@ struct ZOVA_WriterHistory_Plugin {
                                                               ZOVA_WriterHistory_Handle *history_in,
                                                               const QEXNtpTime *purgeInstanceOnDisposeDelay_in);
   /* 54 */ int32_t (*is_sample_app_ack)(ZOVA_WriterHistory_Plugin *self, int32_t *result_out,
-                                        ZOVA_WriterHistory_Handle *history_in, const ZOVA_WriterHistory_OriginalWriterInfo *identity);
+                                        ZOVA_WriterHistory_Handle *history_in,
+                                        const ZOVA_WriterHistory_OriginalWriterInfo *identity);
   /* 55 */ int32_t (*get_session_sample_count)(ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount_out,
                                                ZOVA_WriterHistory_Handle *history_in, int32_t sessionId_in);
   /* 56 */ int32_t (*get_crypto_tokens)(ZOVA_WriterHistory_Plugin *self, void *tokens_out,
@@ -533,18 +544,18 @@ constexpr uint32_t WriterHistoryLog_SUBMODULE_MEMORY = 0x3000;
 constexpr uint32_t WriterHistoryLog_SUBMODULE_ODBC = 0x4000;
 
 // Writer-history warnings (fixed texts).
-extern const QEXLogMessage WriterHistoryLog_INSTANCE_NOT_FOUND;       // "instance not found"
-extern const QEXLogMessage WriterHistoryLog_OUT_OF_ORDER;             // "out of order"
-extern const QEXLogMessage WriterHistoryLog_LIFESPAN_EXPIRED;         // "lifespan expired"
-extern const QEXLogMessage WriterHistoryLog_HISTORY_FULL;             // "writer history full"
-extern const QEXLogMessage WriterHistoryLog_RESOURCE_CONTENTION;      // "resource contention"
-extern const QEXLogMessage WriterHistoryLog_OUT_OF_RESOURCES;         // "out of resources"
-extern const QEXLogMessage WriterHistoryLog_EMPTY_COHERENT_SET;       // "empty coherent set"
-extern const QEXLogMessage WriterHistoryLog_SAMPLE_DISCARDED;         // "Sample discarded (no matching sessions)"
-extern const QEXLogMessage WriterHistoryLog_EXCEEDED_MAX_ENTRIES;     // "exceeded max entries"
-extern const QEXLogMessage WriterHistoryLog_LOANED_ENTRY;             // "loaned entry"
-extern const QEXLogMessage WriterHistoryLog_UNREGISTERED_NOT_ACKED;   // "unregistered instances not fully acked"
-extern const QEXLogMessage WriterHistoryLog_NO_UNREGISTERED;          // "no unregistered instances"
+extern const QEXLogMessage WriterHistoryLog_INSTANCE_NOT_FOUND;      // "instance not found"
+extern const QEXLogMessage WriterHistoryLog_OUT_OF_ORDER;            // "out of order"
+extern const QEXLogMessage WriterHistoryLog_LIFESPAN_EXPIRED;        // "lifespan expired"
+extern const QEXLogMessage WriterHistoryLog_HISTORY_FULL;            // "writer history full"
+extern const QEXLogMessage WriterHistoryLog_RESOURCE_CONTENTION;     // "resource contention"
+extern const QEXLogMessage WriterHistoryLog_OUT_OF_RESOURCES;        // "out of resources"
+extern const QEXLogMessage WriterHistoryLog_EMPTY_COHERENT_SET;      // "empty coherent set"
+extern const QEXLogMessage WriterHistoryLog_SAMPLE_DISCARDED;        // "Sample discarded (no matching sessions)"
+extern const QEXLogMessage WriterHistoryLog_EXCEEDED_MAX_ENTRIES;    // "exceeded max entries"
+extern const QEXLogMessage WriterHistoryLog_LOANED_ENTRY;            // "loaned entry"
+extern const QEXLogMessage WriterHistoryLog_UNREGISTERED_NOT_ACKED;  // "unregistered instances not fully acked"
+extern const QEXLogMessage WriterHistoryLog_NO_UNREGISTERED;         // "no unregistered instances"
 
 // Attribute sequence: the attribute whose name equals name ignoring case, or null.
 ZOVA_WriterHistory_Attribute *ZOVA_WriterHistory_AttributeSeq_get_attribute(const ZOVA_WriterHistory_AttributeSeq *self,

@@ -165,8 +165,9 @@ class OdbcBookkeepingTest : public ::testing::Test {
   void commit() { ASSERT_EQ(SQL_SUCCESS, cx_.driver.SQLTransact(SQL_NULL_HENV, cx_.manualCommitConnection, SQL_COMMIT)); }
 
   // The history's three bookkeeping objects in database mode.
-  void create(int32_t maxIntervals) {
-    list_ = WriterHistoryVirtualWriterList_new(0, 1, &kWriter, &kOwn, suffix_.c_str(), 100, 4, 2, -1, &cx_, 1, 1);
+  void create(int32_t maxIntervals, int32_t maxVirtualWriters = -1) {
+    list_ = WriterHistoryVirtualWriterList_new(0, 1, &kWriter, &kOwn, suffix_.c_str(), 100, 4, 2, maxVirtualWriters,
+                                               &cx_, 1, 1);
     ASSERT_NE(nullptr, list_);
     WriterHistoryRemoteReaderManagerProperty property = {-1, -1, -1, 100};
     readers_ = WriterHistoryRemoteReaderManager_new(&property, list_, suffix_.c_str(), &kOwn, &cx_, &nextSn_);
@@ -289,6 +290,18 @@ TEST_F(OdbcBookkeepingTest, AStoredListOfABadLengthFailsTheRestore) {
   EXPECT_EQ(nullptr, WriterHistoryDurableSubscriptionManager_assertDurSub(durSubs_, nullptr, "line", 1));
   EXPECT_TRUE(log_.contains("restore dur sub state"));
   EXPECT_EQ(0, WriterHistoryDurableSubscriptionManager_getDurSubCount(durSubs_));
+}
+
+TEST_F(OdbcBookkeepingTest, RowsOfMoreVirtualWritersThanTheHistoryAllowsRestoreThoseThatFit) {
+  for (uint32_t n = 300; n < 303; ++n) {
+    exec("INSERT INTO DS" + suffix_ + " VALUES ('line', " + hostGuid(guidOf(n)) + ", 0, NULL)");
+  }
+  create(16, 2);
+  WriterHistoryDurableSubscription *s = WriterHistoryDurableSubscriptionManager_assertDurSub(durSubs_, nullptr, "line", 1);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(2, REDASkiplist_getNodeCount(&s->virtualWriterIndex));
+  EXPECT_TRUE(log_.contains("durable subscription virtual writer"));
+  EXPECT_FALSE(log_.contains("[FATAL]")) << log_.text();
 }
 
 TEST_F(OdbcBookkeepingTest, SynchronisationDeletesTheRowsOfSubscriptionsTheHistoryNoLongerHas) {

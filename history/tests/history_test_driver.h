@@ -112,11 +112,10 @@ struct RecordingListener {
     listener.allocator.deleteAllocator = &CountingAllocator::deleteAllocator;
     listener.allocator.getBuffer = &CountingAllocator::getBuffer;
     listener.allocator.returnBuffer = &CountingAllocator::returnBuffer;
-    listener.initialize_sample = [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *sample,
-                                    ZOVA_WriterHistory_Instance *, int, void *,
-                                    const ZOVA_WriterHistory_OriginalWriterInfo *,
-                                    const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
-                                    const ZOVA_WriterHistory_WriteParams *, const void *userData) -> int {
+    listener.initialize_sample =
+        [](ZOVA_WriterHistory_Listener *l, ZOVA_WriterHistory_Sample *sample, ZOVA_WriterHistory_Instance *, int,
+           void *, const ZOVA_WriterHistory_OriginalWriterInfo *, const ZOVA_WriterHistory_OriginalWriterInfo *, void *,
+           const ZOVA_WriterHistory_WriteParams *, const void *userData) -> int {
       RecordingListener *me = of(l);
       ++me->initializeSampleCalls;
       if (me->failInitializeSample > 0) {
@@ -146,7 +145,7 @@ struct RecordingListener {
     };
     listener.on_remove_sample = [](ZOVA_WriterHistory_Listener *l, const REDABuffer *cookie) {
       of(l)->removedCookies.emplace_back(cookie->pointer != nullptr ? std::string(cookie->pointer, cookie->length)
-                                                                   : std::string());
+                                                                    : std::string());
     };
     listener.on_replace_instance = [](ZOVA_WriterHistory_Listener *l, const MIGRtpsKeyHash *) -> int {
       ++of(l)->replaceInstanceCalls;
@@ -214,5 +213,223 @@ inline WriterHistorySessionManagerProperty sessionManagerProperty(RecordingListe
   p.writerSideFiltering = 0;
   return p;
 }
+
+}  // namespace korvane::history_test
+
+#include "history/memory_plugin.h"
+#include "platform/heap.h"
+
+namespace korvane::history_test {
+
+// An in-memory history with its plug-in, listener, clock and the loans the "driver" holds.
+struct MemoryHistoryDriver {
+  RecordingListener listener;
+  FakeClock clock;
+  ZOVA_WriterHistory_Plugin *plugin = nullptr;
+  WriterHistoryMemory *wh = nullptr;
+  QEXEncapsulationInfo enc[2] = {{0x0001, 0, 0, 0}, {0x0007, 0, 0, 0}};
+  ZOVA_WriterHistory_SizeAndAlignment sampleMax[2] = {{128, 4}, {128, 4}};
+  ZOVA_WriterHistory_SizeAndAlignment keyMax[2] = {{0, 4}, {0, 4}};
+  ZOVA_WriterHistory_Property property{};
+  MIGRtpsGuid guid{0x01010101, 0x02020202, 0x03030303, 0x000001C2};
+  MIGRtpsGuid virtualGuid{0x0A0A0A0A, 0x0B0B0B0B, 0x0C0C0C0C, 0x000001C2};
+  COMMENDFilterStatusEx filter{};
+  std::vector<ZOVA_WriterHistory_Sample *> lent;  // loans the driver still holds
+  int payload = 42;
+
+  MemoryHistoryDriver() {
+    EXPECT_EQ(0, ZOVA_WriterHistory_MemoryPlugin_create(&plugin));
+    COMMENDFilterStatusEx_initialize(&filter, 32);
+    property.singleInstance = 0;
+    property.sampleCount = {4, -1, -1};
+    property.instanceCount = {4, -1, -1};
+    property.maxSamplesPerInstance = -1;
+    property.instanceHashBuckets = 8;
+    property.deadlinePeriod = {0x7FFFFFFF, 0xFFFFFFFFu};
+    property.historyKind = 0;
+    property.historyDepth = 1;
+    property.durabilityKind = 0;
+    property.lifespan = {0x7FFFFFFF, 0xFFFFFFFFu};
+    property.inlineQosMaxSize = 260;
+    property.inlineQosAlignment = 4;
+    property.minKeepDuration = {0, 0};
+    property.maxKeepDuration = {0, 0};
+    property.numberOfSessions = 1;
+    property.maxBatches = -1;
+    property.sourceTimestampTolerance = {0x7FFFFFFF, 0xFFFFFFFFu};
+    property.encapsulationCount = 1;
+    property.encapsulationInfos = enc;
+    property.serializedSampleMaxSizes = sampleMax;
+    property.serializedKeyMaxSizes = keyMax;
+    property.keyMaxInlineSize = -1;
+    property.cookieMaxSize = 16;
+    property.replaceUnackedSamples = 1;
+    property.firstVirtualSn = ZOVA_WRITERHISTORY_AUTO_FIRST_VIRTUAL_SN;
+    property.virtualWriterCount = {1, -1, -1};
+    property.autopurgeUnregisteredInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
+    property.autopurgeDisposedInstancesDelay = {0x7FFFFFFF, 0xFFFFFFFFu};
+    property.filterStatusCapacity = 32;
+  }
+  ~MemoryHistoryDriver() {
+    destroy();
+    COMMENDFilterStatusEx_finalize(&filter);
+    if (plugin != nullptr) {
+      EXPECT_EQ(0, plugin->destroy(plugin));
+    }
+  }
+
+  int32_t create() {
+    ZOVA_WriterHistory_Handle *h = nullptr;
+    const int32_t r = plugin->create_history(plugin, &h, &property, &listener.listener, &guid, &virtualGuid, nullptr,
+                                             &clock.clock, nullptr);
+    wh = WriterHistoryMemory_fromHandle(h);
+    return r;
+  }
+  // Gives every loan back, destroys the history and checks nothing is left over.
+  void destroy() {
+    if (wh == nullptr) {
+      return;
+    }
+    returnAll();
+    EXPECT_EQ(0, plugin->destroy_history(plugin, wh));
+    wh = nullptr;
+    EXPECT_EQ(0u, listener.allocator.outstanding.size()) << "serialized-data buffers not given back";
+    EXPECT_EQ(0, listener.allocator.faults) << "a buffer was given back twice or never handed out";
+  }
+
+  // One add; the samples it makes stay lent (in lent) unless keep is false.
+  int32_t add(ZOVA_WriterHistory_SampleKind kind, uint32_t key, bool keep = false, const QEXNtpTime *source = nullptr,
+              int32_t autoRegister = 1, const ZOVA_WriterHistory_OriginalWriterInfo *owi = nullptr,
+              std::vector<ZOVA_WriterHistory_Sample *> *made = nullptr) {
+    ZOVA_WriterHistory_Sample *samples[8] = {};
+    int32_t ids[8] = {};
+    int32_t count = -1;
+    const MIGRtpsKeyHash k = keyHash(key);
+    const int32_t r = plugin->add_sample(plugin, &count, samples, ids, nullptr, nullptr, wh, kind, &k, source, nullptr,
+                                         kind == ZOVA_WRITERHISTORY_DATA_SAMPLE ? &payload : nullptr, nullptr, &filter,
+                                         nullptr, owi, nullptr, nullptr, 0, autoRegister, nullptr, nullptr);
+    if (r != 0) {
+      EXPECT_EQ(0, count) << "a failed add reports no sample";
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (made != nullptr) made->push_back(samples[i]);
+      if (keep) {
+        lent.push_back(samples[i]);
+      } else {
+        giveBack(samples[i]);
+      }
+    }
+    return r;
+  }
+  int32_t giveBack(ZOVA_WriterHistory_Sample *s) {
+    int32_t reusable = 0;
+    return plugin->return_sample_loan(plugin, &reusable, wh, s, nullptr);
+  }
+  void returnAll() {
+    for (ZOVA_WriterHistory_Sample *s : lent) {
+      EXPECT_EQ(0, giveBack(s));
+    }
+    lent.clear();
+  }
+  // Protocol acknowledgement of a session up to (not including) sn.
+  int32_t ackUpTo(int32_t session, int64_t firstUnacked, int32_t *reusable = nullptr) {
+    int32_t r = 0;
+    const REDASequenceNumber s = sn(firstUnacked);
+    const int32_t result = plugin->change_first_non_reclaimable_sn(plugin, reusable != nullptr ? reusable : &r, nullptr,
+                                                                   wh, session, nullptr, 0, &s, nullptr);
+    return result;
+  }
+  int32_t nonReclaimable(int32_t session = -1) {
+    int32_t c = -1;
+    EXPECT_EQ(0, plugin->get_non_reclaimable_samples_count(plugin, &c, wh, 1, &session));
+    return c;
+  }
+
+  // The records recounted: every count the history keeps equals what its records say.
+  void checkInvariants(const char *where = "") {
+    SCOPED_TRACE(where);
+    int32_t samples = 0;
+    int32_t counted = 0;
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&wh->_entryList); n != nullptr; n = n->next) {
+      WriterHistoryMemoryEntry *e = WriterHistoryMemoryEntry_fromNode(n);
+      EXPECT_EQ(0, e->isRemoved);
+      if (e->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
+        samples += e->numberOfSamples;  // the end-of-set marker is no sample
+      }
+      int32_t expected = 0;
+      if (e->kind == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
+        expected = 0;
+      } else if (e->protocolUnackedSessionCount > 0) {
+        expected = e->numberOfSamples;
+      } else if (WriterHistoryMemory_isNotAlive(e->kind) && e->notAliveNode.node.inlineList != nullptr) {
+        expected = e->numberOfSamples;
+      } else {
+        for (REDAInlineListNode *v = REDAInlineList_getFirst(&e->sampleInfoList); v != nullptr; v = v->next) {
+          auto *vs = reinterpret_cast<WriterHistoryMemoryVirtualSample *>(v);
+          expected += (vs->isAppAcked && vs->isDurAcked) ? 0 : 1;
+        }
+      }
+      EXPECT_EQ(expected, e->nonReclaimableCounted) << "entry " << val(e->virtualSn);
+      counted += expected;
+      EXPECT_GE(e->protocolUnackedSessionCount, 0);
+      // The links and the session samples' entry slots point at each other.
+      int32_t links = 0;
+      for (REDAInlineListNode *l = REDAInlineList_getFirst(&e->sessionSampleInfoList); l != nullptr; l = l->next) {
+        auto *info = reinterpret_cast<SessionSampleInfo *>(l);
+        if (info->sessionSample == nullptr) continue;
+        ++links;
+        ASSERT_LT(info->entryIndex, info->sessionSample->numberOfVirtualSamples);
+        EXPECT_EQ(e, info->sessionSample->entries[info->entryIndex]);
+      }
+      EXPECT_EQ(links, e->sessionSampleInfoCount);
+    }
+    EXPECT_EQ(samples, wh->_sampleCount) << "stored samples";
+    EXPECT_EQ(wh->_sampleCount, wh->_statistics->sampleCount);
+    EXPECT_GE(wh->_statistics->sampleCountPeak, wh->_sampleCount);
+    EXPECT_EQ(counted, wh->_nonReclaimableSampleCount) << "non-reclaimable samples";
+    EXPECT_GE(wh->_nonReclaimableSampleCount, 0);
+    int32_t instances = 0;
+    REDASkiplistNode *node = nullptr;
+    REDAHashedSkiplist_gotoTopNode(wh->keyedList, &node);
+    while (REDAHashedSkiplist_gotoNextNode(wh->keyedList, &node)) {
+      auto *i = static_cast<WriterHistoryMemoryInstanceEntry *>(node->userData);
+      ++instances;
+      int32_t count = 0;
+      int32_t nonReclaimable = 0;
+      for (REDAInlineListNode *n = REDAInlineList_getFirst(&i->sampleList); n != nullptr; n = n->next) {
+        WriterHistoryMemoryEntry *e = WriterHistoryMemoryEntry_fromNode(n);
+        count += e->numberOfSamples;
+        nonReclaimable += e->nonReclaimableCounted;
+      }
+      if (wh->_property.singleInstance) {
+        count = samples;
+        nonReclaimable = counted;
+      }
+      EXPECT_EQ(count, i->count) << "instance samples";
+      EXPECT_EQ(nonReclaimable, i->nonReclaimableCount) << "instance non-reclaimable samples";
+      EXPECT_EQ(0, i->removed);
+      EXPECT_NE(nullptr, i->stateNode.node.inlineList) << "an instance is in one state list";
+    }
+    EXPECT_EQ(instances, wh->_instanceCount);
+    for (uint32_t s = 0; s < wh->_sessionManager->numberOfSessions; ++s) {
+      WriterHistorySession *session = &wh->_sessionManager->_sessions[s];
+      int32_t nonReclaimable = 0;
+      REDASkiplistNode *sn = nullptr;
+      REDASkiplist_gotoTopNode(&session->sampleList, &sn);
+      while (REDASkiplist_gotoNextNode(&session->sampleList, &sn)) {
+        auto *sample = static_cast<ZOVA_WriterHistory_Sample *>(sn->userData);
+        EXPECT_EQ(0, sample->isRemoved);
+        int32_t entries = 0;
+        for (int32_t k = 0; k < sample->numberOfVirtualSamples; ++k) entries += sample->entries[k] != nullptr;
+        EXPECT_EQ(entries, sample->remainingEntryCount);
+        EXPECT_GT(entries, 0) << "a stored session sample carries an entry";
+        if (!(sample->isAcked && sample->isReclaimable) && sample->kind != ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
+          ++nonReclaimable;
+        }
+      }
+      EXPECT_EQ(nonReclaimable, session->nonReclaimableCount) << "session " << s;
+    }
+  }
+};
 
 }  // namespace korvane::history_test

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "history/durable_subscription.h"
 #include "history/odbc_connection.h"
+#include "history/virtual_writer_list.h"
 #include "history/tests/bookkeeping_fixture.h"
 
 namespace {
@@ -44,6 +46,20 @@ SQLRETURN fakeTransact(SQLHENV, SQLHDBC, SQLUSMALLINT type) {
   return SQL_SUCCESS;
 }
 
+int g_allocated = 0;
+int g_dropped = 0;
+SQLRETURN fakeAllocStmt(SQLHDBC, SQLHSTMT *stmt) {
+  ++g_allocated;
+  *stmt = reinterpret_cast<SQLHSTMT>(static_cast<uintptr_t>(0x1000 + g_allocated));
+  return SQL_SUCCESS;
+}
+SQLRETURN fakeFreeStmt(SQLHSTMT, SQLUSMALLINT option) {
+  if (option == SQL_DROP) {
+    ++g_dropped;
+  }
+  return SQL_SUCCESS;
+}
+
 class OdbcErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,10 +67,12 @@ class OdbcErrorTest : public ::testing::Test {
     cx_.driver.SQLError = &fakeError;
     cx_.driver.SQLPrepare = &fakePrepare;
     cx_.driver.SQLTransact = &fakeTransact;
+    cx_.driver.SQLAllocStmt = &fakeAllocStmt;
+    cx_.driver.SQLFreeStmt = &fakeFreeStmt;
     cx_.manualCommitConnection = reinterpret_cast<SQLHDBC>(0x10);
     cx_.autocommitConnection = reinterpret_cast<SQLHDBC>(0x20);
     g_diag = Diagnostics{};
-    g_prepares = g_rollbacks = g_lockedPrepares = 0;
+    g_prepares = g_rollbacks = g_lockedPrepares = g_allocated = g_dropped = 0;
   }
   korvane::test::HistoryLogCapture log_;
   WriterHistoryOdbcDatabaseConnection cx_;
@@ -152,6 +170,27 @@ TEST_F(OdbcErrorTest, PrepareRetriesLockingProblemsSixTimesAtMost) {
   EXPECT_EQ(0, WriterHistoryOdbcPlugin_prepareWithRetry(&cx_, stmt_, "SELECT 1", cx_.autocommitConnection, "b"));
   EXPECT_EQ(1, g_prepares);
   EXPECT_EQ(0, g_rollbacks);
+}
+
+// A statement text that does not fit its buffer is refused, never cut, and what was allocated is
+// dropped again.
+TEST_F(OdbcErrorTest, ATableSuffixThatMakesTheTextTooLongFailsTheCreation) {
+  const std::string suffix(1100, 'A');
+  const MIGRtpsGuid writer = korvane::test::guidOf(1);
+  EXPECT_EQ(nullptr, WriterHistoryVirtualWriterList_new(0, 1, &writer, &writer, suffix.c_str(), 10, 2, 2, -1, &cx_, 1,
+                                                        1));
+  EXPECT_TRUE(log_.contains("sql string too long"));
+  EXPECT_EQ(g_allocated, g_dropped);
+  log_.clear();
+  WriterHistoryVirtualWriterList *list =
+      WriterHistoryVirtualWriterList_new(1, 1, &writer, &writer, nullptr, 10, 2, 2, -1, nullptr, 1, 1);
+  ASSERT_NE(nullptr, list);
+  WriterHistoryDurableSubscriptionManagerProperty property = {-1, 10, 8, writer};
+  EXPECT_EQ(nullptr, WriterHistoryDurableSubscriptionManager_new(&property, list, suffix.c_str(), &cx_));
+  EXPECT_TRUE(log_.contains("sql string too long"));
+  EXPECT_EQ(g_allocated, g_dropped);
+  EXPECT_EQ(0, g_prepares);
+  WriterHistoryVirtualWriterList_delete(list);
 }
 
 TEST(OdbcDbmsKind, DialectFromTheDbmsName) {

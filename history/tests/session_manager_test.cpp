@@ -201,10 +201,9 @@ TEST_F(SessionManager, SharedDataAndCookies) {
   EXPECT_EQ(1, listener.allocator.returnBufferCalls);
   // A buffer without storage is out of resources, and nothing is left taken.
   listener.allocator.noStorage = true;
-  EXPECT_EQ(nullptr, WriterHistorySessionManager_getNewSample(me, &reason, 0, &nextVirtualSn,
-                                                              ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, nullptr, &unknown,
-                                                              &now, &now, nullptr, &filter, 1, nullptr, nullptr, this,
-                                                              &cookie));
+  EXPECT_EQ(nullptr, WriterHistorySessionManager_getNewSample(
+                         me, &reason, 0, &nextVirtualSn, ZOVA_WRITERHISTORY_DATA_SAMPLE, &key, nullptr, &unknown, &now,
+                         &now, nullptr, &filter, 1, nullptr, nullptr, this, &cookie));
   EXPECT_EQ(5, reason);
 }
 
