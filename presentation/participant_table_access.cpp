@@ -1,0 +1,34 @@
+#include "presentation/participant_table_access.h"
+
+#include "presentation/pres_log.h"
+
+namespace {
+constexpr uint32_t M = QEXLog_MODULE_PRES;
+}  // namespace
+
+const QEXLogMessage PRESLog_START_CURSOR_FAILURE_s = {QEXLog_makeId(M, 1, 0x001), "!start %s\n"};
+const QEXLogMessage PRESLog_LOCK_TABLE_FAILURE_s = {QEXLog_makeId(M, 1, 0x002), "!lock %s\n"};
+const QEXLogMessage PRESLog_GOTO_WR_FAILURE_s = {QEXLog_makeId(M, 1, 0x003), "!goto WR %s\n"};
+const QEXLogMessage PRESLog_MODIFY_FAILURE_s = {QEXLog_makeId(M, 1, 0x004), "!modify %s\n"};
+const QEXLogMessage PRESLog_GET_KEY_FAILURE_s = {QEXLog_makeId(M, 1, 0x005), "!getKey %s\n"};
+const QEXLogMessage PRESLog_GET_WEAK_REFERENCE_FAILURE_s = {QEXLog_makeId(M, 1, 0x006), "!getWeakReference %s\n"};
+const QEXLogMessage PRESLog_REMOVE_RECORD_FAILURE_s = {QEXLog_makeId(M, 1, 0x007), "!remove record %s\n"};
+const QEXLogMessage PRESLog_CREATE_TABLE_FAILURE_s = {QEXLog_makeId(M, 1, 0x008), "!create table %s\n"};
+const QEXLogMessage PRESLog_CREATE_CURSOR_FAILURE_s = {QEXLog_makeId(M, 1, 0x009), "!create cursor per worker %s\n"};
+
+REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
+                                             const char *method, const char *tableName, bool lock) {
+  auto *cursor = perWorker == nullptr || worker == nullptr
+                     ? nullptr
+                     : static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
+  if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
+    PRES_logError(PRESLog_SUBMODULE_PARTICIPANT, method, &PRESLog_START_CURSOR_FAILURE_s, tableName);
+    return nullptr;
+  }
+  if (lock && !REDACursor_lockTable(cursor, nullptr)) {
+    PRES_logError(PRESLog_SUBMODULE_PARTICIPANT, method, &PRESLog_LOCK_TABLE_FAILURE_s, tableName);
+    REDACursor_finish(cursor);
+    return nullptr;
+  }
+  return cursor;
+}

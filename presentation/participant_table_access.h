@@ -1,0 +1,24 @@
+// The routine table-access messages of the participant's tables and the cursor start every
+// participant table operation begins with.
+#pragma once
+
+#include "containers/cursor.h"
+#include "containers/database.h"
+#include "containers/worker.h"
+#include "platform/log.h"
+
+extern const QEXLogMessage PRESLog_START_CURSOR_FAILURE_s;        // "!start %s"
+extern const QEXLogMessage PRESLog_LOCK_TABLE_FAILURE_s;          // "!lock %s"
+extern const QEXLogMessage PRESLog_GOTO_WR_FAILURE_s;             // "!goto WR %s"
+extern const QEXLogMessage PRESLog_MODIFY_FAILURE_s;              // "!modify %s"
+extern const QEXLogMessage PRESLog_GET_KEY_FAILURE_s;             // "!getKey %s"
+extern const QEXLogMessage PRESLog_GET_WEAK_REFERENCE_FAILURE_s;  // "!getWeakReference %s"
+extern const QEXLogMessage PRESLog_REMOVE_RECORD_FAILURE_s;       // "!remove record %s"
+extern const QEXLogMessage PRESLog_CREATE_TABLE_FAILURE_s;        // "!create table %s"
+extern const QEXLogMessage PRESLog_CREATE_CURSOR_FAILURE_s;       // "!create cursor per worker %s"
+
+// The worker's cursor of a table, started (and, with lock, the table locked). Logs "!start %s" or
+// "!lock %s" with the table name under method and returns null on failure, with no cursor left
+// started.
+REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
+                                             const char *method, const char *tableName, bool lock);
