@@ -4,6 +4,7 @@
 
 #include "containers/hashed_skiplist.h"
 #include "containers/string.h"
+#include "presentation/participant_core.h"
 #include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 
@@ -248,4 +249,55 @@ int PRESParticipantStringTable_remove(PRESParticipantStringTable *me, const REDA
   }
   REDACursor_finish(cursor);
   return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The participant's table
+
+PRESParticipantStringTable PRESParticipant_getStringTable(const PRESParticipant *me) {
+  if (me == nullptr) return PRESParticipantStringTable{};
+  return PRESParticipantStringTable{me->stringTable, me->stringCursorPerWorker, me->recordEa};
+}
+
+namespace {
+PRESParticipantTableView<PRESParticipantStringTable> viewOf(const PRESParticipant *me) {
+  return {PRESParticipant_getStringTable(me), me == nullptr};
+}
+}  // namespace
+
+int PRESParticipant_addStringWeakReference(PRESParticipant *me, int *failReason, REDAWeakReference *weakReference,
+                                           const char *name, REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_add(v.get(), failReason, weakReference, name, worker);
+}
+
+int PRESParticipant_changeCountInStringWeakReference(PRESParticipant *me, const REDAWeakReference *stringWR,
+                                                     int32_t change, REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_changeCount(v.get(), stringWR, change, worker);
+}
+
+int PRESParticipant_copyStringFromStringWeakReference(PRESParticipant *me, char *name, int32_t maxLength,
+                                                      const REDAWeakReference *weakReference, REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_copy(v.get(), name, maxLength, weakReference, worker);
+}
+
+const char *PRESParticipant_getStringFromStringWeakReference(PRESParticipant *me,
+                                                             const REDAWeakReference *weakReference,
+                                                             REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_get(v.get(), weakReference, worker);
+}
+
+int PRESParticipant_lookupStringWeakReference(PRESParticipant *me, REDAWeakReference *weakReference,
+                                              const char *name, REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_lookup(v.get(), weakReference, name, worker);
+}
+
+int PRESParticipant_removeStringWeakReference(PRESParticipant *me, const REDAWeakReference *weakReference,
+                                              REDAWorker *worker) {
+  auto v = viewOf(me);
+  return PRESParticipantStringTable_remove(v.get(), weakReference, worker);
 }

@@ -64,3 +64,21 @@ int PRESParticipantStringTable_lookup(PRESParticipantStringTable *me, REDAWeakRe
                                       const char *name, REDAWorker *worker);
 int PRESParticipantStringTable_remove(PRESParticipantStringTable *me, const REDAWeakReference *weakReference,
                                       REDAWorker *worker);
+
+// The operations on a participant's own table.
+struct PRESParticipant;
+int PRESParticipant_addStringWeakReference(PRESParticipant *me, int *failReason, REDAWeakReference *weakReference,
+                                           const char *name, REDAWorker *worker);
+int PRESParticipant_changeCountInStringWeakReference(PRESParticipant *me, const REDAWeakReference *stringWR,
+                                                     int32_t change, REDAWorker *worker);
+int PRESParticipant_copyStringFromStringWeakReference(PRESParticipant *me, char *name, int32_t maxLength,
+                                                      const REDAWeakReference *weakReference, REDAWorker *worker);
+const char *PRESParticipant_getStringFromStringWeakReference(PRESParticipant *me,
+                                                             const REDAWeakReference *weakReference,
+                                                             REDAWorker *worker);
+int PRESParticipant_lookupStringWeakReference(PRESParticipant *me, REDAWeakReference *weakReference,
+                                              const char *name, REDAWorker *worker);
+int PRESParticipant_removeStringWeakReference(PRESParticipant *me, const REDAWeakReference *weakReference,
+                                              REDAWorker *worker);
+// The view of a participant's string table (all null for a null participant).
+PRESParticipantStringTable PRESParticipant_getStringTable(const PRESParticipant *me);

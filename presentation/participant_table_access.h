@@ -22,3 +22,12 @@ extern const QEXLogMessage PRESLog_CREATE_CURSOR_FAILURE_s;       // "!create cu
 // started.
 REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                              const char *method, const char *tableName, bool lock);
+
+// A view of a participant's table (or registry) that is null for a null participant, so that the
+// operation's precondition reports the null participant.
+template <typename T>
+struct PRESParticipantTableView {
+  T view{};
+  bool null = true;
+  T *get() { return null ? nullptr : &view; }
+};
