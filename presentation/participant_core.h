@@ -87,9 +87,9 @@ struct PRESParticipantProperty {
   int32_t typeSupportCdrPaddingKind;
 };
 
-// The default property (the one taken when the creator passes none).
+// The default property (the one taken when the creator passes none and the one the function
+// interface starts from).
 void PRESParticipantProperty_getDefault(PRESParticipantProperty *property);
-extern const PRESParticipantProperty PRES_PARTICIPANT_PROPERTY_DEFAULT;
 
 // The participant's security record, copied whole from the creation argument.
 struct PRESParticipantSecurity {
@@ -227,3 +227,11 @@ PRESParticipant *PRESParticipant_new(const MIGRtpsGuid *guid, QEXNetioConfigurat
                                      QEXOsapiThreadFactory *dispatcherThreadFactory, REDAWorker *worker);
 // Releases a shut-down participant.
 int PRESParticipant_delete(PRESParticipant *me, int *failReason, REDAWorker *worker);
+
+// The session nonce: drawn from the kernel's random source, in [1, 0x7FFFFFFF]; 0 when the
+// source fails.
+uint32_t PRESParticipant_drawSessionNonce();
+uint32_t PRESParticipant_getSessionNonce(const PRESParticipant *me);
+// Increments the session epoch (safe from any number of signing threads at once) and returns the
+// low word of the new value.
+int32_t PRESParticipant_getSessionEpoch(PRESParticipant *me);
