@@ -68,12 +68,7 @@ int32_t PRESContentFilterTypeKey_compare(const void *left, const void *right) {
 }
 
 int PRESContentFilterTypeKey_hash(const void *key, int32_t bucketCount) {
-  if (bucketCount <= 0) return 0;
-  const auto *wr = static_cast<const REDAWeakReference *>(key);
-  auto address = reinterpret_cast<uintptr_t>(wr->_manager);
-  uint32_t sum = static_cast<uint32_t>(address) + static_cast<uint32_t>(address >> 32) + wr->_referentIndex +
-                 wr->_referentEpochAtCreation;
-  return static_cast<int>(sum % static_cast<uint32_t>(bucketCount));
+  return PRESParticipantTable_hashWeakReference(key, bucketCount);
 }
 
 int32_t PRESContentFilterType_compareReadOnlyArea(const void *left, const void *right) {

@@ -1,5 +1,7 @@
 #include "presentation/participant_table_access.h"
 
+#include <cstring>
+
 #include "presentation/pres_log.h"
 
 namespace {
@@ -31,4 +33,14 @@ REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, RED
     return nullptr;
   }
   return cursor;
+}
+
+int PRESParticipantTable_hashWeakReference(const void *key, int32_t bucketCount) {
+  if (bucketCount <= 0) return 0;
+  REDAWeakReference wr;
+  std::memcpy(&wr, key, sizeof wr);
+  auto address = reinterpret_cast<uintptr_t>(wr._manager);
+  uint32_t sum = static_cast<uint32_t>(address) + static_cast<uint32_t>(address >> 32) + wr._referentIndex +
+                 wr._referentEpochAtCreation;
+  return static_cast<int>(sum % static_cast<uint32_t>(bucketCount));
 }

@@ -4,6 +4,7 @@
 
 #include "containers/cursor.h"
 #include "containers/database.h"
+#include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "platform/log.h"
 
@@ -31,3 +32,7 @@ struct PRESParticipantTableView {
   bool null = true;
   T *get() { return null ? nullptr : &view; }
 };
+
+// The hash of keys that begin with a weak reference: the sum of its words (the referent's
+// address folded to 32 bits, slot, epoch) modulo the bucket count, never negative.
+int PRESParticipantTable_hashWeakReference(const void *key, int32_t bucketCount);
