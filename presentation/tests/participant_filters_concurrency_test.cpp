@@ -16,7 +16,7 @@ namespace {
 // The function interface sizes its array with a counting call, then fills it; registrations in
 // between must never make the fill write past the array.
 TEST_F(ParticipantFiltersTest, ListingWhileAnotherThreadRegistersStaysInBounds) {
-  constexpr int kRegistrations = 200;
+  constexpr int kRegistrations = 2000;
   REDAWorker *registrar = newWorker("registrar");
   std::atomic<bool> done{false};
   int tag = 0;
