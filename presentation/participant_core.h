@@ -121,7 +121,8 @@ struct PRESParticipantEventListener {
 // The serialized discovery data of the participant, in one byte order.
 struct PRESParticipantSerializedData {
   uint32_t length;
-  char *buffer;  // null until first serialized
+  char *pointer;      // null until first serialized; grows, kept until deletion
+  uint32_t capacity;  // bytes at pointer
 };
 
 struct PRESParticipant {

@@ -14,55 +14,17 @@
 #include "presentation/participant_remote_tables.h"
 #include "presentation/pres_log.h"
 #include "presentation/remote_participant_records.h"
-#include "presentation/tests/pres_log_capture.h"
+#include "presentation/tests/participant_harness.h"
 
 namespace {
 
-// A clock the test moves by hand.
-struct ManualClock {
-  QEXClock base{};
-  QEXNtpTime now{100, 0};
-};
-bool manualGetTime(QEXClock *clock, QEXNtpTime *t) {
-  *t = reinterpret_cast<ManualClock *>(clock)->now;
-  return true;
-}
-
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
-class ParticipantLiveliness : public ::testing::Test {
+class ParticipantLiveliness : public korvane::test::ParticipantRecordTest {
  protected:
   void SetUp() override {
-    factory_ = REDAWorkerFactory_new(64);
-    worker_ = REDAWorkerFactory_createWorker(factory_, "liveliness");
-    adminEa_ = REDAWorkerFactory_createExclusiveArea(factory_, 50);
-    database_ = REDADatabase_new(factory_, adminEa_, nullptr, worker_);
-    ASSERT_NE(database_, nullptr);
-    clock_.base.getTime = &manualGetTime;
-    me_ = std::make_unique<PRESParticipant>();
-    PRESParticipantProperty_getDefault(&me_->_property);
-    me_->_parent.guid = {{1, 2, 3}, 0x1C1};
-    me_->tableDatabase = database_;
-    me_->tableEa = REDADatabase_createExclusiveArea(database_, 10, worker_);
-    me_->clock = &clock_.base;
-    me_->livelinessRate = kInfinite;
-    me_->secureLivelinessRate = kInfinite;
-    me_->lastLivelinessUpdateMutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
-    REDAInlineList_init(&me_->serviceList);
-    ASSERT_EQ(PRESParticipant_createRemoteParticipantTable(me_.get(), worker_), 1);
-    ASSERT_EQ(PRESParticipant_createIgnoreTables(me_.get(), worker_), 1);
+    ParticipantRecordTest::SetUp();
     me_->_parent.state = PRES_ENTITY_STATE_ENABLED;
-  }
-  void TearDown() override {
-    PRESParticipant_destroyRemoteTables(me_.get(), worker_);
-    QEXOsapiSemaphore_delete(me_->lastLivelinessUpdateMutex);
-    REDADatabase_destroyExclusiveArea(database_, me_->tableEa, worker_);
-    int canBeDeleted = 0;
-    EXPECT_EQ(REDADatabase_cleanup(database_, &canBeDeleted, worker_), 1);
-    EXPECT_EQ(REDADatabase_delete(database_, worker_), 1);
-    REDAWorkerFactory_destroyExclusiveArea(factory_, adminEa_);
-    REDAWorkerFactory_destroyWorker(factory_, worker_);
-    REDAWorkerFactory_delete(factory_);
   }
 
   PRESParticipantServiceNode *addService(PRESService *service) {
@@ -73,19 +35,6 @@ class ParticipantLiveliness : public ::testing::Test {
     REDAInlineList_addNodeToFrontEA(&me_->serviceList, &node->node);
     nodes_.push_back(std::move(node));
     return nodes_.back().get();
-  }
-
-  void insert(REDACursorPerWorker *perWorker, const void *key, const void *ro, const void *rw) {
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, perWorker->_objectPerWorker));
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    if (rw != nullptr) {
-      ASSERT_TRUE(REDACursor_assertAndReplaceRecord(c, nullptr, nullptr, nullptr, key, ro, rw, me_->tableEa));
-      REDACursor_finishReadWriteArea(c);
-    } else {
-      ASSERT_TRUE(REDACursor_assertRecord(c, nullptr, nullptr, nullptr, key, ro));
-    }
-    REDACursor_finish(c);
   }
 
   void insertRemote(uint32_t host, QEXNtpTime manual, QEXNtpTime automatic, int shmemIncompatible) {
@@ -100,13 +49,6 @@ class ParticipantLiveliness : public ::testing::Test {
     insert(me_->remoteParticipantCursorPerWorker, &key, &ro, rw.get());
   }
 
-  korvane::test::PresLogCapture log_;
-  REDAWorkerFactory *factory_ = nullptr;
-  REDAWorker *worker_ = nullptr;
-  REDAExclusiveArea *adminEa_ = nullptr;
-  REDADatabase *database_ = nullptr;
-  ManualClock clock_;
-  std::unique_ptr<PRESParticipant> me_;
   std::vector<std::unique_ptr<PRESParticipantServiceNode>> nodes_;
 };
 
