@@ -45,6 +45,25 @@ REDACursor *startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker, cons
   return cursor;
 }
 
+// Runs read on the remote participant's record (the worker's cursor on the table positioned on
+// it); 0 with "!goto key %s" when there is none.
+template <typename Read>
+int withRemoteRecord(PRESParticipant *me, const MIGRtpsGuidPrefix *prefix, REDAWorker *worker, const char *method,
+                     Read read) {
+  REDACursor *c = startCursor(me->remoteParticipantCursorPerWorker, worker, method, RP);
+  if (c == nullptr) {
+    return 0;
+  }
+  int ok = 0;
+  if (!REDACursor_gotoKeyEqual(c, nullptr, prefix)) {
+    PRES_logError(SUB, method, &GOTO_KEY_s, RP);
+  } else {
+    ok = read(c) ? 1 : 0;
+  }
+  REDACursor_finish(c);
+  return ok;
+}
+
 bool enterEa(PRESParticipant *me, REDAWorker *worker, const char *method) {
   return REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEa, PRESLog_g_module, SUB, method);
 }
@@ -163,14 +182,7 @@ int PRESParticipant_getLocalOrRemoteParticipantLivelinessTs(PRESParticipant *me,
     now(me, autoLivelinessTs);
     return 1;
   }
-  REDACursor *c = startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP);
-  if (c == nullptr) {
-    return 0;
-  }
-  int ok = 0;
-  if (!REDACursor_gotoKeyEqual(c, nullptr, prefix)) {
-    PRES_logError(SUB, METHOD, &GOTO_KEY_s, RP);
-  } else {
+  return withRemoteRecord(me, prefix, worker, METHOD, [&](REDACursor *c) {
     QEXNtpTime pair[2];
     const int offset = secure ? static_cast<int>(offsetof(PRESRemoteParticipantRW, secureManualLivelinessTs))
                               : static_cast<int>(offsetof(PRESRemoteParticipantRW, manualLivelinessTs));
@@ -180,14 +192,12 @@ int PRESParticipant_getLocalOrRemoteParticipantLivelinessTs(PRESParticipant *me,
                   offsetof(PRESRemoteParticipantRW, secureManualLivelinessTs) + sizeof(QEXNtpTime));
     if (!REDACursor_copyReadWriteArea(c, nullptr, pair, sizeof pair, offset, 0)) {
       PRES_logError(SUB, METHOD, &COPY_IN_TABLE_s, RP);
-    } else {
-      *manualLivelinessTs = pair[0];
-      *autoLivelinessTs = pair[1];
-      ok = 1;
+      return false;
     }
-  }
-  REDACursor_finish(c);
-  return ok;
+    *manualLivelinessTs = pair[0];
+    *autoLivelinessTs = pair[1];
+    return true;
+  });
 }
 
 void PRESParticipant_setLivelinessUpdateRate(PRESParticipant *me, PRESService *service, const QEXNtpTime *rate,
@@ -236,22 +246,15 @@ int PRESParticipant_getLocalOrRemoteParticipantShmemTransportCompatibility(PRESP
     *incompatible = 0;
     return 1;
   }
-  REDACursor *c = startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP);
-  if (c == nullptr) {
-    return 0;
-  }
-  int ok = 0;
-  if (!REDACursor_gotoKeyEqual(c, nullptr, prefix)) {
-    PRES_logError(SUB, METHOD, &GOTO_KEY_s, RP);
-  } else if (const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(c));
-             ro == nullptr) {
-    PRES_logError(SUB, METHOD, &GET_RO_s, RP);
-  } else {
+  return withRemoteRecord(me, prefix, worker, METHOD, [&](REDACursor *c) {
+    const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(c));
+    if (ro == nullptr) {
+      PRES_logError(SUB, METHOD, &GET_RO_s, RP);
+      return false;
+    }
     *incompatible = ro->isShmemTransportIncompatible;
-    ok = 1;
-  }
-  REDACursor_finish(c);
-  return ok;
+    return true;
+  });
 }
 
 int PRESParticipant_isEndpointIgnored(PRESParticipant *me, const MIGRtpsGuid *guid, REDAWorker *worker) {

@@ -53,8 +53,10 @@ class ParticipantRecordTest : public ::testing::Test {
     me_->lastLivelinessUpdateMutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
     REDAInlineList_init(&me_->serviceList);
     REDAInlineList_init(&me_->_securityState.remoteInterceptorHandleList);
-    ASSERT_EQ(PRESParticipant_createRemoteParticipantTable(me_.get(), worker_), 1);
-    ASSERT_EQ(PRESParticipant_createIgnoreTables(me_.get(), worker_), 1);
+    if (withRemoteTables_) {
+      ASSERT_EQ(PRESParticipant_createRemoteParticipantTable(me_.get(), worker_), 1);
+      ASSERT_EQ(PRESParticipant_createIgnoreTables(me_.get(), worker_), 1);
+    }
   }
   void TearDown() override {
     PRESParticipant_destroyRemoteTables(me_.get(), worker_);
@@ -83,6 +85,7 @@ class ParticipantRecordTest : public ::testing::Test {
     REDACursor_finish(c);
   }
 
+  bool withRemoteTables_ = true;  // a test of the tables themselves clears it in its constructor
   PresLogCapture log_;
   REDAWorkerFactory *factory_ = nullptr;
   REDAWorker *worker_ = nullptr;

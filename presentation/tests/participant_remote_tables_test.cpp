@@ -9,35 +9,13 @@
 #include "containers/cursor.h"
 #include "containers/worker.h"
 #include "presentation/remote_participant_records.h"
-#include "presentation/tests/pres_log_capture.h"
+#include "presentation/tests/participant_harness.h"
 
 namespace {
 
-class ParticipantRemoteTables : public ::testing::Test {
+class ParticipantRemoteTables : public korvane::test::ParticipantRecordTest {
  protected:
-  void SetUp() override {
-    factory_ = REDAWorkerFactory_new(64);
-    ASSERT_NE(factory_, nullptr);
-    worker_ = REDAWorkerFactory_createWorker(factory_, "remote tables");
-    adminEa_ = REDAWorkerFactory_createExclusiveArea(factory_, 50);
-    database_ = REDADatabase_new(factory_, adminEa_, nullptr, worker_);
-    ASSERT_NE(database_, nullptr);
-    me_ = std::make_unique<PRESParticipant>();
-    PRESParticipantProperty_getDefault(&me_->_property);
-    me_->tableDatabase = database_;
-    me_->tableEa = REDADatabase_createExclusiveArea(database_, 10, worker_);
-    ASSERT_NE(me_->tableEa, nullptr);
-  }
-  void TearDown() override {
-    REDADatabase_destroyExclusiveArea(database_, me_->tableEa, worker_);
-    int canBeDeleted = 0;
-    EXPECT_EQ(REDADatabase_cleanup(database_, &canBeDeleted, worker_), 1);
-    EXPECT_EQ(canBeDeleted, 1) << "a table was left behind";
-    EXPECT_EQ(REDADatabase_delete(database_, worker_), 1);
-    REDAWorkerFactory_destroyExclusiveArea(factory_, adminEa_);
-    REDAWorkerFactory_destroyWorker(factory_, worker_);
-    REDAWorkerFactory_delete(factory_);
-  }
+  ParticipantRemoteTables() { withRemoteTables_ = false; }
 
   int createAll() {
     return PRESParticipant_createRemoteParticipantTable(me_.get(), worker_) &&
@@ -45,12 +23,6 @@ class ParticipantRemoteTables : public ::testing::Test {
            PRESParticipant_createLocatorRemoteParticipantTable(me_.get(), worker_);
   }
 
-  korvane::test::PresLogCapture log_;
-  REDAWorkerFactory *factory_ = nullptr;
-  REDAWorker *worker_ = nullptr;
-  REDAExclusiveArea *adminEa_ = nullptr;
-  REDADatabase *database_ = nullptr;
-  std::unique_ptr<PRESParticipant> me_;
 };
 
 TEST_F(ParticipantRemoteTables, CreatedFromTheDefaultPropertyAndDumpedWithEveryPrinter) {
