@@ -13,15 +13,7 @@ namespace korvane::test {
 namespace {
 
 int stringUses(PRESParticipantStringTable *strings, const char *name, REDAWorker *worker) {
-  REDAWeakReference wr{};
-  if (!PRESParticipantStringTable_lookup(strings, &wr, name, worker)) return 0;
-  // A probe use, given back at once, shows the count through the change operation's sibling.
-  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(worker, strings->cursorPerWorker->_objectPerWorker));
-  REDACursor_start(cursor, nullptr);
-  PRESParticipantStringRW rw{-1};
-  if (REDACursor_gotoWeakReference(cursor, nullptr, &wr)) REDACursor_copyReadWriteArea(cursor, nullptr, &rw, sizeof rw, 0, 0);
-  REDACursor_finish(cursor);
-  return rw.useCount;
+  return stringUseCount(strings, name, worker);
 }
 
 TEST_F(ParticipantFiltersTest, TheDefaultFilterPassesEverySample) {

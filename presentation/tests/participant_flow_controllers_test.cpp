@@ -58,33 +58,16 @@ class ParticipantFlowControllersTest : public ParticipantTableTest {
       EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher_, worker_));
       PRESParticipantStringTable strings = PRESParticipant_getStringTable(p);
       PRESParticipantStringTable_destroy(&strings, database_, worker_);
-      removeTable(p->flowControllerTable, p->flowControllerCursorPerWorker);
+      removeParticipantTable(database_, p->flowControllerTable, p->flowControllerCursorPerWorker, worker_);
     }
     ParticipantTableTest::TearDown();
-  }
-  void removeTable(REDAWeakReference &table, REDACursorPerWorker *cursors) {
-    REDADatabase_destroyCursorPerWorker(database_, cursors, worker_);
-    REDACursor cursor{};
-    ASSERT_EQ(1, REDADatabase_bindCursor(database_, &cursor, &table, worker_));
-    ASSERT_EQ(1, REDACursor_start(&cursor, nullptr));
-    ASSERT_EQ(1, REDACursor_lockTable(&cursor, nullptr));
-    EXPECT_EQ(1, REDACursor_removeTable(&cursor, nullptr, nullptr));
-    REDACursor_finish(&cursor);
-    REDACursor_unbind(&cursor, worker_);
   }
   static void onFinalize(void *data, void *userObject, REDAWorker *) {
     static_cast<ParticipantFlowControllersTest *>(data)->finalized_.push_back(userObject);
   }
   int nameUses(const char *name) {
     PRESParticipantStringTable strings = PRESParticipant_getStringTable(participant_.get());
-    REDAWeakReference wr{};
-    if (!PRESParticipantStringTable_lookup(&strings, &wr, name, worker_)) return 0;
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, strings.cursorPerWorker->_objectPerWorker));
-    REDACursor_start(c, nullptr);
-    PRESParticipantStringRW rw{-1};
-    if (REDACursor_gotoWeakReference(c, nullptr, &wr)) REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0);
-    REDACursor_finish(c);
-    return rw.useCount;
+    return stringUseCount(&strings, name, worker_);
   }
   static PRESFlowControllerProperty passiveProperty(int32_t policy) {
     PRESFlowControllerProperty p{};

@@ -25,15 +25,8 @@ class ParticipantStringsTest : public ParticipantTableTest {
   }
 
   int32_t useCount(const REDAWeakReference &wr) {
-    auto *cursor = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, strings_.cursorPerWorker->_objectPerWorker));
-    EXPECT_EQ(1, REDACursor_start(cursor, nullptr));
-    PRESParticipantStringRW rw{-99};
-    if (REDACursor_gotoWeakReference(cursor, nullptr, &wr)) {
-      REDACursor_copyReadWriteArea(cursor, nullptr, &rw, sizeof rw, 0, 0);
-    }
-    REDACursor_finish(cursor);
-    return rw.useCount;
+    const char *name = PRESParticipantStringTable_get(&strings_, &wr, worker_);
+    return name == nullptr ? -99 : stringUseCount(&strings_, name, worker_);
   }
   int recordCount() {
     auto *cursor = static_cast<REDACursor *>(

@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "containers/cursor.h"
 #include "containers/database.h"
 #include "containers/worker.h"
+#include "presentation/participant_strings.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
@@ -62,5 +64,34 @@ class ParticipantTableTest : public ::testing::Test {
   REDAExclusiveArea *recordEA_ = nullptr;
   std::vector<REDAWorker *> extraWorkers_;
 };
+
+}  // namespace korvane::test
+
+namespace korvane::test {
+
+// Removes a participant table and its per-worker cursors, as the participant's deletion does.
+inline void removeParticipantTable(REDADatabase *database, REDAWeakReference &table, REDACursorPerWorker *cursors,
+                                   REDAWorker *worker) {
+  if (cursors != nullptr) REDADatabase_destroyCursorPerWorker(database, cursors, worker);
+  REDACursor cursor{};
+  ASSERT_EQ(1, REDADatabase_bindCursor(database, &cursor, &table, worker));
+  ASSERT_EQ(1, REDACursor_start(&cursor, nullptr));
+  ASSERT_EQ(1, REDACursor_lockTable(&cursor, nullptr));
+  EXPECT_EQ(1, REDACursor_removeTable(&cursor, nullptr, nullptr));
+  REDACursor_finish(&cursor);
+  REDACursor_unbind(&cursor, worker);
+}
+
+// The use count of a name in a string table, 0 when the name is not there.
+inline int stringUseCount(PRESParticipantStringTable *strings, const char *name, REDAWorker *worker) {
+  REDAWeakReference wr{};
+  if (!PRESParticipantStringTable_lookup(strings, &wr, name, worker)) return 0;
+  auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, strings->cursorPerWorker->_objectPerWorker));
+  REDACursor_start(c, nullptr);
+  PRESParticipantStringRW rw{-1};
+  if (REDACursor_gotoWeakReference(c, nullptr, &wr)) REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0);
+  REDACursor_finish(c);
+  return rw.useCount;
+}
 
 }  // namespace korvane::test
