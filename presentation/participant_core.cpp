@@ -75,3 +75,37 @@ int32_t PRESParticipant_getSessionEpoch(PRESParticipant *me) {
   const uint64_t epoch = me->sessionEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
   return static_cast<int32_t>(static_cast<uint32_t>(epoch));
 }
+
+void PRESParticipant_getInstanceHandle(const PRESParticipant *me, PRESTypePluginInstanceHandle *handle) {
+  PRES_precondition(PRESLog_SUBMODULE_PARTICIPANT, "PRESParticipant_getInstanceHandle", me == nullptr || handle == nullptr,
+                    "me == ((void *)0)", return);
+  const MIGRtpsGuid &g = me->_parent.guid;
+  const uint32_t words[4] = {g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId};
+  for (int w = 0; w < 4; ++w) {
+    for (int b = 0; b < 4; ++b) {
+      handle->keyHash[4 * w + b] = static_cast<unsigned char>(words[w] >> (24 - 8 * b));
+    }
+  }
+  handle->length = 16;
+  handle->isValid = 1;
+}
+
+uint32_t PRESParticipant_getStatusChanges(const PRESParticipant *me, REDAWorker *worker) {
+  PRES_precondition(PRESLog_SUBMODULE_PARTICIPANT, "PRESParticipant_getStatusChanges", me == nullptr || worker == nullptr,
+                    "me == ((void *)0) || worker == ((void *)0)", return 0);
+  return 0;
+}
+
+void *PRESParticipant_getUserObject(const PRESParticipant *me) {
+  PRES_precondition(PRESLog_SUBMODULE_PARTICIPANT, "PRESParticipant_getUserObject", me == nullptr, "me == ((void *)0)",
+                    return nullptr);
+  return me->_parent.userObject;
+}
+
+COMMENDFacade *PRESParticipant_getFacade(const PRESParticipant *me) { return me == nullptr ? nullptr : me->facade; }
+
+int PRESParticipant_isEnabled(const PRESParticipant *me) {
+  PRES_precondition(PRESLog_SUBMODULE_PARTICIPANT, "PRESParticipant_isEnabled", me == nullptr, "me == ((void *)0)",
+                    return 0);
+  return me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED ? 1 : 0;
+}

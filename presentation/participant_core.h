@@ -18,6 +18,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/entity.h"
 #include "presentation/participant_types.h"
+#include "cdr/type_plugin.h"
 #include "protocol/facade.h"
 
 struct QEXClock;
@@ -236,3 +237,11 @@ uint32_t PRESParticipant_getSessionNonce(const PRESParticipant *me);
 // Increments the session epoch (safe from any number of signing threads at once) and returns the
 // low word of the new value.
 int32_t PRESParticipant_getSessionEpoch(PRESParticipant *me);
+
+// Plain accessors.
+void PRESParticipant_getInstanceHandle(const PRESParticipant *me, PRESTypePluginInstanceHandle *handle);
+// The participant has no status of its own: always 0.
+uint32_t PRESParticipant_getStatusChanges(const PRESParticipant *me, REDAWorker *worker);
+void *PRESParticipant_getUserObject(const PRESParticipant *me);
+COMMENDFacade *PRESParticipant_getFacade(const PRESParticipant *me);
+int PRESParticipant_isEnabled(const PRESParticipant *me);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "presentation/tests/participant_harness.h"
 
 namespace {
@@ -57,6 +59,32 @@ TEST_F(ParticipantAttachments, ContainsEntityOfOwnEndpointsOnly) {
   EXPECT_EQ(PRESParticipant_containsEntity(me_.get(), &writer), 1);
   EXPECT_EQ(PRESParticipant_containsEntity(me_.get(), &foreign), 0);
   EXPECT_EQ(PRESParticipant_containsEntity(me_.get(), nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticipantAttachments, PlainAccessors) {
+  me_->_parent.guid = {{0x01020304, 0x05060708, 0x090A0B0C}, 0x000001C1};
+  PRESTypePluginInstanceHandle h{};
+  PRESParticipant_getInstanceHandle(me_.get(), &h);
+  const unsigned char expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 1, 0xC1};
+  EXPECT_EQ(std::memcmp(h.keyHash, expected, 16), 0) << "each word most significant byte first";
+  EXPECT_EQ(h.length, 16u);
+  EXPECT_EQ(h.isValid, 1);
+  PRESTypePluginInstanceHandle untouched{};
+  untouched.length = 7;
+  PRESParticipant_getInstanceHandle(nullptr, &untouched);
+  EXPECT_EQ(untouched.length, 7u);
+  EXPECT_EQ(PRESParticipant_getStatusChanges(me_.get(), worker_), 0u);
+  int userObject = 0;
+  me_->_parent.userObject = &userObject;
+  EXPECT_EQ(PRESParticipant_getUserObject(me_.get()), &userObject);
+  EXPECT_EQ(PRESParticipant_isEnabled(me_.get()), 0);
+  me_->_parent.state = PRES_ENTITY_STATE_ENABLED;
+  EXPECT_EQ(PRESParticipant_isEnabled(me_.get()), 1);
+  EXPECT_EQ(PRESParticipant_getFacade(me_.get()), nullptr);
 }
 
 }  // namespace
