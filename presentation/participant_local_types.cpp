@@ -64,7 +64,7 @@ bool removeType(PRESParticipant *me, REDACursor *cursor, PRESLocalTypeRW *rw, co
 
 int32_t PRESLocalTypeKey_compare(const void *left, const void *right) { return REDAWeakReference_compare(left, right); }
 
-int32_t PRESLocalTypeRO_compare(const void *left, const void *right) {
+int32_t PRESParticipant_compareRegistrationData(const void *left, const void *right) {
   PRESTypePlugin a = static_cast<const PRESLocalTypeRO *>(left)->typePlugin;
   PRESTypePlugin b = static_cast<const PRESLocalTypeRO *>(right)->typePlugin;
   const QEXCdrTypeCode *ta = a.typeCode;
@@ -118,7 +118,7 @@ int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPer
   REDAOrderedDataType key, ro, rw;
   REDAOrderedDataType_define(&key, sizeof(PRESLocalTypeKey), alignof(PRESLocalTypeKey), &PRESLocalTypeKey_compare,
                              nullptr);
-  REDAOrderedDataType_define(&ro, sizeof(PRESLocalTypeRO), alignof(PRESLocalTypeRO), &PRESLocalTypeRO_compare,
+  REDAOrderedDataType_define(&ro, sizeof(PRESLocalTypeRO), alignof(PRESLocalTypeRO), &PRESParticipant_compareRegistrationData,
                              &PRESLocalTypeRO_print);
   REDAOrderedDataType_define(&rw, sizeof(PRESLocalTypeRW), alignof(PRESLocalTypeRW), &PRESLocalTypeRW_compare,
                              &PRESLocalTypeRW_print);

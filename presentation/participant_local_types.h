@@ -37,7 +37,7 @@ struct PRESLocalTypeRW {
 int32_t PRESLocalTypeKey_compare(const void *left, const void *right);
 // Equal when the plug-ins agree in every member but the type code, the user data and the
 // type-specific word, and their type codes are one object or equal in content.
-int32_t PRESLocalTypeRO_compare(const void *left, const void *right);
+int32_t PRESParticipant_compareRegistrationData(const void *left, const void *right);
 void PRESLocalTypeRO_print(const void *value, const char *description, int32_t indent);
 int32_t PRESLocalTypeRW_compare(const void *left, const void *right);
 void PRESLocalTypeRW_print(const void *value, const char *description, int32_t indent);
