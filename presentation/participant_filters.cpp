@@ -18,27 +18,13 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 
 const QEXLogMessage ALREADY_EXISTS_ss = {QEXLog_makeId(M, 1, 0x030), "%s %s already exists\n"};
-const QEXLogMessage NOT_UNIQUE_s = {QEXLog_makeId(M, 1, 0x031), "name '%s' is not unique\n"};
-const QEXLogMessage ASSERT_FAILURE_s = {QEXLog_makeId(M, 1, 0x032), "!assert %s\n"};
 const QEXLogMessage NOT_REGISTERED_s = {QEXLog_makeId(M, 1, 0x033), "content filter type %s is not registered\n"};
 const QEXLogMessage HAS_USERS_d = {QEXLog_makeId(M, 1, 0x034), "content filter type has %d users\n"};
-const QEXLogMessage FAILURE_s = {QEXLog_makeId(M, 1, 0x035), "!%s\n"};
 const QEXLogMessage LIST_TRUNCATED_d = {QEXLog_makeId(M, 1, 0x036),
                                         "content filter type list truncated at %d names\n"};
 
-void setFailReason(int *failReason, int value) {
-  if (failReason != nullptr) *failReason = value;
-}
-
 void logTable(const char *method, const QEXLogMessage &message) {
   PRES_logError(SUB, method, &message, PRES_CONTENT_FILTER_TYPE_TABLE_NAME);
-}
-
-template <typename F>
-int32_t compareAddress(F a, F b) {
-  auto x = reinterpret_cast<uintptr_t>(a);
-  auto y = reinterpret_cast<uintptr_t>(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 bool isNullWeakReference(const REDAWeakReference *wr) {
@@ -74,10 +60,10 @@ int PRESContentFilterTypeKey_hash(const void *key, int32_t bucketCount) {
 int32_t PRESContentFilterType_compareReadOnlyArea(const void *left, const void *right) {
   const PRESContentFilter &a = static_cast<const PRESContentFilterTypeRO *>(left)->filter;
   const PRESContentFilter &b = static_cast<const PRESContentFilterTypeRO *>(right)->filter;
-  if (int32_t r = compareAddress(a.compile, b.compile)) return r;
-  if (int32_t r = compareAddress(a.evaluate, b.evaluate)) return r;
-  if (int32_t r = compareAddress(a.evaluateOnSerialized, b.evaluateOnSerialized)) return r;
-  return compareAddress(a.filterData, b.filterData);
+  if (int32_t r = PRESParticipantTable_compareAddress(a.compile, b.compile)) return r;
+  if (int32_t r = PRESParticipantTable_compareAddress(a.evaluate, b.evaluate)) return r;
+  if (int32_t r = PRESParticipantTable_compareAddress(a.evaluateOnSerialized, b.evaluateOnSerialized)) return r;
+  return PRESParticipantTable_compareAddress(a.filterData, b.filterData);
 }
 
 int32_t PRESContentFilterType_compareReadWriteArea(const void *left, const void *right) {
@@ -171,7 +157,7 @@ int PRESParticipantFilterTypeTable_register(PRESParticipantFilterTypeTable *me, 
                                             const PRESContentFilter *presContentFilter, int32_t registrationFlag,
                                             REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_registerContentFilterType";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD,
                     me == nullptr || name == nullptr || presContentFilter == nullptr ||
                         presContentFilter->compile == nullptr || presContentFilter->evaluate == nullptr ||
@@ -187,7 +173,7 @@ int PRESParticipantFilterTypeTable_register(PRESParticipantFilterTypeTable *me, 
                     return 0);
   PRESContentFilterTypeKey key{};
   if (!PRESParticipantStringTable_add(me->strings, failReason, &key.nameWR, name, worker)) return 0;
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   REDACursor *cursor = PRESParticipantTable_startCursor(me->cursorPerWorker, worker, METHOD,
                                                         PRES_CONTENT_FILTER_TYPE_TABLE_NAME, true);
   int ok = 0;
@@ -200,18 +186,18 @@ int PRESParticipantFilterTypeTable_register(PRESParticipantFilterTypeTable *me, 
     auto *rw = static_cast<PRESContentFilterTypeRW *>(REDACursor_assertAndModifyReadWriteArea(
         cursor, &reason, &exists, &recordWR, &key, &ro, me->recordEA));
     if (rw != nullptr && exists) {
-      setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
       PRES_logError(SUB, METHOD, &ALREADY_EXISTS_ss, "ContentFilterType", name);
     } else if (rw == nullptr && reason == REDA_FAIL_REASON_RECORD_MISMATCH) {
-      setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
-      PRES_logError(SUB, METHOD, &NOT_UNIQUE_s, name);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
+      PRES_logError(SUB, METHOD, &PRESLog_NAME_NOT_UNIQUE_s, name);
     } else if (rw == nullptr) {
-      setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
-      PRES_logError(SUB, METHOD, &ASSERT_FAILURE_s, name);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, name);
     } else {
       rw->_weakReference = recordWR;
       rw->_referenceCount = 0;
-      setFailReason(failReason, PRES_RETCODE_OK);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
       ok = 1;
     }
     REDACursor_finish(cursor);
@@ -236,7 +222,7 @@ int PRESParticipantFilterTypeTable_registerDefaultFilter(PRESParticipantFilterTy
 int PRESParticipantFilterTypeTable_unregister(PRESParticipantFilterTypeTable *me, int *failReason, const char *name,
                                               void **filterData, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_unregisterContentFilterType";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || name == nullptr || worker == nullptr,
                     "me == ((void *)0) || name == ((void *)0) || worker == ((void *)0)", return 0);
   PRESContentFilterTypeKey key{};
@@ -247,16 +233,16 @@ int PRESParticipantFilterTypeTable_unregister(PRESParticipantFilterTypeTable *me
   int ok = 0;
   REDAWeakReference recordWR{};
   if (!interned || !REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
-    setFailReason(failReason, PRES_RETCODE_NOT_REGISTERED);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
     PRES_logWarning(SUB, METHOD, &NOT_REGISTERED_s, name);
   } else if (!REDACursor_lookupWeakReference(cursor, nullptr, &recordWR)) {
     logTable(METHOD, PRESLog_GET_WEAK_REFERENCE_FAILURE_s);
   } else if (auto *rw = static_cast<PRESContentFilterTypeRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
              rw == nullptr) {
-    setFailReason(failReason, PRES_RETCODE_NOT_REGISTERED);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
   } else if (rw->_referenceCount != 0) {
-    setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
     PRES_logError(SUB, METHOD, &HAS_USERS_d, rw->_referenceCount);
   } else {
     void *data = static_cast<const PRESContentFilterTypeRO *>(REDACursor_getReadOnlyArea(cursor))->filter.filterData;
@@ -398,7 +384,7 @@ int PRESParticipantFilterTypeTable_getTypes(PRESParticipantFilterTypeTable *me, 
       if (copy) {
         size_t length = std::strlen(name);
         if (QEXOsapiHeap_reallocateString(&names[*count], length) == nullptr) {
-          PRES_logError(SUB, METHOD, &FAILURE_s, "allocate string");
+          PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "allocate string");
           ok = 0;
           break;
         }
@@ -419,7 +405,7 @@ int PRESParticipantFilterTypeTable_destroyOneWithCursor(PRESParticipantFilterTyp
                     "me == ((void *)0) || cursor == ((void *)0) || typeRW == ((void *)0) || worker == ((void *)0)",
                     return 0);
   if (typeRW->_referenceCount != 0) {
-    setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
     PRES_logError(SUB, METHOD, &HAS_USERS_d, typeRW->_referenceCount);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "containers/database.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "presentation/participant_table_access.h"
 #include "containers/inline_list.h"
 #include "presentation/participant_strings.h"
 #include "presentation/participant_types.h"
@@ -19,10 +20,6 @@ extern const char *const PRES_DEFAULT_CONTENT_FILTER_NAME;     // "QEXSQLFILTER"
 // The compiled data of the default filter.
 constexpr uintptr_t PRES_DEFAULT_CONTENT_FILTER_COMPILED_DATA = 0xDEADC0DE;
 
-// Fail reason of a name that is already in use.
-constexpr int32_t PRES_RETCODE_ALREADY_EXISTS = 0x020D100B;
-// Fail reason of a name that is not registered.
-constexpr int32_t PRES_RETCODE_NOT_REGISTERED = 0x020D1008;
 
 // Key: the name's weak reference in the string table.
 struct PRESContentFilterTypeKey {

@@ -20,17 +20,7 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 const char *const TABLE = PRES_FLOW_CONTROLLER_TABLE_NAME;
 
 const QEXLogMessage EXCEED_MAX_sd = {QEXLog_makeId(M, 1, 0x040), "%s exceed maximum count %d\n"};
-const QEXLogMessage NOT_UNIQUE_s = {QEXLog_makeId(M, 1, 0x041), "name '%s' is not unique\n"};
-const QEXLogMessage ASSERT_FAILURE_s = {QEXLog_makeId(M, 1, 0x042), "!assert %s\n"};
-const QEXLogMessage CREATE_FAILURE_s = {QEXLog_makeId(M, 1, 0x043), "!create %s\n"};
-const QEXLogMessage DELETE_FAILURE_s = {QEXLog_makeId(M, 1, 0x044), "!delete %s\n"};
 const QEXLogMessage HAS_WRITERS_d = {QEXLog_makeId(M, 1, 0x045), "has %d writers on flowcontroller\n"};
-const QEXLogMessage FAILURE_s = {QEXLog_makeId(M, 1, 0x046), "!%s\n"};
-const QEXLogMessage GET_FAILURE_s = {QEXLog_makeId(M, 1, 0x047), "!get %s\n"};
-
-void setFailReason(int *failReason, int value) {
-  if (failReason != nullptr) *failReason = value;
-}
 
 void logTable(const char *method, const QEXLogMessage &message) { PRES_logError(SUB, method, &message, TABLE); }
 
@@ -112,7 +102,7 @@ PRESFlowController *PRESParticipant_createFlowController(PRESParticipant *me, in
                                                          int32_t isBuiltin, const PRESFlowControllerProperty *property,
                                                          REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_createFlowController";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || name == nullptr || worker == nullptr,
                     "me == (0) || name == (0) || worker == (0)", return nullptr);
   if (property == nullptr) property = &PRES_FLOW_CONTROLLER_PROPERTY_DEFAULT;
@@ -125,20 +115,20 @@ PRESFlowController *PRESParticipant_createFlowController(PRESParticipant *me, in
   if (maxCount >= 0 && REDACursor_getTableRecordCount(cursor) >= maxCount) {
     PRES_logError(SUB, METHOD, &EXCEED_MAX_sd, TABLE, maxCount);
   } else if (PRESParticipantStringTable_add(&strings, failReason, &key.nameWR, name, worker)) {
-    setFailReason(failReason, PRES_RETCODE_ERROR);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
     int exists = 0;
     int reason = 0;
     REDAWeakReference recordWR{};
     auto *fc = static_cast<PRESFlowController *>(REDACursor_assertAndModifyReadWriteArea(
         cursor, &reason, &exists, &recordWR, &key, nullptr, me->recordEa));
     if ((fc != nullptr && exists) || (fc == nullptr && reason == REDA_FAIL_REASON_RECORD_MISMATCH)) {
-      PRES_logWarning(SUB, METHOD, &NOT_UNIQUE_s, name);
-      setFailReason(failReason, PRES_RETCODE_OK + 11);
+      PRES_logWarning(SUB, METHOD, &PRESLog_NAME_NOT_UNIQUE_s, name);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK + 11);
       fc = nullptr;
       exists = 1;
     } else if (fc == nullptr) {
-      PRES_logError(SUB, METHOD, &ASSERT_FAILURE_s, name);
-      setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, name);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
     }
     if (fc != nullptr) {
       int32_t size = 0, alignment = 0, offset = 0;
@@ -167,13 +157,13 @@ PRESFlowController *PRESParticipant_createFlowController(PRESParticipant *me, in
                                                     dispatcher, nullptr, first, second, attribute, nullptr,
                                                     &fc->property.tokenBucket, worker);
       if (fc->tokenBucket == nullptr) {
-        PRES_logError(SUB, METHOD, &CREATE_FAILURE_s, "tokenBucket");
-        setFailReason(failReason, PRES_RETCODE_ERROR);
+        PRES_logError(SUB, METHOD, &PRESLog_CREATE_FAILURE_s, "tokenBucket");
+        PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
         REDACursor_finishReadWriteArea(cursor);
         REDACursor_removeRecord(cursor, nullptr, nullptr);
       } else {
         result = fc;
-        setFailReason(failReason, PRES_RETCODE_OK);
+        PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
       }
     }
     if (result == nullptr) PRESParticipantStringTable_remove(&strings, &key.nameWR, worker);
@@ -186,13 +176,13 @@ int PRESParticipant_destroyOneFlowControllerWithCursor(PRESParticipant *me, int 
                                                        REDACursor *flowControllerCursor,
                                                        PRESFlowController *flowControllerRW, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_destroyOneFlowControllerWithCursor";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD,
                     me == nullptr || flowControllerCursor == nullptr || flowControllerRW == nullptr || worker == nullptr,
                     "me == (0) || flowControllerCursor == (0) || flowControllerRW == (0) || worker == (0)", return 0);
   if (flowControllerRW->writerCount >= 1) {
     PRES_logWarning(SUB, METHOD, &HAS_WRITERS_d, flowControllerRW->writerCount);
-    setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
     return 0;
   }
   const auto *keyArea = static_cast<const PRESFlowControllerKey *>(REDACursor_getKey(flowControllerCursor));
@@ -204,7 +194,7 @@ int PRESParticipant_destroyOneFlowControllerWithCursor(PRESParticipant *me, int 
   // The bucket goes first: while it cannot be removed the controller stays whole (its name, its
   // user object and its record), so a later destroy can still succeed.
   if (!QEXEventJobDispatcher_removeTokenBucket(dispatcherOf(me), flowControllerRW->tokenBucket, worker)) {
-    PRES_logError(SUB, METHOD, &DELETE_FAILURE_s, "tokenBucket");
+    PRES_logError(SUB, METHOD, &PRESLog_DELETE_FAILURE_s, "tokenBucket");
     return 0;
   }
   flowControllerRW->tokenBucket = nullptr;
@@ -218,14 +208,14 @@ int PRESParticipant_destroyOneFlowControllerWithCursor(PRESParticipant *me, int 
   if (me->userObjectFinalizer.finalize != nullptr && userObject != nullptr) {
     me->userObjectFinalizer.finalize(me->userObjectFinalizer.finalizeData, userObject, worker);
   }
-  if (ok) setFailReason(failReason, PRES_RETCODE_OK);
+  if (ok) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return ok;
 }
 
 int PRESParticipant_destroyFlowController(PRESParticipant *me, int *failReason, PRESFlowController *flowController,
                                           REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_destroyFlowController";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
   if (flowController == nullptr) return 0;
   REDACursor *cursor = PRESParticipantTable_startCursor(me->flowControllerCursorPerWorker, worker, METHOD, TABLE, true);
@@ -237,7 +227,7 @@ int PRESParticipant_destroyFlowController(PRESParticipant *me, int *failReason, 
              rw == nullptr) {
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
   } else if (!(ok = PRESParticipant_destroyOneFlowControllerWithCursor(me, failReason, cursor, rw, worker))) {
-    PRES_logError(SUB, METHOD, &DELETE_FAILURE_s, TABLE);
+    PRES_logError(SUB, METHOD, &PRESLog_DELETE_FAILURE_s, TABLE);
   }
   REDACursor_finish(cursor);
   return ok;
@@ -268,7 +258,7 @@ int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, REDAWorker *
 PRESFlowController *PRESParticipant_lookupFlowController(PRESParticipant *me, int *failReason, const char *name,
                                                          REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_lookupFlowController";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || name == nullptr || worker == nullptr,
                     "me == (0) || name == (0) || worker == (0)", return nullptr);
   PRESParticipantStringTable strings = stringsOf(me);
@@ -278,11 +268,11 @@ PRESFlowController *PRESParticipant_lookupFlowController(PRESParticipant *me, in
   PRESFlowController *fc = nullptr;
   if (!PRESParticipantStringTable_lookup(&strings, &key.nameWR, name, worker) ||
       !REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
-    setFailReason(failReason, PRES_RETCODE_NO_SUCH_FLOW_CONTROLLER);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
   } else if ((fc = static_cast<PRESFlowController *>(REDACursor_modifyReadWriteArea(cursor, nullptr))) == nullptr) {
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
   } else {
-    setFailReason(failReason, PRES_RETCODE_OK);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   }
   REDACursor_finish(cursor);
   return fc;
@@ -311,34 +301,34 @@ int PRESParticipant_unlockFlowController(PRESParticipant *me, int *failReason, R
 
 REDACursor *PRESParticipant_getFlowControllerIterator(PRESParticipant *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_getFlowControllerIterator";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return nullptr);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
   REDACursor *cursor = PRESParticipantTable_startCursor(me->flowControllerCursorPerWorker, worker, METHOD, TABLE, false);
   if (cursor == nullptr) return nullptr;
   REDACursor_gotoTop(cursor);
-  setFailReason(failReason, PRES_RETCODE_OK);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return cursor;
 }
 
 PRESFlowController *PRESParticipant_getNextFlowController(PRESParticipant *me, int *failReason, REDACursor *iterator,
                                                           REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_getNextFlowController";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return nullptr);
   PRES_precondition(SUB, METHOD, iterator == nullptr, "iterator == (0)", return nullptr);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
   if (!REDACursor_gotoNext(iterator)) {
-    setFailReason(failReason, PRES_RETCODE_OK);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
     return nullptr;
   }
   auto *fc = static_cast<PRESFlowController *>(REDACursor_modifyReadWriteArea(iterator, nullptr));
   if (fc == nullptr) {
-    PRES_logError(SUB, METHOD, &GET_FAILURE_s, TABLE);
+    PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, TABLE);
     return nullptr;
   }
   REDACursor_finishReadWriteArea(iterator);
-  setFailReason(failReason, PRES_RETCODE_OK);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return fc;
 }
 
@@ -394,10 +384,10 @@ int PRESFlowController_setProperty(PRESFlowController *me, const PRESFlowControl
   int ok = 0;
   if (rw == nullptr) {
   } else if (property->schedPolicy != rw->property.schedPolicy) {
-    PRES_logError(SUB, METHOD, &FAILURE_s, "tokenBucket property schedPolicy immutable");
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "tokenBucket property schedPolicy immutable");
   } else if (!QEXEventJobDispatcher_setTokenBucketProperty(dispatcherOf(me->participant), rw->tokenBucket,
                                                            &property->tokenBucket, worker)) {
-    PRES_logError(SUB, METHOD, &FAILURE_s, "tokenBucket property");
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "tokenBucket property");
   } else {
     rw->property = *property;
     ok = 1;
@@ -414,7 +404,7 @@ int PRESFlowController_trigger(PRESFlowController *me, REDAWorker *worker) {
   int ok = 0;
   if (rw != nullptr) {
     ok = QEXEventJobDispatcher_addTokens(dispatcherOf(me->participant), rw->tokenBucket, worker);
-    if (!ok) PRES_logError(SUB, METHOD, &FAILURE_s, "tokenBucket addTokens");
+    if (!ok) PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "tokenBucket addTokens");
   }
   if (cursor != nullptr) REDACursor_finish(cursor);
   return ok;

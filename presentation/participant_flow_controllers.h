@@ -10,14 +10,13 @@
 #include "containers/job_dispatcher.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "presentation/participant_table_access.h"
 #include "platform/ntp_time.h"
 #include "presentation/participant_strings.h"
 #include "presentation/participant_types.h"
 
 extern const char *const PRES_FLOW_CONTROLLER_TABLE_NAME;  // "flowController"
 
-// Fail reason of a name without a flow controller.
-constexpr int32_t PRES_RETCODE_NO_SUCH_FLOW_CONTROLLER = 0x020D1008;
 
 struct PRESFlowControllerProperty {
   int32_t schedPolicy;  // PRES_FLOW_CONTROLLER_SCHED_POLICY_*; fixed for the controller's life

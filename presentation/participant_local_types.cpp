@@ -18,25 +18,10 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 const char *const TABLE = PRES_LOCAL_TYPE_TABLE_NAME;
 
-const QEXLogMessage NOT_UNIQUE_s = {QEXLog_makeId(M, 1, 0x050), "name '%s' is not unique\n"};
-const QEXLogMessage ASSERT_FAILURE_s = {QEXLog_makeId(M, 1, 0x051), "!assert %s\n"};
-const QEXLogMessage TEXT_s = {QEXLog_makeId(M, 1, 0x052), "%s\n"};
-const QEXLogMessage FAILURE_s = {QEXLog_makeId(M, 1, 0x053), "!%s\n"};
 const QEXLogMessage TEXT_ss = {QEXLog_makeId(M, 1, 0x054), "%s%s\n"};
 const QEXLogMessage NOT_REGISTERED = {QEXLog_makeId(M, 1, 0x055), "type is not registered\n"};
 
-void setFailReason(int *failReason, int value) {
-  if (failReason != nullptr) *failReason = value;
-}
-
 void logTable(const char *method, const QEXLogMessage &message) { PRES_logError(SUB, method, &message, TABLE); }
-
-template <typename F>
-int32_t compareAddress(F a, F b) {
-  auto x = reinterpret_cast<uintptr_t>(a);
-  auto y = reinterpret_cast<uintptr_t>(b);
-  return x < y ? -1 : (x > y ? 1 : 0);
-}
 
 REDACursor *startCursor(PRESParticipant *me, REDAWorker *worker, const char *method, bool lock) {
   return PRESParticipantTable_startCursor(me->localTypeCursorPerWorker, worker, method, TABLE, lock);
@@ -51,7 +36,7 @@ bool removeType(PRESParticipant *me, REDACursor *cursor, PRESLocalTypeRW *rw, co
   rw->participantData = nullptr;
   REDACursor_finishReadWriteArea(cursor);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
-    PRES_logError(SUB, method, &FAILURE_s, "remove record from table");
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "remove record from table");
     return false;
   }
   // The name's use taken by the registration goes with the record.
@@ -86,7 +71,7 @@ int32_t PRESParticipant_compareRegistrationData(const void *left, const void *ri
   if (ta == nullptr || tb == nullptr) return ta == nullptr ? -1 : 1;
   uint8_t equal = 0;
   if (QEXCdrTypeCode_equal(ta, tb, &equal) && equal) return 0;
-  return compareAddress(ta, tb);
+  return PRESParticipantTable_compareAddress(ta, tb);
 }
 
 void PRESLocalTypeRO_print(const void *value, const char *, int32_t indent) {
@@ -152,7 +137,7 @@ uint32_t PRESParticipant_getEncodedSerializedSampleSize(void *participant, uint3
 int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRESTypePlugin *typePlugin,
                                  const char *typeName, void *registrationData, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_registerType";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || typePlugin == nullptr || typeName == nullptr || worker == nullptr,
                     "me == (0) || typePlugin == (0) || typeName == (0) || worker == (0)", return 0);
   const PRESTypePlugin *p = typePlugin;
@@ -187,7 +172,7 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
     REDACursor_finish(cursor);
     return 0;
   }
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
 
   // The participant's properties, as the attribute list the plug-in reads.
   const PRESPropertyQosPolicy &properties = me->_property.parameter.properties;
@@ -206,7 +191,7 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
       typePlugin->onParticipantAttached(registrationData, &info, 1, nullptr, typePlugin->typeCode);
   if (PRESTypePlugin_isBuiltinTypeTypePlugin(typePlugin) && typePlugin->typeCode != nullptr &&
       participantData == nullptr) {
-    PRES_logError(SUB, METHOD, &TEXT_s, "failed to attach participant to typePlugin");
+    PRES_logError(SUB, METHOD, &PRESLog_TEXT_s, "failed to attach participant to typePlugin");
   } else {
     if (me->_security.forwarder != nullptr && participantData != nullptr) {
       auto *data = static_cast<PRESTypePluginDefaultParticipantData *>(participantData);
@@ -237,16 +222,16 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
     if (rw != nullptr && !exists) {
       rw->topicCount = 0;
       rw->participantData = participantData;
-      setFailReason(failReason, PRES_RETCODE_OK);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
       ok = 1;
     } else if (rw != nullptr) {
-      PRES_logWarning(SUB, METHOD, &NOT_UNIQUE_s, typeName);
-      setFailReason(failReason, PRES_RETCODE_TYPE_ALREADY_REGISTERED);
+      PRES_logWarning(SUB, METHOD, &PRESLog_NAME_NOT_UNIQUE_s, typeName);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
     } else if (reason == REDA_FAIL_REASON_RECORD_MISMATCH) {
-      PRES_logWarning(SUB, METHOD, &NOT_UNIQUE_s, typeName);
-      setFailReason(failReason, PRES_RETCODE_TYPE_NAME_TAKEN);
+      PRES_logWarning(SUB, METHOD, &PRESLog_NAME_NOT_UNIQUE_s, typeName);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TYPE_NAME_TAKEN);
     } else {
-      PRES_logError(SUB, METHOD, &ASSERT_FAILURE_s, typeName);
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, typeName);
     }
   }
   REDACursor_finish(cursor);
@@ -259,12 +244,12 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
 
 int PRESParticipant_unregisterType(PRESParticipant *me, int *failReason, const char *typeName, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_unregisterType";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || typeName == nullptr || worker == nullptr,
                     "me == (0) || typeName == (0) || worker == (0)", return 0);
   int canBeDeleted = 0;
   if (me->tableDatabase != nullptr && !REDADatabase_cleanup(me->tableDatabase, &canBeDeleted, worker)) {
-    PRES_logError(SUB, METHOD, &FAILURE_s, "database cleanup");
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "database cleanup");
     return 0;
   }
   REDACursor *cursor = startCursor(me, worker, METHOD, true);
@@ -274,18 +259,18 @@ int PRESParticipant_unregisterType(PRESParticipant *me, int *failReason, const c
   int ok = 0;
   PRESLocalTypeRW *rw = nullptr;
   if (!PRESParticipantStringTable_lookup(&strings, &key.typeNameWR, typeName, worker)) {
-    PRES_logWarning(SUB, METHOD, &TEXT_s, "string WR not found");
-    setFailReason(failReason, PRES_RETCODE_TYPE_NOT_FOUND);
+    PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "string WR not found");
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
   } else if (!REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
-    PRES_logWarning(SUB, METHOD, &TEXT_s, "type not found in database");
-    setFailReason(failReason, PRES_RETCODE_TYPE_NOT_FOUND);
+    PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "type not found in database");
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
   } else if ((rw = static_cast<PRESLocalTypeRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr))) == nullptr) {
-    PRES_logWarning(SUB, METHOD, &TEXT_s, "type rw area not found");
-    setFailReason(failReason, PRES_RETCODE_TYPE_NOT_FOUND);
+    PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "type rw area not found");
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
   } else if (rw->topicCount != 0) {
-    PRES_logError(SUB, METHOD, &FAILURE_s, "still topics attached to type");
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "still topics attached to type");
   } else if (removeType(me, cursor, rw, METHOD, worker)) {
-    setFailReason(failReason, PRES_RETCODE_OK);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
     ok = 1;
   }
   REDACursor_finish(cursor);
@@ -294,7 +279,7 @@ int PRESParticipant_unregisterType(PRESParticipant *me, int *failReason, const c
 
 int PRESParticipant_unregisterAllTypes(PRESParticipant *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_unregisterAllTypes";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
   REDACursor *cursor = startCursor(me, worker, METHOD, true);
   if (cursor == nullptr) return 0;
@@ -302,17 +287,17 @@ int PRESParticipant_unregisterAllTypes(PRESParticipant *me, int *failReason, RED
   for (REDACursor_gotoTop(cursor); ok && REDACursor_gotoNext(cursor);) {
     auto *rw = static_cast<PRESLocalTypeRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
-      PRES_logWarning(SUB, METHOD, &TEXT_s, "type rw area not found");
-      setFailReason(failReason, PRES_RETCODE_TYPE_NOT_FOUND);
+      PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "type rw area not found");
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
       ok = 0;
     } else if (rw->topicCount != 0) {
-      PRES_logError(SUB, METHOD, &FAILURE_s, "still topics attached to type");
+      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "still topics attached to type");
       ok = 0;
     } else if (!removeType(me, cursor, rw, METHOD, worker)) {
       ok = 0;
     }
   }
-  if (ok) setFailReason(failReason, PRES_RETCODE_OK);
+  if (ok) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   REDACursor_finish(cursor);
   return ok;
 }

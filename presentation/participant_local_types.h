@@ -11,14 +11,10 @@
 #include "containers/database.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "presentation/participant_table_access.h"
 
 extern const char *const PRES_LOCAL_TYPE_TABLE_NAME;  // "localType"
 
-// Fail reasons of registration: the same plug-in is registered under the name already, another
-// plug-in is.
-constexpr int32_t PRES_RETCODE_TYPE_ALREADY_REGISTERED = 0x020D100B;
-constexpr int32_t PRES_RETCODE_TYPE_NAME_TAKEN = 0x020D1014;
-constexpr int32_t PRES_RETCODE_TYPE_NOT_FOUND = 0x020D1008;
 
 struct PRESLocalTypeKey {
   REDAWeakReference typeNameWR;

@@ -15,11 +15,8 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 const char *const TABLE = "remoteParticipant";
 
-const QEXLogMessage CREATE_FAILURE_s = {QEXLog_makeId(M, 1, 0x060), "!create %s\n"};
 const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
-const QEXLogMessage TEXT_s = {QEXLog_makeId(M, 1, 0x062), "%s\n"};
 const QEXLogMessage GET_RO_FAILURE_s = {QEXLog_makeId(M, 1, 0x063), "!getReadOnlyArea %s\n"};
-const QEXLogMessage GET_FAILURE_s = {QEXLog_makeId(M, 1, 0x064), "!get %s\n"};
 const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
 const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
                                               "!unregister remote participant %x %x %x\n"};
@@ -56,7 +53,7 @@ int PRESParticipant_isLivelinessExpired(PRESParticipant *me, const QEXNtpTime *t
 PRESRemoteParticipantPurgeListener *PRESRemoteParticipantPurgeListener_initialize(PRESParticipant *owner) {
   PRESRemoteParticipantPurgeListener *me = nullptr;
   if (QEXOsapiHeap_allocateStructure(&me, "struct PRESRemoteParticipantPurgeListener") == nullptr) {
-    PRES_logError(SUB, "PRESRemoteParticipantPurgeListener_initialize", &CREATE_FAILURE_s,
+    PRES_logError(SUB, "PRESRemoteParticipantPurgeListener_initialize", &PRESLog_CREATE_FAILURE_s,
                   "participant liveliness check listener");
     return nullptr;
   }
@@ -106,7 +103,7 @@ void PRESRemoteParticipantPurgeListener_updateDetectionPeriod(PRESRemoteParticip
   QEXNtpTime old = me->period;
   me->period = *newPeriod;
   if (me->started && !PRESRemoteParticipantPurgeListener_start(me)) {
-    PRES_logWarning(SUB, "PRESRemoteParticipantPurgeListener_updateDetectionPeriod", &TEXT_s,
+    PRES_logWarning(SUB, "PRESRemoteParticipantPurgeListener_updateDetectionPeriod", &PRESLog_TEXT_s,
                     "participant loss detection period update will be delayed");
     me->period = old;
   }
@@ -172,7 +169,7 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
       }
       const auto *key = static_cast<const PRESRemoteParticipantKey *>(REDACursor_getKey(cursor));
       if (key == nullptr) {
-        PRES_logError(SUB, METHOD, &GET_FAILURE_s, "remote participant key");
+        PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "remote participant key");
         continue;
       }
       PRESRemoteParticipantKey k = *key;

@@ -17,10 +17,6 @@ const QEXLogMessage SERVICE_HAS_GROUP = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x
 PRESParticipantServiceNode *asNode(REDAInlineListNode *n) { return reinterpret_cast<PRESParticipantServiceNode *>(n); }
 static_assert(offsetof(PRESParticipantServiceNode, node) == 0, "the list node leads the service node");
 
-void setFailReason(int *failReason, int value) {
-  if (failReason != nullptr) *failReason = value;
-}
-
 }  // namespace
 
 PRESParticipantServiceNode *PRESParticipantServiceRegistry_getServiceNode(const PRESParticipantServiceRegistry *me,
@@ -91,7 +87,7 @@ int PRESParticipantServiceRegistry_assertService(PRESParticipantServiceRegistry 
 int PRESParticipantServiceRegistry_removeService(PRESParticipantServiceRegistry *me, int *failReason,
                                                  int32_t serviceId, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_removeService";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEA, PRESLog_g_module, SUB, METHOD)) return 0;
@@ -99,15 +95,15 @@ int PRESParticipantServiceRegistry_removeService(PRESParticipantServiceRegistry 
   PRESParticipantServiceNode *node = PRESParticipantServiceRegistry_getServiceNode(me, serviceId);
   if (node == nullptr) {
     PRES_logWarning(SUB, METHOD, &NO_SERVICE_d, serviceId);
-    setFailReason(failReason, PRES_RETCODE_NO_SUCH_SERVICE);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
   } else if (node->service->hasGroup(node->service, worker)) {
     PRES_logWarning(SUB, METHOD, &SERVICE_HAS_GROUP);
-    setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_PRECONDITION_NOT_MET);
   } else {
     REDAInlineList_removeNodeEA(me->serviceList, &node->node);
     *node = PRESParticipantServiceNode{};
     QEXOsapiHeap_freeStructure(node);
-    setFailReason(failReason, PRES_RETCODE_OK);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
     ok = 1;
   }
   REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->tableEA, PRESLog_g_module, SUB, METHOD);
@@ -134,7 +130,7 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
                                                       PRESStatusKind mask, REDAExclusiveArea *ea,
                                                       REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_createGroup";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || ea == nullptr || worker == nullptr,
                     "me == (0) || ea == (0) || worker == (0)", return nullptr);
   PRESService *service = PRESParticipantServiceRegistry_getService(me, serviceId);
@@ -145,7 +141,7 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
   PRESGroup *group =
       service->createGroup(service, failReason, autoenable, groupKind, property, listener, mask, ea, worker);
   if (group == nullptr) return nullptr;
-  setFailReason(failReason, PRES_RETCODE_OK);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   if (autoenable != nullptr) *autoenable = autoenableSetting;
   return group;
 }

@@ -7,6 +7,7 @@
 
 #include "containers/inline_list.h"
 #include "containers/worker.h"
+#include "presentation/participant_table_access.h"
 #include "presentation/participant_types.h"
 #include "rtps/guid.h"
 
@@ -41,8 +42,6 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
                                                       PRESStatusKind mask, REDAExclusiveArea *ea,
                                                       REDAWorker *worker);
 
-// Fail reason of a removal of an id that is not registered.
-constexpr int32_t PRES_RETCODE_NO_SUCH_SERVICE = 0x020D1008;
 
 // The operations on a participant's registry.
 struct PRESParticipant;

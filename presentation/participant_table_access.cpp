@@ -17,6 +17,13 @@ const QEXLogMessage PRESLog_GET_WEAK_REFERENCE_FAILURE_s = {QEXLog_makeId(M, 1, 
 const QEXLogMessage PRESLog_REMOVE_RECORD_FAILURE_s = {QEXLog_makeId(M, 1, 0x007), "!remove record %s\n"};
 const QEXLogMessage PRESLog_CREATE_TABLE_FAILURE_s = {QEXLog_makeId(M, 1, 0x008), "!create table %s\n"};
 const QEXLogMessage PRESLog_CREATE_CURSOR_FAILURE_s = {QEXLog_makeId(M, 1, 0x009), "!create cursor per worker %s\n"};
+const QEXLogMessage PRESLog_NAME_NOT_UNIQUE_s = {QEXLog_makeId(M, 1, 0x00A), "name '%s' is not unique\n"};
+const QEXLogMessage PRESLog_ASSERT_FAILURE_s = {QEXLog_makeId(M, 1, 0x00B), "!assert %s\n"};
+const QEXLogMessage PRESLog_CREATE_FAILURE_s = {QEXLog_makeId(M, 1, 0x00C), "!create %s\n"};
+const QEXLogMessage PRESLog_DELETE_FAILURE_s = {QEXLog_makeId(M, 1, 0x00D), "!delete %s\n"};
+const QEXLogMessage PRESLog_GET_FAILURE_s = {QEXLog_makeId(M, 1, 0x00E), "!get %s\n"};
+const QEXLogMessage PRESLog_ANY_FAILURE_s = {QEXLog_makeId(M, 1, 0x00F), "!%s\n"};
+const QEXLogMessage PRESLog_TEXT_s = {QEXLog_makeId(M, 1, 0x010), "%s\n"};
 
 REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                              const char *method, const char *tableName, bool lock) {

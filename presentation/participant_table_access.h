@@ -2,6 +2,8 @@
 // participant table operation begins with.
 #pragma once
 
+#include <cstdint>
+
 #include "containers/cursor.h"
 #include "containers/database.h"
 #include "containers/weak_reference.h"
@@ -17,6 +19,32 @@ extern const QEXLogMessage PRESLog_GET_WEAK_REFERENCE_FAILURE_s;  // "!getWeakRe
 extern const QEXLogMessage PRESLog_REMOVE_RECORD_FAILURE_s;       // "!remove record %s"
 extern const QEXLogMessage PRESLog_CREATE_TABLE_FAILURE_s;        // "!create table %s"
 extern const QEXLogMessage PRESLog_CREATE_CURSOR_FAILURE_s;       // "!create cursor per worker %s"
+extern const QEXLogMessage PRESLog_NAME_NOT_UNIQUE_s;             // "name '%s' is not unique"
+extern const QEXLogMessage PRESLog_ASSERT_FAILURE_s;              // "!assert %s"
+extern const QEXLogMessage PRESLog_CREATE_FAILURE_s;              // "!create %s"
+extern const QEXLogMessage PRESLog_DELETE_FAILURE_s;              // "!delete %s"
+extern const QEXLogMessage PRESLog_GET_FAILURE_s;                 // "!get %s"
+extern const QEXLogMessage PRESLog_ANY_FAILURE_s;                 // "!%s"
+extern const QEXLogMessage PRESLog_TEXT_s;                        // "%s"
+
+// Fail reasons of the participant's tables beside those of pres_log.h: no such entry (+8), the
+// name is in use by an equal entry (+11), by a different type (+20).
+constexpr int32_t PRES_RETCODE_NOT_FOUND = 0x020D1008;
+constexpr int32_t PRES_RETCODE_ALREADY_EXISTS = 0x020D100B;
+constexpr int32_t PRES_RETCODE_TYPE_NAME_TAKEN = 0x020D1014;
+
+// Writes a fail reason the caller may not want (null).
+inline void PRESParticipantTable_setFailReason(int *failReason, int value) {
+  if (failReason != nullptr) *failReason = value;
+}
+
+// The order of two addresses (operations or objects) as unsigned numbers.
+template <typename P>
+int32_t PRESParticipantTable_compareAddress(P left, P right) {
+  auto a = reinterpret_cast<uintptr_t>(left);
+  auto b = reinterpret_cast<uintptr_t>(right);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // The worker's cursor of a table, started (and, with lock, the table locked). Logs "!start %s" or
 // "!lock %s" with the table name under method and returns null on failure, with no cursor left
