@@ -16,6 +16,7 @@ constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MA
 const char *const TABLE = "remoteParticipant";
 
 const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
+const QEXLogMessage GOTO_KEY_FAILURE_s = {QEXLog_makeId(M, 1, 0x067), "!goto key %s\n"};
 const QEXLogMessage GET_RO_FAILURE_s = {QEXLog_makeId(M, 1, 0x063), "!getReadOnlyArea %s\n"};
 const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
 const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
@@ -188,4 +189,41 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
   *newTime = PRESParticipant_addTime(*now, floored(me, me->period));
   *newSnooze = *snooze;
   return 1;
+}
+
+void PRESParticipant_updateRemoteParticipantLivelinessTimestamps(PRESParticipant *me, PRESRemoteParticipantRW *rw,
+                                                                 int manual, int secure) {
+  QEXNtpTime now{};
+  if (me == nullptr || rw == nullptr || !readClock(me, &now)) return;
+  (secure ? rw->secureAutoLivelinessTs : rw->autoLivelinessTs) = now;
+  if (manual) (secure ? rw->secureManualLivelinessTs : rw->manualLivelinessTs) = now;
+}
+
+int PRESParticipant_updateRemoteParticipantLiveliness(PRESParticipant *me, int *failReason,
+                                                      const PRESRemoteParticipantKey *key, int manual, int secure,
+                                                      REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_updateRemoteParticipantLiveliness";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    me == nullptr || worker == nullptr || key == nullptr ||
+                        !(me->_parent.state == PRES_ENTITY_STATE_ENABLED),
+                    "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
+                    "PRES_ENTITY_STATE_ENABLED)",
+                    return 0);
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, TABLE, false);
+  if (cursor == nullptr) return 0;
+  int ok = 0;
+  if (!REDACursor_gotoKeyEqual(cursor, nullptr, key)) {
+    PRES_logError(SUB, METHOD, &GOTO_KEY_FAILURE_s, TABLE);
+  } else if (auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+             rw == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+  } else {
+    PRESParticipant_updateRemoteParticipantLivelinessTimestamps(me, rw, manual, secure);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+    ok = 1;
+  }
+  REDACursor_finish(cursor);
+  return ok;
 }

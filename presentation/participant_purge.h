@@ -49,3 +49,13 @@ int PRESParticipant_removeRemoteParticipantWithEndpoints(PRESParticipant *me, in
 int PRESParticipant_unregisterRemoteParticipant(PRESParticipant *me, int *failReason,
                                                 const PRESRemoteParticipantKey *remoteParticipantKey,
                                                 REDAWorker *worker);
+
+// Stamps the record's liveliness with the participant's clock: the secure or the plain automatic
+// time, and with manual set the matching manual time too.
+void PRESParticipant_updateRemoteParticipantLivelinessTimestamps(PRESParticipant *me, PRESRemoteParticipantRW *rw,
+                                                                 int manual, int secure);
+// Stamps the record of the remote participant of key (liveliness received from it). Fail reason:
+// OK, or error (no record among them).
+int PRESParticipant_updateRemoteParticipantLiveliness(PRESParticipant *me, int *failReason,
+                                                      const PRESRemoteParticipantKey *key, int manual, int secure,
+                                                      REDAWorker *worker);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "containers/passive_generator.h"
+#include "presentation/pres_log.h"
 #include "presentation/tests/participant_harness.h"
 #include "protocol/facade.h"
 
@@ -125,6 +126,41 @@ TEST_F(ParticipantPurgeTest, LeaseExpiryCountsEqualAsExpiredAndCarriesTheFractio
   EXPECT_EQ(1, PRESParticipant_isLivelinessExpired(me_.get(), &last, &lease));
   EXPECT_EQ(11, clock_.now.sec);
   EXPECT_EQ(0, PRESParticipant_isLivelinessExpired(me_.get(), &last, &infinite));
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST_F(ParticipantPurgeTest, LivelinessStampsTheChannelsOwnFields) {
+  clock_.now = start_;
+  addRemoteParticipant(9, ms(10000));
+  PRESRemoteParticipantKey key{9, 1, 1};
+  int failReason = 0;
+  EXPECT_EQ(0, PRESParticipant_updateRemoteParticipantLiveliness(me_.get(), &failReason, &key, 1, 1, worker_));
+  EXPECT_TRUE(log_.contains("PRES_ENTITY_STATE_ENABLED"));  // only an enabled participant takes liveliness
+  me_->_parent.state = PRES_ENTITY_STATE_ENABLED;
+  clock_.now = ms(200000);
+  ASSERT_EQ(1, PRESParticipant_updateRemoteParticipantLiveliness(me_.get(), &failReason, &key, 1, 1, worker_));
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
+  ASSERT_EQ(1, REDACursor_start(c, nullptr));
+  ASSERT_EQ(1, REDACursor_gotoKeyEqual(c, nullptr, &key));
+  PRESRemoteParticipantRW rw{};
+  ASSERT_EQ(1, REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0));
+  REDACursor_finish(c);
+  EXPECT_EQ(200, rw.secureAutoLivelinessTs.sec);
+  EXPECT_EQ(200, rw.secureManualLivelinessTs.sec);
+  EXPECT_EQ(start_.sec, rw.autoLivelinessTs.sec);  // the plain fields are left alone
+  EXPECT_EQ(0, rw.manualLivelinessTs.sec);
+
+  PRESRemoteParticipantKey unknown{10, 1, 1};
+  EXPECT_EQ(0, PRESParticipant_updateRemoteParticipantLiveliness(me_.get(), &failReason, &unknown, 0, 0, worker_));
+  EXPECT_TRUE(log_.contains("!goto key remoteParticipant"));
+  me_->_parent.state = PRES_ENTITY_STATE_CREATED;
 }
 
 }  // namespace
