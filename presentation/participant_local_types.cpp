@@ -84,16 +84,6 @@ void PRESLocalTypeRO_print(const void *value, const char *, int32_t indent) {
   }
 }
 
-int32_t PRESLocalTypeRW_compare(const void *left, const void *right) {
-  int32_t a = static_cast<const PRESLocalTypeRW *>(left)->topicCount;
-  int32_t b = static_cast<const PRESLocalTypeRW *>(right)->topicCount;
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-void PRESLocalTypeRW_print(const void *value, const char *, int32_t indent) {
-  REDAString_printIndent(indent);
-  QEXLog_printf("%#X\n", static_cast<unsigned>(static_cast<const PRESLocalTypeRW *>(value)->topicCount));
-}
 
 int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPerWorker **cursorPerWorker,
                                          REDADatabase *database, REDAExclusiveArea *tableEA,
@@ -105,8 +95,8 @@ int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPer
                              nullptr);
   REDAOrderedDataType_define(&ro, sizeof(PRESLocalTypeRO), alignof(PRESLocalTypeRO), &PRESParticipant_compareRegistrationData,
                              &PRESLocalTypeRO_print);
-  REDAOrderedDataType_define(&rw, sizeof(PRESLocalTypeRW), alignof(PRESLocalTypeRW), &PRESLocalTypeRW_compare,
-                             &PRESLocalTypeRW_print);
+  REDAOrderedDataType_define(&rw, sizeof(PRESLocalTypeRW), alignof(PRESLocalTypeRW), &PRESParticipantTable_compareLeadingCount,
+                             &PRESParticipantTable_printLeadingCount);
   REDAHashDefinition hash = {&PRESParticipantTable_hashWeakReference, hashBucketCount};
   if (!REDADatabase_createTable(database, table, TABLE, &key, &ro, &rw, &hash, tableEA, nullptr, nullptr, nullptr,
                                 nullptr, growth, nullptr, worker)) {

@@ -3,6 +3,7 @@
 // the count of local topics that use the type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cdr/type_plugin.h"
@@ -29,14 +30,13 @@ struct PRESLocalTypeRW {
   int32_t topicCount;
   PRESTypePluginParticipantData participantData;  // given back through onParticipantDetached
 };
+static_assert(offsetof(PRESLocalTypeRW, topicCount) == 0, "the count leads the area");
 
 int32_t PRESLocalTypeKey_compare(const void *left, const void *right);
 // Equal when the plug-ins agree in every member but the type code, the user data and the
 // type-specific word, and their type codes are one object or equal in content.
 int32_t PRESParticipant_compareRegistrationData(const void *left, const void *right);
 void PRESLocalTypeRO_print(const void *value, const char *description, int32_t indent);
-int32_t PRESLocalTypeRW_compare(const void *left, const void *right);
-void PRESLocalTypeRW_print(const void *value, const char *description, int32_t indent);
 
 // Creates the table (the participant keeps the reference and the cursors).
 int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPerWorker **cursorPerWorker,

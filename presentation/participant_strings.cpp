@@ -35,16 +35,6 @@ int PRESParticipantStringKey_hash(const void *key, int32_t bucketCount) {
   return static_cast<int>(std::strlen(static_cast<const char *>(key)) % static_cast<size_t>(bucketCount));
 }
 
-int32_t PRESParticipantStringRW_compare(const void *left, const void *right) {
-  int32_t a = static_cast<const PRESParticipantStringRW *>(left)->useCount;
-  int32_t b = static_cast<const PRESParticipantStringRW *>(right)->useCount;
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-void PRESParticipantStringRW_print(const void *value, const char *, int32_t indent) {
-  REDAString_printIndent(indent);
-  QEXLog_printf("%#X\n", static_cast<unsigned>(static_cast<const PRESParticipantStringRW *>(value)->useCount));
-}
 
 int PRESParticipantStringTable_create(PRESParticipantStringTable *me, REDADatabase *database,
                                       REDAExclusiveArea *tableEA, REDAExclusiveArea *recordEA,
@@ -57,7 +47,7 @@ int PRESParticipantStringTable_create(PRESParticipantStringTable *me, REDADataba
                              &PRESParticipantStringKey_compare, &PRESParticipantStringKey_print);
   REDAOrderedDataType rw;
   REDAOrderedDataType_define(&rw, sizeof(PRESParticipantStringRW), alignof(PRESParticipantStringRW),
-                             &PRESParticipantStringRW_compare, &PRESParticipantStringRW_print);
+                             &PRESParticipantTable_compareLeadingCount, &PRESParticipantTable_printLeadingCount);
   REDAHashDefinition hash = {&PRESParticipantStringKey_hash, hashBucketCount};
   if (!REDADatabase_createTable(database, &me->table, PRES_STRING_TABLE_NAME, &key, nullptr, &rw, &hash, tableEA,
                                 nullptr, nullptr, nullptr, nullptr, growth, nullptr, worker)) {

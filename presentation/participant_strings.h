@@ -3,6 +3,7 @@
 // the record's weak reference instead of the text and compare that.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "containers/buffer_pool.h"
@@ -25,6 +26,7 @@ struct PRESParticipantStringKey {
 struct PRESParticipantStringRW {
   int32_t useCount;
 };
+static_assert(offsetof(PRESParticipantStringRW, useCount) == 0, "the count leads the area");
 
 // What the string operations need of their owner: the table, the per-worker cursors and the area
 // new records are asserted with. The participant embeds one.
@@ -38,8 +40,6 @@ struct PRESParticipantStringTable {
 int32_t PRESParticipantStringKey_compare(const void *left, const void *right);
 void PRESParticipantStringKey_print(const void *value, const char *description, int32_t indent);
 int PRESParticipantStringKey_hash(const void *key, int32_t bucketCount);
-int32_t PRESParticipantStringRW_compare(const void *left, const void *right);
-void PRESParticipantStringRW_print(const void *value, const char *description, int32_t indent);
 
 // Creates the table (guarded by tableEA) and its cursors; on failure logs, leaves nothing behind
 // and returns 0.

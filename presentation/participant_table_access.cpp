@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "containers/string.h"
 #include "presentation/pres_log.h"
 
 namespace {
@@ -50,4 +51,18 @@ int PRESParticipantTable_hashWeakReference(const void *key, int32_t bucketCount)
   uint32_t sum = static_cast<uint32_t>(address) + static_cast<uint32_t>(address >> 32) + wr._referentIndex +
                  wr._referentEpochAtCreation;
   return static_cast<int>(sum % static_cast<uint32_t>(bucketCount));
+}
+
+int32_t PRESParticipantTable_compareLeadingCount(const void *left, const void *right) {
+  int32_t a = 0, b = 0;
+  std::memcpy(&a, left, sizeof a);
+  std::memcpy(&b, right, sizeof b);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+void PRESParticipantTable_printLeadingCount(const void *value, const char *, int32_t indent) {
+  int32_t count = 0;
+  std::memcpy(&count, value, sizeof count);
+  REDAString_printIndent(indent);
+  QEXLog_printf("%#X\n", static_cast<unsigned>(count));
 }

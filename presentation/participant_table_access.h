@@ -61,6 +61,10 @@ struct PRESParticipantTableView {
   T *get() { return null ? nullptr : &view; }
 };
 
+// The order and print form ("%#X") of read-write areas that begin with a signed 32-bit count.
+int32_t PRESParticipantTable_compareLeadingCount(const void *left, const void *right);
+void PRESParticipantTable_printLeadingCount(const void *value, const char *description, int32_t indent);
+
 // The hash of keys that begin with a weak reference: the sum of its words (the referent's
 // address folded to 32 bits, slot, epoch) modulo the bucket count, never negative.
 int PRESParticipantTable_hashWeakReference(const void *key, int32_t bucketCount);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "containers/cursor.h"
+#include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/tests/participant_table_fixture.h"
 
@@ -137,7 +138,7 @@ TEST_F(ParticipantStringsTest, PrintersShowTheNameAndTheCountInHex) {
   PRESParticipantStringKey_print(&key, nullptr, 0);
   PRESParticipantStringKey_print(nullptr, nullptr, 0);
   PRESParticipantStringRW rw{26};
-  PRESParticipantStringRW_print(&rw, nullptr, 0);
+  PRESParticipantTable_printLeadingCount(&rw, nullptr, 0);
   EXPECT_TRUE(log().contains("Topic\n"));
   EXPECT_TRUE(log().contains("NULL\n"));
   EXPECT_TRUE(log().contains("0X1A\n"));
