@@ -113,3 +113,49 @@ int PRESParticipant_destroyRemoteParticipantInterceptorHandle(PRESParticipant *m
   }
   return 1;
 }
+
+int PRESParticipant_releaseLocalSecurity(PRESParticipant *me) {
+  constexpr const char *METHOD = "PRESParticipant_delete";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return 0);
+  const PRESSecurityForwarder *fw = me->_security.forwarder;
+  if (fw != nullptr) {
+    if (fw->returnPermissionsToken == nullptr ||
+        !fw->returnPermissionsToken(me, &me->_property.parameter.permissionsToken)) {
+      logSecurityFailure(me, METHOD, "return permissions token");
+    }
+    if (fw->returnIdentityToken == nullptr || !fw->returnIdentityToken(me, &me->_property.parameter.identityToken)) {
+      logSecurityFailure(me, METHOD, "return identity token");
+    }
+  }
+  // The local handles, as a security record whose interceptor node is already marked released.
+  PRESRemoteParticipantInterceptorHandleNode localNode{};
+  localNode.handle = me->_security.localInterceptorHandle;
+  localNode.released = 1;
+  PRESRemoteParticipantSecurity local = PRES_REMOTE_PARTICIPANT_SECURITY_DEFAULT;
+  local.interceptorHandleNode = localNode.handle != nullptr ? &localNode : nullptr;
+  local.permissionsHandle = me->_security.permissionsHandle;
+  local.identityHandle = me->_security.identityHandle;
+  PRESParticipant_finalizeRemoteParticipantSecurity(me, &local);
+  me->_security.localInterceptorHandle = nullptr;
+  me->_security.permissionsHandle = nullptr;
+  me->_security.identityHandle = nullptr;
+  if (fw == nullptr) {
+    return 1;
+  }
+  REDAInlineList &list = me->_securityState.remoteInterceptorHandleList;
+  while (list._size > 0) {
+    auto *node = reinterpret_cast<PRESRemoteParticipantInterceptorHandleNode *>(REDAInlineList_getFirst(&list));
+    if (node == nullptr) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "first remote interceptor handle node");
+      return 0;
+    }
+    if (!PRESParticipant_destroyRemoteParticipantInterceptorHandle(me, node)) {
+      logSecurityFailure(me, METHOD, "destroy remote participant interceptor handle");
+    }
+  }
+  if (me->_securityState.interceptorHandlePool != nullptr) {
+    REDAFastBufferPool_delete(me->_securityState.interceptorHandlePool);
+    me->_securityState.interceptorHandlePool = nullptr;
+  }
+  return 1;
+}

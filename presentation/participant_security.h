@@ -25,3 +25,9 @@ int PRESParticipant_finalizeRemoteParticipantSecurity(PRESParticipant *me, PRESR
 // the handle and gives the node back to its pool.
 int PRESParticipant_destroyRemoteParticipantInterceptorHandle(PRESParticipant *me,
                                                               PRESRemoteParticipantInterceptorHandleNode *node);
+
+// The security part of the participant's deletion: gives the permissions and identity tokens
+// back, releases the local interceptor, permissions and identity handles, unregisters every
+// remote crypto handle still listed and deletes their pool. A failing plug-in call is logged and
+// the release goes on. 1, or 0 when a listed node cannot be taken.
+int PRESParticipant_releaseLocalSecurity(PRESParticipant *me);

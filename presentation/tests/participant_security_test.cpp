@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "containers/buffer_pool.h"
+#include "presentation/tests/participant_harness.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace {
@@ -170,6 +171,50 @@ TEST_F(ParticipantSecurityRelease, CopyReleasesOnlyWhatTheSourceDropsAndRejectsN
   me_->_security.forwarder = nullptr;
   EXPECT_EQ(PRESParticipant_destroyRemoteParticipantInterceptorHandle(me_.get(), dst.interceptorHandleNode), 0);
   EXPECT_TRUE(log_.contains("!precondition: me->_security.forwarder == ((void *)0)"));
+}
+
+}  // namespace
+
+// The security part of deletion, with the harness's recording forwarder.
+namespace {
+
+TEST(ParticipantSecurityDeletion, ReturnsTokensThenHandlesThenEveryRemoteRegistrationInOrder) {
+  korvane::test::PresLogCapture log;
+  korvane::test::RecordingSecurityForwarder fw;
+  fw.failing = {"returnIdentityToken"};  // logged, and the release goes on
+  auto me = std::make_unique<PRESParticipant>();
+  me->_parent.guid.prefix = {4, 5, 6};
+  me->_security.forwarder = &fw.table;
+  int local = 0, permissions = 0, identity = 0, remoteA = 0, remoteB = 0;
+  me->_security.localInterceptorHandle = &local;
+  me->_security.permissionsHandle = &permissions;
+  me->_security.identityHandle = &identity;
+  REDAInlineList_init(&me->_securityState.remoteInterceptorHandleList);
+  REDAFastBufferPoolProperty p = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+  me->_securityState.interceptorHandlePool = REDAFastBufferPool_new(
+      sizeof(PRESRemoteParticipantInterceptorHandleNode), alignof(PRESRemoteParticipantInterceptorHandleNode), &p);
+  for (int *h : {&remoteA, &remoteB}) {
+    auto *node = static_cast<PRESRemoteParticipantInterceptorHandleNode *>(
+        REDAFastBufferPool_getBuffer(me->_securityState.interceptorHandlePool));
+    new (node) PRESRemoteParticipantInterceptorHandleNode{};
+    node->handle = h;
+    REDAInlineList_addNodeToBackEA(&me->_securityState.remoteInterceptorHandleList, &node->node);
+  }
+  EXPECT_EQ(PRESParticipant_releaseLocalSecurity(me.get()), 1);
+  EXPECT_EQ(fw.calls, (std::vector<std::string>{"returnPermissionsToken", "returnIdentityToken",
+                                                 "unregisterParticipant", "returnPermissionsHandle",
+                                                 "returnIdentityHandle", "unregisterParticipant",
+                                                 "unregisterParticipant"}));
+  EXPECT_TRUE(log.contains("[Local Participant: 4 5 6] !security function return identity token"));
+  EXPECT_EQ(me->_securityState.remoteInterceptorHandleList._size, 0);
+  EXPECT_EQ(me->_securityState.interceptorHandlePool, nullptr);
+  EXPECT_EQ(me->_security.identityHandle, nullptr);
+}
+
+TEST(ParticipantSecurityDeletion, WithoutSecurityNothingIsCalled) {
+  auto me = std::make_unique<PRESParticipant>();
+  REDAInlineList_init(&me->_securityState.remoteInterceptorHandleList);
+  EXPECT_EQ(PRESParticipant_releaseLocalSecurity(me.get()), 1);
 }
 
 }  // namespace
