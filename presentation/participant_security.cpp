@@ -159,3 +159,60 @@ int PRESParticipant_releaseLocalSecurity(PRESParticipant *me) {
   }
   return 1;
 }
+
+int PRESParticipant_checkSecurityForwarder(const PRESParticipantSecurity *security, const char *method) {
+  PRES_precondition(SUB, method, security == nullptr, "security == ((void *)0)", return 0);
+  const PRESSecurityForwarder *f = security->forwarder;
+  PRES_precondition(SUB, method, f == nullptr, "securityForwarder == ((void *)0)", return 0);
+#define PRES_CHECK_SLOT(slot) \
+  {f->slot != nullptr, "securityForwarder->" #slot " == ((void *)0)"}
+  const struct {
+    bool present;
+    const char *text;
+  } slots[] = {
+      PRES_CHECK_SLOT(returnIdentityHandle),
+      PRES_CHECK_SLOT(returnIdentityToken),
+      PRES_CHECK_SLOT(returnPermissionsHandle),
+      PRES_CHECK_SLOT(returnPermissionsToken),
+      PRES_CHECK_SLOT(unregisterParticipant),
+      PRES_CHECK_SLOT(log),
+      PRES_CHECK_SLOT(getPreAuthenticatedRemoteParticipantSecurityState),
+      PRES_CHECK_SLOT(returnHandshakeHandle),
+      PRES_CHECK_SLOT(getAuthenticatedRemoteParticipantSecurityState),
+      PRES_CHECK_SLOT(returnSharedSecretHandle),
+      PRES_CHECK_SLOT(setLocalParticipantTrustedState),
+      PRES_CHECK_SLOT(verifyRemoteParticipantTrustedState),
+      PRES_CHECK_SLOT(getMaxPrivateSignatureSize),
+      PRES_CHECK_SLOT(privateSign),
+      PRES_CHECK_SLOT(verifyPrivateSignature),
+      PRES_CHECK_SLOT(getEndpointAttributes),
+      PRES_CHECK_SLOT(unregisterDataReader),
+      PRES_CHECK_SLOT(unregisterDataWriter),
+      PRES_CHECK_SLOT(checkRemoteDataReader),
+      PRES_CHECK_SLOT(checkRemoteDataWriter),
+      PRES_CHECK_SLOT(registerLocalDataReader),
+      PRES_CHECK_SLOT(registerLocalDataWriter),
+      PRES_CHECK_SLOT(registerMatchedRemoteEndpoint),
+      PRES_CHECK_SLOT(checkMatchPermissions),
+      PRES_CHECK_SLOT(setRemoteParticipantInterceptorState),
+      PRES_CHECK_SLOT(assertLocalEndpointInterceptorState),
+      PRES_CHECK_SLOT(transformOutgoingDataWriterSubmessage),
+      PRES_CHECK_SLOT(transformOutgoingDataReaderSubmessage),
+      PRES_CHECK_SLOT(transformOutgoingRtpsMessage),
+      PRES_CHECK_SLOT(transformIncomingRtpsMessage),
+      PRES_CHECK_SLOT(preprocessInterceptorSubmsg),
+      PRES_CHECK_SLOT(transformIncomingDataWriterSubmessage),
+      PRES_CHECK_SLOT(transformIncomingDataReaderSubmessage),
+      PRES_CHECK_SLOT(getTransformedOutgoingSerializedSampleSize),
+      PRES_CHECK_SLOT(transformOutgoingSerializedData),
+      PRES_CHECK_SLOT(transformIncomingSerializedData),
+      PRES_CHECK_SLOT(setLocalDataWriterInterceptorState),
+      PRES_CHECK_SLOT(transformOutgoingLocalDataWriterInterceptorState),
+      PRES_CHECK_SLOT(transformIncomingLocalDataWriterInterceptorState),
+  };
+#undef PRES_CHECK_SLOT
+  for (const auto &slot : slots) {
+    PRES_precondition(SUB, method, !slot.present, slot.text, return 0);
+  }
+  return 1;
+}

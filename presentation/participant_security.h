@@ -31,3 +31,8 @@ int PRESParticipant_destroyRemoteParticipantInterceptorHandle(PRESParticipant *m
 // remote crypto handle still listed and deletes their pool. A failing plug-in call is logged and
 // the release goes on. 1, or 0 when a listed node cannot be taken.
 int PRESParticipant_releaseLocalSecurity(PRESParticipant *me);
+
+// The check creation makes with security on: the record and its forwarder are given and every
+// forwarder operation but beginHandshakeReply, processHandshake and the two remote endpoint
+// interceptor-state setters is present. Each failure is a precondition naming the slot.
+int PRESParticipant_checkSecurityForwarder(const PRESParticipantSecurity *security, const char *method);

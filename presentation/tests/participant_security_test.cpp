@@ -218,3 +218,28 @@ TEST(ParticipantSecurityDeletion, WithoutSecurityNothingIsCalled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParticipantSecurityForwarderCheck, EverySlotButFourIsRequired) {
+  korvane::test::PresLogCapture log;
+  korvane::test::RecordingSecurityForwarder fw;
+  PRESParticipantSecurity security{};
+  security.forwarder = &fw.table;
+  EXPECT_EQ(PRESParticipant_checkSecurityForwarder(&security, "test"), 1);
+  fw.table.processHandshake = nullptr;
+  fw.table.beginHandshakeReply = nullptr;
+  fw.table.setRemoteDataWriterInterceptorState = nullptr;
+  fw.table.setRemoteDataReaderInterceptorState = nullptr;
+  EXPECT_EQ(PRESParticipant_checkSecurityForwarder(&security, "test"), 1) << "the four optional slots";
+  fw.table.privateSign = nullptr;
+  EXPECT_EQ(PRESParticipant_checkSecurityForwarder(&security, "test"), 0);
+  EXPECT_TRUE(log.contains("!precondition: securityForwarder->privateSign == ((void *)0)")) << log.text();
+  security.forwarder = nullptr;
+  EXPECT_EQ(PRESParticipant_checkSecurityForwarder(&security, "test"), 0);
+  EXPECT_TRUE(log.contains("securityForwarder == ((void *)0)"));
+  EXPECT_EQ(PRESParticipant_checkSecurityForwarder(nullptr, "test"), 0);
+  EXPECT_TRUE(log.contains("security == ((void *)0)"));
+}
+
+}  // namespace
