@@ -5,6 +5,7 @@
 #include "containers/worker.h"
 #include "platform/clock.h"
 #include "platform/semaphore.h"
+#include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/remote_participant_records.h"
 
@@ -14,7 +15,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr const char *RP = "remoteParticipant";
 constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
-const QEXLogMessage START_s = {QEXLog_makeId(M, 2, 0x020), "!start %s\n"};
 const QEXLogMessage GOTO_KEY_s = {QEXLog_makeId(M, 2, 0x021), "!goto key %s\n"};
 const QEXLogMessage COPY_IN_TABLE_s = {QEXLog_makeId(M, 2, 0x022), "!copy in table %s\n"};
 const QEXLogMessage GET_RO_s = {QEXLog_makeId(M, 2, 0x023), "!getReadOnlyArea %s\n"};
@@ -39,7 +39,7 @@ REDACursor *startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker, cons
                      ? nullptr
                      : static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
   if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
-    PRES_logError(SUB, method, &START_s, table);
+    PRES_logError(SUB, method, &PRESLog_START_CURSOR_FAILURE_s, table);
     return nullptr;
   }
   return cursor;

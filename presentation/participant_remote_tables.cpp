@@ -2,6 +2,7 @@
 
 #include "containers/cursor.h"
 #include "containers/string.h"
+#include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/remote_participant_records.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-const QEXLogMessage CREATE_TABLE_FAILURE_s = {QEXLog_makeId(M, 2, 0x010), "!create table %s\n"};
 const QEXLogMessage CREATE_WORKER_OBJECT_FAILURE = {QEXLog_makeId(M, 2, 0x011), "!create worker-specific object\n"};
 
 REDAOrderedDataType orderedType(int32_t size, int32_t alignment, REDAOrderedDataTypeCompareFunction compare,
@@ -61,7 +61,7 @@ int PRESParticipantTable_create(REDADatabase *database, REDAWeakReference *table
                                 REDAWorker *worker) {
   if (!REDADatabase_createTable(database, table, name, key, readOnlyArea, readWriteArea, hash, tableEa, nullptr,
                                 nullptr, recordFinalize, recordFinalizeParam, growth, nullptr, worker)) {
-    PRES_logError(SUB, method, &CREATE_TABLE_FAILURE_s, name);
+    PRES_logError(SUB, method, &PRESLog_CREATE_TABLE_FAILURE_s, name);
     *table = REDAWeakReference{};
     return 0;
   }

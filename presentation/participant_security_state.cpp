@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "platform/sample_hash.h"
 #include "presentation/participant_security.h"
+#include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/property.h"
 #include "presentation/remote_participant_records.h"
@@ -16,7 +17,6 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr const char *RP = "remoteParticipant";
 
-const QEXLogMessage START_s = {QEXLog_makeId(M, 2, 0x030), "!start %s\n"};
 const QEXLogMessage GOTO_KEY_s = {QEXLog_makeId(M, 2, 0x031), "!goto key %s\n"};
 const QEXLogMessage COPY_IN_TABLE_s = {QEXLog_makeId(M, 2, 0x032), "!copy in table %s\n"};
 const QEXLogMessage REMOTE_SECURITY_xxxxxxs = {
@@ -55,7 +55,7 @@ PRESSecurityHandle remoteHandle(PRESParticipant *me, const MIGRtpsGuidPrefix *re
                 ? nullptr
                 : static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
   if (c == nullptr || !REDACursor_start(c, nullptr)) {
-    PRES_logError(SUB, method, &START_s, RP);
+    PRES_logError(SUB, method, &PRESLog_START_CURSOR_FAILURE_s, RP);
     return nullptr;
   }
   PRESSecurityHandle handle = nullptr;
