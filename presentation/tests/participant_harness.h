@@ -1,0 +1,195 @@
+// Test harness for the presentation participant: a worker factory and worker, a table database
+// with the participant's area (level 10), a participant record with the default property, a
+// clock the test moves by hand, and a recording security forwarder that fills every slot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "containers/cursor.h"
+#include "containers/database.h"
+#include "containers/worker.h"
+#include "platform/clock.h"
+#include "platform/semaphore.h"
+#include "presentation/participant_core.h"
+#include "presentation/participant_remote_tables.h"
+#include "presentation/tests/pres_log_capture.h"
+
+namespace korvane::test {
+
+// A clock the test moves by hand.
+struct ManualClock {
+  QEXClock base{};
+  QEXNtpTime now{100, 0};
+  ManualClock() { base.getTime = &getTime; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *t) {
+    *t = reinterpret_cast<ManualClock *>(clock)->now;
+    return true;
+  }
+};
+
+// A participant record on a real table database, with its remote-participant and ignore tables.
+class ParticipantRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory_ = REDAWorkerFactory_new(64);
+    ASSERT_NE(factory_, nullptr);
+    worker_ = REDAWorkerFactory_createWorker(factory_, "participant test");
+    adminEa_ = REDAWorkerFactory_createExclusiveArea(factory_, 50);
+    database_ = REDADatabase_new(factory_, adminEa_, nullptr, worker_);
+    ASSERT_NE(database_, nullptr);
+    me_ = std::make_unique<PRESParticipant>();
+    PRESParticipantProperty_getDefault(&me_->_property);
+    me_->_parent.guid = {{1, 2, 3}, 0x1C1};
+    me_->tableDatabase = database_;
+    me_->tableEa = REDADatabase_createExclusiveArea(database_, 10, worker_);
+    ASSERT_NE(me_->tableEa, nullptr);
+    me_->clock = &clock_.base;
+    me_->livelinessRate = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+    me_->secureLivelinessRate = me_->livelinessRate;
+    me_->lastLivelinessUpdateMutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    REDAInlineList_init(&me_->serviceList);
+    REDAInlineList_init(&me_->_securityState.remoteInterceptorHandleList);
+    if (withRemoteTables_) {
+      ASSERT_EQ(PRESParticipant_createRemoteParticipantTable(me_.get(), worker_), 1);
+      ASSERT_EQ(PRESParticipant_createIgnoreTables(me_.get(), worker_), 1);
+    }
+  }
+  void TearDown() override {
+    PRESParticipant_destroyRemoteTables(me_.get(), worker_);
+    QEXOsapiSemaphore_delete(me_->lastLivelinessUpdateMutex);
+    REDADatabase_destroyExclusiveArea(database_, me_->tableEa, worker_);
+    int canBeDeleted = 0;
+    EXPECT_EQ(REDADatabase_cleanup(database_, &canBeDeleted, worker_), 1);
+    EXPECT_EQ(canBeDeleted, 1) << "a table was left behind";
+    EXPECT_EQ(REDADatabase_delete(database_, worker_), 1);
+    REDAWorkerFactory_destroyExclusiveArea(factory_, adminEa_);
+    REDAWorkerFactory_destroyWorker(factory_, worker_);
+    REDAWorkerFactory_delete(factory_);
+  }
+
+  // Inserts one record through the worker's cursor of a table.
+  void insert(REDACursorPerWorker *perWorker, const void *key, const void *ro, const void *rw) {
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, perWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    if (rw != nullptr) {
+      ASSERT_TRUE(REDACursor_assertAndReplaceRecord(c, nullptr, nullptr, nullptr, key, ro, rw, me_->tableEa));
+      REDACursor_finishReadWriteArea(c);
+    } else {
+      ASSERT_TRUE(REDACursor_assertRecord(c, nullptr, nullptr, nullptr, key, ro));
+    }
+    REDACursor_finish(c);
+  }
+
+  bool withRemoteTables_ = true;  // a test of the tables themselves clears it in its constructor
+  PresLogCapture log_;
+  REDAWorkerFactory *factory_ = nullptr;
+  REDAWorker *worker_ = nullptr;
+  REDAExclusiveArea *adminEa_ = nullptr;
+  REDADatabase *database_ = nullptr;
+  ManualClock clock_;
+  std::unique_ptr<PRESParticipant> me_;
+};
+
+// A security forwarder whose every slot records its call by name. The slots the presentation
+// layer calls answer with the recorder's verdict (1 unless named in failing); the others are
+// filled so that the creation checks pass, and fail the test when called.
+struct RecordingSecurityForwarder {
+  std::vector<std::string> calls;
+  std::vector<std::string> failing;
+  int32_t category = 2;  // what preprocessInterceptorSubmsg reports
+  std::vector<PRESSecurityHandle> handles;  // the last call's handle arguments
+  PRESTrustedState trustedState{};
+  PRESSecurityForwarder table{};
+
+  static inline RecordingSecurityForwarder *current = nullptr;
+
+  RecordingSecurityForwarder() {
+    current = this;
+    PRESSecurityForwarder &t = table;
+    t.returnIdentityHandle = [](PRESParticipant *, PRESSecurityHandle h) { return record("returnIdentityHandle", h); };
+    t.returnIdentityToken = [](PRESParticipant *, PRESIdentityToken *) { return answer("returnIdentityToken"); };
+    t.returnPermissionsHandle = [](PRESParticipant *, PRESSecurityHandle h) {
+      return record("returnPermissionsHandle", h);
+    };
+    t.returnPermissionsToken = [](PRESParticipant *, PRESPermissionsToken *) {
+      return answer("returnPermissionsToken");
+    };
+    t.unregisterParticipant = [](PRESParticipant *, PRESSecurityHandle h) {
+      return record("unregisterParticipant", h);
+    };
+    t.log = [](PRESParticipant *, int32_t, const char *, const char *, const char *) { answer("log"); };
+    t.returnHandshakeHandle = [](PRESParticipant *, PRESSecurityHandle h) {
+      return record("returnHandshakeHandle", h);
+    };
+    t.returnSharedSecretHandle = [](PRESParticipant *, PRESSecurityHandle h) {
+      return record("returnSharedSecretHandle", h);
+    };
+    t.setLocalParticipantTrustedState = [](PRESParticipant *, PRESSecurityHandle h, const PRESTrustedState *s) {
+      current->trustedState = *s;
+      return record("setLocalParticipantTrustedState", h);
+    };
+    t.transformIncomingRtpsMessage = [](PRESParticipant *, void *, const void *, PRESSecurityHandle local,
+                                        PRESSecurityHandle remote) {
+      current->handles = {local, remote};
+      return answer("transformIncomingRtpsMessage");
+    };
+    t.preprocessInterceptorSubmsg = [](PRESParticipant *, int32_t *category, PRESSecurityHandle *writer,
+                                       PRESSecurityHandle *reader, const void *, PRESSecurityHandle local,
+                                       PRESSecurityHandle remote) {
+      *category = current->category;
+      *writer = reinterpret_cast<PRESSecurityHandle>(0x11);
+      *reader = reinterpret_cast<PRESSecurityHandle>(0x22);
+      current->handles = {local, remote};
+      return answer("preprocessInterceptorSubmsg");
+    };
+    t.transformIncomingDataWriterSubmessage = [](PRESParticipant *, void *, const void *, PRESSecurityHandle reader,
+                                                 PRESSecurityHandle writer) {
+      current->handles = {reader, writer};
+      return answer("transformIncomingDataWriterSubmessage");
+    };
+    t.transformIncomingDataReaderSubmessage = [](PRESParticipant *, void *, const void *, PRESSecurityHandle writer,
+                                                 PRESSecurityHandle reader) {
+      current->handles = {writer, reader};
+      return answer("transformIncomingDataReaderSubmessage");
+    };
+    t.getTransformedOutgoingSerializedSampleSize = [](PRESParticipant *, int32_t size) {
+      answer("getTransformedOutgoingSerializedSampleSize");
+      return size;
+    };
+    // The slots the layers above call: present, and a test that reaches one fails.
+    PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
+    for (PRESSecurityForwarderOperation *slot :
+         {&t.getPreAuthenticatedRemoteParticipantSecurityState, &t.getAuthenticatedRemoteParticipantSecurityState,
+          &t.verifyRemoteParticipantTrustedState, &t.getMaxPrivateSignatureSize, &t.privateSign,
+          &t.verifyPrivateSignature, &t.getEndpointAttributes, &t.unregisterDataReader, &t.unregisterDataWriter,
+          &t.checkRemoteDataReader, &t.checkRemoteDataWriter, &t.beginHandshakeReply, &t.processHandshake,
+          &t.registerLocalDataReader, &t.registerLocalDataWriter, &t.registerMatchedRemoteEndpoint,
+          &t.checkMatchPermissions, &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
+          &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
+          &t.transformOutgoingDataWriterSubmessage, &t.transformOutgoingDataReaderSubmessage,
+          &t.transformOutgoingRtpsMessage, &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
+          &t.setLocalDataWriterInterceptorState, &t.transformOutgoingLocalDataWriterInterceptorState,
+          &t.transformIncomingLocalDataWriterInterceptorState}) {
+      *slot = other;
+    }
+  }
+  ~RecordingSecurityForwarder() { current = nullptr; }
+  static int record(const char *name, PRESSecurityHandle h) {
+    current->handles = {h};
+    return answer(name);
+  }
+  static int answer(const char *name) {
+    current->calls.emplace_back(name);
+    for (const std::string &f : current->failing) {
+      if (f == name) return 0;
+    }
+    return 1;
+  }
+};
+
+}  // namespace korvane::test
