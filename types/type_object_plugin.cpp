@@ -516,8 +516,14 @@ bool walk(const Walk &w, const Desc *d, void *v, Stream *s) {
       *static_cast<QEXCdrTypeObjectTypeLibraryElementKind *>(v) = static_cast<QEXCdrTypeObjectTypeLibraryElementKind>(kind);
       return true;
     }
-    case Form::BOOL:
-      return read ? get(s, v, 1) : pass(s, 1, 1);
+    case Form::BOOL: {
+      // Any non-zero byte is true; the record holds a bool, so it keeps 1.
+      if (!read) return pass(s, 1, 1);
+      uint8_t byte = 0;
+      if (!get(s, &byte, 1)) return false;
+      *static_cast<bool *>(v) = byte != 0;
+      return true;
+    }
     case Form::NAME: {
       if (read) {
         char *buffer = *static_cast<char **>(v);

@@ -388,6 +388,27 @@ TEST(TypeObjectPlugin, NamesOfEveryLengthPlaceAModuleThatFollowsThemInACopyThatF
   }
 }
 
+TEST(TypeObjectPlugin, AModuleWhoseSetUpStartsOffAnEightByteBoundaryCopiesIntoTheRecordedSize) {
+  // The enumeration's constant name leaves the next area 7 bytes past an 8-byte boundary, where
+  // the module's name and library record come; a copy must take no more room than the reading did.
+  QEXCdrTypeObject to{};
+  ASSERT_TRUE(QEXCdrTypeObject_initialize(&to));
+  QEXCdrTypeObjectTypeLibraryElement *e = ROOM(QEXCdrTypeObjectTypeLibraryElementSeq, &to.library->element, 2);
+  QEXCdrTypeObjectEnumerationType *enumeration = &become(&e[0], 14)->_u.enumeration_type;
+  QEXCdrTypeObjectEnumeratedConstant *c = ROOM(QEXCdrTypeObjectEnumeratedConstantSeq, &enumeration->constant, 1);
+  setName(c->name, "ABCDEF");
+  setName(become(&e[1], 24)->_u.mod.name, "m");
+  const std::vector<uint8_t> bytes = serialized(&to);
+  std::unique_ptr<Block> block;
+  uint32_t recorded = 0;
+  QEXCdrTypeObject *read = readIntoBlock(bytes, &block, 1, &recorded);
+  ASSERT_NE(nullptr, read);
+  Block copyBlock(recorded);
+  QEXCdrTypeObject *copy = nullptr;
+  EXPECT_TRUE(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, read, &copyBlock.manager));
+  QEXCdrTypeObject_finalize(&to);
+}
+
 // ---- Tolerant reading of one structure description ----
 
 QEXCdrTypeObjectStructureType *readStructure(const Bytes &list, std::unique_ptr<Block> *block) {
@@ -487,6 +508,22 @@ TEST(TypeObjectPlugin, LibraryElementsNeedTheirDiscriminatorFirst) {
       EXPECT_EQ(5, e->_u.alias_type.base_type._d);
     }
   }
+}
+
+TEST(TypeObjectPlugin, AnyNonZeroElementSharedByteReadsAsTrue) {
+  const Bytes seq = typeHeader(0, 0x61, "", noAnnotations())
+                        .ext(100, primitiveIdBytes(3))
+                        .shortMember(101, Bytes().u8(254))
+                        .ext(200, Bytes().u32(5))
+                        .listEnd();
+  const Bytes to = Bytes().ext(0, library({element(18, 7, seq)})).ext(1, constructedIdBytes(0x61)).listEnd();
+  std::unique_ptr<Block> block;
+  QEXCdrTypeObject *read = readIntoBlock(to.b, &block, 0);
+  ASSERT_NE(nullptr, read);
+  const QEXCdrTypeObjectSequenceType &s =
+      QEXCdrTypeObjectTypeLibraryElementSeq_get_reference(&read->library->element, 0)->_u.sequence_type;
+  EXPECT_TRUE(s.element_shared);
+  EXPECT_EQ(5u, s.bound);
 }
 
 // ---- Limits on what a stream may ask for ----
