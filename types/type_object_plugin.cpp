@@ -122,22 +122,25 @@ bool isModule(const Desc *d);
 // Stream primitives
 // ---------------------------------------------------------------------------------------------
 bool room(Stream *s, int align, int32_t n) { return QEXCdrStream_align(s, align) && QEXCdrStream_checkSize(s, n); }
-bool put(Stream *s, const void *v, int n) {
+// One primitive of 1, 2, 4 or 8 bytes at its own alignment, written or read.
+bool primitive(Stream *s, void *v, int n, bool write) {
+  using Writer = void (*)(QEXCdrStream *, const void *);
+  using Reader = void (*)(QEXCdrStream *, void *);
+  static constexpr Writer kWriters[] = {&QEXCdrStream_serialize1ByteFast, &QEXCdrStream_serialize2ByteFast,
+                                        &QEXCdrStream_serialize4ByteFast, &QEXCdrStream_serialize8ByteFast};
+  static constexpr Reader kReaders[] = {&QEXCdrStream_deserialize1ByteFast, &QEXCdrStream_deserialize2ByteFast,
+                                        &QEXCdrStream_deserialize4ByteFast, &QEXCdrStream_deserialize8ByteFast};
   if (!room(s, n, n)) return false;
-  if (n == 1) QEXCdrStream_serialize1ByteFast(s, v);
-  if (n == 2) QEXCdrStream_serialize2ByteFast(s, v);
-  if (n == 4) QEXCdrStream_serialize4ByteFast(s, v);
-  if (n == 8) QEXCdrStream_serialize8ByteFast(s, v);
+  const int slot = n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : 3;
+  if (write) {
+    kWriters[slot](s, v);
+  } else {
+    kReaders[slot](s, v);
+  }
   return true;
 }
-bool get(Stream *s, void *v, int n) {
-  if (!room(s, n, n)) return false;
-  if (n == 1) QEXCdrStream_deserialize1ByteFast(s, v);
-  if (n == 2) QEXCdrStream_deserialize2ByteFast(s, v);
-  if (n == 4) QEXCdrStream_deserialize4ByteFast(s, v);
-  if (n == 8) QEXCdrStream_deserialize8ByteFast(s, v);
-  return true;
-}
+bool put(Stream *s, const void *v, int n) { return primitive(s, const_cast<void *>(v), n, true); }
+bool get(Stream *s, void *v, int n) { return primitive(s, v, n, false); }
 bool pass(Stream *s, int align, int32_t n) {
   if (!room(s, align, n)) return false;
   QEXCdrStream_skipNByteFast(s, static_cast<uint32_t>(n));

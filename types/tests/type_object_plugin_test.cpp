@@ -16,7 +16,9 @@
 
 namespace {
 
+using typeobjecttest::constructedId;
 using typeobjecttest::HeapBlocks;
+using typeobjecttest::primitiveId;
 
 // ---- Bytes written from the rules (big-endian, the origin at the first byte) ----
 
@@ -116,27 +118,6 @@ Bytes module(const std::string &name, const std::vector<Bytes> &elements) {
 
 // ---- The same TypeObject as values ----
 
-QEXCdrTypeObjectTypeId constructedId(uint64_t id) {
-  QEXCdrTypeObjectTypeId t{};
-  t._d = 22;
-  t._u.constructed_type_id = id;
-  return t;
-}
-QEXCdrTypeObjectTypeId primitiveId(int16_t kind) {
-  QEXCdrTypeObjectTypeId t{};
-  t._d = kind;
-  t._u.primitive_type_id = kind;
-  return t;
-}
-
-#define ROOM(FAMILY, LIST, N) room<FAMILY>(LIST, N, &FAMILY##_set_maximum, &FAMILY##_set_length, &FAMILY##_get_reference)
-template <typename S, typename T>
-T *room(S *list, int32_t n, bool (*setMaximum)(S *, int32_t), bool (*setLength)(S *, int32_t),
-        T *(*at)(S *, int32_t)) {
-  EXPECT_TRUE(setMaximum(list, n));
-  EXPECT_TRUE(setLength(list, n));
-  return at(list, 0);
-}
 
 void setName(char *name, const char *text) { strcpy(name, text); }
 
@@ -368,45 +349,34 @@ TEST(TypeObjectPlugin, OneBlockDeserializationAndCopyGiveEqualValues) {
                                                                &small.manager, nullptr));
 }
 
-TEST(TypeObjectPlugin, NamesOfEveryLengthPlaceAModuleThatFollowsThemInACopyThatFits) {
-  // Names of 1 to 16 characters before the module shift it to every offset modulo 8.
-  for (size_t n = 1; n <= 16; ++n) {
-    QEXCdrTypeObject to{};
-    ASSERT_TRUE(QEXCdrTypeObject_initialize(&to));
-    QEXCdrTypeObjectTypeLibraryElement *e = ROOM(QEXCdrTypeObjectTypeLibraryElementSeq, &to.library->element, 2);
-    setName(become(&e[0], 24)->_u.mod.name, std::string(n, 'a').c_str());
-    setName(become(&e[1], 24)->_u.mod.name, std::string(17 - n, 'b').c_str());
-    const std::vector<uint8_t> bytes = serialized(&to);
-    std::unique_ptr<Block> block;
-    uint32_t recorded = 0;
-    QEXCdrTypeObject *read = readIntoBlock(bytes, &block, 1, &recorded);
-    ASSERT_NE(nullptr, read);
-    Block copyBlock(recorded);
-    QEXCdrTypeObject *copy = nullptr;
-    EXPECT_TRUE(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, read, &copyBlock.manager)) << n;
-    QEXCdrTypeObject_finalize(&to);
-  }
-}
-
-TEST(TypeObjectPlugin, AModuleWhoseSetUpStartsOffAnEightByteBoundaryCopiesIntoTheRecordedSize) {
-  // The enumeration's constant name leaves the next area 7 bytes past an 8-byte boundary, where
-  // the module's name and library record come; a copy must take no more room than the reading did.
-  QEXCdrTypeObject to{};
-  ASSERT_TRUE(QEXCdrTypeObject_initialize(&to));
-  QEXCdrTypeObjectTypeLibraryElement *e = ROOM(QEXCdrTypeObjectTypeLibraryElementSeq, &to.library->element, 2);
-  QEXCdrTypeObjectEnumerationType *enumeration = &become(&e[0], 14)->_u.enumeration_type;
-  QEXCdrTypeObjectEnumeratedConstant *c = ROOM(QEXCdrTypeObjectEnumeratedConstantSeq, &enumeration->constant, 1);
-  setName(c->name, "ABCDEF");
-  setName(become(&e[1], 24)->_u.mod.name, "m");
-  const std::vector<uint8_t> bytes = serialized(&to);
+// Reads the TypeObject's bytes into a block of the size computed from them, copies that value
+// into a block of the same size, and compares what the copy writes.
+bool copiesWithinTheRecordedSize(const QEXCdrTypeObject *to) {
+  const std::vector<uint8_t> bytes = serialized(to);
   std::unique_ptr<Block> block;
   uint32_t recorded = 0;
   QEXCdrTypeObject *read = readIntoBlock(bytes, &block, 1, &recorded);
-  ASSERT_NE(nullptr, read);
   Block copyBlock(recorded);
   QEXCdrTypeObject *copy = nullptr;
-  EXPECT_TRUE(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, read, &copyBlock.manager));
-  QEXCdrTypeObject_finalize(&to);
+  return read != nullptr && QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, read, &copyBlock.manager) &&
+         serialized(copy) == bytes;
+}
+
+TEST(TypeObjectPlugin, AModuleAtAnyOffsetCopiesIntoTheRecordedSize) {
+  // A constant name of 1 to 16 characters puts the module's name and library record that follow
+  // at every offset from an 8-byte boundary (7 past one among them).
+  for (size_t n = 1; n <= 16; ++n) {
+    SCOPED_TRACE(n);
+    QEXCdrTypeObject to{};
+    ASSERT_TRUE(QEXCdrTypeObject_initialize(&to));
+    QEXCdrTypeObjectTypeLibraryElement *e = ROOM(QEXCdrTypeObjectTypeLibraryElementSeq, &to.library->element, 2);
+    QEXCdrTypeObjectEnumerationType *enumeration = &become(&e[0], 14)->_u.enumeration_type;
+    QEXCdrTypeObjectEnumeratedConstant *c = ROOM(QEXCdrTypeObjectEnumeratedConstantSeq, &enumeration->constant, 1);
+    setName(c->name, std::string(n, 'A').c_str());
+    setName(become(&e[1], 24)->_u.mod.name, "m");
+    EXPECT_TRUE(copiesWithinTheRecordedSize(&to));
+    QEXCdrTypeObject_finalize(&to);
+  }
 }
 
 // ---- Tolerant reading of one structure description ----
