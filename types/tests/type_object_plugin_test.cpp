@@ -650,6 +650,60 @@ TEST(TypeObjectPlugin, EncapsulationAndSizes) {
             QEXCdrTypeObjectSequenceTypePlugin_get_serialized_sample_size(nullptr, 0, 0, 0, &seq->_u.sequence_type));
 }
 
+std::string g_printed;
+int capturePrint(const char *text) {
+  g_printed += text;
+  return 0;
+}
+
+TEST(TypeObjectPlugin, PrintedLayout) {
+  g_printed.clear();
+  QEXLog_setPrintFunction(&capturePrint);
+  QEXCdrTypeObjectEnumeratedConstant c{};
+  ASSERT_TRUE(QEXCdrTypeObjectEnumeratedConstant_initialize(&c));
+  c.value = 3;
+  setName(c.name, "RED");
+  QEXCdrTypeObjectEnumeratedConstantPluginSupport_print_data(&c, "c", 0);
+  EXPECT_EQ("c:\n   value: 3\n   name:\n      : \"RED\"\n", g_printed);
+  QEXCdrTypeObjectEnumeratedConstant_finalize(&c);
+  // A flag set without a description prints no heading; a structure prints its base part first.
+  g_printed.clear();
+  QEXCdrTypeObjectMemberFlag flag = 3;
+  QEXCdrTypeObjectMemberFlagPluginSupport_print_data(&flag, nullptr, 0);
+  EXPECT_EQ("   QEXCdrTypeObjectMemberFlag: 3\n", g_printed);
+  g_printed.clear();
+  QEXCdrTypeObjectAliasType alias{};
+  ASSERT_TRUE(QEXCdrTypeObjectAliasType_initialize(&alias));
+  setName(alias.property.name, "Count");
+  QEXCdrTypeObjectAliasTypePluginSupport_print_data(&alias, "x", 0);
+  EXPECT_EQ(0u, g_printed.find("x:\n:\n   property:\n"));
+  EXPECT_NE(std::string::npos, g_printed.find("      name:\n         : \"Count\"\n"));
+  EXPECT_NE(std::string::npos, g_printed.find("   base_type:\n      _d: 14\n      _u.constructed_type_id: 0\n"));
+  QEXCdrTypeObjectAliasType_finalize(&alias);
+  QEXLog_setPrintFunction(nullptr);
+}
+
+TEST(TypeObjectPlugin, AFinalStructureCutShortAtTheEndOfItsWindowKeepsWhatItRead) {
+  QEXCdrTypeObjectEnumeratedConstant c{};
+  ASSERT_TRUE(QEXCdrTypeObjectEnumeratedConstant_initialize(&c));
+  setName(c.name, "OLD");
+  const Bytes valueOnly = Bytes().u32(7);
+  Reader r(valueOnly.b);
+  EXPECT_TRUE(QEXCdrTypeObjectEnumeratedConstantPlugin_deserialize_sample(nullptr, &c, &r.stream, 0, 1, nullptr));
+  EXPECT_EQ(7, c.value);
+  EXPECT_STREQ("", c.name);
+  Reader skipped(valueOnly.b);
+  EXPECT_TRUE(QEXCdrTypeObjectEnumeratedConstantPlugin_skip(nullptr, &skipped.stream, 0, 1, nullptr));
+  // Two stray bytes after the value are not a clean end; the one-block sizing needs every member.
+  Reader stray(Bytes().u32(7).u16(1).b);
+  EXPECT_FALSE(QEXCdrTypeObjectEnumeratedConstantPlugin_deserialize_sample(nullptr, &c, &stray.stream, 0, 1, nullptr));
+  uint32_t size = 0;
+  Reader sized(valueOnly.b);
+  EXPECT_FALSE(QEXCdrTypeObjectEnumeratedConstantPlugin_get_buffer_size_from_stream(nullptr, &size, 0, 1, 0, 0,
+                                                                                    &sized.stream, nullptr));
+  QEXCdrTypeObjectEnumeratedConstant_finalize(&c);
+}
+
 TEST(TypeObjectPlugin, HeapValuesReadIntoTheRoomTheyHave) {
   HeapBlocks blocks;
   {
@@ -663,8 +717,33 @@ TEST(TypeObjectPlugin, HeapValuesReadIntoTheRoomTheyHave) {
     ASSERT_TRUE(QEXCdrTypeObjectMemberSeq_set_maximum(&fresh->member, 2));
     ASSERT_TRUE(QEXCdrTypeObjectStructureTypePluginSupport_copy_data(fresh, &lot));
     EXPECT_STREQ("color", QEXCdrTypeObjectMemberSeq_get_reference(&fresh->member, 1)->property.name);
-    QEXCdrTypeObjectStructureTypePluginSupport_print_data(fresh, "lot", 0);
+    // Read back into a heap value with room for what arrives, it writes the same bytes.
+    std::vector<char> out(1024);
+    QEXCdrStream s{};
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
+    ASSERT_TRUE(QEXCdrTypeObjectStructureTypePlugin_serialize(nullptr, &lot, &s, 1, 1, 1, nullptr));
+    const int32_t written = static_cast<int32_t>(QEXCdrStream_getCurrentPosition(&s) - out.data());
+    QEXCdrTypeObjectStructureType *again = QEXCdrTypeObjectStructureTypePluginSupport_create_data();
+    ASSERT_TRUE(QEXCdrTypeObjectMemberSeq_set_maximum(&again->member, 2));
+    QEXCdrStream_set(&s, out.data(), written);
+    ASSERT_TRUE(QEXCdrTypeObjectStructureTypePlugin_deserialize_sample(nullptr, again, &s, 1, 1, nullptr));
+    std::vector<char> back(1024);
+    QEXCdrStream_set(&s, back.data(), static_cast<int32_t>(back.size()));
+    ASSERT_TRUE(QEXCdrTypeObjectStructureTypePlugin_serialize(nullptr, again, &s, 1, 1, 1, nullptr));
+    EXPECT_EQ(0, memcmp(out.data(), back.data(), static_cast<size_t>(written)));
+    QEXCdrTypeObjectStructureTypePluginSupport_destroy_data(again);
     QEXCdrTypeObjectStructureTypePluginSupport_destroy_data(fresh);
+    // An element holding an enumeration that reads a structure becomes a structure, leaking nothing.
+    QEXCdrTypeObjectTypeLibraryElement *held = QEXCdrTypeObjectTypeLibraryElementPluginSupport_create_data();
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(14, held->_d);
+    const Bytes e = element(22, 9, typeHeader(0, 0x71, "T", noAnnotations()).ext(100, primitiveIdBytes(0)).listEnd());
+    Reader r(e.b);
+    ASSERT_TRUE(QEXCdrTypeObjectTypeLibraryElementPlugin_deserialize_sample(nullptr, held, &r.stream, 0, 1, nullptr));
+    EXPECT_EQ(22, held->_d);
+    EXPECT_STREQ("T", held->_u.structure_type.property.name);
+    QEXCdrTypeObjectTypeLibraryElementPluginSupport_destroy_data(held);
   }
   EXPECT_EQ(0, blocks.outstanding());
 }
