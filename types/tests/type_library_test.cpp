@@ -9,6 +9,7 @@
 
 #include "platform/md5.h"
 #include "types/tests/type_code_builder.h"
+#include "types/tests/type_object_hand.h"
 #include "types/tests/type_object_test_util.h"
 #include "types/type_library.h"
 #include "types/type_object_conversion.h"
@@ -307,77 +308,21 @@ TEST(TypeObjectFromTypeCode, UnsupportedAndOversizedTypeCodesAreRefused) {
 // TypeObjects as a peer may send them: built record by record
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// A hand-built TypeObject in heap blocks of the kinds its finalize releases.
-class HandTypeObject {
- public:
-  HandTypeObject() {
-    QEXCdrTypeObject_initialize_ex(&to_, true, false);
-    QEXOsapiHeap_allocateStructure(&to_.library, "QEXCdrTypeObjectTypeLibrary");
-    QEXCdrTypeObjectTypeLibraryElementSeq_initialize(&to_.library->element);
-  }
-  ~HandTypeObject() { QEXCdrTypeObject_finalize(&to_); }
-  QEXCdrTypeObject *get() { return &to_; }
-
-  static QEXCdrTypeObjectTypeId id(int16_t kind, uint64_t value) {
-    QEXCdrTypeObjectTypeId t;
-    t._d = kind;
-    t._u.constructed_type_id = value;
-    return t;
-  }
-  QEXCdrTypeObjectTypeLibraryElement *add(QEXCdrTypeObjectTypeLibraryElementKind kind, uint64_t value,
-                                          const char *name) {
-    QEXCdrTypeObjectTypeLibraryElementSeq *seq = &to_.library->element;
-    const int32_t n = QEXCdrTypeObjectTypeLibraryElementSeq_get_length(seq);
-    QEXCdrTypeObjectTypeLibraryElementSeq_set_maximum(seq, n + 1);
-    QEXCdrTypeObjectTypeLibraryElementSeq_set_length(seq, n + 1);
-    QEXCdrTypeObjectTypeLibraryElement *e = QEXCdrTypeObjectTypeLibraryElementSeq_get_reference(seq, n);
-    QEXCdrTypeObjectTypeLibraryElement fresh{};
-    fresh._d = kind;
-    QEXCdrTypeObjectTypeLibraryElement_copy(e, &fresh);  // turns the slot into an empty value of kind
-    QEXCdrTypeObjectType *t = QEXCdrTypeObjectTypeLibraryElement_get_type(e);
-    t->property.type_id = id(static_cast<int16_t>(kind), value);
-    strcpy(t->property.name, name);
-    if (kind == QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT) {
-      e->_u.structure_type.base_type = id(0, 0);  // no base
-    }
-    return e;
-  }
-
- private:
-  QEXCdrTypeObject to_{};
-};
-
-QEXCdrTypeObjectMember *addMember(QEXCdrTypeObjectStructureType *s, const char *name, QEXCdrTypeObjectTypeId type,
-                                  uint32_t id) {
-  const int32_t n = QEXCdrTypeObjectMemberSeq_get_length(&s->member);
-  QEXCdrTypeObjectMemberSeq_set_maximum(&s->member, n + 1);
-  QEXCdrTypeObjectMemberSeq_set_length(&s->member, n + 1);
-  QEXCdrTypeObjectMember *m = QEXCdrTypeObjectMemberSeq_get_reference(&s->member, n);
-  strcpy(m->property.name, name);
-  m->property.type_id = type;
-  m->property.member_id = id;
-  m->property.flag = 0;
-  return m;
-}
-
-}  // namespace
 
 // A chain of structures each holding two members of the next: converting it member by member
 // would make 2^n records; the conversion stops at its node cap.
 TEST(TypeObjectToTypeCode, ChainOfDoubleReferencesStaysWithinTheNodeCap) {
-  HandTypeObject hand;
+  typeobjecttest::HandTypeObject hand;
   const int kLevels = 30;
   for (int i = 0; i < kLevels; ++i) {
     QEXCdrTypeObjectTypeLibraryElement *e =
         hand.add(QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT, 1000 + i, ("S" + std::to_string(i)).c_str());
     QEXCdrTypeObjectTypeId next =
-        i + 1 < kLevels ? HandTypeObject::id(22, 1000 + i + 1) : HandTypeObject::id(5, 5);
-    addMember(&e->_u.structure_type, "l", next, 0);
-    addMember(&e->_u.structure_type, "r", next, 1);
+        i + 1 < kLevels ? typeobjecttest::HandTypeObject::id(22, 1000 + i + 1) : typeobjecttest::HandTypeObject::id(5, 5);
+    typeobjecttest::addMember(&e->_u.structure_type, "l", next, 0);
+    typeobjecttest::addMember(&e->_u.structure_type, "r", next, 1);
   }
-  hand.get()->the_type = HandTypeObject::id(22, 1000);
+  hand.get()->the_type = typeobjecttest::HandTypeObject::id(22, 1000);
   typeobjecttest::HeapBlocks blocks;
   typeobjecttest::CdrLog log;
   QEXCdrTypeCode *tc = reinterpret_cast<QEXCdrTypeCode *>(1);
@@ -391,40 +336,40 @@ TEST(TypeObjectToTypeCode, ChainOfDoubleReferencesStaysWithinTheNodeCap) {
 TEST(TypeObjectToTypeCode, MalformedTypeObjectsAreRefused) {
   struct Case {
     const char *name;
-    std::function<void(HandTypeObject &)> build;
+    std::function<void(typeobjecttest::HandTypeObject &)> build;
   };
   const std::vector<Case> cases = {
       {"union without members",
-       [](HandTypeObject &h) { h.add(QEX_CDR_TYPE_OBJECT_UNION_TYPE_ELEMENT, 7, "U"); }},
+       [](typeobjecttest::HandTypeObject &h) { h.add(QEX_CDR_TYPE_OBJECT_UNION_TYPE_ELEMENT, 7, "U"); }},
       {"array without bounds",
-       [](HandTypeObject &h) {
+       [](typeobjecttest::HandTypeObject &h) {
          QEXCdrTypeObjectTypeLibraryElement *e = h.add(QEX_CDR_TYPE_OBJECT_ARRAY_TYPE_ELEMENT, 7, "A");
-         e->_u.array_type.element_type = HandTypeObject::id(5, 5);
+         e->_u.array_type.element_type = typeobjecttest::HandTypeObject::id(5, 5);
        }},
       {"alias cycle",
-       [](HandTypeObject &h) {
-         h.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 7, "A")->_u.alias_type.base_type = HandTypeObject::id(16, 8);
-         h.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 8, "B")->_u.alias_type.base_type = HandTypeObject::id(16, 7);
+       [](typeobjecttest::HandTypeObject &h) {
+         h.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 7, "A")->_u.alias_type.base_type = typeobjecttest::HandTypeObject::id(16, 8);
+         h.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 8, "B")->_u.alias_type.base_type = typeobjecttest::HandTypeObject::id(16, 7);
        }},
       {"self-containing structure",
-       [](HandTypeObject &h) {
+       [](typeobjecttest::HandTypeObject &h) {
          QEXCdrTypeObjectTypeLibraryElement *e = h.add(QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT, 7, "S");
-         addMember(&e->_u.structure_type, "self", HandTypeObject::id(22, 7), 0);
+         typeobjecttest::addMember(&e->_u.structure_type, "self", typeobjecttest::HandTypeObject::id(22, 7), 0);
        }},
       {"missing member type",
-       [](HandTypeObject &h) {
+       [](typeobjecttest::HandTypeObject &h) {
          QEXCdrTypeObjectTypeLibraryElement *e = h.add(QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT, 7, "S");
-         addMember(&e->_u.structure_type, "m", HandTypeObject::id(22, 99), 0);
+         typeobjecttest::addMember(&e->_u.structure_type, "m", typeobjecttest::HandTypeObject::id(22, 99), 0);
        }},
-      {"map", [](HandTypeObject &h) { h.add(QEX_CDR_TYPE_OBJECT_MAP_TYPE_ELEMENT, 7, "Mp"); }},
+      {"map", [](typeobjecttest::HandTypeObject &h) { h.add(QEX_CDR_TYPE_OBJECT_MAP_TYPE_ELEMENT, 7, "Mp"); }},
   };
   for (const Case &c : cases) {
-    HandTypeObject hand;
+    typeobjecttest::HandTypeObject hand;
     c.build(hand);
     hand.get()->the_type = hand.get()->library->element._length > 0
                                ? QEXCdrTypeObjectTypeLibraryElement_get_type(element(hand.get()->library, 0))
                                      ->property.type_id
-                               : HandTypeObject::id(0, 0);
+                               : typeobjecttest::HandTypeObject::id(0, 0);
     typeobjecttest::HeapBlocks blocks;
     typeobjecttest::CdrLog log;
     QEXCdrTypeCode *tc = nullptr;
@@ -435,26 +380,26 @@ TEST(TypeObjectToTypeCode, MalformedTypeObjectsAreRefused) {
 }
 
 TEST(TypeLibrary, AliasResolutionFollowsChainsAndRefusesCycles) {
-  HandTypeObject hand;
-  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 1, "A")->_u.alias_type.base_type = HandTypeObject::id(16, 2);
-  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 2, "B")->_u.alias_type.base_type = HandTypeObject::id(18, 3);
+  typeobjecttest::HandTypeObject hand;
+  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 1, "A")->_u.alias_type.base_type = typeobjecttest::HandTypeObject::id(16, 2);
+  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 2, "B")->_u.alias_type.base_type = typeobjecttest::HandTypeObject::id(18, 3);
   hand.add(QEX_CDR_TYPE_OBJECT_SEQUENCE_TYPE_ELEMENT, 3, "Q");
-  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 4, "C")->_u.alias_type.base_type = HandTypeObject::id(16, 4);
+  hand.add(QEX_CDR_TYPE_OBJECT_ALIAS_TYPE_ELEMENT, 4, "C")->_u.alias_type.base_type = typeobjecttest::HandTypeObject::id(16, 4);
   QEXCdrTypeObjectTypeLibraryElement *seq = element(hand.get()->library, 2);
   QEXCdrTypeObjectTypeId resolved;
   QEXCdrTypeObjectTypeLibraryElement *e = nullptr;
-  QEXCdrTypeObjectTypeId a = HandTypeObject::id(16, 1);
+  QEXCdrTypeObjectTypeId a = typeobjecttest::HandTypeObject::id(16, 1);
   ASSERT_EQ(QEXCdrTypeObject_find_type_resolving_alias(hand.get(), &a, &resolved, &e), 1);
   EXPECT_EQ(e, seq);
   EXPECT_EQ(resolved._u.constructed_type_id, 3u);
-  QEXCdrTypeObjectTypeId prim = HandTypeObject::id(7, 0);
+  QEXCdrTypeObjectTypeId prim = typeobjecttest::HandTypeObject::id(7, 0);
   prim._u.primitive_type_id = 7;
   ASSERT_EQ(QEXCdrTypeObject_find_type_resolving_alias(hand.get(), &prim, &resolved, &e), 1);
   EXPECT_EQ(e, nullptr);
   typeobjecttest::CdrLog log;
-  QEXCdrTypeObjectTypeId cyclic = HandTypeObject::id(16, 4);
+  QEXCdrTypeObjectTypeId cyclic = typeobjecttest::HandTypeObject::id(16, 4);
   EXPECT_EQ(QEXCdrTypeObject_find_type_resolving_alias(hand.get(), &cyclic, &resolved, &e), 0);
-  QEXCdrTypeObjectTypeId missing = HandTypeObject::id(22, 77);
+  QEXCdrTypeObjectTypeId missing = typeobjecttest::HandTypeObject::id(22, 77);
   EXPECT_EQ(QEXCdrTypeObject_find_type_resolving_alias(hand.get(), &missing, &resolved, &e), 0);
   EXPECT_TRUE(log.has("find_type_resolving_alias", "type ID does not exist"));
 }
