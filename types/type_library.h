@@ -46,3 +46,13 @@ int QEXCdrTypeObject_findQualifiedTypeName(QEXCdrTypeObjectTypeLibrary *library,
 int QEXCdrTypeObject_getQualifiedTypeName(QEXCdrTypeObject *self, char *buffer, int32_t room);
 int QEXCdrTypeObjectTypeLibraryElement_isMutable(QEXCdrTypeObjectTypeLibraryElement *self);
 
+
+// Size and serialization of a whole TypeObject: the TypeObject plug-in's, with the arguments
+// passed on unchanged (discovery sizes the TypeObject parameter with encapsulation id 3 and
+// registers the serializer as the parameter's).
+uint32_t QEXCdrTypeObject_getSerializedSampleSize(void *endpointData, int includeEncapsulation,
+                                                  uint16_t encapsulationId, uint32_t currentAlignment,
+                                                  const QEXCdrTypeObject *typeObject);
+int QEXCdrTypeObject_serialize(void *endpointData, const QEXCdrTypeObject *typeObject, QEXCdrStream *stream,
+                               int serializeEncapsulation, uint16_t encapsulationId, int serializeSample,
+                               void *endpointPluginQos);

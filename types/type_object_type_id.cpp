@@ -84,3 +84,17 @@ int QEXCdrTypeObjectTypeLibraryElement_getTypeId(QEXCdrTypeObjectTypeLibraryElem
   }
   return ok ? 1 : 0;
 }
+
+uint32_t QEXCdrTypeObject_getSerializedSampleSize(void *endpointData, int includeEncapsulation,
+                                                  uint16_t encapsulationId, uint32_t currentAlignment,
+                                                  const QEXCdrTypeObject *typeObject) {
+  return QEXCdrTypeObjectPlugin_get_serialized_sample_size(endpointData, includeEncapsulation, encapsulationId,
+                                                           currentAlignment, typeObject);
+}
+
+int QEXCdrTypeObject_serialize(void *endpointData, const QEXCdrTypeObject *typeObject, QEXCdrStream *stream,
+                               int serializeEncapsulation, uint16_t encapsulationId, int serializeSample,
+                               void *endpointPluginQos) {
+  return QEXCdrTypeObjectPlugin_serialize(endpointData, typeObject, stream, serializeEncapsulation, encapsulationId,
+                                          serializeSample, endpointPluginQos);
+}

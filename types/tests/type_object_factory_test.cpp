@@ -46,8 +46,11 @@ std::vector<char> serialized(QEXCdrTypeObjectFactory *factory, const QEXCdrTypeC
   QEXCdrStream_init(&stream);
   QEXCdrStream_set(&stream, bytes.data(), static_cast<int32_t>(bytes.size()));
   QEXCdrStream_setDirtyBit(&stream, 0);
-  EXPECT_EQ(QEXCdrTypeObjectPlugin_serialize(nullptr, structure, &stream, 0, 3, 1, nullptr), 1);
-  bytes.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&stream)) + trailer, '\x5A');
+  EXPECT_EQ(QEXCdrTypeObject_serialize(nullptr, structure, &stream, 0, 3, 1, nullptr), 1);
+  const uint32_t written = static_cast<uint32_t>(QEXCdrStream_getCurrentPositionOffset(&stream));
+  // The size may count more than is written (list ends of base levels), never less.
+  EXPECT_GE(QEXCdrTypeObject_getSerializedSampleSize(nullptr, 0, 3, 0, structure), written);
+  bytes.resize(written + trailer, '\x5A');
   QEXCdrTypeObjectFactory_deleteTypeObject(factory, structure);
   return bytes;
 }
