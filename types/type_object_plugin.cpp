@@ -1042,7 +1042,9 @@ uint32_t sizeSlot(Size k, const Desc *d, int encapsulation, QEXEncapsulationId i
 uint32_t fixedSizeSlot(const Desc *d, uint32_t current, int counted) {
   Carver c{nullptr, current};
   char *area = nullptr;
-  if ((!counted && !c.take(d->size, 8, &area)) || !setUp(d, nullptr, c)) return 0;
+  // A flag set or kind counts at its own width; every other record at 8.
+  const uint32_t alignment = d->form == Form::F16 || d->form == Form::KIND ? d->size : 8;
+  if ((!counted && !c.take(d->size, alignment, &area)) || !setUp(d, nullptr, c)) return 0;
   return static_cast<uint32_t>(capped(c.offset - current));
 }
 

@@ -639,6 +639,16 @@ TEST(TypeObjectPlugin, EncapsulationAndSizes) {
   EXPECT_EQ(4u, QEXCdrTypeObjectTypeIdPlugin_get_serialized_sample_min_size(nullptr, 0, 0, 0));
   EXPECT_EQ(1036u, QEXCdrTypeObjectAnnotationMemberValuePlugin_get_serialized_sample_max_size(nullptr, 0, 0, 0));
   EXPECT_EQ(3u, QEXCdrTypeObjectAnnotationMemberValuePlugin_get_serialized_sample_min_size(nullptr, 0, 0, 0));
+  // Fixed parts: the record at its alignment, and a one-byte placeholder per name.
+  EXPECT_EQ(3u, QEXCdrTypeObjectMemberFlagPlugin_get_fixed_buffer_size(nullptr, 1, 0));
+  EXPECT_EQ(7u, QEXCdrTypeObjectTypeLibraryElementKindPlugin_get_fixed_buffer_size(nullptr, 1, 0));
+  EXPECT_EQ(11u, QEXCdrTypeObjectLongPlugin_get_fixed_buffer_size(nullptr, 1, 0));
+  EXPECT_EQ(0u, QEXCdrTypeObjectLongPlugin_get_fixed_buffer_size(nullptr, 1, 1));
+  EXPECT_EQ(1u, QEXCdrTypeObjectObjectNamePlugin_get_fixed_buffer_size(nullptr, 0, 1));
+  EXPECT_EQ(sizeof(QEXCdrTypeObjectEnumeratedConstant) + 1,
+            QEXCdrTypeObjectEnumeratedConstantPlugin_get_fixed_buffer_size(nullptr, 0, 0));
+  EXPECT_EQ(sizeof(QEXCdrTypeObject) + sizeof(QEXCdrTypeObjectTypeLibrary),
+            QEXCdrTypeObjectPlugin_get_fixed_buffer_size(nullptr, 0, 0));
   // The exact size of a derived type counts one list end per level of derivation.
   const QEXCdrTypeObjectTypeLibraryElement *seq =
       QEXCdrTypeObjectTypeLibraryElementSeq_get_reference(&built.to.library->element, 3);
