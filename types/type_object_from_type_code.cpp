@@ -15,16 +15,7 @@ constexpr const char *kAssertMethod = "QEXCdrTypeObject_assertTypeFromTypeCode";
 constexpr const char *kNameTooLong = "TypeCode name is too long";
 constexpr int32_t kNameBufferSize = QEX_CDR_TYPE_OBJECT_TYPE_CODE_NAME_MAX_LENGTH + 1;
 
-char *copyName(const char *name, const char *method) {
-  const size_t length = strlen(name);
-  char *copy = nullptr;
-  if (QEXOsapiHeap_allocateString(&copy, length) == nullptr) {
-    QEX_TO_ERROR(method, &QEXOsapiHeap_LOG_NO_SPACE_STRING_d, static_cast<int>(length));
-    return nullptr;
-  }
-  memcpy(copy, name, length + 1);
-  return copy;
-}
+using qex_cdr_type_object::copyName;
 
 // Installs a fresh zeroed heap array of count entries as the buffer of an initialized sequence.
 template <typename T>

@@ -1,6 +1,10 @@
 // Log templates of the TypeObject operations.
 #include "types/type_object_log.h"
 
+#include <cstring>
+
+#include "platform/heap.h"
+
 #define QEX_TO_MESSAGE(NAME, NUMBER, TEXT) \
   const QEXLogMessage NAME = {QEXLog_makeId(QEXLog_MODULE_CDR, 6, (NUMBER)), TEXT}
 
@@ -25,3 +29,15 @@ QEX_TO_MESSAGE(QEXCdrTypeObjectLog_CANNOT_SERIALIZE_sd, 0x00D,
 QEX_TO_MESSAGE(QEXCdrTypeObjectLog_CANNOT_DESERIALIZE_sd, 0x00E,
                "%s: TypeObject cannot be deserialized. Increase "
                "participant.resource_limits.type_object_max_deserialized_length (%d)\n");
+
+char *qex_cdr_type_object::copyName(const char *name, const char *method) {
+  const char *source = name != nullptr ? name : "";
+  const size_t length = strlen(source);
+  char *copy = nullptr;
+  if (QEXOsapiHeap_allocateString(&copy, length) == nullptr) {
+    QEX_TO_ERROR(method, &QEXOsapiHeap_LOG_NO_SPACE_STRING_d, static_cast<int>(length));
+    return nullptr;
+  }
+  memcpy(copy, source, length + 1);
+  return copy;
+}

@@ -26,3 +26,9 @@ extern const QEXLogMessage QEXCdrTypeObjectLog_CANNOT_DESERIALIZE_sd;     // "%s
 #define QEX_TO_WARN(METHOD, ...) QEXLog_emit(QEXCdrLog_g_module, QEX_TO_SUB, QEXLog_LEVEL_WARNING, (METHOD), __VA_ARGS__)
 // "!precondition: <expression>" at error level under the TypeObject submodule, then ACTION.
 #define QEX_TO_PRECONDITION(METHOD, COND, ACTION) QEXCdr_preconditionIn(QEX_TO_SUB, METHOD, COND, ACTION)
+
+namespace qex_cdr_type_object {
+// A heap copy of a name (an empty one for null), freed as the TypeObject and TypeCode records free
+// their names; null after logging the heap message under method.
+char *copyName(const char *name, const char *method);
+}  // namespace qex_cdr_type_object

@@ -29,17 +29,7 @@ void initTypeCode(QEXCdrTypeCode *tc) {
   tc->_defaultIndex = -1;
 }
 
-char *copyName(const char *name, const char *method) {
-  const char *source = name != nullptr ? name : "";
-  const size_t length = strlen(source);
-  char *copy = nullptr;
-  if (QEXOsapiHeap_allocateString(&copy, length) == nullptr) {
-    QEX_TO_ERROR(method, &QEXOsapiHeap_LOG_NO_SPACE_STRING_d, static_cast<int>(length));
-    return nullptr;
-  }
-  memcpy(copy, source, length + 1);
-  return copy;
-}
+using qex_cdr_type_object::copyName;
 
 int convertElement(Conversion *c, QEXCdrTypeCode *typeCode, const QEXCdrTypeObjectTypeId *typeId, int depth);
 

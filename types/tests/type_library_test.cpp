@@ -18,19 +18,7 @@ using namespace tctest;
 
 namespace {
 
-// A TypeObject made from a TypeCode, destroyed with the test.
-struct Built {
-  QEXCdrTypeObject *to = nullptr;
-  explicit Built(const QEXCdrTypeCode *tc) { to = QEXCdrTypeObject_createFromTypeCode(nullptr, tc); }
-  ~Built() {
-    if (to != nullptr) {
-      QEXCdrTypeObject_destroyTypeObject(to);
-      QEXOsapiHeap_freeStructure(to);
-    }
-  }
-  Built(const Built &) = delete;
-  Built &operator=(const Built &) = delete;
-};
+using Built = typeobjecttest::BuiltTypeObject;
 
 Owned owned(QEXCdrTypeCode *tc) { return Owned(tc); }
 

@@ -19,19 +19,11 @@ using typeobjecttest::HandTypeObject;
 
 namespace {
 
-struct Built {
-  QEXCdrTypeObject *to;
-  explicit Built(QEXCdrTypeCode *tc) : to(QEXCdrTypeObject_createFromTypeCode(nullptr, tc)) {
+// A TypeObject made from a TypeCode that the test no longer needs.
+struct Built : typeobjecttest::BuiltTypeObject {
+  explicit Built(QEXCdrTypeCode *tc) : BuiltTypeObject(tc) {
     if (!QEXCdrTypeCode_isPrimitive(tc)) QEXCdrTypeCode_destroyTypeCode(tc);
   }
-  ~Built() {
-    if (to != nullptr) {
-      QEXCdrTypeObject_destroyTypeObject(to);
-      QEXOsapiHeap_freeStructure(to);
-    }
-  }
-  Built(const Built &) = delete;
-  Built &operator=(const Built &) = delete;
 };
 
 M mem(const char *name, QEXCdrTypeCode *type, int32_t id, uint8_t flags = QEX_CDR_TYPE_CODE_NONKEY_REQUIRED_MEMBER) {

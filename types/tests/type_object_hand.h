@@ -7,8 +7,23 @@
 
 #include "types/type_library.h"
 #include "types/type_object.h"
+#include "types/type_object_conversion.h"
 
 namespace typeobjecttest {
+
+// A TypeObject made from a TypeCode (which stays the caller's), destroyed with the test.
+struct BuiltTypeObject {
+  QEXCdrTypeObject *to = nullptr;
+  explicit BuiltTypeObject(const QEXCdrTypeCode *tc) : to(QEXCdrTypeObject_createFromTypeCode(nullptr, tc)) {}
+  ~BuiltTypeObject() {
+    if (to != nullptr) {
+      QEXCdrTypeObject_destroyTypeObject(to);
+      QEXOsapiHeap_freeStructure(to);
+    }
+  }
+  BuiltTypeObject(const BuiltTypeObject &) = delete;
+  BuiltTypeObject &operator=(const BuiltTypeObject &) = delete;
+};
 
 // A hand-built TypeObject in heap blocks of the kinds its finalize releases.
 class HandTypeObject {
