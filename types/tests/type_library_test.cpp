@@ -12,6 +12,7 @@
 #include "types/tests/type_object_hand.h"
 #include "types/tests/type_object_test_util.h"
 #include "types/type_library.h"
+#include "types/type_object_assignability.h"
 #include "types/type_object_conversion.h"
 
 using namespace tctest;
@@ -242,6 +243,27 @@ TEST(TypeObjectRoundTrip, KeyedStructureWithNestedTypes) {
   EXPECT_EQ(back->_members[6]._typeCode->_length, 8u);
   EXPECT_EQ(back->_members[3]._typeCode->_defaultIndex, 2);
   EXPECT_EQ(back->_members[3]._typeCode->_members[2]._label, 0x40000001);
+}
+
+// A TypeCode received in its serialized form (both byte orders) gives the same TypeObject as the
+// in-memory form it was written from.
+TEST(TypeObjectFromTypeCode, StreamFormGivesTheSameTypeObject) {
+  QEXCdrTypeCode *u = unionOf("A::U", &QEX_CDR_LONG_TYPE_CODE, 1,
+                              {M{"x", &QEX_CDR_LONG_TYPE_CODE, 0, 0, {1, 4}}, M{"y", stringOf(16), 0, 0, {2}}});
+  Owned tc = owned(structOf("A::S", {member("id", &QEX_CDR_LONG_TYPE_CODE, QEX_CDR_TYPE_CODE_KEY_MEMBER),
+                                     member("u", u), member("e", enumOf("A::E", {{"P", 3}, {"Q", 4}})),
+                                     member("s", sequenceOf(arrayOf(&QEX_CDR_OCTET_TYPE_CODE, {2, 2}), 7))}));
+  Built fromStatic(tc.get());
+  ASSERT_NE(fromStatic.to, nullptr);
+  for (uint8_t endian = 0; endian <= 1; ++endian) {
+    int ok = 0;
+    std::vector<char> bytes = serialize(tc.get(), endian, &ok);
+    ASSERT_EQ(ok, 1);
+    Built fromStream(asTypeCode(bytes));
+    ASSERT_NE(fromStream.to, nullptr) << int(endian);
+    EXPECT_TRUE(QEXCdrTypeObjectTypeId_equals(&fromStatic.to->the_type, &fromStream.to->the_type)) << int(endian);
+    EXPECT_EQ(QEXCdrTypeObject_equals(fromStatic.to, fromStream.to, 1), 1) << int(endian);
+  }
 }
 
 TEST(TypeObjectFromTypeCode, UnsupportedAndOversizedTypeCodesAreRefused) {

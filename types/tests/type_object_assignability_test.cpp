@@ -103,6 +103,15 @@ TEST(TypeObjectAssignability, DecisionTable) {
       {"mutable, key missing in writer", [] { return structIds("R", MUTABLE, {mem("a", L(), 1, KEY), mem("b", L(), 2)}); },
        [] { return structIds("W", MUTABLE, {mem("c", L(), 3, KEY), mem("b", L(), 2)}); }, 0,
        "key member in destination type does not exist in source"},
+      {"key member's keyless type counts all its members as keys",
+       [] {
+         return structIds("R", EXT, {mem("k", structIds("K", MUTABLE, {mem("a", L(), 0), mem("b", L(), 1)}), 0, KEY)});
+       },
+       [] { return structIds("W", EXT, {mem("k", structIds("K2", MUTABLE, {mem("a", L(), 0)}), 0, KEY)}); }, 0,
+       "types have different number of key members"},
+      {"the same nested types outside the key",
+       [] { return structIds("R", EXT, {mem("k", structIds("K", MUTABLE, {mem("a", L(), 0), mem("b", L(), 1)}), 0)}); },
+       [] { return structIds("W", EXT, {mem("k", structIds("K2", MUTABLE, {mem("a", L(), 0)}), 0)}); }, 1, nullptr},
       {"sequence bound 20 from 10", [] { return sequenceOf(L(), 20); }, [] { return sequenceOf(L(), 10); }, 1, nullptr},
       {"sequence bound 10 from 20", [] { return sequenceOf(L(), 10); }, [] { return sequenceOf(L(), 20); }, 0,
        "collection bounds are not assignable: 10, 20"},
