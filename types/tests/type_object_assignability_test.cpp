@@ -342,3 +342,27 @@ TEST(TypeObjectMemberCollection, UnionCollectionSkipsTheDiscriminator) {
   EXPECT_STREQ(QEXCdrTypeObjectUnionType_find_default_member(u)->property.name, "z");
   QEXCdrTypeObjectMemberCollection_finalize(&c);
 }
+
+// Two chains of structures each referring twice to the next level, with different identifiers on
+// the two sides: comparing them member by member would take 2^30 steps; the comparison budget
+// ends it with a refusal.
+TEST(TypeObjectAssignability, DoublyReferringChainsStayWithinTheBudget) {
+  HandTypeObject r, w;
+  const int kLevels = 30;
+  for (HandTypeObject *h : {&r, &w}) {
+    const uint64_t base = h == &r ? 1000 : 5000;
+    for (int i = 0; i < kLevels; ++i) {
+      QEXCdrTypeObjectTypeLibraryElement *e =
+          h->add(QEX_CDR_TYPE_OBJECT_STRUCTURE_TYPE_ELEMENT, base + i, ("S" + std::to_string(i)).c_str());
+      e->_u.structure_type.property.flag = QEX_CDR_TYPE_OBJECT_TYPE_FLAG_MUTABLE;
+      QEXCdrTypeObjectTypeId next = i + 1 < kLevels ? HandTypeObject::id(22, base + i + 1) : HandTypeObject::id(5, 5);
+      addMember(&e->_u.structure_type, "l", next, 1);
+      addMember(&e->_u.structure_type, "r", next, 2);
+    }
+    h->get()->the_type = HandTypeObject::id(22, base);
+  }
+  typeobjecttest::CdrLog log;
+  EXPECT_EQ(QEXCdrTypeObject_is_assignable(r.get(), w.get()), 0);
+  EXPECT_EQ(QEXCdrTypeObject_equals(r.get(), w.get(), 0), 0);
+  EXPECT_TRUE(log.has("", "types nest too deeply or refer to themselves"));
+}
