@@ -14,7 +14,9 @@
 namespace {
 
 using typeobjecttest::CdrLog;
+using typeobjecttest::constructedId;
 using typeobjecttest::HeapBlocks;
+using typeobjecttest::primitiveId;
 
 void setName(QEXCdrTypeObjectObjectName *name, const std::string &text) {
   ASSERT_NE(nullptr, *name);
@@ -28,19 +30,6 @@ void setWide(QEXCdrWchar *buffer, const std::string &text) {
   }
 }
 
-QEXCdrTypeObjectTypeId constructedId(uint64_t id) {
-  QEXCdrTypeObjectTypeId t{};
-  t._d = 22;
-  t._u.constructed_type_id = id;
-  return t;
-}
-
-QEXCdrTypeObjectTypeId primitiveId(int16_t kind) {
-  QEXCdrTypeObjectTypeId t{};
-  t._d = kind;
-  t._u.primitive_type_id = kind;
-  return t;
-}
 
 // ---- Field-by-field comparison ----
 
@@ -160,15 +149,6 @@ bool sameLibrary(QEXCdrTypeObjectTypeLibrary *a, QEXCdrTypeObjectTypeLibrary *b)
 
 // ---- Building by hand ----
 
-// Makes slot i .. of a list: the list gets room for n elements, all in use.
-template <typename S, typename T>
-T *room(S *list, int32_t n, bool (*setMaximum)(S *, int32_t), bool (*setLength)(S *, int32_t),
-        T *(*at)(S *, int32_t)) {
-  EXPECT_TRUE(setMaximum(list, n));
-  EXPECT_TRUE(setLength(list, n));
-  return at(list, 0);
-}
-#define ROOM(FAMILY, LIST, N) room(LIST, N, &FAMILY##_set_maximum, &FAMILY##_set_length, &FAMILY##_get_reference)
 
 // Two annotations: one with a 32-bit value, one with a wide string.
 void annotate(QEXCdrTypeObjectAnnotationUsageSeq *annotation, int seed) {
