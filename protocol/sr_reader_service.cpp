@@ -11,6 +11,7 @@
 #include "platform/heap.h"
 #include "platform/time_utility.h"
 #include "protocol/commend_log.h"
+#include "protocol/service_cursor.h"
 #include "rtps/message_format.h"
 #include "rtps/primitives.h"
 #include "rtps/writer_info.h"
@@ -81,17 +82,7 @@ bool statusOn() { return QEXLog_gate(&COMMENDLog_g_module, SUB, QEXLog_LEVEL_STA
 
 REDACursor *startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker, const char *method, const char *table,
                         bool lock) {
-  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
-  if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_START_FAILURE_s, table);
-    return nullptr;
-  }
-  if (lock && !REDACursor_lockTable(cursor, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_LOCK_FAILURE_s, table);
-    REDACursor_finish(cursor);
-    return nullptr;
-  }
-  return cursor;
+  return COMMENDService_startCursor(SUB, perWorker, worker, method, table, lock);
 }
 
 void printGuid(char *text, size_t size, const MIGRtpsGuid &g) {

@@ -10,6 +10,7 @@
 #include "platform/heap.h"
 #include "protocol/commend_log.h"
 #include "protocol/comparators.h"
+#include "protocol/service_cursor.h"
 
 const char *const COMMEND_SRW_WRITER_TABLE_NAME = "srw writer";
 const char *const COMMEND_SRW_REMOTE_READER_TABLE_NAME = "srw remote reader";
@@ -168,17 +169,7 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
 
 REDACursor *COMMENDSrWriterService_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                                const char *method, const char *table, bool lock) {
-  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
-  if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_START_FAILURE_s, table);
-    return nullptr;
-  }
-  if (lock && !REDACursor_lockTable(cursor, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_LOCK_FAILURE_s, table);
-    REDACursor_finish(cursor);
-    return nullptr;
-  }
-  return cursor;
+  return COMMENDService_startCursor(SUB, perWorker, worker, method, table, lock);
 }
 
 void *COMMENDSrWriterService_createDestinationArray(void *entryCount, REDAWorker *) {
