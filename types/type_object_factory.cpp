@@ -23,15 +23,10 @@ QEXCdrTypeObjectImpl *implOf(const QEXCdrTypeObject *typeObject) {
 
 // The one-block operations of the TypeObject plug-in.
 int deserializedSampleSize(uint32_t *size, QEXCdrStream *stream) {
-  return QEXCdrTypeObjectPlugin_get_buffer_size_from_stream(nullptr, size, 0, 1, 0, 0, stream, nullptr);
+  return QEXCdrTypeObjectPlugin_getDeserializedSampleSize(nullptr, size, 0, 1, 0, 0, stream, nullptr);
 }
 int deserializeToBuffer(QEXCdrTypeObject **typeObject, QEXCdrStream *stream, REDABufferManager *manager) {
-  return QEXCdrTypeObjectPlugin_deserialize_into_buffer(nullptr, typeObject, nullptr, stream, 0, 1, manager, nullptr);
-}
-int copyToBuffer(QEXCdrTypeObject **typeObject, const QEXCdrTypeObject *source, REDABufferManager *manager,
-                 char *block, int32_t length) {
-  memset(block, 0, static_cast<size_t>(length));
-  return QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, typeObject, source, manager);
+  return QEXCdrTypeObjectPlugin_deserializeToBuffer(nullptr, typeObject, nullptr, stream, 0, 1, manager, nullptr);
 }
 
 void fillKey(unsigned char *typeIdKey, const QEXCdrTypeObject *typeObject) {
@@ -233,7 +228,7 @@ QEXCdrTypeObject *QEXCdrTypeObjectFactory_copyTypeObject(QEXCdrTypeObjectFactory
   REDABufferManager manager;
   REDABufferManager_init(&manager, reinterpret_cast<char *>(typeObjectCopy), size);
   QEXCdrTypeObject *copied = nullptr;
-  if (!copyToBuffer(&copied, from, &manager, reinterpret_cast<char *>(typeObjectCopy), size) ||
+  if (!QEXCdrTypeObjectPlugin_copyToBuffer(nullptr, &copied, from, &manager) ||
       copied != typeObjectCopy) {
     QEXCdrTypeObjectFactory_deleteTypeObject(self, typeObjectCopy);
     QEX_TO_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy TypeObject");

@@ -1393,3 +1393,37 @@ bool isModule(const Desc *d) { return d == &kDescModule; }
 #define TO_X_VALUE(T) TO_STREAM_DEFINE(T) TO_VALUE_DEFINE(T)
 #define TO_X_FULL(T) TO_STREAM_DEFINE(T) TO_VALUE_DEFINE(T) TO_BLOCK_DEFINE(T)
 QEX_CDR_TYPE_OBJECT_PLUGIN_TYPES(TO_X_FLAG, TO_X_VALUE, TO_X_FULL)
+
+uint32_t QEXCdrTypeObjectPlugin_getSerializedSampleSize(PRESTypePluginEndpointData endpointData,
+                                                        int includeEncapsulation,
+                                                        QEXEncapsulationId encapsulationId,
+                                                        uint32_t currentAlignment, const QEXCdrTypeObject *sample) {
+  return QEXCdrTypeObjectPlugin_get_serialized_sample_size(endpointData, includeEncapsulation, encapsulationId,
+                                                           currentAlignment, sample);
+}
+
+int QEXCdrTypeObjectPlugin_getDeserializedSampleSize(PRESTypePluginEndpointData endpointData, uint32_t *size,
+                                                     int includeEncapsulation, int includeSample,
+                                                     uint32_t currentAlignment, int alreadyCounted,
+                                                     QEXCdrStream *stream, void *endpointPluginQos) {
+  return QEXCdrTypeObjectPlugin_get_buffer_size_from_stream(endpointData, size, includeEncapsulation,
+                                                            includeSample, currentAlignment, alreadyCounted, stream,
+                                                            endpointPluginQos);
+}
+
+int QEXCdrTypeObjectPlugin_deserializeToBuffer(PRESTypePluginEndpointData endpointData, QEXCdrTypeObject **value,
+                                               int *dropSample, QEXCdrStream *stream,
+                                               int deserializeEncapsulation, int deserializeSample,
+                                               REDABufferManager *bufferManager, void *endpointPluginQos) {
+  return QEXCdrTypeObjectPlugin_deserialize_into_buffer(endpointData, value, dropSample, stream,
+                                                        deserializeEncapsulation, deserializeSample, bufferManager,
+                                                        endpointPluginQos);
+}
+
+int QEXCdrTypeObjectPlugin_copyToBuffer(PRESTypePluginEndpointData endpointData, QEXCdrTypeObject **value,
+                                        const QEXCdrTypeObject *source, REDABufferManager *bufferManager) {
+  if (bufferManager != nullptr && bufferManager->_buffer != nullptr && bufferManager->_length > 0) {
+    std::memset(bufferManager->_buffer, 0, static_cast<size_t>(bufferManager->_length));
+  }
+  return QEXCdrTypeObjectPlugin_copy_sample_into_buffer(endpointData, value, source, bufferManager);
+}

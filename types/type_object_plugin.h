@@ -128,3 +128,21 @@ QEX_CDR_TYPE_OBJECT_PLUGIN_TYPES(QEX_CDR_TYPE_OBJECT_PLUGIN_X_FLAG, QEX_CDR_TYPE
 #undef QEX_CDR_TYPE_OBJECT_PLUGIN_X_FLAG
 #undef QEX_CDR_TYPE_OBJECT_PLUGIN_X_VALUE
 #undef QEX_CDR_TYPE_OBJECT_PLUGIN_X_FULL
+
+// The entry points through which the factory and the type library handle a whole TypeObject:
+// its serialized size, the size and the reading of one held in a stream into one block of a
+// buffer manager, and a deep copy into such a block (the manager's memory is zeroed first).
+uint32_t QEXCdrTypeObjectPlugin_getSerializedSampleSize(PRESTypePluginEndpointData endpointData,
+                                                        int includeEncapsulation,
+                                                        QEXEncapsulationId encapsulationId,
+                                                        uint32_t currentAlignment, const QEXCdrTypeObject *sample);
+int QEXCdrTypeObjectPlugin_getDeserializedSampleSize(PRESTypePluginEndpointData endpointData, uint32_t *size,
+                                                     int includeEncapsulation, int includeSample,
+                                                     uint32_t currentAlignment, int alreadyCounted,
+                                                     QEXCdrStream *stream, void *endpointPluginQos);
+int QEXCdrTypeObjectPlugin_deserializeToBuffer(PRESTypePluginEndpointData endpointData, QEXCdrTypeObject **value,
+                                               int *dropSample, QEXCdrStream *stream,
+                                               int deserializeEncapsulation, int deserializeSample,
+                                               REDABufferManager *bufferManager, void *endpointPluginQos);
+int QEXCdrTypeObjectPlugin_copyToBuffer(PRESTypePluginEndpointData endpointData, QEXCdrTypeObject **value,
+                                        const QEXCdrTypeObject *source, REDABufferManager *bufferManager);

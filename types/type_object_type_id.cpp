@@ -88,8 +88,8 @@ int QEXCdrTypeObjectTypeLibraryElement_getTypeId(QEXCdrTypeObjectTypeLibraryElem
 uint32_t QEXCdrTypeObject_getSerializedSampleSize(void *endpointData, int includeEncapsulation,
                                                   uint16_t encapsulationId, uint32_t currentAlignment,
                                                   const QEXCdrTypeObject *typeObject) {
-  return QEXCdrTypeObjectPlugin_get_serialized_sample_size(endpointData, includeEncapsulation, encapsulationId,
-                                                           currentAlignment, typeObject);
+  return QEXCdrTypeObjectPlugin_getSerializedSampleSize(endpointData, includeEncapsulation, encapsulationId,
+                                                        currentAlignment, typeObject);
 }
 
 int QEXCdrTypeObject_serialize(void *endpointData, const QEXCdrTypeObject *typeObject, QEXCdrStream *stream,
