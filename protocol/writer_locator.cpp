@@ -35,6 +35,14 @@ bool isMulticastAddress(const QEXNetioLocator &l) {
   return (zero12 && (a[12] & 0xF0) == 0xE0) || a[0] == 0xFF;
 }
 
+// A locator without encapsulation gets id 1.
+void giveDefaultEncapsulation(QEXNetioLocator *l) {
+  if (l->encapsulationCount == 0) {
+    l->encapsulationCount = 1;
+    l->encapsulation[0] = 1;
+  }
+}
+
 // Takes a locator as candidate n: its plug-in list gets an array first, a locator without
 // encapsulation gets id 1.
 bool take(const COMMENDSrWriterRO *ro, QEXNetioLocator *out, COMMENDTransportPluginList *lists, int32_t n,
@@ -49,10 +57,7 @@ bool take(const COMMENDSrWriterRO *ro, QEXNetioLocator *out, COMMENDTransportPlu
     lists[n].pluginCount = 0;
   }
   out[n] = l;
-  if (out[n].encapsulationCount == 0) {
-    out[n].encapsulationCount = 1;
-    out[n].encapsulation[0] = 1;
-  }
+  giveDefaultEncapsulation(&out[n]);
   return true;
 }
 
@@ -72,6 +77,56 @@ COMMENDSrWriterLocatorKey locatorKey(uint32_t oid, const REDAWeakReference *dest
   k.destinationWR = *destination;
   k.isMulticast = multicast;
   return k;
+}
+
+// The locator record under key, open for change; null after logging.
+COMMENDSrWriterLocatorRW *modifyLocatorAt(REDACursor *locatorCursor, const COMMENDSrWriterLocatorKey &key,
+                                          const char *method) {
+  if (!REDACursor_gotoKeyEqual(locatorCursor, nullptr, &key)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, LT);
+    return nullptr;
+  }
+  auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor, nullptr));
+  if (l == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
+    return nullptr;
+  }
+  return l;
+}
+
+// A paced writer's locator that no reader uses any more gives up its job agent; false, with the
+// record's area finished, after logging.
+bool dropUnusedJobAgent(COMMENDSrWriterService *me, const COMMENDSrWriterRO *roWriter, COMMENDSrWriterLocatorRW *l,
+                        REDACursor *locatorCursor, const char *method, REDAWorker *worker) {
+  if (roWriter->_tokenBucket != nullptr && l->refcount == 0 && l->jobAgent != nullptr) {
+    if (!QEXEventJobDispatcher_removeAgent(me->_facade->jobDispatcher, l->jobAgent, worker)) {
+      REDACursor_finishReadWriteArea(locatorCursor);
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove job agent");
+      return false;
+    }
+    l->jobAgent = nullptr;
+  }
+  return true;
+}
+
+// The reader's entry for the locator leaves the writer's reader-locator table; false after logging.
+bool removeReaderLocator(const void *writerKey, const COMMENDSrWriterRO *roWriter, const REDAWeakReference *readerWR,
+                         const REDAWeakReference *locatorWR, REDACursor *readerLocatorCursor, const char *method) {
+  if (!COMMENDSrWriterService_removeWriterReaderLocator(writerKey, roWriter, readerWR, locatorWR,
+                                                        readerLocatorCursor)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove writer reader locator");
+    return false;
+  }
+  return true;
+}
+
+// The index of the last of the count locators that equals nl, -1 when none does.
+int32_t lastEqualLocator(const QEXNetioLocator *locators, int32_t count, const QEXNetioLocator &nl) {
+  int32_t found = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (QEXNetioLocator_compare(&locators[i], &nl) == 0) found = i;
+  }
+  return found;
 }
 
 void returnReaderNodes(COMMENDSrWriterService *me, COMMENDSrWriterLocatorRW *l) {
@@ -141,6 +196,20 @@ QEXNetioLocatorInfo infoOf(const QEXNetioLocator &l, const COMMENDSrWriterRO *ro
   info.transport_priority = rw->parent._transportPriority;
   std::memcpy(info.aliasList, ro->_transportAliasList, sizeof info.aliasList);
   return info;
+}
+
+// A destination for the locator through the sender, in group; the plug-ins it is reached with fill
+// the candidate's list. Nonzero when the locator is reached.
+int addDestination(COMMENDSrWriterService *me, COMMENDTransportPluginList *plugins, const COMMENDSrWriterRO *ro,
+                   REDAWeakReference *destination, QEXNetioSenderDestinationGroup *group,
+                   const QEXNetioLocatorInfo &info, REDAWorker *worker) {
+  int excess = 0;
+  int pluginCount = 0;
+  const int reached = QEXNetioSender_addDestination(
+      me->_facade->sender, &excess, &pluginCount, reinterpret_cast<ZOVA_Transport_Plugin **>(plugins->plugins),
+      plugins->plugins != nullptr ? ro->_transportEncapsulationCount : 0, destination, group, &info, worker);
+  plugins->pluginCount = pluginCount;
+  return reached;
 }
 
 // The argument checks of the two assert operations, each null argument logged with its own
@@ -457,26 +526,12 @@ int COMMENDSrWriterService_removeRemoteReaderLocator(COMMENDSrWriterService *me,
   rwRemoteReader->filterIndex = COMMEND_SRW_FILTER_INDEX_NONE;
   REDAWeakReference reader{};
   REDACursor_getWeakReference(remoteReaderCursor, nullptr, &reader);
-  if (!REDACursor_gotoKeyEqual(locatorCursor, nullptr, &key)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, LT);
-    return 0;
-  }
-  auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor, nullptr));
-  if (l == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-    return 0;
-  }
+  COMMENDSrWriterLocatorRW *l = modifyLocatorAt(locatorCursor, key, method);
+  if (l == nullptr) return 0;
   --l->refcount;
   if (rwRemoteReader->locatorCounted) --l->virtualHbReaderCount;
   if (rwRemoteReader->multicastLocatorCount == 0 && --l->usagecount == 0) --rwWriter->_activeUnicastLocatorCount;
-  if (roWriter->_tokenBucket != nullptr && l->refcount == 0 && l->jobAgent != nullptr) {
-    if (!QEXEventJobDispatcher_removeAgent(me->_facade->jobDispatcher, l->jobAgent, worker)) {
-      REDACursor_finishReadWriteArea(locatorCursor);
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove job agent");
-      return 0;
-    }
-    l->jobAgent = nullptr;
-  }
+  if (!dropUnusedJobAgent(me, roWriter, l, locatorCursor, method, worker)) return 0;
   bool removed = false;
   if (l->refcount == 0) {
     returnReaderNodes(me, l);
@@ -524,26 +579,12 @@ int COMMENDSrWriterService_removeRemoteReaderMulticastLocator(COMMENDSrWriterSer
   }
   if (destination->_manager == nullptr || destination->_referentIndex == REDA_WEAK_REFERENCE_INDEX_INVALID) return 1;
   COMMENDSrWriterLocatorKey key = locatorKey(oid, destination, 1);
-  if (!REDACursor_gotoKeyEqual(locatorCursor, nullptr, &key)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, LT);
-    return 0;
-  }
-  auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor, nullptr));
-  if (l == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-    return 0;
-  }
+  COMMENDSrWriterLocatorRW *l = modifyLocatorAt(locatorCursor, key, method);
+  if (l == nullptr) return 0;
   ++l->refcount;
   if (rwRemoteReader->locatorCounted) ++l->virtualHbReaderCount;
   if (roRemoteReader->preferred) --l->frontReaderCount;
-  if (roWriter->_tokenBucket != nullptr && l->refcount == 0 && l->jobAgent != nullptr) {
-    if (!QEXEventJobDispatcher_removeAgent(me->_facade->jobDispatcher, l->jobAgent, worker)) {
-      REDACursor_finishReadWriteArea(locatorCursor);
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove job agent");
-      return 0;
-    }
-    l->jobAgent = nullptr;
-  }
+  if (!dropUnusedJobAgent(me, roWriter, l, locatorCursor, method, worker)) return 0;
   bool removed = false;
   if (l->refcount == 0) {
     --rwWriter->_activeMulticastLocatorCount;
@@ -607,9 +648,7 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
   REDACursor_getWeakReference(remoteReaderCursor, nullptr, &readerWR);
 
   for (int32_t i = 0; i < oldCount; ++i) {
-    bool kept = false;
-    for (int32_t k = 0; k < newCount && !kept; ++k)
-      kept = QEXNetioLocator_compare(&old[i], &newUnicastLocators[k]) == 0;
+    const bool kept = lastEqualLocator(newUnicastLocators, newCount, old[i]) >= 0;
     if (kept && rwRemoteReader->multicastLocatorCount == 0) continue;
     logLocatorChange(method, old[i], "deleted", *guid);
     COMMENDSrWriterLocatorKey key = locatorKey(oid, &oldDestinations[i], 0);
@@ -620,11 +659,7 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "!removing locator associated to remote reader");
       return 0;
     }
-    if (!COMMENDSrWriterService_removeWriterReaderLocator(writerKey, roWriter, &readerWR, &oldLocators[i],
-                                                          readerLocatorCursor)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove writer reader locator");
-      return 0;
-    }
+    if (!removeReaderLocator(writerKey, roWriter, &readerWR, &oldLocators[i], readerLocatorCursor, method)) return 0;
   }
 
   REDAWeakReference newDestinations[COMMEND_SRW_UNICAST_LOCATOR_MAX], newLocators[COMMEND_SRW_UNICAST_LOCATOR_MAX];
@@ -636,10 +671,7 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
   int32_t j = 0;
   for (int32_t k = 0; k < newCount; ++k) {
     const QEXNetioLocator &nl = newUnicastLocators[k];
-    int32_t found = -1;
-    for (int32_t i = 0; i < oldCount; ++i) {
-      if (QEXNetioLocator_compare(&old[i], &nl) == 0) found = i;
-    }
+    const int32_t found = lastEqualLocator(old, oldCount, nl);
     if (found >= 0) {
       COMMENDSrWriterLocatorKey key = locatorKey(oid, &oldDestinations[found], 0);
       if (REDACursor_gotoKeyEqual(locatorCursor, nullptr, &key)) {
@@ -655,21 +687,13 @@ int COMMENDSrWriterService_updateRemoteReaderUnicastLocators(
     }
     logLocatorChange(method, nl, "added", *guid);
     QEXNetioLocatorInfo info = infoOf(nl, roWriter, rwWriter);
-    int excess = 0;
-    int pluginCount = 0;
-    const int reached = QEXNetioSender_addDestination(
-        me->_facade->sender, &excess, &pluginCount,
-        reinterpret_cast<ZOVA_Transport_Plugin **>(unicastPlugins[k].plugins),
-        unicastPlugins[k].plugins != nullptr ? roWriter->_transportEncapsulationCount : 0, &newDestinations[j],
-        rwRemoteReader->groupCount <= 0 ? roWriter->_destinationGroup : nullptr, &info, worker);
-    unicastPlugins[k].pluginCount = pluginCount;
+    const int reached =
+        addDestination(me, &unicastPlugins[k], roWriter, &newDestinations[j],
+                       rwRemoteReader->groupCount <= 0 ? roWriter->_destinationGroup : nullptr, info, worker);
     if (reached) {
       destinations[j] = newDestinations[j];
       updatedUnicastLocators[j] = nl;
-      if (updatedUnicastLocators[j].encapsulationCount == 0) {
-        updatedUnicastLocators[j].encapsulationCount = 1;
-        updatedUnicastLocators[j].encapsulation[0] = 1;
-      }
+      giveDefaultEncapsulation(&updatedUnicastLocators[j]);
       if (rwRemoteReader->multicastLocatorCount == 0 || roWriter->_tokenBucket != nullptr) {
         if (!COMMENDSrWriterService_assertUnicastLocator(me, &newLocators[j], writerKey, roWriter, rwWriter,
                                                          roRemoteReader, rwRemoteReader, &newDestinations[j],
@@ -754,10 +778,7 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     oldIndex[i] = rwRemoteReader->multicastEncapsulationIndex[i];
   }
   for (int32_t i = 0; i < oldCount; ++i) {
-    bool kept = false;
-    for (int32_t k = 0; k < newCount && !kept; ++k) {
-      kept = QEXNetioLocator_compare(&old[i], &newMulticastLocators[k]) == 0;
-    }
+    const bool kept = lastEqualLocator(newMulticastLocators, newCount, old[i]) >= 0;
     if (kept) continue;
     logLocatorChange(method, old[i], "deleted", *guid);
     if (!COMMENDSrWriterService_removeRemoteReaderMulticastLocator(me, &oldDestinations[i], writerKey, roWriter,
@@ -766,11 +787,7 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "!removing locator associated to remote reader");
       return 0;
     }
-    if (!COMMENDSrWriterService_removeWriterReaderLocator(writerKey, roWriter, &readerWR, &oldLocators[i],
-                                                          readerLocatorCursor)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "remove writer reader locator");
-      return 0;
-    }
+    if (!removeReaderLocator(writerKey, roWriter, &readerWR, &oldLocators[i], readerLocatorCursor, method)) return 0;
   }
   REDAWeakReference newDestinations[COMMEND_SRW_MULTICAST_LOCATOR_MAX], newLocators[COMMEND_SRW_MULTICAST_LOCATOR_MAX],
       newGroups[COMMEND_SRW_MULTICAST_LOCATOR_MAX];
@@ -783,10 +800,7 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
   int32_t j = 0;
   for (int32_t k = 0; k < newCount; ++k) {
     const QEXNetioLocator &nl = newMulticastLocators[k];
-    int32_t found = -1;
-    for (int32_t i = 0; i < oldCount; ++i) {
-      if (QEXNetioLocator_compare(&old[i], &nl) == 0) found = i;
-    }
+    const int32_t found = lastEqualLocator(old, oldCount, nl);
     if (found >= 0) {
       newDestinations[j] = oldDestinations[found];
       newLocators[j] = oldLocators[found];
@@ -799,14 +813,8 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
     }
     logLocatorChange(method, nl, "added", *guid);
     QEXNetioLocatorInfo info = infoOf(nl, roWriter, rwWriter);
-    int excess = 0;
-    int pluginCount = 0;
-    const int reached = QEXNetioSender_addDestination(
-        me->_facade->sender, &excess, &pluginCount,
-        reinterpret_cast<ZOVA_Transport_Plugin **>(multicastPlugins[k].plugins),
-        multicastPlugins[k].plugins != nullptr ? roWriter->_transportEncapsulationCount : 0, &newDestinations[j],
-        roWriter->_destinationGroup, &info, worker);
-    multicastPlugins[k].pluginCount = pluginCount;
+    const int reached = addDestination(me, &multicastPlugins[k], roWriter, &newDestinations[j],
+                                       roWriter->_destinationGroup, info, worker);
     if (!reached) {
       if (!reportUnreachable(&reported, &LOG_NON_ADDRESSABLE_MULTICAST_ss, roWriter, rwWriter, guid, info, method,
                              worker)) {
@@ -824,10 +832,7 @@ int COMMENDSrWriterService_updateRemoteReaderMulticastLocators(
       return 0;
     }
     updatedMulticastLocators[j] = nl;
-    if (updatedMulticastLocators[j].encapsulationCount == 0) {
-      updatedMulticastLocators[j].encapsulationCount = 1;
-      updatedMulticastLocators[j].encapsulation[0] = 1;
-    }
+    giveDefaultEncapsulation(&updatedMulticastLocators[j]);
     const char *failure = nullptr;
     if (!COMMENDSrWriterService_assertMulticastLocator(me, &newLocators[j], writerKey, roWriter, rwWriter,
                                                        roRemoteReader, rwRemoteReader, &newDestinations[j],
