@@ -97,6 +97,37 @@ inline uint32_t wireWord(const unsigned char *p, bool little) {
                 : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
 }
 
+inline int64_t wireSn(const unsigned char *p, bool little) {
+  return (static_cast<int64_t>(static_cast<int32_t>(wireWord(p, little))) << 32) | wireWord(p + 4, little);
+}
+
+// The kind, flags, destination and the reader's and writer's ids that an ACKNACK and a NACK_FRAG
+// open with.
+inline DecodedAck decodeAckHead(uint8_t id, uint8_t flags, const MIGRtpsGuidPrefix &destination,
+                                const unsigned char *b) {
+  DecodedAck a;
+  a.id = id;
+  a.flags = flags;
+  a.destination = destination;
+  a.readerId = wireWord(b, false);
+  a.writerId = wireWord(b + 4, false);
+  return a;
+}
+
+// The bit count at b + at, the set bits of the bitmap after it and the count after that; false
+// when they do not fit in the submessage's length.
+inline bool decodeAckBitmap(DecodedAck *a, const unsigned char *b, uint32_t at, uint32_t length, bool little) {
+  a->numBits = wireWord(b + at, little);
+  const uint32_t words = (a->numBits + 31) / 32;
+  if (a->numBits > 256 || length < at + 4 + 4 * words + 4) return false;
+  for (uint32_t i = 0; i < a->numBits; ++i) {
+    uint32_t word = wireWord(b + at + 4 + 4 * (i / 32), little);
+    if (word & (0x80000000u >> (i % 32))) a->set.push_back(a->base + i);
+  }
+  a->count = wireWord(b + at + 4 + 4 * words, little);
+  return true;
+}
+
 inline DecodedMessage decodeMessage(const std::vector<char> &bytes) {
   DecodedMessage m;
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -115,37 +146,15 @@ inline DecodedMessage decodeMessage(const std::vector<char> &bytes) {
     if (id == 0x0e && length >= 12) {
       destination = {wireWord(b, false), wireWord(b + 4, false), wireWord(b + 8, false)};
     } else if (id == 0x06 || id == 0x17 || id == 0x1a) {
-      DecodedAck a;
-      a.id = id;
-      a.flags = flags;
-      a.destination = destination;
-      a.readerId = wireWord(b, false);
-      a.writerId = wireWord(b + 4, false);
-      a.base = (static_cast<int64_t>(static_cast<int32_t>(wireWord(b + 8, little))) << 32) | wireWord(b + 12, little);
-      a.numBits = wireWord(b + 16, little);
-      if (a.numBits > 256 || length < 20 + 4 * ((a.numBits + 31) / 32) + 4) return m;
-      for (uint32_t i = 0; i < a.numBits; ++i) {
-        uint32_t word = wireWord(b + 20 + 4 * (i / 32), little);
-        if (word & (0x80000000u >> (i % 32))) a.set.push_back(a.base + i);
-      }
-      a.count = wireWord(b + 20 + 4 * ((a.numBits + 31) / 32), little);
+      DecodedAck a = decodeAckHead(id, flags, destination, b);
+      a.base = wireSn(b + 8, little);
+      if (!decodeAckBitmap(&a, b, 16, length, little)) return m;
       m.acks.push_back(a);
     } else if (id == 0x12) {
-      DecodedAck a;
-      a.id = id;
-      a.flags = flags;
-      a.destination = destination;
-      a.readerId = wireWord(b, false);
-      a.writerId = wireWord(b + 4, false);
-      a.writerSn = (static_cast<int64_t>(static_cast<int32_t>(wireWord(b + 8, little))) << 32) | wireWord(b + 12, little);
+      DecodedAck a = decodeAckHead(id, flags, destination, b);
+      a.writerSn = wireSn(b + 8, little);
       a.base = wireWord(b + 16, little);
-      a.numBits = wireWord(b + 20, little);
-      if (a.numBits > 256 || length < 24 + 4 * ((a.numBits + 31) / 32) + 4) return m;
-      for (uint32_t i = 0; i < a.numBits; ++i) {
-        uint32_t word = wireWord(b + 24 + 4 * (i / 32), little);
-        if (word & (0x80000000u >> (i % 32))) a.set.push_back(a.base + i);
-      }
-      a.count = wireWord(b + 24 + 4 * ((a.numBits + 31) / 32), little);
+      if (!decodeAckBitmap(&a, b, 20, length, little)) return m;
       m.acks.push_back(a);
     }
     at += 4 + length;
