@@ -307,6 +307,18 @@ void removeVirtualSamples(WriterHistoryMemory *wh, WriterHistoryMemoryEntry *ent
   }
 }
 
+// Takes back an entry that getEntry made and could not finish: the samples it added to the
+// sessions, its session sample infos and virtual samples, and the entry itself.
+void discardNewEntry(ZOVA_WriterHistory_Plugin *self, WriterHistoryMemory *wh, WriterHistoryMemoryEntry *entry,
+                     int32_t *sampleCount, ZOVA_WriterHistory_Sample **samples) {
+  undoSessionSamples(wh, *sampleCount, samples);
+  WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, entry);
+  *sampleCount = 0;
+  WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, entry);
+  removeVirtualSamples(wh, entry);
+  REDAFastBufferPool_returnBuffer(wh->entryPool, entry);
+}
+
 }  // namespace
 
 int32_t WriterHistoryMemoryPlugin_getEntry(
@@ -367,12 +379,7 @@ int32_t WriterHistoryMemoryPlugin_getEntry(
       WHM_ERROR(METHOD_NAME, &QEX_LOG_ADD_FAILURE_s, "virtual sample to sessions");
       r = WRITERHISTORY_MEMORY_FAILURE;
     }
-    undoSessionSamples(wh, *sampleCount, samples);
-    WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, entry);
-    *sampleCount = 0;
-    WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, entry);
-    removeVirtualSamples(wh, entry);
-    REDAFastBufferPool_returnBuffer(wh->entryPool, entry);
+    discardNewEntry(self, wh, entry, sampleCount, samples);
     return r;
   }
   if (originalWriterInfo != nullptr) {
@@ -388,12 +395,7 @@ int32_t WriterHistoryMemoryPlugin_getEntry(
     r = WriterHistoryMemoryPlugin_initializeAckState(wh, entry, vs);
     if (r != 0) {
       WHM_ERROR(METHOD_NAME, &QEX_LOG_INIT_FAILURE_s, "sample durable subscription ack status");
-      undoSessionSamples(wh, *sampleCount, samples);
-      WriterHistoryMemoryPlugin_removeEntryFromSessions(self, wh, entry);
-      *sampleCount = 0;
-      WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, entry);
-      removeVirtualSamples(wh, entry);
-      REDAFastBufferPool_returnBuffer(wh->entryPool, entry);
+      discardNewEntry(self, wh, entry, sampleCount, samples);
       return r == 5 ? 5 : WRITERHISTORY_MEMORY_FAILURE;
     }
   }
