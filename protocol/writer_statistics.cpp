@@ -67,29 +67,24 @@ void countSent(Stats *s, uint64_t bytes, bool heartbeat) {
   COMMENDStatistics_add(&s->pushed_sample_bytes, bytes);
 }
 
+// A writer's own or a matched reader's record, all counts zero and all sequence numbers unknown.
+template <typename Stats>
+void zeroWithUnknownSns(Stats *s) {
+  std::memset(static_cast<void *>(s), 0, sizeof *s);
+  for (REDASequenceNumber *sn :
+       {&s->first_available_sample_sequence_number, &s->last_available_sample_sequence_number,
+        &s->first_unacknowledged_sample_sequence_number, &s->first_available_sample_virtual_sequence_number,
+        &s->last_available_sample_virtual_sequence_number, &s->first_unacknowledged_sample_virtual_sequence_number,
+        &s->first_unelapsed_keep_duration_sample_sequence_number}) {
+    *sn = SN_UNKNOWN;
+  }
+}
+
 }  // namespace
 
-void COMMENDLocalWriterStatistics_initialize(COMMENDLocalWriterStatistics *s) {
-  std::memset(static_cast<void *>(s), 0, sizeof *s);
-  for (REDASequenceNumber *sn :
-       {&s->first_available_sample_sequence_number, &s->last_available_sample_sequence_number,
-        &s->first_unacknowledged_sample_sequence_number, &s->first_available_sample_virtual_sequence_number,
-        &s->last_available_sample_virtual_sequence_number, &s->first_unacknowledged_sample_virtual_sequence_number,
-        &s->first_unelapsed_keep_duration_sample_sequence_number}) {
-    *sn = SN_UNKNOWN;
-  }
-}
+void COMMENDLocalWriterStatistics_initialize(COMMENDLocalWriterStatistics *s) { zeroWithUnknownSns(s); }
 
-void COMMENDMatchedSubscriptionStats_initialize(COMMENDMatchedSubscriptionStats *s) {
-  std::memset(static_cast<void *>(s), 0, sizeof *s);
-  for (REDASequenceNumber *sn :
-       {&s->first_available_sample_sequence_number, &s->last_available_sample_sequence_number,
-        &s->first_unacknowledged_sample_sequence_number, &s->first_available_sample_virtual_sequence_number,
-        &s->last_available_sample_virtual_sequence_number, &s->first_unacknowledged_sample_virtual_sequence_number,
-        &s->first_unelapsed_keep_duration_sample_sequence_number}) {
-    *sn = SN_UNKNOWN;
-  }
-}
+void COMMENDMatchedSubscriptionStats_initialize(COMMENDMatchedSubscriptionStats *s) { zeroWithUnknownSns(s); }
 
 int COMMENDSrWriterService_getLocalWriterStatistics(COMMENDWriterService *service,
                                                     COMMENDLocalWriterStatistics *stats,
