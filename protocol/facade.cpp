@@ -30,6 +30,16 @@ REDACursor *startCursor(REDACursorPerWorker *perWorker, const char *method, uint
   return c;
 }
 
+// Deletes the message generator and interpreter, the receiver, the sender and the job dispatcher
+// that both facades hold, those that exist, the last made first.
+void deleteMessagingParts(COMMENDFacade *me, REDAWorker *worker) {
+  if (me->generator != nullptr) MIGGenerator_delete(me->generator, worker);
+  if (me->interpreter != nullptr) MIGInterpreter_delete(me->interpreter, worker);
+  if (me->receiver != nullptr) QEXNetioReceiver_delete(me->receiver, worker);
+  if (me->sender != nullptr) QEXNetioSender_delete(me->sender, worker);
+  if (me->jobDispatcher != nullptr) QEXEventJobDispatcher_delete(me->jobDispatcher, worker);
+}
+
 bool takeMutex(COMMENDActiveFacade *me, const char *method) {
   if (QEXOsapiSemaphore_take(me->mutex, nullptr) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_MUTEX_TAKE_FAILURE);
@@ -726,11 +736,7 @@ void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   COMMEND_preconditionNoText(
       SUB, METHOD, me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN || objects != 0,
       return );
-  if (me->generator != nullptr) MIGGenerator_delete(me->generator, worker);
-  if (me->interpreter != nullptr) MIGInterpreter_delete(me->interpreter, worker);
-  if (me->receiver != nullptr) QEXNetioReceiver_delete(me->receiver, worker);
-  if (me->sender != nullptr) QEXNetioSender_delete(me->sender, worker);
-  if (me->jobDispatcher != nullptr) QEXEventJobDispatcher_delete(me->jobDispatcher, worker);
+  deleteMessagingParts(me, worker);
   if (me->eventGenerator != nullptr) {
     QEXEventActiveGenerator_delete(static_cast<QEXEventActiveGenerator *>(me->eventGenerator), worker);
   }
@@ -776,11 +782,7 @@ int passiveRemoveDestination(COMMENDFacade *me, QEXNetioSenderDestinationGroup *
 
 // Deletes the parts that exist, the last made first.
 void deletePassiveParts(COMMENDPassiveFacade *me, REDAWorker *worker) {
-  if (me->generator != nullptr) MIGGenerator_delete(me->generator, worker);
-  if (me->interpreter != nullptr) MIGInterpreter_delete(me->interpreter, worker);
-  if (me->receiver != nullptr) QEXNetioReceiver_delete(me->receiver, worker);
-  if (me->sender != nullptr) QEXNetioSender_delete(me->sender, worker);
-  if (me->jobDispatcher != nullptr) QEXEventJobDispatcher_delete(me->jobDispatcher, worker);
+  deleteMessagingParts(me, worker);
   if (me->eventGenerator != nullptr) {
     QEXEventPassiveGenerator_delete(static_cast<QEXEventPassiveGenerator *>(me->eventGenerator));
   }
