@@ -120,15 +120,17 @@ struct Participant : ParticipantBase {
 
 class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
  protected:
-  // Ports of these tests (33400 to 34423; other test programs use their own): tests run in
-  // parallel processes, so each test takes three ports of its own, chosen by its name.
+  // Ports of these tests (24000 to 28095, below the ephemeral range, so that no socket bound to
+  // port 0 elsewhere can hold one; other test programs use their own): tests run in parallel
+  // processes, so each test takes three ports of its own, chosen by its name (the names of the
+  // tests in this range fall on distinct slots).
   static uint32_t portBase() {
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     uint32_t h = 2166136261u;
     for (const char *s : {t->test_suite_name(), t->name()}) {
       for (; *s != 0; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
     }
-    return 33400 + (h % 256) * 4;
+    return 24000 + (h % 1024) * 4;
   }
   // Both participants are on one host: their shared-memory transports reach each other.
   static constexpr uint32_t kShmemHostId = 0x2a;
