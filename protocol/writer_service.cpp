@@ -277,6 +277,9 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   m.getMatchedSubscriptionStatisticsByLocator = &COMMENDSrWriterService_getMatchedSubscriptionStatisticsByLocator;
   m.setMatchedSubscriptionStatistics = &COMMENDSrWriterService_setMatchedSubscriptionStatistics;
   m.setMatchedSubscriptionStatisticsByLocator = &COMMENDSrWriterService_setMatchedSubscriptionStatisticsByLocator;
+  m.removeRemoteReader = &COMMENDSrWriterService_removeRemoteReader;
+  m.invalidateRemoteReaderFilter = &COMMENDSrWriterService_invalidateRemoteFilterPolicy;
+  m.getMatchedDestinations = &COMMENDSrWriterService_getMatchedDestinations;
   for (COMMENDSrWriterServiceEventListener *l :
        {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_virtualHeartbeatEventListener,
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {

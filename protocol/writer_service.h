@@ -542,3 +542,20 @@ void COMMENDSrWriterService_updateWriteStatistics(COMMENDSrWriterService *me, CO
                                                   REDACursor *remoteReaderStatCursor, int32_t readerCount,
                                                   const REDAWeakReference *statsRemoteReaderWRs,
                                                   int32_t heartbeatSent);
+
+// ---------------------------------------------------------------------------------------------
+// Remote readers
+
+// Takes the reader out of its locators, the writer's counts and pending-acknowledgement lists,
+// the writer-reader-locator table and the message interpreter, then removes its record.
+int COMMENDSrWriterService_removeRemoteReader(COMMENDWriterService *service, uint32_t writerOid,
+                                              const MIGRtpsGuid *readerGuid, REDAWorker *worker);
+// The writer stops filtering for the reader: it leaves the reader entries of its unicast
+// locators and its filter index is cleared.
+int COMMENDSrWriterService_invalidateRemoteFilterPolicy(COMMENDWriterService *service, uint32_t writerOid,
+                                                        const MIGRtpsGuid *readerGuid, REDAWorker *worker);
+// The destinations of the writer's locators, unicast and multicast; a null array only counts.
+// 0 without a message when the writer is gone.
+int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service, int32_t *matchedLocatorCount,
+                                                  QEXNetioLocator *matchedLocators, const REDAWeakReference *writer,
+                                                  REDAWorker *worker);
