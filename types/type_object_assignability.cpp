@@ -163,6 +163,32 @@ QEXCdrTypeObjectMember *descend(QEXCdrTypeObjectTypeLibraryElement **libraryElem
   return nullptr;
 }
 
+// The first (or last) non-structure member of a structure, after the checks its callers make.
+QEXCdrTypeObjectMember *structureEndMember(QEXCdrTypeObjectTypeLibraryElement **libraryElementOut,
+                                           QEXCdrTypeObject *typeObject, QEXCdrTypeObjectStructureType *structure,
+                                           bool last, const char *method) {
+  QEX_TO_PRECONDITION(method, libraryElementOut == ((void *)0), return nullptr);
+  QEX_TO_PRECONDITION(method, typeObject == ((void *)0), return nullptr);
+  QEX_TO_PRECONDITION(method, structure == ((void *)0), return nullptr);
+  return descend(libraryElementOut, typeObject, structure, nullptr, last, method);
+}
+
+// Whether two sequences hold equal elements in the same order.
+template <typename Seq, typename Element>
+bool sameElements(Seq *destination, Seq *source, int32_t (*getLength)(Seq *),
+                  Element *(*getReference)(Seq *, int32_t)) {
+  const int32_t n = getLength(destination);
+  if (n != getLength(source)) {
+    return false;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (*getReference(destination, i) != *getReference(source, i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -646,21 +672,15 @@ QEXCdrTypeObjectMember *QEXCdrTypeObjectMember_getFirstNonStructMember(
 QEXCdrTypeObjectMember *QEXCdrTypeObjectStructureType_getFirstNonStructMember(
     QEXCdrTypeObjectTypeLibraryElement **libraryElementOut, QEXCdrTypeObject *typeObject,
     QEXCdrTypeObjectStructureType *structure) {
-  static const char *const METHOD = "QEXCdrTypeObjectStructureType_getFirstNonStructMember";
-  QEX_TO_PRECONDITION(METHOD, libraryElementOut == ((void *)0), return nullptr);
-  QEX_TO_PRECONDITION(METHOD, typeObject == ((void *)0), return nullptr);
-  QEX_TO_PRECONDITION(METHOD, structure == ((void *)0), return nullptr);
-  return descend(libraryElementOut, typeObject, structure, nullptr, false, METHOD);
+  return structureEndMember(libraryElementOut, typeObject, structure, false,
+                            "QEXCdrTypeObjectStructureType_getFirstNonStructMember");
 }
 
 QEXCdrTypeObjectMember *QEXCdrTypeObjectStructureType_getLastNonStructMember(
     QEXCdrTypeObjectTypeLibraryElement **libraryElementOut, QEXCdrTypeObject *typeObject,
     QEXCdrTypeObjectStructureType *structure) {
-  static const char *const METHOD = "QEXCdrTypeObjectStructureType_getLastNonStructMember";
-  QEX_TO_PRECONDITION(METHOD, libraryElementOut == ((void *)0), return nullptr);
-  QEX_TO_PRECONDITION(METHOD, typeObject == ((void *)0), return nullptr);
-  QEX_TO_PRECONDITION(METHOD, structure == ((void *)0), return nullptr);
-  return descend(libraryElementOut, typeObject, structure, nullptr, true, METHOD);
+  return structureEndMember(libraryElementOut, typeObject, structure, true,
+                            "QEXCdrTypeObjectStructureType_getLastNonStructMember");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -680,17 +700,10 @@ int QEXCdrTypeObjectUnionMember_equals(QEXCdrTypeObject *typeObject1, QEXCdrType
   if (!QEXCdrTypeObjectMember_equals(typeObject1, destinationMember, typeObject2, sourceMember, 1, log)) {
     return 0;
   }
-  const int32_t n = QEXCdrTypeObjectLongSeq_get_length(&destinationMember->label);
-  if (n != QEXCdrTypeObjectLongSeq_get_length(&sourceMember->label)) {
-    return 0;
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    if (*QEXCdrTypeObjectLongSeq_get_reference(&destinationMember->label, i) !=
-        *QEXCdrTypeObjectLongSeq_get_reference(&sourceMember->label, i)) {
-      return 0;
-    }
-  }
-  return 1;
+  return sameElements(&destinationMember->label, &sourceMember->label, QEXCdrTypeObjectLongSeq_get_length,
+                      QEXCdrTypeObjectLongSeq_get_reference)
+             ? 1
+             : 0;
 }
 
 int QEXCdrTypeObjectUnionType_equals(QEXCdrTypeObject *destinationTypeObject,
@@ -847,17 +860,10 @@ int QEXCdrTypeObjectArrayType_equalBound(QEXCdrTypeObjectArrayType *destinationT
   static const char *const METHOD = "QEXCdrTypeObjectArrayType_equalBound";
   QEX_TO_PRECONDITION(METHOD, destinationType == ((void *)0), return 0);
   QEX_TO_PRECONDITION(METHOD, sourceType == ((void *)0), return 0);
-  const int32_t n = QEXCdrTypeObjectBoundSeq_get_length(&destinationType->bound);
-  if (n != QEXCdrTypeObjectBoundSeq_get_length(&sourceType->bound)) {
-    return 0;
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    if (*QEXCdrTypeObjectBoundSeq_get_reference(&destinationType->bound, i) !=
-        *QEXCdrTypeObjectBoundSeq_get_reference(&sourceType->bound, i)) {
-      return 0;
-    }
-  }
-  return 1;
+  return sameElements(&destinationType->bound, &sourceType->bound, QEXCdrTypeObjectBoundSeq_get_length,
+                      QEXCdrTypeObjectBoundSeq_get_reference)
+             ? 1
+             : 0;
 }
 
 int QEXCdrTypeObjectCollectionType_equals(QEXCdrTypeObject *destinationTypeObject,
