@@ -1141,6 +1141,28 @@ int resolveBoth(QEXCdrTypeObject *to1, const QEXCdrTypeObjectTypeId *id1, QEXCdr
   return 1;
 }
 
+// The checks and the comparison level that the assignability of two type ids begins with, and the
+// ids resolved through aliases: then decide's answer on the resolved ids and elements (null for
+// primitives); 0 where a check, the level or a resolution fails.
+template <typename Decide>
+int decideResolved(QEXCdrTypeObject *destinationTypeObject, const QEXCdrTypeObjectTypeId *destinationTypeId,
+                   QEXCdrTypeObject *sourceTypeObject, const QEXCdrTypeObjectTypeId *sourceTypeId,
+                   const char *method, Decide decide) {
+  QEX_TO_PRECONDITION(method, destinationTypeObject == ((void *)0) || destinationTypeId == ((void *)0), return 0);
+  QEX_TO_PRECONDITION(method, sourceTypeObject == ((void *)0) || sourceTypeId == ((void *)0), return 0);
+  ComparisonLevel level(method);
+  if (!level.ok()) {
+    return 0;
+  }
+  QEXCdrTypeObjectTypeId r1, r2;
+  QEXCdrTypeObjectTypeLibraryElement *e1 = nullptr, *e2 = nullptr;
+  if (!resolveBoth(destinationTypeObject, destinationTypeId, &r1, &e1, sourceTypeObject, sourceTypeId, &r2, &e2,
+                   method)) {
+    return 0;
+  }
+  return decide(r1, e1, r2, e2);
+}
+
 }  // namespace
 
 int QEXCdrTypeObjectTypeLibraryElement_equals(QEXCdrTypeObject *typeObject1,
@@ -1321,27 +1343,20 @@ int QEXCdrTypeObjectTypeLibraryElement_assignable_by_type_id(QEXCdrTypeObject *d
                                                              const QEXCdrTypeObjectTypeId *sourceTypeId, int keyFlag,
                                                              const QEXCdrTypeObjectAssignabilityProperty *property) {
   static const char *const METHOD = "QEXCdrTypeObjectTypeLibraryElement_assignable_by_type_id";
-  QEX_TO_PRECONDITION(METHOD, destinationTypeObject == ((void *)0) || destinationTypeId == ((void *)0), return 0);
-  QEX_TO_PRECONDITION(METHOD, sourceTypeObject == ((void *)0) || sourceTypeId == ((void *)0), return 0);
-  ComparisonLevel level(METHOD);
-  if (!level.ok()) {
-    return 0;
-  }
-  QEXCdrTypeObjectTypeId r1, r2;
-  QEXCdrTypeObjectTypeLibraryElement *e1 = nullptr, *e2 = nullptr;
-  if (!resolveBoth(destinationTypeObject, destinationTypeId, &r1, &e1, sourceTypeObject, sourceTypeId, &r2, &e2,
-                   METHOD)) {
-    return 0;
-  }
-  if (QEXCdrTypeObjectTypeId_equals(&r1, &r2)) {
-    return 1;
-  }
-  if (e1 != nullptr && e2 != nullptr) {
-    return QEXCdrTypeObjectTypeLibraryElement_is_assignable(destinationTypeObject, e1, sourceTypeObject, e2, keyFlag,
-                                                            property);
-  }
-  QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different kinds");
-  return 0;
+  return decideResolved(
+      destinationTypeObject, destinationTypeId, sourceTypeObject, sourceTypeId, METHOD,
+      [&](const QEXCdrTypeObjectTypeId &r1, QEXCdrTypeObjectTypeLibraryElement *e1,
+          const QEXCdrTypeObjectTypeId &r2, QEXCdrTypeObjectTypeLibraryElement *e2) -> int {
+        if (QEXCdrTypeObjectTypeId_equals(&r1, &r2)) {
+          return 1;
+        }
+        if (e1 != nullptr && e2 != nullptr) {
+          return QEXCdrTypeObjectTypeLibraryElement_is_assignable(destinationTypeObject, e1, sourceTypeObject, e2,
+                                                                  keyFlag, property);
+        }
+        QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different kinds");
+        return 0;
+      });
 }
 
 int QEXCdrTypeObjectTypeLibraryElement_is_strongly_assignable_by_type_id(
@@ -1349,36 +1364,29 @@ int QEXCdrTypeObjectTypeLibraryElement_is_strongly_assignable_by_type_id(
     QEXCdrTypeObject *sourceTypeObject, const QEXCdrTypeObjectTypeId *sourceTypeId, int keyFlag,
     const QEXCdrTypeObjectAssignabilityProperty *property) {
   static const char *const METHOD = "QEXCdrTypeObjectTypeLibraryElement_is_strongly_assignable_by_type_id";
-  QEX_TO_PRECONDITION(METHOD, destinationTypeObject == ((void *)0) || destinationTypeId == ((void *)0), return 0);
-  QEX_TO_PRECONDITION(METHOD, sourceTypeObject == ((void *)0) || sourceTypeId == ((void *)0), return 0);
-  ComparisonLevel level(METHOD);
-  if (!level.ok()) {
-    return 0;
-  }
-  QEXCdrTypeObjectTypeId r1, r2;
-  QEXCdrTypeObjectTypeLibraryElement *e1 = nullptr, *e2 = nullptr;
-  if (!resolveBoth(destinationTypeObject, destinationTypeId, &r1, &e1, sourceTypeObject, sourceTypeId, &r2, &e2,
-                   METHOD)) {
-    return 0;
-  }
-  if (e1 == nullptr && e2 == nullptr) {
-    if (QEXCdrTypeObjectTypeId_equals(&r1, &r2)) {
-      return 1;
-    }
-    QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "different primitive types");
-    return 0;
-  }
-  if (e1 == nullptr || e2 == nullptr) {
-    QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different kinds");
-    return 0;
-  }
-  const bool extensibleEnum = e1->_d == QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT &&
-                              QEXCdrTypeObjectType_is_extensible(&e1->_u.enumeration_type);
-  if (!QEXCdrTypeObjectTypeLibraryElement_isMutable(e1) && !extensibleEnum) {
-    return QEXCdrTypeObjectTypeLibraryElement_equals(destinationTypeObject, e1, sourceTypeObject, e2, 1);
-  }
-  return QEXCdrTypeObjectTypeLibraryElement_is_assignable(destinationTypeObject, e1, sourceTypeObject, e2, keyFlag,
-                                                          property);
+  return decideResolved(
+      destinationTypeObject, destinationTypeId, sourceTypeObject, sourceTypeId, METHOD,
+      [&](const QEXCdrTypeObjectTypeId &r1, QEXCdrTypeObjectTypeLibraryElement *e1,
+          const QEXCdrTypeObjectTypeId &r2, QEXCdrTypeObjectTypeLibraryElement *e2) -> int {
+        if (e1 == nullptr && e2 == nullptr) {
+          if (QEXCdrTypeObjectTypeId_equals(&r1, &r2)) {
+            return 1;
+          }
+          QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "different primitive types");
+          return 0;
+        }
+        if (e1 == nullptr || e2 == nullptr) {
+          QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different kinds");
+          return 0;
+        }
+        const bool extensibleEnum = e1->_d == QEX_CDR_TYPE_OBJECT_ENUMERATION_TYPE_ELEMENT &&
+                                    QEXCdrTypeObjectType_is_extensible(&e1->_u.enumeration_type);
+        if (!QEXCdrTypeObjectTypeLibraryElement_isMutable(e1) && !extensibleEnum) {
+          return QEXCdrTypeObjectTypeLibraryElement_equals(destinationTypeObject, e1, sourceTypeObject, e2, 1);
+        }
+        return QEXCdrTypeObjectTypeLibraryElement_is_assignable(destinationTypeObject, e1, sourceTypeObject, e2,
+                                                                keyFlag, property);
+      });
 }
 
 int QEXCdrTypeObject_is_assignable(QEXCdrTypeObject *typeObject1, QEXCdrTypeObject *typeObject2) {
