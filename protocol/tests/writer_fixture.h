@@ -241,4 +241,38 @@ class WriterNetworkFixture : public WriterServiceFixture {
   FixedClock clock;
 };
 
+// The network fixture with a real sender, the service made, and writer 0x102 in its table;
+// helpers change a record's read-write area through a cursor of the given handle.
+class WriterRecordFixture : public WriterNetworkFixture {
+ protected:
+  void SetUp() override {
+    realSender = true;
+    WriterNetworkFixture::SetUp();
+    ASSERT_TRUE(makeService());
+    writer = addWriter(0x102);
+  }
+
+  template <typename RW, typename F>
+  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
+    REDACursor *c = cursorOf(perWorker);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    f(rw);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+  template <typename F>
+  void reader(const REDAWeakReference &wr, F f) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], wr, f);
+  }
+  template <typename F>
+  void locator(const REDAWeakReference &wr, F f) {
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], wr, f);
+  }
+
+  REDAWeakReference writer{};
+};
+
 }  // namespace korvane::test

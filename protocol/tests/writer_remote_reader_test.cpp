@@ -8,35 +8,8 @@
 namespace korvane::test {
 namespace {
 
-class WriterRemoteReaderTest : public WriterNetworkFixture {
+class WriterRemoteReaderTest : public WriterRecordFixture {
  protected:
-  void SetUp() override {
-    realSender = true;
-    WriterNetworkFixture::SetUp();
-    ASSERT_TRUE(makeService());
-    writer = addWriter(0x102);
-  }
-
-  template <typename RW, typename F>
-  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
-    REDACursor *c = cursorOf(perWorker);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
-    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
-  }
-  template <typename F>
-  void reader(const REDAWeakReference &wr, F f) {
-    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], wr, f);
-  }
-  template <typename F>
-  void locator(const REDAWeakReference &wr, F f) {
-    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], wr, f);
-  }
-
   template <typename F>
   void writerState(F f) {
     change<COMMENDSrWriterRW>(service->_writerCursorPW[1], writer, f);
@@ -75,8 +48,6 @@ class WriterRemoteReaderTest : public WriterNetworkFixture {
     });
     return r;
   }
-
-  REDAWeakReference writer{};
 };
 
 MIGRtpsGuid guidOf(uint32_t host, uint32_t object) {
