@@ -1,5 +1,6 @@
 #include "protocol/comparators.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "containers/sequence_number.h"
@@ -32,6 +33,13 @@ int32_t COMMENDWriterService_compareGroupKey(const void *left, const void *right
   if (int32_t c = order(a->destinationMessageSizeMax, b->destinationMessageSizeMax); c != 0) return c;
   return REDAWeakReference_compare(&a->destination, &b->destination);
 }
+
+// The reliable writer's reader-locator key is this key under its own field names.
+static_assert(sizeof(COMMENDSrWriterReaderLocatorKey) == sizeof(COMMENDWriterServiceWriterReaderKey));
+static_assert(offsetof(COMMENDSrWriterReaderLocatorKey, remoteReaderWR) ==
+              offsetof(COMMENDWriterServiceWriterReaderKey, remoteReader));
+static_assert(offsetof(COMMENDSrWriterReaderLocatorKey, locatorWR) ==
+              offsetof(COMMENDWriterServiceWriterReaderKey, destination));
 
 namespace {
 int32_t compareWriterReaderKey(const void *left, const void *right) {

@@ -439,9 +439,6 @@ struct COMMENDSrWriterReaderLocatorKey {
   REDAWeakReference locatorWR;
 };
 
-// Writer oid (unsigned), then the reader, then the locator.
-int32_t COMMENDSrWriterReaderLocatorKey_compare(const void *left, const void *right);
-
 struct COMMENDSrWriterReaderLocatorRW {
   int32_t pluginCount;
   void **plugins;  // a buffer of the writer's _pluginArrayPool, owned by the record

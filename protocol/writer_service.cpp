@@ -121,14 +121,6 @@ int32_t COMMENDSrWriterGroupKey_compare(const void *left, const void *right) {
   return REDAWeakReference_compare(&a->destinationWR, &b->destinationWR);
 }
 
-int32_t COMMENDSrWriterReaderLocatorKey_compare(const void *left, const void *right) {
-  const auto *a = static_cast<const COMMENDSrWriterReaderLocatorKey *>(left);
-  const auto *b = static_cast<const COMMENDSrWriterReaderLocatorKey *>(right);
-  if (int32_t r = compareU32(a->writerOid, b->writerOid)) return r;
-  if (int32_t r = REDAWeakReference_compare(&a->remoteReaderWR, &b->remoteReaderWR)) return r;
-  return REDAWeakReference_compare(&a->locatorWR, &b->locatorWR);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Property template
 
@@ -323,7 +315,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   tables[4] = {COMMEND_SRW_WRITER_READER_LOCATOR_TABLE_NAME, &me->_readerLocatorTable, {}, {}, {},
                &property->writerAllocation, false, true, false, &me->_readerLocatorCursorPW, 1};
   REDAOrderedDataType_define(&tables[4].key, sizeof(COMMENDSrWriterReaderLocatorKey),
-                             alignof(COMMENDSrWriterReaderLocatorKey), &COMMENDSrWriterReaderLocatorKey_compare,
+                             alignof(COMMENDSrWriterReaderLocatorKey), &COMMENDSrWriterService_compareWriterReaderLocatorKey,
                              &REDAOrderedDataType_printQuintUInt);
   defineWhole<COMMENDSrWriterReaderLocatorRW>(&tables[4].readWrite, &printReaderLocatorRW);
 
