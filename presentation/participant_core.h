@@ -166,8 +166,10 @@ struct PRESParticipant {
 
   REDAObjectPerWorker *semaphorePerWorker;  // made on a worker's first use
   REDAInlineList serviceList;               // PRESParticipantServiceNode; changes only at setup and teardown
-  const PRESParticipantListener *listener;
-  PRESStatusKind listenerMask;
+  // Replaced without a lock while the event thread reads them: the mask is stored before the
+  // listener and read after it.
+  std::atomic<const PRESParticipantListener *> listener;
+  std::atomic<PRESStatusKind> listenerMask;
   std::atomic<PRESLocalParticipantConfigListener *> localParticipantConfigListener;
   int32_t preShutdownDone;
   void *database;  // the active database holder, or the table database of a passive participant
