@@ -141,6 +141,7 @@ struct PRESParticipant {
   REDAWeakReference localTopicTable;
   REDACursorPerWorker *localTopicCursorPerWorker;
   REDACursorPerWorker *localTopicCursorPerWorker2;
+  uint32_t topicCounter;  // keys of topics created from a kind alone; changes under the table lock
   REDAWeakReference flowControllerTable;
   REDACursorPerWorker *flowControllerCursorPerWorker;
   REDAWeakReference contentFilteredTopicTable;
