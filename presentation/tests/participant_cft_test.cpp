@@ -121,6 +121,17 @@ TEST_F(ContentFilteredTopicTest, RefusedCreationsLeaveNothingBehind) {
     EXPECT_EQ(nullptr, PRESParticipant_lookupContentFilteredTopic(me_.get(), "Fresh", worker_));
   }
   stand_.answer = 0;
+  // A related topic whose record is gone has no type plug-in: refused before anything is taken.
+  PRESTopic gone{};
+  gone.parent.participant = me_.get();
+  REDAWeakReference_setInvalid(&gone.localTopicWR);
+  int failReason = 0;
+  EXPECT_EQ(nullptr, PRESParticipant_createContentFilteredTopic(me_.get(), &failReason, "Fresh", &gone, "b < 2",
+                                                                parameterBuffer({"'z'"}), 1, "Stand", nullptr,
+                                                                worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_EQ(1, filterReferences("Stand"));
+  EXPECT_EQ(0, nameUses("Fresh"));
   reclaim();
   EXPECT_TRUE(finalizedUserObjects_.empty()) << "a topic never handed out has no user object to finalize";
   // The name is free again.
