@@ -56,6 +56,16 @@ void printLine(int32_t indent, const char *format, const void *pointer) {
   QEXLog_printf(format, pointer);
 }
 
+// The filter type's operations and object, as a policy compiled with it holds them.
+void takeFilterOperations(PRESContentFilterPolicy *policy, const PRESContentFilter &filter) {
+  policy->evaluate = filter.evaluate;
+  policy->evaluateOnSerialized = filter.evaluateOnSerialized;
+  policy->isInstanceFilter = filter.isInstanceFilter;
+  policy->finalize = filter.finalize;
+  policy->filterData = filter.filterData;
+  policy->evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
+}
+
 template <typename F>
 const void *address(F function) {
   return reinterpret_cast<const void *>(function);
@@ -435,13 +445,8 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
     policy.handle = compiled;
     policy.endpoint = topic;
     policy.doFilter = 1;
-    policy.evaluate = working.imutable.evaluate;
-    policy.evaluateOnSerialized = working.imutable.evaluateOnSerialized;
-    policy.isInstanceFilter = working.imutable.isInstanceFilter;
-    policy.finalize = working.imutable.finalize;
-    policy.filterData = working.imutable.filterData;
+    takeFilterOperations(&policy, filter);  // the operations the working property took from the filter type
     policy.filterTypeWR = filterWR;
-    policy.evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
     // The user object is handed out (and later finalized) only for a topic that was created.
     if (me->_property.contentFilteredTopicUserObjectSize > 0) {
       topic->_userObject = reinterpret_cast<char *>(rw) +
@@ -641,12 +646,7 @@ int PRESParticipant_createContentFilteredTopicPolicy(PRESParticipant *me, int *f
   REDAWeakReference filterWR;
   setNullWeakReference(&filterWR);
   if (!PRESParticipant_lookupContentFilterType(me, property->filterName, &filter, &filterWR, 0, worker)) return 0;
-  policy->evaluate = filter.evaluate;
-  policy->evaluateOnSerialized = filter.evaluateOnSerialized;
-  policy->isInstanceFilter = filter.isInstanceFilter;
-  policy->finalize = filter.finalize;
-  policy->filterData = filter.filterData;
-  policy->evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
+  takeFilterOperations(policy, filter);
 
   const bool builtinSql = PRESContentFilter_isBuiltinSqlClass(property->filterName);
   void *handedOver = previousPolicy != nullptr && !builtinSql ? previous.handle : nullptr;
