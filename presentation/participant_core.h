@@ -141,6 +141,7 @@ struct PRESParticipant {
   REDAWeakReference localTopicTable;
   REDACursorPerWorker *localTopicCursorPerWorker;
   REDACursorPerWorker *localTopicCursorPerWorker2;
+  uint32_t topicCounter;  // keys of topics created from a kind alone; changes under the table lock
   REDAWeakReference flowControllerTable;
   REDACursorPerWorker *flowControllerCursorPerWorker;
   REDAWeakReference contentFilteredTopicTable;
@@ -166,8 +167,10 @@ struct PRESParticipant {
 
   REDAObjectPerWorker *semaphorePerWorker;  // made on a worker's first use
   REDAInlineList serviceList;               // PRESParticipantServiceNode; changes only at setup and teardown
-  const PRESParticipantListener *listener;
-  PRESStatusKind listenerMask;
+  // Replaced without a lock while the event thread reads them: the mask is stored before the
+  // listener and read after it.
+  std::atomic<const PRESParticipantListener *> listener;
+  std::atomic<PRESStatusKind> listenerMask;
   std::atomic<PRESLocalParticipantConfigListener *> localParticipantConfigListener;
   int32_t preShutdownDone;
   void *database;  // the active database holder, or the table database of a passive participant

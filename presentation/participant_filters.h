@@ -17,6 +17,8 @@
 
 extern const char *const PRES_CONTENT_FILTER_TYPE_TABLE_NAME;  // "contentFilterType"
 extern const char *const PRES_DEFAULT_CONTENT_FILTER_NAME;     // "QEXSQLFILTER"
+extern const QEXLogMessage PRESLog_ALREADY_EXISTS_ss;                     // "%s %s already exists"
+extern const QEXLogMessage PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s;  // "content filter type %s is not registered"
 // The compiled data of the default filter.
 constexpr uintptr_t PRES_DEFAULT_CONTENT_FILTER_COMPILED_DATA = 0xDEADC0DE;
 
@@ -37,6 +39,8 @@ struct PRESContentFilterTypeRW {
 
 // A fresh filter record: no operation, evaluateOnSerializedEnabled 1, no filter object.
 void PRESContentFilter_initialize(PRESContentFilter *me);
+// The operations of the default filter "QEXSQLFILTER", which passes every sample.
+void PRESContentFilter_getDefaultFilter(PRESContentFilter *me);
 
 int32_t PRESContentFilterTypeKey_compare(const void *left, const void *right);
 int PRESContentFilterTypeKey_hash(const void *key, int32_t bucketCount);

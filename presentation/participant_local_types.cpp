@@ -387,6 +387,11 @@ int PRESParticipant_changeLocalTypeTopicCount(PRESParticipant *me, const REDAWea
   return rw != nullptr ? 1 : 0;
 }
 
+int PRESParticipant_changeLocalTopicCOuntInLocalType(PRESParticipant *me, int32_t delta,
+                                                     const REDAWeakReference *localTypeWR, REDAWorker *worker) {
+  return PRESParticipant_changeLocalTypeTopicCount(me, localTypeWR, delta, worker);
+}
+
 const PRESLocalTypeRO *PRESParticipant_getTypePluginFromLocalType(PRESParticipant *me,
                                                                   const REDAWeakReference *localTypeWR,
                                                                   REDAWorker *worker) {

@@ -65,5 +65,8 @@ int PRESParticipant_lookupLocalTypeTypeObjectWR(PRESParticipant *me, REDAWeakRef
 // Adds signed change to the topic count of a local type (topics give back their count with -1).
 int PRESParticipant_changeLocalTypeTopicCount(PRESParticipant *me, const REDAWeakReference *localTypeWR,
                                               int32_t change, REDAWorker *worker);
+// The same with the topic code's argument order.
+int PRESParticipant_changeLocalTopicCOuntInLocalType(PRESParticipant *me, int32_t delta,
+                                                     const REDAWeakReference *localTypeWR, REDAWorker *worker);
 // The size a serialized sample of size has after the outgoing security transformation.
 uint32_t PRESParticipant_getEncodedSerializedSampleSize(void *participant, uint32_t serializedSize);

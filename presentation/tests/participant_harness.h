@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/semaphore.h"
 #include "presentation/participant_core.h"
+#include "presentation/participant_dispatch.h"
 #include "presentation/participant_remote_tables.h"
 #include "presentation/tests/pres_log_capture.h"
 
@@ -189,6 +190,105 @@ struct RecordingSecurityForwarder {
       if (f == name) return 0;
     }
     return 1;
+  }
+};
+
+// A publish/subscribe service record whose every slot is filled; each call is journaled as
+// "<tag>:<operation>" in the shared journal, and the answers are the record's settings. Several
+// instances make several services.
+struct RecordingPubSubService {
+  PRESService ops{};  // first, so the record's address is the service's
+  std::string tag;
+  std::vector<std::string> *journal = nullptr;
+  int result = 1;             // what the operations that answer 1 / 0 return
+  int32_t removedCount = 0;   // what removeRemoteEndpointsByTopic reports
+  void *entity = nullptr;     // what lookupEntity answers
+  int groups = 0;
+  PRESLocalEndpoint *endpoint = nullptr;  // what createLocalEndpoint returns
+  // The arguments of the last createLocalEndpoint.
+  REDAWeakReference lastLocalTopicWR{};
+  PRESTypePlugin *lastTypePlugin = nullptr;
+  MIGRtpsGuid lastPattern{};
+  void *lastListener = nullptr;
+
+  RecordingPubSubService(const char *t, std::vector<std::string> *j) : tag(t), journal(j) {
+    PRESService &o = ops;
+    o.createGroup = [](PRESService *s, int *, int *, int32_t, const void *, const void *, PRESStatusKind,
+                       REDAExclusiveArea *, REDAWorker *) -> PRESGroup * {
+      note(s, "createGroup");
+      return nullptr;
+    };
+    o.destroyGroup = [](PRESService *s, int *failReason, PRESGroup *, REDAWorker *) {
+      if (failReason != nullptr) *failReason = 0x4321;
+      return note(s, "destroyGroup");
+    };
+    o.hasGroup = [](PRESService *s, REDAWorker *) { return of(s)->groups > 0 ? 1 : 0; };
+    o.createLocalEndpoint = [](PRESService *s, int *, void *, PRESGroup *, const REDAWeakReference *topicWR,
+                               PRESTypePlugin *plugin, int32_t, const void *, const void *, PRESStatusKind,
+                               REDAWorker *) -> PRESLocalEndpoint * {
+      note(s, "createLocalEndpoint");
+      of(s)->lastLocalTopicWR = *topicWR;
+      of(s)->lastTypePlugin = plugin;
+      return of(s)->endpoint;
+    };
+    o.destroyLocalEndpoint = [](PRESService *s, int *, PRESGroup *, PRESLocalEndpoint *, REDAWorker *) {
+      return note(s, "destroyLocalEndpoint");
+    };
+    o.assertRemoteEndpoint = [](PRESService *s, int *, const MIGRtpsGuid *, const void *, REDAWorker *) {
+      return note(s, "assertRemoteEndpoint");
+    };
+    o.removeRemoteEndpoint = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
+      return note(s, "removeRemoteEndpoint");
+    };
+    o.removeRemoteEndpointsByTopic = [](PRESService *s, int *, int32_t *count, const REDAWeakReference *,
+                                        REDAWorker *) {
+      *count = of(s)->removedCount;
+      return note(s, "removeRemoteEndpointsByTopic");
+    };
+    o.removeMatchingRemoteEndpoints = [](PRESService *s, const MIGRtpsGuid *pattern, int includeAll, REDAWorker *) {
+      of(s)->lastPattern = *pattern;
+      return note(s, includeAll ? "removeMatchingRemoteEndpoints:1" : "removeMatchingRemoteEndpoints:0");
+    };
+    o.unregisterRemoteEndpoint = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
+      return note(s, "unregisterRemoteEndpoint");
+    };
+    o.unregisterMatchingRemoteEndpoints = [](PRESService *s, const MIGRtpsGuid *pattern, REDAWorker *) {
+      of(s)->lastPattern = *pattern;
+      return note(s, "unregisterMatchingRemoteEndpoints");
+    };
+    o.notifyOfTopicDataChange = [](PRESService *s, const REDAWeakReference *, const PRESSequenceOctet *,
+                                   REDAWorker *) { return note(s, "notifyOfTopicDataChange"); };
+    o.setLocalEndpointConfigListener = [](PRESService *s, void *l, REDAWorker *) {
+      of(s)->lastListener = l;
+      return note(s, "setLocalEndpointConfigListener");
+    };
+    o.getLocalEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.setRemoteEndpointConfigListener = [](PRESService *s, void *l, REDAWorker *) {
+      of(s)->lastListener = l;
+      return note(s, "setRemoteEndpointConfigListener");
+    };
+    o.getRemoteEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
+      note(s, "lookupEntity");
+      return of(s)->entity;
+    };
+    o.dispatchBuiltinChannelSample = [](PRESService *s, void *, const char *, int32_t, void *, void *, void *,
+                                        REDAWorker *) { return note(s, "dispatchBuiltinChannelSample"); };
+    o.enableAllEntities = [](PRESService *s, int *, REDAWorker *) { return note(s, "enableAllEntities"); };
+    o.destroyAllEntities = [](PRESService *s, int *, REDAWorker *) { return note(s, "destroyAllEntities"); };
+    o.cleanup = [](PRESService *s, REDAWorker *) { note(s, "cleanup"); };
+    o.finalizeFilteredRemoteReader = [](PRESService *s, const REDAWeakReference *, REDAWorker *) {
+      return note(s, "finalizeFilteredRemoteReader");
+    };
+    o.finalizeFilteredTypeWriter = [](PRESService *s, const REDAWeakReference *, REDAWorker *) {
+      return note(s, "finalizeFilteredTypeWriter");
+    };
+  }
+  PRESService *service() { return &ops; }
+  static RecordingPubSubService *of(PRESService *s) { return reinterpret_cast<RecordingPubSubService *>(s); }
+  static int note(PRESService *s, const char *operation) {
+    of(s)->journal->push_back(of(s)->tag + ":" + operation);
+    return of(s)->result;
   }
 };
 
