@@ -247,38 +247,8 @@ int COMMENDAnonReaderService_destroyReader(COMMENDReaderService *service, uint32
   if (!ok) {
     return 0;
   }
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, true);
-  if (readers == nullptr) {
-    return 0;
-  }
-  if (!REDACursor_gotoKeyEqual(readers, nullptr, &readerOid)) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%#X", readerOid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, text);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  auto *ro = const_cast<COMMENDAnonReaderServiceReaderRO *>(
-      static_cast<const COMMENDAnonReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(readers)));
-  auto *rw = static_cast<COMMENDAnonReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(readers);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  COMMENDLocalReaderRO_finalize(&ro->common, nullptr, worker);
-  COMMENDLocalReaderRW_finalize(&rw->common, me->facade, worker);
-  rw->common.unicastEntryportCount = 0;
-  rw->common.multicastEntryportCount = 0;
-  int result = 1;
-  if (!REDACursor_removeRecord(readers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, READER);
-    result = 0;
-  }
-  REDACursor_finishReadWriteArea(readers);
-  REDACursor_finish(readers);
-  return result;
+  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
+                                                   method, worker);
 }
 
 int COMMENDAnonReaderService_assertRemoteWriter(COMMENDReaderService *service, uint32_t readerOid,

@@ -2,6 +2,7 @@
 // over at once; sequence numbers that were skipped are reported lost; GAPs move the last received
 // number; fragmented samples are reassembled in the writer's fragment table; liveliness
 // HEARTBEATs report the writer active. Nothing is ever sent back.
+#include <cstdint>
 #include <cstring>
 
 #include "containers/worker_stat.h"
@@ -30,12 +31,18 @@ using RemoteWriterKey = COMMENDBeReaderServiceRemoteWriterKey;
 inline int64_t v(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 inline REDASequenceNumber sn(int64_t value) { return REDASequenceNumber_fromInt64(value); }
 inline bool isZero(const REDASequenceNumber &s) { return s.high == 0 && s.low == 0; }
+// s + n in the 64-bit sequence-number space: numbers from a peer may lie at its ends, so the sum
+// wraps instead of overflowing.
+inline REDASequenceNumber plus(const REDASequenceNumber &s, uint64_t n) {
+  return sn(static_cast<int64_t>(static_cast<uint64_t>(v(s)) + n));
+}
+inline REDASequenceNumber nextOf(const REDASequenceNumber &s) { return plus(s, 1); }
 
 // The count of the numbers from b up to a (a - b): -1 (too many to count) when it does not fit in
 // 31 bits; 0 when a lies below b, since nothing between them can have been lost.
 int32_t countOf(const REDASequenceNumber &a, const REDASequenceNumber &b) {
-  const int64_t d = v(a) - v(b);
-  if (d <= 0) return 0;
+  if (v(a) <= v(b)) return 0;
+  const uint64_t d = static_cast<uint64_t>(v(a)) - static_cast<uint64_t>(v(b));
   return d > 0x7FFFFFFF ? -1 : static_cast<int32_t>(d);
 }
 
@@ -170,13 +177,16 @@ void onGap(Reception &x) {
     return;
   }
   REDASequenceNumber gapLastSn{};
-  if (!MIGRtpsBitmap_getLastBit(&gapList, &gapLastSn, 1)) gapLastSn = sn(v(gapList.lead) - 1);
+  if (!MIGRtpsBitmap_getLastBit(&gapList, &gapLastSn, 1)) {
+    // Just below the set's base (a base at the lowest number has nothing below it).
+    gapLastSn = v(gapList.lead) == INT64_MIN ? gapList.lead : plus(gapList.lead, ~uint64_t{0});
+  }
   if (statusOn()) QEXLog_printf("%s: reader oid 0x%x received GAP\n", RX, x.key.readerOid);
   BER_COUNT(x, received_gap_count, 1);
   BER_COUNT(x, received_gap_bytes, static_cast<uint64_t>(x.size));
   if (v(gapLastSn) <= v(w->lastSn)) return;
   if (!isZero(w->lastSn) && !w->batchMode) {
-    const REDASequenceNumber nextExpectedSn = sn(v(w->lastSn) + 1);
+    const REDASequenceNumber nextExpectedSn = nextOf(w->lastSn);
     int64_t lostCount = 0;
     if (gapList.bitCount > 0) {
       const REDASequenceNumber lead = v(nextExpectedSn) > v(gapList.lead) ? nextExpectedSn : gapList.lead;
@@ -186,15 +196,16 @@ void onGap(Reception &x) {
       MIGRtpsBitmap_truncate(&lost, &gapLastSn);
       lostCount += MIGRtpsBitmap_getSetBitCount(&lost, 0);
     }
-    lostCount += countOf(gapFirstSn, nextExpectedSn);
+    const int32_t before = countOf(gapFirstSn, nextExpectedSn);
+    lostCount = before < 0 ? -1 : lostCount + before;
     if (lostCount != 0) {
-      reportLost(x, gapFirstSn, lostCount > 0x7FFFFFFF ? -1 : static_cast<int32_t>(lostCount));
+      reportLost(x, gapFirstSn, lostCount < 0 || lostCount > 0x7FFFFFFF ? -1 : static_cast<int32_t>(lostCount));
       removeFragmentsBelow(x, gapFirstSn);
     }
   }
   w->lastSn = w->lastVirtualSn = gapLastSn;
   if (!release(x)) return;
-  const REDASequenceNumber next = sn(v(gapLastSn) + 1);
+  const REDASequenceNumber next = nextOf(gapLastSn);
   w->sampleListener->onCommitData(w->sampleListener, &next, -1, &x.now, x.wro, x.worker);
 }
 
@@ -246,7 +257,7 @@ void onData(Reception &x) {
   REDASequenceNumber nextExpectedSn{};
   REDASequenceNumber lowest{};
   if (!isZero(w->lastVirtualSn)) {
-    nextExpectedSn = sn(v(w->lastVirtualSn) + 1);
+    nextExpectedSn = nextOf(w->lastVirtualSn);
     check = true;
   } else if (x.wro->fragmentTable != nullptr &&
              COMMENDFragmentedSampleTable_lookupLowestSn(x.wro->fragmentTable, &lowest) &&
@@ -270,7 +281,7 @@ void onData(Reception &x) {
   deliver(x, &sample);
   w->lastSn = writerSn;
   if (w->statistics != nullptr) w->statistics->last_committed_sample_sequence_number = writerSn;
-  w->lastVirtualSn = id == MIG_RTPS_DATA_BATCH ? sn(v(virtualSn) + batchOffset) : writerSn;
+  w->lastVirtualSn = id == MIG_RTPS_DATA_BATCH ? plus(virtualSn, batchOffset) : writerSn;
 }
 
 // D. DATA_FRAG.
@@ -288,9 +299,9 @@ void onDataFrag(Reception &x) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_FAILURE_s, "support fragments. Message dropped.");
     // The sample itself will never be delivered: it is reported lost with the numbers skipped
     // before it, and the last number moves past it.
-    const int32_t skipped = isZero(w->lastSn) ? 0 : countOf(writerSn, sn(v(w->lastSn) + 1));
+    const int32_t skipped = isZero(w->lastSn) ? 0 : countOf(writerSn, nextOf(w->lastSn));
     w->lastSn = w->lastVirtualSn = writerSn;
-    reportLost(x, sn(v(writerSn) + 1), skipped < 0 ? -1 : skipped + 1);
+    reportLost(x, nextOf(writerSn), skipped < 0 || skipped == 0x7FFFFFFF ? -1 : skipped + 1);
     return;
   }
   // The geometry as the interpreter checked it against the submessage.
@@ -361,7 +372,7 @@ void onDataFrag(Reception &x) {
     printSn(x, "%s: reader oid 0x%x removed sn (%#010X,%08X) from FST\n", lowestSn);
     const int32_t lostCount = isZero(w->lastSn) ? 1 : countOf(lowestSn, w->lastSn);
     w->lastSn = w->lastVirtualSn = lowestSn;
-    reportLost(x, sn(v(lowestSn) + 1), lostCount);
+    reportLost(x, nextOf(lowestSn), lostCount);
     asserted = COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize),
                                                          g.fragmentSize, params.pointer != nullptr ? &params : nullptr,
                                                          &reason);
@@ -402,7 +413,7 @@ void onDataFrag(Reception &x) {
                          x.ctx->extraFlags, nullptr, &data, hasParams ? &keptParams : nullptr, nullptr, nullptr,
                          nullptr, nullptr);
   sample.batchSampleCount = 1;
-  REDASequenceNumber nextExpectedSn = sn(v(w->lastSn) + 1);
+  REDASequenceNumber nextExpectedSn = nextOf(w->lastSn);
   if (isZero(w->lastSn) && !COMMENDFragmentedSampleTable_lookupLowestSn(table, &nextExpectedSn)) {
     nextExpectedSn = writerSn;
   }

@@ -1,11 +1,13 @@
 #include "protocol/be_reader_service.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "containers/hashed_skiplist.h"
 #include "containers/ordered_data_type.h"
 #include "platform/heap.h"
+#include "protocol/anon_reader_service.h"
 #include "protocol/commend_log.h"
 #include "protocol/service_cursor.h"
 
@@ -27,6 +29,11 @@ using RemoteWriterArea = COMMENDBeReaderServiceRemoteWriterArea;
 using RemoteWriterKey = COMMENDBeReaderServiceRemoteWriterKey;
 
 static_assert(sizeof(REDAWeakReference) <= sizeof(MIGInterpreterListenerStorage));
+// The helpers shared with the anonymous reader reach the common parts at the areas' heads.
+static_assert(offsetof(COMMENDBeReaderServiceReaderRO, common) == 0);
+static_assert(offsetof(COMMENDBeReaderServiceReaderRW, common) == 0);
+static_assert(offsetof(COMMENDAnonReaderServiceReaderRO, common) == 0);
+static_assert(offsetof(COMMENDAnonReaderServiceReaderRW, common) == 0);
 
 COMMENDBeReaderService *asService(COMMENDReaderService *me) { return reinterpret_cast<COMMENDBeReaderService *>(me); }
 
@@ -291,38 +298,8 @@ int COMMENDBeReaderService_removeReader(COMMENDReaderService *service, uint32_t 
   if (!ok) {
     return 0;
   }
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, true);
-  if (readers == nullptr) {
-    return 0;
-  }
-  if (!REDACursor_gotoKeyEqual(readers, nullptr, &readerOid)) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%#X", readerOid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, text);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  auto *ro = const_cast<COMMENDBeReaderServiceReaderRO *>(
-      static_cast<const COMMENDBeReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(readers)));
-  auto *rw = static_cast<COMMENDBeReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(readers);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  COMMENDLocalReaderRO_finalize(&ro->common, nullptr, worker);
-  COMMENDLocalReaderRW_finalize(&rw->common, me->facade, worker);
-  rw->common.unicastEntryportCount = 0;
-  rw->common.multicastEntryportCount = 0;
-  int result = 1;
-  if (!REDACursor_removeRecord(readers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, READER);
-    result = 0;
-  }
-  REDACursor_finishReadWriteArea(readers);
-  REDACursor_finish(readers);
-  return result;
+  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
+                                                   method, worker);
 }
 
 int COMMENDBeReaderService_setReaderProperty(COMMENDReaderService *service, uint32_t readerOid,
@@ -586,6 +563,44 @@ int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCur
   }
   REDACursor_finish(cursor);
   return ok;
+}
+
+int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                              COMMENDFacade *facade, uint32_t readerOid, uint32_t submodule,
+                                              const char *method, REDAWorker *worker) {
+  REDACursor *readers = COMMENDService_startCursor(submodule, readerCursors, worker, method, readerTableName, true);
+  if (readers == nullptr) {
+    return 0;
+  }
+  if (!REDACursor_gotoKeyEqual(readers, nullptr, &readerOid)) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#X", readerOid);
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, text);
+    REDACursor_finish(readers);
+    return 0;
+  }
+  // Both readers' areas begin with the common local-reader parts.
+  auto *ro = const_cast<COMMENDLocalReaderRO *>(
+      static_cast<const COMMENDLocalReaderRO *>(REDACursor_getReadOnlyArea(readers)));
+  auto *rw = static_cast<COMMENDLocalReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
+  if (ro == nullptr || rw == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, readerTableName);
+    if (rw != nullptr) REDACursor_finishReadWriteArea(readers);
+    REDACursor_finish(readers);
+    return 0;
+  }
+  COMMENDLocalReaderRO_finalize(ro, nullptr, worker);
+  COMMENDLocalReaderRW_finalize(rw, facade, worker);
+  rw->unicastEntryportCount = 0;
+  rw->multicastEntryportCount = 0;
+  int result = 1;
+  if (!REDACursor_removeRecord(readers, nullptr, nullptr)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, readerTableName);
+    result = 0;
+  }
+  REDACursor_finishReadWriteArea(readers);
+  REDACursor_finish(readers);
+  return result;
 }
 
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method) {

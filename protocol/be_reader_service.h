@@ -209,5 +209,10 @@ int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCur
                                                   COMMENDFacade *facade, uint32_t readerOid,
                                                   const COMMENDSrReaderServiceReaderProperty *p, uint32_t submodule,
                                                   const char *method, REDAWorker *worker);
+// Removes a reader record (its areas begin with the common local-reader parts), releasing its
+// reassembly pool and closing its entry ports.
+int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                              COMMENDFacade *facade, uint32_t readerOid, uint32_t submodule,
+                                              const char *method, REDAWorker *worker);
 // An operation the protocol does not offer: logs "invalid operation", fail reason 4, returns 0.
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method);

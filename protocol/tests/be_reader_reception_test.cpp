@@ -55,6 +55,16 @@ TEST_F(BeReception, NewSamplesAreDeliveredAtOnceWithTheSkippedNumbersReportedLos
   EXPECT_EQ(5, sn64(matched.last_committed_sample_sequence_number));
 }
 
+TEST_F(BeReception, NumbersAtTheEndsOfTheRangeCountAsTooManyLost) {
+  makeBe();
+  sendData(1);
+  sendData(INT64_MAX);  // a peer's number: the count of the numbers skipped does not fit
+  EXPECT_EQ((Losses{{INT64_MAX, -1}}), lossesOf(be_));
+  sendGap(INT64_MAX, INT64_MIN, {});  // a set based at the lowest number ends below everything
+  EXPECT_EQ((std::vector<int64_t>{1, INT64_MAX}), be_.delivered());
+  EXPECT_EQ(1u, beLocal().received_gap_count);
+}
+
 TEST_F(BeReception, RejectedSamplesAreCountedAndNotOfferedAgain) {
   makeBe();
   be_.reject = {2};
