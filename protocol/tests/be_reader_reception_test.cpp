@@ -58,7 +58,9 @@ TEST_F(BeReception, NewSamplesAreDeliveredAtOnceWithTheSkippedNumbersReportedLos
 TEST_F(BeReception, NumbersAtTheEndsOfTheRangeCountAsTooManyLost) {
   makeBe();
   sendData(1);
-  sendData(INT64_MAX);  // a peer's number: the count of the numbers skipped does not fit
+  Datagram d = datagram();
+  Wire::data(d, INT64_MAX, payloadOf(1));  // a peer's number: the count of the numbers skipped does not fit
+  parse(d);
   EXPECT_EQ((Losses{{INT64_MAX, -1}}), lossesOf(be_));
   sendGap(INT64_MAX, INT64_MIN, {});  // a set based at the lowest number ends below everything
   EXPECT_EQ((std::vector<int64_t>{1, INT64_MAX}), be_.delivered());
