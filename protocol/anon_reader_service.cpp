@@ -34,10 +34,6 @@ REDACursor *startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker, cons
   return COMMENDService_startCursor(SUB, perWorker, worker, method, table, lock);
 }
 
-void printGuid(char *text, size_t size, const MIGRtpsGuid &g) {
-  std::snprintf(text, size, "%#X,%#X,%#X,%#X", g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId);
-}
-
 MIGInterpreterListenerKey listenerKeyOf(const MIGRtpsGuid &guid, uint32_t readerOid) {
   return MIGInterpreterListenerKey{guid.prefix, guid.objectId, readerOid};
 }
@@ -56,20 +52,8 @@ bool removeWriterRecord(COMMENDAnonReaderService *me, REDACursor *writers, const
     return false;
   }
   rw->sampleListener = nullptr;
-  const int removed = REDACursor_removeRecord(writers, nullptr, nullptr);
-  REDACursor_finishReadWriteArea(writers);
-  if (!removed) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, REMOTE_WRITER);
-    return false;
-  }
-  MIGInterpreterListenerKey lk = listenerKeyOf(guid, readerOid);
-  if (!MIGInterpreter_remove(me->facade->interpreter, &lk, worker)) {
-    char text[64];
-    printGuid(text, sizeof text, guid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_DESTRUCTION_FAILURE_s, text);
-    return false;
-  }
-  return true;
+  return COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER,
+                                                   SUB, method, worker) != 0;
 }
 
 }  // namespace

@@ -73,26 +73,6 @@ void releaseRemoteWriter(COMMENDBeReaderService *me, COMMENDBeReaderServiceRemot
   rw->activityListener = nullptr;
 }
 
-// Removes the record under the cursor and the interpreter listener of its writer; the cursor's
-// read-write area is finished either way.
-bool removeRemoteWriterRecord(COMMENDBeReaderService *me, REDACursor *writers, const MIGRtpsGuid &guid,
-                              uint32_t readerOid, const char *method, REDAWorker *worker) {
-  if (!REDACursor_removeRecord(writers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, REMOTE_WRITER);
-    REDACursor_finishReadWriteArea(writers);
-    return false;
-  }
-  REDACursor_finishReadWriteArea(writers);
-  MIGInterpreterListenerKey lk = listenerKeyOf(guid, readerOid);
-  if (!MIGInterpreter_remove(me->facade->interpreter, &lk, worker)) {
-    char text[64];
-    printGuid(text, sizeof text, guid);
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_DESTRUCTION_FAILURE_s, text);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -292,7 +272,8 @@ int COMMENDBeReaderService_removeReader(COMMENDReaderService *service, uint32_t 
       break;
     }
     releaseRemoteWriter(me, ro, rw, worker);
-    ok = removeRemoteWriterRecord(me, writers, guid, readerOid, method, worker);
+    ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER, SUB,
+                                                   method, worker) != 0;
   }
   REDACursor_finish(writers);
   if (!ok) {
@@ -457,7 +438,8 @@ int COMMENDBeReaderService_removeRemoteWriter(COMMENDReaderService *service, uin
     return 0;
   }
   releaseRemoteWriter(me, ro, rw, worker);
-  const bool ok = removeRemoteWriterRecord(me, writers, *guid, readerOid, method, worker);
+  const bool ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, guid, readerOid,
+                                                                  REMOTE_WRITER, SUB, method, worker) != 0;
   REDACursor_finish(writers);
   return ok ? 1 : 0;
 }
@@ -601,6 +583,25 @@ int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors
   REDACursor_finishReadWriteArea(readers);
   REDACursor_finish(readers);
   return result;
+}
+
+int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,
+                                              uint32_t readerOid, const char *writerTableName, uint32_t submodule,
+                                              const char *method, REDAWorker *worker) {
+  const int removed = REDACursor_removeRecord(writers, nullptr, nullptr);
+  REDACursor_finishReadWriteArea(writers);
+  if (!removed) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_RECORD_FAILURE_s, writerTableName);
+    return 0;
+  }
+  MIGInterpreterListenerKey lk = listenerKeyOf(*guid, readerOid);
+  if (!MIGInterpreter_remove(interpreter, &lk, worker)) {
+    char text[64];
+    printGuid(text, sizeof text, *guid);
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_DESTRUCTION_FAILURE_s, text);
+    return 0;
+  }
+  return 1;
 }
 
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method) {

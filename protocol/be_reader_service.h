@@ -214,5 +214,10 @@ int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCur
 int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                               COMMENDFacade *facade, uint32_t readerOid, uint32_t submodule,
                                               const char *method, REDAWorker *worker);
+// Removes the remote-writer record under the cursor, whose read-write area it holds (finished
+// either way), and the interpreter listener of {writer GUID, reader object id}.
+int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,
+                                              uint32_t readerOid, const char *writerTableName, uint32_t submodule,
+                                              const char *method, REDAWorker *worker);
 // An operation the protocol does not offer: logs "invalid operation", fail reason 4, returns 0.
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method);
