@@ -87,29 +87,10 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   me->submessageListener = {&COMMENDAnonReaderService_onSubmessage, me};
 
   REDAOrderedDataType readerRO, readerRW, writerRO, writerRW;
-  REDAOrderedDataType_define(&readerRO, sizeof(COMMENDAnonReaderServiceReaderRO),
-                             alignof(COMMENDAnonReaderServiceReaderRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDAnonReaderServiceReaderRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&readerRW, sizeof(COMMENDAnonReaderServiceReaderRW),
-                             alignof(COMMENDAnonReaderServiceReaderRW),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDAnonReaderServiceReaderRW));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRO, sizeof(COMMENDAnonReaderServiceRemoteWriterRO), 4,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDAnonReaderServiceRemoteWriterRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRW, sizeof(COMMENDAnonReaderServiceRemoteWriterRW),
-                             alignof(COMMENDAnonReaderServiceRemoteWriterRW),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDAnonReaderServiceRemoteWriterRW));
-                             },
-                             nullptr);
+  COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceReaderRO>(&readerRO);
+  COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceReaderRW>(&readerRW);
+  COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRO>(&writerRO);
+  COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRW>(&writerRW);
   const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
   const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
@@ -244,33 +225,20 @@ int COMMENDAnonReaderService_assertRemoteWriter(COMMENDReaderService *service, u
   COMMEND_preconditionNoText(SUB, method, me == nullptr || guid == nullptr || sampleListenerStorage == nullptr ||
                                               locatorList == nullptr || worker == nullptr,
                              return 0);
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, true);
-  if (readers == nullptr) {
+  const RemoteWriterKey key{readerOid, *guid};
+  COMMENDBeReaderServiceWriterAssertion a;
+  if (!COMMENDBeReaderService_beginWriterAssertion(&a, me->readerCursorPerWorker, READER, true,
+                                                   me->remoteWriterCursorPerWorker, REMOTE_WRITER, &key, SUB, method,
+                                                   worker)) {
     return 0;
   }
-  if (!REDACursor_gotoKeyEqual(readers, nullptr, &readerOid)) {
-    logPrecondition(method);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  const auto *readerRO = static_cast<const COMMENDAnonReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(readers));
-  if (readerRO == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    REDACursor_finish(readers);
-    return 0;
-  }
+  REDACursor *writers = a.writers;
+  const auto *readerRO = static_cast<const COMMENDAnonReaderServiceReaderRO *>(a.readerRO);
   auto finish = [&](int result) {
-    REDACursor_finish(writers);
-    REDACursor_finish(readers);
+    COMMENDBeReaderService_finishWriterAssertion(&a);
     return result;
   };
-  const RemoteWriterKey key{readerOid, *guid};
-  if (REDACursor_gotoKeyEqual(writers, nullptr, &key)) {
+  if (a.writerExists) {
     return finish(1);
   }
   COMMENDAnonReaderServiceRemoteWriterRO ro;

@@ -111,27 +111,10 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   m.sendAppAck = nullptr;
   me->submessageListener = {&COMMENDBeReaderService_onSubmessage, me};
   REDAOrderedDataType readerRO, readerRW, writerRO, writerRW;
-  REDAOrderedDataType_define(&readerRO, sizeof(COMMENDBeReaderServiceReaderRO), alignof(COMMENDBeReaderServiceReaderRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDBeReaderServiceReaderRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&readerRW, sizeof(ReaderArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDBeReaderServiceReaderRW));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRO, sizeof(COMMENDBeReaderServiceRemoteWriterRO),
-                             alignof(COMMENDBeReaderServiceRemoteWriterRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDBeReaderServiceRemoteWriterRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRW, sizeof(RemoteWriterArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDBeReaderServiceRemoteWriterRW));
-                             },
-                             nullptr);
+  COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceReaderRO>(&readerRO);
+  COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceReaderRW, ReaderArea>(&readerRW);
+  COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRO>(&writerRO);
+  COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRW, RemoteWriterArea>(&writerRW);
   const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
   const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
@@ -307,33 +290,20 @@ int COMMENDBeReaderService_assertRemoteWriter(COMMENDReaderService *service, uin
                                               worker == nullptr,
                              return 0);
   const auto *locators = static_cast<const COMMENDBeReaderServiceLocatorList *>(locatorList);
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, false);
-  if (readers == nullptr) {
+  const RemoteWriterKey key{readerOid, *guid};
+  COMMENDBeReaderServiceWriterAssertion a;
+  if (!COMMENDBeReaderService_beginWriterAssertion(&a, me->readerCursorPerWorker, READER, false,
+                                                   me->remoteWriterCursorPerWorker, REMOTE_WRITER, &key, SUB, method,
+                                                   worker)) {
     return 0;
   }
-  if (!REDACursor_gotoKeyEqual(readers, nullptr, &readerOid)) {
-    logPrecondition(method);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  const auto *readerRO = static_cast<const COMMENDBeReaderServiceReaderRO *>(REDACursor_getReadOnlyArea(readers));
-  if (readerRO == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, READER);
-    REDACursor_finish(readers);
-    return 0;
-  }
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    REDACursor_finish(readers);
-    return 0;
-  }
+  REDACursor *writers = a.writers;
+  const auto *readerRO = static_cast<const COMMENDBeReaderServiceReaderRO *>(a.readerRO);
   auto finish = [&](int result) {
-    REDACursor_finish(writers);
-    REDACursor_finish(readers);
+    COMMENDBeReaderService_finishWriterAssertion(&a);
     return result;
   };
-  const RemoteWriterKey key{readerOid, *guid};
-  if (REDACursor_gotoKeyEqual(writers, nullptr, &key)) {
+  if (a.writerExists) {
     // Known already: nothing changes (its counters go on as they were).
     return finish(1);
   }
@@ -602,6 +572,45 @@ int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterprete
     return 0;
   }
   return 1;
+}
+
+int COMMENDBeReaderService_beginWriterAssertion(COMMENDBeReaderServiceWriterAssertion *out,
+                                                REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                bool lockReaders, REDACursorPerWorker *writerCursors,
+                                                const char *writerTableName, const void *writerKey,
+                                                uint32_t submodule, const char *method, REDAWorker *worker) {
+  *out = COMMENDBeReaderServiceWriterAssertion{};
+  out->readers = COMMENDService_startCursor(submodule, readerCursors, worker, method, readerTableName, lockReaders);
+  if (out->readers == nullptr) {
+    return 0;
+  }
+  const uint32_t readerOid = *static_cast<const uint32_t *>(writerKey);
+  if (!REDACursor_gotoKeyEqual(out->readers, nullptr, &readerOid)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION);
+    QEXLog_onPreconditionFailed();
+    COMMENDBeReaderService_finishWriterAssertion(out);
+    return 0;
+  }
+  out->readerRO = REDACursor_getReadOnlyArea(out->readers);
+  if (out->readerRO == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, readerTableName);
+    COMMENDBeReaderService_finishWriterAssertion(out);
+    return 0;
+  }
+  out->writers = COMMENDService_startCursor(submodule, writerCursors, worker, method, writerTableName, true);
+  if (out->writers == nullptr) {
+    COMMENDBeReaderService_finishWriterAssertion(out);
+    return 0;
+  }
+  out->writerExists = REDACursor_gotoKeyEqual(out->writers, nullptr, writerKey) != 0;
+  return 1;
+}
+
+void COMMENDBeReaderService_finishWriterAssertion(COMMENDBeReaderServiceWriterAssertion *a) {
+  if (a->writers != nullptr) REDACursor_finish(a->writers);
+  if (a->readers != nullptr) REDACursor_finish(a->readers);
+  a->writers = nullptr;
+  a->readers = nullptr;
 }
 
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method) {

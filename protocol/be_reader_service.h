@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "containers/cursor.h"
 #include "containers/database.h"
@@ -186,6 +187,18 @@ void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCd
                                                const MIGInterpreterContext *ctx);
 
 // Management parts shared with the anonymous reader service.
+
+// Defines a table area that holds a Stored and compares bytewise over its leading Compared (a
+// read-write area does not compare the statistics kept behind it).
+template <typename Compared, typename Stored = Compared>
+void COMMENDBeReaderService_defineArea(REDAOrderedDataType *type) {
+  constexpr int32_t alignment = alignof(Stored) < 4 ? 4 : (alignof(Stored) > 8 ? 8 : alignof(Stored));
+  REDAOrderedDataType_define(type, sizeof(Stored), alignment,
+                             [](const void *a, const void *b) -> int32_t {
+                               return std::memcmp(a, b, sizeof(Compared));
+                             },
+                             nullptr);
+}
 struct COMMENDBeReaderServiceTableDefinition {
   const char *name;
   const REDAOrderedDataType *readOnlyArea;
@@ -219,5 +232,20 @@ int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors
 int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,
                                               uint32_t readerOid, const char *writerTableName, uint32_t submodule,
                                               const char *method, REDAWorker *worker);
+// The first steps of asserting a remote writer: the reader's record found (else "!precondition")
+// and the remote-writer table locked, positioned at the writer's key when it exists. The key
+// begins with the reader's object id.
+struct COMMENDBeReaderServiceWriterAssertion {
+  REDACursor *readers;
+  REDACursor *writers;
+  const void *readerRO;  // the reader's read-only area
+  bool writerExists;
+};
+int COMMENDBeReaderService_beginWriterAssertion(COMMENDBeReaderServiceWriterAssertion *out,
+                                                REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                bool lockReaders, REDACursorPerWorker *writerCursors,
+                                                const char *writerTableName, const void *writerKey,
+                                                uint32_t submodule, const char *method, REDAWorker *worker);
+void COMMENDBeReaderService_finishWriterAssertion(COMMENDBeReaderServiceWriterAssertion *assertion);
 // An operation the protocol does not offer: logs "invalid operation", fail reason 4, returns 0.
 int COMMENDBeReaderService_notOffered(int32_t *failReason, uint32_t submodule, const char *method);
