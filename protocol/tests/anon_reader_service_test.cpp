@@ -91,11 +91,8 @@ TEST_F(AnonReader, HeartbeatsAreWarnedAboutAndOtherSubmessagesIgnored) {
 
 TEST_F(AnonReader, InlineQosIsHandedOverAndAListRunningPastTheEndIsDropped) {
   makeAnon();
-  Bytes body;
-  body.u16(0, true).u16(16, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(1, true).v);
-  body.u16(0x0070, true).u16(4, true).zeros(4).u16(1, true).u16(0, true).raw(payloadOf(1));
   Datagram d = datagram();
-  d.sub(MIG_RTPS_DATA, 0x01 | 0x02 | 0x04, body);
+  dataWithInlineQos(d, 1, 4, payloadOf(1));
   parse(d);
   ASSERT_EQ(1u, heard.deliveries.size());
   EXPECT_TRUE(heard.deliveries[0].hadStream);
@@ -103,11 +100,8 @@ TEST_F(AnonReader, InlineQosIsHandedOverAndAListRunningPastTheEndIsDropped) {
   EXPECT_EQ(payloadOf(1), heard.deliveries[0].payload);
 
   CommendLogCapture log;
-  Bytes bad;
-  bad.u16(0, true).u16(16, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(2, true).v);
-  bad.u16(0x0070, true).u16(200, true).zeros(4);
   Datagram e = datagram();
-  e.sub(MIG_RTPS_DATA, 0x01 | 0x02 | 0x04, bad);
+  dataWithInlineQos(e, 2, 4, {}, 200);
   parse(e);
   EXPECT_EQ(1u, heard.deliveries.size());
   EXPECT_TRUE(log.contains("skip error: protocol parameters"));

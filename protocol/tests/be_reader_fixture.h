@@ -126,6 +126,19 @@ inline std::vector<unsigned char> keyHashBytes(const MIGRtpsKeyHash &k) {
   return std::vector<unsigned char>(k.value, k.value + k.length);
 }
 
+// A little-endian DATA of the fixture's writer with an inline-QoS parameter list: a parameter
+// 0x0070 of valueOctets (claimedOctets in its header when given, to make it run past the end),
+// then, unless it runs past, the sentinel; the payload follows.
+inline Datagram &dataWithInlineQos(Datagram &d, int64_t seq, uint16_t valueOctets, const std::vector<char> &payload,
+                                   int claimedOctets = -1) {
+  Bytes body;
+  body.u16(0, true).u16(16, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(seq, true).v);
+  body.u16(0x0070, true).u16(static_cast<uint16_t>(claimedOctets < 0 ? valueOctets : claimedOctets), true);
+  body.zeros(valueOctets);
+  if (claimedOctets < 0) body.u16(1, true).u16(0, true).raw(payload);
+  return d.sub(MIG_RTPS_DATA, 0x01 | 0x02 | 0x04, body);
+}
+
 class BeReaderFixture : public SrReaderFixture {
  protected:
   void SetUp() override {

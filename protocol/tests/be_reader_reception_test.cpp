@@ -83,24 +83,17 @@ TEST_F(BeReception, RejectedSamplesAreCountedAndNotOfferedAgain) {
 
 TEST_F(BeReception, InlineQosIsHandedOverWithAStreamAndAListRunningPastTheEndIsDropped) {
   makeBe();
-  Bytes body;
-  // PID 0x0070 (key hash) of 16 octets, then the sentinel; payload after it.
-  body.u16(0, true).u16(16, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(1, true).v);
-  body.u16(0x0070, true).u16(16, true).zeros(16).u16(1, true).u16(0, true).raw(payloadOf(1));
   Datagram d = datagram();
-  d.sub(MIG_RTPS_DATA, 0x01 | 0x02 | 0x04, body);
+  dataWithInlineQos(d, 1, 16, payloadOf(1));
   parse(d);
   ASSERT_EQ(1u, be_.deliveries.size());
   EXPECT_TRUE(be_.deliveries[0].hadStream);
-  EXPECT_EQ(24u, be_.deliveries[0].inlineQos.size());
+  EXPECT_EQ(24u, be_.deliveries[0].inlineQos.size()) << "the parameter and the sentinel";
   EXPECT_EQ(payloadOf(1), be_.deliveries[0].payload);
 
   CommendLogCapture log;
-  Bytes bad;
-  bad.u16(0, true).u16(16, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(2, true).v);
-  bad.u16(0x0070, true).u16(64, true).zeros(8);  // claims more than the submessage holds
   Datagram e = datagram();
-  e.sub(MIG_RTPS_DATA, 0x01 | 0x02 | 0x04, bad);
+  dataWithInlineQos(e, 2, 8, {}, 64);  // claims more than the submessage holds
   parse(e);
   EXPECT_EQ(1u, be_.deliveries.size());
   EXPECT_TRUE(log.contains("skip error: protocol parameters"));
