@@ -1,9 +1,12 @@
 #include "presentation/participant_dispatch.h"
 
 #include "presentation/participant_core.h"
+#include "presentation/participant_local_topics.h"
+#include "presentation/participant_local_types.h"
 #include "presentation/participant_services.h"
 #include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/topic.h"
 
 namespace {
 
@@ -260,4 +263,102 @@ bool PRESParticipant_isTopicKind(uint32_t objectId) {
     default:
       return false;
   }
+}
+
+PRESLocalEndpoint *PRESParticipant_createLocalEndpoint(PRESParticipant *me, int *failReason, void *outValue,
+                                                       PRESGroup *group, PRESTopic *topic, int32_t objectIdOrKind,
+                                                       const void *property, const void *listener,
+                                                       PRESStatusKind mask, REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_createLocalEndpoint";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    me == nullptr || group == nullptr || topic == nullptr || worker == nullptr ||
+                        topic->parent.participant != me,
+                    "me == ((void *)0) || group == ((void *)0) || topic == ((void *)0) || worker == ((void *)0) || "
+                    "topic->parent.participant != me",
+                    return nullptr);
+  const PRESTypePlugin *plugin = PRESParticipant_getTypePluginFromTopicType(me, topic, worker);
+  if (plugin == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get type plug-in");
+    return nullptr;
+  }
+  PRESService *service = group->service;
+  PRESLocalEndpoint *endpoint =
+      service->createLocalEndpoint(service, failReason, outValue, group, &topic->localTopicWR,
+                                   const_cast<PRESTypePlugin *>(plugin), objectIdOrKind, property, listener, mask,
+                                   worker);
+  if (endpoint != nullptr) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  return endpoint;
+}
+
+void *PRESParticipant_lookupEntity(PRESParticipant *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_lookupEntity";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return nullptr);
+  PRES_precondition(SUB, METHOD, guid == nullptr, "guid == ((void *)0)", return nullptr);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return nullptr);
+  if (!PRESParticipant_isTopicKind(guid->objectId)) {
+    void *entity = nullptr;
+    forEachService(me, [&](PRESService *service) {
+      if (service->lookupEntity != nullptr) entity = service->lookupEntity(service, failReason, guid, worker);
+      return entity == nullptr;
+    });
+    return entity;
+  }
+  // Topics are only in the local topic table; the services are not asked.
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(me->localTopicCursorPerWorker, worker, METHOD, "localTopic", false);
+  if (cursor == nullptr) return nullptr;
+  PRESTopic *found = nullptr;
+  for (REDACursor_gotoTop(cursor); found == nullptr && REDACursor_gotoNext(cursor);) {
+    auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    if (rw == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "localTopic");
+      break;
+    }
+    const MIGRtpsGuid &g = rw->topic->parent.guid;
+    if (g.prefix.hostId == guid->prefix.hostId && g.prefix.appId == guid->prefix.appId &&
+        g.prefix.instanceId == guid->prefix.instanceId && g.objectId == guid->objectId) {
+      found = rw->topic;
+    }
+    REDACursor_finishReadWriteArea(cursor);
+  }
+  REDACursor_finish(cursor);
+  return found;
+}
+
+int PRESParticipant_lookupTypePluginParticipantData(PRESParticipant *me, const REDAWeakReference *localTopicWR,
+                                                    PRESTypePluginParticipantData *participantData,
+                                                    REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_lookupTypePluginParticipantData";
+  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
+  if (localTopicWR == nullptr || participantData == nullptr) return 0;
+  REDACursor *topics =
+      PRESParticipantTable_startCursor(me->localTopicCursorPerWorker, worker, METHOD, "localTopic", false);
+  if (topics == nullptr) return 0;
+  REDAWeakReference localTypeWR{};
+  bool ok = false;
+  if (!REDACursor_gotoWeakReference(topics, nullptr, localTopicWR)) {
+    PRES_logError(SUB, METHOD, &PRESLog_TEXT_s, "invalid topic");
+  } else {
+    localTypeWR = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(topics))->localTypeWR;
+    ok = true;
+  }
+  REDACursor_finish(topics);
+  if (!ok) return 0;
+  REDACursor *types =
+      PRESParticipantTable_startCursor(me->localTypeCursorPerWorker, worker, METHOD, "localType", false);
+  if (types == nullptr) return 0;
+  ok = false;
+  if (!REDACursor_gotoWeakReference(types, nullptr, &localTypeWR)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, "localType");
+  } else if (auto *rw = static_cast<PRESLocalTypeRW *>(REDACursor_modifyReadWriteArea(types, nullptr));
+             rw == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "localType");
+  } else {
+    *participantData = rw->participantData;
+    REDACursor_finishReadWriteArea(types);
+    ok = true;
+  }
+  REDACursor_finish(types);
+  return ok ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "cdr/type_plugin.h"
 #include "presentation/entity.h"
 #include "presentation/participant_types.h"
 #include "rtps/guid.h"
@@ -77,5 +78,9 @@ void PRESParticipant_cleanup(PRESParticipant *me, REDAWorker *worker);
 // The topic (searched in the local topic table for topic kinds) or the group or endpoint (asked of
 // every service, the first answer wins) with that GUID, or null.
 void *PRESParticipant_lookupEntity(PRESParticipant *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker);
+// The data the type plug-in of a local topic's type attached to the participant.
+int PRESParticipant_lookupTypePluginParticipantData(PRESParticipant *me, const REDAWeakReference *localTopicWR,
+                                                    PRESTypePluginParticipantData *participantData,
+                                                    REDAWorker *worker);
 // True for the entity kinds of topics (0x0A, 0x4A, 0x8A, 0xCA, 0x3F).
 bool PRESParticipant_isTopicKind(uint32_t objectId);

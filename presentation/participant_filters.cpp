@@ -49,6 +49,15 @@ void PRESContentFilter_initialize(PRESContentFilter *me) {
   me->evaluateOnSerializedEnabled = 1;
 }
 
+void PRESContentFilter_getDefaultFilter(PRESContentFilter *me) {
+  PRESContentFilter_initialize(me);
+  me->compile = &defaultCompile;
+  me->evaluate = &defaultEvaluate;
+  me->evaluateOnSerialized = &defaultEvaluateOnSerialized;
+  me->isInstanceFilter = &defaultIsInstanceFilter;
+  me->finalize = &defaultFinalize;
+}
+
 int32_t PRESContentFilterTypeKey_compare(const void *left, const void *right) {
   return REDAWeakReference_compare(left, right);
 }
@@ -210,12 +219,7 @@ int PRESParticipantFilterTypeTable_registerDefaultFilter(PRESParticipantFilterTy
   PRES_precondition(SUB, "PRESContentFilteredTopic_registerDefaultFilter", me == nullptr, "me == ((void *)0)",
                     return 0);
   PRESContentFilter filter;
-  PRESContentFilter_initialize(&filter);
-  filter.compile = &defaultCompile;
-  filter.evaluate = &defaultEvaluate;
-  filter.evaluateOnSerialized = &defaultEvaluateOnSerialized;
-  filter.isInstanceFilter = &defaultIsInstanceFilter;
-  filter.finalize = &defaultFinalize;
+  PRESContentFilter_getDefaultFilter(&filter);
   return PRESParticipantFilterTypeTable_register(me, nullptr, PRES_DEFAULT_CONTENT_FILTER_NAME, &filter, 1, worker);
 }
 

@@ -37,6 +37,8 @@ struct PRESContentFilterTypeRW {
 
 // A fresh filter record: no operation, evaluateOnSerializedEnabled 1, no filter object.
 void PRESContentFilter_initialize(PRESContentFilter *me);
+// The operations of the default filter "QEXSQLFILTER", which passes every sample.
+void PRESContentFilter_getDefaultFilter(PRESContentFilter *me);
 
 int32_t PRESContentFilterTypeKey_compare(const void *left, const void *right);
 int PRESContentFilterTypeKey_hash(const void *key, int32_t bucketCount);
