@@ -50,6 +50,16 @@ class TopicStatusTest : public TopicTest {
     EXPECT_EQ(1, PRESTopic_getInconsistentTopicStatus(topic, &s, reset, worker_));
     return s;
   }
+  // An enabled topic whose own listener takes the status.
+  PRESTopic *createHeard(const char *name) {
+    PRESTopic *topic = create(name, "Shape", PRES_TOPIC_KIND_USER, nullptr, &topicRecorder_.listener,
+                              PRES_INCONSISTENT_TOPIC_STATUS);
+    EXPECT_NE(nullptr, topic);
+    if (topic != nullptr) {
+      EXPECT_EQ(1, PRESTopic_enable(topic, nullptr, worker_));
+    }
+    return topic;
+  }
   bool conditionSet(PRESTopic *topic) {
     return (topic->parent.statusCondition.triggeredStatuses & PRES_INCONSISTENT_TOPIC_STATUS) != 0;
   }
@@ -59,10 +69,8 @@ class TopicStatusTest : public TopicTest {
 };
 
 TEST_F(TopicStatusTest, ATopicListenerGetsTheChangeOnTheEventNotOnTheCaller) {
-  PRESTopic *topic = create("Heard", "Shape", PRES_TOPIC_KIND_USER, nullptr, &topicRecorder_.listener,
-                            PRES_INCONSISTENT_TOPIC_STATUS);
+  PRESTopic *topic = createHeard("Heard");
   ASSERT_NE(nullptr, topic);
-  ASSERT_EQ(1, PRESTopic_enable(topic, nullptr, worker_));
   ASSERT_EQ(1, count(topic));
   EXPECT_TRUE(topicRecorder_.calls.empty()) << "never called on the counting thread";
   EXPECT_EQ(PRES_INCONSISTENT_TOPIC_STATUS, PRESTopic_getStatusChanges(topic, worker_));
@@ -173,10 +181,8 @@ TEST_F(TopicStatusTest, ATopicThatIsNotEnabledIsNotCounted) {
 TEST_F(TopicStatusTest, AListenerMayResetTheStatusFromEveryPath) {
   participantRecorder_.readInside = true;
   topicRecorder_.readInside = true;
-  PRESTopic *topic = create("Reset", "Shape", PRES_TOPIC_KIND_USER, nullptr, &topicRecorder_.listener,
-                            PRES_INCONSISTENT_TOPIC_STATUS);
+  PRESTopic *topic = createHeard("Reset");
   ASSERT_NE(nullptr, topic);
-  ASSERT_EQ(1, PRESTopic_enable(topic, nullptr, worker_));
   ASSERT_EQ(1, count(topic));
   fire();
   ASSERT_EQ(1u, topicRecorder_.calls.size());
@@ -211,10 +217,8 @@ TEST_F(TopicStatusTest, AListenerMayResetTheStatusFromEveryPath) {
 }
 
 TEST_F(TopicStatusTest, AnEventForADestroyedTopicIsDropped) {
-  PRESTopic *topic = create("Gone", "Shape", PRES_TOPIC_KIND_USER, nullptr, &topicRecorder_.listener,
-                            PRES_INCONSISTENT_TOPIC_STATUS);
+  PRESTopic *topic = createHeard("Gone");
   ASSERT_NE(nullptr, topic);
-  ASSERT_EQ(1, PRESTopic_enable(topic, nullptr, worker_));
   ASSERT_EQ(1, count(topic));
   ASSERT_EQ(1, PRESParticipant_destroyTopic(me_.get(), nullptr, topic, worker_));
   log_.clear();
@@ -222,9 +226,8 @@ TEST_F(TopicStatusTest, AnEventForADestroyedTopicIsDropped) {
   EXPECT_TRUE(topicRecorder_.calls.empty());
   EXPECT_FALSE(log_.contains("!goto WR")) << log_.text();
   // Without an event generator the post fails and says so.
-  PRESTopic *other = create("NoEvents", "Shape", PRES_TOPIC_KIND_USER, nullptr, &topicRecorder_.listener,
-                            PRES_INCONSISTENT_TOPIC_STATUS);
-  ASSERT_EQ(1, PRESTopic_enable(other, nullptr, worker_));
+  PRESTopic *other = createHeard("NoEvents");
+  ASSERT_NE(nullptr, other);
   me_->facade = nullptr;
   EXPECT_EQ(0, count(other));
   EXPECT_TRUE(log_.contains("!add event"));
