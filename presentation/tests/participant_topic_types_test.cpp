@@ -298,5 +298,40 @@ TEST_F(TopicTypeTest, IgnoringMarksTheRecordForGoodAndRemovesItsRemoteEndpoints)
   EXPECT_TRUE(log_.contains("!remove RemoteEndpointsByTopic")) << log_.text();
 }
 
+// The services remove the ignored topic's endpoints while the ignore runs: each removal gives its
+// record use back and compares topic names, through this worker's own topic/type cursors.
+struct RemovingService {
+  RecordingPubSubService recording;  // first: the record's address is the service's
+  PRESParticipant *participant = nullptr;
+  REDAWeakReference endpointWR{};  // the topic/type record of the service's one remote endpoint
+  int removed = -1;
+  int sameTopic = -1;
+  static int removeByTopic(PRESService *s, int *, int32_t *count, const REDAWeakReference *topicTypeWR,
+                           REDAWorker *worker) {
+    auto *me = reinterpret_cast<RemovingService *>(s);
+    me->sameTopic = PRESParticipant_equalTopicName(me->participant, &me->endpointWR, topicTypeWR, nullptr, worker);
+    me->removed = PRESParticipant_removeRemoteTopicType(me->participant, &me->endpointWR, worker);
+    *count = me->removed;
+    return me->removed;
+  }
+};
+
+TEST_F(TopicTypeTest, TheServicesRemoveTheIgnoredEndpointsThroughTheTopicTypeTable) {
+  std::vector<std::string> journal;
+  RemovingService service{RecordingPubSubService("removing", &journal)};
+  service.recording.ops.removeRemoteEndpointsByTopic = &RemovingService::removeByTopic;
+  service.participant = me_.get();
+  service.endpointWR = addRemote("Ignored", "Shape");
+  ASSERT_EQ(1, PRESParticipant_assertService(me_.get(), 4, service.recording.service(), worker_));
+  registeredServices_.push_back(4);
+  PRESTypePluginInstanceHandle h{};
+  PRESParticipant_topicTypeWRToInstanceHandle(&h, &service.endpointWR);
+  EXPECT_EQ(1, PRESParticipant_ignoreTopicByHandle(me_.get(), nullptr, &h, worker_)) << log_.text();
+  EXPECT_EQ(1, service.sameTopic);
+  EXPECT_EQ(1, service.removed) << log_.text();
+  EXPECT_EQ(1, record(service.endpointWR).numRemoteEndpoints) << "the ignore's own use remains";
+  EXPECT_EQ(1, PRESParticipant_isRemoteTopicTypeIgnored(me_.get(), &service.endpointWR, worker_));
+}
+
 }  // namespace
 }  // namespace korvane::test
