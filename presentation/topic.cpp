@@ -65,6 +65,14 @@ bool copyLocalTypeRO(const REDAWeakReference *localTopicWR, PRESLocalTypeRO *out
   return true;
 }
 
+// The same, logging "!get local type" when it cannot be read.
+bool readLocalType(const REDAWeakReference *localTopicWR, PRESLocalTypeRO *out, PRESParticipant *me,
+                   const char *method, REDAWorker *worker) {
+  if (copyLocalTypeRO(localTopicWR, out, me, method, worker)) return true;
+  PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "local type");
+  return false;
+}
+
 // Who takes a change: the topic's listener, the participant's, or nobody.
 const PRESTopicListener *takingListener(const PRESParticipant *me, const PRESLocalTopicRW *rw) {
   if ((rw->listenerMask & PRES_INCONSISTENT_TOPIC_STATUS) != 0) return rw->listener;
@@ -195,10 +203,7 @@ int PRESTopic_getTypeObjectWR(const REDAWeakReference *localTopicWR, REDAWeakRef
                     localTopicWR == nullptr || typeObjectWR == nullptr || participant == nullptr || worker == nullptr,
                     "localTopicWR == (0) || typeObjectWR == (0) || participant == (0) || worker == (0)", return 0);
   PRESLocalTypeRO ro{};
-  if (!copyLocalTypeRO(localTopicWR, &ro, participant, METHOD, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "local type");
-    return 0;
-  }
+  if (!readLocalType(localTopicWR, &ro, participant, METHOD, worker)) return 0;
   *typeObjectWR = ro.typeObjectWR;
   return 1;
 }
@@ -212,10 +217,7 @@ int PRESTopic_typeRequiresFilterOnSerialized(const REDAWeakReference *localTopic
                     "localTopicWR == (0) || filterOnSerialized == (0) || participant == (0) || worker == (0)",
                     return 0);
   PRESLocalTypeRO ro{};
-  if (!copyLocalTypeRO(localTopicWR, &ro, participant, METHOD, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "local type");
-    return 0;
-  }
+  if (!readLocalType(localTopicWR, &ro, participant, METHOD, worker)) return 0;
   *filterOnSerialized = ro.filterOnSerialized;
   return 1;
 }
