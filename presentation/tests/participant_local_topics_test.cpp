@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/heap.h"
 #include "presentation/tests/topic_fixture.h"
 
 namespace korvane::test {
@@ -207,6 +208,37 @@ TEST_F(LocalTopicCreateTest, RefusalsLeaveNoNameOrTypeUseBehind) {
   EXPECT_EQ(0, nameUses("Big"));
   EXPECT_EQ(0, tableCount(me_->localTopicCursorPerWorker));
   EXPECT_TRUE(typeIsFree("Shape"));
+}
+
+// Every allocation that creation makes (record, string and topic-data pools growing) failed in
+// turn: a failed creation leaves no record, name use or type count behind.
+TEST_F(LocalTopicCreateTest, AnAllocationFailureAtAnyStepLeavesNothingBehind) {
+  PRESTopicProperty p;
+  PRESTopicProperty_getDefault(&p);
+  uint8_t bytes[3] = {1, 2, 3};
+  p.mutable_part.topicData = {3, 3, bytes};
+  int failures = 0;
+  std::vector<PRESTopic *> created;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Injected" + std::to_string(i);
+    const int before = tableCount(me_->localTopicCursorPerWorker);
+    PRESTopic *topic = nullptr;
+    for (int64_t countdown = 0; topic == nullptr && countdown < 16; ++countdown) {
+      QEXOsapiHeap_setFailureCountdown(countdown);
+      topic = create(name.c_str(), "Shape", PRES_TOPIC_KIND_USER, &p);
+      QEXOsapiHeap_setFailureCountdown(-1);
+      if (topic == nullptr) {
+        ++failures;
+        ASSERT_EQ(0, nameUses(name.c_str())) << name << " countdown " << countdown;
+        ASSERT_EQ(before, tableCount(me_->localTopicCursorPerWorker)) << name << " countdown " << countdown;
+      }
+    }
+    ASSERT_NE(nullptr, topic) << name;
+    created.push_back(topic);
+  }
+  EXPECT_GT(failures, 0) << "the pools grew at least once";
+  for (PRESTopic *t : created) ASSERT_EQ(1, PRESParticipant_destroyTopic(me_.get(), nullptr, t, worker_));
+  EXPECT_TRUE(typeIsFree("Shape")) << "every failed creation gave the type's count back";
 }
 
 TEST_F(LocalTopicCreateTest, TheCountLimitHoldsForApplicationKindsOnly) {
