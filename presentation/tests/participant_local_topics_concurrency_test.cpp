@@ -23,8 +23,9 @@ class LocalTopicFindConcurrencyTest : public TopicTest {
     ASSERT_NE(nullptr, creator_);
   }
   void TearDown() override {
-    TopicTest::TearDown();
+    // The worker goes first, with its cursors and its semaphore, while their tables still exist.
     REDAWorkerFactory_destroyWorker(factory_, creator_);
+    TopicTest::TearDown();
   }
   REDAWorker *creator_ = nullptr;
 };

@@ -36,6 +36,9 @@ class TopicTypeTest : public TopicTest {
     return rw;
   }
   int records() { return tableCount(me_->topicTypeCursorPerWorker); }
+  // Services outlive the test body: TearDown takes them out of the participant.
+  std::vector<std::string> journal_;
+  RecordingPubSubService service_{"ps", &journal_};
   // The handles of the discovered-topic iteration, and the count its begin gave.
   std::vector<PRESTypePluginInstanceHandle> discovered(int32_t *count = nullptr) {
     std::vector<PRESTypePluginInstanceHandle> handles;
@@ -259,17 +262,15 @@ TEST_F(TopicTypeTest, CraftedHandlesAreRefusedWithoutReadingOutOfBounds) {
 }
 
 TEST_F(TopicTypeTest, IgnoringMarksTheRecordForGoodAndRemovesItsRemoteEndpoints) {
-  std::vector<std::string> journal;
-  RecordingPubSubService service("ps", &journal);
-  service.removedCount = 2;
-  addService(1, service);
+  service_.removedCount = 2;
+  addService(1, service_);
   const REDAWeakReference remote = addRemote("Noise", "Shape");
   PRESTypePluginInstanceHandle h{};
   PRESParticipant_topicTypeWRToInstanceHandle(&h, &remote);
   int failReason = 0;
   ASSERT_EQ(1, PRESParticipant_ignoreTopicByHandle(me_.get(), &failReason, &h, worker_)) << log_.text();
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
-  EXPECT_EQ(std::vector<std::string>{"ps:removeRemoteEndpointsByTopic"}, journal);
+  EXPECT_EQ(std::vector<std::string>{"ps:removeRemoteEndpointsByTopic"}, journal_);
   EXPECT_EQ(1, PRESParticipant_isRemoteTopicTypeIgnored(me_.get(), &remote, worker_));
   EXPECT_EQ(2, record(remote).numRemoteEndpoints) << "the ignore holds a use of its own";
   ASSERT_EQ(1, PRESParticipant_ignoreTopicByHandle(me_.get(), &failReason, &h, worker_));
@@ -292,7 +293,7 @@ TEST_F(TopicTypeTest, IgnoringMarksTheRecordForGoodAndRemovesItsRemoteEndpoints)
   EXPECT_EQ(1, PRESParticipant_ignoreTopicByHandle(me_.get(), &failReason, &secureHandle, worker_));
 
   // A service that fails the removal fails the ignore, which stays marked.
-  service.result = 0;
+  service_.result = 0;
   log_.clear();
   EXPECT_EQ(0, PRESParticipant_ignoreTopicByHandle(me_.get(), &failReason, &h, worker_));
   EXPECT_TRUE(log_.contains("!remove RemoteEndpointsByTopic")) << log_.text();
@@ -316,9 +317,13 @@ struct RemovingService {
   }
 };
 
-TEST_F(TopicTypeTest, TheServicesRemoveTheIgnoredEndpointsThroughTheTopicTypeTable) {
-  std::vector<std::string> journal;
-  RemovingService service{RecordingPubSubService("removing", &journal)};
+class TopicTypeIgnoreTest : public TopicTypeTest {
+ protected:
+  RemovingService service_{RecordingPubSubService("removing", &journal_)};
+};
+
+TEST_F(TopicTypeIgnoreTest, TheServicesRemoveTheIgnoredEndpointsThroughTheTopicTypeTable) {
+  RemovingService &service = service_;
   service.recording.ops.removeRemoteEndpointsByTopic = &RemovingService::removeByTopic;
   service.participant = me_.get();
   service.endpointWR = addRemote("Ignored", "Shape");
