@@ -377,6 +377,12 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     if (passive_) {
       if (registry != nullptr) {
         EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker_));
+        // Without a cleanup thread the test runs the cleanup that lets the configurator stop.
+        int canBeDeleted = 0;
+        for (int i = 0; i < 100 && registry->state.load() != QEX_NETIO_CONFIGURATOR_STATE_STOPPED; ++i) {
+          REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+        }
+        EXPECT_EQ(QEX_NETIO_CONFIGURATOR_STATE_STOPPED, registry->state.load());
         QEXNetioConfigurator_delete(registry, worker_);
         registry = nullptr;
       }
