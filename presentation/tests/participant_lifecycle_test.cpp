@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "presentation/participant_attachments.h"
+#include "presentation/participant_cft.h"
 #include "presentation/participant_config.h"
 #include "presentation/participant_dispatch.h"
 #include "presentation/participant_flow_controllers.h"
@@ -193,19 +194,35 @@ TEST_F(ParticipantLifecycleTest, DestroyAllKeepsVendorSpecificTopicsTypesAndFlow
   make();
   registerShape();
   addService();
-  ASSERT_NE(topic("User", false), nullptr);
-  ASSERT_NE(topic("Builtin", true), nullptr);
+  PRESTopic *user = topic("User", false);
+  PRESTopic *builtin = topic("Builtin", true);
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(builtin, nullptr);
   ASSERT_NE(nullptr, PRESParticipant_createFlowController(me_, nullptr, "fc", 0, &PRES_FLOW_CONTROLLER_PROPERTY_DEFAULT,
                                                           worker_));
+  // Content-filtered topics on both, marked vendor-specific as the function interface marks the
+  // one on a vendor-specific topic.
+  PRESContentFilteredTopicProperty cftProperty;
+  PRESParticipant_getDefaultContentFilteredTopicProperty(&cftProperty);
+  ASSERT_NE(nullptr, PRESParticipant_createContentFilteredTopic(me_, nullptr, "UserFiltered", user, "x > 1", nullptr,
+                                                                0, nullptr, &cftProperty, worker_))
+      << log_.text();
+  cftProperty.imutable.vendorSpecificEntity = 1;
+  PRESContentFilteredTopic *kept = PRESParticipant_createContentFilteredTopic(
+      me_, nullptr, "BuiltinFiltered", builtin, "x > 1", nullptr, 0, nullptr, &cftProperty, worker_);
+  ASSERT_NE(nullptr, kept) << log_.text();
   ASSERT_EQ(1, enable(me_));
   int failReason = 0;
   EXPECT_EQ(1, PRESParticipant_destroyAllEntities(me_, &failReason, worker_));
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
   EXPECT_EQ(nullptr, PRESParticipant_lookupTopic(me_, "User", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupTopic(me_, "Builtin", worker_));
+  EXPECT_EQ(nullptr, PRESParticipant_lookupContentFilteredTopic(me_, "UserFiltered", worker_));
+  EXPECT_EQ(kept, PRESParticipant_lookupContentFilteredTopic(me_, "BuiltinFiltered", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupTypePlugin(me_, "Shape", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupFlowController(me_, nullptr, "fc", worker_));
   EXPECT_EQ((Journal{"ps:destroyAllEntities"}), journal_);
+  ASSERT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_, nullptr, kept, worker_));
 }
 
 TEST_F(ParticipantLifecycleTest, ShutdownIsRefusedWhileTopicsFlowControllersOrServicesRemain) {
