@@ -459,7 +459,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   void destroy(PRESParticipant *me) {
     EXPECT_EQ(1, PRESParticipant_preShutdown(me, worker_));
     EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(me, nullptr, worker_));
-    if (!passive_) {
+    if (!passive_ && me->_parent.state.load() < PRES_ENTITY_STATE_SHUTDOWN_WOKEN) {
       EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(me, nullptr, worker_));
     }
     int failReason = 0;

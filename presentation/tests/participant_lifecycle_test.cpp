@@ -41,6 +41,9 @@ class ParticipantLifecycleTest : public ParticipantTest {
           PRESParticipant_destroyTopic(me_, nullptr, t, worker_);
         }
       }
+      if (me_->_parent.state.load() < PRES_ENTITY_STATE_SHUTDOWN_WOKEN) {
+        EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(me_, nullptr, worker_));
+      }
       PRESParticipant_removeService(me_, nullptr, 1, worker_);
       destroy(me_);
     }
@@ -232,9 +235,14 @@ TEST_F(ParticipantLifecycleTest, ShutdownIsRefusedWhileTopicsFlowControllersOrSe
   PRESTopic *t = topic("Square", false);
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(1, enable(me_));
+  addService();
+  int failReason = 0;
+  EXPECT_EQ(0, PRESParticipant_removeService(me_, &failReason, 1, worker_))
+      << "the receive threads that read the service list still run";
+  EXPECT_TRUE(log_.contains("PRES_ENTITY_STATE_SHUTDOWN_WOKEN"));
   ASSERT_EQ(1, PRESParticipant_preShutdown(me_, worker_));
   ASSERT_EQ(1, PRESParticipant_preShutdownWakeup(me_, nullptr, worker_));
-  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_removeService(me_, &failReason, 1, worker_));
   EXPECT_EQ(0, PRESParticipant_shutdown(me_, &failReason, worker_));
   EXPECT_EQ(PRES_RETCODE_PRECONDITION_NOT_MET, failReason);
   EXPECT_TRUE(log_.contains("has 1 topics on participant"));
