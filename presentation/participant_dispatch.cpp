@@ -14,28 +14,15 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
 const QEXLogMessage NO_SERVICE_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0A0), "no service with ID %d\n"};
 
-bool isEnabled(const PRESParticipant *me) {
-  return me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
+bool isEnabled(const PRESParticipant *me) { return PRESParticipant_isEnabled(me) != 0; }
 
-// The service of every node, in list order. The list changes only while the participant is set
-// up and torn down (inside its area, with no receive or event thread running), so the walks of
-// the broadcasts read it without a lock.
-template <typename F>
-void forEachService(PRESParticipant *me, F f) {
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
-    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service)) return;
-  }
-}
+}  // namespace
 
-// The service registered under id, or null after the warning "no service with ID %d".
-PRESService *serviceById(PRESParticipant *me, int32_t serviceId, const char *method) {
+PRESService *PRESParticipant_getServiceOrWarn(PRESParticipant *me, int32_t serviceId, const char *method) {
   PRESService *service = PRESParticipant_getService(me, serviceId);
   if (service == nullptr) PRES_logWarning(SUB, method, &NO_SERVICE_d, serviceId);
   return service;
 }
-
-}  // namespace
 
 int PRESParticipant_destroyGroup(PRESParticipant *me, int *failReason, PRESGroup *group, REDAWorker *worker) {
   PRES_precondition(SUB, "PRESParticipant_destroyGroup",
@@ -78,7 +65,7 @@ int PRESParticipant_assertRemoteEndpoint(PRESParticipant *me, int *failReason, i
                     "me == ((void *)0) || guid == ((void *)0) || property == ((void *)0) || worker == ((void *)0) || "
                     "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->assertRemoteEndpoint(service, failReason, guid, property, worker);
 }
@@ -91,7 +78,7 @@ int PRESParticipant_removeRemoteEndpoint(PRESParticipant *me, int *failReason, i
                     "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->removeRemoteEndpoint(service, failReason, guid, worker);
 }
@@ -104,7 +91,7 @@ int PRESParticipant_unregisterRemoteEndpoint(PRESParticipant *me, int *failReaso
                     "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) ||!((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->unregisterRemoteEndpoint(service, failReason, guid, worker);
 }
@@ -119,7 +106,7 @@ int PRESParticipant_removeRemoteEndpointsByTopic(PRESParticipant *me, int *failR
                     return 0);
   if (removedCount != nullptr) *removedCount = 0;
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     // The operation is optional in a service record: a service without it keeps no remote
     // endpoints by topic.
     if (service->removeRemoteEndpointsByTopic == nullptr) return true;
@@ -166,7 +153,7 @@ int PRESParticipant_unregisterRemoteEndpointsOfRemoteParticipant(PRESParticipant
                     return 0);
   const MIGRtpsGuid pattern{*prefix, 0};
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (!service->unregisterMatchingRemoteEndpoints(service, &pattern, worker)) ok = 0;
     return true;
   });
@@ -181,7 +168,7 @@ int PRESParticipant_notifyServicesOfTopicDataChange(PRESParticipant *me, const R
                     "((void *)0)",
                     return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (!service->notifyOfTopicDataChange(service, topicTypeWR, topicData, worker)) ok = 0;
     return true;
   });
@@ -197,7 +184,7 @@ int PRESParticipant_dispatchBuiltinChannelSample(PRESParticipant *me, void *outV
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEa, PRESLog_g_module, SUB, METHOD)) return 0;
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->dispatchBuiltinChannelSample == nullptr) return true;  // a service without built-in channels
     if (!service->dispatchBuiltinChannelSample(service, outValue, channelTopicName, kind, value1, value2, value3,
                                                worker)) {
@@ -217,7 +204,7 @@ int PRESParticipant_finalizeFilteredRemoteReader(PRESParticipant *me, int * /*fa
                     me == nullptr || contentFilterWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || contentFilterWR == ((void *)0) || worker == ((void *)0)", return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->finalizeFilteredRemoteReader == nullptr) return true;
     ok = service->finalizeFilteredRemoteReader(service, contentFilterWR, worker) ? 1 : 0;
     return ok == 1;
@@ -231,7 +218,7 @@ int PRESParticipant_finalizeFilteredTypeWriter(PRESParticipant *me, const REDAWe
                     me == nullptr || stringWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || stringWR == ((void *)0) || worker == ((void *)0)", return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->finalizeFilteredTypeWriter == nullptr) return true;
     ok = service->finalizeFilteredTypeWriter(service, stringWR, worker) ? 1 : 0;
     return ok == 1;
@@ -245,7 +232,7 @@ void PRESParticipant_cleanup(PRESParticipant *me, REDAWorker *worker) {
                     return);
   if (!isEnabled(me)) return;
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEa, PRESLog_g_module, SUB, METHOD)) return;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->cleanup != nullptr) service->cleanup(service, worker);
     return true;
   });
@@ -298,7 +285,7 @@ void *PRESParticipant_lookupEntity(PRESParticipant *me, int *failReason, const M
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return nullptr);
   if (!PRESParticipant_isTopicKind(guid->objectId)) {
     void *entity = nullptr;
-    forEachService(me, [&](PRESService *service) {
+    PRESParticipant_forEachService(me, [&](PRESService *service) {
       if (service->lookupEntity != nullptr) entity = service->lookupEntity(service, failReason, guid, worker);
       return entity == nullptr;
     });

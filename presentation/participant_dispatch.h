@@ -11,6 +11,7 @@
 
 #include "cdr/type_plugin.h"
 #include "presentation/entity.h"
+#include "presentation/participant_core.h"
 #include "presentation/participant_types.h"
 #include "rtps/guid.h"
 
@@ -29,6 +30,20 @@ struct PRESLocalEndpoint {
   PRESEntity parent;
   PRESService *service;  // the service that created the endpoint
 };
+
+// Calls f with the service of every registered service in list order, until f answers false. The
+// list changes only while the participant is set up and torn down (inside its area, with no
+// receive or event thread running), so the walk reads it without a lock.
+template <typename F>
+void PRESParticipant_forEachService(PRESParticipant *me, F f) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
+    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service)) return;
+  }
+}
+
+// The service registered under the id, or null after the warning "no service with ID %d" under
+// method.
+PRESService *PRESParticipant_getServiceOrWarn(PRESParticipant *me, int32_t serviceId, const char *method);
 
 // Group destruction, by the service recorded in the group.
 int PRESParticipant_destroyGroup(PRESParticipant *me, int *failReason, PRESGroup *group, REDAWorker *worker);

@@ -6,6 +6,7 @@
 #include "containers/cursor.h"
 #include "presentation/participant_cft.h"
 #include "presentation/participant_config.h"
+#include "presentation/participant_dispatch.h"
 #include "presentation/participant_flow_controllers.h"
 #include "presentation/participant_local_topics.h"
 #include "presentation/participant_local_types.h"
@@ -29,14 +30,6 @@ const QEXLogMessage ENABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0
 const QEXLogMessage REMOVE_TABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B4), "!remove table %s\n"};
 
 int32_t stateOf(const PRESParticipant *me) { return me->_parent.state.load(std::memory_order_acquire); }
-
-// The service of every node, in list order (the list does not change while the participant lives).
-template <typename F>
-void forEachService(PRESParticipant *me, F f) {
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
-    f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service);
-  }
-}
 
 // One table of the participant as shutdown handles it.
 struct Table {
@@ -165,13 +158,14 @@ int PRESParticipant_enableAllEntities(PRESParticipant *me, int *failReason, REDA
   }
   REDACursor_finish(cursor);
   // Groups and endpoints after the topics they use, with no table of the participant locked.
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     int local = PRES_RETCODE_ERROR;
     if (!service->enableAllEntities(service, &local, worker)) {
       PRES_logError(SUB, METHOD, &ENABLE_FAILURE_s, "service");
       failed = true;
       last = local;
     }
+    return true;
   });
   PRESParticipantTable_setFailReason(failReason, failed ? last : PRES_RETCODE_OK);
   return failed ? 0 : 1;
@@ -184,13 +178,14 @@ int PRESParticipant_destroyAllEntities(PRESParticipant *me, int *failReason, RED
                     return 0);
   bool failed = false;
   int last = PRES_RETCODE_OK;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     int local = PRES_RETCODE_ERROR;
     if (!service->destroyAllEntities(service, &local, worker)) {
       PRES_logError(SUB, METHOD, &PRESLog_DELETE_FAILURE_s, "service entities");
       failed = true;
       last = local;
     }
+    return true;
   });
 
   REDACursor *cftCursor = PRESParticipantTable_startCursor(me->contentFilteredTopicCursorPerWorker, worker, METHOD,

@@ -209,7 +209,7 @@ void deleteFacade(PRESParticipant *me, REDAWorker *worker) {
 }
 
 void freeSerializedData(PRESParticipantSerializedData *d) {
-  if (d->pointer != nullptr) QEXOsapiHeap_freeArray(d->pointer);
+  if (d->pointer != nullptr) QEXOsapiHeap_freeBufferAligned(d->pointer);  // grown by the serialization
   *d = PRESParticipantSerializedData{};
 }
 

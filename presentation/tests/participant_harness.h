@@ -377,6 +377,12 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     if (passive_) {
       if (registry != nullptr) {
         EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker_));
+        // Without a cleanup thread the test runs the cleanup that lets the configurator stop.
+        int canBeDeleted = 0;
+        for (int i = 0; i < 100 && registry->state.load() != QEX_NETIO_CONFIGURATOR_STATE_STOPPED; ++i) {
+          REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+        }
+        EXPECT_EQ(QEX_NETIO_CONFIGURATOR_STATE_STOPPED, registry->state.load());
         QEXNetioConfigurator_delete(registry, worker_);
         registry = nullptr;
       }
@@ -453,7 +459,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   void destroy(PRESParticipant *me) {
     EXPECT_EQ(1, PRESParticipant_preShutdown(me, worker_));
     EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(me, nullptr, worker_));
-    if (!passive_) {
+    if (!passive_ && me->_parent.state.load() < PRES_ENTITY_STATE_SHUTDOWN_WOKEN) {
       EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(me, nullptr, worker_));
     }
     int failReason = 0;

@@ -4,16 +4,23 @@
 // plug-in, and shutdown refused while topics, flow controllers or services remain.
 #include "presentation/participant_lifecycle.h"
 
+#include "containers/cursor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "presentation/participant_attachments.h"
+#include "presentation/participant_cft.h"
 #include "presentation/participant_config.h"
 #include "presentation/participant_dispatch.h"
 #include "presentation/participant_flow_controllers.h"
 #include "presentation/participant_local_topics.h"
 #include "presentation/participant_local_types.h"
+#include "presentation/participant_new.h"
 #include "presentation/participant_purge.h"
 #include "presentation/participant_services.h"
 #include "presentation/tests/participant_harness.h"
@@ -33,6 +40,9 @@ class ParticipantLifecycleTest : public ParticipantTest {
         if (PRESParticipant_lookupTopic(me_, name(t).c_str(), worker_) != nullptr) {
           PRESParticipant_destroyTopic(me_, nullptr, t, worker_);
         }
+      }
+      if (me_->_parent.state.load() < PRES_ENTITY_STATE_SHUTDOWN_WOKEN) {
+        EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(me_, nullptr, worker_));
       }
       PRESParticipant_removeService(me_, nullptr, 1, worker_);
       destroy(me_);
@@ -187,19 +197,35 @@ TEST_F(ParticipantLifecycleTest, DestroyAllKeepsVendorSpecificTopicsTypesAndFlow
   make();
   registerShape();
   addService();
-  ASSERT_NE(topic("User", false), nullptr);
-  ASSERT_NE(topic("Builtin", true), nullptr);
+  PRESTopic *user = topic("User", false);
+  PRESTopic *builtin = topic("Builtin", true);
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(builtin, nullptr);
   ASSERT_NE(nullptr, PRESParticipant_createFlowController(me_, nullptr, "fc", 0, &PRES_FLOW_CONTROLLER_PROPERTY_DEFAULT,
                                                           worker_));
+  // Content-filtered topics on both, marked vendor-specific as the function interface marks the
+  // one on a vendor-specific topic.
+  PRESContentFilteredTopicProperty cftProperty;
+  PRESParticipant_getDefaultContentFilteredTopicProperty(&cftProperty);
+  ASSERT_NE(nullptr, PRESParticipant_createContentFilteredTopic(me_, nullptr, "UserFiltered", user, "x > 1", nullptr,
+                                                                0, nullptr, &cftProperty, worker_))
+      << log_.text();
+  cftProperty.imutable.vendorSpecificEntity = 1;
+  PRESContentFilteredTopic *kept = PRESParticipant_createContentFilteredTopic(
+      me_, nullptr, "BuiltinFiltered", builtin, "x > 1", nullptr, 0, nullptr, &cftProperty, worker_);
+  ASSERT_NE(nullptr, kept) << log_.text();
   ASSERT_EQ(1, enable(me_));
   int failReason = 0;
   EXPECT_EQ(1, PRESParticipant_destroyAllEntities(me_, &failReason, worker_));
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
   EXPECT_EQ(nullptr, PRESParticipant_lookupTopic(me_, "User", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupTopic(me_, "Builtin", worker_));
+  EXPECT_EQ(nullptr, PRESParticipant_lookupContentFilteredTopic(me_, "UserFiltered", worker_));
+  EXPECT_EQ(kept, PRESParticipant_lookupContentFilteredTopic(me_, "BuiltinFiltered", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupTypePlugin(me_, "Shape", worker_));
   EXPECT_NE(nullptr, PRESParticipant_lookupFlowController(me_, nullptr, "fc", worker_));
   EXPECT_EQ((Journal{"ps:destroyAllEntities"}), journal_);
+  ASSERT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_, nullptr, kept, worker_));
 }
 
 TEST_F(ParticipantLifecycleTest, ShutdownIsRefusedWhileTopicsFlowControllersOrServicesRemain) {
@@ -209,9 +235,14 @@ TEST_F(ParticipantLifecycleTest, ShutdownIsRefusedWhileTopicsFlowControllersOrSe
   PRESTopic *t = topic("Square", false);
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(1, enable(me_));
+  addService();
+  int failReason = 0;
+  EXPECT_EQ(0, PRESParticipant_removeService(me_, &failReason, 1, worker_))
+      << "the receive threads that read the service list still run";
+  EXPECT_TRUE(log_.contains("PRES_ENTITY_STATE_SHUTDOWN_WOKEN"));
   ASSERT_EQ(1, PRESParticipant_preShutdown(me_, worker_));
   ASSERT_EQ(1, PRESParticipant_preShutdownWakeup(me_, nullptr, worker_));
-  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_removeService(me_, &failReason, 1, worker_));
   EXPECT_EQ(0, PRESParticipant_shutdown(me_, &failReason, worker_));
   EXPECT_EQ(PRES_RETCODE_PRECONDITION_NOT_MET, failReason);
   EXPECT_TRUE(log_.contains("has 1 topics on participant"));
@@ -283,6 +314,107 @@ TEST_F(ParticipantLifecycleTest, LocalEndpointsAreCreatedByTheGroupsServiceWithT
   const MIGRtpsGuid writer{me_->_parent.guid.prefix, 0x102};
   EXPECT_EQ(&endpoint, PRESParticipant_lookupEntity(me_, nullptr, &writer, worker_));
   EXPECT_EQ((Journal{"ps:lookupEntity"}), journal_);
+}
+
+// Prints one table: its status, then every record's key and areas with the table's printers.
+void dumpTable(REDACursorPerWorker *perWorker, REDAWorker *worker) {
+  auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
+  ASSERT_TRUE(REDACursor_start(c, nullptr));
+  REDACursor_printTableStatus(c, 0, 1);
+  for (REDACursor_gotoTop(c); REDACursor_gotoNext(c);) {
+    REDACursor_printKey(c, 1);
+    REDACursor_printReadOnlyArea(c, 1);
+    REDACursor_printReadWriteArea(c, 1);
+  }
+  REDACursor_finish(c);
+}
+
+// A participant made from the default property with a type, a topic and a flow controller, and a
+// dump of its fourteen tables that runs the printers of every record.
+TEST_F(ParticipantLifecycleTest, EveryTableOfADefaultParticipantDumps) {
+  make();
+  registerShape();
+  ASSERT_NE(topic("Square", false), nullptr);
+  ASSERT_NE(nullptr, PRESParticipant_createFlowController(me_, nullptr, "fc", 0, &PRES_FLOW_CONTROLLER_PROPERTY_DEFAULT,
+                                                          worker_));
+  ASSERT_EQ(1, enable(me_));
+  ASSERT_EQ(1, PRESParticipant_enableAllEntities(me_, nullptr, worker_));
+  log_.clear();
+  REDACursorPerWorker *tables[] = {me_->stringCursorPerWorker,
+                                   me_->typeObjectCursorPerWorker,
+                                   me_->localTypeCursorPerWorker,
+                                   me_->localTopicCursorPerWorker,
+                                   me_->flowControllerCursorPerWorker,
+                                   me_->contentFilteredTopicCursorPerWorker,
+                                   me_->contentFilterTypeCursorPerWorker,
+                                   me_->contentFilteredGroupCursorPerWorker,
+                                   me_->topicTypeCursorPerWorker,
+                                   me_->remoteParticipantCursorPerWorker,
+                                   me_->ignoredEntityCursorPerWorker,
+                                   me_->ignoredLocatorCursorPerWorker,
+                                   me_->topicSemaphoreCursorPerWorker,
+                                   me_->locatorRemoteParticipantCursorPerWorker};
+  for (REDACursorPerWorker *t : tables) dumpTable(t, worker_);
+  for (const char *name : PRES_PARTICIPANT_TABLE_NAMES) {
+    EXPECT_TRUE(log_.contains(std::string(" ") + name + "\n")) << name << " was not dumped";
+  }
+  EXPECT_TRUE(log_.contains("Square")) << "the string table's printer shows its names";
+  EXPECT_TRUE(log_.contains("Registration data = NULL")) << "the local type's printer ran";
+  ASSERT_EQ(1, PRESParticipant_destroyTopic(me_, nullptr, topics_.back(), worker_));
+  ASSERT_EQ(1, PRESParticipant_destroyUserFlowControllers(me_, nullptr, worker_));
+}
+
+// With authentication, postEnable signs the participant's discovery data into the trusted state
+// in the byte order of "dds.data_writer.history.endianness": little endian when absent, big
+// endian with 0, and no signature at all with -1 (unknown), which fails postEnable.
+TEST_F(ParticipantLifecycleTest, PostEnableSignsTheTrustedStateInTheConfiguredByteOrder) {
+  struct Case {
+    const char *endianness;  // null: absent
+    int result;
+    std::vector<int> serializations;  // the little-endian flag of each serialization
+  };
+  // The discovery forwarder records the byte order of each serialization of the discovery data.
+  static std::vector<int> orders;
+  PRESParticipantBuiltinChannelDiscoveryForwarder discovery{
+      [](const char *, int32_t, const MIGRtpsGuid *, uint32_t *length, char *buffer, const PRESParticipantParameter *,
+         int littleEndian) {
+        if (buffer == nullptr) {
+          *length = 4;
+        } else {
+          std::memset(buffer, littleEndian, 4);
+          *length = 4;
+          orders.push_back(littleEndian);
+        }
+        return 1;
+      }};
+  for (const Case &c : {Case{nullptr, 1, {0, 1}}, Case{"0", 1, {0}}, Case{"-1", 0, {}}}) {
+    RecordingSecurityForwarder recorder;
+    PRESParticipantSecurity security{};
+    security.forwarder = &recorder.table;
+    PRESParticipantProperty p = property_;
+    p.securityEnabled = 1;
+    PRESProperty entry{const_cast<char *>("dds.data_writer.history.endianness"), const_cast<char *>(c.endianness), 0};
+    if (c.endianness != nullptr) p.parameter.properties = {1, 1, &entry, 0, 0, nullptr};
+    make(&p, &security);
+    ASSERT_EQ(1, PRESParticipant_setParticipantBuiltinChannelDiscoveryForwarder(me_, &discovery, worker_));
+    ASSERT_EQ(1, enable(me_));
+    log_.clear();
+    recorder.calls.clear();
+    orders.clear();
+    EXPECT_EQ(c.result, PRESParticipant_postEnable(me_, worker_)) << (c.endianness ? c.endianness : "absent");
+    const bool signed_ = std::find(recorder.calls.begin(), recorder.calls.end(), "setLocalParticipantTrustedState") !=
+                         recorder.calls.end();
+    EXPECT_EQ(c.result == 1, signed_) << (c.endianness ? c.endianness : "absent");
+    if (c.result == 0) {
+      EXPECT_TRUE(log_.contains("!update trusted state"));
+    }
+    EXPECT_EQ(c.serializations, orders) << (c.endianness ? c.endianness : "absent");
+    if (signed_) {
+      EXPECT_EQ(me_->sessionNonce, recorder.trustedState.nonce);
+    }
+    destroy(me_);
+    me_ = nullptr;
+  }
 }
 
 }  // namespace

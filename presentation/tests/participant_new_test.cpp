@@ -333,5 +333,26 @@ TEST_F(PassiveParticipantNewTest, AFailureAtEveryStepOfCreationLeavesNothingBehi
   EXPECT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load());
 }
 
+// The same sweep on the active facade, whose creation starts threads: every failure returns null
+// with its message, and the threads of a half-made facade end with it (LeakSanitizer checks the
+// blocks at exit; the cleanup thread's own allocations keep a count from being exact here).
+TEST_F(ParticipantNewTest, AFailureAtEveryStepOfCreationOnTheActiveFacadeReturnsNull) {
+  PRESParticipant *me = nullptr;
+  int failures = 0;
+  for (int64_t n = 0; n < 5000 && me == nullptr; ++n) {
+    log_.clear();
+    QEXOsapiHeap_setFailureCountdown(n);
+    me = create(&property_);
+    QEXOsapiHeap_setFailureCountdown(-1);
+    if (me != nullptr) break;
+    ++failures;
+    EXPECT_TRUE(log_.contains("PRESParticipant_new") || log_.contains("!create")) << "allocation " << n << "\n"
+                                                                                  << log_.text();
+  }
+  ASSERT_NE(me, nullptr);
+  EXPECT_GT(failures, 20);
+  destroy(me);
+}
+
 }  // namespace
 }  // namespace korvane::test
