@@ -7,6 +7,11 @@
 #include <cstring>
 
 std::atomic<int64_t> QEXOsapiHeap_g_outstandingAllocations{0};
+thread_local int64_t QEXOsapiHeap_g_failureCountdown = -1;
+
+void QEXOsapiHeap_setFailureCountdown(int64_t allocations) {
+  QEXOsapiHeap_g_failureCountdown = allocations < 0 ? -1 : allocations;
+}
 std::atomic<bool> QEXOsapiHeap_g_monitoringEnabled{false};
 
 #define QEX_HEAP_MESSAGE(NAME, NUMBER, FORMAT) \
@@ -122,6 +127,14 @@ void *QEXOsapiHeap_reallocateMemoryInternal(void **pointer, size_t size, int ali
       return nullptr;
     }
     align = static_cast<size_t>(alignment);
+  }
+
+  if (QEXOsapiHeap_g_failureCountdown != -1 && QEXOsapiHeap_g_failureCountdown-- == 0) {
+    // The injected failure of a test: this thread's allocation fails as an exhausted heap's would.
+    QEXOsapiHeap_g_failureCountdown = -1;
+    QEXLog_emit(QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_HEAP, QEXLog_LEVEL_WARNING, formName,
+                &QEX_LOG_MALLOC_FAILURE_l, static_cast<unsigned long>(size));
+    return nullptr;
   }
 
   QEXOsapiHeapBlockHeader *oldHeader = nullptr;

@@ -55,6 +55,11 @@ constexpr uint32_t QEXOsapiLog_SUBMODULE_HEAP = 0x2;
 extern std::atomic<int64_t> QEXOsapiHeap_g_outstandingAllocations;  // fresh allocations - releases
 extern std::atomic<bool> QEXOsapiHeap_g_monitoringEnabled;
 
+// A test's failure injection, inert unless set: after allocations more allocations on the calling
+// thread, its next allocation fails (once), as on an exhausted heap. -1 turns it off.
+extern thread_local int64_t QEXOsapiHeap_g_failureCountdown;
+void QEXOsapiHeap_setFailureCountdown(int64_t allocations);
+
 // The one allocation entry: fills *pointer (a fresh block, or the reallocated *pointer when
 // reallocate is set) with size bytes aligned at alignment (-1 for the default, else a power of
 // two, which also needs header set). Returns the block, or null with *pointer unchanged.

@@ -1,6 +1,7 @@
 #include "presentation/participant_config.h"
 
 #include "presentation/participant_core.h"
+#include "presentation/participant_dispatch.h"
 #include "presentation/participant_property_store.h"
 #include "presentation/participant_security_state.h"
 #include "presentation/participant_services.h"
@@ -11,11 +12,7 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-const QEXLogMessage NO_SERVICE_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0A8), "no service with ID %d\n"};
-
-bool isEnabled(const PRESParticipant *me) {
-  return me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
+bool isEnabled(const PRESParticipant *me) { return PRESParticipant_isEnabled(me) != 0; }
 
 // On an enabled participant: tells the configuration listener of the changed property and signs
 // the new discovery data into the trusted state. False when the trusted state cannot be updated.
@@ -135,56 +132,53 @@ int PRESParticipant_setLocalParticipantConfigListener(PRESParticipant *me, PRESL
 
 namespace {
 
-PRESService *serviceOf(PRESParticipant *me, int32_t serviceId, const char *method) {
-  PRESService *service = PRESParticipant_getService(me, serviceId);
-  if (service == nullptr) PRES_logWarning(SUB, method, &NO_SERVICE_d, serviceId);
-  return service;
+// The checks of the endpoint listener operations, then the service with the id (a warning and null
+// when there is none). listenerIncomplete tells whether a given listener lacks a required callback.
+PRESService *endpointListenerService(PRESParticipant *me, int32_t serviceId, bool listenerIncomplete,
+                                     const char *listenerText, REDAWorker *worker, const char *method) {
+  PRES_precondition(SUB, method, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return nullptr);
+  PRES_precondition(SUB, method, listenerIncomplete, listenerText, return nullptr);
+  return PRESParticipant_getServiceOrWarn(me, serviceId, method);
 }
 
 }  // namespace
 
 void *PRESParticipant_getLocalEndpointConfigListener(PRESParticipant *me, int32_t serviceId, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_getLocalEndpointConfigListener";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return nullptr);
-  PRESService *service = serviceOf(me, serviceId, METHOD);
-  return service == nullptr ? nullptr : service->getLocalEndpointConfigListener(service, worker);
+  PRESService *s =
+      endpointListenerService(me, serviceId, false, "", worker, "PRESParticipant_getLocalEndpointConfigListener");
+  return s == nullptr ? nullptr : s->getLocalEndpointConfigListener(s, worker);
 }
 
 int PRESParticipant_setLocalEndpointconfigListener(PRESParticipant *me, int32_t serviceId,
                                                    PRESLocalEndpointConfigListener *listener, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_setLocalEndpointconfigListener";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, METHOD,
-                    listener != nullptr && (listener->onAfterLocalEndpointEnabled == nullptr ||
-                                            listener->onAfterLocalEndpointDestruction == nullptr ||
-                                            listener->onAfterLocalEndpointPropertyChanged == nullptr),
-                    "listener->onAfterLocalEndpointEnabled == (0) || listener->onAfterLocalEndpointDestruction == "
-                    "(0) || listener->onAfterLocalEndpointPropertyChanged == (0)",
-                    return 0);
-  PRESService *service = serviceOf(me, serviceId, METHOD);
-  return service == nullptr ? 0 : service->setLocalEndpointConfigListener(service, listener, worker);
+  const bool incomplete = listener != nullptr && (listener->onAfterLocalEndpointEnabled == nullptr ||
+                                                  listener->onAfterLocalEndpointDestruction == nullptr ||
+                                                  listener->onAfterLocalEndpointPropertyChanged == nullptr);
+  PRESService *s = endpointListenerService(
+      me, serviceId, incomplete,
+      "listener->onAfterLocalEndpointEnabled == (0) || listener->onAfterLocalEndpointDestruction == (0) || "
+      "listener->onAfterLocalEndpointPropertyChanged == (0)",
+      worker, "PRESParticipant_setLocalEndpointconfigListener");
+  return s == nullptr ? 0 : s->setLocalEndpointConfigListener(s, listener, worker);
 }
 
 void *PRESParticipant_getRemoteEndpointConfigListener(PRESParticipant *me, int32_t serviceId, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_getRemoteEndpointConfigListener";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return nullptr);
-  PRESService *service = serviceOf(me, serviceId, METHOD);
-  return service == nullptr ? nullptr : service->getRemoteEndpointConfigListener(service, worker);
+  PRESService *s =
+      endpointListenerService(me, serviceId, false, "", worker, "PRESParticipant_getRemoteEndpointConfigListener");
+  return s == nullptr ? nullptr : s->getRemoteEndpointConfigListener(s, worker);
 }
 
 int PRESParticipant_setRemoteEndpointconfigListener(PRESParticipant *me, int32_t serviceId,
                                                     PRESRemoteEndpointConfigListener *listener, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_setRemoteEndpointconfigListener";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, METHOD,
-                    listener != nullptr && (listener->onAfterRemoteEndpointCreation == nullptr ||
-                                            listener->onAfterRemoteEndpointDestruction == nullptr ||
-                                            listener->onAfterRemoteEndpointPropertyChanged == nullptr),
-                    "listener->onAfterRemoteEndpointCreation == (0) || listener->onAfterRemoteEndpointDestruction == "
-                    "(0) || listener->onAfterRemoteEndpointPropertyChanged == (0)",
-                    return 0);
-  PRESService *service = serviceOf(me, serviceId, METHOD);
-  return service == nullptr ? 0 : service->setRemoteEndpointConfigListener(service, listener, worker);
+  const bool incomplete = listener != nullptr && (listener->onAfterRemoteEndpointCreation == nullptr ||
+                                                  listener->onAfterRemoteEndpointDestruction == nullptr ||
+                                                  listener->onAfterRemoteEndpointPropertyChanged == nullptr);
+  PRESService *s = endpointListenerService(
+      me, serviceId, incomplete,
+      "listener->onAfterRemoteEndpointCreation == (0) || listener->onAfterRemoteEndpointDestruction == (0) || "
+      "listener->onAfterRemoteEndpointPropertyChanged == (0)",
+      worker, "PRESParticipant_setRemoteEndpointconfigListener");
+  return s == nullptr ? 0 : s->setRemoteEndpointConfigListener(s, listener, worker);
 }
 
 int PRESParticipant_getProperty(PRESParticipant *me, PRESParticipantProperty *property, REDAWorker *worker) {

@@ -1,9 +1,12 @@
 #include "presentation/participant_dispatch.h"
 
 #include "presentation/participant_core.h"
+#include "presentation/participant_local_topics.h"
+#include "presentation/participant_local_types.h"
 #include "presentation/participant_services.h"
 #include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/topic.h"
 
 namespace {
 
@@ -11,28 +14,15 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
 const QEXLogMessage NO_SERVICE_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0A0), "no service with ID %d\n"};
 
-bool isEnabled(const PRESParticipant *me) {
-  return me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
+bool isEnabled(const PRESParticipant *me) { return PRESParticipant_isEnabled(me) != 0; }
 
-// The service of every node, in list order. The list changes only while the participant is set
-// up and torn down (inside its area, with no receive or event thread running), so the walks of
-// the broadcasts read it without a lock.
-template <typename F>
-void forEachService(PRESParticipant *me, F f) {
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
-    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service)) return;
-  }
-}
+}  // namespace
 
-// The service registered under id, or null after the warning "no service with ID %d".
-PRESService *serviceById(PRESParticipant *me, int32_t serviceId, const char *method) {
+PRESService *PRESParticipant_getServiceOrWarn(PRESParticipant *me, int32_t serviceId, const char *method) {
   PRESService *service = PRESParticipant_getService(me, serviceId);
   if (service == nullptr) PRES_logWarning(SUB, method, &NO_SERVICE_d, serviceId);
   return service;
 }
-
-}  // namespace
 
 int PRESParticipant_destroyGroup(PRESParticipant *me, int *failReason, PRESGroup *group, REDAWorker *worker) {
   PRES_precondition(SUB, "PRESParticipant_destroyGroup",
@@ -75,7 +65,7 @@ int PRESParticipant_assertRemoteEndpoint(PRESParticipant *me, int *failReason, i
                     "me == ((void *)0) || guid == ((void *)0) || property == ((void *)0) || worker == ((void *)0) || "
                     "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->assertRemoteEndpoint(service, failReason, guid, property, worker);
 }
@@ -88,7 +78,7 @@ int PRESParticipant_removeRemoteEndpoint(PRESParticipant *me, int *failReason, i
                     "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->removeRemoteEndpoint(service, failReason, guid, worker);
 }
@@ -101,7 +91,7 @@ int PRESParticipant_unregisterRemoteEndpoint(PRESParticipant *me, int *failReaso
                     "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) ||!((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  PRESService *service = serviceById(me, serviceId, METHOD);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
   if (service == nullptr) return 0;
   return service->unregisterRemoteEndpoint(service, failReason, guid, worker);
 }
@@ -116,7 +106,7 @@ int PRESParticipant_removeRemoteEndpointsByTopic(PRESParticipant *me, int *failR
                     return 0);
   if (removedCount != nullptr) *removedCount = 0;
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     // The operation is optional in a service record: a service without it keeps no remote
     // endpoints by topic.
     if (service->removeRemoteEndpointsByTopic == nullptr) return true;
@@ -163,7 +153,7 @@ int PRESParticipant_unregisterRemoteEndpointsOfRemoteParticipant(PRESParticipant
                     return 0);
   const MIGRtpsGuid pattern{*prefix, 0};
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (!service->unregisterMatchingRemoteEndpoints(service, &pattern, worker)) ok = 0;
     return true;
   });
@@ -178,7 +168,7 @@ int PRESParticipant_notifyServicesOfTopicDataChange(PRESParticipant *me, const R
                     "((void *)0)",
                     return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (!service->notifyOfTopicDataChange(service, topicTypeWR, topicData, worker)) ok = 0;
     return true;
   });
@@ -194,7 +184,7 @@ int PRESParticipant_dispatchBuiltinChannelSample(PRESParticipant *me, void *outV
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEa, PRESLog_g_module, SUB, METHOD)) return 0;
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->dispatchBuiltinChannelSample == nullptr) return true;  // a service without built-in channels
     if (!service->dispatchBuiltinChannelSample(service, outValue, channelTopicName, kind, value1, value2, value3,
                                                worker)) {
@@ -214,7 +204,7 @@ int PRESParticipant_finalizeFilteredRemoteReader(PRESParticipant *me, int * /*fa
                     me == nullptr || contentFilterWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || contentFilterWR == ((void *)0) || worker == ((void *)0)", return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->finalizeFilteredRemoteReader == nullptr) return true;
     ok = service->finalizeFilteredRemoteReader(service, contentFilterWR, worker) ? 1 : 0;
     return ok == 1;
@@ -228,7 +218,7 @@ int PRESParticipant_finalizeFilteredTypeWriter(PRESParticipant *me, const REDAWe
                     me == nullptr || stringWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || stringWR == ((void *)0) || worker == ((void *)0)", return 0);
   int ok = 1;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->finalizeFilteredTypeWriter == nullptr) return true;
     ok = service->finalizeFilteredTypeWriter(service, stringWR, worker) ? 1 : 0;
     return ok == 1;
@@ -242,7 +232,7 @@ void PRESParticipant_cleanup(PRESParticipant *me, REDAWorker *worker) {
                     return);
   if (!isEnabled(me)) return;
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->tableEa, PRESLog_g_module, SUB, METHOD)) return;
-  forEachService(me, [&](PRESService *service) {
+  PRESParticipant_forEachService(me, [&](PRESService *service) {
     if (service->cleanup != nullptr) service->cleanup(service, worker);
     return true;
   });
@@ -260,4 +250,102 @@ bool PRESParticipant_isTopicKind(uint32_t objectId) {
     default:
       return false;
   }
+}
+
+PRESLocalEndpoint *PRESParticipant_createLocalEndpoint(PRESParticipant *me, int *failReason, void *outValue,
+                                                       PRESGroup *group, PRESTopic *topic, int32_t objectIdOrKind,
+                                                       const void *property, const void *listener,
+                                                       PRESStatusKind mask, REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_createLocalEndpoint";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    me == nullptr || group == nullptr || topic == nullptr || worker == nullptr ||
+                        topic->parent.participant != me,
+                    "me == ((void *)0) || group == ((void *)0) || topic == ((void *)0) || worker == ((void *)0) || "
+                    "topic->parent.participant != me",
+                    return nullptr);
+  const PRESTypePlugin *plugin = PRESParticipant_getTypePluginFromTopicType(me, topic, worker);
+  if (plugin == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get type plug-in");
+    return nullptr;
+  }
+  PRESService *service = group->service;
+  PRESLocalEndpoint *endpoint =
+      service->createLocalEndpoint(service, failReason, outValue, group, &topic->localTopicWR,
+                                   const_cast<PRESTypePlugin *>(plugin), objectIdOrKind, property, listener, mask,
+                                   worker);
+  if (endpoint != nullptr) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  return endpoint;
+}
+
+void *PRESParticipant_lookupEntity(PRESParticipant *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_lookupEntity";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return nullptr);
+  PRES_precondition(SUB, METHOD, guid == nullptr, "guid == ((void *)0)", return nullptr);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return nullptr);
+  if (!PRESParticipant_isTopicKind(guid->objectId)) {
+    void *entity = nullptr;
+    PRESParticipant_forEachService(me, [&](PRESService *service) {
+      if (service->lookupEntity != nullptr) entity = service->lookupEntity(service, failReason, guid, worker);
+      return entity == nullptr;
+    });
+    return entity;
+  }
+  // Topics are only in the local topic table; the services are not asked.
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(me->localTopicCursorPerWorker, worker, METHOD, "localTopic", false);
+  if (cursor == nullptr) return nullptr;
+  PRESTopic *found = nullptr;
+  for (REDACursor_gotoTop(cursor); found == nullptr && REDACursor_gotoNext(cursor);) {
+    auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    if (rw == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "localTopic");
+      break;
+    }
+    const MIGRtpsGuid &g = rw->topic->parent.guid;
+    if (g.prefix.hostId == guid->prefix.hostId && g.prefix.appId == guid->prefix.appId &&
+        g.prefix.instanceId == guid->prefix.instanceId && g.objectId == guid->objectId) {
+      found = rw->topic;
+    }
+    REDACursor_finishReadWriteArea(cursor);
+  }
+  REDACursor_finish(cursor);
+  return found;
+}
+
+int PRESParticipant_lookupTypePluginParticipantData(PRESParticipant *me, const REDAWeakReference *localTopicWR,
+                                                    PRESTypePluginParticipantData *participantData,
+                                                    REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_lookupTypePluginParticipantData";
+  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
+  if (localTopicWR == nullptr || participantData == nullptr) return 0;
+  REDACursor *topics =
+      PRESParticipantTable_startCursor(me->localTopicCursorPerWorker, worker, METHOD, "localTopic", false);
+  if (topics == nullptr) return 0;
+  REDAWeakReference localTypeWR{};
+  bool ok = false;
+  if (!REDACursor_gotoWeakReference(topics, nullptr, localTopicWR)) {
+    PRES_logError(SUB, METHOD, &PRESLog_TEXT_s, "invalid topic");
+  } else {
+    localTypeWR = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(topics))->localTypeWR;
+    ok = true;
+  }
+  REDACursor_finish(topics);
+  if (!ok) return 0;
+  REDACursor *types =
+      PRESParticipantTable_startCursor(me->localTypeCursorPerWorker, worker, METHOD, "localType", false);
+  if (types == nullptr) return 0;
+  ok = false;
+  if (!REDACursor_gotoWeakReference(types, nullptr, &localTypeWR)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, "localType");
+  } else if (auto *rw = static_cast<PRESLocalTypeRW *>(REDACursor_modifyReadWriteArea(types, nullptr));
+             rw == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "localType");
+  } else {
+    *participantData = rw->participantData;
+    REDACursor_finishReadWriteArea(types);
+    ok = true;
+  }
+  REDACursor_finish(types);
+  return ok ? 1 : 0;
 }

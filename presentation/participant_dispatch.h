@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+#include "cdr/type_plugin.h"
 #include "presentation/entity.h"
+#include "presentation/participant_core.h"
 #include "presentation/participant_types.h"
 #include "rtps/guid.h"
 
@@ -28,6 +30,20 @@ struct PRESLocalEndpoint {
   PRESEntity parent;
   PRESService *service;  // the service that created the endpoint
 };
+
+// Calls f with the service of every registered service in list order, until f answers false. The
+// list changes only while the participant is set up and torn down (inside its area, with no
+// receive or event thread running), so the walk reads it without a lock.
+template <typename F>
+void PRESParticipant_forEachService(PRESParticipant *me, F f) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
+    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service)) return;
+  }
+}
+
+// The service registered under the id, or null after the warning "no service with ID %d" under
+// method.
+PRESService *PRESParticipant_getServiceOrWarn(PRESParticipant *me, int32_t serviceId, const char *method);
 
 // Group destruction, by the service recorded in the group.
 int PRESParticipant_destroyGroup(PRESParticipant *me, int *failReason, PRESGroup *group, REDAWorker *worker);
@@ -77,5 +93,9 @@ void PRESParticipant_cleanup(PRESParticipant *me, REDAWorker *worker);
 // The topic (searched in the local topic table for topic kinds) or the group or endpoint (asked of
 // every service, the first answer wins) with that GUID, or null.
 void *PRESParticipant_lookupEntity(PRESParticipant *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker);
+// The data the type plug-in of a local topic's type attached to the participant.
+int PRESParticipant_lookupTypePluginParticipantData(PRESParticipant *me, const REDAWeakReference *localTopicWR,
+                                                    PRESTypePluginParticipantData *participantData,
+                                                    REDAWorker *worker);
 // True for the entity kinds of topics (0x0A, 0x4A, 0x8A, 0xCA, 0x3F).
 bool PRESParticipant_isTopicKind(uint32_t objectId);

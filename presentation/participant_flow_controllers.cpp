@@ -233,12 +233,14 @@ int PRESParticipant_destroyFlowController(PRESParticipant *me, int *failReason, 
   return ok;
 }
 
-int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, REDAWorker *worker) {
+int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_destroyUserFlowControllers";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
   REDACursor *cursor = PRESParticipantTable_startCursor(me->flowControllerCursorPerWorker, worker, METHOD, TABLE, true);
   if (cursor == nullptr) return 0;
   int ok = 1;
+  int last = PRES_RETCODE_OK;
   for (REDACursor_gotoTop(cursor); REDACursor_gotoNext(cursor);) {
     auto *rw = static_cast<PRESFlowController *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
@@ -246,12 +248,16 @@ int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, REDAWorker *
       ok = 0;
       continue;
     }
-    if (!rw->isBuiltin && !PRESParticipant_destroyOneFlowControllerWithCursor(me, nullptr, cursor, rw, worker)) {
+    int local = PRES_RETCODE_ERROR;
+    if (!rw->isBuiltin && !PRESParticipant_destroyOneFlowControllerWithCursor(me, &local, cursor, rw, worker)) {
+      PRES_logError(SUB, METHOD, &PRESLog_DELETE_FAILURE_s, "flow controller");
       ok = 0;
+      last = local;
     }
     REDACursor_finishReadWriteArea(cursor);
   }
   REDACursor_finish(cursor);
+  PRESParticipantTable_setFailReason(failReason, ok ? PRES_RETCODE_OK : last);
   return ok;
 }
 

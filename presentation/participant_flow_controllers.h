@@ -66,8 +66,9 @@ int PRESParticipant_destroyFlowController(PRESParticipant *me, int *failReason, 
 int PRESParticipant_destroyOneFlowControllerWithCursor(PRESParticipant *me, int *failReason,
                                                        REDACursor *flowControllerCursor,
                                                        PRESFlowController *flowControllerRW, REDAWorker *worker);
-// Destroys every flow controller that is not built in; 1 when all went.
-int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, REDAWorker *worker);
+// Destroys every flow controller that is not built in; 1 when all went, else the fail reason of the
+// last failure.
+int PRESParticipant_destroyUserFlowControllers(PRESParticipant *me, int *failReason, REDAWorker *worker);
 PRESFlowController *PRESParticipant_lookupFlowController(PRESParticipant *me, int *failReason, const char *name,
                                                          REDAWorker *worker);
 int PRESParticipant_getFlowControllerCount(PRESParticipant *me, REDAWorker *worker);

@@ -172,6 +172,15 @@ PRESParticipantServiceNode *PRESParticipant_getServiceNode(PRESParticipant *me, 
 }
 
 int PRESParticipant_removeService(PRESParticipant *me, int *failReason, int32_t serviceId, REDAWorker *worker) {
+  // The receive and event threads of an active facade walk the list without a lock: a node goes
+  // only once they were woken for shutdown and have stopped.
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, "PRESParticipant_removeService",
+                    me != nullptr && me->facade != nullptr && !me->_property.isPassive &&
+                        me->_parent.state.load(std::memory_order_acquire) < PRES_ENTITY_STATE_SHUTDOWN_WOKEN,
+                    "me->facade != ((void *)0) && !me->_property.isPassive && (me->_parent).state < "
+                    "PRES_ENTITY_STATE_SHUTDOWN_WOKEN",
+                    return 0);
   auto v = viewOf(me);
   return PRESParticipantServiceRegistry_removeService(v.get(), failReason, serviceId, worker);
 }

@@ -51,7 +51,7 @@ class ParticipantFlowControllersTest : public ParticipantTableTest {
       PRESParticipant *p = participant_.get();
       for (QEXEventJobDispatcherAgent *a : agents_) QEXEventJobDispatcher_removeAgent(dispatcher_, a, worker_);
       for (PRESFlowController *fc : builtins_) PRESParticipant_destroyFlowController(p, nullptr, fc, worker_);
-      EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(p, worker_));
+      EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(p, nullptr, worker_));
       EXPECT_EQ(0, PRESParticipant_getFlowControllerCount(p, worker_));
       EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher_, worker_));
       EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher_, worker_));
@@ -152,7 +152,7 @@ TEST_F(ParticipantFlowControllersTest, CreateLookupIterateAndTheDefaultProperty)
   EXPECT_EQ(2, seen);
 
   // Teardown's walk takes the user's controller and keeps the built-in one.
-  ASSERT_EQ(1, PRESParticipant_destroyUserFlowControllers(p, worker_));
+  ASSERT_EQ(1, PRESParticipant_destroyUserFlowControllers(p, nullptr, worker_));
   EXPECT_EQ(1, PRESParticipant_getFlowControllerCount(p, worker_));
   EXPECT_EQ(0, nameUses("plain"));
 }

@@ -14,7 +14,14 @@
 #include "containers/worker.h"
 #include "platform/clock.h"
 #include "platform/semaphore.h"
+#include "netio/configurator_util.h"
 #include "presentation/participant_core.h"
+#include "presentation/participant_flow_controllers.h"
+#include "presentation/participant_lifecycle.h"
+#include "presentation/participant_new.h"
+#include "presentation/pres_log.h"
+#include "protocol/tests/facade_fixture.h"
+#include "transports/tests/udp_fixture.h"
 #include "presentation/participant_dispatch.h"
 #include "presentation/participant_remote_tables.h"
 #include "presentation/tests/pres_log_capture.h"
@@ -290,6 +297,201 @@ struct RecordingPubSubService {
     of(s)->journal->push_back(of(s)->tag + ":" + operation);
     return of(s)->result;
   }
+};
+
+// A local participant configuration listener that journals its calls by slot name.
+struct RecordingConfigListener {
+  PRESLocalParticipantConfigListener listener{};  // first: the callbacks receive its address
+  std::vector<std::string> calls;
+  static RecordingConfigListener *of(PRESLocalParticipantConfigListener *l) {
+    return reinterpret_cast<RecordingConfigListener *>(l);
+  }
+  RecordingConfigListener() {
+    listener.onAfterLocalParticipantEnabled = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
+                                                 const PRESParticipantProperty *, REDAWorker *) {
+      of(l)->calls.emplace_back("enabled");
+    };
+    listener.onAfterLocalParticipantPropertyChanged = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
+                                                         const PRESParticipantProperty *, REDAWorker *) {
+      of(l)->calls.emplace_back("propertyChanged");
+    };
+    listener.onBeforeLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
+                                                  const PRESParticipantProperty *, REDAWorker *) {
+      of(l)->calls.emplace_back("beforeDeleted");
+    };
+    listener.onAfterLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
+                                                 const PRESParticipantProperty *, REDAWorker *) {
+      of(l)->calls.emplace_back("afterDeleted");
+    };
+    listener.onBeforeRemoteParticipantIgnored = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuidPrefix *,
+                                                   REDAWorker *) { of(l)->calls.emplace_back("ignored"); };
+    listener.onAfterRemoteParticipantAuthenticated = [](PRESLocalParticipantConfigListener *l,
+                                                        const MIGRtpsGuidPrefix *, REDAWorker *) {
+      of(l)->calls.emplace_back("authenticated");
+    };
+  }
+};
+
+// A whole participant on real parts: workers with the participant's areas (table area level 10,
+// record area level 20), an active database with its cleanup thread (or, for the passive-facade
+// variant, a plain table database and a clock the test moves, on which the facade's timed events
+// fire when the test calls fire()), a network configurator with UDPv4 on the loopback interface,
+// and the ports of the test (a base per test, chosen by its name).
+class ParticipantTest : public ::testing::Test, protected ParticipantBase {
+ protected:
+  explicit ParticipantTest(bool passive = false) : passive_(passive) {}
+
+  void SetUp() override {
+    factory_ = REDAWorkerFactory_new(64);
+    ASSERT_NE(factory_, nullptr);
+    worker_ = REDAWorkerFactory_createWorker(factory_, "participant test");
+    monotonic_ = QEXMonotonicClock_new();
+    ASSERT_NE(monotonic_, nullptr);
+    if (passive_) {
+      adminEA = REDAWorkerFactory_createExclusiveArea(factory_, 50);
+      database_ = REDADatabase_new(factory_, adminEA, nullptr, worker_);
+      ASSERT_NE(database_, nullptr);
+      tableEA = REDADatabase_createExclusiveArea(database_, 10, worker_);
+      registry = QEXNetioConfigurator_new(nullptr, database_, tableEA, &registryStop, worker_);
+      ASSERT_NE(registry, nullptr);
+    } else {
+      makeBase(factory_, worker_);
+      if (HasFatalFailure()) return;
+      database_ = activeDatabase->database;
+    }
+    recordEa_ = REDADatabase_createExclusiveArea(database_, 20, worker_);
+    ASSERT_NE(recordEa_, nullptr);
+    ZOVA_Transport_UDP_Property udp = loopbackProperty();
+    plugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&pluginHandle_, registry, monotonic_, nullptr, "builtin.udpv4",
+                                                        &udp, worker_);
+    ASSERT_NE(plugin_, nullptr);
+    ports_ = portBase();
+    PRESParticipantProperty_getDefault(&property_);
+    setFacadeIdentity(&property_);
+  }
+
+  void TearDown() override {
+    if (plugin_ != nullptr) {
+      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry, &pluginHandle_, worker_));
+    }
+    if (passive_) {
+      if (registry != nullptr) {
+        EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker_));
+        // Without a cleanup thread the test runs the cleanup that lets the configurator stop.
+        int canBeDeleted = 0;
+        for (int i = 0; i < 100 && registry->state.load() != QEX_NETIO_CONFIGURATOR_STATE_STOPPED; ++i) {
+          REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+        }
+        EXPECT_EQ(QEX_NETIO_CONFIGURATOR_STATE_STOPPED, registry->state.load());
+        QEXNetioConfigurator_delete(registry, worker_);
+        registry = nullptr;
+      }
+    } else {
+      destroyRegistry(worker_);
+    }
+    if (plugin_ != nullptr) plugin_->delete_(plugin_, worker_);
+    plugin_ = nullptr;
+    if (database_ != nullptr && recordEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, recordEa_, worker_);
+    if (passive_) {
+      if (database_ != nullptr) {
+        REDADatabase_destroyExclusiveArea(database_, tableEA, worker_);
+        int canBeDeleted = 0;
+        EXPECT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
+        EXPECT_EQ(1, canBeDeleted) << "a table was left behind";
+        EXPECT_EQ(1, REDADatabase_delete(database_, worker_));
+      }
+      if (adminEA != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory_, adminEA);
+      adminEA = nullptr;
+    } else {
+      destroyBase(factory_, worker_);
+    }
+    if (monotonic_ != nullptr) QEXMonotonicClock_delete(monotonic_);
+    REDAWorkerFactory_destroyWorker(factory_, worker_);
+    REDAWorkerFactory_delete(factory_);
+  }
+
+  // Ports 30000 to 34095, four per test, by the test's name.
+  static uint32_t portBase() {
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    uint32_t h = 2166136261u;
+    for (const char *s : {t->test_suite_name(), t->name()}) {
+      for (; *s != 0; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
+    }
+    return 30000 + (h % 1024) * 4;
+  }
+
+  void setFacadeIdentity(PRESParticipantProperty *p) const {
+    p->isPassive = passive_ ? 1 : 0;
+    p->facadeProperty.hostId = guid_.prefix.hostId;
+    p->facadeProperty.appId = guid_.prefix.appId;
+    p->facadeProperty.instanceId = guid_.prefix.instanceId;
+    p->facadeProperty.participantId = static_cast<int32_t>(ports_ % 100);
+    p->facadeProperty.participantIdKind = 1;
+    p->facadeProperty.shutdownPollPeriod = {0, 0x028F5C29};  // 10 ms
+  }
+
+  QEXClock *clock() { return passive_ ? &manual_.base : monotonic_; }
+  void *databaseArgument() { return passive_ ? static_cast<void *>(database_) : static_cast<void *>(activeDatabase); }
+
+  PRESParticipant *create(PRESParticipantProperty *property, const PRESParticipantSecurity *security = nullptr,
+                          const MIGRtpsGuid *guid = nullptr) {
+    return PRESParticipant_new(guid != nullptr ? guid : &guid_, registry, factory_, databaseArgument(), clock(),
+                               clock(), tableEA, recordEa_, nullptr, nullptr, property, nullptr, 0, security,
+                               nullptr, nullptr, nullptr, worker_);
+  }
+
+  // Enables with unicast locators on the test's ports.
+  int enable(PRESParticipant *me, int *autoenable = nullptr, const PRESTransportInfoSeq *info = nullptr) {
+    PRESLocatorQosPolicy user{}, meta{}, metaMulticast{};
+    user.count = 1;
+    user.locators[0].kind = 1;
+    user.locators[0].port = ports_;
+    meta.count = 1;
+    meta.locators[0].kind = 1;
+    meta.locators[0].port = ports_ + 1;
+    PRESTransportInfoSeq none{};
+    return PRESParticipant_enable(me, autoenable, &user, &meta, &metaMulticast, info != nullptr ? info : &none,
+                                  worker_);
+  }
+
+  // The teardown the function interface runs: pre-shutdown, the user flow controllers, the
+  // wake-up of the receive threads, shutdown and delete.
+  void destroy(PRESParticipant *me) {
+    EXPECT_EQ(1, PRESParticipant_preShutdown(me, worker_));
+    EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(me, nullptr, worker_));
+    if (!passive_ && me->_parent.state.load() < PRES_ENTITY_STATE_SHUTDOWN_WOKEN) {
+      EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(me, nullptr, worker_));
+    }
+    int failReason = 0;
+    ASSERT_EQ(1, PRESParticipant_shutdown(me, &failReason, worker_)) << std::hex << failReason;
+    ASSERT_EQ(1, PRESParticipant_delete(me, &failReason, worker_));
+    EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  }
+
+  // The passive facade's events that are due by the manual clock.
+  void fire(PRESParticipant *me) {
+    COMMENDPassiveFacade_fireEvents(static_cast<COMMENDPassiveFacade *>(me->facade), worker_);
+  }
+
+  bool passive_;
+  PresLogCapture log_;
+  REDAWorkerFactory *factory_ = nullptr;
+  REDAWorker *worker_ = nullptr;
+  QEXClock *monotonic_ = nullptr;
+  ManualClock manual_;
+  REDADatabase *database_ = nullptr;
+  REDAExclusiveArea *recordEa_ = nullptr;
+  ZOVA_Transport_Plugin *plugin_ = nullptr;
+  REDAWeakReference pluginHandle_{};
+  uint32_t ports_ = 0;
+  MIGRtpsGuid guid_{{0x0A0B0C0D, 0x01020304, 1}, 0x1C1};
+  PRESParticipantProperty property_{};
+};
+
+// The variant on the passive facade and the manual clock.
+class PassiveParticipantTest : public ParticipantTest {
+ protected:
+  PassiveParticipantTest() : ParticipantTest(true) {}
 };
 
 }  // namespace korvane::test

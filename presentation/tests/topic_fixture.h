@@ -92,7 +92,11 @@ class TopicTest : public ParticipantRecordTest {
   }
 
   void TearDown() override {
-    for (int32_t id : registeredServices_) PRESParticipant_removeService(me_.get(), nullptr, id, worker_);
+    // Services go after the participant's shutdown wake-up, as in its deletion.
+    if (!registeredServices_.empty()) me_->_parent.state = PRES_ENTITY_STATE_SHUTDOWN_WOKEN;
+    for (int32_t id : registeredServices_) {
+      EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, id, worker_)) << log_.text();
+    }
     // Events still pending name records of the table: fire them while it exists.
     QEXEventPassiveGenerator_fire(generator_, worker_);
     PRESParticipant_destroyTopicTypeTable(me_.get(), worker_);
