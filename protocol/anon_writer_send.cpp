@@ -394,6 +394,28 @@ bool appendSentinel(MIGGeneratorSample *s, const char *method) {
   return true;
 }
 
+// The union of two requests, over the range from the lower base to the higher end (at most 256
+// numbers), so that a later request for numbers past the pending one's end is not lost.
+void mergeRequests(MIGRtpsBitmap *into, const MIGRtpsBitmap &a, const MIGRtpsBitmap &b) {
+  const int64_t aLead = REDASequenceNumber_toInt64(a.lead), bLead = REDASequenceNumber_toInt64(b.lead);
+  const int64_t lead = aLead < bLead ? aLead : bLead;
+  const int64_t aEnd = aLead + a.bitCount, bEnd = bLead + b.bitCount;
+  int64_t end = aEnd > bEnd ? aEnd : bEnd;
+  if (end - lead > MIG_RTPS_BITMAP_SIZE_MAX) end = lead + MIG_RTPS_BITMAP_SIZE_MAX;
+  const REDASequenceNumber base = REDASequenceNumber_fromInt64(lead);
+  MIGRtpsBitmap merged;
+  MIGRtpsBitmap_reset(&merged, &base, static_cast<int32_t>(end - lead));
+  for (const MIGRtpsBitmap *part : {&a, &b}) {
+    const int64_t partLead = REDASequenceNumber_toInt64(part->lead);
+    for (int32_t i = 0; i < part->bitCount; ++i) {
+      if ((part->bits[i / 32] & (0x80000000u >> (i % 32))) == 0 || partLead + i >= end) continue;
+      const REDASequenceNumber sn = REDASequenceNumber_fromInt64(partLead + i);
+      MIGRtpsBitmap_setBit(&merged, &sn, 1);
+    }
+  }
+  *into = merged;
+}
+
 void markTime(QEXNtpTime COMMENDWorkerStat::*field, COMMENDWorkerStat *stat, COMMENDAnonWriterService *me) {
   if (stat == nullptr || me->facade->internalClock == nullptr) return;
   me->facade->internalClock->getTime(me->facade->internalClock, &(stat->*field));
@@ -459,8 +481,10 @@ int COMMENDAnonWriterService_write(COMMENDWriterService *service, REDASequenceNu
     } else {
       if (directed) {
         const uint32_t *writerKey = &w.oid;
-        COMMEND_precondition(SUB, method,
-                             !(((*writerKey) != (0x000100C2)) && ((*writerKey) != (0x00020182))), break);
+        bool refused = false;
+        COMMEND_precondition(SUB, method, !(((*writerKey) != (0x000100C2)) && ((*writerKey) != (0x00020182))),
+                             refused = true);
+        if (refused) break;
         COMMENDAnonRemoteReaderKey key{w.oid, sample->targetReaderGuid};
         if (!REDACursor_gotoKeyEqual(readers, nullptr, &key)) {
           COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &COMMENDLog_GOTO_KEY_FAILURE_s, READER_TABLE);
@@ -809,12 +833,8 @@ int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGI
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, GROUP_TABLE);
         break;
       }
-      if (cmp(request.lead, g->requested.lead) < 0) {
-        MIGRtpsBitmap_merge(&request, &g->requested);
-        g->requested = request;
-      } else {
-        MIGRtpsBitmap_merge(&g->requested, &request);
-      }
+      const MIGRtpsBitmap stored = g->requested;
+      mergeRequests(&g->requested, stored, request);
       REDACursor_finishReadWriteArea(groups);
       break;  // the pending record holds the destination already
     }

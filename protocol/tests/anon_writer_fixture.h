@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ struct ScriptedHistory {
   std::map<int64_t, std::unique_ptr<Stored>> samples;
   std::vector<int64_t> requests;
   int lent = 0, returned = 0;
+  int mostLent = 0;  // the most samples lent at once
   int failRequests = 0;           // that many requests fail
   int invalidRequests = 0;        // that many requests find nothing
-  bool keepNextRelevant = false;  // a missing number leaves nextRelevantSn where it was
+  bool keepNextRelevant = false;  // requests leave nextRelevantSn where it was
 
   ScriptedHistory() {
     listener.onDataRequest = &onDataRequest;
@@ -84,8 +86,9 @@ struct ScriptedHistory {
     }
     *sample = &found->second->sample;
     *valid = 1;
-    *nextRelevantSn = REDASequenceNumber_fromInt64(next);
+    if (!me->keepNextRelevant) *nextRelevantSn = REDASequenceNumber_fromInt64(next);
     ++me->lent;
+    if (me->lent - me->returned > me->mostLent) me->mostLent = me->lent - me->returned;
     return 1;
   }
   static int onDataLoanFinish(COMMENDWriterSampleListener *l, MIGGeneratorSample *, const COMMENDWriterInfo *,
@@ -122,6 +125,11 @@ struct SentMessage {
     return n;
   }
 };
+
+inline SentMessage only(const std::vector<SentMessage> &v) {
+  EXPECT_EQ(1u, v.size());
+  return v.empty() ? SentMessage{} : v[0];
+}
 
 inline uint32_t readU32(const std::string &b, size_t at, bool little) {
   const auto o = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])); };
