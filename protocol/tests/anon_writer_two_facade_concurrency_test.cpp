@@ -277,3 +277,83 @@ TEST_P(AnonWriterTwoFacadeTest, AcknackIsAnsweredToTheReplyLocator) {
 INSTANTIATE_TEST_SUITE_P(Transports, AnonWriterTwoFacadeTest, allTransports(), transportTestName);
 
 }  // namespace
+
+namespace {
+
+// The same answer over UDPv6 on ::1: both participants on a UDPv6 transport, the request on the
+// wire from a socket of its own.
+class AnonWriterUdpv6Test : public AnonWriterTwoFacadeTest {
+ protected:
+  void SetUp() override {
+    if (!ipv6LoopbackAvailable()) GTEST_SKIP() << "no ::1 here";
+    factory = REDAWorkerFactory_new(64);
+    ASSERT_NE(nullptr, factory);
+    worker = REDAWorkerFactory_createWorker(factory, "udpv6 answers");
+    clock = QEXMonotonicClock_new();
+    ASSERT_NE(nullptr, clock);
+    ports = portBase();
+    writer.hostId = 0x0A000011;
+    writer.appId = 0x00000111;
+    reader.hostId = 0x0A000012;
+    reader.appId = 0x00000212;
+    makeV6(writer, ports);
+    makeV6(reader, ports + 1);
+    if (HasFatalFailure()) return;
+    COMMENDAnonWriterServiceProperty sp{{16, -1, -1, 1}, {16, -1, -1, 1}, {16, -1, -1, 1}};
+    service = COMMENDAnonWriterService_new(writer.activeDatabase->database, writer.facade, &sp, writer.tableEA,
+                                           worker);
+    ASSERT_NE(nullptr, service);
+    COMMENDAnonWriterServiceWriterProperty_getDefault(&property);
+  }
+  void makeV6(Participant &p, uint32_t port) {
+    p.makeBase(factory, worker);
+    if (HasFatalFailure()) return;
+    ZOVA_Transport_UDP_Property udp = loopbackProperty(true);
+    p.plugin = QEXNetioConfiguratorUtil_setupUDPv6Plugin(&p.pluginHandle, p.registry, clock, nullptr, "builtin.udpv6",
+                                                         &udp, worker);
+    ASSERT_NE(nullptr, p.plugin);
+    p.unicast.kind = QEX_NETIO_LOCATOR_KIND_UDPv6;
+    p.unicast.address = address("::1");
+    p.unicast.port = port;
+    p.multicast.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
+    COMMENDActiveFacadeProperty fp;
+    COMMENDActiveFacadeProperty_getDefault(&fp);
+    fp.hostId = p.hostId;
+    fp.appId = p.appId;
+    fp.instanceId = p.instanceId;
+    fp.participantId = static_cast<int32_t>(p.appId & 0xFF);
+    fp.participantIdKind = 1;
+    fp.shutdownPollPeriod = {0, 0x028F5C29};  // 10 ms
+    p.facade = COMMENDActiveFacade_new(factory, p.activeDatabase, p.tableEA, clock, clock, nullptr, &fp, p.registry,
+                                       nullptr, nullptr, nullptr, worker);
+    ASSERT_NE(nullptr, p.facade);
+    QEXNetioLocatorInfo info{};
+    info.locator = p.unicast;
+    ASSERT_EQ(1, p.facade->addEntryport(p.facade, &p.entryport, &info, worker));
+  }
+};
+
+TEST_F(AnonWriterUdpv6Test, AcknackIsAnsweredToTheReplyLocator) {
+  property.replyOnly = 1;
+  property.repeatLastSample = 0;
+  for (int64_t sn : {1, 2, 3, 5}) history.add(sn, 16);
+  const REDASequenceNumber first = {0, 1}, last = {0, 5};
+  listen(USER_ANON_WRITER_OID);
+  makeWriter(USER_ANON_WRITER_OID, &first, &last);
+  const std::vector<char> request =
+      acknack(reader.prefix(), kReaderOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
+  int s = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_in6 to{};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(static_cast<uint16_t>(writer.unicast.port));
+  to.sin6_addr = in6addr_loopback;
+  EXPECT_EQ(static_cast<ssize_t>(request.size()),
+            sendto(s, request.data(), request.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to));
+  close(s);
+  const std::vector<std::string> expected = {"D1", "D3", "G4-5", "D5", "H1-5"};
+  ASSERT_TRUE(eventually([&] { return heard.contents().size() >= expected.size(); }));
+  EXPECT_EQ(expected, heard.contents());
+}
+
+}  // namespace
