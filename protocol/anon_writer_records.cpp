@@ -62,25 +62,6 @@ QEXNetioLocatorInfo locatorInfo(const QEXNetioLocator &locator, int32_t priority
   return info;
 }
 
-// A sender destination (no group) of a locator; false leaves destination invalid.
-bool addLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination, const QEXNetioLocator &locator,
-                        int32_t priority, const char *aliasList, REDAWorker *worker) {
-  setInvalid(destination);
-  QEXNetioLocatorInfo info = locatorInfo(locator, priority, aliasList);
-  if (!QEXNetioSender_addDestination(me->facade->sender, nullptr, nullptr, nullptr, 0, destination, nullptr, &info,
-                                     worker)) {
-    setInvalid(destination);
-    return false;
-  }
-  return true;
-}
-
-void removeLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination, REDAWorker *worker) {
-  if (QEXNetioWeakReference_isInvalid(destination)) return;
-  me->facade->removeDestination(me->facade, nullptr, destination, worker);
-  setInvalid(destination);
-}
-
 // Gives every destination of a remote reader back to the sender and its node to the pool.
 void releaseReaderDestinations(COMMENDAnonWriterService *me, QEXNetioSenderDestinationGroup *group,
                                COMMENDAnonRemoteReaderRW *rw, REDAWorker *worker) {
@@ -137,7 +118,7 @@ void releaseWriterParts(COMMENDAnonWriterService *me, WriterParts *parts, REDAWo
     me->facade->removeEntryport(me->facade, &parts->ro.entryPorts[i], worker);
   }
   parts->ro.entryPortCount = 0;
-  removeLoneDestination(me, &parts->domainBroadcastDestination, worker);
+  COMMENDAnonWriterService_removeLoneDestination(me, &parts->domainBroadcastDestination, worker);
   if (parts->ro.destinationGroup != nullptr) {
     QEXNetioSender_destroyDestinationGroup(me->facade->sender, parts->ro.destinationGroup);
     parts->ro.destinationGroup = nullptr;
@@ -157,6 +138,66 @@ bool currentTime(COMMENDAnonWriterService *me, QEXNtpTime *now, const char *meth
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
+
+bool COMMENDAnonWriterService_addLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination,
+                                                 const QEXNetioLocator &locator, int32_t priority,
+                                                 const char *aliasList, REDAWorker *worker) {
+  setInvalid(destination);
+  QEXNetioLocatorInfo info = locatorInfo(locator, priority, aliasList);
+  info.locator.encapsulationCount = 0;
+  if (!QEXNetioSender_addDestination(me->facade->sender, nullptr, nullptr, nullptr, 0, destination, nullptr, &info,
+                                     worker)) {
+    setInvalid(destination);
+    return false;
+  }
+  return true;
+}
+
+void COMMENDAnonWriterService_removeLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination,
+                                                    REDAWorker *worker) {
+  if (QEXNetioWeakReference_isInvalid(destination)) return;
+  me->facade->removeDestination(me->facade, nullptr, destination, worker);
+  setInvalid(destination);
+}
+
+void COMMENDAnonWriterService_leaveWriter(COMMENDAnonWriterHold *w) {
+  if (w->cursor == nullptr) return;
+  if (w->rw != nullptr) REDACursor_finishReadWriteArea(w->cursor);
+  REDACursor_finish(w->cursor);
+  w->cursor = nullptr;
+  w->rw = nullptr;
+}
+
+bool COMMENDAnonWriterService_enterWriter(COMMENDAnonWriterService *me, COMMENDAnonWriterHold *w,
+                                          const REDAWeakReference *wr, const uint32_t *oid, bool lock,
+                                          COMMENDAnonWriterMissing missing, const char *method, REDAWorker *worker) {
+  *w = COMMENDAnonWriterHold{nullptr, 0, nullptr, nullptr};
+  w->cursor = startCursor(me->writerCursor, worker, method, COMMEND_ANON_WRITER_TABLE_NAME, lock);
+  if (w->cursor == nullptr) return false;
+  int failReason = 0;
+  const bool found = wr != nullptr ? REDACursor_gotoWeakReference(w->cursor, &failReason, wr) != 0
+                                   : REDACursor_gotoKeyEqual(w->cursor, &failReason, oid) != 0;
+  if (!found) {
+    if (wr == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
+    } else if (missing == COMMENDAnonWriterMissing::ERROR) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
+    } else if (missing == COMMENDAnonWriterMissing::WARNING || failReason != REDA_FAIL_REASON_REFERENT_GONE) {
+      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
+    }
+    COMMENDAnonWriterService_leaveWriter(w);
+    return false;
+  }
+  w->oid = *static_cast<const uint32_t *>(REDACursor_getKey(w->cursor));
+  w->ro = static_cast<const COMMENDAnonWriterRO *>(REDACursor_getReadOnlyArea(w->cursor));
+  w->rw = static_cast<COMMENDAnonWriterRW *>(REDACursor_modifyReadWriteArea(w->cursor, nullptr));
+  if (w->ro == nullptr || w->rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
+    COMMENDAnonWriterService_leaveWriter(w);
+    return false;
+  }
+  return true;
+}
 
 QEXNtpTime COMMENDAnonWriterService_addTime(const QEXNtpTime &a, const QEXNtpTime &b) {
   if (isInfinite(a) || isInfinite(b)) return TIME_INFINITE;
@@ -444,7 +485,7 @@ int COMMENDAnonWriterService_createWriter(COMMENDWriterService *service, REDAWea
     ok = ro.destinationGroup != nullptr;
   }
   if (ok && !ro.replyOnly && !ro.heartbeatDisabled && validLocator(p.domainBroadcastLocator)) {
-    if (addLoneDestination(me, &parts.domainBroadcastDestination, p.domainBroadcastLocator, rw.transportPriority,
+    if (COMMENDAnonWriterService_addLoneDestination(me, &parts.domainBroadcastDestination, p.domainBroadcastLocator, rw.transportPriority,
                            ro.aliasList, worker)) {
       rw.domainBroadcastDestination = parts.domainBroadcastDestination;
       rw.domainBroadcastLocator = p.domainBroadcastLocator;
@@ -507,27 +548,20 @@ int COMMENDAnonWriterService_setWriterProperty(COMMENDWriterService *service, co
   COMMEND_precondition(SUB, method,
                        me == ((void *)0) || writer == ((void *)0) || property == ((void *)0) || worker == ((void *)0),
                        return 0);
-  REDACursor *writers = startCursor(me->writerCursor, worker, method, COMMEND_ANON_WRITER_TABLE_NAME, false);
-  if (writers == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(writers, nullptr, writer)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-    REDACursor_finish(writers);
+  COMMENDAnonWriterHold hold;
+  if (!COMMENDAnonWriterService_enterWriter(me, &hold, writer, nullptr, false, COMMENDAnonWriterMissing::ERROR, method,
+                                            worker)) {
     return 0;
   }
-  const auto *ro = static_cast<const COMMENDAnonWriterRO *>(REDACursor_getReadOnlyArea(writers));
-  auto *rw = static_cast<COMMENDAnonWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-    REDACursor_finish(writers);
-    return 0;
-  }
+  const COMMENDAnonWriterRO *ro = hold.ro;
+  COMMENDAnonWriterRW *rw = hold.rw;
   bool ok = true;
   const bool timed = !ro->replyOnly && !ro->heartbeatDisabled;
   QEXNtpTime now{};
   if (timed) ok = currentTime(me, &now, method);
   if (ok && timed && !sameTime(property->heartbeatRate, rw->heartbeatRate)) {
     if (isZeroTime(property->heartbeatRate)) {
-      REDACursor_finish(writers);
+      COMMENDAnonWriterService_leaveWriter(&hold);
       // A running writer's periodic event cannot be switched off: that would stop its
       // announcements for good.
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, HEARTBEAT_RATE_ZERO_TEXT);
@@ -543,12 +577,12 @@ int COMMENDAnonWriterService_setWriterProperty(COMMENDWriterService *service, co
   if (ok && timed &&
       QEXNetioLocator_compare(&property->domainBroadcastLocator, &rw->domainBroadcastLocator) != 0) {
     if (validLocator(rw->domainBroadcastLocator)) {
-      removeLoneDestination(me, &rw->domainBroadcastDestination, worker);
+      COMMENDAnonWriterService_removeLoneDestination(me, &rw->domainBroadcastDestination, worker);
       rw->domainBroadcastLocator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
       ++rw->domainBroadcastGeneration;
     }
     if (validLocator(property->domainBroadcastLocator)) {
-      if (addLoneDestination(me, &rw->domainBroadcastDestination, property->domainBroadcastLocator,
+      if (COMMENDAnonWriterService_addLoneDestination(me, &rw->domainBroadcastDestination, property->domainBroadcastLocator,
                              rw->transportPriority, ro->aliasList, worker)) {
         rw->domainBroadcastLocator = property->domainBroadcastLocator;
         newDestination = true;
@@ -582,8 +616,7 @@ int COMMENDAnonWriterService_setWriterProperty(COMMENDWriterService *service, co
     rw->replyDelay = property->replyDelay;
     rw->maxReplyBytes = property->maxReplyBytes;
   }
-  REDACursor_finishReadWriteArea(writers);
-  REDACursor_finish(writers);
+  COMMENDAnonWriterService_leaveWriter(&hold);
   return ok ? 1 : 0;
 }
 
@@ -592,25 +625,20 @@ int COMMENDAnonWriterService_destroyWriter(COMMENDWriterService *service, uint32
   const char *method = "COMMENDAnonWriterService_destroyWriter";
   COMMENDAnonWriterService *me = asService(service);
   COMMEND_preconditionNoText(SUB, method, me == nullptr || worker == nullptr, return 0);
-  REDACursor *writers = startCursor(me->writerCursor, worker, method, COMMEND_ANON_WRITER_TABLE_NAME, true);
-  if (writers == nullptr) return 0;
-  if (!REDACursor_gotoKeyEqual(writers, nullptr, &writerObjectId)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-    REDACursor_finish(writers);
+  COMMENDAnonWriterHold hold;
+  if (!COMMENDAnonWriterService_enterWriter(me, &hold, nullptr, &writerObjectId, true, COMMENDAnonWriterMissing::ERROR,
+                                            method, worker)) {
     return 0;
   }
-  const auto *ro = static_cast<const COMMENDAnonWriterRO *>(REDACursor_getReadOnlyArea(writers));
-  auto *rw = static_cast<COMMENDAnonWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-    REDACursor_finish(writers);
-    return 0;
-  }
+  REDACursor *writers = hold.cursor;
+  const COMMENDAnonWriterRO *ro = hold.ro;
+  COMMENDAnonWriterRW *rw = hold.rw;
   rw->sampleListener = nullptr;
   ++rw->livelinessGeneration;
   ++rw->heartbeatGeneration;
   ++rw->domainBroadcastGeneration;
   REDACursor_finishReadWriteArea(writers);
+  hold.rw = nullptr;
 
   bool ok = true;
   REDACursor *readers = startCursor(me->remoteReaderCursor, worker, method, COMMEND_ANON_REMOTE_READER_TABLE_NAME, true);
@@ -659,7 +687,7 @@ int COMMENDAnonWriterService_destroyWriter(COMMENDWriterService *service, uint32
         ok = false;
         break;
       }
-      removeLoneDestination(me, &destination, worker);
+      COMMENDAnonWriterService_removeLoneDestination(me, &destination, worker);
       more = REDACursor_gotoNext(groups) != 0;
     }
   }
@@ -673,7 +701,7 @@ int COMMENDAnonWriterService_destroyWriter(COMMENDWriterService *service, uint32
         me->facade->removeEntryport(me->facade, &ro->entryPorts[i], worker);
       }
       ++rw->domainBroadcastGeneration;
-      removeLoneDestination(me, &rw->domainBroadcastDestination, worker);
+      COMMENDAnonWriterService_removeLoneDestination(me, &rw->domainBroadcastDestination, worker);
       rw->domainBroadcastLocator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
       REDACursor_finishReadWriteArea(writers);
       if (!REDACursor_removeRecord(writers, nullptr, nullptr)) {
@@ -685,7 +713,7 @@ int COMMENDAnonWriterService_destroyWriter(COMMENDWriterService *service, uint32
   }
   if (groups != nullptr) REDACursor_finish(groups);
   if (readers != nullptr) REDACursor_finish(readers);
-  REDACursor_finish(writers);
+  COMMENDAnonWriterService_leaveWriter(&hold);
   return ok ? 1 : 0;
 }
 
@@ -708,32 +736,27 @@ int COMMENDAnonWriterService_assertRemoteReader(COMMENDWriterService *service, R
   COMMEND_precondition(SUB, method, readerAlreadyExisted != ((void *)0), return 0);
   COMMEND_preconditionNoText(SUB, method, worker == nullptr, return 0);
 
-  REDACursor *writers = startCursor(me->writerCursor, worker, method, COMMEND_ANON_WRITER_TABLE_NAME, true);
-  if (writers == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(writers, nullptr, writer)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-    REDACursor_finish(writers);
+  COMMENDAnonWriterHold hold;
+  if (!COMMENDAnonWriterService_enterWriter(me, &hold, writer, nullptr, true, COMMENDAnonWriterMissing::ERROR, method,
+                                            worker)) {
     return 0;
   }
+  REDACursor *writers = hold.cursor;
   REDAExclusiveArea *recordEA = REDACursor_getRecordEA(writers);
-  const uint32_t writerOid = *static_cast<const uint32_t *>(REDACursor_getKey(writers));
-  const auto *ro = static_cast<const COMMENDAnonWriterRO *>(REDACursor_getReadOnlyArea(writers));
+  const uint32_t writerOid = hold.oid;
+  const COMMENDAnonWriterRO *ro = hold.ro;
+  COMMENDAnonWriterRW *rw = hold.rw;
   REDACursor *readers = startCursor(me->remoteReaderCursor, worker, method, COMMEND_ANON_REMOTE_READER_TABLE_NAME, true);
   if (readers == nullptr) {
-    REDACursor_finish(writers);
+    COMMENDAnonWriterService_leaveWriter(&hold);
     return 0;
   }
   int ok = 0;
-  auto *rw = static_cast<COMMENDAnonWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
   COMMENDAnonRemoteReaderRW *rr = nullptr;
   bool created = false;
   REDAWeakReference readerWR;
   setInvalid(&readerWR);
   do {
-    if (ro == nullptr || rw == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_ANON_WRITER_TABLE_NAME);
-      break;
-    }
     if (rw->sampleListener == nullptr) break;  // being destroyed
     REDAWeakReference writerWR;
     if (!REDACursor_getWeakReference(writers, nullptr, &writerWR)) {
@@ -840,9 +863,8 @@ int COMMENDAnonWriterService_assertRemoteReader(COMMENDWriterService *service, R
     REDACursor_removeRecord(readers, nullptr, nullptr);
   }
   if (rr != nullptr) REDACursor_finishReadWriteArea(readers);
-  if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
   REDACursor_finish(readers);
-  REDACursor_finish(writers);
+  COMMENDAnonWriterService_leaveWriter(&hold);
   return ok;
 }
 

@@ -57,55 +57,14 @@ REDACursor *startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker, cons
   return COMMENDService_startCursor(SUB, perWorker, worker, method, table, lock);
 }
 
-// A writer record held for modification through the worker's writer cursor.
-struct Writer {
-  REDACursor *cursor = nullptr;
-  uint32_t oid = 0;
-  const COMMENDAnonWriterRO *ro = nullptr;
-  COMMENDAnonWriterRW *rw = nullptr;
+using Writer = COMMENDAnonWriterHold;
+using Missing = COMMENDAnonWriterMissing;
 
-  void leave() {
-    if (cursor == nullptr) return;
-    if (rw != nullptr) REDACursor_finishReadWriteArea(cursor);
-    REDACursor_finish(cursor);
-    cursor = nullptr;
-    rw = nullptr;
-  }
-};
-
-enum class Missing { ERROR, WARNING, EVENT };
-
-// Goes to the writer by weak reference (or by object id when wr is null). A writer that is gone
-// is logged as "!goto WR %s" at error level, as a warning, or, for the timed events, silently
-// when the record was removed and as a warning otherwise.
 bool enterWriter(COMMENDAnonWriterService *me, Writer *w, const REDAWeakReference *wr, const uint32_t *oid,
                  Missing missing, const char *method, REDAWorker *worker) {
-  w->cursor = startCursor(me->writerCursor, worker, method, WRITER_TABLE, false);
-  if (w->cursor == nullptr) return false;
-  int failReason = 0;
-  const bool found = wr != nullptr ? REDACursor_gotoWeakReference(w->cursor, &failReason, wr) != 0
-                                   : REDACursor_gotoKeyEqual(w->cursor, &failReason, oid) != 0;
-  if (!found) {
-    if (wr == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, WRITER_TABLE);
-    } else if (missing == Missing::ERROR) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, WRITER_TABLE);
-    } else if (missing == Missing::WARNING || failReason != REDA_FAIL_REASON_REFERENT_GONE) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, WRITER_TABLE);
-    }
-    w->leave();
-    return false;
-  }
-  w->oid = *static_cast<const uint32_t *>(REDACursor_getKey(w->cursor));
-  w->ro = static_cast<const COMMENDAnonWriterRO *>(REDACursor_getReadOnlyArea(w->cursor));
-  w->rw = static_cast<COMMENDAnonWriterRW *>(REDACursor_modifyReadWriteArea(w->cursor, nullptr));
-  if (w->ro == nullptr || w->rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WRITER_TABLE);
-    w->leave();
-    return false;
-  }
-  return true;
+  return COMMENDAnonWriterService_enterWriter(me, w, wr, oid, false, missing, method, worker);
 }
+void leaveWriter(Writer *w) { COMMENDAnonWriterService_leaveWriter(w); }
 
 REDAWeakReference weakReferenceOf(const QEXEventGeneratorListenerStorage *storage, int32_t *generation) {
   COMMENDAnonWriterEventStorage s;
@@ -244,28 +203,18 @@ bool replyLocatorOf(const MIGInterpreterContext *c, QEXNetioLocator *locator) {
 
 bool addReplyDestination(COMMENDAnonWriterService *me, Writer &w, const QEXNetioLocator &locator,
                          REDAWeakReference *destination, const char *method, REDAWorker *worker) {
-  QEXNetioLocatorInfo info;
-  std::memset(static_cast<void *>(&info), 0, sizeof info);
-  info.locator = locator;
-  info.locator.encapsulationCount = 0;
-  info.transport_priority = w.rw->transportPriority;
-  std::memcpy(info.aliasList, w.ro->aliasList, sizeof info.aliasList);
-  REDAWeakReference_setInvalid(destination);
-  if (!QEXNetioSender_addDestination(me->facade->sender, nullptr, nullptr, nullptr, 0, destination, nullptr, &info,
-                                     worker)) {
+  if (!COMMENDAnonWriterService_addLoneDestination(me, destination, locator, w.rw->transportPriority, w.ro->aliasList,
+                                                   worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_CREATION_FAILURE_s,
                 isMulticastAddress(reinterpret_cast<const unsigned char *>(&locator.address)) ? "multicast destination"
                                                                                               : "unicast destination");
-    REDAWeakReference_setInvalid(destination);
     return false;
   }
   return true;
 }
 
 void releaseDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination, REDAWorker *worker) {
-  if (QEXNetioWeakReference_isInvalid(destination)) return;
-  me->facade->removeDestination(me->facade, nullptr, destination, worker);
-  REDAWeakReference_setInvalid(destination);
+  COMMENDAnonWriterService_removeLoneDestination(me, destination, worker);
 }
 
 // Answers the request bitmap B (set bits: the sequence numbers asked for) in messages to the one
@@ -553,7 +502,7 @@ int COMMENDAnonWriterService_write(COMMENDWriterService *service, REDASequenceNu
     result = 1;
   } while (false);
   if (gathered != local) QEXOsapiHeap_freeArray(gathered);
-  w.leave();
+  leaveWriter(&w);
   if (readers != nullptr) REDACursor_finish(readers);
   markTime(&COMMENDWorkerStat::timeSendExited, stat, me);
   return result;
@@ -574,7 +523,7 @@ int COMMENDAnonWriterService_assertLiveliness(COMMENDWriterService *service, con
              addHeartbeat(w, wr, HEARTBEAT_FLAG_FINAL | HEARTBEAT_FLAG_LIVELINESS, method, worker) &&
              finishMessage(w, false, method, worker);
   }
-  wr.leave();
+  leaveWriter(&wr);
   return result;
 }
 
@@ -600,7 +549,7 @@ int COMMENDAnonWriterService_firstLastSequenceNumberChanged(COMMENDWriterService
     wr.rw->lastVirtualSn = *lastVirtualSn;
     result = 1;
   }
-  wr.leave();
+  leaveWriter(&wr);
   return result;
 }
 
@@ -614,40 +563,55 @@ int COMMENDAnonWriterService_firstLastSequenceNumberChanged(COMMENDWriterService
                            storage == ((void *)0) || worker == ((void *)0),                               \
                        return 0)
 
+namespace {
+
+// The frame of the three repeating events: the writer through the event's storage; an event whose
+// generation has moved on, or whose writer is being destroyed where that matters, ends without
+// acting; otherwise send runs, and the event comes again one period after its time unless a
+// message failed or its generation moved on meanwhile.
+template <typename Send>
+int32_t repeatingEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                       const QEXNtpTime *time, QEXEventGeneratorListenerStorage *storage,
+                       int32_t COMMENDAnonWriterRW::*generationOf, QEXNtpTime COMMENDAnonWriterRW::*periodOf,
+                       bool needsListener, const char *method, REDAWorker *worker, Send send) {
+  COMMENDAnonWriterService *me = serviceOf(listener);
+  int32_t generation = 0;
+  const REDAWeakReference writer = weakReferenceOf(storage, &generation);
+  Writer w;
+  if (!enterWriter(me, &w, &writer, nullptr, Missing::EVENT, method, worker)) return 0;
+  int32_t again = 0;
+  if ((!needsListener || w.rw->sampleListener != nullptr) && generation == w.rw->*generationOf &&
+      send(me, w) && generation == w.rw->*generationOf) {
+    *newTime = COMMENDAnonWriterService_addTime(*time, w.rw->*periodOf);
+    *newSnooze = TIME_ZERO;
+    again = 1;
+  }
+  leaveWriter(&w);
+  return again;
+}
+
+}  // namespace
+
 int32_t COMMENDAnonWriterService_onBroadcastEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                                   QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
                                                   const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
                                                   REDAWorker *worker) {
   const char *method = "COMMENDAnonWriterService_onBroadcastEvent";
   COMMEND_ANON_EVENT_PRECONDITION(method);
-  COMMENDAnonWriterService *me = serviceOf(listener);
-  int32_t generation = 0;
-  const REDAWeakReference writer = weakReferenceOf(storage, &generation);
-  Writer w;
-  if (!enterWriter(me, &w, &writer, nullptr, Missing::EVENT, method, worker)) return 0;
-  // A restarted or destroyed writer's old event ends without acting.
-  if (w.rw->sampleListener == nullptr || generation != w.rw->heartbeatGeneration) {
-    w.leave();
-    return 0;
-  }
-  bool sent = true;
-  if (!beginMessage(me, w, w.ro->destinationGroup, nullptr, 0, method, worker)) {
-    sent = false;
-  } else if (!w.ro->repeatLastSample) {
-    COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PERIODIC_HEARTBEAT);
-    sent = addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL, method, worker) && finishMessage(me, false, method, worker);
-  } else if (cmp(w.rw->firstSn, w.rw->lastSn) <= 0) {
-    // A round in which the history has nothing to give is skipped, not the end of the repeats.
-    sent = sendLastSample(me, w, false, method, worker) != 0;
-  }
-  int32_t again = 0;
-  if (sent && generation == w.rw->heartbeatGeneration) {
-    *newTime = COMMENDAnonWriterService_addTime(*time, w.rw->heartbeatRate);
-    *newSnooze = TIME_ZERO;
-    again = 1;
-  }
-  w.leave();
-  return again;
+  return repeatingEvent(listener, newTime, newSnooze, time, storage, &COMMENDAnonWriterRW::heartbeatGeneration,
+                        &COMMENDAnonWriterRW::heartbeatRate, true, method, worker,
+                        [&](COMMENDAnonWriterService *me, Writer &w) {
+                          if (!beginMessage(me, w, w.ro->destinationGroup, nullptr, 0, method, worker)) return false;
+                          if (!w.ro->repeatLastSample) {
+                            COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PERIODIC_HEARTBEAT);
+                            return addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL, method, worker) &&
+                                   finishMessage(me, false, method, worker);
+                          }
+                          // A round in which the history has nothing to give is skipped, not the
+                          // end of the repeats.
+                          return cmp(w.rw->firstSn, w.rw->lastSn) > 0 ||
+                                 sendLastSample(me, w, false, method, worker) != 0;
+                        });
 }
 
 int32_t COMMENDAnonWriterService_onLivelinessEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
@@ -656,27 +620,15 @@ int32_t COMMENDAnonWriterService_onLivelinessEvent(QEXEventGeneratorListener *li
                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *method = "COMMENDAnonWriterService_onBroadcastEvent";
   COMMEND_ANON_EVENT_PRECONDITION(method);
-  COMMENDAnonWriterService *me = serviceOf(listener);
-  int32_t generation = 0;
-  const REDAWeakReference writer = weakReferenceOf(storage, &generation);
-  Writer w;
-  if (!enterWriter(me, &w, &writer, nullptr, Missing::EVENT, method, worker)) return 0;
-  if (generation != w.rw->livelinessGeneration) {
-    w.leave();
-    return 0;
-  }
-  const bool sent = beginMessage(me, w, w.ro->destinationGroup, nullptr, 0, method, worker) &&
-                    addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL | HEARTBEAT_FLAG_LIVELINESS, method, worker) &&
-                    finishMessage(me, false, method, worker);
-  int32_t again = 0;
-  if (sent && generation == w.rw->livelinessGeneration) {
-    // The delay placed the first one; the rate spaces the others.
-    *newTime = COMMENDAnonWriterService_addTime(*time, w.rw->heartbeatRate);
-    *newSnooze = TIME_ZERO;
-    again = 1;
-  }
-  w.leave();
-  return again;
+  // The delay placed the first one; the rate spaces the others.
+  return repeatingEvent(listener, newTime, newSnooze, time, storage, &COMMENDAnonWriterRW::livelinessGeneration,
+                        &COMMENDAnonWriterRW::heartbeatRate, false, method, worker,
+                        [&](COMMENDAnonWriterService *me, Writer &w) {
+                          return beginMessage(me, w, w.ro->destinationGroup, nullptr, 0, method, worker) &&
+                                 addHeartbeat(me, w, HEARTBEAT_FLAG_FINAL | HEARTBEAT_FLAG_LIVELINESS, method,
+                                              worker) &&
+                                 finishMessage(me, false, method, worker);
+                        });
 }
 
 int32_t COMMENDAnonWriterService_onDomainBroadcastEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
@@ -686,30 +638,17 @@ int32_t COMMENDAnonWriterService_onDomainBroadcastEvent(QEXEventGeneratorListene
                                                         REDAWorker *worker) {
   const char *method = "COMMENDAnonWriterService_onDomainBroadcastEvent";
   COMMEND_ANON_EVENT_PRECONDITION(method);
-  COMMENDAnonWriterService *me = serviceOf(listener);
-  int32_t generation = 0;
-  const REDAWeakReference writer = weakReferenceOf(storage, &generation);
-  Writer w;
-  if (!enterWriter(me, &w, &writer, nullptr, Missing::EVENT, method, worker)) return 0;
-  if (w.rw->sampleListener == nullptr || generation != w.rw->domainBroadcastGeneration) {
-    w.leave();
-    return 0;
-  }
-  bool sent = true;
-  if (!QEXNetioWeakReference_isInvalid(&w.rw->domainBroadcastDestination) &&
-      cmp(w.rw->firstSn, w.rw->lastSn) <= 0) {
-    const REDAWeakReference destination = w.rw->domainBroadcastDestination;
-    sent = beginMessage(me, w, nullptr, &destination, 1, method, worker) &&
-           sendLastSample(me, w, true, method, worker) != 0;
-  }
-  int32_t again = 0;
-  if (sent && generation == w.rw->domainBroadcastGeneration) {
-    *newTime = COMMENDAnonWriterService_addTime(*time, w.rw->domainBroadcastPeriod);
-    *newSnooze = TIME_ZERO;
-    again = 1;
-  }
-  w.leave();
-  return again;
+  return repeatingEvent(listener, newTime, newSnooze, time, storage, &COMMENDAnonWriterRW::domainBroadcastGeneration,
+                        &COMMENDAnonWriterRW::domainBroadcastPeriod, true, method, worker,
+                        [&](COMMENDAnonWriterService *me, Writer &w) {
+                          if (QEXNetioWeakReference_isInvalid(&w.rw->domainBroadcastDestination) ||
+                              cmp(w.rw->firstSn, w.rw->lastSn) > 0) {
+                            return true;
+                          }
+                          const REDAWeakReference destination = w.rw->domainBroadcastDestination;
+                          return beginMessage(me, w, nullptr, &destination, 1, method, worker) &&
+                                 sendLastSample(me, w, true, method, worker) != 0;
+                        });
 }
 
 int32_t COMMENDAnonWriterService_onSendDataEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
@@ -742,7 +681,7 @@ int32_t COMMENDAnonWriterService_onSendDataEvent(QEXEventGeneratorListener *list
   Writer w;
   if (enterWriter(me, &w, nullptr, &key.writerOid, Missing::ERROR, method, worker)) {
     if (w.rw->sampleListener != nullptr) answerRequest(me, w, requested, &key.destination, false, method, worker);
-    w.leave();
+    leaveWriter(&w);
   }
   REDACursor_finishReadWriteArea(groups);
   // Answered: the record and its reply destination go, so that the next request is answered
@@ -784,7 +723,7 @@ int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGI
   Writer w;
   if (!enterWriter(me, &w, &writerWR, nullptr, Missing::WARNING, method, worker)) return 0;
   if (w.ro->repeatLastSample != 0 || w.rw->sampleListener == nullptr) {
-    w.leave();
+    leaveWriter(&w);
     return 0;
   }
   if (cmp(request.lead, w.rw->firstSn) < 0) MIGRtpsBitmap_shift(&request, &w.rw->firstSn);
@@ -799,12 +738,12 @@ int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGI
   const bool immediate = w.rw->replyDelay.sec == 0 && w.rw->replyDelay.frac == 0;
   if (QEXNetioWeakReference_isInvalid(&destination)) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "valid reply destination");
-    w.leave();
+    leaveWriter(&w);
     return 0;
   }
   if (immediate) {
     answerRequest(me, w, request, &destination, true, method, worker);
-    w.leave();
+    leaveWriter(&w);
     releaseDestination(me, &destination, worker);
     return 0;
   }
@@ -814,7 +753,7 @@ int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGI
   const uint32_t writerOid = w.oid;
   const QEXNtpTime replyDelay = w.rw->replyDelay;
   REDAExclusiveArea *recordEA = REDACursor_getRecordEA(w.cursor);
-  w.leave();
+  leaveWriter(&w);
   REDACursor *groups = startCursor(me->groupCursor, worker, method, GROUP_TABLE, true);
   if (groups == nullptr) {
     releaseDestination(me, &destination, worker);

@@ -286,7 +286,33 @@ int32_t COMMENDAnonWriterService_onSendDataEvent(QEXEventGeneratorListener *list
 int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGInterpreterContext *context,
                                           const QEXNtpTime *receptionTime, void *storage, REDAWorker *worker);
 
-// Internal to the service's files: posts a timed event of a writer; 0 after logging "!add %s".
+// Internal to the service's files.
+
+// A writer record held for modification through the worker's writer cursor.
+struct COMMENDAnonWriterHold {
+  REDACursor *cursor;
+  uint32_t oid;
+  const COMMENDAnonWriterRO *ro;
+  COMMENDAnonWriterRW *rw;
+};
+// How a writer that cannot be reached is reported: "!goto WR %s" as an error, as a warning, or,
+// for the timed events, silently when its record was removed and as a warning otherwise.
+enum class COMMENDAnonWriterMissing { ERROR, WARNING, EVENT };
+// Goes to the writer by weak reference, or by object id when wr is null ("!goto key %s"), with
+// its table locked when lock is set, and holds its read-write area; false after logging.
+bool COMMENDAnonWriterService_enterWriter(COMMENDAnonWriterService *me, COMMENDAnonWriterHold *hold,
+                                          const REDAWeakReference *wr, const uint32_t *oid, bool lock,
+                                          COMMENDAnonWriterMissing missing, const char *method, REDAWorker *worker);
+// Releases what the hold still holds; a hold that holds nothing is left alone.
+void COMMENDAnonWriterService_leaveWriter(COMMENDAnonWriterHold *hold);
+// A sender destination (no group) of a locator; false leaves destination invalid.
+bool COMMENDAnonWriterService_addLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination,
+                                                 const QEXNetioLocator &locator, int32_t priority,
+                                                 const char *aliasList, REDAWorker *worker);
+// Gives a destination (no group) back to the sender and makes the reference invalid.
+void COMMENDAnonWriterService_removeLoneDestination(COMMENDAnonWriterService *me, REDAWeakReference *destination,
+                                                    REDAWorker *worker);
+// Posts a timed event of a writer; 0 after logging "!add %s".
 int COMMENDAnonWriterService_postEvent(COMMENDAnonWriterService *me, COMMENDAnonWriterServiceEventListener *listener,
                                        const QEXNtpTime *time, const REDAWeakReference *writer, int32_t generation,
                                        const char *method);

@@ -142,6 +142,10 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
   void SetUp() override {
     TwoFacadeFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    makeService();
+  }
+  // The writer participant's service, and the writer property's defaults.
+  void makeService() {
     COMMENDAnonWriterServiceProperty sp{{16, -1, -1, 1}, {16, -1, -1, 1}, {16, -1, -1, 1}};
     service = COMMENDAnonWriterService_new(writer.activeDatabase->database, writer.facade, &sp, writer.tableEA,
                                            worker);
@@ -299,11 +303,7 @@ class AnonWriterUdpv6Test : public AnonWriterTwoFacadeTest {
     makeV6(writer, ports);
     makeV6(reader, ports + 1);
     if (HasFatalFailure()) return;
-    COMMENDAnonWriterServiceProperty sp{{16, -1, -1, 1}, {16, -1, -1, 1}, {16, -1, -1, 1}};
-    service = COMMENDAnonWriterService_new(writer.activeDatabase->database, writer.facade, &sp, writer.tableEA,
-                                           worker);
-    ASSERT_NE(nullptr, service);
-    COMMENDAnonWriterServiceWriterProperty_getDefault(&property);
+    makeService();
   }
   void makeV6(Participant &p, uint32_t port) {
     p.makeBase(factory, worker);
