@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/tests/anon_writer_fixture.h"
 #include "protocol/tests/two_facade_fixture.h"
@@ -160,9 +162,12 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
       stopThreads(writer);
       COMMENDAnonWriterService_shutdown(&service->methods, worker);
       COMMENDAnonWriterService_delete(&service->methods, worker);
+      afterThreadsStopped();
     }
     TwoFacadeFixture::TearDown();
   }
+  // What goes once no thread of the facades runs any more, before the participants go.
+  virtual void afterThreadsStopped() {}
   // The reader participant hears what the writer object sends to any of its readers.
   void listen(uint32_t oid) {
     heardKey = {{0, 0, 0}, oid, kReaderOid};
@@ -203,23 +208,6 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
   HeardList heard;
   MIGInterpreterListenerKey heardKey{{0, 0, 0}, 0, 0};
 };
-
-// The announcement writer at 1 s: its first sample arrives at once and is then repeated, all of
-// it from the writer participant's prefix.
-TEST_P(AnonWriterTwoFacadeTest, AnnouncementsAreHeardAndRepeated) {
-  if (transport == Transport::UDPv4_MULTICAST) GTEST_SKIP() << "covered by the unicast cases";
-  property.heartbeatRate = {1, 0};
-  MIGGeneratorSample *announcement = history.add(1, 64);
-  listen(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID);
-  makeWriter(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID);
-  ASSERT_EQ(1, write(announcement));
-  ASSERT_TRUE(eventually([&] { return heard.dataCount() >= 3; })) << heard.dataCount() << " heard";
-  for (const Heard &h : heard.all()) {
-    EXPECT_EQ(MIG_RTPS_DATA, h.id);
-    EXPECT_EQ(1, h.sn);
-    EXPECT_TRUE(MIGRtpsGuidPrefix_equals(h.source, writer.prefix()));
-  }
-}
 
 // The domain broadcast: the last sample, every period, to the multicast locator, in messages
 // whose header reads "RTPX", which the reader participant still interprets.
@@ -279,6 +267,90 @@ TEST_P(AnonWriterTwoFacadeTest, AcknackIsAnsweredToTheReplyLocator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AnonWriterTwoFacadeTest, allTransports(), transportTestName);
+
+// The samples the other participant's anonymous reader hands over.
+struct Announcements {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int64_t> sns;
+  std::vector<std::vector<unsigned char>> keyHashes;
+  COMMENDReaderServiceSampleListener sample{};
+  Announcements() {
+    sample.onNewData = &onNewData;
+    sample.listenerData = this;
+  }
+  static int onNewData(COMMENDReaderServiceSampleListener *l, const REDASequenceNumber *, const REDASequenceNumber *,
+                       MIGGeneratorSample *s, int32_t, const QEXNtpTime *, void *, REDAWorker *) {
+    auto *me = static_cast<Announcements *>(l->listenerData);
+    std::lock_guard<std::mutex> g(me->mutex);
+    me->sns.push_back(REDASequenceNumber_toInt64(s->sn));
+    me->keyHashes.emplace_back(s->keyHash.value, s->keyHash.value + s->keyHash.length);
+    me->changed.notify_all();
+    return 1;
+  }
+  bool waitFor(size_t count) {
+    std::unique_lock<std::mutex> g(mutex);
+    return changed.wait_for(g, std::chrono::seconds(30), [&] { return sns.size() >= count; });
+  }
+};
+
+// The announcement writer at 1 s, heard by the anonymous reader of the other participant, which
+// knows no prefix: the first sample at once, then its repeats, all with the sender's GUID.
+class AnonWriterToAnonReaderTest : public AnonWriterTwoFacadeTest {
+ protected:
+  void SetUp() override {
+    AnonWriterTwoFacadeTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    readerService = COMMENDAnonReaderService_new(reader.activeDatabase->database, reader.facade, nullptr,
+                                                 reader.tableEA, worker);
+    ASSERT_NE(nullptr, readerService);
+    COMMENDSrReaderServiceReaderProperty p;
+    COMMENDSrReaderServiceReaderProperty_getDefault(&p);
+    p.common.noEntryports = 1;  // the fixture's entry ports serve it
+    ASSERT_EQ(1, COMMENDAnonReaderService_createReader(&readerService->methods, nullptr, kReaderOid,
+                                                       &announcements.sample, nullptr, nullptr, &p, reader.tableEA,
+                                                       worker));
+    const MIGRtpsGuid anyAnnouncer = {{0, 0, 0}, COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID};
+    unsigned char storage[16] = {};
+    COMMENDBeReaderServiceLocatorList none{};
+    ASSERT_EQ(1, COMMENDAnonReaderService_assertRemoteWriter(&readerService->methods, kReaderOid, &anyAnnouncer,
+                                                             storage, nullptr, &none, worker));
+  }
+  void TearDown() override {
+    if (readerService != nullptr) {
+      EXPECT_EQ(1, COMMENDAnonReaderService_destroyReader(&readerService->methods, kReaderOid, worker));
+      COMMENDAnonReaderService_shutdown(&readerService->methods, worker);
+    }
+    AnonWriterTwoFacadeTest::TearDown();
+  }
+  void afterThreadsStopped() override {
+    if (readerService != nullptr) COMMENDAnonReaderService_delete(&readerService->methods, worker);
+    readerService = nullptr;
+  }
+  COMMENDAnonReaderService *readerService = nullptr;
+  Announcements announcements;
+};
+
+TEST_P(AnonWriterToAnonReaderTest, AnnouncementsAreHeardAndRepeatedWithTheSendersPrefix) {
+  property.heartbeatRate = {1, 0};
+  MIGGeneratorSample *announcement = history.add(1, 64);
+  makeWriter(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID);
+  ASSERT_EQ(1, write(announcement));
+  ASSERT_TRUE(announcements.waitFor(3)) << nameOf(transport) << ": the first and two repeats";
+  std::vector<unsigned char> expected;
+  const MIGRtpsGuidPrefix sender = writer.prefix();
+  for (uint32_t word : {sender.hostId, sender.appId, sender.instanceId, COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID}) {
+    for (int b = 3; b >= 0; --b) expected.push_back(static_cast<unsigned char>(word >> (8 * b)));
+  }
+  std::lock_guard<std::mutex> g(announcements.mutex);
+  for (size_t i = 0; i < announcements.sns.size(); ++i) {
+    EXPECT_EQ(1, announcements.sns[i]);
+    EXPECT_EQ(expected, announcements.keyHashes[i]) << "the sender's GUID";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, AnonWriterToAnonReaderTest,
+                         ::testing::Values(Transport::UDPv4, Transport::SHMEM), transportTestName);
 
 }  // namespace
 
