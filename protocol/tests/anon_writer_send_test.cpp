@@ -183,6 +183,32 @@ TEST_F(AnonWriterSendTest, InlineQosSentinelIsAddedOnce) {
   REDAFastBufferPool_delete(pool);
 }
 
+// A list that fills its buffer leaves no room for the sentinel: the write fails rather than send
+// a list without its end or with half of one.
+TEST_F(AnonWriterSendTest, InlineQosWithoutRoomForTheSentinelIsNotSent) {
+  AnonLogCapture log;
+  makeWriter();
+  REDAFastBufferPoolProperty pp = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+  REDAFastBufferPool *pool = REDAFastBufferPool_new(8, 8, &pp);
+  ASSERT_NE(nullptr, pool);
+  ASSERT_EQ(8, REDAFastBufferPool_getBufferSize(pool));
+  char *qos = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
+  const char parameter[8] = {0x70, 0x00, 0x04, 0x00, 1, 2, 3, 4};
+  std::memcpy(qos, parameter, sizeof parameter);
+  MIGGeneratorSample *s = history.add(1);
+  s->flags |= MIG_RTPS_DATA_FLAG_Q;
+  s->inlineQos = {8, qos};
+  s->inlineQosLength = 8;
+  s->inlineQosPool = pool;
+  EXPECT_EQ(0, write(writer, s));
+  EXPECT_TRUE(log.contains("room for the inline QoS sentinel")) << log.text();
+  EXPECT_EQ(8, s->inlineQos.length);
+  EXPECT_EQ(std::string(parameter, 8), std::string(qos, 8));
+  EXPECT_TRUE(sent(udp4).empty());
+  REDAFastBufferPool_returnBuffer(pool, qos);
+  REDAFastBufferPool_delete(pool);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Answers to ACKNACKs
 
