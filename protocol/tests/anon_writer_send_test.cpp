@@ -332,6 +332,28 @@ TEST_F(AnonWriterAnswerTest, ThirtyTwoSamplesPerMessageAndTheByteBudget) {
   EXPECT_EQ(history.lent, history.returned) << "the sample that did not fit is given back";
 }
 
+// Immediate answers to many peers: each reply destination is given back once its answer left.
+TEST_F(AnonWriterAnswerTest, ImmediateAnswersGiveTheirDestinationsBack) {
+  makeReplyWriter({1, 2});
+  for (uint32_t peer = 0; peer < 100; ++peer) {
+    const QEXNetioLocator reply = locatorOf(1, "127.0.0.5", 20000 + peer);
+    ask(1, {1, 1}, &reply);
+  }
+  EXPECT_EQ(100u, sent(udp4).size());
+  cleanup();
+  EXPECT_LE(udp4.liveSendResources(), 1) << "reply destinations are given back";
+}
+
+// A first requested sample larger than the whole budget: no DATA, only the heartbeat.
+TEST_F(AnonWriterAnswerTest, SampleLargerThanTheBudgetIsNotSent) {
+  property.maxReplyBytes = 50;
+  makeReplyWriter({1, 2}, 100);
+  const QEXNetioLocator reply = locatorOf(1, "127.0.0.5", 7600);
+  ask(1, {1, 1}, &reply);
+  EXPECT_EQ((std::vector<std::string>{"H1-2"}), contents(sent(udp4)));
+  EXPECT_EQ(history.lent, history.returned);
+}
+
 // Requests within the reply delay are merged into one answer; once answered, the next request is
 // answered again.
 TEST_F(AnonWriterAnswerTest, DelayedRequestsMergeAndLaterOnesAreAnsweredAgain) {
