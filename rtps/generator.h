@@ -27,6 +27,7 @@
 struct QEXClock;
 struct QEXCdrStream;
 struct QEXNetioSender;
+struct QEXNetioLocator;
 struct QEXNetioSenderDestinationGroup;
 struct REDAFastBufferPool;
 struct REDAObjectPerWorker;
@@ -137,6 +138,10 @@ struct MIGGeneratorSample {
   int32_t batchSnOffset;
   REDABuffer batchSampleInfo;
   REDABuffer *batchSampleInfoList;  // indexed like serializedData
+  // The locators a stateless writer sends the sample to (none: all its destinations); read by
+  // the writer services, not here.
+  const QEXNetioLocator *destinationLocators;
+  int32_t destinationLocatorCount;
 };
 
 constexpr uint32_t MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID = 0x1;
@@ -273,6 +278,10 @@ int MIGGenerator_beginMessage(MIGGenerator *me, int endianness, QEXNetioSenderDe
                               REDAWorker *worker);
 int MIGGenerator_finishMessage(MIGGenerator *me, REDAWorker *worker);
 int MIGGenerator_finishMessageRtpx(MIGGenerator *me, REDAWorker *worker);
+// The same as finishMessage with the header whose protocol identifier reads "RTPX" (version,
+// vendor id and prefix as in the ordinary one), which the domain broadcast carries; logs under
+// the name of finishMessage.
+int MIGGenerator_finishRtpxMessage(MIGGenerator *me, REDAWorker *worker);
 
 // Data submessages: 1 when the sample is in a message, 0 otherwise (also when it fits in none).
 int MIGGenerator_addData(MIGGenerator *me, int32_t *size, const MIGRtpsGuid *readerGuid, MIGRtpsObjectId writerId,
