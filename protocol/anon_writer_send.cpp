@@ -84,7 +84,7 @@ bool beginMessage(COMMENDAnonWriterService *me, Writer &w, QEXNetioSenderDestina
 }
 
 bool finishMessage(COMMENDAnonWriterService *me, bool rtpx, const char *method, REDAWorker *worker) {
-  const int ok = rtpx ? MIGGenerator_finishRtpxMessage(me->facade->generator, worker)
+  const int ok = rtpx ? MIGGenerator_finishMessageRtpx(me->facade->generator, worker)
                       : MIGGenerator_finishMessage(me->facade->generator, worker);
   if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
   return ok != 0;

@@ -588,10 +588,6 @@ int MIGGenerator_finishMessageRtpx(MIGGenerator *me, REDAWorker *worker) {
   return finish(me, worker, true, "MIGGenerator_finishMessageRtpx");
 }
 
-int MIGGenerator_finishRtpxMessage(MIGGenerator *me, REDAWorker *worker) {
-  return finish(me, worker, true, "MIGGenerator_finishMessage");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Submessage completion, protection and listener step
 // ---------------------------------------------------------------------------------------------

@@ -278,10 +278,6 @@ int MIGGenerator_beginMessage(MIGGenerator *me, int endianness, QEXNetioSenderDe
                               REDAWorker *worker);
 int MIGGenerator_finishMessage(MIGGenerator *me, REDAWorker *worker);
 int MIGGenerator_finishMessageRtpx(MIGGenerator *me, REDAWorker *worker);
-// The same as finishMessage with the header whose protocol identifier reads "RTPX" (version,
-// vendor id and prefix as in the ordinary one), which the domain broadcast carries; logs under
-// the name of finishMessage.
-int MIGGenerator_finishRtpxMessage(MIGGenerator *me, REDAWorker *worker);
 
 // Data submessages: 1 when the sample is in a message, 0 otherwise (also when it fits in none).
 int MIGGenerator_addData(MIGGenerator *me, int32_t *size, const MIGRtpsGuid *readerGuid, MIGRtpsObjectId writerId,
