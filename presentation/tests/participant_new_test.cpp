@@ -207,6 +207,11 @@ TEST_F(ParticipantNewTest, FailuresThroughPropertiesLeaveNothingBehind) {
       {"!create contentfilterPropertyPool", [](PRESParticipantProperty &p) { p.contentFilterPropertyMaxLength = 0; }},
       {"!create facade", [](PRESParticipantProperty &p) { p.facadeProperty.hostId = 0; }},
       {"securityForwarder == ((void *)0)", [](PRESParticipantProperty &p) { p.securityEnabled = 1; }},
+      {"participantUserObjectAlignment is not a power of two",
+       [](PRESParticipantProperty &p) {
+         p.participantUserObjectSize = 8;
+         p.participantUserObjectAlignment = 24;
+       }},
   };
   for (const Case &c : cases) {
     PRESParticipantProperty p = property_;
