@@ -21,8 +21,6 @@ namespace {
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-const QEXLogMessage INVALID_TOPIC = {QEXLog_makeId(M, 1, 0x0C0), "invalid content filtered topic\n"};
-const QEXLogMessage COMPILE_ERROR_d = {QEXLog_makeId(M, 1, 0x0C1), "content filter compile error %d\n"};
 const QEXLogMessage PROPERTY_TOO_LONG_sdd = {
     QEXLog_makeId(M, 1, 0x0C2),
     "!copy content filtered property \"%s\" field: reached maximum length for content filter property (current "
@@ -249,7 +247,7 @@ int PRESContentFilteredTopic_associateReader(PRESContentFilteredTopic *topic, PR
   CursorPair cursors(me, worker, METHOD);
   if (!cursors.ok()) return 0;
   if (!REDACursor_gotoWeakReference(cursors.topic, nullptr, &topic->_selfWR)) {
-    PRES_logError(SUB, METHOD, &INVALID_TOPIC);
+    PRES_logError(SUB, METHOD, &PRESLog_INVALID_CONTENT_FILTERED_TOPIC);
     return 0;
   }
   const PRESContentFilteredTopicKey topicKey =
@@ -300,7 +298,7 @@ int PRESContentFilteredTopic_disassociateReader(PRESParticipant *participant, PR
     const auto *ro = static_cast<const PRESContentFilteredGroupRO *>(REDACursor_getReadOnlyArea(cursors.group));
     if (key->reader != reader || ro->service != service) continue;
     if (!REDACursor_gotoWeakReference(cursors.topic, nullptr, &key->topicRecordWR)) {
-      PRES_logError(SUB, METHOD, &INVALID_TOPIC);
+      PRES_logError(SUB, METHOD, &PRESLog_INVALID_CONTENT_FILTERED_TOPIC);
       return 0;
     }
     auto *topicRW =
@@ -387,7 +385,7 @@ int PRESContentFilteredTopic_updateFilterExpression(PRESContentFilteredTopic *to
   CursorPair cursors(me, worker, METHOD);
   if (!cursors.ok()) return refuse();
   if (!REDACursor_gotoWeakReference(cursors.topic, nullptr, &topic->_selfWR)) {
-    PRES_logError(SUB, METHOD, &INVALID_TOPIC);
+    PRES_logError(SUB, METHOD, &PRESLog_INVALID_CONTENT_FILTERED_TOPIC);
     return refuse();
   }
   const PRESContentFilteredTopicKey topicKey =
@@ -414,15 +412,9 @@ int PRESContentFilteredTopic_updateFilterExpression(PRESContentFilteredTopic *to
   void *const handedOver = builtinSql ? nullptr : oldHandle;
 
   auto compile = [&](const char *expression, char **parameters, int32_t count, void *previous, void **compiled) {
-    PRESContentFilterParameterView view;
-    if (!PRESContentFilterParameterView_initialize(&view, parameters, count)) {
-      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy filter parameters");
-      return -1;
-    }
-    const int code = im.compile(topicRO._filter_object, compiled, expression, &view.sequence, typePlugin->typeCode,
-                                nullptr, previous);
-    PRESContentFilterParameterView_finalize(&view);
-    return code;
+    return PRESContentFilter_compileWithParameters(im.compile, topicRO._filter_object, compiled, expression,
+                                                   parameters, count, typePlugin->typeCode, nullptr, previous,
+                                                   METHOD);
   };
 
   void *newHandle = nullptr;
@@ -444,11 +436,7 @@ int PRESContentFilteredTopic_updateFilterExpression(PRESContentFilteredTopic *to
     }
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "update content filtered group");
   } else {
-    if (errorCode == 1) {
-      PRES_logError(SUB, METHOD, &COMPILE_ERROR_d, errorCode);
-    } else if (errorCode == 2) {
-      PRES_logWarning(SUB, METHOD, &COMPILE_ERROR_d, errorCode);
-    }
+    PRESContentFilter_logCompileError(METHOD, errorCode, false);
     PRESParticipantTable_setFailReason(failReason, errorCode);
   }
 
@@ -458,7 +446,7 @@ int PRESContentFilteredTopic_updateFilterExpression(PRESContentFilteredTopic *to
     // The application filter took the old data over: compile the old filter again from it.
     restored = nullptr;
     if (compile(oldExpression, oldParameters, oldParameterLength, newHandle, &restored) != 0) {
-      PRES_logError(SUB, METHOD, &COMPILE_ERROR_d, 1);
+      PRESContentFilter_logCompileError(METHOD, 1, true);
       if (newHandle != nullptr && im.finalize != nullptr) im.finalize(im.filterData, newHandle);
       restored = nullptr;
     }

@@ -15,16 +15,15 @@
 #include "presentation/topic.h"
 
 const char *const PRES_CONTENT_FILTERED_TOPIC_TABLE_NAME = "contentFilteredTopic";
+const QEXLogMessage PRESLog_INVALID_CONTENT_FILTERED_TOPIC = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B3),
+                                                              "invalid content filtered topic\n"};
 
 namespace {
 
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-const QEXLogMessage NOT_REGISTERED_s = {QEXLog_makeId(M, 1, 0x0B0), "content filter type %s is not registered\n"};
-const QEXLogMessage ALREADY_EXISTS_ss = {QEXLog_makeId(M, 1, 0x0B1), "%s %s already exists\n"};
 const QEXLogMessage COMPILE_ERROR_d = {QEXLog_makeId(M, 1, 0x0B2), "content filter compile error %d\n"};
-const QEXLogMessage INVALID_TOPIC = {QEXLog_makeId(M, 1, 0x0B3), "invalid content filtered topic\n"};
 const QEXLogMessage HAS_ENDPOINTS_d = {QEXLog_makeId(M, 1, 0x0B4), "has %d endpoints on contentfilteredtopic\n"};
 
 void logTable(const char *method, const QEXLogMessage &message) {
@@ -55,6 +54,16 @@ void freeParameters(char **parameters) {
 void printLine(int32_t indent, const char *format, const void *pointer) {
   REDAString_printIndent(indent);
   QEXLog_printf(format, pointer);
+}
+
+// The filter type's operations and object, as a policy compiled with it holds them.
+void takeFilterOperations(PRESContentFilterPolicy *policy, const PRESContentFilter &filter) {
+  policy->evaluate = filter.evaluate;
+  policy->evaluateOnSerialized = filter.evaluateOnSerialized;
+  policy->isInstanceFilter = filter.isInstanceFilter;
+  policy->finalize = filter.finalize;
+  policy->filterData = filter.filterData;
+  policy->evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
 }
 
 template <typename F>
@@ -266,33 +275,42 @@ bool PRESContentFilter_isBuiltinSqlClass(const char *filterClassName) {
          (std::strcmp(filterClassName, "DDSSQL") == 0 || std::strcmp(filterClassName, "DDSSTRINGMATCH") == 0);
 }
 
-bool PRESContentFilterParameterView_initialize(PRESContentFilterParameterView *view, char *const *parameters,
-                                               int32_t count) {
-  *view = PRESContentFilterParameterView{};
+int PRESContentFilter_compileWithParameters(PRESContentFilter_CompileFunction compile, void *filterData,
+                                            void **compiledData, const char *expression, char *const *parameters,
+                                            int32_t count, const void *typeCode, const char *typeClassName,
+                                            void *previousCompiledData, const char *method) {
   size_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (parameters[i] != nullptr) total += std::strlen(parameters[i]) + 1;
   }
-  if (total == 0) return true;
-  if (total > static_cast<size_t>(INT32_MAX) || QEXOsapiHeap_allocateString(&view->storage, total) == nullptr) {
-    return false;
+  PRESSequenceString sequence{};
+  char *storage = nullptr;
+  if (total > 0) {
+    if (total > static_cast<size_t>(INT32_MAX) || QEXOsapiHeap_allocateString(&storage, total) == nullptr) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copy filter parameters");
+      return -1;
+    }
+    char *at = storage;
+    for (int32_t i = 0; i < count; ++i) {
+      if (parameters[i] == nullptr) continue;
+      const size_t n = std::strlen(parameters[i]) + 1;
+      std::memcpy(at, parameters[i], n);
+      at += n;
+    }
+    sequence = {static_cast<int32_t>(total), static_cast<uint32_t>(total), storage};
   }
-  char *at = view->storage;
-  for (int32_t i = 0; i < count; ++i) {
-    if (parameters[i] == nullptr) continue;
-    const size_t n = std::strlen(parameters[i]) + 1;
-    std::memcpy(at, parameters[i], n);
-    at += n;
-  }
-  view->sequence.buffer = view->storage;
-  view->sequence.length = static_cast<int32_t>(total);
-  view->sequence.bufferLength = static_cast<uint32_t>(total);
-  return true;
+  const int code = compile(filterData, compiledData, expression, &sequence, typeCode, typeClassName,
+                           previousCompiledData);
+  if (storage != nullptr) QEXOsapiHeap_freeString(storage);
+  return code;
 }
 
-void PRESContentFilterParameterView_finalize(PRESContentFilterParameterView *view) {
-  if (view->storage != nullptr) QEXOsapiHeap_freeString(view->storage);
-  *view = PRESContentFilterParameterView{};
+void PRESContentFilter_logCompileError(const char *method, int errorCode, bool everyCodeIsAnError) {
+  if (errorCode == 1 || (everyCodeIsAnError && errorCode != 0)) {
+    PRES_logError(SUB, method, &COMPILE_ERROR_d, errorCode);
+  } else if (errorCode == 2) {
+    PRES_logWarning(SUB, method, &COMPILE_ERROR_d, errorCode);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -351,7 +369,7 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
     if (!PRESParticipant_changeLocalEndpointCountInLocalTopic(me, &related_topic->localTopicWR, 1, worker)) break;
     endpointCounted = true;
     if (!PRESParticipant_lookupContentFilterType(me, className, &filter, &filterWR, 1, worker)) {
-      PRES_logError(SUB, METHOD, &NOT_REGISTERED_s, className);
+      PRES_logError(SUB, METHOD, &PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s, className);
       break;
     }
     filterReferenced = true;
@@ -385,7 +403,7 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
     if (rw != nullptr && exists) {
       REDACursor_finishReadWriteArea(cursor);
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
-      PRES_logWarning(SUB, METHOD, &ALREADY_EXISTS_ss, "ContentFilteredTopic", name);
+      PRES_logWarning(SUB, METHOD, &PRESLog_ALREADY_EXISTS_ss, "ContentFilteredTopic", name);
       break;
     }
     if (rw == nullptr) {
@@ -413,20 +431,13 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
     rw->property = working;
     rw->_numLocalEndpoint = 0;
 
-    PRESContentFilterParameterView parameters;
-    if (!PRESContentFilterParameterView_initialize(&parameters, rw->_filterParameters, rw->_filterParameterLength)) {
-      REDACursor_finishReadWriteArea(cursor);
-      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy filter parameters");
-      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
-      break;
-    }
     void *compiled = nullptr;
-    const int errorCode = working.imutable.compile(working.imutable.filterData, &compiled, rw->_filterExpression,
-                                                   &parameters.sequence, typePlugin->typeCode, nullptr, nullptr);
-    PRESContentFilterParameterView_finalize(&parameters);
+    const int errorCode = PRESContentFilter_compileWithParameters(
+        working.imutable.compile, working.imutable.filterData, &compiled, rw->_filterExpression,
+        rw->_filterParameters, rw->_filterParameterLength, typePlugin->typeCode, nullptr, nullptr, METHOD);
     if (errorCode != 0) {
       REDACursor_finishReadWriteArea(cursor);
-      PRES_logError(SUB, METHOD, &COMPILE_ERROR_d, errorCode);
+      PRESContentFilter_logCompileError(METHOD, errorCode, true);
       PRESParticipantTable_setFailReason(failReason, errorCode);
       break;
     }
@@ -434,13 +445,8 @@ PRESContentFilteredTopic *PRESParticipant_createContentFilteredTopic(
     policy.handle = compiled;
     policy.endpoint = topic;
     policy.doFilter = 1;
-    policy.evaluate = working.imutable.evaluate;
-    policy.evaluateOnSerialized = working.imutable.evaluateOnSerialized;
-    policy.isInstanceFilter = working.imutable.isInstanceFilter;
-    policy.finalize = working.imutable.finalize;
-    policy.filterData = working.imutable.filterData;
+    takeFilterOperations(&policy, filter);  // the operations the working property took from the filter type
     policy.filterTypeWR = filterWR;
-    policy.evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
     // The user object is handed out (and later finalized) only for a topic that was created.
     if (me->_property.contentFilteredTopicUserObjectSize > 0) {
       topic->_userObject = reinterpret_cast<char *>(rw) +
@@ -523,7 +529,7 @@ int PRESParticipant_destroyContentFilteredTopic(PRESParticipant *me, int *failRe
   if (cursor == nullptr) return 0;
   int ok = 0;
   if (!REDACursor_gotoWeakReference(cursor, nullptr, &topic->_selfWR)) {
-    PRES_logError(SUB, METHOD, &INVALID_TOPIC);
+    PRES_logError(SUB, METHOD, &PRESLog_INVALID_CONTENT_FILTERED_TOPIC);
   } else if (auto *rw = static_cast<PRESContentFilteredTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
              rw == nullptr) {
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
@@ -640,12 +646,7 @@ int PRESParticipant_createContentFilteredTopicPolicy(PRESParticipant *me, int *f
   REDAWeakReference filterWR;
   setNullWeakReference(&filterWR);
   if (!PRESParticipant_lookupContentFilterType(me, property->filterName, &filter, &filterWR, 0, worker)) return 0;
-  policy->evaluate = filter.evaluate;
-  policy->evaluateOnSerialized = filter.evaluateOnSerialized;
-  policy->isInstanceFilter = filter.isInstanceFilter;
-  policy->finalize = filter.finalize;
-  policy->filterData = filter.filterData;
-  policy->evaluateOnSerializedEnabled = filter.evaluateOnSerializedEnabled;
+  takeFilterOperations(policy, filter);
 
   const bool builtinSql = PRESContentFilter_isBuiltinSqlClass(property->filterName);
   void *handedOver = previousPolicy != nullptr && !builtinSql ? previous.handle : nullptr;
@@ -658,21 +659,12 @@ int PRESParticipant_createContentFilteredTopicPolicy(PRESParticipant *me, int *f
     pointers[count] = const_cast<char *>(at);
     at += std::strlen(at) + 1;
   }
-  PRESContentFilterParameterView parameters;
-  if (!PRESContentFilterParameterView_initialize(&parameters, pointers, count)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy filter parameters");
-    return 0;
-  }
   void *compiled = nullptr;
-  const int errorCode = filter.compile(filter.filterData, &compiled, property->filterExpression, &parameters.sequence,
-                                       typeCode, typeClassName, handedOver);
-  PRESContentFilterParameterView_finalize(&parameters);
+  const int errorCode =
+      PRESContentFilter_compileWithParameters(filter.compile, filter.filterData, &compiled, property->filterExpression,
+                                              pointers, count, typeCode, typeClassName, handedOver, METHOD);
   if (errorCode != 0) {
-    if (errorCode == 1) {
-      PRES_logError(SUB, METHOD, &COMPILE_ERROR_d, errorCode);
-    } else if (errorCode == 2) {
-      PRES_logWarning(SUB, METHOD, &COMPILE_ERROR_d, errorCode);
-    }
+    PRESContentFilter_logCompileError(METHOD, errorCode, false);
     PRESParticipantTable_setFailReason(failReason, errorCode);
     return 0;
   }

@@ -153,12 +153,15 @@ void PRESContentFilterProperty_computeSignature(const PRESContentFilterProperty 
 // Whether the class is one of the built-in filters that keep no state across compiles
 // ("DDSSQL", "DDSSTRINGMATCH").
 bool PRESContentFilter_isBuiltinSqlClass(const char *filterClassName);
-// The parameters as the filter operations take them: the strings packed one after another in
-// storage (which the view then points into).
-struct PRESContentFilterParameterView {
-  PRESSequenceString sequence;
-  char *storage;
-};
-bool PRESContentFilterParameterView_initialize(PRESContentFilterParameterView *view, char *const *parameters,
-                                               int32_t count);
-void PRESContentFilterParameterView_finalize(PRESContentFilterParameterView *view);
+// Compiles an expression with its parameters (count string pointers) as the filter operations
+// take them, packed one after another: the filter's error code (0 on success), or -1 (logged under
+// method) when the parameters cannot be packed.
+int PRESContentFilter_compileWithParameters(PRESContentFilter_CompileFunction compile, void *filterData,
+                                            void **compiledData, const char *expression, char *const *parameters,
+                                            int32_t count, const void *typeCode, const char *typeClassName,
+                                            void *previousCompiledData, const char *method);
+// Logs a refused compile: code 1 as an error, code 2 as a warning (as an error too with
+// everyCodeIsAnError), other codes only with everyCodeIsAnError.
+void PRESContentFilter_logCompileError(const char *method, int errorCode, bool everyCodeIsAnError);
+
+extern const QEXLogMessage PRESLog_INVALID_CONTENT_FILTERED_TOPIC;  // "invalid content filtered topic"

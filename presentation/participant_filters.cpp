@@ -11,14 +11,15 @@
 
 const char *const PRES_CONTENT_FILTER_TYPE_TABLE_NAME = "contentFilterType";
 const char *const PRES_DEFAULT_CONTENT_FILTER_NAME = "QEXSQLFILTER";
+const QEXLogMessage PRESLog_ALREADY_EXISTS_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x030), "%s %s already exists\n"};
+const QEXLogMessage PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x033),
+                                                                    "content filter type %s is not registered\n"};
 
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 
-const QEXLogMessage ALREADY_EXISTS_ss = {QEXLog_makeId(M, 1, 0x030), "%s %s already exists\n"};
-const QEXLogMessage NOT_REGISTERED_s = {QEXLog_makeId(M, 1, 0x033), "content filter type %s is not registered\n"};
 const QEXLogMessage HAS_USERS_d = {QEXLog_makeId(M, 1, 0x034), "content filter type has %d users\n"};
 const QEXLogMessage LIST_TRUNCATED_d = {QEXLog_makeId(M, 1, 0x036),
                                         "content filter type list truncated at %d names\n"};
@@ -196,7 +197,7 @@ int PRESParticipantFilterTypeTable_register(PRESParticipantFilterTypeTable *me, 
         cursor, &reason, &exists, &recordWR, &key, &ro, me->recordEA));
     if (rw != nullptr && exists) {
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
-      PRES_logError(SUB, METHOD, &ALREADY_EXISTS_ss, "ContentFilterType", name);
+      PRES_logError(SUB, METHOD, &PRESLog_ALREADY_EXISTS_ss, "ContentFilterType", name);
     } else if (rw == nullptr && reason == REDA_FAIL_REASON_RECORD_MISMATCH) {
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ALREADY_EXISTS);
       PRES_logError(SUB, METHOD, &PRESLog_NAME_NOT_UNIQUE_s, name);
@@ -238,7 +239,7 @@ int PRESParticipantFilterTypeTable_unregister(PRESParticipantFilterTypeTable *me
   REDAWeakReference recordWR{};
   if (!interned || !REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
     PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
-    PRES_logWarning(SUB, METHOD, &NOT_REGISTERED_s, name);
+    PRES_logWarning(SUB, METHOD, &PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s, name);
   } else if (!REDACursor_lookupWeakReference(cursor, nullptr, &recordWR)) {
     logTable(METHOD, PRESLog_GET_WEAK_REFERENCE_FAILURE_s);
   } else if (auto *rw = static_cast<PRESContentFilterTypeRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
@@ -294,7 +295,7 @@ int PRESParticipantFilterTypeTable_lookup(PRESParticipantFilterTypeTable *me, co
   if (cursor == nullptr) return 0;
   int ok = 0;
   if (!interned || !REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
-    PRES_logWarning(SUB, METHOD, &NOT_REGISTERED_s, name);
+    PRES_logWarning(SUB, METHOD, &PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s, name);
   } else {
     *presContentFilter = static_cast<const PRESContentFilterTypeRO *>(REDACursor_getReadOnlyArea(cursor))->filter;
     ok = 1;

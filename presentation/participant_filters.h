@@ -17,6 +17,8 @@
 
 extern const char *const PRES_CONTENT_FILTER_TYPE_TABLE_NAME;  // "contentFilterType"
 extern const char *const PRES_DEFAULT_CONTENT_FILTER_NAME;     // "QEXSQLFILTER"
+extern const QEXLogMessage PRESLog_ALREADY_EXISTS_ss;                     // "%s %s already exists"
+extern const QEXLogMessage PRESLog_CONTENT_FILTER_TYPE_NOT_REGISTERED_s;  // "content filter type %s is not registered"
 // The compiled data of the default filter.
 constexpr uintptr_t PRES_DEFAULT_CONTENT_FILTER_COMPILED_DATA = 0xDEADC0DE;
 

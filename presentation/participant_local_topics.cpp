@@ -16,6 +16,10 @@
 
 const char *const PRES_LOCAL_TOPIC_TABLE_NAME = "localTopic";
 const char *const PRES_ALLOW_DUPLICATE_TOPIC_PROPERTY = "dds.participant.allow_duplicate_topic";
+const QEXLogMessage PRESLog_TOPIC_NOT_ENABLED_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 3, 0x31C), "%s not enabled\n"};
+const QEXLogMessage PRESLog_RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 3, 0x302),
+                                                       "!return buffer for %s\n"};
+const QEXLogMessage PRESLog_INVALID_TOPIC = {QEXLog_makeId(QEXLog_MODULE_PRES, 3, 0x310), "invalid topic\n"};
 
 namespace {
 
@@ -24,11 +28,7 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 const char *const TABLE = PRES_LOCAL_TOPIC_TABLE_NAME;
 
 const QEXLogMessage EXCEED_MAX_sd = {QEXLog_makeId(M, 3, 0x303), "%s exceed maximum count %d\n"};
-const QEXLogMessage INVALID_TOPIC = {QEXLog_makeId(M, 3, 0x310), "invalid topic\n"};
 const QEXLogMessage HAS_ENDPOINTS_d = {QEXLog_makeId(M, 3, 0x313), "has %d endpoints on topic\n"};
-const QEXLogMessage NOT_ENABLED_s = {QEXLog_makeId(M, 3, 0x31C), "%s not enabled\n"};
-const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(M, 3, 0x302), "!return buffer for %s\n"};
-const QEXLogMessage GET_READ_ONLY_AREA_FAILURE_s = {QEXLog_makeId(M, 3, 0x304), "!getReadOnlyArea %s\n"};
 
 void logTable(const char *method, const QEXLogMessage &message) { PRES_logError(SUB, method, &message, TABLE); }
 
@@ -72,28 +72,17 @@ bool hasNoUserObject(uint32_t objectId) {
   return objectId != 0x000201C3 && objectId != 0x000201C4 && objectId != 0xFF0202C3 && objectId != 0xFF0202C4;
 }
 
-// The worker's cursor standing on a record by weak reference with its area open; null after
-// logging goto (at the given level) or modify.
-PRESLocalTopicRW *openRecord(PRESParticipant *me, REDACursor **cursorOut, const REDAWeakReference *wr,
-                             const char *method, bool gotoIsWarning, REDAWorker *worker) {
-  REDACursor *cursor = startCursor(me, worker, method, false);
-  *cursorOut = cursor;
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, wr)) {
-    if (gotoIsWarning) {
-      PRES_logWarning(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, TABLE);
-    } else {
-      logTable(method, PRESLog_GOTO_WR_FAILURE_s);
-    }
-    return nullptr;
-  }
-  auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) logTable(method, PRESLog_MODIFY_FAILURE_s);
-  return rw;
-}
-
-void closeRecord(REDACursor *cursor) {
+// Runs use on the record's open read-write area; the result is use's, or 0 when the record
+// cannot be opened.
+template <typename F>
+int withLocalTopic(PRESParticipant *me, const REDAWeakReference *localTopicWR, const char *method, F use,
+                   REDAWorker *worker) {
+  REDACursor *cursor = nullptr;
+  PRESLocalTopicRW *rw =
+      PRESParticipant_openLocalTopic(me, &cursor, localTopicWR, method, PRES_LOCAL_TOPIC_FIRST_CURSOR, worker);
+  const int result = rw != nullptr ? use(rw) : 0;
   if (cursor != nullptr) REDACursor_finish(cursor);
+  return result;
 }
 
 // Copies topic data into the record's sequence, taking a buffer from the pool first when it has
@@ -112,6 +101,44 @@ bool storeTopicData(PRESParticipant *me, PRESSequenceOctet *stored, const PRESSe
 }
 
 }  // namespace
+
+PRESLocalTopicRW *PRESParticipant_openLocalTopic(PRESParticipant *me, REDACursor **cursorOut,
+                                                 const REDAWeakReference *localTopicWR, const char *method, int flags,
+                                                 REDAWorker *worker) {
+  REDACursor *cursor = PRESParticipantTable_startCursor(
+      (flags & PRES_LOCAL_TOPIC_SECOND_CURSOR) != 0 ? me->localTopicCursorPerWorker2 : me->localTopicCursorPerWorker,
+      worker, method, TABLE, false);
+  *cursorOut = cursor;
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, localTopicWR)) {
+    if ((flags & PRES_LOCAL_TOPIC_GOTO_WARNING) != 0) {
+      PRES_logWarning(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, TABLE);
+    } else if ((flags & PRES_LOCAL_TOPIC_SILENT_GOTO) == 0) {
+      logTable(method, PRESLog_GOTO_WR_FAILURE_s);
+    }
+    return nullptr;
+  }
+  auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) logTable(method, PRESLog_MODIFY_FAILURE_s);
+  return rw;
+}
+
+int PRESParticipant_getLocalTypeWRFromLocalTopic(PRESParticipant *me, REDAWeakReference *localTypeWR,
+                                                 const REDAWeakReference *localTopicWR,
+                                                 const QEXLogMessage *gotoMessage, const char *method,
+                                                 REDAWorker *worker) {
+  REDACursor *cursor = startCursor(me, worker, method, false);
+  if (cursor == nullptr) return 0;
+  int found = 0;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, localTopicWR)) {
+    PRES_logError(SUB, method, gotoMessage, TABLE);
+  } else {
+    *localTypeWR = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(cursor))->localTypeWR;
+    found = 1;
+  }
+  REDACursor_finish(cursor);
+  return found;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Records and table
@@ -228,7 +255,7 @@ void PRESParticipant_finalizeLocalTopicRecord(void *participant, void * /*key*/,
   rw->listenerMask = 0;
   PRESSequenceOctet &data = rw->property.mutable_part.topicData;
   if (data._buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(&data, me->topicDataPool)) {
-    PRES_logError(SUB, "PRESParticipant_finalizeLocalTopicRecord", &RETURN_BUFFER_FAILURE_s, TABLE);
+    PRES_logError(SUB, "PRESParticipant_finalizeLocalTopicRecord", &PRESLog_RETURN_BUFFER_FAILURE_s, TABLE);
   }
   std::memset(static_cast<void *>(topic), 0, sizeof *topic);
 }
@@ -461,7 +488,7 @@ int PRESParticipant_destroyOneTopicWithCursor(PRESParticipant *me, int *failReas
                     return 0);
   PRESTopic *topic = rw->topic;
   if (topic == nullptr || topic->parent.state.load() == PRES_ENTITY_STATE_DESTROYED) {
-    PRES_logError(SUB, METHOD, &NOT_ENABLED_s, TABLE);
+    PRES_logError(SUB, METHOD, &PRESLog_TOPIC_NOT_ENABLED_s, TABLE);
     return 0;
   }
   if (force) {
@@ -514,7 +541,7 @@ int PRESParticipant_destroyTopic(PRESParticipant *me, int *failReason, PRESTopic
   if (cursor == nullptr) return 0;
   int ok = 0;
   if (!REDACursor_gotoWeakReference(cursor, nullptr, &topic->localTopicWR)) {
-    PRES_logError(SUB, METHOD, &INVALID_TOPIC);
+    PRES_logError(SUB, METHOD, &PRESLog_INVALID_TOPIC);
   } else if (auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
              rw == nullptr) {
     logTable(METHOD, PRESLog_MODIFY_FAILURE_s);
@@ -588,21 +615,11 @@ const PRESTypePlugin *PRESParticipant_getTypePluginFromTopicType(PRESParticipant
   const char *const METHOD = "PRESParticipant_getTypePluginFromTopicType";
   PRES_precondition(SUB, METHOD, me == nullptr || topic == nullptr || worker == nullptr,
                     "me == ((void *)0) || topic == ((void *)0) || worker == ((void *)0)", return nullptr);
-  REDACursor *cursor = startCursor(me, worker, METHOD, false);
-  if (cursor == nullptr) return nullptr;
   REDAWeakReference localTypeWR{};
-  bool found = false;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &topic->localTopicWR)) {
-    PRES_logError(SUB, METHOD, &INVALID_TOPIC);
-  } else if (const auto *ro = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(cursor));
-             ro == nullptr) {
-    logTable(METHOD, GET_READ_ONLY_AREA_FAILURE_s);
-  } else {
-    localTypeWR = ro->localTypeWR;
-    found = true;
+  if (!PRESParticipant_getLocalTypeWRFromLocalTopic(me, &localTypeWR, &topic->localTopicWR, &PRESLog_INVALID_TOPIC,
+                                                    METHOD, worker)) {
+    return nullptr;
   }
-  REDACursor_finish(cursor);
-  if (!found) return nullptr;
   const PRESLocalTypeRO *type = PRESParticipant_getTypePluginFromLocalType(me, &localTypeWR, worker);
   return type == nullptr ? nullptr : &type->typePlugin;
 }
@@ -643,11 +660,13 @@ int PRESParticipant_getInstanceHandleFromLocalTopic(PRESParticipant *me, PRESTyp
                     "me == (0) || handle == (0) || localTopicWR == (0) || worker == (0) || "
                     "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  REDACursor *cursor = nullptr;
-  PRESLocalTopicRW *rw = openRecord(me, &cursor, localTopicWR, METHOD, false, worker);
-  if (rw != nullptr) PRESTopic_guidToInstanceHandle(handle, &rw->topicObject.parent.guid);
-  closeRecord(cursor);
-  return rw != nullptr ? 1 : 0;
+  return withLocalTopic(
+      me, localTopicWR, METHOD,
+      [&](PRESLocalTopicRW *rw) {
+        PRESTopic_guidToInstanceHandle(handle, &rw->topicObject.parent.guid);
+        return 1;
+      },
+      worker);
 }
 
 int PRESParticipant_getPropertyFromLocalTopic(PRESParticipant *me, PRESTopicProperty *property,
@@ -655,23 +674,21 @@ int PRESParticipant_getPropertyFromLocalTopic(PRESParticipant *me, PRESTopicProp
   const char *const METHOD = "PRESParticipant_getPropertyFromLocalTopic";
   PRES_precondition(SUB, METHOD, me == nullptr || property == nullptr || localTopicWR == nullptr || worker == nullptr,
                     "me == (0) || property == (0) || localTopicWR == (0) || worker == (0)", return 0);
-  REDACursor *cursor = nullptr;
-  PRESLocalTopicRW *rw = openRecord(me, &cursor, localTopicWR, METHOD, false, worker);
-  int ok = 0;
-  if (rw != nullptr) {
-    // The caller's topic-data header stays; the data is copied only into a buffer it lent.
-    const PRESSequenceOctet lent = property->mutable_part.topicData;
-    *property = rw->property;
-    property->mutable_part.topicData = lent;
-    if (lent._buffer == nullptr || PRESSequenceOctet_copy(&property->mutable_part.topicData,
-                                                          &rw->property.mutable_part.topicData)) {
-      ok = 1;
-    } else {
-      PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, TABLE);
-    }
-  }
-  closeRecord(cursor);
-  return ok;
+  return withLocalTopic(
+      me, localTopicWR, METHOD,
+      [&](PRESLocalTopicRW *rw) {
+        // The caller's topic-data header stays; the data is copied only into a buffer it lent.
+        const PRESSequenceOctet lent = property->mutable_part.topicData;
+        *property = rw->property;
+        property->mutable_part.topicData = lent;
+        if (lent._buffer == nullptr ||
+            PRESSequenceOctet_copy(&property->mutable_part.topicData, &rw->property.mutable_part.topicData)) {
+          return 1;
+        }
+        PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, TABLE);
+        return 0;
+      },
+      worker);
 }
 
 int PRESParticipant_getTopicDataFromLocalTopic(PRESParticipant *me, PRESSequenceOctet *topicData,
@@ -683,11 +700,13 @@ int PRESParticipant_getTopicDataFromLocalTopic(PRESParticipant *me, PRESSequence
                     "me == (0) || topicData == (0) || localTopicWR == (0) || worker == (0) || "
                     "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
                     return 0);
-  REDACursor *cursor = nullptr;
-  PRESLocalTopicRW *rw = openRecord(me, &cursor, localTopicWR, METHOD, false, worker);
-  if (rw != nullptr) *topicData = rw->property.mutable_part.topicData;
-  closeRecord(cursor);
-  return rw != nullptr ? 1 : 0;
+  return withLocalTopic(
+      me, localTopicWR, METHOD,
+      [&](PRESLocalTopicRW *rw) {
+        *topicData = rw->property.mutable_part.topicData;
+        return 1;
+      },
+      worker);
 }
 
 int PRESParticipant_copyTopicDataFromLocalTopic(PRESParticipant *me, PRESSequenceOctet *topicData,
@@ -723,11 +742,13 @@ int PRESParticipant_changeLocalEndpointCountInLocalTopic(PRESParticipant *me, co
   const char *const METHOD = "PRESParticipant_changeLocalEndpointCountInLocalTopic";
   PRES_precondition(SUB, METHOD, me == nullptr || localTopicWR == nullptr || worker == nullptr,
                     "me == (0) || localTopicWR == (0) || worker == (0)", return 0);
-  REDACursor *cursor = nullptr;
-  PRESLocalTopicRW *rw = openRecord(me, &cursor, localTopicWR, METHOD, false, worker);
-  if (rw != nullptr) rw->localEndpointCount += delta;
-  closeRecord(cursor);
-  return rw != nullptr ? 1 : 0;
+  return withLocalTopic(
+      me, localTopicWR, METHOD,
+      [&](PRESLocalTopicRW *rw) {
+        rw->localEndpointCount += delta;
+        return 1;
+      },
+      worker);
 }
 
 // ---------------------------------------------------------------------------------------------

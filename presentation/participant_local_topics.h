@@ -43,6 +43,31 @@ struct PRESLocalTopicRW {
   PRESTopic topicObject;
 };
 
+// The messages of topic operations beside the routine table messages.
+extern const QEXLogMessage PRESLog_TOPIC_NOT_ENABLED_s;      // "%s not enabled"
+extern const QEXLogMessage PRESLog_RETURN_BUFFER_FAILURE_s;  // "!return buffer for %s"
+extern const QEXLogMessage PRESLog_INVALID_TOPIC;            // "invalid topic"
+
+// How PRESParticipant_openLocalTopic goes to the record.
+enum : int {
+  PRES_LOCAL_TOPIC_FIRST_CURSOR = 0,
+  PRES_LOCAL_TOPIC_SECOND_CURSOR = 1,  // the worker's second cursor (event handlers, listener calls)
+  PRES_LOCAL_TOPIC_SILENT_GOTO = 2,    // a record that is gone is no error
+  PRES_LOCAL_TOPIC_GOTO_WARNING = 4,   // a record that is gone is a warning
+};
+// The worker's "localTopic" cursor standing on the record of the weak reference with its
+// read-write area open; null after logging "!goto WR %s" (as the flags say) or "!modify %s".
+// *cursorOut is then the cursor to finish, or null.
+PRESLocalTopicRW *PRESParticipant_openLocalTopic(PRESParticipant *me, REDACursor **cursorOut,
+                                                 const REDAWeakReference *localTopicWR, const char *method, int flags,
+                                                 REDAWorker *worker);
+// The "localType" record of a topic's record; a record that is gone logs gotoMessage ("%s" takes
+// the table name).
+int PRESParticipant_getLocalTypeWRFromLocalTopic(PRESParticipant *me, REDAWeakReference *localTypeWR,
+                                                 const REDAWeakReference *localTopicWR,
+                                                 const QEXLogMessage *gotoMessage, const char *method,
+                                                 REDAWorker *worker);
+
 // Two weak references compared in turn (the key form of "localTopic" and "topicType").
 int32_t PRESParticipant_compareWeakReferencePair(const void *left, const void *right);
 void PRESLocalTopicKey_print(const void *key, const char *description, int32_t indent);

@@ -142,6 +142,28 @@ int equalName(PRESParticipant *me, const REDAWeakReference *wr1, const REDAWeakR
   return equal;
 }
 
+// The check of the operations on a pair of names.
+bool namesCheckFails(PRESParticipant *me, const REDAWeakReference *topicTypeWR, const char *topicName,
+                     const char *typeName, const char *method, REDAWorker *worker) {
+  PRES_precondition(SUB, method,
+                    me == nullptr || topicTypeWR == nullptr || topicName == nullptr || typeName == nullptr ||
+                        worker == nullptr || !isEnabled(me),
+                    "me == (0) || topicTypeWR == (0) || topicName == (0) || typeName == (0) || worker == (0) || "
+                    "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
+                    return true);
+  return false;
+}
+
+// Goes to the record of two names without taking a use of either; false when a name or the
+// record is missing (the key holds what was found).
+bool gotoNames(PRESParticipant *me, REDACursor *cursor, PRESTopicTypeKey *key, const char *topicName,
+               const char *typeName, REDAWorker *worker) {
+  PRESParticipantStringTable strings = PRESParticipant_getStringTable(me);
+  return PRESParticipantStringTable_lookup(&strings, &key->topicStringWR, topicName, worker) &&
+         PRESParticipantStringTable_lookup(&strings, &key->typeStringWR, typeName, worker) &&
+         REDACursor_gotoKeyEqual(cursor, nullptr, key);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -210,20 +232,13 @@ int PRESParticipant_addRemoteTopicType(PRESParticipant *me, int *failReason, RED
                                        const char *topicName, const char *typeName, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_addRemoteTopicType";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || topicTypeWR == nullptr || topicName == nullptr || typeName == nullptr ||
-                        worker == nullptr || !isEnabled(me),
-                    "me == (0) || topicTypeWR == (0) || topicName == (0) || typeName == (0) || worker == (0) || "
-                    "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
+  if (namesCheckFails(me, topicTypeWR, topicName, typeName, METHOD, worker)) return 0;
   REDACursor *cursor = startCursor(me, worker, METHOD, true);
   if (cursor == nullptr) return 0;
   PRESParticipantStringTable strings = PRESParticipant_getStringTable(me);
   PRESTopicTypeKey key{};
   int ok = 0;
-  if (PRESParticipantStringTable_lookup(&strings, &key.topicStringWR, topicName, worker) &&
-      PRESParticipantStringTable_lookup(&strings, &key.typeStringWR, typeName, worker) &&
-      REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
+  if (gotoNames(me, cursor, &key, topicName, typeName, worker)) {
     // A known pair: one more remote use, no new name use.
     auto *rw = static_cast<PRESTopicTypeRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
@@ -266,19 +281,11 @@ int PRESParticipant_addRemoteTopicType(PRESParticipant *me, int *failReason, RED
 int PRESParticipant_lookupRemoteTopicType(PRESParticipant *me, REDAWeakReference *topicTypeWR, const char *topicName,
                                           const char *typeName, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_lookupRemoteTopicType";
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || topicTypeWR == nullptr || topicName == nullptr || typeName == nullptr ||
-                        worker == nullptr || !isEnabled(me),
-                    "me == (0) || topicTypeWR == (0) || topicName == (0) || typeName == (0) || worker == (0) || "
-                    "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
+  if (namesCheckFails(me, topicTypeWR, topicName, typeName, METHOD, worker)) return 0;
   REDACursor *cursor = startCursor(me, worker, METHOD, true);
   if (cursor == nullptr) return 0;
-  PRESParticipantStringTable strings = PRESParticipant_getStringTable(me);
   PRESTopicTypeKey key{};
-  int ok = PRESParticipantStringTable_lookup(&strings, &key.topicStringWR, topicName, worker) &&
-           PRESParticipantStringTable_lookup(&strings, &key.typeStringWR, typeName, worker) &&
-           REDACursor_gotoKeyEqual(cursor, nullptr, &key) &&
+  int ok = gotoNames(me, cursor, &key, topicName, typeName, worker) &&
            REDACursor_getWeakReference(cursor, nullptr, topicTypeWR);
   if (!ok) *topicTypeWR = invalidWR();
   REDACursor_finish(cursor);
@@ -472,6 +479,8 @@ int PRESParticipant_ignoreTopicByHandle(PRESParticipant *me, int *failReason,
                                         const PRESTypePluginInstanceHandle *handle, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_ignoreTopicByHandle";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, me == nullptr || handle == nullptr || worker == nullptr,
+                    "me == (0) || handle == (0) || worker == (0)", return 0);
   if (isHiddenKind(handle->keyHash[15]) && handle->keyHash[15] != PRES_TOPIC_KIND_BUILTIN_SECURE) {
     PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "invalid handle");
     return 0;

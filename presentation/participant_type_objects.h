@@ -4,6 +4,8 @@
 //
 // The stored copies are made by the participant's TypeObject factory and deleted through it when
 // the table database reclaims a removed record, so the factory must outlive the table's cleanup.
+// Copies are made, and deleted, by several workers (get-copy takes no lock) and by the database's
+// cleanup, so the factory's buffer pool must be one that serves several threads.
 #pragma once
 
 #include <cstdint>

@@ -33,9 +33,7 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 const char *const TABLE = PRES_LOCAL_TOPIC_TABLE_NAME;
 
-const QEXLogMessage NOT_ENABLED_s = {QEXLog_makeId(M, 3, 0x31C), "%s not enabled\n"};
 const QEXLogMessage NOTIFY_FAILURE = {QEXLog_makeId(M, 3, 0x31B), "!notify topic property change\n"};
-const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(M, 3, 0x302), "!return buffer for %s\n"};
 
 constexpr QEXNtpTime INFINITE_TIME = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
@@ -43,20 +41,10 @@ void logTable(const char *method, const QEXLogMessage &message) { PRES_logError(
 
 bool topicEnabled(const PRESTopic *topic) { return topic->parent.state.load() == PRES_ENTITY_STATE_ENABLED; }
 
-// The record of a topic by weak reference, through the worker's first or second cursor, with its
-// area open. Null after logging; *cursorOut is then the cursor to finish (or null).
+// The record of a topic by weak reference with its area open (see PRESParticipant_openLocalTopic).
 PRESLocalTopicRW *openTopic(PRESParticipant *me, const REDAWeakReference *wr, REDACursor **cursorOut,
-                            const char *method, REDAWorker *worker, bool second = false, bool silentGoto = false) {
-  *cursorOut = PRESParticipantTable_startCursor(second ? me->localTopicCursorPerWorker2 : me->localTopicCursorPerWorker,
-                                                worker, method, TABLE, false);
-  if (*cursorOut == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(*cursorOut, nullptr, wr)) {
-    if (!silentGoto) logTable(method, PRESLog_GOTO_WR_FAILURE_s);
-    return nullptr;
-  }
-  auto *rw = static_cast<PRESLocalTopicRW *>(REDACursor_modifyReadWriteArea(*cursorOut, nullptr));
-  if (rw == nullptr) logTable(method, PRESLog_MODIFY_FAILURE_s);
-  return rw;
+                            const char *method, REDAWorker *worker, int flags = PRES_LOCAL_TOPIC_FIRST_CURSOR) {
+  return PRESParticipant_openLocalTopic(me, cursorOut, wr, method, flags, worker);
 }
 
 void closeTopic(REDACursor *cursor) {
@@ -66,23 +54,23 @@ void closeTopic(REDACursor *cursor) {
 // The topic's local type read-only area, copied.
 bool copyLocalTypeRO(const REDAWeakReference *localTopicWR, PRESLocalTypeRO *out, PRESParticipant *me,
                      const char *method, REDAWorker *worker) {
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(me->localTopicCursorPerWorker, worker, method, TABLE, false);
-  if (cursor == nullptr) return false;
   REDAWeakReference localTypeWR{};
-  bool found = false;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, localTopicWR)) {
-    logTable(method, PRESLog_GOTO_WR_FAILURE_s);
-  } else {
-    localTypeWR = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(cursor))->localTypeWR;
-    found = true;
+  if (!PRESParticipant_getLocalTypeWRFromLocalTopic(me, &localTypeWR, localTopicWR, &PRESLog_GOTO_WR_FAILURE_s, method,
+                                                    worker)) {
+    return false;
   }
-  REDACursor_finish(cursor);
-  if (!found) return false;
   const PRESLocalTypeRO *ro = PRESParticipant_getTypePluginFromLocalType(me, &localTypeWR, worker);
   if (ro == nullptr) return false;
   *out = *ro;
   return true;
+}
+
+// The same, logging "!get local type" when it cannot be read.
+bool readLocalType(const REDAWeakReference *localTopicWR, PRESLocalTypeRO *out, PRESParticipant *me,
+                   const char *method, REDAWorker *worker) {
+  if (copyLocalTypeRO(localTopicWR, out, me, method, worker)) return true;
+  PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "local type");
+  return false;
 }
 
 // Who takes a change: the topic's listener, the participant's, or nobody.
@@ -190,20 +178,9 @@ const char *PRESTopic_getTypeName(const PRESTopic *me, REDAWorker *worker) {
   PRES_precondition(SUB, METHOD, me == nullptr || me->parent.participant == nullptr || worker == nullptr,
                     "me == (0) || me->parent.participant == (0) || worker == (0)", return nullptr);
   PRESParticipant *participant = me->parent.participant;
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(participant->localTopicCursorPerWorker, worker, METHOD, TABLE, false);
-  if (cursor == nullptr) return nullptr;
-  REDAWeakReference localTypeWR{};
-  bool found = false;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &me->localTopicWR)) {
-    logTable(METHOD, PRESLog_GOTO_WR_FAILURE_s);
-  } else {
-    localTypeWR = static_cast<const PRESLocalTopicRO *>(REDACursor_getReadOnlyArea(cursor))->localTypeWR;
-    found = true;
-  }
-  REDACursor_finish(cursor);
-  REDAWeakReference typeNameWR{};
-  if (!found ||
+  REDAWeakReference localTypeWR{}, typeNameWR{};
+  if (!PRESParticipant_getLocalTypeWRFromLocalTopic(participant, &localTypeWR, &me->localTopicWR,
+                                                    &PRESLog_GOTO_WR_FAILURE_s, METHOD, worker) ||
       !PRESParticipant_getTypeStringWeakReferenceFromLocalType(participant, &typeNameWR, &localTypeWR, worker)) {
     return nullptr;
   }
@@ -226,10 +203,7 @@ int PRESTopic_getTypeObjectWR(const REDAWeakReference *localTopicWR, REDAWeakRef
                     localTopicWR == nullptr || typeObjectWR == nullptr || participant == nullptr || worker == nullptr,
                     "localTopicWR == (0) || typeObjectWR == (0) || participant == (0) || worker == (0)", return 0);
   PRESLocalTypeRO ro{};
-  if (!copyLocalTypeRO(localTopicWR, &ro, participant, METHOD, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "local type");
-    return 0;
-  }
+  if (!readLocalType(localTopicWR, &ro, participant, METHOD, worker)) return 0;
   *typeObjectWR = ro.typeObjectWR;
   return 1;
 }
@@ -243,10 +217,7 @@ int PRESTopic_typeRequiresFilterOnSerialized(const REDAWeakReference *localTopic
                     "localTopicWR == (0) || filterOnSerialized == (0) || participant == (0) || worker == (0)",
                     return 0);
   PRESLocalTypeRO ro{};
-  if (!copyLocalTypeRO(localTopicWR, &ro, participant, METHOD, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "local type");
-    return 0;
-  }
+  if (!readLocalType(localTopicWR, &ro, participant, METHOD, worker)) return 0;
   *filterOnSerialized = ro.filterOnSerialized;
   return 1;
 }
@@ -339,7 +310,7 @@ int PRESTopic_setTopicProperty(PRESTopic *me, int *failReason, const PRESTopicPr
       } else if (changed && stored.mutable_part.topicData._buffer != nullptr &&
                  !PRESParticipant_returnBufferFromSequenceOctet(&stored.mutable_part.topicData,
                                                                 participant->topicDataPool)) {
-        PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, TABLE);
+        PRES_logError(SUB, METHOD, &PRESLog_RETURN_BUFFER_FAILURE_s, TABLE);
         stepOk = false;
       }
       if (stepOk) {
@@ -454,7 +425,7 @@ int PRESTopic_setInconsistentTopicStatus(PRESTopic *me, int *failReason, const P
   int ok = 0;
   if (rw != nullptr) {
     if (!topicEnabled(rw->topic)) {
-      PRES_logError(SUB, METHOD, &NOT_ENABLED_s, TABLE);
+      PRES_logError(SUB, METHOD, &PRESLog_TOPIC_NOT_ENABLED_s, TABLE);
     } else {
       rw->inconsistentTopicStatus = *status;
       ok = 1;
@@ -529,7 +500,8 @@ int PRESTopic_callListener(PRESTopic *me, int *failReason, PRESStatusKind mask, 
   // Through the second cursor with the area unfrozen, as on the event thread, so that the
   // listener can read and reset the status of this topic.
   REDACursor *cursor = nullptr;
-  PRESLocalTopicRW *rw = openTopic(me->parent.participant, &me->localTopicWR, &cursor, METHOD, worker, true);
+  PRESLocalTopicRW *rw =
+      openTopic(me->parent.participant, &me->localTopicWR, &cursor, METHOD, worker, PRES_LOCAL_TOPIC_SECOND_CURSOR);
   int ok = 0;
   if (rw != nullptr) {
     if (!topicEnabled(rw->topic)) {
@@ -567,7 +539,8 @@ int32_t PRESParticipant_onInvokeInconsistentTopicListenerEvent(QEXEventGenerator
   std::memcpy(&localTopicWR, storage, sizeof localTopicWR);
   REDACursor *cursor = nullptr;
   // A topic destroyed since the post is skipped without a message.
-  PRESLocalTopicRW *rw = openTopic(me, &localTopicWR, &cursor, METHOD, worker, true, true);
+  PRESLocalTopicRW *rw = openTopic(me, &localTopicWR, &cursor, METHOD, worker,
+                                       PRES_LOCAL_TOPIC_SECOND_CURSOR | PRES_LOCAL_TOPIC_SILENT_GOTO);
   if (rw != nullptr && topicEnabled(rw->topic) && rw->inconsistentTopicStatus.totalCountChange != 0) {
     if (!REDACursor_unfreezeReadWriteArea(cursor)) {
       PRES_logError(SUB, METHOD, &REDA_LOG_CURSOR_UNFREEZE_FAILURE_s, TABLE);

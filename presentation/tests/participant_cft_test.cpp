@@ -101,11 +101,14 @@ TEST_F(ContentFilteredTopicTest, RefusedCreationsLeaveNothingBehind) {
   };
   const Case cases[] = {
       {"name in use", "Taken", "Stand", 0, PRES_RETCODE_ALREADY_EXISTS, "ContentFilteredTopic Taken already exists"},
+      {"name in use with another filter", "Taken", "QEXSQLFILTER", 0, PRES_RETCODE_ALREADY_EXISTS,
+       "name 'Taken' is not unique"},
       {"filter not registered", "Fresh", "Unknown", 0, PRES_RETCODE_ERROR,
        "content filter type Unknown is not registered"},
       {"compile refuses", "Fresh", "Stand", 2, 2, "content filter compile error 2"},
       {"compile fails", "Fresh", "Stand", -1, -1, "content filter compile error -1"},
   };
+  const int32_t defaultReferences = filterReferences("QEXSQLFILTER");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     stand_.answer = c.compileAnswer;
@@ -116,11 +119,23 @@ TEST_F(ContentFilteredTopicTest, RefusedCreationsLeaveNothingBehind) {
     EXPECT_TRUE(log_.contains(c.message)) << log_.text();
     EXPECT_EQ(1, relatedEndpoints());
     EXPECT_EQ(1, filterReferences("Stand"));
+    EXPECT_EQ(defaultReferences, filterReferences("QEXSQLFILTER"));
     EXPECT_EQ(1, nameUses("Taken"));
     EXPECT_EQ(0, nameUses("Fresh"));
     EXPECT_EQ(nullptr, PRESParticipant_lookupContentFilteredTopic(me_.get(), "Fresh", worker_));
   }
   stand_.answer = 0;
+  // A related topic whose record is gone has no type plug-in: refused before anything is taken.
+  PRESTopic gone{};
+  gone.parent.participant = me_.get();
+  REDAWeakReference_setInvalid(&gone.localTopicWR);
+  int failReason = 0;
+  EXPECT_EQ(nullptr, PRESParticipant_createContentFilteredTopic(me_.get(), &failReason, "Fresh", &gone, "b < 2",
+                                                                parameterBuffer({"'z'"}), 1, "Stand", nullptr,
+                                                                worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_EQ(1, filterReferences("Stand"));
+  EXPECT_EQ(0, nameUses("Fresh"));
   reclaim();
   EXPECT_TRUE(finalizedUserObjects_.empty()) << "a topic never handed out has no user object to finalize";
   // The name is free again.
