@@ -301,8 +301,9 @@ TEST_F(ParticipantNewTest, ADeletionStoppedByABufferIsFinishedByTheNextOne) {
 
 // The injected failure of each allocation of creation in turn, with security on (the passive
 // facade keeps every allocation on the test's thread): each returns null, logs, and leaves no
-// heap block and no table behind; the first run that gets past every allocation makes a
-// participant.
+// heap block behind; the first run that gets past every allocation makes a participant. (The
+// tables take their records from the database's pools: ATableThatCannotBeMadeLeavesNoTableBehind
+// fails them.)
 TEST_F(PassiveParticipantNewTest, AFailureAtEveryStepOfCreationLeavesNothingBehind) {
   RecordingSecurityForwarder recorder;
   property_.securityEnabled = 1;
