@@ -78,11 +78,12 @@ int PRESParticipant_setListener(PRESParticipant *me, const PRESParticipantListen
   const char *const METHOD = "PRESParticipant_setListener";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
   const bool wantsInconsistentTopic = (mask & PRES_INCONSISTENT_TOPIC_STATUS) != 0;
-  PRES_precondition(SUB, METHOD,
-                    wantsInconsistentTopic && listener != nullptr && listener->topicListener.onInconsistentTopic == nullptr,
-                    "((mask & (PRESStatusKind)(0x0001 << 0)) != 0) && (listener != (0) && "
-                    "listener->topicListener.onInconsistentTopic == (0))",
-                    return 0);
+  PRES_precondition(
+      SUB, METHOD,
+      wantsInconsistentTopic && listener != nullptr && listener->topicListener.onInconsistentTopic == nullptr,
+      "((mask & (PRESStatusKind)(0x0001 << 0)) != 0) && (listener != (0) && "
+      "listener->topicListener.onInconsistentTopic == (0))",
+      return 0);
   me->listenerMask.store(mask, std::memory_order_release);
   me->listener.store(listener, std::memory_order_release);
   if (!isEnabled(me) || listener == nullptr || !wantsInconsistentTopic) return 1;
@@ -99,7 +100,7 @@ int PRESParticipant_setListener(PRESParticipant *me, const PRESParticipantListen
 }
 
 PRESLocalParticipantConfigListener *PRESParticipant_getLocalParticipantConfigListener(const PRESParticipant *me,
-                                                                                     REDAWorker *worker) {
+                                                                                      REDAWorker *worker) {
   PRES_precondition(SUB, "PRESParticipant_getLocalParticipantConfigListener", me == nullptr || worker == nullptr,
                     "me == (0) || worker == (0)", return nullptr);
   return me->localParticipantConfigListener.load(std::memory_order_acquire);
@@ -209,7 +210,8 @@ int PRESParticipant_getProperty(PRESParticipant *me, PRESParticipantProperty *pr
              !PRESEntityNameQosPolicy_copy(&out.participantName, &in.participantName)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copyParticipantName");
     ok = 0;
-  } else if (out.transportInfo._buffer != nullptr && !PRESTransportInfoSeq_copy(&out.transportInfo, &in.transportInfo)) {
+  } else if (out.transportInfo._buffer != nullptr &&
+             !PRESTransportInfoSeq_copy(&out.transportInfo, &in.transportInfo)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "PRESTransportInfoSeq_copy");
     ok = 0;
   }

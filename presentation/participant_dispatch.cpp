@@ -56,44 +56,50 @@ int PRESParticipant_destroyLocalEndpoint(PRESParticipant *me, int *failReason, P
   return 1;
 }
 
+namespace {
+
+// The operations on one remote endpoint: the fail reason ERROR, the check (bad, logged as text),
+// then the service with the id, on which call runs.
+template <typename Call>
+int withServiceById(PRESParticipant *me, int *failReason, int32_t serviceId, bool bad, const char *text,
+                    const char *method, Call call) {
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, method, bad, text, return 0);
+  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, method);
+  return service == nullptr ? 0 : call(service);
+}
+
+}  // namespace
+
 int PRESParticipant_assertRemoteEndpoint(PRESParticipant *me, int *failReason, int32_t serviceId,
                                          const MIGRtpsGuid *guid, const void *property, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_assertRemoteEndpoint";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || guid == nullptr || property == nullptr || worker == nullptr || !isEnabled(me),
-                    "me == ((void *)0) || guid == ((void *)0) || property == ((void *)0) || worker == ((void *)0) || "
-                    "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
-  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
-  if (service == nullptr) return 0;
-  return service->assertRemoteEndpoint(service, failReason, guid, property, worker);
+  return withServiceById(
+      me, failReason, serviceId,
+      me == nullptr || guid == nullptr || property == nullptr || worker == nullptr || !isEnabled(me),
+      "me == ((void *)0) || guid == ((void *)0) || property == ((void *)0) || worker == ((void *)0) || "
+      "!((me->_parent).state == PRES_ENTITY_STATE_ENABLED)",
+      "PRESParticipant_assertRemoteEndpoint",
+      [&](PRESService *s) { return s->assertRemoteEndpoint(s, failReason, guid, property, worker); });
 }
 
 int PRESParticipant_removeRemoteEndpoint(PRESParticipant *me, int *failReason, int32_t serviceId,
                                          const MIGRtpsGuid *guid, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_removeRemoteEndpoint";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || guid == nullptr || worker == nullptr || !isEnabled(me),
-                    "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
-                    "PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
-  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
-  if (service == nullptr) return 0;
-  return service->removeRemoteEndpoint(service, failReason, guid, worker);
+  return withServiceById(me, failReason, serviceId,
+                         me == nullptr || guid == nullptr || worker == nullptr || !isEnabled(me),
+                         "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) || !((me->_parent).state "
+                         "== PRES_ENTITY_STATE_ENABLED)",
+                         "PRESParticipant_removeRemoteEndpoint",
+                         [&](PRESService *s) { return s->removeRemoteEndpoint(s, failReason, guid, worker); });
 }
 
 int PRESParticipant_unregisterRemoteEndpoint(PRESParticipant *me, int *failReason, int32_t serviceId,
                                              const MIGRtpsGuid *guid, REDAWorker *worker) {
-  const char *const METHOD = "PRESParticipant_unregisterRemoteEndpoint";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || guid == nullptr || worker == nullptr || !isEnabled(me),
-                    "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) ||!((me->_parent).state == "
-                    "PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
-  PRESService *service = PRESParticipant_getServiceOrWarn(me, serviceId, METHOD);
-  if (service == nullptr) return 0;
-  return service->unregisterRemoteEndpoint(service, failReason, guid, worker);
+  return withServiceById(me, failReason, serviceId,
+                         me == nullptr || guid == nullptr || worker == nullptr || !isEnabled(me),
+                         "me == ((void *)0) || guid == ((void *)0) || worker == ((void *)0) ||!((me->_parent).state "
+                         "== PRES_ENTITY_STATE_ENABLED)",
+                         "PRESParticipant_unregisterRemoteEndpoint",
+                         [&](PRESService *s) { return s->unregisterRemoteEndpoint(s, failReason, guid, worker); });
 }
 
 int PRESParticipant_removeRemoteEndpointsByTopic(PRESParticipant *me, int *failReason, int32_t *removedCount,

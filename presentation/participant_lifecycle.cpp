@@ -24,8 +24,7 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 const QEXLogMessage HAS_TOPICS_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B0), "has %d topics on participant\n"};
 const QEXLogMessage HAS_FLOW_CONTROLLERS_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B1),
                                               "has %d flow controllers on participant\n"};
-const QEXLogMessage HAS_SERVICES_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B2),
-                                      "has %d services on participant\n"};
+const QEXLogMessage HAS_SERVICES_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B2), "has %d services on participant\n"};
 const QEXLogMessage ENABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B3), "!enable %s\n"};
 const QEXLogMessage REMOVE_TABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B4), "!remove table %s\n"};
 
@@ -46,14 +45,12 @@ constexpr Table SHUTDOWN_TABLES[] = {
     {"localTopic", &PRESParticipant::localTopicCursorPerWorker, &PRESParticipant::localTopicTable},
     {"topicType", &PRESParticipant::topicTypeCursorPerWorker, &PRESParticipant::topicTypeTable},
     {"flowController", &PRESParticipant::flowControllerCursorPerWorker, &PRESParticipant::flowControllerTable},
-    {"remoteParticipant", &PRESParticipant::remoteParticipantCursorPerWorker,
-     &PRESParticipant::remoteParticipantTable},
+    {"remoteParticipant", &PRESParticipant::remoteParticipantCursorPerWorker, &PRESParticipant::remoteParticipantTable},
     {"ignoredEntity", &PRESParticipant::ignoredEntityCursorPerWorker, &PRESParticipant::ignoredEntityTable},
     {"ignoredLocator", &PRESParticipant::ignoredLocatorCursorPerWorker, &PRESParticipant::ignoredLocatorTable},
     {"contentFilteredTopic", &PRESParticipant::contentFilteredTopicCursorPerWorker,
      &PRESParticipant::contentFilteredTopicTable},
-    {"contentFilterType", &PRESParticipant::contentFilterTypeCursorPerWorker,
-     &PRESParticipant::contentFilterTypeTable},
+    {"contentFilterType", &PRESParticipant::contentFilterTypeCursorPerWorker, &PRESParticipant::contentFilterTypeTable},
     {"contentFilteredGroup", &PRESParticipant::contentFilteredGroupCursorPerWorker,
      &PRESParticipant::contentFilteredGroupTable},
     {"topicSemaphore", &PRESParticipant::topicSemaphoreCursorPerWorker, &PRESParticipant::topicSemaphoreTable},
@@ -138,8 +135,7 @@ int PRESParticipant_postEnable(PRESParticipant *me, REDAWorker *worker) {
 int PRESParticipant_enableAllEntities(PRESParticipant *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_enableAllEntities";
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || worker == nullptr || stateOf(me) != PRES_ENTITY_STATE_ENABLED,
+  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr || stateOf(me) != PRES_ENTITY_STATE_ENABLED,
                     "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
                     return 0);
@@ -298,7 +294,8 @@ bool refuseWhileInUse(PRESParticipant *me, int *failReason, REDAWorker *worker, 
 // The steps of shutdown between starting the cursors and finishing them; false ends it.
 bool shutdownWithCursors(PRESParticipant *me, REDACursor **cursors, REDAWorker *worker, const char *method) {
   if (!me->_property.isPassive) {
-    if (me->facade != nullptr && !COMMENDActiveFacade_shutdown(static_cast<COMMENDActiveFacade *>(me->facade), worker)) {
+    if (me->facade != nullptr &&
+        !COMMENDActiveFacade_shutdown(static_cast<COMMENDActiveFacade *>(me->facade), worker)) {
       PRES_logError(SUB, method, &PRESLog_DELETE_FAILURE_s, "facade");
       return false;
     }

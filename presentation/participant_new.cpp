@@ -5,12 +5,12 @@
 #include "containers/active_database.h"
 #include "platform/heap.h"
 #include "platform/semaphore.h"
+#include "presentation/content_filtered_topic.h"
+#include "presentation/participant_cft.h"
 #include "presentation/participant_filters.h"
 #include "presentation/participant_flow_controllers.h"
 #include "presentation/participant_local_topics.h"
 #include "presentation/participant_local_types.h"
-#include "presentation/content_filtered_topic.h"
-#include "presentation/participant_cft.h"
 #include "presentation/participant_pools.h"
 #include "presentation/participant_property_store.h"
 #include "presentation/participant_purge.h"
@@ -35,7 +35,6 @@ constexpr const char *DELETE = "PRESParticipant_delete";
 const QEXLogMessage CREATE_WORKER_OBJECT_FAILURE = {QEXLog_makeId(QEXLog_MODULE_PRES, 2, 0x0A0),
                                                     "!create worker-specific object\n"};
 const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 2, 0x0A1), "!return buffer for %s\n"};
-
 
 bool isPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -70,11 +69,10 @@ void destroyLocalTypeTable(PRESParticipant *me, REDAWorker *worker) {
 
 int createFlowControllerTable(PRESParticipant *me, REDAWorker *worker) {
   const PRESParticipantProperty &p = me->_property;
-  return PRESParticipant_createFlowControllerTable(&me->flowControllerTable, &me->flowControllerCursorPerWorker,
-                                                   me->tableDatabase, me->tableEa, &p.flowControllerTable.growth,
-                                                   p.flowControllerTable.hashBucketCount,
-                                                   p.flowControllerUserObjectSize,
-                                                   p.flowControllerUserObjectAlignment, worker);
+  return PRESParticipant_createFlowControllerTable(
+      &me->flowControllerTable, &me->flowControllerCursorPerWorker, me->tableDatabase, me->tableEa,
+      &p.flowControllerTable.growth, p.flowControllerTable.hashBucketCount, p.flowControllerUserObjectSize,
+      p.flowControllerUserObjectAlignment, worker);
 }
 void destroyFlowControllerTable(PRESParticipant *me, REDAWorker *worker) {
   PRESParticipantTable_destroy(me->tableDatabase, &me->flowControllerTable, &me->flowControllerCursorPerWorker, 1,
@@ -95,8 +93,8 @@ int createContentFilterTypeTable(PRESParticipant *me, REDAWorker *worker) {
   return 1;
 }
 void destroyContentFilterTypeTable(PRESParticipant *me, REDAWorker *worker) {
-  PRESParticipantTable_destroy(me->tableDatabase, &me->contentFilterTypeTable, &me->contentFilterTypeCursorPerWorker,
-                               1, worker);
+  PRESParticipantTable_destroy(me->tableDatabase, &me->contentFilterTypeTable, &me->contentFilterTypeCursorPerWorker, 1,
+                               worker);
 }
 
 int createRemoteParticipantTable(PRESParticipant *me, REDAWorker *worker) {
@@ -266,10 +264,10 @@ int createPoolsAndFactory(PRESParticipant *me) {
   const PRESParticipantProperty &p = me->_property;
   if (p.typeObjectMaxDeserializedLength != 0) {
     REDAFastBufferPoolProperty poolProperty = {p.typeObjectTable.growth, 0, 0, 1};
-    me->typeObjectFactory = QEXCdrTypeObjectFactory_new(
-        p.typeObjectMaxSerializedLength, p.typeObjectMaxDeserializedLength,
-        p.serializedTypeObjectDynamicAllocationThreshold, p.deserializedTypeObjectDynamicAllocationThreshold,
-        &poolProperty);
+    me->typeObjectFactory =
+        QEXCdrTypeObjectFactory_new(p.typeObjectMaxSerializedLength, p.typeObjectMaxDeserializedLength,
+                                    p.serializedTypeObjectDynamicAllocationThreshold,
+                                    p.deserializedTypeObjectDynamicAllocationThreshold, &poolProperty);
     if (me->typeObjectFactory == nullptr) {
       PRES_logError(SUB, NEW, &PRESLog_CREATE_FAILURE_s, "typeObjectFactory");
       return 0;
@@ -280,10 +278,20 @@ int createPoolsAndFactory(PRESParticipant *me) {
 
 }  // namespace
 
-const char *const PRES_PARTICIPANT_TABLE_NAMES[14] = {
-    "string",          "typeObject",           "localType",    "localTopic",        "flowController",
-    "contentFilteredTopic", "contentFilterType", "contentFilteredGroup", "topicType", "remoteParticipant",
-    "ignoredEntity",   "ignoredLocator",       "topicSemaphore", "locatorRemoteParticipant"};
+const char *const PRES_PARTICIPANT_TABLE_NAMES[14] = {"string",
+                                                      "typeObject",
+                                                      "localType",
+                                                      "localTopic",
+                                                      "flowController",
+                                                      "contentFilteredTopic",
+                                                      "contentFilterType",
+                                                      "contentFilteredGroup",
+                                                      "topicType",
+                                                      "remoteParticipant",
+                                                      "ignoredEntity",
+                                                      "ignoredLocator",
+                                                      "topicSemaphore",
+                                                      "locatorRemoteParticipant"};
 
 void PRESRemoteParticipantPurgeListener_finalize(PRESRemoteParticipantPurgeListener *listener) {
   PRESRemoteParticipantPurgeListener_delete(listener);
@@ -315,16 +323,13 @@ int PRESParticipant_returnPropertyBuffers(PRESParticipant *me, const char *metho
   return ok;
 }
 
-PRESParticipant *PRESParticipant_new(const MIGRtpsGuid *guid, QEXNetioConfigurator *configuratorIn,
-                                     REDAWorkerFactory *workerFactory, void *database, QEXClock *clock,
-                                     QEXClock *timestampClock, REDAExclusiveArea *tableEa, REDAExclusiveArea *recordEa,
-                                     COMMENDActiveFacadeThreadListener *threadListener,
-                                     const PRESParticipantUserObjectFinalizer *userObjectFinalizer,
-                                     PRESParticipantProperty *property, const PRESParticipantListener *listener,
-                                     PRESStatusKind mask, const PRESParticipantSecurity *security,
-                                     QEXOsapiThreadFactory *receiveThreadFactory,
-                                     QEXOsapiThreadFactory *eventThreadFactory,
-                                     QEXOsapiThreadFactory *dispatcherThreadFactory, REDAWorker *worker) {
+PRESParticipant *PRESParticipant_new(
+    const MIGRtpsGuid *guid, QEXNetioConfigurator *configuratorIn, REDAWorkerFactory *workerFactory, void *database,
+    QEXClock *clock, QEXClock *timestampClock, REDAExclusiveArea *tableEa, REDAExclusiveArea *recordEa,
+    COMMENDActiveFacadeThreadListener *threadListener, const PRESParticipantUserObjectFinalizer *userObjectFinalizer,
+    PRESParticipantProperty *property, const PRESParticipantListener *listener, PRESStatusKind mask,
+    const PRESParticipantSecurity *security, QEXOsapiThreadFactory *receiveThreadFactory,
+    QEXOsapiThreadFactory *eventThreadFactory, QEXOsapiThreadFactory *dispatcherThreadFactory, REDAWorker *worker) {
   PRES_precondition(SUB, NEW,
                     guid == nullptr || configuratorIn == nullptr || database == nullptr || clock == nullptr ||
                         timestampClock == nullptr || tableEa == nullptr || recordEa == nullptr || worker == nullptr ||
@@ -385,9 +390,8 @@ PRESParticipant *PRESParticipant_new(const MIGRtpsGuid *guid, QEXNetioConfigurat
     me->_property.parameter.peerHostEpoch = 0;
 
     if (property->transportInfoListMaxLength > 0 && me->_property.parameter.transportInfo._buffer == nullptr &&
-        !PRESParticipant_getBufferForSequenceTransportInfo(property->transportInfoListMaxLength,
-                                                           &me->_property.parameter.transportInfo,
-                                                           me->transportInfoPool)) {
+        !PRESParticipant_getBufferForSequenceTransportInfo(
+            property->transportInfoListMaxLength, &me->_property.parameter.transportInfo, me->transportInfoPool)) {
       PRES_logError(SUB, NEW, &PRESLog_GET_BUFFER_FAILURE_s, "Participant");
       break;
     }

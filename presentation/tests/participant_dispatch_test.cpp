@@ -119,9 +119,9 @@ TEST_F(ParticipantDispatchTest, BroadcastsAskEveryServiceOrStopAtTheFirstFailure
   int32_t count = -1;
   EXPECT_EQ(0, PRESParticipant_removeRemoteEndpointsByTopic(me_.get(), nullptr, &count, &wr_, worker_));
   EXPECT_EQ(2, count) << "only the removals before the failure count";
-  EXPECT_EQ((Journal{"a:removeRemoteEndpointsByTopic", "b:removeRemoteEndpointsByTopic",
-                     "c:removeRemoteEndpointsByTopic"}),
-            journal_);
+  EXPECT_EQ(
+      (Journal{"a:removeRemoteEndpointsByTopic", "b:removeRemoteEndpointsByTopic", "c:removeRemoteEndpointsByTopic"}),
+      journal_);
 
   struct Case {
     const char *name;
@@ -132,13 +132,17 @@ TEST_F(ParticipantDispatchTest, BroadcastsAskEveryServiceOrStopAtTheFirstFailure
   PRESSequenceOctet data{};
   const MIGRtpsGuidPrefix prefix{7, 8, 9};
   const std::vector<Case> cases = {
-      {"notify", [&] { return PRESParticipant_notifyServicesOfTopicDataChange(me_.get(), &wr_, &data, worker_); }, 0,
+      {"notify",
+       [&] { return PRESParticipant_notifyServicesOfTopicDataChange(me_.get(), &wr_, &data, worker_); },
+       0,
        {"a:notifyOfTopicDataChange", "b:notifyOfTopicDataChange", "c:notifyOfTopicDataChange"}},
       {"remove of participant",
-       [&] { return PRESParticipant_removeRemoteEndpointsOfRemoteParticipant(me_.get(), &prefix, worker_); }, 0,
+       [&] { return PRESParticipant_removeRemoteEndpointsOfRemoteParticipant(me_.get(), &prefix, worker_); },
+       0,
        {"a:removeMatchingRemoteEndpoints:1", "b:removeMatchingRemoteEndpoints:1", "c:removeMatchingRemoteEndpoints:1"}},
       {"unregister of participant",
-       [&] { return PRESParticipant_unregisterRemoteEndpointsOfRemoteParticipant(me_.get(), &prefix, worker_); }, 0,
+       [&] { return PRESParticipant_unregisterRemoteEndpointsOfRemoteParticipant(me_.get(), &prefix, worker_); },
+       0,
        {"a:unregisterMatchingRemoteEndpoints", "b:unregisterMatchingRemoteEndpoints",
         "c:unregisterMatchingRemoteEndpoints"}},
       {"dispatch",
@@ -146,10 +150,15 @@ TEST_F(ParticipantDispatchTest, BroadcastsAskEveryServiceOrStopAtTheFirstFailure
          return PRESParticipant_dispatchBuiltinChannelSample(me_.get(), nullptr, "DDSServiceRequest", 1, nullptr,
                                                              nullptr, nullptr, worker_);
        },
-       0, {"a:dispatchBuiltinChannelSample", "b:dispatchBuiltinChannelSample"}},
-      {"finalize reader", [&] { return PRESParticipant_finalizeFilteredRemoteReader(me_.get(), nullptr, &wr_, worker_); },
-       0, {"a:finalizeFilteredRemoteReader", "b:finalizeFilteredRemoteReader"}},
-      {"finalize writer", [&] { return PRESParticipant_finalizeFilteredTypeWriter(me_.get(), &wr_, worker_); }, 0,
+       0,
+       {"a:dispatchBuiltinChannelSample", "b:dispatchBuiltinChannelSample"}},
+      {"finalize reader",
+       [&] { return PRESParticipant_finalizeFilteredRemoteReader(me_.get(), nullptr, &wr_, worker_); },
+       0,
+       {"a:finalizeFilteredRemoteReader", "b:finalizeFilteredRemoteReader"}},
+      {"finalize writer",
+       [&] { return PRESParticipant_finalizeFilteredTypeWriter(me_.get(), &wr_, worker_); },
+       0,
        {"a:finalizeFilteredTypeWriter", "b:finalizeFilteredTypeWriter"}},
   };
   for (const Case &c : cases) {
@@ -163,8 +172,8 @@ TEST_F(ParticipantDispatchTest, BroadcastsAskEveryServiceOrStopAtTheFirstFailure
   // The dispatch failure is logged; with every service answering, all are asked.
   journal_.clear();
   log_.clear();
-  EXPECT_EQ(0, PRESParticipant_dispatchBuiltinChannelSample(me_.get(), nullptr, "x", 1, nullptr, nullptr, nullptr,
-                                                            worker_));
+  EXPECT_EQ(
+      0, PRESParticipant_dispatchBuiltinChannelSample(me_.get(), nullptr, "x", 1, nullptr, nullptr, nullptr, worker_));
   EXPECT_TRUE(log_.contains("!dispatch"));
   b_.result = 1;
   EXPECT_EQ(1, PRESParticipant_removeRemoteEndpointsWithOid(me_.get(), 0x000201C4, worker_));

@@ -207,6 +207,11 @@ TEST_F(ParticipantNewTest, FailuresThroughPropertiesLeaveNothingBehind) {
       {"!create contentfilterPropertyPool", [](PRESParticipantProperty &p) { p.contentFilterPropertyMaxLength = 0; }},
       {"!create facade", [](PRESParticipantProperty &p) { p.facadeProperty.hostId = 0; }},
       {"securityForwarder == ((void *)0)", [](PRESParticipantProperty &p) { p.securityEnabled = 1; }},
+      {"participantUserObjectAlignment is not a power of two",
+       [](PRESParticipantProperty &p) {
+         p.participantUserObjectSize = 8;
+         p.participantUserObjectAlignment = 24;
+       }},
   };
   for (const Case &c : cases) {
     PRESParticipantProperty p = property_;
@@ -296,8 +301,9 @@ TEST_F(ParticipantNewTest, ADeletionStoppedByABufferIsFinishedByTheNextOne) {
 
 // The injected failure of each allocation of creation in turn, with security on (the passive
 // facade keeps every allocation on the test's thread): each returns null, logs, and leaves no
-// heap block and no table behind; the first run that gets past every allocation makes a
-// participant.
+// heap block behind; the first run that gets past every allocation makes a participant. (The
+// tables take their records from the database's pools: ATableThatCannotBeMadeLeavesNoTableBehind
+// fails them.)
 TEST_F(PassiveParticipantNewTest, AFailureAtEveryStepOfCreationLeavesNothingBehind) {
   RecordingSecurityForwarder recorder;
   property_.securityEnabled = 1;
@@ -352,6 +358,45 @@ TEST_F(ParticipantNewTest, AFailureAtEveryStepOfCreationOnTheActiveFacadeReturns
   ASSERT_NE(me, nullptr);
   EXPECT_GT(failures, 20);
   destroy(me);
+}
+
+// Each table's creation refused through a growth its pool refuses (more records at first than at
+// most): creation names the table, and no table of the participant stays in the database.
+TEST_F(PassiveParticipantNewTest, ATableThatCannotBeMadeLeavesNoTableBehind) {
+  struct Case {
+    PRESParticipantTableProperty PRESParticipantProperty::*table;
+    const char *message;
+  };
+  const Case cases[] = {
+      {&PRESParticipantProperty::stringTable, "!create table string"},
+      {&PRESParticipantProperty::localTypeTable, "!create table localType"},
+      {&PRESParticipantProperty::flowControllerTable, "!create table flowController"},
+      {&PRESParticipantProperty::contentFilteredTopicTable, "!create table contentFilteredTopic"},
+      {&PRESParticipantProperty::contentFilterTypeTable, "!create table contentFilterType"},
+      {&PRESParticipantProperty::topicTypeTable, "!create table topicType"},
+      {&PRESParticipantProperty::ignoredEntityTable, "!create table ignoredEntity"},
+      {&PRESParticipantProperty::ignoredLocatorTable, "!create table ignoredLocator"},
+  };
+  PRESParticipant *control = create(&property_);
+  ASSERT_NE(control, nullptr) << log_.text();
+  for (const char *name : PRES_PARTICIPANT_TABLE_NAMES) {
+    REDAWeakReference found{};
+    EXPECT_EQ(1, REDADatabase_findTable(database_, &found, name, worker_)) << name << " of a whole participant";
+  }
+  destroy(control);
+  for (const Case &c : cases) {
+    PRESParticipantProperty p = property_;
+    (p.*c.table).growth = {8, 2, -1};
+    log_.clear();
+    EXPECT_EQ(nullptr, create(&p)) << c.message;
+    EXPECT_TRUE(log_.contains(c.message)) << c.message << "\n" << log_.text();
+    int canBeDeleted = 0;
+    ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
+    for (const char *name : PRES_PARTICIPANT_TABLE_NAMES) {
+      REDAWeakReference found{};
+      EXPECT_EQ(0, REDADatabase_findTable(database_, &found, name, worker_)) << name << " left after " << c.message;
+    }
+  }
 }
 
 }  // namespace
