@@ -14,7 +14,9 @@
 #include "presentation/participant_lifecycle.h"
 #include "presentation/participant_purge.h"
 #include "presentation/participant_security_state.h"
+#include "presentation/participant_type_objects.h"
 #include "presentation/tests/participant_harness.h"
+#include "types/tests/type_code_builder.h"
 #include "types/type_object_factory.h"
 
 namespace korvane::test {
@@ -38,8 +40,32 @@ struct Properties {
   }
 };
 
-class ParticipantNewTest : public ParticipantTest {};
-class PassiveParticipantNewTest : public PassiveParticipantTest {};
+// Both variants: a TypeObject a remote endpoint still uses when the participant goes (its stored
+// copy from the heap).
+template <class Base>
+class WithLeftRecords : public Base {
+ protected:
+  void leaveARemoteTypeObject() {
+    this->property_.deserializedTypeObjectDynamicAllocationThreshold = 0;  // every stored copy from the heap
+    PRESParticipant *me = this->create(&this->property_);
+    ASSERT_NE(me, nullptr) << this->log_.text();
+    ASSERT_EQ(1, this->enable(me));
+    tctest::Owned tc(tctest::structOf("Remote", {tctest::M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+    unsigned char key[16] = {};
+    QEXCdrTypeObject *to = QEXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(me->typeObjectFactory, key, tc.get());
+    ASSERT_NE(nullptr, to);
+    REDAWeakReference wr{};
+    int failReason = 0;
+    ASSERT_EQ(1, PRESParticipant_assertTypeObject(me, &failReason, &wr, key, to, 1, this->worker_));
+    QEXCdrTypeObjectFactory_deleteTypeObject(me->typeObjectFactory, to);
+    ASSERT_EQ(1, PRESParticipant_getTypeObjectCount(me, this->worker_));
+    this->destroy(me);
+    // The harness's teardown cleans the database and checks that no table was left behind.
+  }
+};
+
+class ParticipantNewTest : public WithLeftRecords<ParticipantTest> {};
+class PassiveParticipantNewTest : public WithLeftRecords<PassiveParticipantTest> {};
 
 int tableRecordCount(PRESParticipant *me, REDACursorPerWorker *perWorker, REDAWorker *worker) {
   auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
@@ -397,6 +423,16 @@ TEST_F(PassiveParticipantNewTest, ATableThatCannotBeMadeLeavesNoTableBehind) {
       EXPECT_EQ(0, REDADatabase_findTable(database_, &found, name, worker_)) << name << " left after " << c.message;
     }
   }
+}
+
+// A TypeObject a remote endpoint still uses when the participant goes: its record is finalized,
+// with the participant's factory, before the participant and its factory are gone, so the
+// database's later cleanup finds nothing of the participant to call back into.
+TEST_F(PassiveParticipantNewTest, RecordsStillInTheTablesAreFinalizedBeforeTheParticipantGoes) {
+  leaveARemoteTypeObject();
+}
+TEST_F(ParticipantNewTest, RecordsStillInTheTablesAreFinalizedBeforeTheParticipantGoes) {
+  leaveARemoteTypeObject();
 }
 
 }  // namespace
