@@ -215,7 +215,7 @@ bool sendHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rw, uint32_t w
   if (!MIGGenerator_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn, &highest,
                                  &rw->parent._firstAvailableVirtualSn, &highestVirtual,
                                  static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_getHeartbeatKind(rw), worker)) {
+                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return false;
   }
@@ -433,12 +433,6 @@ void chooseNextPeriod(COMMENDSrWriterRW *rw) {
 }
 
 }  // namespace
-
-int COMMENDSrWriterService_getHeartbeatKind(const COMMENDSrWriterRW *rwWriter) {
-  if (rwWriter->parent._batchingEnabled) return 2;
-  if (rwWriter->parent._sessionsEnabled) return 3;
-  return 1;
-}
 
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since) {
   if (since.sec == QEX_NTP_TIME_SEC_MAX || QEXNtpTime_compare(now, since) <= 0) return TIME_ZERO;
@@ -864,7 +858,7 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
   if (!MIGGenerator_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
                                  &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
                                  &rw->parent._lastAvailableVirtualSn, static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_getHeartbeatKind(rw), worker)) {
+                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return 0;
   }
