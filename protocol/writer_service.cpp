@@ -292,6 +292,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   me->_ackDelayUpdateEventListener.base.onEvent = &COMMENDSrWriterService_onAckDelayUpdateEvent;
   m.assertLiveliness = &COMMENDSrWriterService_assertLiveliness;
   me->_onSubmessageListener.listenerData = me;
+  me->_onSubmessageListener.onSubmessage = &COMMENDSrWriterService_onSubmessage;
   me->_destinationFanoutMax = property->destinationFanoutMax;
   me->_largeDestinationArraySize = 4 * property->destinationFanoutMax;
 

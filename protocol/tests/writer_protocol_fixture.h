@@ -18,6 +18,7 @@
 #include "netio/sender.h"
 #include "platform/tests/log_capture.h"
 #include "protocol/commend_log.h"
+#include "protocol/tests/writer_fixture.h"
 #include "protocol/writer_service.h"
 #include "rtps/tests/interpreter_fixture.h"
 #include "rtps/tests/sender_capture.h"
@@ -71,6 +72,17 @@ inline bool decodeSent(const CapturedMessage &m, std::vector<SentSubmessage> *ou
     if (id == 0x0e) {
       if (length < 12) return false;
       destination = {srwWord(b, false), srwWord(b + 4, false), srwWord(b + 8, false)};
+    } else if (id == 0x15) {  // DATA: extra flags, octetsToInlineQos, ids, writerSN
+      if (length < 20) return false;
+      SentSubmessage s;
+      s.id = id;
+      s.flags = flags;
+      s.destination = destination;
+      s.readerId = srwWord(b + 4, false);
+      s.writerId = srwWord(b + 8, false);
+      s.first = srwSn(b + 12, little);
+      s.port = m.port;
+      out->push_back(s);
     } else if (id != 0x09 && id != 0x0f && id != 0x01) {
       if (length < 8) return false;
       SentSubmessage s;
@@ -122,6 +134,8 @@ struct SrwListeners {
   int appAcks = 0;
   int appAckResult = 1;
   int writerInfoRequests = 0;
+  // The samples the writer holds, lent through onDataRequest.
+  TestHistory history;
 
   SrwListeners() {
     sample.onFirstUnackedSnChange = &onFirstUnacked;
@@ -129,6 +143,8 @@ struct SrwListeners {
     sample.onKeepDurationChange = &onKeepDuration;
     sample.onFirstNonElapsedSnUpdate = &onNonElapsed;
     sample.onAppAck = &onAppAck;
+    sample.onDataRequest = &onDataRequest;
+    sample.onDataLoanFinish = &onDataLoanFinish;
     sample.listenerData = this;
     activity.onRemoteReaderInactive = &onInactive;
     activity.onRemoteReaderActive = &onActive;
@@ -144,6 +160,17 @@ struct SrwListeners {
                             const MIGRtpsGuid *, int32_t perReader, const REDASequenceNumber *first, REDAWorker *) {
     (perReader ? of(l)->perReaderUnacked : of(l)->firstUnacked).push_back(REDASequenceNumber_toInt64(*first));
     return 1;
+  }
+  static int onDataRequest(COMMENDWriterSampleListener *l, MIGGeneratorSample **s, int *valid, REDASequenceNumber *a,
+                           REDASequenceNumber *b, REDASequenceNumber *c, REDASequenceNumber *d, void *e,
+                           const COMMENDWriterInfo *info, const REDASequenceNumber *requested, int32_t filterIndex,
+                           uint32_t *filterStatus, const QEXNtpTime *now, const MIGRtpsGuid *guid, REDAWorker *w) {
+    return TestHistory::onDataRequest(&of(l)->history.listener, s, valid, a, b, c, d, e, info, requested, filterIndex,
+                                      filterStatus, now, guid, w);
+  }
+  static int onDataLoanFinish(COMMENDWriterSampleListener *l, MIGGeneratorSample *s, const COMMENDWriterInfo *info,
+                              REDAWorker *w) {
+    return TestHistory::onDataLoanFinish(&of(l)->history.listener, s, info, w);
   }
   static int onQueueUpdate(COMMENDWriterSampleListener *l, REDASequenceNumber *, REDASequenceNumber *,
                            const COMMENDWriterInfo *, REDAWorker *) {
@@ -345,6 +372,9 @@ class SrwFixture : public ::testing::Test {
     EXPECT_NE(nullptr, area);
     if (!existed) {
       announce(&area->rw);
+      area->rw.designatedEncapsulation = 1;
+      area->rw.designatedEncapsulationCount = 1;
+      area->rw.destinationMessageSizeMax = 65000;
       area->rw.matchedStats = &area->stats;
       area->rw.refcount = multicast ? -1 : 1;
       REDAInlineList_init(&area->rw.remoteReaderList);
@@ -398,6 +428,11 @@ class SrwFixture : public ::testing::Test {
     rr->unicastLocatorWRs[0] = unicastLocator;
     rr->unicastDestinationWRs[0] = unicast;
     rr->unicastLocatorCount = 1;
+    rr->unicastDesignatedEncapsulation[0] = 1;  // CDR, the writer's first encapsulation
+    rr->unicastEncapsulationIndex[0] = 0;
+    rr->unicastMessageSizeMax = 65000;
+    rr->multicastDesignatedEncapsulation[0] = 1;
+    rr->multicastMessageSizeMax = 65000;
     if (o.multicastDestination != nullptr) {
       rr->multicastLocatorWRs[0] = multicastLocator;
       rr->multicastDestinationWRs[0] = *o.multicastDestination;
@@ -424,6 +459,9 @@ class SrwFixture : public ::testing::Test {
   // write path leaves them); readers added later find their locators so too.
   void holdSamples(int64_t first, int64_t last) {
     held = last;
+    for (int64_t i = first; i <= last; ++i) {
+      if (listeners.history.samples.count(i) == 0) listeners.history.add(i);
+    }
     writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
       rw->parent._firstAvailableSn = REDASequenceNumber_fromInt64(first);
       rw->parent._lastAvailableSn = REDASequenceNumber_fromInt64(last);
