@@ -697,3 +697,82 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
                                               int32_t perReaderAckNotification,
                                               const COMMENDPresReaderRef *presReaderRef,
                                               const COMMENDRemoteReaderProperty *property, REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
+// Heartbeats, liveliness and acknowledgements
+
+// The time from since to now; zero when since is infinite (never) or later than now.
+QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
+// Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
+// in the writer's statistics, the reader's and those of the reader's locators (through
+// locatorCursor, which must not stand in a read-write area).
+void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                               const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                               COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                               REDACursor *locatorCursor, REDAWorker *worker);
+void COMMENDSrWriterService_countSentGap(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                         const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                         COMMENDSrWriterRemoteReaderRW *rwRemoteReader, int32_t gapSize,
+                                         REDACursor *locatorCursor, REDAWorker *worker);
+// Posts the late-joiner heartbeat event of the writer at time unless it is pending already; 0
+// after logging "!add %s" with "event late joiner heartbeat".
+int COMMENDSrWriterService_postLateJoinerHeartbeatEvent(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                                        const QEXNtpTime *time, const char *method);
+// The adaptive increase of the sample keep duration after a NACK (readers without positive
+// acknowledgements): the hold-off and minimum-expiry times move, the duration grows by the
+// increase factor up to its maximum and the sample listener hears of it. 0 when it refuses.
+int COMMENDSrWriterService_increaseKeepDuration(const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+                                                const QEXNtpTime *now, const char *method, REDAWorker *worker);
+
+// The writer's timed events (storage COMMENDSrWriterEventStorage): the periodic heartbeat, the
+// late-joiner heartbeat, the virtual heartbeat and the acknowledgement delay of readers without
+// positive acknowledgements.
+int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorListener *listener,
+                                                              QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                              const QEXNtpTime *now, const QEXNtpTime *time,
+                                                              const QEXNtpTime *snooze,
+                                                              QEXEventGeneratorListenerStorage *storage,
+                                                              REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                           QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                           const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                           QEXEventGeneratorListenerStorage *storage,
+                                                           REDAWorker *worker);
+int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                     QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+// One liveliness heartbeat (flags F and L) to every reader of the writer; 1 also when the writer
+// has no reader and nothing is sent.
+int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                            REDAWorker *worker);
+
+// The interpreter listener of the service: the ACKNACK kinds, NACK_FRAG and APP_ACK a matched
+// reader sends to one of the writers (storage: the remote reader's weak reference).
+int COMMENDSrWriterService_onSubmessage(MIGInterpreterListener *listener, MIGInterpreterContext *context,
+                                        const QEXNtpTime *now, void *storage, REDAWorker *worker);
+
+// What the acknowledgement handling hands to the fragment-repair and application-acknowledgement
+// handling: the records of the reader and of the writer it was sent to.
+struct COMMENDSrWriterServiceAckContext {
+  COMMENDSrWriterService *service;
+  MIGInterpreterContext *context;
+  const QEXNtpTime *now;
+  const REDAWeakReference *readerWR;
+  const COMMENDSrWriterRemoteReaderKey *key;
+  const COMMENDSrWriterRemoteReaderRO *roReader;
+  COMMENDSrWriterRemoteReaderRW *rwReader;
+  const COMMENDSrWriterRO *roWriter;
+  COMMENDSrWriterRW *rwWriter;
+  REDACursor *readerCursor;
+  REDACursor *writerCursor;
+  REDAWeakReference *destinations;
+  int heartbeatKind;
+  REDAWorker *worker;
+};
+void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
+void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);
