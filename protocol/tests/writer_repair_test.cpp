@@ -183,7 +183,7 @@ TEST_F(RepairWireTest, WorkedExampleAnswersWithDataGapsAndHeartbeat) {
     EXPECT_EQ(0u, s.datagram) << "one message";
   }
   EXPECT_EQ(TestHistory::payloadOf(14), t[2].payload);
-  EXPECT_EQ(0, history.loans) << "every loan given back";
+  EXPECT_EQ(0, history.loans.load()) << "every loan given back";
   const COMMENDLocalWriterStatistics st = writerStats();
   EXPECT_EQ(3u, st.pulled_sample_count);
   EXPECT_EQ(2u, st.sent_gap_count);
@@ -221,7 +221,7 @@ TEST_F(RepairWireTest, SampleTooLargeForTheMessageIsGapped) {
   EXPECT_EQ((std::vector<std::string>{"D1", "G2-3", "D3", "H1-3"}), shape(traffic()));
   EXPECT_TRUE(log.contains("write resend. Reliable large data requires asynchronous writer.") ||
               log.contains("fragment data. Not supported by this writer."));
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 TEST_F(RepairWireTest, SampleForAnotherReaderAndFilteredSampleAreGapped) {

@@ -78,7 +78,7 @@ TEST_F(WriteTest, SynchronousWriteToOneReader) {
     EXPECT_EQ(1, rr->needsHeartbeat) << "no piggyback heartbeat went with the data";
   });
   writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(1, w->_unicastPendingAckList._size); });
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 TEST_F(WriteTest, SynchronousWriteToSeveralReadersIsOneDatagramPerDestination) {
@@ -192,7 +192,7 @@ TEST_F(WriteTest, SampleTooLargeForASynchronousWriterFails) {
   EXPECT_EQ(0, write(1, nullptr, nullptr, 70000));
   EXPECT_TRUE(log.contains("write. Reliable large data requires asynchronous writer."));
   EXPECT_EQ(0u, capture.count());
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 // Two readers on one locator with writer-side filters: the one the sample passes is marked in the
