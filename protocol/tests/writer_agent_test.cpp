@@ -99,21 +99,8 @@ TEST_F(WriterAgentTest, RepairOfAnAsynchronousWriterIsAJobForTheReader) {
   EXPECT_EQ((std::vector<std::string>{"D1", "D2", "D3"}), shape(traffic()));
   history.samples.erase(2);  // gone from the history: announced by a GAP when the jobs are made
   writerArea([](COMMENDSrWriterRW *w) { w->parent._lastAvailableSn = sn(3); });
-  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr, [](COMMENDSrWriterRemoteReaderRW *rr) {
-    const REDASequenceNumber lead = sn(1);
-    MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, 3);
-    for (int64_t s = 1; s <= 3; ++s) {
-      const REDASequenceNumber x = sn(s);
-      MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
-    }
-    rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
-  });
-  COMMENDSrWriterSendDataEventStorage st{r.wr, nullptr};
-  QEXEventGeneratorListenerStorage storage{};
-  std::memcpy(&storage, &st, sizeof st);
-  QEXNtpTime t1{}, t2{};
-  EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &t1, &t2, &clock.now,
-                                                      &clock.now, &clock.now, &storage, worker));
+  nackFrom(r.wr, 1, 3);
+  fireSendDataEvent(r.wr);
   const std::vector<WireSub> gaps = traffic();
   EXPECT_EQ((std::vector<std::string>{"G2-3"}), shape(gaps)) << "the event GAPs what it makes no job for";
   grant();

@@ -581,14 +581,7 @@ class WriterWireFixture : public WriterServiceFixture {
   }
   template <typename F>
   void writerArea(F f) {
-    REDACursor *c = cursorOf(service->_writerCursorPW[2]);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &writer));
-    auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
+    change<COMMENDSrWriterRW>(service->_writerCursorPW[2], writer, f);
   }
   template <typename RW, typename F>
   void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
@@ -646,6 +639,29 @@ class WriterWireFixture : public WriterServiceFixture {
       REDAInlineList_addNodeToBackEA(&l->remoteReaderList, &node->node);
     });
     return r;
+  }
+
+  // What ACKNACK processing leaves for the NACK response event: the reader's NACKed set [first,
+  // last] and its pending flag; then the event itself, as the event thread runs it.
+  void nackFrom(const REDAWeakReference &reader, int64_t first, int64_t last) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], reader,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      const REDASequenceNumber lead = REDASequenceNumber_fromInt64(first);
+      MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, static_cast<int32_t>(last - first + 1));
+      for (int64_t s = first; s <= last; ++s) {
+        const REDASequenceNumber x = REDASequenceNumber_fromInt64(s);
+        MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
+      }
+      rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
+    });
+  }
+  void fireSendDataEvent(const REDAWeakReference &reader) {
+    COMMENDSrWriterSendDataEventStorage st{reader, nullptr};
+    QEXEventGeneratorListenerStorage storage{};
+    std::memcpy(&storage, &st, sizeof st);
+    QEXNtpTime newTime{}, newSnooze{};
+    EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &newTime, &newSnooze,
+                                                        &clock.now, &clock.now, &clock.now, &storage, worker));
   }
 
   std::vector<WireSub> traffic(bool clear = true) {

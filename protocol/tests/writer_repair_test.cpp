@@ -298,26 +298,8 @@ TEST_F(RepairWireTest, GapToUnicastLocatorPutsEightGapsPerMessage) {
 // reader that was never repaired is never held back.
 class SendDataEventTest : public RepairWireTest {
  protected:
-  void nack(int64_t first, int64_t last) {
-    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
-                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
-      const REDASequenceNumber lead = sn(first);
-      MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, static_cast<int32_t>(last - first + 1));
-      for (int64_t s = first; s <= last; ++s) {
-        const REDASequenceNumber x = sn(s);
-        MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
-      }
-      rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
-    });
-  }
-  void fire() {
-    COMMENDSrWriterSendDataEventStorage st{r.wr, nullptr};
-    QEXEventGeneratorListenerStorage storage{};
-    std::memcpy(&storage, &st, sizeof st);
-    QEXNtpTime t1{}, t2{};
-    EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &t1, &t2, &clock.now,
-                                                        &clock.now, &clock.now, &storage, worker));
-  }
+  void nack(int64_t first, int64_t last) { nackFrom(r.wr, first, last); }
+  void fire() { fireSendDataEvent(r.wr); }
 };
 
 TEST_F(SendDataEventTest, AnswersTheNackedSetOnceAndClearsIt) {
