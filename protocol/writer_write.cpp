@@ -162,6 +162,10 @@ struct Write {
            const REDASequenceNumber *firstVirtualSn);
   bool bookkeeping(const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn);
   bool walk();
+  int32_t encapsulationIndexOf(COMMENDSrWriterLocatorRW *l);
+  bool fragmentable();
+  bool initializeIterator(COMMENDSrWriterServiceLocatorIterator *it);
+  bool fitsEverywhere();
   bool locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l);
   bool schedule(COMMENDSrWriterLocatorRW *l, int32_t index);
   // The lazy GAP, then the locator's announced numbers and its readers listed as pending.
@@ -523,22 +527,10 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
     advanceAnnounced(l);
     return true;
   }
-  int32_t index = l->designatedEncapsulationIndex;
-  if (index < 0 || index >= ro->_encapsulationCount || sample->serializedData == nullptr ||
-      static_cast<uint16_t>(sample->serializedData[index].encapsulationInfo) != l->designatedEncapsulation) {
-    index = -1;
-    for (int32_t i = 0; i < ro->_encapsulationCount && sample->serializedData != nullptr; ++i) {
-      if (static_cast<uint16_t>(sample->serializedData[i].encapsulationInfo) == l->designatedEncapsulation ||
-          idOf(ro->_encapsulations[i]) == l->designatedEncapsulation) {
-        index = i;
-        break;
-      }
-    }
-    if (index < 0) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "valid designated encapsulation not found");
-      return true;
-    }
-    l->designatedEncapsulationIndex = index;
+  const int32_t index = encapsulationIndexOf(l);
+  if (index < 0) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "valid designated encapsulation not found");
+    return true;
   }
   MIGGeneratorSerializedData &entry = sample->serializedData[index];
   if (hasPayload && entry.buffer.pointer == nullptr) {
@@ -553,8 +545,7 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
   std::memcpy(&s, &scheduleStorage, sizeof s);
   s.nextFragment = 0;
   if (l->destinationMessageSizeMax < entry.buffer.length + ro->_rtpsOverhead) {
-    if (!ro->_fragmentationEnabled) return fail(&QEX_LOG_ANY_FAILURE_s, "fragment data. Not supported by this writer.");
-    if (!asynchronous) return fail(&QEX_LOG_ANY_FAILURE_s, "write. Reliable large data requires asynchronous writer.");
+    if (!fragmentable()) return false;
     s.nextFragment = 1;
   }
   std::memcpy(&scheduleStorage, &s, sizeof s);
@@ -649,6 +640,65 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
   return true;
 }
 
+int32_t Write::encapsulationIndexOf(COMMENDSrWriterLocatorRW *l) {
+  int32_t index = l->designatedEncapsulationIndex;
+  if (index >= 0 && index < ro->_encapsulationCount && sample->serializedData != nullptr &&
+      static_cast<uint16_t>(sample->serializedData[index].encapsulationInfo) == l->designatedEncapsulation) {
+    return index;
+  }
+  for (int32_t i = 0; i < ro->_encapsulationCount && sample->serializedData != nullptr; ++i) {
+    if (static_cast<uint16_t>(sample->serializedData[i].encapsulationInfo) == l->designatedEncapsulation ||
+        idOf(ro->_encapsulations[i]) == l->designatedEncapsulation) {
+      l->designatedEncapsulationIndex = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool Write::fragmentable() {
+  if (!ro->_fragmentationEnabled) return fail(&QEX_LOG_ANY_FAILURE_s, "fragment data. Not supported by this writer.");
+  if (ro->_tokenBucket == nullptr) {
+    return fail(&QEX_LOG_ANY_FAILURE_s, "write. Reliable large data requires asynchronous writer.");
+  }
+  return true;
+}
+
+bool Write::initializeIterator(COMMENDSrWriterServiceLocatorIterator *it) {
+  if (!COMMENDSrWriterServiceLocatorIterator_initialize(
+          it, mode, &sample->targetReaderGuid, locatorCursor1, readerCursor1, rw, writerKey,
+          filter != nullptr ? filter->filteredReaders : nullptr,
+          filter != nullptr ? filter->notFilteredReaders : nullptr)) {
+    return fail(&QEX_LOG_ANY_FAILURE_s, "initialize group iterator");
+  }
+  return true;
+}
+
+bool Write::fitsEverywhere() {
+  // A synchronous write fails before it sends anything when the sample, as already serialized,
+  // fits in no message to one of its destinations: otherwise earlier destinations would have it
+  // while the caller hears that the write failed, and may write it again under a new number.
+  COMMENDSrWriterServiceLocatorIterator it;
+  if (!initializeIterator(&it)) return false;
+  int32_t done = 0;
+  if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
+  while (!done) {
+    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor1, nullptr));
+    if (l == nullptr) return fail(&COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+    bool fits = true;
+    if (l->usagecount != 0 && l->designatedEncapsulation != COMMEND_SRW_ENCAPSULATION_NONE) {
+      const int32_t index = encapsulationIndexOf(l);
+      fits = index < 0 || l->destinationMessageSizeMax >= sample->serializedData[index].buffer.length + ro->_rtpsOverhead;
+    }
+    REDACursor_finishReadWriteArea(locatorCursor1);
+    if (!fits) return fragmentable();
+    if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) {
+      return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
+    }
+  }
+  return true;
+}
+
 bool Write::walk() {
   locatorCursor1 = start(me->_locatorCursorPW[0], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
   if (locatorCursor1 == nullptr) return false;
@@ -659,13 +709,9 @@ bool Write::walk() {
     mode = 2;
   }
   if (!isInfinite(rw->_virtualHeartbeatPeriod) || rw->_samplesPerVirtualHeartbeat >= 0) mode = 1;
+  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEverywhere()) return false;
   COMMENDSrWriterServiceLocatorIterator it;
-  if (!COMMENDSrWriterServiceLocatorIterator_initialize(
-          &it, mode, &sample->targetReaderGuid, locatorCursor1, readerCursor1, rw, writerKey,
-          filter != nullptr ? filter->filteredReaders : nullptr,
-          filter != nullptr ? filter->notFilteredReaders : nullptr)) {
-    return fail(&QEX_LOG_ANY_FAILURE_s, "initialize group iterator");
-  }
+  if (!initializeIterator(&it)) return false;
   int32_t done = 0;
   if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
   if (!done) {

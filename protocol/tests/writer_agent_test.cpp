@@ -160,5 +160,21 @@ TEST_F(WriterAgentTest, FragmentRepairJobsWithinAndBeyondTheSample) {
   EXPECT_TRUE(traffic().empty()) << "no job is left waiting";
 }
 
+// At most 32 samples are lent at once: the 33rd starts a new message. The flush carries no
+// heartbeat, so none is counted for it.
+TEST_F(WriterAgentTest, ThirtyThreeSamplesGoInTwoMessagesAndNoHeartbeatIsCounted) {
+  makeAsynchronousWriter(100000);
+  for (int64_t s = 1; s <= 33; ++s) ASSERT_EQ(1, write(s));
+  grant();
+  const std::vector<WireSub> t = traffic();
+  ASSERT_EQ(33u, t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(0x15, t[i].id);
+    EXPECT_EQ(i < 32 ? 0u : 1u, t[i].datagram) << "sample " << i + 1;
+  }
+  EXPECT_EQ(0u, writerStats().sent_heartbeat_count);
+  EXPECT_EQ(0, history.loans.load());
+}
+
 }  // namespace
 }  // namespace korvane::test
