@@ -272,13 +272,24 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   m.removeRemoteReader = &COMMENDSrWriterService_removeRemoteReader;
   m.invalidateRemoteReaderFilter = &COMMENDSrWriterService_invalidateRemoteFilterPolicy;
   m.getMatchedDestinations = &COMMENDSrWriterService_getMatchedDestinations;
+  m.assertRemoteReader = &COMMENDSrWriterService_assertRemoteReader;
+  m.write = &COMMENDSrWriterService_write;
+  m.firstLastSequenceNumberChanged = &COMMENDSrWriterService_firstLastSequenceNumberChanged;
+  me->_sendDataEventListener.base.onEvent = &COMMENDSrWriterService_onSendDataEvent;
+  me->_agentFunction = &COMMENDSrWriterService_agentFunction;
   for (COMMENDSrWriterServiceEventListener *l :
        {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_virtualHeartbeatEventListener,
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {
     l->service = me;
   }
   me->_sendWindowEventListener.base.onEvent = &COMMENDSrWriterService_onSendWindowEvent;
+  me->_heartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatEvent;
+  me->_lateJoinerHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent;
+  me->_virtualHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatVirtualEvent;
+  me->_ackDelayUpdateEventListener.base.onEvent = &COMMENDSrWriterService_onAckDelayUpdateEvent;
+  m.assertLiveliness = &COMMENDSrWriterService_assertLiveliness;
   me->_onSubmessageListener.listenerData = me;
+  me->_onSubmessageListener.onSubmessage = &COMMENDSrWriterService_onSubmessage;
   me->_destinationFanoutMax = property->destinationFanoutMax;
   me->_largeDestinationArraySize = 4 * property->destinationFanoutMax;
 

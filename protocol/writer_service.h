@@ -559,3 +559,244 @@ int COMMENDSrWriterService_invalidateRemoteFilterPolicy(COMMENDWriterService *se
 int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service, int32_t *matchedLocatorCount,
                                                   QEXNetioLocator *matchedLocators, const REDAWeakReference *writer,
                                                   REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
+// Write path, repairs and the asynchronous send agent
+
+// The heartbeat kind of a writer: 2 (batch) with batching, else 3 (session) with sessions, else 1.
+int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter);
+
+// The highest sequence numbers announced to a reader: with trackLocatorSnState 0 the writer's last
+// available ones; otherwise the largest over the reader's multicast locators when it has any, else
+// over its unicast ones (0 when none). Either output may be null.
+int COMMENDSrWriterService_getHighestSnAnnounced(REDASequenceNumber *highestSnAnnounced,
+                                                 REDASequenceNumber *highestVirtualSnAnnounced,
+                                                 int32_t trackLocatorSnState, COMMENDSrWriterRW *rwWriter,
+                                                 REDACursor *locatorCursor,
+                                                 const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                 COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
+// The same locators are told that everything up to the writer's last available numbers is
+// announced and written (a reader that is asserted again).
+int COMMENDSrWriterService_resetHighestSnAnnounced(COMMENDSrWriterRW *rwWriter, REDACursor *locatorCursor,
+                                                   const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                   COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
+
+// The storage of the NACK response event: the remote reader and, for a pure NACK, a buffer of the
+// writer's _nackBitmapPool holding its set (given back by the event), else null.
+struct COMMENDSrWriterSendDataEventStorage {
+  REDAWeakReference remoteReaderWR;
+  MIGRtpsBitmap *pureNackBitmap;
+};
+static_assert(sizeof(COMMENDSrWriterSendDataEventStorage) <= sizeof(QEXEventGeneratorListenerStorage));
+
+// The NACK response event (storage COMMENDSrWriterSendDataEventStorage): answers what the reader,
+// or its multicast groups, asked for; a synchronous writer sends the repair, an asynchronous one
+// schedules repair jobs. Never re-posts itself.
+int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                               QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                                               const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                                               REDAWorker *worker);
+// Repairs the requested set (clear bits from firstMissingSn on) to one reader, once per
+// encapsulation of its destinations: DATA for what the history holds for the reader, GAPs for the
+// rest, then a heartbeat when anyNack. The set is not changed. A sample too large for a message is
+// GAPed so that the reader does not ask for it forever. Uses the worker's destination array and,
+// for the statistics, the worker's second writer-locator cursor: the caller must hold neither.
+int COMMENDSrWriterService_sendSyncRepairData(COMMENDSrWriterService *me, int32_t useMulticast, int32_t anyNack,
+                                              const REDASequenceNumber *highestSnAnnounced,
+                                              const REDASequenceNumber *highestVirtualSnAnnounced,
+                                              const REDASequenceNumber *firstMissingSn,
+                                              const MIGRtpsBitmap *missingBitmapPtr, const COMMENDSrWriterRO *roWriter,
+                                              COMMENDSrWriterRW *rwWriter,
+                                              const COMMENDSrWriterRemoteReaderKey *remoteReaderKey,
+                                              const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                              COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                              const REDAWeakReference *groupDestWRs, const QEXNtpTime *now,
+                                              REDAWorker *worker);
+// A GAP [gapLeadSn, gapEnd) to one reader (gapEnd null: gapLeadSn alone). With isMessageStarted
+// pointing to 0, a message to the destinations is begun first and *isMessageStarted set; without
+// isMessageStarted the GAP joins the worker's current message. Nothing is sent for an empty range.
+int COMMENDSrWriterService_sendGapToRR(COMMENDSrWriterService *me, int32_t *gapSize, int32_t *isMessageStarted,
+                                       const REDASequenceNumber *gapLeadSn, const REDASequenceNumber *gapEnd,
+                                       int32_t destinationCount, const REDAWeakReference *destinations,
+                                       const uint32_t *writerKey, COMMENDSrWriterRW *rwWriter,
+                                       const MIGRtpsGuid *remoteReaderGuid,
+                                       const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                       COMMENDSrWriterRemoteReaderRW *rwRemoteReader, void *statistics,
+                                       const QEXNtpTime *now, REDAWorker *worker);
+// A GAP [firstSn, lastSn) (lastSn null: firstSn alone) to every reader of a writer locator: one
+// to GUID_UNKNOWN for a multicast locator, one per live reader (8 per message) for a unicast one.
+// With restartMessage the caller's current message is finished first and a new one to the
+// locator begun afterwards.
+int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const uint32_t *writerKey,
+                                            COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterLocatorKey *keyLocator,
+                                            COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
+                                            int32_t restartMessage, const REDASequenceNumber *firstSn,
+                                            const REDASequenceNumber *lastSn, REDAWorker *worker);
+
+// What each scheduling of an asynchronous writer's job on a send agent carries (the agent writes
+// into its own copy): the reader a repair is for (invalid for new samples), the next fragment to
+// send (0: the sample goes whole; else 1-based), the units granted that have not yet paid for a
+// whole fragment, and the representation the scheduler chose.
+struct COMMENDSrWriterScheduleStorage {
+  REDAWeakReference remoteReaderWR;
+  uint32_t nextFragment;
+  uint32_t accumulatedUnits;
+  int32_t encapsulationIndex;
+};
+static_assert(sizeof(COMMENDSrWriterScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
+
+// The write of a new sample (operation record slot write): brings the available numbers up to
+// date, sends the sample at once to every destination locator (or schedules it on each
+// locator's agent for an asynchronous writer), GAPs it to readers whose writer-side filter
+// rejects it, lists the readers that owe an acknowledgement and, when none has to, hands out the
+// writer's new first unacknowledged number.
+int COMMENDSrWriterService_write(COMMENDWriterService *service, REDASequenceNumber *firstUnackedSnOut,
+                                 const REDAWeakReference *writer, const REDASequenceNumber *firstSn,
+                                 const REDASequenceNumber *firstVirtualSn, MIGGeneratorSample *sample,
+                                 const QEXNtpTime *now, const QEXNtpTime *maxBlockingTime,
+                                 COMMENDFilterStatusEx *filterResult, REDAWorker *worker);
+// Overwrites the writer's four available numbers (they may go down); nothing is sent.
+int COMMENDSrWriterService_firstLastSequenceNumberChanged(COMMENDWriterService *service,
+                                                          const REDAWeakReference *writer,
+                                                          const REDASequenceNumber *firstSn,
+                                                          const REDASequenceNumber *lastSn,
+                                                          const REDASequenceNumber *firstVirtualSn,
+                                                          const REDASequenceNumber *lastVirtualSn, REDAWorker *worker);
+
+// The asynchronous branch of the NACK response event: the shaped set (a clear bit is a number to
+// answer, up to bitmapLastSn) becomes repair jobs scheduled on the agents of the reader's locators
+// (locatorWRs); runs of numbers the history has nothing for go out at once as GAPs to the
+// destinations. Nothing is returned of the set.
+int COMMENDSrWriterService_scheduleRepairJobs(
+    COMMENDSrWriterService *me, const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+    const COMMENDSrWriterRemoteReaderKey *remoteReaderKey, const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+    COMMENDSrWriterRemoteReaderRW *rwRemoteReader, const REDAWeakReference *remoteReaderWR, MIGRtpsBitmap *missingBitmap,
+    const REDASequenceNumber *bitmapLastSn, const REDASequenceNumber *highestSnAnnounced,
+    const REDASequenceNumber *highestVirtualSnAnnounced, int32_t anyNack, const MIGRtpsGuid *remoteReaderGuid,
+    const REDAWeakReference *destinations, int32_t destinationCount, const REDAWeakReference *locatorWRs,
+    int32_t locatorCount, REDACursor *locatorCursor, const QEXNtpTime *now, REDAWorker *worker);
+
+// The send agent of a writer locator of an asynchronous writer (agent parameter: the service,
+// then the locator record's weak reference): sends what the granted units pay for, from the front
+// of the scheduled jobs, and returns the units it did not use. A job whose writer, reader or
+// sample is gone, or whose fragments cannot be built, is dropped (its remaining size set to 0).
+int32_t COMMENDSrWriterService_agentFunction(const QEXEventJobDispatcherParam *bucketParam,
+                                             const QEXEventJobDispatcherParam *threadParam,
+                                             const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
+                                             REDASkiplist *jobInfoList, REDAWorker *worker);
+
+// A remote reader matched with the writer (operation record slot assertRemoteReader). A new
+// reader gets its record, destinations, writer locators, groups and designated encapsulations,
+// the acknowledgement state it is owed (the history for a durable reader, nothing written before
+// the writer's first unacknowledged sample for a volatile one), its interpreter listener and a
+// preemptive heartbeat; a known one only its locators, filter index and signature. A reader
+// that was never repaired carries the time "never" (seconds 0x7FFFFFFF) as its last repair.
+int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, REDAWeakReference *reader,
+                                              int *readerAlreadyExisted, const REDAWeakReference *writer, void *unused,
+                                              const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *virtualGuid,
+                                              int32_t perReaderAckNotification,
+                                              const COMMENDPresReaderRef *presReaderRef,
+                                              const COMMENDRemoteReaderProperty *property, REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
+// Heartbeats, liveliness and acknowledgements
+
+// The time from since to now; zero when since is infinite (never) or later than now.
+QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
+// Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
+// in the writer's statistics, the reader's and those of the reader's locators (through
+// locatorCursor, which must not stand in a read-write area).
+void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                               const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                               COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                               REDACursor *locatorCursor, REDAWorker *worker);
+void COMMENDSrWriterService_countSentGap(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                         const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                         COMMENDSrWriterRemoteReaderRW *rwRemoteReader, int32_t gapSize,
+                                         REDACursor *locatorCursor, REDAWorker *worker);
+// Posts the late-joiner heartbeat event of the writer at time unless it is pending already; 0
+// after logging "!add %s" with "event late joiner heartbeat".
+int COMMENDSrWriterService_postLateJoinerHeartbeatEvent(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                                        const QEXNtpTime *time, const char *method);
+// The adaptive increase of the sample keep duration after a NACK (readers without positive
+// acknowledgements): the hold-off and minimum-expiry times move, the duration grows by the
+// increase factor up to its maximum and the sample listener hears of it. 0 when it refuses.
+int COMMENDSrWriterService_increaseKeepDuration(const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+                                                const QEXNtpTime *now, const char *method, REDAWorker *worker);
+
+// The writer's timed events (storage COMMENDSrWriterEventStorage): the periodic heartbeat, the
+// late-joiner heartbeat, the virtual heartbeat and the acknowledgement delay of readers without
+// positive acknowledgements.
+int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorListener *listener,
+                                                              QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                              const QEXNtpTime *now, const QEXNtpTime *time,
+                                                              const QEXNtpTime *snooze,
+                                                              QEXEventGeneratorListenerStorage *storage,
+                                                              REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                           QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                           const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                           QEXEventGeneratorListenerStorage *storage,
+                                                           REDAWorker *worker);
+int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                     QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+// One liveliness heartbeat (flags F and L) to every reader of the writer; 1 also when the writer
+// has no reader and nothing is sent.
+int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                            REDAWorker *worker);
+
+// The interpreter listener of the service: the ACKNACK kinds, NACK_FRAG and APP_ACK a matched
+// reader sends to one of the writers (storage: the remote reader's weak reference).
+int COMMENDSrWriterService_onSubmessage(MIGInterpreterListener *listener, MIGInterpreterContext *context,
+                                        const QEXNtpTime *now, void *storage, REDAWorker *worker);
+
+// What the acknowledgement handling hands to the fragment-repair and application-acknowledgement
+// handling: the records of the reader and of the writer it was sent to.
+struct COMMENDSrWriterServiceAckContext {
+  COMMENDSrWriterService *service;
+  MIGInterpreterContext *context;
+  const QEXNtpTime *now;
+  const REDAWeakReference *readerWR;
+  const COMMENDSrWriterRemoteReaderKey *key;
+  const COMMENDSrWriterRemoteReaderRO *roReader;
+  COMMENDSrWriterRemoteReaderRW *rwReader;
+  const COMMENDSrWriterRO *roWriter;
+  COMMENDSrWriterRW *rwWriter;
+  REDACursor *readerCursor;
+  REDACursor *writerCursor;
+  REDAWeakReference *destinations;
+  int heartbeatKind;
+  REDAWorker *worker;
+};
+void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
+void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the write path, the repairs and the send agent
+
+// The writer's data submessage for the sample: DATA_BATCH with batching, else DATA_SESSION with
+// sessions, else DATA; *name receives the submessage's name for the caller's failure message.
+int COMMENDSrWriterService_addDataSubmessage(MIGGenerator *generator, const COMMENDSrWriterRW *rwWriter,
+                                             int32_t *size, const MIGRtpsGuid *readerGuid, uint32_t writerOid,
+                                             const MIGGeneratorSample *sample, int32_t representationIndex,
+                                             const char **name, REDAWorker *worker);
+// Writes, in the byte order given, the head of a content-filter information parameter (id
+// 0x0055) for signatureCount signatures of which bitmap marks those that pass, at p; the
+// signatures follow it.
+void COMMENDSrWriterService_putFilterInfoHead(char *p, int32_t signatureCount, uint32_t bitmap, bool little);
+// Writes the sentinel parameter (id 1, length 0) at p.
+void COMMENDSrWriterService_putSentinel(char *p, bool little);
+// The job storage of a new sample of an asynchronous writer: its number and whether a piggyback
+// heartbeat and a piggyback virtual heartbeat go with it (repair jobs carry only the number).
+struct COMMENDSrWriterSampleJobStorage {
+  REDASequenceNumber sn;
+  int32_t piggybackHeartbeat;
+  int32_t virtualHeartbeat;
+};
+static_assert(sizeof(COMMENDSrWriterSampleJobStorage) <= sizeof(QEXEventJobDispatcherParam));
