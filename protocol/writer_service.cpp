@@ -162,6 +162,7 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
   p->multicastResendThreshold = 2;
   p->sendWindowRatioThreshold = 2;
   p->suppressAppAck = 2;
+  p->forceFilteredLiveliness = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
