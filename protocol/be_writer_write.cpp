@@ -43,29 +43,21 @@ bool sameSlot(const REDAWeakReference &a, const REDAWeakReference &b) {
 
 bool positive(const QEXNtpTime &t) { return t.sec > 0 || (t.sec == 0 && t.frac > 0); }
 
-// The key just after a writer's own group: its destination groups start there.
-COMMENDBeGroupKey firstDestinationKey(uint32_t oid) {
-  COMMENDBeGroupKey k{};
-  k.writerOid = oid;
-  k.destinationMessageSizeMax = -1;
-  REDAWeakReference_setInvalid(&k.destination);
-  k.isMulticast = 1;
-  return k;
-}
-
+// Positions the cursor on the writer's first destination group: the record after the writer's
+// own group, which sorts first among the writer's groups.
 bool positionAtGroups(REDACursor *groups, uint32_t oid) {
-  const COMMENDBeGroupKey k = firstDestinationKey(oid);
-  if (!REDACursor_gotoKeyLargerOrEqual(groups, nullptr, &k)) return false;
+  COMMENDBeGroupKey own{};
+  own.writerOid = oid;
+  own.destinationMessageSizeMax = -1;
+  REDAWeakReference_setInvalid(&own.destination);
+  own.isMulticast = 0;
+  if (!REDACursor_gotoKeyLargerOrEqual(groups, nullptr, &own)) return false;
   const auto *key = static_cast<const COMMENDBeGroupKey *>(REDACursor_getKey(groups));
-  if (key == nullptr || key->writerOid != oid) return false;
-  // The writer's own group sorts before {oid, -1, empty, 1} only when it is unicast-ordered first:
-  // skip it should the comparator place it here.
-  if (!validReference(key->destination)) {
+  while (key != nullptr && key->writerOid == oid && !validReference(key->destination)) {
     if (!REDACursor_gotoNext(groups)) return false;
     key = static_cast<const COMMENDBeGroupKey *>(REDACursor_getKey(groups));
-    return key != nullptr && key->writerOid == oid;
   }
-  return true;
+  return key != nullptr && key->writerOid == oid;
 }
 
 int32_t serializedLength(const MIGGeneratorSample *sample, int32_t index) {

@@ -226,12 +226,13 @@ class BeWriterFixture : public ::testing::Test {
     ASSERT_NE(nullptr, service);
   }
   void destroyService() {
-    if (service == nullptr) return;
+    if (service != nullptr) {
     if (writerMade) COMMENDBeWriterService_destroyWriter(&service->methods, kWriterOid, worker);
     writerMade = false;
     COMMENDBeWriterService_shutdown(&service->methods, worker);
     COMMENDBeWriterService_delete(&service->methods, worker);
     service = nullptr;
+    }
     int canBeDeleted = 0;
     for (int i = 0; i < 4; ++i) REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
     if (generator != nullptr) MIGGenerator_delete(generator, worker);
