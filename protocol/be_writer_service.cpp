@@ -613,12 +613,16 @@ int COMMENDBeWriterService_destroyWriter(COMMENDWriterService *service, uint32_t
       break;
     }
     ++rw->destroyCount;
+    QEXEventJobDispatcherGroup *jobGroup = rw->jobGroup;
     if (ro->tokenBucket != nullptr) {
-      if (rw->jobGroup != nullptr) QEXEventJobDispatcher_removeGroup(me->facade->jobDispatcher, rw->jobGroup, worker);
+      // No completion reaches the publish/subscribe service any more.
       rw->jobGroup = nullptr;
       rw->sampleListener = nullptr;
     }
     REDACursor_finishReadWriteArea(writers);
+    // The group goes once the writer's area is left: the completions of its aborted jobs come
+    // back into the writer record.
+    if (jobGroup != nullptr) QEXEventJobDispatcher_removeGroup(me->facade->jobDispatcher, jobGroup, worker);
     if (ro->transportEncapsulations != nullptr) QEXOsapiHeap_freeArray(ro->transportEncapsulations);
     if (ro->encapsulations != nullptr) QEXOsapiHeap_freeArray(ro->encapsulations);
     ro->transportEncapsulations = nullptr;
