@@ -389,18 +389,159 @@ bool filterBit(const COMMENDFilterStatusEx *status, int32_t index, bool unknown)
   return ((unknown ? pair.unknownMask : pair.resultMask) >> (index % 32)) & 1u;
 }
 
-// 1 when every listed reader of the group rejected the sample by its content filter.
-bool everyListedReaderRejects(WriteState &s, const COMMENDBeGroupRW *g, const COMMENDFilterStatusEx *status) {
+// The content-filter results of a group's listed readers for one sample: how many rejected it,
+// and the signatures of those whose filter passed it (bit 31 - n of the result word for the n-th).
+struct FilterResult {
   int32_t rejected = 0;
+  int32_t signatureCount = 0;
+  uint32_t bitmap = 0;
+  uint8_t signatures[COMMEND_BEW_GROUP_READER_MAX][16] = {};
+  MIGRtpsGuid lastReader{};
+  const MIGGeneratorRemoteEndpointReceivers *lastEndpoint = nullptr;
+  MIGGeneratorRemoteEndpointReceivers lastEndpointCopy{};
+  int32_t lastExpectsInlineQos = 0;
+  REDAWeakReference lastReaderWR{};
+  bool haveLast = false;
+};
+
+bool evaluateFilters(WriteState &s, const COMMENDBeGroupRW *g, const COMMENDFilterStatusEx *status,
+                     FilterResult *out) {
   for (int32_t i = 0; i < g->listedReaderCount && i < COMMEND_BEW_GROUP_READER_MAX; ++i) {
-    if (!REDACursor_gotoWeakReference(s.readers2, nullptr, &g->readers[i])) continue;
+    if (!REDACursor_gotoWeakReference(s.readers2, nullptr, &g->readers[i])) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "lookup failure in remote reader in group");
+      return false;
+    }
+    const auto *key = static_cast<const COMMENDBeRemoteReaderKey *>(REDACursor_getKey(s.readers2));
+    const auto *ro = static_cast<const COMMENDBeRemoteReaderRO *>(REDACursor_getReadOnlyArea(s.readers2));
     COMMENDBeRemoteReaderRW rr;
-    if (!REDACursor_copyReadWriteArea(s.readers2, nullptr, &rr, static_cast<int>(sizeof rr), 0, 0)) continue;
+    if (key == nullptr || ro == nullptr ||
+        !REDACursor_copyReadWriteArea(s.readers2, nullptr, &rr, static_cast<int>(sizeof rr), 0, 0)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &COMMENDLog_MODIFY_FAILURE_s, RT);
+      return false;
+    }
+    out->lastReader = key->readerGuid;
+    out->lastEndpointCopy = rr.secureEndpoint;
+    out->lastEndpoint = &out->lastEndpointCopy;
+    out->lastExpectsInlineQos = ro->expectsInlineQos;
+    out->lastReaderWR = g->readers[i];
+    out->haveLast = true;
     if (rr.filterIndex == COMMEND_BEW_FILTER_INDEX_NONE || rr.filterIndex < 0) continue;
     if (filterBit(status, rr.filterIndex, true)) continue;  // not evaluated
-    if (filterBit(status, rr.filterIndex, false)) ++rejected;
+    if (filterBit(status, rr.filterIndex, false)) {
+      ++out->rejected;
+      continue;
+    }
+    out->bitmap |= 0x80000000u >> out->signatureCount;
+    std::memcpy(out->signatures[out->signatureCount], rr.contentFilterSignature, 16);
+    ++out->signatureCount;
   }
-  return g->listedReaderCount > 0 && rejected >= g->listedReaderCount;
+  return true;
+}
+
+void put16(uint8_t *p, uint16_t v, bool little) {
+  p[little ? 0 : 1] = static_cast<uint8_t>(v);
+  p[little ? 1 : 0] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t *p, uint32_t v, bool little) {
+  for (int i = 0; i < 4; ++i) p[little ? i : 3 - i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The room for the sample's own inline QoS in the content-filter path's inline QoS; a sample
+// whose own parameters do not fit goes without the filter information.
+constexpr int32_t FILTERED_INLINE_QOS_MAX = 1024;
+constexpr uint16_t PID_CONTENT_FILTER_INFO = 0x0055;
+constexpr uint16_t PID_SENTINEL = 0x0001;
+
+// Builds the sample's inline QoS followed by PID_CONTENT_FILTER_INFO with the results and
+// PID_SENTINEL into buffer, in the byte order of the sample's inline QoS. The sample's own
+// parameters lose their trailing sentinel. Returns the length, or -1 when they do not fit.
+int32_t filteredInlineQos(const MIGGeneratorSample *sample, const FilterResult &r, uint8_t *buffer, int32_t room) {
+  const bool little = (sample->flags & 0x01) != 0;
+  int32_t own = 0;
+  if ((sample->flags & 0x02) != 0 && sample->inlineQos.pointer != nullptr && sample->inlineQos.length >= 4) {
+    own = sample->inlineQos.length;
+    const auto *q = reinterpret_cast<const uint8_t *>(sample->inlineQos.pointer);
+    uint8_t sentinel[4];
+    put16(sentinel, PID_SENTINEL, little);
+    put16(sentinel + 2, 0, little);
+    if (std::memcmp(q + own - 4, sentinel, 4) == 0) own -= 4;
+  }
+  const int32_t parameter = 16 + 16 * r.signatureCount;
+  if (own + parameter + 4 > room) return -1;
+  if (own > 0) std::memcpy(buffer, sample->inlineQos.pointer, static_cast<size_t>(own));
+  uint8_t *p = buffer + own;
+  put16(p, PID_CONTENT_FILTER_INFO, little);
+  put16(p + 2, static_cast<uint16_t>(parameter - 4), little);
+  put32(p + 4, 1, little);  // one filter-result word
+  put32(p + 8, r.bitmap, little);
+  put32(p + 12, static_cast<uint32_t>(r.signatureCount), little);
+  for (int32_t i = 0; i < r.signatureCount; ++i) std::memcpy(p + 16 + 16 * i, r.signatures[i], 16);
+  p += parameter;
+  put16(p, PID_SENTINEL, little);
+  put16(p + 2, 0, little);
+  return own + parameter + 4;
+}
+
+// The content-filter path of a synchronous writer: the group gets a message of its own whose
+// inline QoS says which of its readers' filters the sample passed. The sample's inline QoS is
+// the sample's own again when the function returns.
+bool sendFiltered(WriteState &s, const COMMENDBeGroupKey &gk, COMMENDBeGroupRW *g, REDACursor *groups,
+                  const FilterResult &r) {
+  MIGGenerator *gen = s.me->facade->generator;
+  if (!COMMENDBeWriterService_sendLazyGap(s.me, &s.oid, s.ro, s.rw, &gk, g, s.readers2, &s.sample->sn, s.worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "send GAP");
+  }
+  MIGGeneratorSample *sample = s.sample;
+  const REDABuffer savedQos = sample->inlineQos;
+  const uint8_t savedFlags = sample->flags;
+  const int32_t savedOffset = sample->filterInfoOffset;
+  alignas(4) uint8_t buffer[FILTERED_INLINE_QOS_MAX + 16 + 16 * COMMEND_BEW_GROUP_READER_MAX + 4];
+  if (r.signatureCount > 0) {
+    const int32_t length = filteredInlineQos(sample, r, buffer, static_cast<int32_t>(sizeof buffer));
+    if (length > 0) {
+      sample->inlineQos = {length, reinterpret_cast<char *>(buffer)};
+      sample->filterInfoOffset = length - 4 - (16 + 16 * r.signatureCount);
+      sample->flags |= 0x02;
+    }
+  }
+  const MIGRtpsGuid readerGuid = g->readerCount == 1 && r.haveLast ? r.lastReader : GUID_UNKNOWN;
+  if (g->readerCount == 1 && r.lastEndpoint != nullptr) {
+    MIGGeneratorSecureReceivers_addToMessage(&s.rw->secureReceivers, r.lastEndpoint);
+  }
+  bool ok = MIGGenerator_beginMessage(gen, -1, nullptr, &gk.destination, 1, s.rw->transportPriority,
+                                      &s.rw->secureReceivers, s.worker) != 0;
+  if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
+  int32_t octets = 0;
+  ok = ok && addSample(s, readerGuid, &octets);
+  if (ok && !MIGGenerator_finishMessage(gen, s.worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
+    ok = false;
+  }
+  sample->inlineQos = savedQos;
+  sample->flags = savedFlags;
+  sample->filterInfoOffset = savedOffset;
+  if (!ok) return false;
+  g->lastSentTimestamp = sample->sourceTimestamp;
+  g->lastSentSn = sample->sn;
+  if (!s.needFragments && r.haveLast) {
+    const uint64_t bytes = static_cast<uint64_t>(octets > 0 ? octets : 0);
+    COMMENDBeWriterStats_addPushed(s.rw->statistics, bytes);
+    if (REDACursor_gotoWeakReference(s.readers2, nullptr, &r.lastReaderWR)) {
+      const auto *ro = static_cast<const COMMENDBeRemoteReaderRO *>(REDACursor_getReadOnlyArea(s.readers2));
+      if (auto *rr = static_cast<COMMENDBeRemoteReaderRW *>(REDACursor_modifyReadWriteArea(s.readers2, nullptr))) {
+        COMMENDBeWriterStats_addPushed(rr->statistics, bytes);
+        const COMMENDBeRemoteReaderRW copy = *rr;
+        REDACursor_finishReadWriteArea(s.readers2);
+        // The group's area is let go so that the destination records can be counted.
+        REDACursor_unfreezeReadWriteArea(groups);
+        COMMENDBeWriterServiceMatchedStats_updateGroupFromRemoteReader(s.me, ro, &copy, s.rw, &s.oid,
+                                                                       COMMEND_BEW_STATS_MODE_PUSHED,
+                                                                       static_cast<uint32_t>(bytes), s.groups2,
+                                                                       s.worker);
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -601,15 +742,25 @@ int COMMENDBeWriterService_write(COMMENDWriterService *service, REDASequenceNumb
           filtered = true;
         }
       }
+      bool handled = false;
       if (take && !filtered && !failed && filterStatus != nullptr && g->readerCount >= 0 &&
           g->listedReaderCount >= g->readerCount && rw->keepLivelinessPeriod.sec == QEX_NTP_TIME_SEC_MAX &&
           g->filteredReaderCount != 0 &&
-          (!ro->hasKey || ((sample->flags & 0x04) != 0 && (sample->statusInfo & 0x3) == 0)) &&
-          everyListedReaderRejects(s, g, filterStatus)) {
-        if (!countFiltered(s, g)) failed = true;
-        filtered = true;
+          (!ro->hasKey || ((sample->flags & 0x04) != 0 && (sample->statusInfo & 0x3) == 0))) {
+        FilterResult r;
+        if (!evaluateFilters(s, g, filterStatus, &r)) {
+          failed = true;
+        } else if (r.rejected >= g->listedReaderCount) {
+          // No reader of the destination wants the sample.
+          if (!countFiltered(s, g)) failed = true;
+          filtered = true;
+        } else if (!async) {
+          g->livelinessPending = 0;
+          if (!sendFiltered(s, gk, g, groups, r)) failed = true;
+          handled = true;
+        }
       }
-      if (take && !filtered && !failed) {
+      if (take && !filtered && !failed && !handled) {
         g->livelinessPending = 0;
         if (async) {
           int32_t priority = rw->publicationPriority;

@@ -266,5 +266,66 @@ TEST_F(BeWriterService, SeventeenDestinationsAreGatheredSixteenAndOne) {
   EXPECT_EQ(2u, localStats().pushed_sample_count) << "one count per message";
 }
 
+// The readers of a group whose filters were evaluated are named in the DATA's inline QoS: one
+// result word (most significant bit for the first signature) and the signatures of the readers
+// that passed, before the sample's own parameters' sentinel; the sample is left as it was.
+TEST_F(BeWriterService, ContentFilterInformationNamesThePassingReaders) {
+  ASSERT_TRUE(createWriter());
+  std::vector<COMMENDRemoteReaderLocatorNode> nodes(2);
+  REDAInlineList lists[2];
+  for (int i = 0; i < 2; ++i) {
+    REDAInlineList_init(&lists[i]);
+    REDAInlineListNode_init(&nodes[static_cast<size_t>(i)].node);
+    nodes[static_cast<size_t>(i)].locator = locator(7500);
+    REDAInlineList_addNodeToBackEA(&lists[i], &nodes[static_cast<size_t>(i)].node);
+    COMMENDBeRemoteReaderProperty p{};
+    p.unicastLocators = &lists[i];
+    p.filterIndex = i;
+    std::memset(p.contentFilterSignature, 0xA0 + i, sizeof p.contentFilterSignature);
+    const MIGRtpsGuid g = readerGuid(static_cast<uint32_t>(1 + i));
+    ASSERT_EQ(1, COMMENDBeWriterService_assertRemoteReader(&service->methods, nullptr, nullptr, &writer, nullptr, &g,
+                                                           nullptr, 0, nullptr,
+                                                           reinterpret_cast<const COMMENDRemoteReaderProperty *>(&p),
+                                                           worker));
+  }
+  REDAInlineList filtered;
+  REDAInlineList_init(&filtered);
+  COMMENDFilterStatusEx status{};
+  status.filteredReaders = &filtered;
+  status.resultMask = 1u << 1;  // the second reader's filter rejects the sample, the first passes it
+  BeSample s(1, 8);
+  // The sample's own inline QoS: one 4-octet parameter, then the sentinel (little-endian).
+  alignas(4) char qos[12] = {0x70, 0x00, 0x04, 0x00, 0x11, 0x22, 0x33, 0x44, 0x01, 0x00, 0x00, 0x00};
+  s.sample.inlineQos = {12, qos};
+  s.sample.flags = 0x07;
+  ASSERT_EQ(1, write(s, nullptr, &status));
+  std::vector<BeDatagram> d = sent();
+  ASSERT_EQ(1u, d.size());
+  ASSERT_EQ(1u, d[0].of(0x15).size());
+  const BeSubmessage &data = *d[0].of(0x15)[0];
+  EXPECT_EQ(0u, data.readerId()) << "two readers behind the destination";
+  ASSERT_NE(0, data.flags & 0x02) << "inline QoS";
+  const size_t q = 4 + data.u16(2);
+  EXPECT_EQ(0x0070, data.u16(q)) << "the sample's own parameter first";
+  EXPECT_EQ(0x44332211u, data.u32(q + 4));
+  const size_t cf = q + 8;
+  EXPECT_EQ(0x0055, data.u16(cf));
+  EXPECT_EQ(12 + 16, data.u16(cf + 2));
+  EXPECT_EQ(1u, data.u32(cf + 4)) << "one result word";
+  EXPECT_EQ(0x80000000u, data.u32(cf + 8)) << "the first signature passed";
+  EXPECT_EQ(1u, data.u32(cf + 12));
+  for (size_t k = 0; k < 16; ++k) EXPECT_EQ(0xA0, data.body[cf + 16 + k]);
+  EXPECT_EQ(0x0001, data.u16(cf + 32)) << "PID_SENTINEL";
+  EXPECT_EQ(0, data.u16(cf + 34));
+  EXPECT_EQ(qos, s.sample.inlineQos.pointer) << "the sample keeps its own inline QoS";
+  EXPECT_EQ(12, s.sample.inlineQos.length);
+  EXPECT_EQ(0x07, s.sample.flags);
+  COMMENDBeGroupRW g{};
+  COMMENDMatchedLocatorStats ls{};
+  ASSERT_TRUE(groupByPort(7500, &g, &ls));
+  EXPECT_EQ(1u, ls.pushed_sample_count);
+  EXPECT_EQ(1u, localStats().pushed_sample_count);
+}
+
 }  // namespace
 }  // namespace korvane::test
