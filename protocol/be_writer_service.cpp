@@ -103,7 +103,6 @@ void COMMENDBeWriterService_deleteDestinationArray(void *array, void *, REDAWork
   if (array != nullptr) QEXOsapiHeap_freeArray(array);
 }
 
-void COMMENDBeWriterService_finalizeWriterRecord(void *, void *, void *, void *, REDAWorker *) {}
 
 // ---------------------------------------------------------------------------------------------
 // Service lifecycle
@@ -331,6 +330,16 @@ void releaseReadOnlyParts(COMMENDBeWriterRO *ro) {
   ro->transportPluginPool = nullptr;
 }
 
+}  // namespace
+
+// destroyWriter gives back what a writer's read-only area owns; a writer whose table goes with
+// the service (shut down with writers left) gives it back here.
+void COMMENDBeWriterService_finalizeWriterRecord(void *, void *, void *readOnlyArea, void *, REDAWorker *) {
+  if (readOnlyArea != nullptr) releaseReadOnlyParts(static_cast<COMMENDBeWriterRO *>(readOnlyArea));
+}
+
+namespace {
+
 bool copyArrays(COMMENDBeWriterRO *ro, const COMMENDSrWriterServiceWriterProperty &p, const char *method) {
   ro->transportEncapsulationCount = p.transportEncapsulationCount > 0 ? p.transportEncapsulationCount : 0;
   if (ro->transportEncapsulationCount > 0) {
@@ -545,8 +554,12 @@ int COMMENDBeWriterService_createWriter(COMMENDWriterService *service, REDAWeakR
   if (!ok) {
     // A writer that could not be made leaves nothing behind.
     if (jobGroup != nullptr) QEXEventJobDispatcher_removeGroup(me->facade->jobDispatcher, jobGroup, worker);
-    if (writerMade) removeAt(writers, &objectId);
-    releaseReadOnlyParts(&ro);
+    // A record made owns the parts: its finalizer gives them back once it is removed.
+    if (writerMade) {
+      removeAt(writers, &objectId);
+    } else {
+      releaseReadOnlyParts(&ro);
+    }
     if (groupMade) removeAt(groups, &ownGroupKey);
   }
   REDACursor_finish(writers);

@@ -119,7 +119,7 @@ void COMMENDBeWriterService_shutdown(COMMENDWriterService *service, REDAWorker *
 // the empty one.
 void *COMMENDBeWriterService_createDestinationArray(void *lengthField, REDAWorker *worker);
 void COMMENDBeWriterService_deleteDestinationArray(void *array, void *param, REDAWorker *worker);
-// The record finalizer of "bew writer": nothing to release (destroyWriter releases it all).
+// The record finalizer of "bew writer": gives back what the read-only area still owns.
 void COMMENDBeWriterService_finalizeWriterRecord(void *param, void *key, void *readOnlyArea, void *readWriteArea,
                                                  REDAWorker *worker);
 
