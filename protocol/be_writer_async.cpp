@@ -16,7 +16,6 @@ const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
 const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
 const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
 
-const QEXLogMessage LOG_ADD_TO_MIG_s = {QEXLog_makeId(M, 12, 0x030), "!add %s to MIG\n"};
 const QEXLogMessage LOG_NO_LONGER_HAS_sxxx = {QEXLog_makeId(M, 12, 0x031),
                                               "%s: writer oid 0x%x no longer has sn (%#010X,%08X)\n"};
 const QEXLogMessage LOG_SENDS_sxxx = {QEXLog_makeId(M, 12, 0x032), "%s: writer oid 0x%x sends sn (%#010X,%08X)\n"};
@@ -268,7 +267,7 @@ int32_t COMMENDBeWriterService_agentFunction(const QEXEventJobDispatcherParam *,
           added = MIGGenerator_addData(gen, &bytes, &GUID_UNKNOWN, oid, sample, dataIndex, worker);
         }
         if (!added) {
-          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, what);
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_ADD_TO_MIG_s, what);
           failed = stop = true;
         } else {
           const uint64_t octets = static_cast<uint64_t>(bytes > 0 ? bytes : 0);

@@ -15,8 +15,6 @@ const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
 const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
 const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
 
-const QEXLogMessage LOG_ADD_TO_MIG_s = {QEXLog_makeId(M, 12, 0x020), "!add %s to MIG\n"};
-const QEXLogMessage LOG_GET_WORKER_OBJECT = {QEXLog_makeId(M, 12, 0x021), "!get worker-specific object\n"};
 const QEXLogMessage LOG_SENDS_GAP_sxxxxxdudu = {
     QEXLog_makeId(M, 12, 0x022),
     "%s: writer oid 0x%x sends GAP to reader (0x%x,0x%x,0x%x,0x%x) for sn [(%#010d,%08u)-(%#010d,%08u))\n"};
@@ -50,7 +48,7 @@ bool sendHeartbeat(COMMENDBeWriterService *me, uint32_t oid, COMMENDBeWriterRW *
   REDASequenceNumber_plusplus(&firstVirtual);
   if (!MIGGenerator_addHeartbeat(gen, LIVELINESS_FLAGS, &GUID_UNKNOWN, oid, &first, &rw->lastSn, &firstVirtual,
                                  &rw->lastVirtualSn, rw->heartbeatCount, heartbeatKind(rw), worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_ADD_TO_MIG_s, "HEARTBEAT");
     MIGGenerator_finishMessage(gen, worker);
     return false;
   }
@@ -68,7 +66,7 @@ bool heartbeatGroups(COMMENDBeWriterService *me, uint32_t oid, COMMENDBeWriterRW
                      const char *method, REDAWorker *worker, F pick) {
   auto *dests = static_cast<REDAWeakReference *>(REDAWorker_assertObject(worker, me->destinationArray));
   if (dests == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_WORKER_OBJECT);
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_GET_WORKER_OBJECT);
     return false;
   }
   int32_t gathered = 0;
@@ -85,6 +83,51 @@ bool heartbeatGroups(COMMENDBeWriterService *me, uint32_t oid, COMMENDBeWriterRW
     }
   }
   return gathered == 0 || sendHeartbeat(me, oid, rw, dests, gathered, method, worker);
+}
+
+// The writer's record, open for change through the worker's writer cursor, and the group cursor on
+// the writer's own group. False after logging (a writer that is gone quietly when quietGone is
+// set); the caller finishes what is returned in every case.
+struct OpenWriter {
+  REDACursor *writers = nullptr;
+  REDACursor *groups = nullptr;
+  COMMENDBeWriterRW *rw = nullptr;
+  uint32_t oid = 0;
+};
+
+bool openWriter(COMMENDBeWriterService *me, OpenWriter *w, const REDAWeakReference *writer, bool quietGone,
+                const char *method, REDAWorker *worker) {
+  w->writers = COMMENDBeWriterService_startCursor(me->writerCursor, worker, method, WT, false);
+  if (w->writers == nullptr) return false;
+  int failReason = 0;
+  if (!REDACursor_gotoWeakReference(w->writers, &failReason, writer)) {
+    const bool gone = failReason == REDA_FAIL_REASON_REFERENT_GONE || failReason == REDA_FAIL_REASON_TABLE_REMOVED;
+    if (!quietGone || !gone) {
+      COMMEND_log(SUB, quietGone ? QEXLog_LEVEL_WARNING : QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s,
+                  WT);
+    }
+    return false;
+  }
+  const auto *key = static_cast<const uint32_t *>(REDACursor_getKey(w->writers));
+  w->rw = static_cast<COMMENDBeWriterRW *>(REDACursor_modifyReadWriteArea(w->writers, nullptr));
+  if (key == nullptr || w->rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
+    return false;
+  }
+  w->oid = *key;
+  w->groups = COMMENDBeWriterService_startCursor(me->groupCursor, worker, method, GT, false);
+  if (w->groups == nullptr) return false;
+  if (!REDACursor_gotoWeakReference(w->groups, nullptr, &w->rw->groupWR)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
+    return false;
+  }
+  return true;
+}
+
+void closeWriter(OpenWriter *w) {
+  if (w->rw != nullptr) REDACursor_finishReadWriteArea(w->writers);
+  if (w->groups != nullptr) REDACursor_finish(w->groups);
+  if (w->writers != nullptr) REDACursor_finish(w->writers);
 }
 
 }  // namespace
@@ -122,7 +165,7 @@ int COMMENDBeWriterService_sendLazyGap(COMMENDBeWriterService *me, const uint32_
     // One GAP serves a multicast group.
     int32_t bytes = 0;
     if (!MIGGenerator_addGap(gen, &bytes, 0, &GUID_UNKNOWN, oid, &start, &gapList, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "GAP");
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_ADD_TO_MIG_s, "GAP");
       ok = 0;
     } else {
       logGap(method, oid, GUID_UNKNOWN, start, *sn);
@@ -174,7 +217,7 @@ int COMMENDBeWriterService_sendLazyGap(COMMENDBeWriterService *me, const uint32_
         MIGGeneratorSecureReceivers_addToMessage(&rwWriter->secureReceivers, &rr->secureEndpoint);
         int32_t bytes = 0;
         if (!MIGGenerator_addGap(gen, &bytes, 0, &rk->readerGuid, oid, &start, &gapList, worker)) {
-          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "GAP");
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_ADD_TO_MIG_s, "GAP");
           ok = 0;
         } else {
           ++inMessage;
@@ -212,36 +255,15 @@ int COMMENDBeWriterService_assertLiveliness(COMMENDWriterService *service, const
   const char *method = "COMMENDBeWriterService_assertLiveliness";
   COMMENDBeWriterService *me = asService(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
-  REDACursor *writers = COMMENDBeWriterService_startCursor(me->writerCursor, worker, method, WT, false);
-  if (writers == nullptr) return 0;
-  REDACursor *groups = nullptr;
-  COMMENDBeWriterRW *rw = nullptr;
+  OpenWriter w;
   int ok = 0;
-  do {
-    if (!REDACursor_gotoWeakReference(writers, nullptr, writer)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, WT);
-      break;
-    }
-    const auto *key = static_cast<const uint32_t *>(REDACursor_getKey(writers));
-    rw = static_cast<COMMENDBeWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-    if (key == nullptr || rw == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
-      break;
-    }
-    groups = COMMENDBeWriterService_startCursor(me->groupCursor, worker, method, GT, false);
-    if (groups == nullptr) break;
-    if (!REDACursor_gotoWeakReference(groups, nullptr, &rw->groupWR)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-      break;
-    }
-    ok = heartbeatGroups(me, *key, rw, groups, method, worker, [](const COMMENDBeGroupKey *, bool *take) {
+  if (openWriter(me, &w, writer, false, method, worker)) {
+    ok = heartbeatGroups(me, w.oid, w.rw, w.groups, method, worker, [](const COMMENDBeGroupKey *, bool *take) {
       *take = true;
       return true;
     });
-  } while (false);
-  if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-  if (groups != nullptr) REDACursor_finish(groups);
-  REDACursor_finish(writers);
+  }
+  closeWriter(&w);
   return ok;
 }
 
@@ -282,33 +304,14 @@ int32_t COMMENDBeWriterService_onKeepLivelinessEvent(QEXEventGeneratorListener *
   COMMENDBeWriterService *me = reinterpret_cast<COMMENDBeWriterServiceEventListener *>(listener)->service;
   COMMENDBeWriterLivelinessStorage s;
   std::memcpy(&s, storage, sizeof s);
-  REDACursor *writers = COMMENDBeWriterService_startCursor(me->writerCursor, worker, method, WT, false);
-  if (writers == nullptr) return 0;
-  REDACursor *groups = nullptr;
-  COMMENDBeWriterRW *rw = nullptr;
+  OpenWriter w;
   int32_t result = 0;
   do {
-    int failReason = 0;
-    if (!REDACursor_gotoWeakReference(writers, &failReason, &s.writer)) {
-      if (failReason != REDA_FAIL_REASON_REFERENT_GONE && failReason != REDA_FAIL_REASON_TABLE_REMOVED) {
-        COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, WT);
-      }
-      break;
-    }
-    const auto *key = static_cast<const uint32_t *>(REDACursor_getKey(writers));
-    rw = static_cast<COMMENDBeWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-    if (key == nullptr || rw == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
-      break;
-    }
+    if (!openWriter(me, &w, &s.writer, true, method, worker)) break;
+    COMMENDBeWriterRW *rw = w.rw;
+    REDACursor *groups = w.groups;
     if (s.destroyCount != rw->destroyCount) break;  // the writer was destroyed since the posting
-    groups = COMMENDBeWriterService_startCursor(me->groupCursor, worker, method, GT, false);
-    if (groups == nullptr) break;
-    if (!REDACursor_gotoWeakReference(groups, nullptr, &rw->groupWR)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-      break;
-    }
-    const bool sent = heartbeatGroups(me, *key, rw, groups, method, worker, [&](const COMMENDBeGroupKey *, bool *take) {
+    const bool sent = heartbeatGroups(me, w.oid, rw, groups, method, worker, [&](const COMMENDBeGroupKey *, bool *take) {
       auto *g = static_cast<COMMENDBeGroupRW *>(REDACursor_modifyReadWriteArea(groups, nullptr));
       if (g == nullptr) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, GT);
@@ -329,8 +332,6 @@ int32_t COMMENDBeWriterService_onKeepLivelinessEvent(QEXEventGeneratorListener *
     *newSnooze = {0, 0};
     result = 1;
   } while (false);
-  if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-  if (groups != nullptr) REDACursor_finish(groups);
-  REDACursor_finish(writers);
+  closeWriter(&w);
   return result;
 }

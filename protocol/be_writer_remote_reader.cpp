@@ -33,7 +33,6 @@ const QEXLogMessage LOG_NON_ADDRESSABLE_MULTICAST_ss = {
     QEXLog_makeId(M, 12, 0x004),
     "Discovered %s with GUID %s using a non-addressable multicast locator.\nThis can occur if multicast is not "
     "enabled in the local participant.\nSee the transport section of the user's manual on unreachable locators.\n"};
-const QEXLogMessage LOG_GET_KEY_FAILURE_s = {QEXLog_makeId(M, 12, 0x005), "!getKey %s\n"};
 const QEXLogMessage LOG_REMOVE_FAILURE_s = {QEXLog_makeId(M, 12, 0x006), "!remove %s\n"};
 const QEXLogMessage LOG_GET_WR_FAILURE_s = {QEXLog_makeId(M, 12, 0x007), "!getWeakReference %s\n"};
 
@@ -235,22 +234,13 @@ int COMMENDBeWriterService_calculateRemoteReaderLocatorsFromProperty(
     COMMENDBeTransportPluginInfo *unicastPlugins, const COMMENDBeWriterRO *roWriter, const COMMENDBeWriterRW *rwWriter,
     const COMMENDBeRemoteReaderProperty *property, REDAWorker *worker) {
   const char *method = "COMMENDBeWriterService_calculateRemoteReaderLocatorsFromProperty";
-  const struct {
-    const void *value;
-    const char *text;
-  } checks[] = {{me, "me == ((void *)0)"},
-                {roWriter, "roWriter == ((void *)0)"},
-                {rwWriter, "rwWriter == ((void *)0)"},
-                {multicastPlugins, "multicastPlugins == ((void *)0)"},
-                {unicastPlugins, "unicastPlugins == ((void *)0)"},
-                {worker, "worker == ((void *)0)"}};
-  for (const auto &c : checks) {
-    if (c.value == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, c.text);
-      QEXLog_onPreconditionFailed();
-      return 0;
-    }
-  }
+  const COMMENDBeWriterServiceArgument checks[] = {{me, "me == ((void *)0)"},
+                                                   {roWriter, "roWriter == ((void *)0)"},
+                                                   {rwWriter, "rwWriter == ((void *)0)"},
+                                                   {multicastPlugins, "multicastPlugins == ((void *)0)"},
+                                                   {unicastPlugins, "unicastPlugins == ((void *)0)"},
+                                                   {worker, "worker == ((void *)0)"}};
+  if (!COMMENDBeWriterService_checkArguments(method, checks)) return 0;
   int32_t mc = 0, uc = 0;
   bool ok = true;
   auto take = [&](QEXNetioLocator *out, COMMENDBeTransportPluginInfo *infos, int32_t &n, int32_t max,
@@ -346,7 +336,7 @@ int COMMENDBeWriterService_removeGroup(COMMENDBeWriterService *me, uint32_t writ
   const char *method = "COMMENDBeWriterService_removeGroup";
   const auto *key = static_cast<const COMMENDBeGroupKey *>(REDACursor_getKey(groupCursor));
   if (key == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_KEY_FAILURE_s, "groupKey");
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_GET_KEY_s, "groupKey");
     return 0;
   }
   const COMMENDBeGroupKey k = *key;
@@ -610,7 +600,7 @@ int COMMENDBeWriterService_assertRemoteReader(COMMENDWriterService *service, RED
     REDAExclusiveArea *ea = REDACursor_getRecordEA(writers);
     const auto *writerKey = static_cast<const uint32_t *>(REDACursor_getKey(writers));
     if (writerKey == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_KEY_FAILURE_s, WT);
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_GET_KEY_s, WT);
       break;
     }
     const uint32_t oid = *writerKey;

@@ -67,6 +67,24 @@ constexpr int32_t FRAGMENT_SIZE_MAX = 65532;
 // ---------------------------------------------------------------------------------------------
 // Table callbacks and helpers
 
+const QEXLogMessage COMMENDBeWriterLog_ADD_TO_MIG_s = {QEXLog_makeId(QEXLog_MODULE_COMMEND, 12, 0x040),
+                                                       "!add %s to MIG\n"};
+const QEXLogMessage COMMENDBeWriterLog_GET_WORKER_OBJECT = {QEXLog_makeId(QEXLog_MODULE_COMMEND, 12, 0x041),
+                                                            "!get worker-specific object\n"};
+const QEXLogMessage COMMENDBeWriterLog_GET_KEY_s = {QEXLog_makeId(QEXLog_MODULE_COMMEND, 12, 0x042), "!getKey %s\n"};
+
+int COMMENDBeWriterService_checkArguments(const char *method, const COMMENDBeWriterServiceArgument *arguments,
+                                          int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (arguments[i].value == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, arguments[i].text);
+      QEXLog_onPreconditionFailed();
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int32_t COMMENDBeWriterService_compareGroupRW(const void *left, const void *right) {
   return compareBytes<COMMENDBeGroupRW>(left, right);
 }
@@ -270,31 +288,11 @@ void COMMENDBeWriterService_shutdown(COMMENDWriterService *service, REDAWorker *
   COMMENDBeWriterService *me = asService(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
   if (me->database == nullptr) return;
-  const struct {
-    REDACursorPerWorker *perWorker;
-    const char *name;
-  } order[] = {{me->writerCursor, COMMEND_BEW_WRITER_TABLE_NAME},
-               {me->groupCursor, COMMEND_BEW_GROUP_TABLE_NAME},
-               {me->remoteReaderCursor, COMMEND_BEW_REMOTE_READER_TABLE_NAME},
-               {me->readerGroupCursor, COMMEND_BEW_WRITER_READER_GROUP_TABLE_NAME}};
-  constexpr int N = sizeof order / sizeof order[0];
-  REDACursor *cursors[N] = {};
-  bool ok = true;
-  for (int i = 0; i < N && ok; ++i) {
-    if (order[i].perWorker == nullptr) continue;
-    cursors[i] = COMMENDBeWriterService_startCursor(order[i].perWorker, worker, method, order[i].name, true);
-    ok = cursors[i] != nullptr;
-  }
-  if (ok) {
-    for (int i = 0; i < N; ++i) {
-      if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, order[i].name);
-      }
-    }
-  }
-  for (int i = N - 1; i >= 0; --i) {
-    if (cursors[i] != nullptr) REDACursor_finish(cursors[i]);
-  }
+  const COMMENDServiceTable tables[] = {{me->writerCursor, COMMEND_BEW_WRITER_TABLE_NAME},
+                                        {me->groupCursor, COMMEND_BEW_GROUP_TABLE_NAME},
+                                        {me->remoteReaderCursor, COMMEND_BEW_REMOTE_READER_TABLE_NAME},
+                                        {me->readerGroupCursor, COMMEND_BEW_WRITER_READER_GROUP_TABLE_NAME}};
+  COMMENDService_removeTables(SUB, tables, 4, method, worker);
 }
 
 void COMMENDBeWriterService_delete(COMMENDWriterService *service, REDAWorker *worker) {

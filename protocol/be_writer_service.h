@@ -123,6 +123,25 @@ void COMMENDBeWriterService_deleteDestinationArray(void *array, void *param, RED
 void COMMENDBeWriterService_finalizeWriterRecord(void *param, void *key, void *readOnlyArea, void *readWriteArea,
                                                  REDAWorker *worker);
 
+// One argument of an operation and the text its precondition prints when it is missing.
+struct COMMENDBeWriterServiceArgument {
+  const void *value;
+  const char *text;
+};
+// 1 when every argument is present; otherwise "!precondition: %s" with the first missing one's
+// text, the precondition hook, and 0.
+int COMMENDBeWriterService_checkArguments(const char *method, const COMMENDBeWriterServiceArgument *arguments,
+                                          int32_t count);
+template <int32_t N>
+inline int COMMENDBeWriterService_checkArguments(const char *method, const COMMENDBeWriterServiceArgument (&a)[N]) {
+  return COMMENDBeWriterService_checkArguments(method, a, N);
+}
+
+// Templates shared by the service's operations.
+extern const QEXLogMessage COMMENDBeWriterLog_ADD_TO_MIG_s;       // "!add %s to MIG"
+extern const QEXLogMessage COMMENDBeWriterLog_GET_WORKER_OBJECT;  // "!get worker-specific object"
+extern const QEXLogMessage COMMENDBeWriterLog_GET_KEY_s;          // "!getKey %s"
+
 // The worker's cursor of a handle, started (and locked when lock is set); null after logging.
 REDACursor *COMMENDBeWriterService_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                                const char *method, const char *table, bool lock);

@@ -20,11 +20,8 @@ const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
 const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
 const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
 
-const QEXLogMessage LOG_ADD_TO_MIG_s = {QEXLog_makeId(M, 12, 0x010), "!add %s to MIG\n"};
-const QEXLogMessage LOG_GET_WORKER_OBJECT = {QEXLog_makeId(M, 12, 0x011), "!get worker-specific object\n"};
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 12, 0x012), "!unfreeze %s\n"};
 const QEXLogMessage LOG_GET_READ_ONLY_s = {QEXLog_makeId(M, 12, 0x013), "!getReadOnlyArea %s\n"};
-const QEXLogMessage LOG_GET_KEY_s = {QEXLog_makeId(M, 12, 0x014), "!getKey %s\n"};
 const QEXLogMessage LOG_COPY_s = {QEXLog_makeId(M, 12, 0x015), "!copy in table %s\n"};
 const QEXLogMessage LOG_SCHEDULES_sxxx = {QEXLog_makeId(M, 12, 0x016),
                                           "%s: writer oid 0x%x schedules job for sn (%#010X,%08X)\n"};
@@ -78,21 +75,12 @@ int COMMENDBeWriterServiceGroupIterator_initialize(COMMENDBeWriterServiceGroupIt
                                                    const uint32_t *writerOid, REDAInlineList *filteredReaders,
                                                    REDAInlineList *notFilteredReaders) {
   const char *method = "COMMENDBeWriterServiceGroupIterator_initialize";
-  const struct {
-    const void *value;
-    const char *text;
-  } checks[] = {{it, "iterator == ((void *)0)"},
-                {groupCursor, "groupCursor == ((void *)0)"},
-                {remoteReaderCursor, "readerCursor == ((void *)0)"},
-                {rwWriter, "rwWriter == ((void *)0)"},
-                {writerOid, "writerOid == ((void *)0)"}};
-  for (const auto &c : checks) {
-    if (c.value == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, c.text);
-      QEXLog_onPreconditionFailed();
-      return 0;
-    }
-  }
+  const COMMENDBeWriterServiceArgument checks[] = {{it, "iterator == ((void *)0)"},
+                                                   {groupCursor, "groupCursor == ((void *)0)"},
+                                                   {remoteReaderCursor, "readerCursor == ((void *)0)"},
+                                                   {rwWriter, "rwWriter == ((void *)0)"},
+                                                   {writerOid, "writerOid == ((void *)0)"}};
+  if (!COMMENDBeWriterService_checkArguments(method, checks)) return 0;
   std::memset(static_cast<void *>(it), 0, sizeof *it);
   it->mode = mode;
   it->groupCursor = groupCursor;
@@ -165,17 +153,9 @@ int COMMENDBeWriterServiceGroupIterator_initialize(COMMENDBeWriterServiceGroupIt
 int COMMENDBeWriterServiceGroupIterator_next(COMMENDBeWriterServiceGroupIterator *it, int32_t *done,
                                              COMMENDBeWriterRW *rwWriter) {
   const char *method = "COMMENDBeWriterServiceGroupIterator_next";
-  const struct {
-    const void *value;
-    const char *text;
-  } checks[] = {{it, "iterator == ((void *)0)"}, {done, "done == ((void *)0)"}, {rwWriter, "rwWriter == ((void *)0)"}};
-  for (const auto &c : checks) {
-    if (c.value == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s, c.text);
-      QEXLog_onPreconditionFailed();
-      return 0;
-    }
-  }
+  const COMMENDBeWriterServiceArgument checks[] = {
+      {it, "iterator == ((void *)0)"}, {done, "done == ((void *)0)"}, {rwWriter, "rwWriter == ((void *)0)"}};
+  if (!COMMENDBeWriterService_checkArguments(method, checks)) return 0;
   *done = 0;
   if (it->finished) {
     *done = 1;
@@ -219,7 +199,7 @@ int COMMENDBeWriterService_calculateMinMs(COMMENDBeWriterService *me, QEXNtpTime
   for (int more = REDACursor_gotoKeyLargerOrEqual(readers, nullptr, &first); more; more = REDACursor_gotoNext(readers)) {
     const auto *key = static_cast<const COMMENDBeRemoteReaderKey *>(REDACursor_getKey(readers));
     if (key == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_KEY_s, RT);
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_GET_KEY_s, RT);
       ok = 0;
       break;
     }
@@ -308,10 +288,26 @@ bool addSample(WriteState &s, const MIGRtpsGuid &readerGuid, int32_t *octets) {
     ok = MIGGenerator_addData(gen, octets, &readerGuid, s.oid, s.sample, s.dataIndex, s.worker);
   }
   if (!ok) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &LOG_ADD_TO_MIG_s, what);
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &COMMENDBeWriterLog_ADD_TO_MIG_s, what);
     return false;
   }
   return true;
+}
+
+// Adds a pushed sample to the records the references name; one that has gone is logged and passed.
+template <typename RW>
+void countPushed(REDACursor *cursor, const REDAWeakReference *wrs, int32_t count, uint64_t bytes, const char *table,
+                 const char *method) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!REDACursor_gotoWeakReference(cursor, nullptr, &wrs[i])) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, table);
+      continue;
+    }
+    if (auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(cursor, nullptr))) {
+      COMMENDBeWriterStats_addPushed(rw->statistics, bytes);
+      REDACursor_finishReadWriteArea(cursor);
+    }
+  }
 }
 
 // Sends the sample once to every gathered destination and counts it.
@@ -333,26 +329,8 @@ bool flush(WriteState &s) {
   if (ok && !s.needFragments) {
     const uint64_t bytes = static_cast<uint64_t>(octets > 0 ? octets : 0);
     COMMENDBeWriterStats_addPushed(s.rw->statistics, bytes);
-    for (int32_t i = 0; i < s.gatheredGroups; ++i) {
-      if (!REDACursor_gotoWeakReference(s.groups2, nullptr, &s.groupWRs[i])) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-        continue;
-      }
-      if (auto *g = static_cast<COMMENDBeGroupRW *>(REDACursor_modifyReadWriteArea(s.groups2, nullptr))) {
-        COMMENDBeWriterStats_addPushed(g->statistics, bytes);
-        REDACursor_finishReadWriteArea(s.groups2);
-      }
-    }
-    for (int32_t i = 0; i < s.gatheredReaders; ++i) {
-      if (!REDACursor_gotoWeakReference(s.readers2, nullptr, &s.readerWRs[i])) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &COMMENDLog_GOTO_WR_FAILURE_s, RT);
-        continue;
-      }
-      if (auto *rr = static_cast<COMMENDBeRemoteReaderRW *>(REDACursor_modifyReadWriteArea(s.readers2, nullptr))) {
-        COMMENDBeWriterStats_addPushed(rr->statistics, bytes);
-        REDACursor_finishReadWriteArea(s.readers2);
-      }
-    }
+    countPushed<COMMENDBeGroupRW>(s.groups2, s.groupWRs, s.gatheredGroups, bytes, GT, s.method);
+    countPushed<COMMENDBeRemoteReaderRW>(s.readers2, s.readerWRs, s.gatheredReaders, bytes, RT, s.method);
   }
   s.gathered = s.gatheredGroups = s.gatheredReaders = 0;
   s.includeInlineQos = 0;
@@ -561,7 +539,7 @@ int COMMENDBeWriterService_write(COMMENDWriterService *service, REDASequenceNumb
   auto *groupArray = static_cast<REDAWeakReference *>(REDAWorker_assertObject(worker, me->destinationArray2));
   auto *destArray = static_cast<REDAWeakReference *>(REDAWorker_assertObject(worker, me->destinationArray));
   if (readerArray == nullptr || groupArray == nullptr || destArray == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_WORKER_OBJECT);
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDBeWriterLog_GET_WORKER_OBJECT);
     return 0;
   }
   REDACursor *writers = COMMENDBeWriterService_startCursor(me->writerCursor, worker, method, WT, false);

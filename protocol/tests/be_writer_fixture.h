@@ -298,6 +298,27 @@ class BeWriterFixture : public ::testing::Test {
     p.expectsInlineQos = expectsInlineQos;
     p.filterIndex = COMMEND_BEW_FILTER_INDEX_NONE;
     p.minimumSeparation = minimumSeparation;
+    return assertProperty(guid, p, existed, wrOut);
+  }
+
+  // A reader on one unicast locator whose content filter has the index and a signature of
+  // sixteen times the given octet.
+  int assertFilteredReader(const MIGRtpsGuid &guid, uint32_t port, int32_t filterIndex, uint8_t signature) {
+    COMMENDRemoteReaderLocatorNode node{};
+    REDAInlineList unicast;
+    REDAInlineList_init(&unicast);
+    REDAInlineListNode_init(&node.node);
+    node.locator = locator(port);
+    REDAInlineList_addNodeToBackEA(&unicast, &node.node);
+    COMMENDBeRemoteReaderProperty p{};
+    p.unicastLocators = &unicast;
+    p.filterIndex = filterIndex;
+    std::memset(p.contentFilterSignature, signature, sizeof p.contentFilterSignature);
+    return assertProperty(guid, p);
+  }
+
+  int assertProperty(const MIGRtpsGuid &guid, const COMMENDBeRemoteReaderProperty &p, int *existed = nullptr,
+                     REDAWeakReference *wrOut = nullptr) {
     int already = -1;
     REDAWeakReference wr{};
     const int ok = COMMENDBeWriterService_assertRemoteReader(

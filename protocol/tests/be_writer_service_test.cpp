@@ -271,23 +271,8 @@ TEST_F(BeWriterService, SeventeenDestinationsAreGatheredSixteenAndOne) {
 // that passed, before the sample's own parameters' sentinel; the sample is left as it was.
 TEST_F(BeWriterService, ContentFilterInformationNamesThePassingReaders) {
   ASSERT_TRUE(createWriter());
-  std::vector<COMMENDRemoteReaderLocatorNode> nodes(2);
-  REDAInlineList lists[2];
-  for (int i = 0; i < 2; ++i) {
-    REDAInlineList_init(&lists[i]);
-    REDAInlineListNode_init(&nodes[static_cast<size_t>(i)].node);
-    nodes[static_cast<size_t>(i)].locator = locator(7500);
-    REDAInlineList_addNodeToBackEA(&lists[i], &nodes[static_cast<size_t>(i)].node);
-    COMMENDBeRemoteReaderProperty p{};
-    p.unicastLocators = &lists[i];
-    p.filterIndex = i;
-    std::memset(p.contentFilterSignature, 0xA0 + i, sizeof p.contentFilterSignature);
-    const MIGRtpsGuid g = readerGuid(static_cast<uint32_t>(1 + i));
-    ASSERT_EQ(1, COMMENDBeWriterService_assertRemoteReader(&service->methods, nullptr, nullptr, &writer, nullptr, &g,
-                                                           nullptr, 0, nullptr,
-                                                           reinterpret_cast<const COMMENDRemoteReaderProperty *>(&p),
-                                                           worker));
-  }
+  ASSERT_EQ(1, assertFilteredReader(readerGuid(1), 7500, 0, 0xA0));
+  ASSERT_EQ(1, assertFilteredReader(readerGuid(2), 7500, 1, 0xA1));
   REDAInlineList filtered;
   REDAInlineList_init(&filtered);
   COMMENDFilterStatusEx status{};

@@ -157,20 +157,8 @@ TEST_F(BeWriterStatistics, TimeBasedFilterAndLazyGapAreCounted) {
 
 TEST_F(BeWriterStatistics, ContentFilterThatRejectsEveryListedReaderDropsTheGroup) {
   ASSERT_TRUE(createWriter());
-  std::vector<COMMENDRemoteReaderLocatorNode> nodes(1);
-  REDAInlineList unicast;
-  REDAInlineList_init(&unicast);
-  REDAInlineListNode_init(&nodes[0].node);
-  nodes[0].locator = locator(7500);
-  REDAInlineList_addNodeToBackEA(&unicast, &nodes[0].node);
-  COMMENDBeRemoteReaderProperty p{};
-  p.unicastLocators = &unicast;
-  p.filterIndex = 3;
   const MIGRtpsGuid a = readerGuid(1);
-  ASSERT_EQ(1, COMMENDBeWriterService_assertRemoteReader(&service->methods, nullptr, nullptr, &writer, nullptr, &a,
-                                                         nullptr, 0, nullptr,
-                                                         reinterpret_cast<const COMMENDRemoteReaderProperty *>(&p),
-                                                         worker));
+  ASSERT_EQ(1, assertFilteredReader(a, 7500, 3, 0));
   REDAInlineList filtered;
   REDAInlineList_init(&filtered);
   COMMENDFilterStatusEx status{};
