@@ -95,7 +95,7 @@ TEST_F(BeWriterAsync, FlowControlledWriterSendsThroughTheAgentAndCompletesInOrde
   const std::vector<const BeSubmessage *> data = d[0].of(0x15);
   ASSERT_EQ(3u, data.size());
   for (int64_t i = 0; i < 3; ++i) EXPECT_EQ(i + 1, data[static_cast<size_t>(i)]->sn(12));
-  EXPECT_EQ(listeners.loans, listeners.loansReturned) << "every loan is given back";
+  EXPECT_EQ(listeners.loans.load(), listeners.loansReturned.load()) << "every loan is given back";
   ASSERT_FALSE(listeners.completions.empty());
   int64_t last = 0;
   for (const auto &c : listeners.completions) {
@@ -181,8 +181,8 @@ TEST_F(BeWriterAsync, FailedRunGivesItsLoansBackAndDestroyAbortsTheRest) {
   std::vector<BeDatagram> d = sent();
   ASSERT_EQ(1u, d.size()) << "the sample before the failure still goes out";
   EXPECT_EQ(1u, d[0].of(0x15).size());
-  EXPECT_EQ(2, listeners.loans);
-  EXPECT_EQ(listeners.loans, listeners.loansReturned);
+  EXPECT_EQ(2, listeners.loans.load());
+  EXPECT_EQ(listeners.loans.load(), listeners.loansReturned.load());
   BeWriterLogCapture log;
   ASSERT_EQ(1, COMMENDBeWriterService_destroyWriter(&service->methods, kWriterOid, worker));
   writerMade = false;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,33 +125,42 @@ struct BeSample {
 };
 
 // Records what the service tells the publish/subscribe layer.
-struct BeListeners {
+struct BeWriterListeners {
   COMMENDWriterSampleListener sample{};
   COMMENDWriterStatusListener status{};
   int unreachable = 0;
   int newPairs = 0, deletedPairs = 0;
+  // Completions and loans come from the job dispatcher's thread when it has one of its own.
+  std::mutex mutex;
   std::vector<std::pair<int64_t, int32_t>> completions;  // (sn, all prior)
-  // Samples the history lends to the asynchronous agent, by sequence number.
+  // Samples the history lends to the asynchronous agent, by sequence number; filled before the
+  // agents run.
   std::deque<BeSample *> history;
-  int loans = 0, loansReturned = 0;
-  BeListeners() {
+  std::atomic<int> loans{0}, loansReturned{0};
+  std::vector<std::pair<int64_t, int32_t>> completed() {
+    std::lock_guard<std::mutex> g(mutex);
+    return completions;
+  }
+  BeWriterListeners() {
     sample.listenerData = this;
     status.listenerData = this;
     sample.onDestinationUnreachable = [](COMMENDWriterSampleListener *l, const COMMENDWriterInfo *, const MIGRtpsGuid *,
                                          const QEXNetioLocator *, REDAWorker *) {
-      ++static_cast<BeListeners *>(l->listenerData)->unreachable;
+      ++static_cast<BeWriterListeners *>(l->listenerData)->unreachable;
       return 1;
     };
     sample.onBeAsynchPubCompleted = [](COMMENDWriterSampleListener *l, const COMMENDWriterInfo *,
                                        const REDASequenceNumber *sn, int32_t allPrior, REDAWorker *) {
-      static_cast<BeListeners *>(l->listenerData)->completions.emplace_back(REDASequenceNumber_toInt64(*sn), allPrior);
+      auto *me = static_cast<BeWriterListeners *>(l->listenerData);
+      std::lock_guard<std::mutex> g(me->mutex);
+      me->completions.emplace_back(REDASequenceNumber_toInt64(*sn), allPrior);
       return 1;
     };
     sample.onDataRequest = [](COMMENDWriterSampleListener *l, MIGGeneratorSample **out, int *valid,
                               REDASequenceNumber *, REDASequenceNumber *, REDASequenceNumber *, REDASequenceNumber *,
                               void *, const COMMENDWriterInfo *, const REDASequenceNumber *sn, int32_t, uint32_t *,
                               const QEXNtpTime *, const MIGRtpsGuid *, REDAWorker *) {
-      auto *me = static_cast<BeListeners *>(l->listenerData);
+      auto *me = static_cast<BeWriterListeners *>(l->listenerData);
       *valid = 0;
       for (BeSample *s : me->history) {
         if (REDASequenceNumber_compare(s->sample.sn, *sn) == 0) {
@@ -162,17 +173,17 @@ struct BeListeners {
     };
     sample.onDataLoanFinish = [](COMMENDWriterSampleListener *l, MIGGeneratorSample *, const COMMENDWriterInfo *,
                                  REDAWorker *) {
-      ++static_cast<BeListeners *>(l->listenerData)->loansReturned;
+      ++static_cast<BeWriterListeners *>(l->listenerData)->loansReturned;
       return 1;
     };
     status.onNewWriterLocatorPair = [](COMMENDWriterStatusListener *l, const COMMENDWriterInfo *, uint32_t,
                                        const QEXNetioLocator *, REDAWorker *) {
-      ++static_cast<BeListeners *>(l->listenerData)->newPairs;
+      ++static_cast<BeWriterListeners *>(l->listenerData)->newPairs;
       return 1;
     };
     status.onDeletedWriterLocatorPair = [](COMMENDWriterStatusListener *l, const COMMENDWriterInfo *, uint32_t,
                                            const QEXNetioLocator *, REDAWorker *) {
-      ++static_cast<BeListeners *>(l->listenerData)->deletedPairs;
+      ++static_cast<BeWriterListeners *>(l->listenerData)->deletedPairs;
       return 1;
     };
   }
@@ -227,11 +238,11 @@ class BeWriterFixture : public ::testing::Test {
   }
   void destroyService() {
     if (service != nullptr) {
-    if (writerMade) COMMENDBeWriterService_destroyWriter(&service->methods, kWriterOid, worker);
-    writerMade = false;
-    COMMENDBeWriterService_shutdown(&service->methods, worker);
-    COMMENDBeWriterService_delete(&service->methods, worker);
-    service = nullptr;
+      if (writerMade) COMMENDBeWriterService_destroyWriter(&service->methods, kWriterOid, worker);
+      writerMade = false;
+      COMMENDBeWriterService_shutdown(&service->methods, worker);
+      COMMENDBeWriterService_delete(&service->methods, worker);
+      service = nullptr;
     }
     int canBeDeleted = 0;
     for (int i = 0; i < 4; ++i) REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
@@ -399,7 +410,7 @@ class BeWriterFixture : public ::testing::Test {
   COMMENDSrWriterServiceWriterProperty property{};
   QEXEncapsulationInfo encapsulations[1] = {};
   COMMENDTransportEncapsulationInfo transportEncapsulations[1] = {};
-  BeListeners listeners;
+  BeWriterListeners listeners;
   REDAWeakReference writer{};
   bool writerMade = false;
 };
