@@ -238,15 +238,6 @@ int COMMENDBeWriterService_sendLazyGap(COMMENDBeWriterService *me, const uint32_
   return ok;
 }
 
-int COMMENDBeWriterService_sendLazyGapIfNeeded(COMMENDBeWriterService *me, const uint32_t *writerKey,
-                                               const COMMENDBeWriterRO *roWriter, COMMENDBeWriterRW *rwWriter,
-                                               const COMMENDBeGroupKey *keyGroup, COMMENDBeGroupRW *rwGroup,
-                                               REDACursor *remoteReaderCursor, const REDASequenceNumber *sn,
-                                               REDAWorker *worker) {
-  return COMMENDBeWriterService_sendLazyGap(me, writerKey, roWriter, rwWriter, keyGroup, rwGroup, remoteReaderCursor,
-                                            sn, worker);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Liveliness
 

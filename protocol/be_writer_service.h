@@ -426,11 +426,14 @@ int COMMENDBeWriterService_sendLazyGap(COMMENDBeWriterService *me, const uint32_
                                        const COMMENDBeGroupKey *keyGroup, COMMENDBeGroupRW *rwGroup,
                                        REDACursor *remoteReaderCursor, const REDASequenceNumber *sn,
                                        REDAWorker *worker);
-// The lazy GAP of a group when the writer's samples skipped it; the reliable writer's name for it.
-int COMMENDBeWriterService_sendLazyGapIfNeeded(COMMENDBeWriterService *me, const uint32_t *writerKey,
-                                               const COMMENDBeWriterRO *roWriter, COMMENDBeWriterRW *rwWriter,
-                                               const COMMENDBeGroupKey *keyGroup, COMMENDBeGroupRW *rwGroup,
-                                               REDACursor *remoteReaderCursor, const REDASequenceNumber *sn,
+// The reliable writer's lazy GAP, under the name it has always had: the numbers between a writer
+// locator's highest announced one and the sample's are declared irrelevant to the locator's
+// readers (COMMENDSrWriterService_sendGapToLocator, with the caller's finish-current-message
+// flag). 1, or 0 on failure.
+int COMMENDBeWriterService_sendLazyGapIfNeeded(COMMENDSrWriterService *me, const uint32_t *writerKey,
+                                               COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterLocatorKey *keyLocator,
+                                               COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
+                                               const MIGGeneratorSample *sample, int32_t restartMessage,
                                                REDAWorker *worker);
 int COMMENDBeWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writerWR,
                                             REDAWorker *worker);
