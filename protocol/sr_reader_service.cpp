@@ -1488,10 +1488,9 @@ int COMMENDSrReaderService_assertNackInfo(const COMMENDSrReaderServiceNackInfo *
 // ---------------------------------------------------------------------------------------------
 // Loss emulation
 
-int COMMENDSrReaderService_emulateLoss(const COMMENDSrReaderServiceReaderRW *readerRW,
-                                       COMMENDSrReaderServiceRemoteWriterRW *remoteWriterRW, const QEXNtpTime *now,
-                                       const REDASequenceNumber *snIn) {
-  const uint32_t settings = static_cast<uint32_t>(readerRW->common.lossSettings);
+int COMMENDLocalReader_emulateLoss(const COMMENDLocalReaderRW *reader, QEXNtpTime *lossTestStartTime,
+                                   const QEXNtpTime *now, const REDASequenceNumber *snIn) {
+  const uint32_t settings = static_cast<uint32_t>(reader->lossSettings);
   const uint32_t percentage = settings & 0xFFu;
   const uint32_t duration = (settings >> 8) & 0xFFu;
   const uint32_t highest = settings >> 16;
@@ -1499,7 +1498,7 @@ int COMMENDSrReaderService_emulateLoss(const COMMENDSrReaderServiceReaderRW *rea
     return 0;
   }
   if (duration != 0xFF) {
-    QEXNtpTime &start = remoteWriterRW->lossTestStartTime;
+    QEXNtpTime &start = *lossTestStartTime;
     if (isZeroTime(start)) {
       start = *now;
     }
@@ -1516,13 +1515,19 @@ int COMMENDSrReaderService_emulateLoss(const COMMENDSrReaderServiceReaderRW *rea
     return 0;
   }
   if (percentage < 100) {
-    if (readerRW->common.lossModeR) {
+    if (reader->lossModeR) {
       if (QEXOsapiUtility_getRandomInRange(0, 100) > static_cast<int32_t>(percentage)) return 0;
     } else if (snIn->low % (100 / percentage) != 0) {
       return 0;
     }
   }
   return 1;
+}
+
+int COMMENDSrReaderService_emulateLoss(const COMMENDSrReaderServiceReaderRW *readerRW,
+                                       COMMENDSrReaderServiceRemoteWriterRW *remoteWriterRW, const QEXNtpTime *now,
+                                       const REDASequenceNumber *sn) {
+  return COMMENDLocalReader_emulateLoss(&readerRW->common, &remoteWriterRW->lossTestStartTime, now, sn);
 }
 
 // ---------------------------------------------------------------------------------------------

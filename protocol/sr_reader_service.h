@@ -317,6 +317,11 @@ int COMMENDSrReaderService_assertNackInfo(const COMMENDSrReaderServiceNackInfo *
 // Reception.
 int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInterpreterContext *context,
                                         const QEXNtpTime *receiveInfo, void *listenerStorage, REDAWorker *worker);
+// The loss emulation test of every reader service: 1 when the reader's loss settings drop the
+// sample with this sequence number. lossTestStartTime is the remote writer's start of the
+// duration window (zero until the first test).
+int COMMENDLocalReader_emulateLoss(const COMMENDLocalReaderRW *reader, QEXNtpTime *lossTestStartTime,
+                                   const QEXNtpTime *now, const REDASequenceNumber *sn);
 // 1 when the loss emulation drops the sample with this sequence number.
 int COMMENDSrReaderService_emulateLoss(const COMMENDSrReaderServiceReaderRW *readerRW,
                                        COMMENDSrReaderServiceRemoteWriterRW *remoteWriterRW, const QEXNtpTime *now,
