@@ -182,6 +182,20 @@ TEST_F(BeWriterService, DirectedSampleReachesOnlyItsReader) {
   EXPECT_TRUE(sent().empty());
 }
 
+TEST_F(BeWriterService, DirectedSampleToAMulticastReaderGoesToItsMulticastGroupOnly) {
+  ASSERT_TRUE(createWriter());
+  ASSERT_EQ(1, assertReader(readerGuid(1), {7500}, 0, {0, 0}, nullptr, nullptr, {7400}));
+  ASSERT_EQ(1, assertReader(readerGuid(2), {7501}));
+  const MIGRtpsGuid target = readerGuid(1);
+  BeSample s(1, 24, {0, 0}, &target);
+  ASSERT_EQ(1, write(s));
+  std::vector<BeDatagram> d = sent();
+  ASSERT_EQ(1u, d.size());
+  EXPECT_EQ(7400u, d[0].port);
+  ASSERT_EQ(1u, d[0].of(0x15).size());
+  EXPECT_EQ(target.objectId, d[0].of(0x15)[0]->readerId()) << "the other readers of the group drop it";
+}
+
 TEST_F(BeWriterService, LargeSamplesGoInFragmentsThatReassembleExactly) {
   capture.setMessageSizeMax(8000);
   property.fragmentationAllowed = 1;
