@@ -15,16 +15,7 @@ class BeWriterAsync : public BeWriterFixture {
  protected:
   void SetUp() override {
     BeWriterFixture::SetUp();
-    QEXEventJobDispatcherProperty p;
-    std::memset(&p, 0, sizeof p);
-    p.isPassive = 1;
-    const REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
-    p.definedJobPoolGrowth = {4, -1, -1};
-    p.scheduledJobPoolGrowth = growth;
-    p.agentPoolGrowth = growth;
-    p.groupPoolGrowth = growth;
-    p.threadPoolGrowth = {2, -1, -1};
-    p.tokenBucketPoolGrowth = growth;
+    const QEXEventJobDispatcherProperty p = beDispatcherProperty(true);
     dispatcher = QEXEventJobDispatcher_new(&clock.base, events, capture.factory(), nullptr, nullptr, nullptr, nullptr,
                                            nullptr, &p, worker);
     ASSERT_NE(nullptr, dispatcher);

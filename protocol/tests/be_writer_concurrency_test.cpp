@@ -29,18 +29,7 @@ class BeWriterConcurrency : public BeWriterFixture {
  protected:
   void SetUp() override {
     BeWriterFixture::SetUp();
-    QEXEventJobDispatcherProperty p;
-    std::memset(&p, 0, sizeof p);
-    const REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
-    p.definedJobPoolGrowth = growth;
-    p.scheduledJobPoolGrowth = growth;
-    p.agentPoolGrowth = growth;
-    p.groupPoolGrowth = growth;
-    p.threadPoolGrowth = {2, -1, -1};
-    p.tokenBucketPoolGrowth = growth;
-    p.threadNameDomainId = 0;
-    p.threadNameParticipantId = 1;
-    p.threadNameParticipantIdIsIndex = 1;
+    const QEXEventJobDispatcherProperty p = beDispatcherProperty(false);
     dispatcher = QEXEventJobDispatcher_new(&clock.base, events, capture.factory(), nullptr, nullptr, nullptr, nullptr,
                                            nullptr, &p, worker);
     ASSERT_NE(nullptr, dispatcher);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/job_dispatcher.h"
 #include "containers/passive_generator.h"
 #include "history/writer_history.h"
 #include "netio/sender.h"
@@ -414,6 +415,23 @@ class BeWriterFixture : public ::testing::Test {
   REDAWeakReference writer{};
   bool writerMade = false;
 };
+
+// A job dispatcher's property for the asynchronous tests: small pools, no limit on jobs.
+inline QEXEventJobDispatcherProperty beDispatcherProperty(bool passive) {
+  QEXEventJobDispatcherProperty p;
+  std::memset(&p, 0, sizeof p);
+  p.isPassive = passive ? 1 : 0;
+  const REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
+  p.definedJobPoolGrowth = growth;
+  p.scheduledJobPoolGrowth = growth;
+  p.agentPoolGrowth = growth;
+  p.groupPoolGrowth = growth;
+  p.threadPoolGrowth = {2, -1, -1};
+  p.tokenBucketPoolGrowth = growth;
+  p.threadNameParticipantId = 1;
+  p.threadNameParticipantIdIsIndex = 1;
+  return p;
+}
 
 inline MIGRtpsGuid readerGuid(uint32_t host, uint32_t entity = 0x000004C7u) { return {{host, 0x22u, 0x33u}, entity}; }
 
