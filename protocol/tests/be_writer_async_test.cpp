@@ -157,6 +157,24 @@ TEST_F(BeWriterAsync, SampleGoneFromTheHistoryIsNotSent) {
   EXPECT_EQ(2, listeners.completions.back().first);
 }
 
+// A job that ends without running (pruned when the group is full) is reported through the event
+// thread, with every sample before it.
+TEST_F(BeWriterAsync, PrunedJobIsReportedByTheCompletionEvent) {
+  property.jobGroupPriority = 1;  // one outstanding sample: the next prunes the oldest unstarted one
+  ASSERT_TRUE(createWriter());
+  ASSERT_EQ(1, assertReader(readerGuid(1), {7500}));
+  ASSERT_EQ(1, write(keep(1, 12)));
+  ASSERT_EQ(1, write(keep(2, 12)));
+  EXPECT_TRUE(listeners.completed().empty()) << "not before the event thread runs";
+  fireEventsAt(clock.now);
+  ASSERT_EQ(1u, listeners.completed().size());
+  EXPECT_EQ(1, listeners.completed()[0].first);
+  EXPECT_EQ(1, listeners.completed()[0].second);
+  run();
+  ASSERT_EQ(2u, listeners.completed().size());
+  EXPECT_EQ(2, listeners.completed()[1].first);
+}
+
 // A run that fails part way sends what it built and gives every loan back; destroying the
 // writer then aborts the job left and its completion finds the writer record free.
 TEST_F(BeWriterAsync, FailedRunGivesItsLoansBackAndDestroyAbortsTheRest) {
