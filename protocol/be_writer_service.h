@@ -544,7 +544,10 @@ static_assert(sizeof(REDASequenceNumber) <= sizeof(QEXEventJobDispatcherParam));
 constexpr int32_t COMMEND_BEW_AGENT_SAMPLES_PER_MESSAGE = 64;
 
 // The agent of a destination group: sends its jobs' samples within the units granted; returns the
-// units left over.
+// units left over. The asynchronous publisher's dispatcher thread must run its agents inside the
+// exclusive area the writers are created under (its eaBeforeAgentFncs): write holds that area
+// while it schedules jobs, and the agent and the completion take it after the dispatcher's own
+// locks.
 int32_t COMMENDBeWriterService_agentFunction(const QEXEventJobDispatcherParam *bucketParam,
                                              const QEXEventJobDispatcherParam *threadParam,
                                              const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
