@@ -24,3 +24,34 @@ inline REDACursor *COMMENDService_startCursor(uint32_t submodule, REDACursorPerW
   }
   return cursor;
 }
+
+// One table of a service and the handle of its first cursor.
+struct COMMENDServiceTable {
+  REDACursorPerWorker *perWorker;  // null: the table is passed over
+  const char *name;
+};
+
+// A service's shutdown: starts and locks the cursor of every table in order; once all are held,
+// removes the tables in the same order ("!remove table %s" for one that cannot be removed, and the
+// next is still removed), then finishes the cursors in reverse order. When a cursor cannot be
+// started or locked, no table is removed. At most 8 tables.
+inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDServiceTable *tables, int count,
+                                        const char *method, REDAWorker *worker) {
+  constexpr int MAX = 8;
+  REDACursor *cursors[MAX] = {};
+  if (count > MAX) count = MAX;
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    if (tables[i].perWorker == nullptr) continue;
+    cursors[i] = COMMENDService_startCursor(submodule, tables[i].perWorker, worker, method, tables[i].name, true);
+    ok = cursors[i] != nullptr;
+  }
+  for (int i = 0; i < count && ok; ++i) {
+    if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
+      COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, tables[i].name);
+    }
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    if (cursors[i] != nullptr) REDACursor_finish(cursors[i]);
+  }
+}

@@ -50,10 +50,12 @@ typedef int (*COMMENDWriterSampleListener_OnFirstUnackedSnChangeFunction)(
     COMMENDWriterSampleListener *listener, REDASequenceNumber *firstUnackedVirtualSn,
     const COMMENDWriterInfo *writerInfo, const MIGRtpsGuid *readerVirtualGuid, int32_t perReader,
     const REDASequenceNumber *firstUnackedSn, REDAWorker *worker);
-// The best-effort writer's completion report; the reliable writer never calls it.
+// The best-effort writer's completion report: asynchronous publication has sent the sample sn
+// (and every sample before it when allPrior is set); the reliable writer never calls it.
 typedef int (*COMMENDWriterSampleListener_OnBeAsynchPubCompletedFunction)(COMMENDWriterSampleListener *listener,
                                                                           const COMMENDWriterInfo *writerInfo,
-                                                                          REDAWorker *worker);
+                                                                          const REDASequenceNumber *sn,
+                                                                          int32_t allPrior, REDAWorker *worker);
 // Moves the first sample whose keep duration has not elapsed and gives the time at which the next
 // one elapses (infinite when none); the keep duration is scaled first when one is given.
 typedef int (*COMMENDWriterSampleListener_OnFirstNonElapsedSnUpdateFunction)(

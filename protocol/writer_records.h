@@ -101,6 +101,8 @@ struct COMMENDSrWriterServiceWriterProperty {
   int32_t startWithMinSendWindow;
   int32_t suppressAppAck;  // 0: clear, 2: leave as it is, other: set
   uint32_t initialHeartbeatEpoch;
+  // Best-effort writers: lazy GAPs for the samples a destination did not get (1 by default).
+  int32_t forceFilteredLiveliness;
 };
 
 // The template the publish/subscribe service starts every writer property from; createWriter

@@ -154,6 +154,7 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
   p->multicastResendThreshold = 2;
   p->sendWindowRatioThreshold = 2;
   p->suppressAppAck = 2;
+  p->forceFilteredLiveliness = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,37 +393,12 @@ void COMMENDSrWriterService_shutdown(COMMENDWriterService *service, REDAWorker *
   COMMENDSrWriterService *me = asService(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
   if (me->_database == nullptr) return;
-  const struct {
-    REDACursorPerWorker *perWorker;
-    const char *name;
-  } order[] = {{me->_writerCursorPW[0], COMMEND_SRW_WRITER_TABLE_NAME},
-               {me->_groupCursorPW, COMMEND_SRW_GROUP_TABLE_NAME},
-               {me->_readerLocatorCursorPW, COMMEND_SRW_WRITER_READER_LOCATOR_TABLE_NAME},
-               {me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME},
-               {me->_locatorCursorPW[0], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME}};
-  constexpr int N = sizeof order / sizeof order[0];
-  REDACursor *cursors[N] = {};
-  int started = 0;
-  bool ok = true;
-  for (; started < N; ++started) {
-    if (order[started].perWorker == nullptr) continue;
-    cursors[started] = COMMENDSrWriterService_startCursor(order[started].perWorker, worker, method,
-                                                          order[started].name, true);
-    if (cursors[started] == nullptr) {
-      ok = false;
-      break;
-    }
-  }
-  if (ok) {
-    for (int i = 0; i < N; ++i) {
-      if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, order[i].name);
-      }
-    }
-  }
-  for (int i = N - 1; i >= 0; --i) {
-    if (cursors[i] != nullptr) REDACursor_finish(cursors[i]);
-  }
+  const COMMENDServiceTable tables[] = {{me->_writerCursorPW[0], COMMEND_SRW_WRITER_TABLE_NAME},
+                                        {me->_groupCursorPW, COMMEND_SRW_GROUP_TABLE_NAME},
+                                        {me->_readerLocatorCursorPW, COMMEND_SRW_WRITER_READER_LOCATOR_TABLE_NAME},
+                                        {me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME},
+                                        {me->_locatorCursorPW[0], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME}};
+  COMMENDService_removeTables(SUB, tables, 5, method, worker);
 }
 
 void COMMENDSrWriterService_delete(COMMENDWriterService *service, REDAWorker *worker) {
