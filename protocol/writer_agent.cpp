@@ -8,6 +8,7 @@
 #include "containers/job_dispatcher.h"
 #include "containers/skiplist.h"
 #include "history/writer_history.h"
+#include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 #include "protocol/reader_statistics.h"
 #include "protocol/writer_service.h"
@@ -278,10 +279,8 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
   if (extraInlineQos1 >= 0) sample->hasExtraInlineQos1 = extraInlineQos1;
 
   if (kind == JOB_KIND_SAMPLE) {
-    const REDASequenceNumber gapLeadSn = plusOne(l->highestSnAnnounced);
-    if (cmp(gapLeadSn, sample->sn) < 0 &&
-        !COMMENDSrWriterService_sendGapToLocator(me, writerKey, rw, locatorKey, l, readerCursor2, 1, &gapLeadSn,
-                                                 &sample->sn, worker)) {
+    if (!COMMENDBeWriterService_sendLazyGapIfNeeded(me, writerKey, rw, locatorKey, l, readerCursor2, sample, 1,
+                                                    worker)) {
       save();
       return fail(&QEX_LOG_ANY_FAILURE_s, "send GAP");
     }

@@ -9,6 +9,7 @@
 #include "containers/buffer_pool.h"
 #include "containers/job_dispatcher.h"
 #include "history/writer_history.h"
+#include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 #include "protocol/reader_statistics.h"
 #include "protocol/writer_service.h"
@@ -252,10 +253,7 @@ void Write::restoreSentinel() {
 bool Write::lazyGap(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l) {
   // Numbers between what the locator was last told of and this sample were never announced to it
   // (filtered out, or written while the locator had nothing to receive).
-  const REDASequenceNumber gapLeadSn = plusOne(l->highestSnAnnounced);
-  if (cmp(gapLeadSn, sample->sn) >= 0) return true;
-  if (!COMMENDSrWriterService_sendGapToLocator(me, writerKey, rw, key, l, readerCursor3, 0, &gapLeadSn, &sample->sn,
-                                               worker)) {
+  if (!COMMENDBeWriterService_sendLazyGapIfNeeded(me, writerKey, rw, key, l, readerCursor3, sample, 0, worker)) {
     return fail(&QEX_LOG_ANY_FAILURE_s, "send GAP");
   }
   return true;
