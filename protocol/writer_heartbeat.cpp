@@ -42,19 +42,6 @@ COMMENDSrWriterService *serviceOf(QEXEventGeneratorListener *listener) {
   return reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
 }
 
-// Cursors finished in the reverse order of starting, on every way out.
-struct CursorStack {
-  REDACursor *cursors[6] = {};
-  int count = 0;
-  REDACursor *push(REDACursor *c) {
-    if (c != nullptr) cursors[count++] = c;
-    return c;
-  }
-  ~CursorStack() {
-    while (count > 0) REDACursor_finish(cursors[--count]);
-  }
-};
-
 // The writer record of an event, positioned and open for change.
 struct WriterAt {
   const uint32_t *key = nullptr;
@@ -65,7 +52,7 @@ struct WriterAt {
 
 // Starts the writer cursor and goes to the storage's writer. A writer that is gone is reported
 // through gone, silently; any other failure logs.
-bool openWriter(WriterAt *w, COMMENDSrWriterService *me, CursorStack *cursors, const COMMENDSrWriterEventStorage &s,
+bool openWriter(WriterAt *w, COMMENDSrWriterService *me, COMMENDSrWriterCursorStack *cursors, const COMMENDSrWriterEventStorage &s,
                 const char *method, REDAWorker *worker) {
   REDACursor *c = cursors->push(
       COMMENDSrWriterService_startCursor(me->_writerCursorPW[1], worker, method, WT, false));
@@ -112,6 +99,34 @@ void fireAfter(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime &now
   *newSnooze = TIME_ZERO;
 }
 
+// The common front of the heartbeat events: the service, the storage, the worker's destination
+// array and the writer, open for change. false when the event ends here with *result: 0 for a
+// writer that is gone, 1 (again in a second) when the writer cannot be reached for now, so that
+// a passing shortage does not silence the writer's heartbeats for good.
+struct EventFront {
+  COMMENDSrWriterService *me = nullptr;
+  COMMENDSrWriterEventStorage storage{};
+  REDAWeakReference *destinations = nullptr;
+  WriterAt writer;
+};
+bool eventFront(EventFront *f, COMMENDSrWriterCursorStack *cursors, int32_t *result, const char *method,
+                QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                const QEXNtpTime *time, const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                REDAWorker *worker) {
+  *result = 0;
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return false;
+  f->me = serviceOf(listener);
+  std::memcpy(&f->storage, storage, sizeof f->storage);
+  f->destinations = destinationArrayOf(f->me, method, worker);
+  if (f->destinations == nullptr || !openWriter(&f->writer, f->me, cursors, f->storage, method, worker)) {
+    if (f->writer.gone) return false;
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    *result = 1;
+    return false;
+  }
+  return true;
+}
+
 // The presentation layer refreshes the writer's first available numbers before a pass.
 void refreshQueue(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDAWorker *worker) {
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
@@ -147,15 +162,9 @@ bool collectDestinations(int32_t *count, bool *multicast, REDAWeakReference *des
     *raised = true;
   }
   for (int32_t i = 0; i < mc && *count < capacity; ++i) {
-    if (!REDACursor_gotoWeakReference(locators, nullptr, &rr->multicastLocatorWRs[i])) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, LT);
-      return false;
-    }
-    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
-    if (l == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-      return false;
-    }
+    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(
+        COMMENDSrWriterService_modifyRecord(locators, &rr->multicastLocatorWRs[i], method, LT));
+    if (l == nullptr) return false;
     // Serial order: a count that wrapped is still newer.
     if (static_cast<int32_t>(l->lastHeartbeatCount - rw->_heartbeatCount) < 0) {
       destinations[(*count)++] = rr->multicastDestinationWRs[i];
@@ -174,14 +183,9 @@ bool recentlyRepairedByMulticast(bool *failed, const COMMENDSrWriterRW *rw, cons
                                                                       : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
   bool recent = false;
   for (int32_t i = 0; i < n && groups != nullptr; ++i) {
-    if (!REDACursor_gotoWeakReference(groups, nullptr, &rr->groupWRs[i])) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-      *failed = true;
-      return false;
-    }
-    auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(groups, nullptr));
+    auto *g = static_cast<COMMENDSrWriterGroupRW *>(
+        COMMENDSrWriterService_modifyRecord(groups, &rr->groupWRs[i], method, GT));
     if (g == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, GT);
       *failed = true;
       return false;
     }
@@ -310,7 +314,7 @@ void setSubscriptionHandle(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteRea
 // The pass of the periodic event over the pending-acknowledgement readers. false on a failure
 // (logged); the event then fires again at the next period all the same.
 bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *writerCursor,
-                  REDAWeakReference *destinations, const QEXNtpTime &now, CursorStack *cursors, const char *method,
+                  REDAWeakReference *destinations, const QEXNtpTime &now, COMMENDSrWriterCursorStack *cursors, const char *method,
                   REDAWorker *worker) {
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
@@ -434,6 +438,17 @@ void chooseNextPeriod(COMMENDSrWriterRW *rw) {
 
 }  // namespace
 
+void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakReference *record, const char *method,
+                                          const char *table) {
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, record)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, table);
+    return nullptr;
+  }
+  void *area = REDACursor_modifyReadWriteArea(cursor, nullptr);
+  if (area == nullptr) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, table);
+  return area;
+}
+
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since) {
   if (since.sec == QEX_NTP_TIME_SEC_MAX || QEXNtpTime_compare(now, since) <= 0) return TIME_ZERO;
   return QEXNtpTime_subtract(now, since);
@@ -508,23 +523,16 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendHeartbeatEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    // A passing shortage must not silence the writer's heartbeats for good.
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  const COMMENDSrWriterEventStorage &s = f.storage;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
   if (s.epoch != rw->_heartbeatEpoch) return 0;
@@ -556,22 +564,16 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
                                                               QEXEventGeneratorListenerStorage *storage,
                                                               REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  const COMMENDSrWriterEventStorage &s = f.storage;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   int32_t result = 0;
@@ -665,22 +667,15 @@ int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorList
                                                            QEXEventGeneratorListenerStorage *storage,
                                                            REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendHeartbeatVirtualEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
@@ -765,7 +760,7 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
   COMMENDSrWriterService *me = serviceOf(listener);
   COMMENDSrWriterEventStorage s;
   std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   WriterAt w;
   if (!openWriter(&w, me, &cursors, s, method, worker)) return 0;
   COMMENDSrWriterRW *rw = w.rw;
@@ -828,7 +823,7 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
   const char *method = "COMMENDSrWriterService_assertLiveliness";
   auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   REDACursor *c = cursors.push(COMMENDSrWriterService_startCursor(me->_writerCursorPW[0], worker, method, WT, false));
   if (c == nullptr) return 0;
   if (!REDACursor_gotoWeakReference(c, nullptr, writer)) {

@@ -54,13 +54,6 @@ struct FragmentScheduleStorage {
 };
 static_assert(sizeof(FragmentScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
 
-struct CursorGuard {
-  REDACursor *c = nullptr;
-  ~CursorGuard() {
-    if (c != nullptr) REDACursor_finish(c);
-  }
-};
-
 int32_t firstEncapsulationWithId(const COMMENDSrWriterRO *ro, uint16_t id, int32_t fallback) {
   for (int32_t i = 0; i < ro->_encapsulationCount; ++i) {
     if (idOf(ro->_encapsulations[i]) == id) return i;
@@ -212,15 +205,9 @@ bool scheduleRuns(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, con
                 static_cast<int>(lastFragment));
     const int32_t uc = clampCount(rr->unicastLocatorCount, COMMEND_SRW_UNICAST_LOCATOR_MAX);
     for (int32_t i = 0; i < uc; ++i) {
-      if (!REDACursor_gotoWeakReference(locators, nullptr, &rr->unicastLocatorWRs[i])) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, LT);
-        continue;
-      }
-      auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
-      if (l == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-        continue;
-      }
+      auto *l = static_cast<COMMENDSrWriterLocatorRW *>(
+          COMMENDSrWriterService_modifyRecord(locators, &rr->unicastLocatorWRs[i], method, LT));
+      if (l == nullptr) continue;
       if (l->jobAgent != nullptr) {
         QEXEventJobDispatcherPriority priority;
         std::memset(&priority, 0, sizeof priority);
@@ -342,9 +329,10 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     COMMENDWriterActivityListener *al = rw->_aListener;
     if (al->onRemoteReaderActive != nullptr) al->onRemoteReaderActive(al, a->roReader, a->worker);
   }
-  CursorGuard locators;
-  locators.c = COMMENDSrWriterService_startCursor(a->service->_locatorCursorPW[2], a->worker, method, LT, false);
-  if (locators.c == nullptr) return;
+  COMMENDSrWriterCursorStack cursors;
+  REDACursor *locators =
+      cursors.push(COMMENDSrWriterService_startCursor(a->service->_locatorCursorPW[2], a->worker, method, LT, false));
+  if (locators == nullptr) return;
   const int32_t current = rr->unicastEncapsulationIndex[0];
   if (current < 0 || current >= ro->_encapsulationCount ||
       idOf(ro->_encapsulations[current]) != ENCAPSULATION_CDR) {
@@ -375,10 +363,10 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     }
   }
   if (!valid) {
-    answerWithGap(a, locators.c, requestSn, nextRelevantSn, method);
+    answerWithGap(a, locators, requestSn, nextRelevantSn, method);
     return;
   }
-  scheduleRuns(a, locators.c, requestSn, &missing, sample, method);
+  scheduleRuns(a, locators, requestSn, &missing, sample, method);
   releaseSample(a, sample);
 }
 

@@ -634,6 +634,22 @@ int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const ui
                                             const REDASequenceNumber *lastSn, REDAWorker *worker);
 // Heartbeats, liveliness and acknowledgements
 
+// The cursors an operation started, finished in the reverse order of starting on every way out.
+struct COMMENDSrWriterCursorStack {
+  REDACursor *cursors[6] = {};
+  int count = 0;
+  REDACursor *push(REDACursor *c) {
+    if (c != nullptr && count < 6) cursors[count++] = c;
+    return c;
+  }
+  ~COMMENDSrWriterCursorStack() {
+    while (count > 0) REDACursor_finish(cursors[--count]);
+  }
+};
+// The read-write area of the record a weak reference names, open for change through the cursor;
+// null after logging "!goto WR %s" or "!modify %s" with the table's name under method.
+void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakReference *record, const char *method,
+                                          const char *table);
 // The time from since to now; zero when since is infinite (never) or later than now.
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
 // Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)

@@ -224,27 +224,8 @@ TEST_F(WriterAckTest, TheMulticastResendThresholdDecidesHowAGroupIsRepaired) {
     makeWriter();
     holdSamples(1, 10);
     const REDAWeakReference group = destination(7700);
-    REDAWeakReference groupWR{};
-    {
-      REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", true);
-      ASSERT_NE(nullptr, gc);
-      COMMENDSrWriterGroupKey key{};
-      key.writerOid = kSrwWriterOid;
-      key.kindWord = -1;
-      key.destinationWR = group;
-      int existed = 0;
-      writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw) {
-        ASSERT_EQ(1, COMMENDSrWriterService_assertGroup(service, &groupWR, &existed, &key, ro, rw, gc, worker));
-      });
-      REDACursor_finish(gc);
-    }
-    for (uint32_t host : {1u, 2u, 3u}) {
-      const REDAWeakReference r = addReader(host, {.multicastDestination = &group});
-      readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
-        rr->groupWRs[0] = groupWR;
-        rr->groupCount = 1;
-      });
-    }
+    const REDAWeakReference groupWR = groupOn(group);
+    for (uint32_t host : {1u, 2u, 3u}) addReader(host, {.multicastDestination = &group, .groupRecord = &groupWR});
     uint32_t count = 1;
     for (uint32_t host : c.nackingHosts) acknack(host, 3, 2, {3, 4}, count++);
     REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", false);
