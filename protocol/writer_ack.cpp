@@ -510,7 +510,10 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
   s.method = method;
   uint32_t count = 0;
   bool haveCount = false;
-  if (!readAckNack(&s, &count, &haveCount)) return;
+  if (!readAckNack(&s, &count, &haveCount)) {
+    ++rr->droppedAckCount;
+    return;
+  }
   if (haveCount && !acceptCount(rr, s.ackBitmap, count)) return;
   s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0;
   const MIGRtpsGuid &g = a->key->readerGuid;

@@ -305,6 +305,7 @@ TEST_F(WriterAckTest, AContextShorterThanItsSetIsDroppedByTheWriter) {
   SrwLogCapture log;
   COMMENDSrWriterService_onSubmessage(&service->_onSubmessageListener, &ctx, &clock.now, &storage, worker);
   EXPECT_TRUE(log.contains("malformed ACKNACK")) << log.text();
+  EXPECT_EQ(1u, readerCopy(r).droppedAckCount);
   EXPECT_EQ(1, readerFirst(r));
   EXPECT_EQ(0u, writerStats().received_nack_count);
   EXPECT_TRUE(sent().empty());
