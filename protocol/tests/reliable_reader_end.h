@@ -118,6 +118,7 @@ class ReliableReaderEnd : public TwoFacadeFixture {
   void SetUp() override {
     TwoFacadeFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    beforeServices();
     writerGuid = {writer.prefix(), kEndWriterOid};
     readerGuid = {reader.prefix(), kEndReaderOid};
     service = COMMENDSrReaderService_new(reader.activeDatabase->database, reader.facade, nullptr, reader.tableEA,
@@ -164,7 +165,9 @@ class ReliableReaderEnd : public TwoFacadeFixture {
     afterThreadsStopped();
     TwoFacadeFixture::TearDown();
   }
-  // Services of the writer's side that are deleted once no facade thread runs them any more.
+  // What must be in place before any service sends, and what may go only once no facade thread
+  // runs any more (the services of the writer's side, wrappers of the transports' sends).
+  virtual void beforeServices() {}
   virtual void afterThreadsStopped() {}
   MIGRtpsGuid writerGuid{}, readerGuid{};
   COMMENDSrReaderService *service = nullptr;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -129,23 +130,31 @@ class SrEndToEnd : public ReliableReaderEnd {
     }
     ReliableReaderEnd::TearDown();
   }
+  // The loss goes on the sends of both sides before anything sends, and comes off only once no
+  // thread sends any more.
+  void beforeServices() override {
+    seed = korvane::test::seed();
+    dropWriter = std::make_unique<DroppingSend>(writer.plugin, 25, seed);
+    dropReader = std::make_unique<DroppingSend>(reader.plugin, 25, seed + 1);
+  }
   void afterThreadsStopped() override {
     if (service != nullptr) COMMENDSrWriterService_delete(&service->methods, worker);
     service = nullptr;
+    dropWriter.reset();
+    dropReader.reset();
   }
 
   COMMENDSrWriterService *service = nullptr;
   REDAWeakReference writerRecord{};
   bool writerMade = false;
   HistoryDriver driver;
+  uint64_t seed = 0;
+  std::unique_ptr<DroppingSend> dropWriter, dropReader;
   COMMENDTransportEncapsulationInfo transportInfo{};
   QEXEncapsulationInfo encapsulation{1, 0, 0, 0};
 };
 
 TEST_P(SrEndToEnd, ThousandSamplesArriveInOrderOnceEachAndAreAllAcknowledged) {
-  const uint64_t seed = korvane::test::seed();
-  DroppingSend dropWriter(writer.plugin, 25, seed);
-  DroppingSend dropReader(reader.plugin, 25, seed + 1);
   constexpr int kSamples = 1000;
   for (int i = 1; i <= kSamples; ++i) driver.history.add(i, 64);
   const REDASequenceNumber first = {0, 1};
@@ -174,8 +183,8 @@ TEST_P(SrEndToEnd, ThousandSamplesArriveInOrderOnceEachAndAreAllAcknowledged) {
   }
   EXPECT_EQ(0, store.duplicates) << "each once";
   EXPECT_EQ(0, store.losses);
-  EXPECT_GT(dropWriter.dropped(), 0);
-  EXPECT_GT(dropReader.dropped(), 0);
+  EXPECT_GT(dropWriter->dropped(), 0);
+  EXPECT_GT(dropReader->dropped(), 0);
   COMMENDLocalWriterStatistics stats{};
   ASSERT_EQ(1, service->methods.getLocalWriterStatistics(&service->methods, &stats, &writerRecord, 0, worker));
   EXPECT_GT(stats.received_nack_count, 0u) << "the reader asked for repairs";
