@@ -36,7 +36,6 @@ REDASequenceNumber plusOne(REDASequenceNumber sn) {
   REDASequenceNumber_plusplus(&sn);
   return sn;
 }
-bool isUnknown(const REDASequenceNumber &sn) { return sn.high == -1 && sn.low == 0xFFFFFFFFu; }
 
 COMMENDSrWriterService *serviceOf(QEXEventGeneratorListener *listener) {
   return reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
@@ -249,43 +248,23 @@ bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACu
   return true;
 }
 
-// The writer's first unacknowledged number and the at/behind/minimum counts of one pass.
-struct Minimum {
-  REDASequenceNumber minUnacked;
-  int32_t behind = 0, at = 0, atMin = 0;
-  REDASequenceNumber minNonLJ = SN_MAX, minLJLast = SN_MAX;
-  bool haveNonLJ = false, haveLJLast = false;
-
-  void count(const COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+// A pass counts the readers behind and at the writer's first unacknowledged number; while none
+// is, the least number above it and the late joiners' bounds.
+struct PassCounts {
+  COMMENDSrWriterServiceMinima m;
+  int32_t behind = 0, at = 0;
+  void count(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
     const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
     if (c < 0) {
       ++behind;
     } else if (c == 0) {
       ++at;
     } else if (behind == 0 && at == 0) {
-      const int m = cmp(rr->firstUnackedSn, minUnacked);
-      if (m < 0) {
-        minUnacked = rr->firstUnackedSn;
-        atMin = 1;
-      } else if (m == 0) {
-        ++atMin;
-      }
+      m.trackMinimum(rw, rr);
     }
-    if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
-      minNonLJ = rr->firstUnackedSn;
-      haveNonLJ = true;
-    }
-    if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
-      minLJLast = rr->lateJoinerLastSn;
-      haveLJLast = true;
-    }
+    m.trackLateJoiners(rr);
   }
 };
-
-bool countsTowardsMinimum(const COMMENDSrWriterRemoteReaderRW *rr) {
-  return (rr->flags & COMMEND_SRW_RR_FLAG_VALID) && (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) &&
-         rr->roPtr != nullptr && !rr->roPtr->disablePositiveAcks;
-}
 
 void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDASequenceNumber *virtualSn,
                         REDAWorker *worker) {
@@ -301,16 +280,6 @@ void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDA
   }
 }
 
-void setSubscriptionHandle(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-  if (rw->parent._stats == nullptr || rr->keyPtr == nullptr) return;
-  const MIGRtpsGuid &g = rr->keyPtr->readerGuid;
-  uint32_t *h = rw->parent._stats->first_unacknowledged_sample_subscription_handle;
-  h[0] = g.prefix.hostId;
-  h[1] = g.prefix.appId;
-  h[2] = g.prefix.instanceId;
-  h[3] = g.objectId;
-}
-
 // The pass of the periodic event over the pending-acknowledgement readers. false on a failure
 // (logged); the event then fires again at the next period all the same.
 bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *writerCursor,
@@ -319,7 +288,8 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   const uint32_t oid = *w.key;
-  Minimum m;
+  PassCounts p;
+  COMMENDSrWriterServiceMinima &m = p.m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
   bool raised = false;
   REDACursor *groups =
@@ -346,8 +316,8 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
       // Everything acknowledged: no heartbeat.
       rr->nonProgressCount = 0;
       if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
-        setSubscriptionHandle(rw, rr);
-        ++m.at;
+        COMMENDSrWriterService_setFirstUnackedSubscription(rw, rr);
+        ++p.at;
       }
       if (cmp(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
       continue;
@@ -376,7 +346,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
         }
       }
     }
-    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) m.count(rw, rr);
+    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) p.count(rw, rr);
     if (!rr->lateJoiner && count > 0) {
       if (!sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, &raised, highest, highestVirtual, method,
                          worker)) {
@@ -395,34 +365,21 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     }
   }
 
-  rw->_numRRBehindCurUnackedSn = m.behind;
-  rw->_numRRAtCurUnackedSn = m.at;
+  rw->_numRRBehindCurUnackedSn = p.behind;
+  rw->_numRRAtCurUnackedSn = p.at;
   rw->_recomputeFirstUnackedByAll = 0;
 
   bool move = false;
-  int32_t behindNew = 0;
   if (m.haveNonLJ && cmp(rw->_firstUnackedSn, m.minNonLJ) < 0 && cmp(m.minUnacked, m.minNonLJ) < 0) {
     // The late joiners still catching up no longer hold the writer back.
-    REDASequenceNumber value = m.minNonLJ;
-    if (m.haveLJLast && cmp(m.minLJLast, value) < 0) value = m.minLJLast;
-    int32_t atNew = 0;
-    COMMENDSrWriterServiceRRPendingAckIterator again;
-    COMMENDSrWriterServiceRRPendingAckIterator_initialize(&again, rw);
-    while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&again)) {
-      if (!countsTowardsMinimum(rr)) continue;
-      const int c = cmp(rr->firstUnackedSn, value);
-      if (c < 0) ++behindNew;
-      if (c == 0) ++atNew;
-    }
-    m.minUnacked = value;
-    m.atMin = atNew;
+    m.passLateJoiners(rw);
     move = true;
-  } else if (m.behind == 0 && m.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
+  } else if (p.behind == 0 && p.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
     move = true;
   }
   if (move) {
     rw->_numRRAtCurUnackedSn = m.atMin;
-    rw->_numRRBehindCurUnackedSn = behindNew;
+    rw->_numRRBehindCurUnackedSn = m.behindMin;
     rw->_firstUnackedSn = m.minUnacked;
     reportFirstUnacked(ro, rw, &rw->_firstUnackedVirtualSn, worker);
   }

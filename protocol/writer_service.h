@@ -377,6 +377,24 @@ int COMMENDSrWriterService_updateUnackedCounters(COMMENDSrWriterRW *rwWriter, in
 // sample listener with the acknowledging reader's virtual GUID.
 void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                     const MIGRtpsGuid *virtualGuid, REDAWorker *worker);
+// The minima a pass over the pending readers tracks: the least first unacknowledged number
+// above the writer's and how many readers stand at it, and the bounds set by the late joiners.
+struct COMMENDSrWriterServiceMinima {
+  REDASequenceNumber minUnacked{};
+  int32_t atMin = 0;
+  int32_t behindMin = 0;
+  REDASequenceNumber minNonLJ = {0x7FFFFFFF, 0xFFFFFFFFu};
+  REDASequenceNumber minLJLast = {0x7FFFFFFF, 0xFFFFFFFFu};
+  bool haveNonLJ = false;
+  bool haveLJ = false;
+  void trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr);
+  void trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
+  void passLateJoiners(COMMENDSrWriterRW *rw);
+};
+// An active reader with positive acknowledgements: only those hold the writer's number back.
+bool COMMENDSrWriterService_countsForMinimum(const COMMENDSrWriterRemoteReaderRW *rr);
+// The reader becomes the statistics' first unacknowledged subscription.
+void COMMENDSrWriterService_setFirstUnackedSubscription(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
 // The full recount of the writer's number and both counters.
 int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                       const void *writerKey, COMMENDSrWriterService *service,
