@@ -59,6 +59,18 @@ void COMMENDSrWriterServiceMinima::trackLateJoiners(const COMMENDSrWriterRemoteR
   }
 }
 
+void COMMENDSrWriterServiceMinima::countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+  const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+  if (c < 0) {
+    ++behind;
+  } else if (c == 0) {
+    ++at;
+  } else if (behind == 0 && at == 0) {
+    trackMinimum(rw, rr);
+  }
+  trackLateJoiners(rr);
+}
+
 void COMMENDSrWriterServiceMinima::trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
   const int c = cmp(rr->firstUnackedSn, minUnacked);
   if (c < 0) {
@@ -240,23 +252,15 @@ int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWrite
   COMMENDSrWriterRW *rw = rwWriter;
   COMMENDSrWriterServiceMinima m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
-  int32_t behind = 0, at = 0;
   const MIGRtpsGuid *lastGuid = nullptr;
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
     if (!COMMENDSrWriterService_countsForMinimum(rr)) continue;
     lastGuid = &rr->roPtr->virtualGuid;
-    const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
-    if (c < 0) {
-      ++behind;
-    } else if (c == 0) {
-      ++at;
-    } else if (behind == 0 && at == 0) {
-      m.trackMinimum(rw, rr);
-    }
-    m.trackLateJoiners(rr);
+    m.countAgainstWriter(rw, rr);
   }
+  const int32_t behind = m.behind, at = m.at;
   rw->_numRRBehindCurUnackedSn = behind;
   rw->_numRRAtCurUnackedSn = at;
   bool changes = false;

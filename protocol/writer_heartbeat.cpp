@@ -248,24 +248,6 @@ bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACu
   return true;
 }
 
-// A pass counts the readers behind and at the writer's first unacknowledged number; while none
-// is, the least number above it and the late joiners' bounds.
-struct PassCounts {
-  COMMENDSrWriterServiceMinima m;
-  int32_t behind = 0, at = 0;
-  void count(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-    const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
-    if (c < 0) {
-      ++behind;
-    } else if (c == 0) {
-      ++at;
-    } else if (behind == 0 && at == 0) {
-      m.trackMinimum(rw, rr);
-    }
-    m.trackLateJoiners(rr);
-  }
-};
-
 void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDASequenceNumber *virtualSn,
                         REDAWorker *worker) {
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
@@ -288,8 +270,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   const uint32_t oid = *w.key;
-  PassCounts p;
-  COMMENDSrWriterServiceMinima &m = p.m;
+  COMMENDSrWriterServiceMinima m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
   bool raised = false;
   REDACursor *groups =
@@ -317,7 +298,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
       rr->nonProgressCount = 0;
       if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
         COMMENDSrWriterService_setFirstUnackedSubscription(rw, rr);
-        ++p.at;
+        ++m.at;
       }
       if (cmp(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
       continue;
@@ -346,7 +327,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
         }
       }
     }
-    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) p.count(rw, rr);
+    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) m.countAgainstWriter(rw, rr);
     if (!rr->lateJoiner && count > 0) {
       if (!sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, &raised, highest, highestVirtual, method,
                          worker)) {
@@ -365,8 +346,8 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     }
   }
 
-  rw->_numRRBehindCurUnackedSn = p.behind;
-  rw->_numRRAtCurUnackedSn = p.at;
+  rw->_numRRBehindCurUnackedSn = m.behind;
+  rw->_numRRAtCurUnackedSn = m.at;
   rw->_recomputeFirstUnackedByAll = 0;
 
   bool move = false;
@@ -374,7 +355,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     // The late joiners still catching up no longer hold the writer back.
     m.passLateJoiners(rw);
     move = true;
-  } else if (p.behind == 0 && p.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
+  } else if (m.behind == 0 && m.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
     move = true;
   }
   if (move) {

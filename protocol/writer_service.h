@@ -387,6 +387,10 @@ struct COMMENDSrWriterServiceMinima {
   REDASequenceNumber minLJLast = {0x7FFFFFFF, 0xFFFFFFFFu};
   bool haveNonLJ = false;
   bool haveLJ = false;
+  int32_t behind = 0;  // readers behind and at the writer's number, counted by countAgainstWriter
+  int32_t at = 0;
+  // Counts a reader behind or at the writer's number; while none is, it may set the minimum.
+  void countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
   void trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr);
   void trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
   void passLateJoiners(COMMENDSrWriterRW *rw);
