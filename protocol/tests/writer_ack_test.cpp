@@ -311,6 +311,21 @@ TEST_F(WriterAckTest, AContextShorterThanItsSetIsDroppedByTheWriter) {
   EXPECT_TRUE(sent().empty());
 }
 
+// Counters that disagree with where the acknowledging reader stood used to drop the
+// acknowledgement after the reader had already moved: the writer's number stayed behind.
+TEST_F(WriterAckTest, DriftedCountersAreRecountedAndTheWriterMovesOn) {
+  const REDAWeakReference r = standard();
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_numRRAtCurUnackedSn = 0; });  // lost track
+  acknack(1, 11, 0, {}, 1, FINAL);
+  EXPECT_EQ(11, readerFirst(r));
+  EXPECT_EQ(11, writerFirst()) << "the writer follows its reader at once";
+  EXPECT_EQ((std::vector<int64_t>{11}), listeners.firstUnacked);
+  const COMMENDSrWriterRW w = writerCopy();
+  EXPECT_EQ(0, w._numRRAtCurUnackedSn);
+  EXPECT_EQ(0, w._numRRBehindCurUnackedSn);
+  EXPECT_EQ(0, w._recomputeFirstUnackedByAll);
+}
+
 TEST_F(WriterAckTest, SubmessagesOfAReaderThatIsNoLongerValidAreIgnored) {
   const REDAWeakReference r = standard();
   readerState(r, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->flags &= ~COMMEND_SRW_RR_FLAG_VALID; });
