@@ -377,6 +377,28 @@ int COMMENDSrWriterService_updateUnackedCounters(COMMENDSrWriterRW *rwWriter, in
 // sample listener with the acknowledging reader's virtual GUID.
 void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                     const MIGRtpsGuid *virtualGuid, REDAWorker *worker);
+// The minima a pass over the pending readers tracks: the least first unacknowledged number
+// above the writer's and how many readers stand at it, and the bounds set by the late joiners.
+struct COMMENDSrWriterServiceMinima {
+  REDASequenceNumber minUnacked{};
+  int32_t atMin = 0;
+  int32_t behindMin = 0;
+  REDASequenceNumber minNonLJ = {0x7FFFFFFF, 0xFFFFFFFFu};
+  REDASequenceNumber minLJLast = {0x7FFFFFFF, 0xFFFFFFFFu};
+  bool haveNonLJ = false;
+  bool haveLJ = false;
+  int32_t behind = 0;  // readers behind and at the writer's number, counted by countAgainstWriter
+  int32_t at = 0;
+  // Counts a reader behind or at the writer's number; while none is, it may set the minimum.
+  void countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
+  void trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr);
+  void trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
+  void passLateJoiners(COMMENDSrWriterRW *rw);
+};
+// An active reader with positive acknowledgements: only those hold the writer's number back.
+bool COMMENDSrWriterService_countsForMinimum(const COMMENDSrWriterRemoteReaderRW *rr);
+// The reader becomes the statistics' first unacknowledged subscription.
+void COMMENDSrWriterService_setFirstUnackedSubscription(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
 // The full recount of the writer's number and both counters.
 int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                       const void *writerKey, COMMENDSrWriterService *service,
@@ -701,6 +723,22 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
 // ---------------------------------------------------------------------------------------------
 // Heartbeats, liveliness and acknowledgements
 
+// The cursors an operation started, finished in the reverse order of starting on every way out.
+struct COMMENDSrWriterCursorStack {
+  REDACursor *cursors[6] = {};
+  int count = 0;
+  REDACursor *push(REDACursor *c) {
+    if (c != nullptr && count < 6) cursors[count++] = c;
+    return c;
+  }
+  ~COMMENDSrWriterCursorStack() {
+    while (count > 0) REDACursor_finish(cursors[--count]);
+  }
+};
+// The read-write area of the record a weak reference names, open for change through the cursor;
+// null after logging "!goto WR %s" or "!modify %s" with the table's name under method.
+void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakReference *record, const char *method,
+                                          const char *table);
 // The time from since to now; zero when since is infinite (never) or later than now.
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
 // Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
