@@ -56,7 +56,7 @@ struct COMMENDSrWriterServiceWriterProperty {
   void *tokenBucket;
   void *asynchPublisherThread;
   int32_t maxFragmentSize;
-  int32_t jobGroupPriority;
+  int32_t jobGroupPriority;  // an asynchronous writer's limit on outstanding samples; -1: none
   int32_t batchingEnabled;
   int32_t channelIndex;
   int32_t multiChannel;

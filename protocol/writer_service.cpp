@@ -129,6 +129,9 @@ void COMMENDSrWriterServiceWriterProperty_getDefault(COMMENDSrWriterServiceWrite
   p->filterBypassTime = TIME_INFINITE;
   for (QEXNetioLocator &l : p->unicastLocators) l.kind = -1;
   p->maxFragmentSize = -1;
+  // The first word of an asynchronous writer's job groups is the job dispatcher's limit on the
+  // samples a group holds: 0 would refuse every sample, so the default sets no limit.
+  p->jobGroupPriority = -1;
   p->rtpsOverhead = 512;
   MIGGeneratorSecureReceivers_initialize(&p->secureReceivers);
   p->trackLocatorSnState = 1;

@@ -98,6 +98,24 @@ TEST_F(BeWriterAsync, FlowControlledWriterSendsThroughTheAgentAndCompletesInOrde
   EXPECT_EQ(3u, localStats().pushed_sample_count);
 }
 
+// A writer property as it comes by default puts no limit on the samples an asynchronous writer
+// keeps outstanding: every write is taken and sent.
+TEST_F(BeWriterAsync, TheDefaultPropertyTakesEverySample) {
+  COMMENDSrWriterServiceWriterProperty defaults;
+  COMMENDSrWriterServiceWriterProperty_getDefault(&defaults);
+  property.jobGroupPriority = defaults.jobGroupPriority;
+  ASSERT_TRUE(createWriter());
+  ASSERT_EQ(1, assertReader(readerGuid(1), {7500}));
+  for (int64_t sn = 1; sn <= 3; ++sn) {
+    REDASequenceNumber noReader = {0, 0};
+    ASSERT_EQ(1, write(keep(sn, 100), &noReader)) << "sample " << sn;
+  }
+  run();
+  std::vector<BeDatagram> d = sent();
+  ASSERT_EQ(1u, d.size());
+  EXPECT_EQ(3u, d[0].of(0x15).size());
+}
+
 TEST_F(BeWriterAsync, WriterWithoutDestinationsCompletesTheSampleAtOnce) {
   ASSERT_TRUE(createWriter());
   REDASequenceNumber noReader = {0, 0};
