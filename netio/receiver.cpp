@@ -519,7 +519,20 @@ int QEXNetioReceiver_getEntryportCount(QEXNetioReceiver *me, REDAWorker *worker)
                       return -1);
   QEXNetioCursorStack stack(SUB, METHOD);
   REDACursor *resources = stack.start(me->receiveResourceCursor, RESOURCES, worker);
-  return resources != nullptr ? REDACursor_getTableRecordCount(resources) : -1;
+  if (resources == nullptr) {
+    return -1;
+  }
+  // A resource whose last entry port went stays until the thread receiving on it leaves it: it
+  // is not counted.
+  int count = 0;
+  REDACursor_gotoTop(resources);
+  while (REDACursor_gotoNext(resources)) {
+    QEXNetioRecvResourceState s{};
+    if (REDACursor_copyReadWriteArea(resources, nullptr, &s, sizeof s, 0, 0) && s.refCount >= 1) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 int QEXNetioReceiver_receiveFast(QEXNetioReceiver *me, QEXNetioReceiverMessage *message_out,

@@ -91,6 +91,8 @@ int QEXNetioReceiver_addEntryport(QEXNetioReceiver *me, REDAWeakReference *entry
 int QEXNetioReceiver_removeEntryport(QEXNetioReceiver *me, const REDAWeakReference *entryport, REDAWorker *worker);
 int QEXNetioReceiver_checkEntryports(QEXNetioReceiver *me, int *found_out, const REDAWeakReference *pluginHandle,
                                      REDAWorker *worker);
+// The receive resources that still serve an entry port (one left by its last entry port while a
+// thread is receiving on it is not counted); -1 on failure.
 int QEXNetioReceiver_getEntryportCount(QEXNetioReceiver *me, REDAWorker *worker);
 // The plug-in's receive result (1 or more with a message), 0 when nothing was received, or -1 when
 // the receiver is going down, and only then: a plug-in's -1 (its receive was unblocked) while the
