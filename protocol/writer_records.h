@@ -416,6 +416,9 @@ struct COMMENDSrWriterLocatorRW {
   uint16_t designatedEncapsulation;
   int32_t designatedEncapsulationCount;
   int32_t designatedEncapsulationIndex;
+  // The writer's heartbeat count of the last periodic heartbeat sent to this (multicast)
+  // destination: readers sharing it get one heartbeat per count.
+  uint32_t lastHeartbeatCount;
 };
 
 struct COMMENDSrWriterLocatorRWArea {

@@ -278,7 +278,13 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
     l->service = me;
   }
   me->_sendWindowEventListener.base.onEvent = &COMMENDSrWriterService_onSendWindowEvent;
+  me->_heartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatEvent;
+  me->_lateJoinerHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent;
+  me->_virtualHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatVirtualEvent;
+  me->_ackDelayUpdateEventListener.base.onEvent = &COMMENDSrWriterService_onAckDelayUpdateEvent;
+  m.assertLiveliness = &COMMENDSrWriterService_assertLiveliness;
   me->_onSubmessageListener.listenerData = me;
+  me->_onSubmessageListener.onSubmessage = &COMMENDSrWriterService_onSubmessage;
   me->_destinationFanoutMax = property->destinationFanoutMax;
   me->_largeDestinationArraySize = 4 * property->destinationFanoutMax;
 

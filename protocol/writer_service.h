@@ -559,3 +559,153 @@ int COMMENDSrWriterService_invalidateRemoteFilterPolicy(COMMENDWriterService *se
 int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service, int32_t *matchedLocatorCount,
                                                   QEXNetioLocator *matchedLocators, const REDAWeakReference *writer,
                                                   REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
+// Write path, repairs and the asynchronous send agent
+
+// The heartbeat kind of a writer: 2 (batch) with batching, else 3 (session) with sessions, else 1.
+int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter);
+
+// The highest sequence numbers announced to a reader: with trackLocatorSnState 0 the writer's last
+// available ones; otherwise the largest over the reader's multicast locators when it has any, else
+// over its unicast ones (0 when none). Either output may be null.
+int COMMENDSrWriterService_getHighestSnAnnounced(REDASequenceNumber *highestSnAnnounced,
+                                                 REDASequenceNumber *highestVirtualSnAnnounced,
+                                                 int32_t trackLocatorSnState, COMMENDSrWriterRW *rwWriter,
+                                                 REDACursor *locatorCursor,
+                                                 const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                 COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
+// The same locators are told that everything up to the writer's last available numbers is
+// announced and written (a reader that is asserted again).
+int COMMENDSrWriterService_resetHighestSnAnnounced(COMMENDSrWriterRW *rwWriter, REDACursor *locatorCursor,
+                                                   const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                                   COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
+
+// The storage of the NACK response event: the remote reader and, for a pure NACK, a buffer of the
+// writer's _nackBitmapPool holding its set (given back by the event), else null.
+struct COMMENDSrWriterSendDataEventStorage {
+  REDAWeakReference remoteReaderWR;
+  MIGRtpsBitmap *pureNackBitmap;
+};
+static_assert(sizeof(COMMENDSrWriterSendDataEventStorage) <= sizeof(QEXEventGeneratorListenerStorage));
+
+// The NACK response event (storage COMMENDSrWriterSendDataEventStorage): answers what the reader,
+// or its multicast groups, asked for; a synchronous writer sends the repair, an asynchronous one
+// schedules repair jobs. Never re-posts itself.
+int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                               QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                                               const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                                               REDAWorker *worker);
+// Repairs the requested set (clear bits from firstMissingSn on) to one reader, once per
+// encapsulation of its destinations: DATA for what the history holds for the reader, GAPs for the
+// rest, then a heartbeat when anyNack. The set is not changed. A sample too large for a message is
+// GAPed so that the reader does not ask for it forever. Uses the worker's destination array and,
+// for the statistics, the worker's second writer-locator cursor: the caller must hold neither.
+int COMMENDSrWriterService_sendSyncRepairData(COMMENDSrWriterService *me, int32_t useMulticast, int32_t anyNack,
+                                              const REDASequenceNumber *highestSnAnnounced,
+                                              const REDASequenceNumber *highestVirtualSnAnnounced,
+                                              const REDASequenceNumber *firstMissingSn,
+                                              const MIGRtpsBitmap *missingBitmapPtr, const COMMENDSrWriterRO *roWriter,
+                                              COMMENDSrWriterRW *rwWriter,
+                                              const COMMENDSrWriterRemoteReaderKey *remoteReaderKey,
+                                              const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                              COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                              const REDAWeakReference *groupDestWRs, const QEXNtpTime *now,
+                                              REDAWorker *worker);
+// A GAP [gapLeadSn, gapEnd) to one reader (gapEnd null: gapLeadSn alone). With isMessageStarted
+// pointing to 0, a message to the destinations is begun first and *isMessageStarted set; without
+// isMessageStarted the GAP joins the worker's current message. Nothing is sent for an empty range.
+int COMMENDSrWriterService_sendGapToRR(COMMENDSrWriterService *me, int32_t *gapSize, int32_t *isMessageStarted,
+                                       const REDASequenceNumber *gapLeadSn, const REDASequenceNumber *gapEnd,
+                                       int32_t destinationCount, const REDAWeakReference *destinations,
+                                       const uint32_t *writerKey, COMMENDSrWriterRW *rwWriter,
+                                       const MIGRtpsGuid *remoteReaderGuid,
+                                       const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                       COMMENDSrWriterRemoteReaderRW *rwRemoteReader, void *statistics,
+                                       const QEXNtpTime *now, REDAWorker *worker);
+// A GAP [firstSn, lastSn) (lastSn null: firstSn alone) to every reader of a writer locator: one
+// to GUID_UNKNOWN for a multicast locator, one per live reader (8 per message) for a unicast one.
+// With restartMessage the caller's current message is finished first and a new one to the
+// locator begun afterwards.
+int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const uint32_t *writerKey,
+                                            COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterLocatorKey *keyLocator,
+                                            COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
+                                            int32_t restartMessage, const REDASequenceNumber *firstSn,
+                                            const REDASequenceNumber *lastSn, REDAWorker *worker);
+// Heartbeats, liveliness and acknowledgements
+
+// The time from since to now; zero when since is infinite (never) or later than now.
+QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
+// Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
+// in the writer's statistics, the reader's and those of the reader's locators (through
+// locatorCursor, which must not stand in a read-write area).
+void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                               const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                               COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                               REDACursor *locatorCursor, REDAWorker *worker);
+void COMMENDSrWriterService_countSentGap(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                         const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                         COMMENDSrWriterRemoteReaderRW *rwRemoteReader, int32_t gapSize,
+                                         REDACursor *locatorCursor, REDAWorker *worker);
+// Posts the late-joiner heartbeat event of the writer at time unless it is pending already; 0
+// after logging "!add %s" with "event late joiner heartbeat".
+int COMMENDSrWriterService_postLateJoinerHeartbeatEvent(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                                        const QEXNtpTime *time, const char *method);
+// The adaptive increase of the sample keep duration after a NACK (readers without positive
+// acknowledgements): the hold-off and minimum-expiry times move, the duration grows by the
+// increase factor up to its maximum and the sample listener hears of it. 0 when it refuses.
+int COMMENDSrWriterService_increaseKeepDuration(const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+                                                const QEXNtpTime *now, const char *method, REDAWorker *worker);
+
+// The writer's timed events (storage COMMENDSrWriterEventStorage): the periodic heartbeat, the
+// late-joiner heartbeat, the virtual heartbeat and the acknowledgement delay of readers without
+// positive acknowledgements.
+int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorListener *listener,
+                                                              QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                              const QEXNtpTime *now, const QEXNtpTime *time,
+                                                              const QEXNtpTime *snooze,
+                                                              QEXEventGeneratorListenerStorage *storage,
+                                                              REDAWorker *worker);
+int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                           QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                           const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                           QEXEventGeneratorListenerStorage *storage,
+                                                           REDAWorker *worker);
+int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                     QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+// One liveliness heartbeat (flags F and L) to every reader of the writer; 1 also when the writer
+// has no reader and nothing is sent.
+int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                            REDAWorker *worker);
+
+// The interpreter listener of the service: the ACKNACK kinds, NACK_FRAG and APP_ACK a matched
+// reader sends to one of the writers (storage: the remote reader's weak reference).
+int COMMENDSrWriterService_onSubmessage(MIGInterpreterListener *listener, MIGInterpreterContext *context,
+                                        const QEXNtpTime *now, void *storage, REDAWorker *worker);
+
+// What the acknowledgement handling hands to the fragment-repair and application-acknowledgement
+// handling: the records of the reader and of the writer it was sent to.
+struct COMMENDSrWriterServiceAckContext {
+  COMMENDSrWriterService *service;
+  MIGInterpreterContext *context;
+  const QEXNtpTime *now;
+  const REDAWeakReference *readerWR;
+  const COMMENDSrWriterRemoteReaderKey *key;
+  const COMMENDSrWriterRemoteReaderRO *roReader;
+  COMMENDSrWriterRemoteReaderRW *rwReader;
+  const COMMENDSrWriterRO *roWriter;
+  COMMENDSrWriterRW *rwWriter;
+  REDACursor *readerCursor;
+  REDACursor *writerCursor;
+  REDAWeakReference *destinations;
+  int heartbeatKind;
+  REDAWorker *worker;
+};
+void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
+void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);

@@ -275,4 +275,391 @@ class WriterRecordFixture : public WriterNetworkFixture {
   REDAWeakReference writer{};
 };
 
+
+}  // namespace korvane::test
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "containers/buffer_pool.h"
+#include "containers/passive_generator.h"
+#include "history/writer_history.h"
+#include "rtps/message_format.h"
+#include "rtps/tests/sender_capture.h"
+
+namespace korvane::test {
+
+// ---------------------------------------------------------------------------------------------
+// On the wire: the writer service over a real sender whose transport captures every datagram,
+// with the participant's generator, a passive event generator on a settable clock, a writer
+// record made by hand with a small history behind its sample listener, and a decoder of what the
+// writer sends, written from the RTPS standard's wire forms.
+
+// One submessage of a captured datagram.
+struct WireSub {
+  uint8_t id = 0;
+  uint8_t flags = 0;
+  uint32_t readerId = 0;
+  uint32_t writerId = 0;
+  int64_t sn = 0;        // DATA, DATA_FRAG: writerSN; GAP: gapStart; HEARTBEAT: firstSN
+  int64_t last = 0;      // GAP: gapList base; HEARTBEAT: lastSN
+  std::vector<int64_t> gapSet;  // GAP: the set bits of gapList
+  uint32_t count = 0;    // HEARTBEAT: count
+  uint32_t fragmentStart = 0;   // DATA_FRAG
+  uint16_t fragments = 0;
+  std::vector<char> payload;    // DATA, DATA_FRAG: what follows the inline QoS
+  std::vector<char> inlineQos;  // DATA: the inline QoS, sentinel included
+  MIGRtpsGuidPrefix destination{};  // of the INFO_DST before it
+  uint32_t port = 0;                // of the datagram
+  size_t datagram = 0;              // index of the datagram
+};
+
+inline uint32_t wireWord32(const unsigned char *p, bool little) {
+  return little ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
+                : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+}
+inline int64_t wireSn64(const unsigned char *p, bool little) {
+  return (static_cast<int64_t>(static_cast<int32_t>(wireWord32(p, little))) << 32) | wireWord32(p + 4, little);
+}
+
+// The writer's submessages (DATA, DATA_FRAG, GAP, HEARTBEAT) of every datagram, in order; false
+// in *ok when a datagram does not parse.
+inline std::vector<WireSub> decodeWriterTraffic(const std::vector<CapturedMessage> &messages, bool *ok = nullptr) {
+  std::vector<WireSub> out;
+  if (ok != nullptr) *ok = true;
+  for (size_t m = 0; m < messages.size(); ++m) {
+    const auto *p = reinterpret_cast<const unsigned char *>(messages[m].bytes.data());
+    const size_t n = messages[m].bytes.size();
+    if (n < 20 || std::memcmp(p, "RTPS", 4) != 0) {
+      if (ok != nullptr) *ok = false;
+      continue;
+    }
+    MIGRtpsGuidPrefix destination{};
+    size_t at = 20;
+    while (at + 4 <= n) {
+      const uint8_t id = p[at];
+      const uint8_t flags = p[at + 1];
+      const bool little = (flags & 1) != 0;
+      uint32_t length = little ? (p[at + 2] | (p[at + 3] << 8)) : ((p[at + 2] << 8) | p[at + 3]);
+      if (length == 0 && id != 0x01 && id != 0x09) length = static_cast<uint32_t>(n - at - 4);
+      const unsigned char *b = p + at + 4;
+      if (at + 4 + length > n) {
+        if (ok != nullptr) *ok = false;
+        break;
+      }
+      WireSub s;
+      s.id = id;
+      s.flags = flags;
+      s.port = messages[m].port;
+      s.datagram = m;
+      s.destination = destination;
+      if (id == 0x0e && length >= 12) {
+        destination = {wireWord32(b, false), wireWord32(b + 4, false), wireWord32(b + 8, false)};
+      } else if ((id == 0x15 || id == 0x16) && length >= 20) {
+        s.readerId = wireWord32(b + 4, false);
+        s.writerId = wireWord32(b + 8, false);
+        s.sn = wireSn64(b + 12, little);
+        const uint32_t toQos = little ? (b[2] | (b[3] << 8)) : ((b[2] << 8) | b[3]);
+        size_t q = 4 + toQos;
+        if (id == 0x16 && length >= 32) {
+          s.fragmentStart = wireWord32(b + 20, little);
+          s.fragments = static_cast<uint16_t>(little ? (b[24] | (b[25] << 8)) : ((b[24] << 8) | b[25]));
+        }
+        size_t qosStart = q;
+        if ((flags & 0x02) != 0) {  // inline QoS: parameters up to the sentinel
+          while (q + 4 <= length) {
+            const uint16_t pid = static_cast<uint16_t>(little ? (b[q] | (b[q + 1] << 8)) : ((b[q] << 8) | b[q + 1]));
+            const uint16_t plen =
+                static_cast<uint16_t>(little ? (b[q + 2] | (b[q + 3] << 8)) : ((b[q + 2] << 8) | b[q + 3]));
+            q += 4;
+            if (pid == 1) break;
+            q += plen;
+          }
+          s.inlineQos.assign(reinterpret_cast<const char *>(b) + qosStart, reinterpret_cast<const char *>(b) + q);
+        }
+        if (q <= length) s.payload.assign(reinterpret_cast<const char *>(b) + q, reinterpret_cast<const char *>(b) + length);
+        out.push_back(s);
+      } else if (id == 0x08 && length >= 28) {
+        s.readerId = wireWord32(b, false);
+        s.writerId = wireWord32(b + 4, false);
+        s.sn = wireSn64(b + 8, little);
+        s.last = wireSn64(b + 16, little);
+        const uint32_t bits = wireWord32(b + 24, little);
+        for (uint32_t i = 0; i < bits && 28 + 4 * (i / 32) + 4 <= length; ++i) {
+          if (wireWord32(b + 28 + 4 * (i / 32), little) & (0x80000000u >> (i % 32))) s.gapSet.push_back(s.last + i);
+        }
+        out.push_back(s);
+      } else if (id == 0x07 && length >= 28) {
+        s.readerId = wireWord32(b, false);
+        s.writerId = wireWord32(b + 4, false);
+        s.sn = wireSn64(b + 8, little);
+        s.last = wireSn64(b + 16, little);
+        s.count = wireWord32(b + 24, little);
+        out.push_back(s);
+      }
+      at += 4 + length;
+    }
+  }
+  return out;
+}
+
+// A writer history for the sample listener: samples by sequence number, lent out and counted.
+struct TestHistory {
+  struct Entry {
+    MIGGeneratorSample sample{};
+    MIGGeneratorSerializedData serialized[1]{};
+    std::vector<char> payload;
+    std::vector<char> inlineQos;
+    MIGRtpsGuid target{};
+  };
+  COMMENDWriterSampleListener listener{};
+  COMMENDWriterActivityListener activity{};
+  std::map<int64_t, std::unique_ptr<Entry>> samples;
+  int32_t loans = 0;
+  int32_t requests = 0;
+  // Filter result per sequence number for readers with a filter: true = filtered out.
+  std::map<int64_t, bool> filteredOut;
+  std::vector<int64_t> firstUnackedReports;
+
+  TestHistory() {
+    listener.listenerData = this;
+    listener.onDataRequest = &onDataRequest;
+    listener.onDataLoanFinish = &onDataLoanFinish;
+    listener.onFirstUnackedSnChange = &onFirstUnacked;
+    activity.listenerData = this;
+  }
+  TestHistory(const TestHistory &) = delete;
+  TestHistory &operator=(const TestHistory &) = delete;
+
+  static std::vector<char> payloadOf(int64_t seq, size_t size = 12) {
+    std::vector<char> p = {0, 1, 0, 0};  // CDR_LE encapsulation
+    while (p.size() < size) p.push_back(static_cast<char>(seq + static_cast<int64_t>(p.size())));
+    return p;
+  }
+  MIGGeneratorSample *add(int64_t seq, size_t size = 12) {
+    auto e = std::make_unique<Entry>();
+    e->payload = payloadOf(seq, size);
+    e->serialized[0].encapsulationInfo = 1;
+    e->serialized[0].buffer.pointer = e->payload.data();
+    e->serialized[0].buffer.length = static_cast<int32_t>(e->payload.size());
+    MIGGeneratorSample &s = e->sample;
+    s.sn = REDASequenceNumber_fromInt64(seq);
+    s.virtualSn = s.sn;
+    s.flags = 0x01 | MIG_RTPS_DATA_FLAG_D;
+    s.serializedData = e->serialized;
+    s.data = e->serialized[0].buffer;
+    s.filterInfoOffset = -1;
+    MIGGeneratorSample *out = &e->sample;
+    samples[seq] = std::move(e);
+    return out;
+  }
+  static TestHistory *of(COMMENDWriterSampleListener *l) { return static_cast<TestHistory *>(l->listenerData); }
+  static int onDataRequest(COMMENDWriterSampleListener *l, MIGGeneratorSample **sample, int *valid,
+                           REDASequenceNumber *, REDASequenceNumber *nextRelevantSn, REDASequenceNumber *,
+                           REDASequenceNumber *, void *, const COMMENDWriterInfo *, const REDASequenceNumber *requestSn,
+                           int32_t filterIndex, uint32_t *filterStatus, const QEXNtpTime *, const MIGRtpsGuid *,
+                           REDAWorker *) {
+    TestHistory *me = of(l);
+    ++me->requests;
+    const int64_t r = REDASequenceNumber_toInt64(*requestSn);
+    auto it = me->samples.find(r);
+    auto next = me->samples.upper_bound(r);
+    *nextRelevantSn = REDASequenceNumber_fromInt64(next != me->samples.end() ? next->first : r + 1);
+    if (filterStatus != nullptr) {
+      filterStatus[0] = 0;
+      filterStatus[1] = 1;
+      auto f = me->filteredOut.find(r);
+      if (filterIndex != 0x7FFFFFFF && f != me->filteredOut.end()) {
+        filterStatus[1] = 0;
+        filterStatus[0] = f->second ? 1 : 0;
+      }
+    }
+    if (it == me->samples.end()) {
+      *valid = 0;
+      *sample = nullptr;
+      return 1;
+    }
+    *valid = 1;
+    *sample = &it->second->sample;
+    ++me->loans;
+    return 1;
+  }
+  static int onDataLoanFinish(COMMENDWriterSampleListener *l, MIGGeneratorSample *, const COMMENDWriterInfo *,
+                              REDAWorker *) {
+    --of(l)->loans;
+    return 1;
+  }
+  static int onFirstUnacked(COMMENDWriterSampleListener *l, REDASequenceNumber *, const COMMENDWriterInfo *,
+                            const MIGRtpsGuid *, int32_t, const REDASequenceNumber *firstUnackedSn, REDAWorker *) {
+    of(l)->firstUnackedReports.push_back(REDASequenceNumber_toInt64(*firstUnackedSn));
+    return 1;
+  }
+};
+
+inline const QEXEncapsulationInfo kCdrLeEncapsulation = {1, 0, 0, 0};
+
+class WriterWireFixture : public WriterServiceFixture {
+ protected:
+  static constexpr uint32_t kOid = 0x102;
+
+  void SetUp() override {
+    ASSERT_TRUE(capture.ok());
+    factory = capture.factory();
+    worker = capture.worker();
+    database = capture.database();
+    tableEA = capture.tableEA();
+    generator = MIGGenerator_new(0x0A0B0C0D, 1, 2, capture.sender(), nullptr, &clock.base, factory);
+    ASSERT_NE(nullptr, generator);
+    events = QEXEventPassiveGenerator_new(&clock.base, nullptr);
+    ASSERT_NE(nullptr, events);
+    std::memset(static_cast<void *>(&facade), 0, sizeof facade);
+    facade.sender = capture.sender();
+    facade.configurator = capture.configurator();
+    facade.generator = generator;
+    facade.eventGenerator = events;
+    facade.internalClock = &clock.base;
+    facade.externalClock = &clock.base;
+    facade.workerFactory = factory;
+    facade.database = database;
+    facade.exclusiveArea = tableEA;
+    ASSERT_TRUE(makeService());
+  }
+  void TearDown() override {
+    destroyService();
+    cleanup();
+    for (REDAWeakReference &d : destinations) {
+      QEXNetioSender_removeDestination(capture.sender(), nullptr, &d, worker);
+    }
+    cleanup();
+    if (generator != nullptr) MIGGenerator_delete(generator, worker);
+    if (events != nullptr) QEXEventPassiveGenerator_delete(events);
+  }
+
+  // A destination of the capture's transport on a port of its own.
+  REDAWeakReference destinationOn(uint32_t port) {
+    QEXNetioLocatorInfo info{};
+    info.locator.kind = SenderCapture::kClassId;
+    info.locator.address.network_ordered_value[15] = 1;
+    info.locator.port = port;
+    REDAWeakReference wr{};
+    EXPECT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &wr, nullptr, &info,
+                                               worker));
+    destinations.push_back(wr);
+    return wr;
+  }
+
+  // The writer record: one encapsulation (CDR little endian), the history's listeners.
+  void makeWriter(void *tokenBucket = nullptr) {
+    COMMENDSrWriterRO ro{};
+    ro._encapsulationCount = 1;
+    ro._encapsulations = const_cast<QEXEncapsulationInfo *>(&kCdrLeEncapsulation);
+    ro._rtpsOverhead = 64;
+    ro._trackLocatorSnState = 1;
+    ro._tokenBucket = tokenBucket;
+    writer = addWriter(kOid, nullptr, &ro);
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->parent._sListener = &history.listener;
+      w->_aListener = &history.activity;
+      w->parent._maxBytesPerNackResponse = 131072;
+      w->parent._firstAvailableSn = REDASequenceNumber_fromInt64(1);
+      w->_samplesPerVirtualHeartbeat = -1;
+      w->_virtualHeartbeatPeriod = {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
+      w->parent._filterBypassTime = {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
+      w->_selfWR = writer;
+      REDAInlineList_init(&w->_unicastPendingAckList);
+      REDAInlineList_init(&w->_multicastPendingAckList);
+    });
+  }
+  template <typename F>
+  void writerArea(F f) {
+    REDACursor *c = cursorOf(service->_writerCursorPW[2]);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &writer));
+    auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    f(rw);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+  template <typename RW, typename F>
+  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
+    REDACursor *c = cursorOf(perWorker);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    f(rw);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+
+  // A unicast reader of the writer on its own destination and locator, made by hand, listed in
+  // the locator as an assertion would list it.
+  struct WireReader {
+    MIGRtpsGuid guid;
+    REDAWeakReference wr;
+    REDAWeakReference locator;
+    REDAWeakReference destination;
+    uint32_t port;
+  };
+  WireReader addWireReader(uint32_t objectId, uint32_t port, const REDAWeakReference *sharedLocator = nullptr,
+                           const REDAWeakReference *sharedDestination = nullptr) {
+    WireReader r{};
+    r.guid = {{0x11111111u, 0x22222222u, 0x33333333u}, objectId};
+    r.port = port;
+    r.destination = sharedDestination != nullptr ? *sharedDestination : destinationOn(port);
+    r.locator = sharedLocator != nullptr ? *sharedLocator : addLocatorOn(kOid, r.destination, 0);
+    r.wr = addRemoteReader(kOid, r.guid);
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      rr->flags = COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE;
+      rr->filterIndex = COMMEND_SRW_FILTER_INDEX_NONE;
+      rr->unicastLocatorWRs[0] = r.locator;
+      rr->unicastDestinationWRs[0] = r.destination;
+      rr->unicastLocatorCount = 1;
+      rr->unicastDesignatedEncapsulation[0] = 1;
+      rr->unicastMessageSizeMax = 65000;
+      rr->timeOfLastRepair = {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
+      rr->keyPtr = nullptr;
+      rr->rwPtr = rr;
+      REDAInlineListNode_init(&rr->pendingAckNode);
+    });
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [&](COMMENDSrWriterLocatorRW *l) {
+      if (l->refcount < COMMEND_SRW_LOCATOR_READER_MAX) l->remoteReaderWR[l->remoteReaderCount++] = r.wr;
+      ++l->refcount;
+      l->usagecount = 1;
+      l->designatedEncapsulation = 1;
+      l->destinationMessageSizeMax = 65000;
+      auto *node = static_cast<COMMENDSrWriterLocatorReaderNode *>(
+          REDAFastBufferPool_getBuffer(service->_weakReferencePool));
+      REDAInlineListNode_init(&node->node);
+      node->remoteReaderWR = r.wr;
+      REDAInlineList_addNodeToBackEA(&l->remoteReaderList, &node->node);
+    });
+    return r;
+  }
+
+  std::vector<WireSub> traffic(bool clear = true) {
+    bool ok = false;
+    std::vector<WireSub> t = decodeWriterTraffic(capture.messages(), &ok);
+    EXPECT_TRUE(ok) << "every datagram parses";
+    if (clear) capture.clear();
+    return t;
+  }
+  COMMENDLocalWriterStatistics writerStats() {
+    COMMENDLocalWriterStatistics s{};
+    writerArea([&](COMMENDSrWriterRW *w) { s = *w->parent._stats; });
+    return s;
+  }
+
+  SenderCapture capture;
+  MIGGenerator *generator = nullptr;
+  QEXEventPassiveGenerator *events = nullptr;
+  FixedClock clock;
+  TestHistory history;
+  std::vector<REDAWeakReference> destinations;
+  REDAWeakReference writer{};
+};
+
 }  // namespace korvane::test

@@ -1,0 +1,341 @@
+// Acknowledgement processing of the reliable writer, fed through the message interpreter as a
+// reader's datagrams: the count rules, positive acknowledgements, stale leads, NACKs and their
+// repairs, multicast groups, the keep duration, and hostile bodies that must change nothing.
+#include "protocol/tests/writer_protocol_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr uint8_t FINAL = 0x02;
+constexpr uint8_t PURE_NACK = 0x04;
+
+class WriterAckTest : public SrwFixture {
+ protected:
+  int64_t readerFirst(const REDAWeakReference &r) { return REDASequenceNumber_toInt64(readerCopy(r).firstUnackedSn); }
+  int64_t writerFirst() { return REDASequenceNumber_toInt64(writerCopy()._firstUnackedSn); }
+  // A writer holding 1..10 and one reader at 1.
+  REDAWeakReference standard() {
+    makeWriter();
+    holdSamples(1, 10);
+    REDAWeakReference r = addReader(1);
+    capture.clear();
+    return r;
+  }
+};
+
+TEST_F(WriterAckTest, AFinalAcknowledgementMovesTheReaderAndTheWriter) {
+  const REDAWeakReference r = standard();
+  acknack(1, 6, 0, {}, 1, FINAL);
+  EXPECT_EQ(6, readerFirst(r));
+  EXPECT_EQ(6, writerFirst());
+  EXPECT_EQ((std::vector<int64_t>{6}), listeners.firstUnacked);
+  EXPECT_TRUE(sent().empty()) << "a positive acknowledgement asks for nothing";
+  const COMMENDLocalWriterStatistics s = writerStats();
+  EXPECT_EQ(1u, s.received_ack_count);
+  EXPECT_EQ(0u, s.received_nack_count);
+  EXPECT_EQ(static_cast<uint64_t>(8 + 4 + 4 + 12), s.received_ack_bytes);
+  // Everything acknowledged: the reader leaves the pending list.
+  acknack(1, 11, 0, {}, 2, FINAL);
+  EXPECT_EQ(11, writerFirst());
+  EXPECT_EQ(nullptr, readerCopy(r).pendingAckNode.inlineList);
+}
+
+// The count rule: a repeated or older count changes nothing; a count that wrapped past
+// 0xFFFFFFFF is newer; the preemptive ACKNACK (lead 0, no bits) is exempt and lets the next one
+// through whatever its count.
+TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
+  const REDAWeakReference r = standard();
+  struct Step {
+    int64_t lead;
+    uint32_t count;
+    int64_t expected;
+  };
+  const Step steps[] = {
+      {3, 0xFFFFFFF0u, 3},  // the first is taken whatever its count
+      {5, 0xFFFFFFF0u, 3},  // the same count
+      {5, 0xFFFFFFE0u, 3},  // older
+      {5, 0x00000002u, 5},  // wrapped: newer
+      {0, 0x00000001u, 5},  // preemptive: no movement, exempt
+      {7, 0x00000001u, 7},  // taken after the preemptive one, though older
+      {8, 0x00000001u, 7},  // but only once
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.lead);
+    acknack(1, s.lead, 0, {}, s.count, FINAL);
+    EXPECT_EQ(s.expected, readerFirst(r));
+  }
+}
+
+TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFinalHeartbeat) {
+  makeWriter();
+  holdSamples(1, 10);
+  const REDAWeakReference r = addReader(1, {.firstUnacked = 5});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+  capture.clear();
+  acknack(1, 2, 0, {}, 1, FINAL);
+  const std::vector<CapturedMessage> messages = capture.messages();
+  ASSERT_EQ(1u, messages.size()) << "one message";
+  const std::vector<SentSubmessage> all = sent();
+  ASSERT_EQ(2u, all.size());
+  EXPECT_EQ(0x08, all[0].id);
+  EXPECT_EQ(2, all[0].first) << "GAP from the lead";
+  EXPECT_EQ(5, all[0].last) << "up to the first number the reader may still get";
+  EXPECT_TRUE(all[0].set.empty());
+  EXPECT_EQ(0x07, all[1].id);
+  EXPECT_EQ(FINAL, all[1].flags & FINAL);
+  EXPECT_EQ(10, all[1].last);
+  EXPECT_EQ(1u, writerStats().sent_gap_count);
+  EXPECT_EQ(1u, writerStats().sent_heartbeat_count);
+  EXPECT_EQ(5, readerFirst(r)) << "the stale lead does not move the reader back";
+}
+
+TEST_F(WriterAckTest, ADurableReaderBelowItsFirstRelevantNumberBecomesALateJoiner) {
+  makeWriter();
+  holdSamples(1, 10);
+  const REDAWeakReference r = addReader(1, {.firstUnacked = 5, .historyMode = 1});
+  readerState(r, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->lateJoinerLastSn = {0, 10}; });
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+  capture.clear();
+  acknack(1, 1, 0, {}, 1, FINAL);
+  EXPECT_EQ(1, readerCopy(r).lateJoiner);
+  EXPECT_EQ(0, readerCopy(r).caughtUp);
+  EXPECT_EQ(1, writerCopy()._lateJoinerHeartbeatPosted);
+  EXPECT_TRUE(only(sent(), 0x08).empty()) << "no GAP for a reader that gets the history";
+}
+
+TEST_F(WriterAckTest, ANackIsRepairedAtOnceWithTheMissingSamplesAndAHeartbeat) {
+  const REDAWeakReference r = standard();
+  acknack(1, 3, 4, {3, 5}, 1);
+  EXPECT_EQ(3, readerFirst(r));
+  const std::vector<SentSubmessage> all = sent();
+  const std::vector<SentSubmessage> data = only(all, 0x15);
+  ASSERT_EQ(2u, data.size());
+  EXPECT_EQ(3, data[0].first);
+  EXPECT_EQ(5, data[1].first);
+  EXPECT_FALSE(only(all, 0x07).empty()) << "the repair closes with a heartbeat";
+  EXPECT_EQ(1u, writerStats().received_nack_count);
+  EXPECT_EQ(0, listeners.history.loans) << "every loan returned";
+}
+
+TEST_F(WriterAckTest, ANonFinalEmptyAcknowledgementIsANackAnsweredWithAHeartbeat) {
+  standard();
+  acknack(1, 4, 0, {}, 1);
+  EXPECT_EQ(1u, writerStats().received_nack_count);
+  EXPECT_EQ(0u, writerStats().received_ack_count);
+  EXPECT_FALSE(only(sent(), 0x07).empty());
+}
+
+TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementState) {
+  const REDAWeakReference r = standard();
+  acknack(1, 6, 2, {6, 7}, 1, PURE_NACK);
+  EXPECT_EQ(1, readerFirst(r));
+  EXPECT_EQ(1, writerFirst());
+  const std::vector<SentSubmessage> data = only(sent(), 0x15);
+  ASSERT_EQ(2u, data.size());
+  EXPECT_EQ(6, data[0].first);
+  EXPECT_EQ(7, data[1].first);
+}
+
+TEST_F(WriterAckTest, BatchAndSessionAcknowledgementsNeedTheirWriterKinds) {
+  const REDAWeakReference r = standard();
+  acknack(1, 5, 0, {}, 1, FINAL, 0x17);
+  acknack(1, 6, 0, {}, 2, FINAL, 0x1a);
+  EXPECT_EQ(1, readerFirst(r));
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->parent._batchingEnabled = 1; });
+  acknack(1, 5, 0, {}, 3, FINAL, 0x17);
+  EXPECT_EQ(5, readerFirst(r));
+}
+
+TEST_F(WriterAckTest, NackSuppressionHoldsBackARepeatedNackUntilItsDurationElapsed) {
+  property.nackSuppressionDuration = {1, 0};
+  const REDAWeakReference r = standard();
+  // A reader never repaired is never held back, even below the last NACK it sent.
+  readerState(r, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->lastNackFirstMissingSn = {0, 5}; });
+  acknack(1, 3, 1, {3}, 1);
+  EXPECT_EQ(1u, only(sent(), 0x15).size());
+  readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) { rr->timeOfLastRepair = clock.now; });
+  SrwLogCapture log;
+  clock.now = QEXNtpTime_add(clock.now, {0, 0x80000000u});
+  acknack(1, 3, 1, {3}, 2);
+  EXPECT_TRUE(only(sent(), 0x15).empty()) << "suppressed";
+  clock.now = QEXNtpTime_add(clock.now, {0, 0x80000000u});
+  acknack(1, 3, 1, {3}, 3);
+  EXPECT_EQ(1u, only(sent(), 0x15).size()) << "the duration has elapsed";
+}
+
+TEST_F(WriterAckTest, AnInactiveReaderThatProgressesIsActiveAgain) {
+  const REDAWeakReference r = standard();
+  writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+    readerState(r, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->flags &= ~COMMEND_SRW_RR_FLAG_ACTIVE; });
+    --rw->_numActiveRR;
+    ++rw->_numInactiveRR;
+    --rw->_numRRAtCurUnackedSn;
+  });
+  acknack(1, 4, 0, {}, 1, FINAL);
+  EXPECT_EQ(1, listeners.active);
+  const COMMENDSrWriterRW w = writerCopy();
+  EXPECT_EQ(1, w._numActiveRR);
+  EXPECT_EQ(0, w._numInactiveRR);
+  EXPECT_EQ(4, REDASequenceNumber_toInt64(w._firstUnackedSn));
+}
+
+TEST_F(WriterAckTest, TheAdaptiveKeepDurationGrowsByItsFactorOnANack) {
+  property.adaptiveSampleKeepDuration = 1;
+  property.minSampleKeepDuration = {0, 0x00418937u};  // 1 ms
+  property.maxSampleKeepDuration = {1, 0};
+  makeWriter();
+  holdSamples(1, 10);
+  addReader(1, {.positiveAcks = false});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_sampleKeepDuration = {0, 0x00418937u}; });
+  acknack(1, 3, 1, {3}, 1);
+  ASSERT_EQ(1u, listeners.keepDurations.size());
+  // 150 % under the 655/65536 scaling: 1.4991 ms, not 1.5 ms.
+  EXPECT_EQ(0, listeners.keepDurations[0].sec);
+  EXPECT_EQ(0x00623FFFu, listeners.keepDurations[0].frac);
+  EXPECT_EQ(0, QEXNtpTime_compare(writerCopy()._sampleKeepDuration, listeners.keepDurations[0]));
+}
+
+// Multicast resend threshold: 1, the first NACK marks the group for multicast; 2, the second
+// distinct reader does; 3, the third distinct reader does, and repeats of a reader do not.
+TEST_F(WriterAckTest, TheMulticastResendThresholdDecidesHowAGroupIsRepaired) {
+  struct Case {
+    int32_t threshold;
+    std::vector<uint32_t> nackingHosts;
+    bool multicast;
+  };
+  const Case cases[] = {
+      {1, {1}, true},       {2, {1}, false},       {2, {1, 1}, false}, {2, {1, 2}, true},
+      {3, {1, 2}, false},   {3, {1, 2, 2}, false}, {3, {1, 2, 3}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << ", " << c.nackingHosts.size() << " NACKs");
+    TearDown();
+    readers.clear();
+    destinations.clear();
+    capture.clear();
+    SetUp();
+    property.multicastResendThreshold = c.threshold;
+    listeners.delayResponse = true;  // keep the group's collected state for the delayed answer
+    service->_sendDataEventListener.base.onEvent = [](QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *,
+                                                      const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
+                                                      QEXEventGeneratorListenerStorage *, REDAWorker *) -> int32_t {
+      return 0;
+    };
+    makeWriter();
+    holdSamples(1, 10);
+    const REDAWeakReference group = destination(7700);
+    REDAWeakReference groupWR{};
+    {
+      REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", true);
+      ASSERT_NE(nullptr, gc);
+      COMMENDSrWriterGroupKey key{};
+      key.writerOid = kSrwWriterOid;
+      key.kindWord = -1;
+      key.destinationWR = group;
+      int existed = 0;
+      writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw) {
+        ASSERT_EQ(1, COMMENDSrWriterService_assertGroup(service, &groupWR, &existed, &key, ro, rw, gc, worker));
+      });
+      REDACursor_finish(gc);
+    }
+    for (uint32_t host : {1u, 2u, 3u}) {
+      const REDAWeakReference r = addReader(host, {.multicastDestination = &group});
+      readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
+        rr->groupWRs[0] = groupWR;
+        rr->groupCount = 1;
+      });
+    }
+    uint32_t count = 1;
+    for (uint32_t host : c.nackingHosts) acknack(host, 3, 2, {3, 4}, count++);
+    REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", false);
+    ASSERT_NE(nullptr, gc);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(gc, nullptr, &groupWR));
+    const auto *g = static_cast<const COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(gc, nullptr));
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(c.multicast, (g->flags & COMMEND_SRW_GROUP_FLAG_MULTICAST) != 0);
+    EXPECT_NE(0u, g->flags & COMMEND_SRW_GROUP_FLAG_REPAIR_PENDING);
+    REDACursor_finish(gc);
+  }
+}
+
+// Hostile bodies reach the writer only as the interpreter checked them: short bodies and bit
+// counts above 256 are dropped (and counted) there, and none of them moves the reader's
+// acknowledgement state or makes the writer send.
+TEST_F(WriterAckTest, MalformedAcknowledgementsAreDroppedWithoutEffect) {
+  const REDAWeakReference r = standard();
+  struct Case {
+    const char *name;
+    Bytes body;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b = ackBody(6, 32, {}, 1, true);
+    b.v.resize(b.v.size() - 4);  // no count
+    cases.push_back({"without its count", b});
+  }
+  {
+    Bytes b = ackBody(6, 64, {}, 1, true);
+    b.v.resize(8 + 8 + 4 + 4);  // one of two words
+    cases.push_back({"short of its words", b});
+  }
+  {
+    Bytes b;
+    b.be32(kSrwReaderOid).be32(kSrwWriterOid).sn(0, 6, true).u32(300, true);
+    for (int i = 0; i < 10; ++i) b.u32(0, true);
+    cases.push_back({"300 bits", b});
+  }
+  {
+    Bytes b;
+    b.be32(kSrwReaderOid).be32(kSrwWriterOid).sn(0, 6, true);
+    cases.push_back({"without its bit count", b});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t before = interpreterStat().malformedSubmessageCount;
+    Datagram d = from(1);
+    d.sub(0x06, 0x01 | FINAL, c.body);
+    parse(d);
+    EXPECT_EQ(before + 1, interpreterStat().malformedSubmessageCount);
+    EXPECT_EQ(1, readerFirst(r));
+    EXPECT_EQ(0u, writerStats().received_ack_count + writerStats().received_nack_count);
+    EXPECT_TRUE(sent().empty());
+  }
+  // The writer still answers a sound acknowledgement afterwards.
+  acknack(1, 6, 0, {}, 9, FINAL);
+  EXPECT_EQ(6, readerFirst(r));
+}
+
+// The handler does not trust a context whose length is shorter than what its set needs, even
+// when the octets behind the length would read as a sound acknowledgement.
+TEST_F(WriterAckTest, AContextShorterThanItsSetIsDroppedByTheWriter) {
+  const REDAWeakReference r = standard();
+  Bytes body = ackBody(6, 32, {6}, 1, true);
+  std::vector<char> octets(body.v.begin() + 8, body.v.end());  // after the entity ids
+  MIGInterpreterContext ctx{};
+  ctx.sourceVersion = 0x0201;
+  ctx.sourceVendorId = MIG_RTPS_OWN_VENDOR_ID;
+  ctx.submessageId = 0x06;
+  ctx.submessageFlags = 0x01 | FINAL;
+  ctx.submessageBody = octets.data();
+  ctx.submessageLength = 12;  // the lead and the bit count only
+  ctx.setBitCount = 32;
+  MIGInterpreterListenerStorage storage{};
+  std::memcpy(storage.octets, &r, sizeof r);
+  SrwLogCapture log;
+  COMMENDSrWriterService_onSubmessage(&service->_onSubmessageListener, &ctx, &clock.now, &storage, worker);
+  EXPECT_TRUE(log.contains("malformed ACKNACK")) << log.text();
+  EXPECT_EQ(1, readerFirst(r));
+  EXPECT_EQ(0u, writerStats().received_nack_count);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(WriterAckTest, SubmessagesOfAReaderThatIsNoLongerValidAreIgnored) {
+  const REDAWeakReference r = standard();
+  readerState(r, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->flags &= ~COMMEND_SRW_RR_FLAG_VALID; });
+  acknack(1, 6, 0, {}, 1, FINAL);
+  EXPECT_EQ(1, readerFirst(r));
+  EXPECT_EQ(0u, writerStats().received_ack_count);
+}
+
+}  // namespace
+}  // namespace korvane::test

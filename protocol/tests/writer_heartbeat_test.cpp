@@ -1,0 +1,430 @@
+// The reliable writer's heartbeats on an injected clock: the periodic heartbeat, the late-joiner
+// heartbeat, the virtual heartbeat, the acknowledgement delay, liveliness, and destroying a writer
+// whose events are pending.
+#include "protocol/tests/writer_protocol_fixture.h"
+#include "rtps/writer_info.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr QEXNtpTime HALF_SECOND = {0, 0x80000000u};
+constexpr QEXNtpTime ONE_SECOND = {1, 0};
+
+// The presentation layer's writer-information list: the writer alone, without virtual writers.
+struct EmptyWriterInfoList {
+  static inline REDAInlineList writers, virtualWriters;
+  static inline MIGRtpsWriterInfo self;
+  static inline MIGRtpsWriterInfoList list;
+  static int request(COMMENDWriterSampleListener *l, const COMMENDWriterInfo *, MIGRtpsWriterInfoList **out, int32_t,
+                     REDAWorker *) {
+    ++SrwListeners::of(l)->writerInfoRequests;
+    REDAInlineList_init(&writers);
+    REDAInlineList_init(&virtualWriters);
+    self = MIGRtpsWriterInfo{};
+    REDAInlineListNode_init(&self.node);
+    self.writerGuid = {LOCAL_PREFIX, kSrwWriterOid};
+    self.virtualWriterInfoList = &virtualWriters;
+    REDAInlineList_addNodeToBackEA(&writers, &self.node);
+    MIGRtpsWriterInfoList_initFromInlineList(&list, &writers);
+    *out = &list;
+    return 1;
+  }
+};
+
+class WriterHeartbeatTest : public SrwFixture {
+ protected:
+  std::vector<SentSubmessage> heartbeats() { return only(sent(), 0x07); }
+  // Runs the periodic event n times, a period apart.
+  void periods(int n) {
+    for (int i = 0; i < n; ++i) advance(ONE_SECOND);
+  }
+};
+
+TEST_F(WriterHeartbeatTest, AReaderThatOwesAcknowledgementsIsHeartbeatedOncePerPeriod) {
+  makeWriter();
+  holdSamples(1, 5);
+  const REDAWeakReference r = addReader(1);
+  const uint32_t count0 = writerCopy()._heartbeatCount;
+  advance(HALF_SECOND);
+  EXPECT_TRUE(heartbeats().empty()) << "not before the period";
+  advance(HALF_SECOND);
+  std::vector<SentSubmessage> hb = heartbeats();
+  ASSERT_EQ(1u, hb.size());
+  EXPECT_EQ(kSrwReaderOid, hb[0].readerId);
+  EXPECT_EQ(kSrwWriterOid, hb[0].writerId);
+  EXPECT_EQ(1, hb[0].first);
+  EXPECT_EQ(5, hb[0].last);
+  EXPECT_EQ(0, hb[0].flags & 0x02) << "a reply is expected";
+  EXPECT_EQ(count0 + 1, hb[0].count);
+  EXPECT_EQ(7501u, hb[0].port);
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(hb[0].destination, MIGRtpsGuidPrefix{1, REMOTE_PREFIX.appId,
+                                                                             REMOTE_PREFIX.instanceId}));
+  advance(HALF_SECOND);
+  EXPECT_TRUE(heartbeats().empty());
+  advance(HALF_SECOND);
+  hb = heartbeats();
+  ASSERT_EQ(1u, hb.size());
+  EXPECT_EQ(count0 + 2, hb[0].count);
+  // Counted for the writer, the reader and its locator.
+  EXPECT_EQ(2u, writerStats().sent_heartbeat_count);
+  EXPECT_EQ(64u, writerStats().sent_heartbeat_bytes);
+  EXPECT_EQ(2u, readerCopy(r).stats->sent_heartbeat_count);
+}
+
+TEST_F(WriterHeartbeatTest, AWriterWhoseSamplesAreAllAcknowledgedStaysQuiet) {
+  makeWriter();
+  holdSamples(1, 5);
+  addReader(1, {.firstUnacked = 6});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 6}; });
+  periods(3);
+  EXPECT_TRUE(heartbeats().empty());
+  EXPECT_EQ(1, writerCopy()._currentHeartbeatPeriod.sec);
+  EXPECT_TRUE(listeners.firstUnacked.empty());
+}
+
+TEST_F(WriterHeartbeatTest, WithoutActiveReadersEverythingCountsAsAcknowledged) {
+  makeWriter();
+  holdSamples(1, 7);
+  periods(1);
+  EXPECT_EQ((std::vector<int64_t>{8}), listeners.firstUnacked);
+  EXPECT_EQ(8, REDASequenceNumber_toInt64(writerCopy()._firstUnackedSn));
+  EXPECT_EQ(8, REDASequenceNumber_toInt64(writerStats().first_unacknowledged_sample_sequence_number));
+  EXPECT_TRUE(heartbeats().empty());
+}
+
+TEST_F(WriterHeartbeatTest, TheWritersFirstUnacknowledgedNumberFollowsItsSlowestReader) {
+  makeWriter();
+  holdSamples(1, 10);
+  const REDAWeakReference a = addReader(1, {.firstUnacked = 4});
+  addReader(2, {.firstUnacked = 6});
+  periods(1);
+  EXPECT_EQ((std::vector<int64_t>{4}), listeners.firstUnacked);
+  EXPECT_EQ(1, writerCopy()._numRRAtCurUnackedSn);
+  readerState(a, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->firstUnackedSn = {0, 9}; });
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_recomputeFirstUnackedByAll = 1; });
+  periods(1);
+  EXPECT_EQ((std::vector<int64_t>{4, 6}), listeners.firstUnacked);
+}
+
+// A reader that answers no heartbeat is inactivated in the first pass in which its
+// non-progress count exceeds the retries; readers without positive acknowledgements and every
+// reader of a writer with negative retries are never inactivated.
+TEST_F(WriterHeartbeatTest, ReadersThatStopAnsweringAreInactivatedAfterTheirRetries) {
+  struct Case {
+    const char *name;
+    int32_t retries;
+    SrwReaderOptions reader;
+    int passes;
+    int inactive;
+  };
+  const Case cases[] = {
+      {"default retries", 10, {}, 10, 0},
+      {"default retries", 10, {}, 11, 1},
+      {"two retries", 2, {}, 3, 1},
+      {"negative retries", -1, {}, 30, 0},
+      {"no positive acknowledgements", 2, {.positiveAcks = false}, 10, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    capture.clear();
+    listeners.inactive = 0;
+    readers.clear();
+    destinations.clear();
+    SetUp();
+    property.maxHeartbeatRetries = c.retries;
+    makeWriter();
+    holdSamples(1, 5);
+    const REDAWeakReference r = addReader(1, c.reader);
+    periods(c.passes);
+    EXPECT_EQ(c.inactive, listeners.inactive);
+    const COMMENDSrWriterRW w = writerCopy();
+    EXPECT_EQ(c.inactive, w._numInactiveRR);
+    EXPECT_EQ(1 - c.inactive, w._numActiveRR);
+    EXPECT_EQ(c.inactive ? 0u : COMMEND_SRW_RR_FLAG_ACTIVE, readerCopy(r).flags & COMMEND_SRW_RR_FLAG_ACTIVE);
+  }
+}
+
+TEST_F(WriterHeartbeatTest, ReadersBehindOneMulticastDestinationShareOneHeartbeatPerPass) {
+  property.sendMulticastPeriodicHeartbeats = 1;
+  makeWriter();
+  holdSamples(1, 5);
+  const REDAWeakReference group = destination(7700);
+  addReader(1, {.multicastDestination = &group});
+  addReader(2, {.multicastDestination = &group});
+  // The multicast readers are walked through the multicast pending list.
+  writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+    for (const REDAWeakReference &r : readers) {
+      readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
+        REDAInlineList_removeNodeEA(&rw->_unicastPendingAckList, &rr->pendingAckNode);
+        REDAInlineListNode_init(&rr->pendingAckNode);
+        REDAInlineList_addNodeToBackEA(&rw->_multicastPendingAckList, &rr->pendingAckNode);
+      });
+    }
+  });
+  for (int pass = 0; pass < 2; ++pass) {
+    periods(1);
+    std::vector<SentSubmessage> hb = heartbeats();
+    ASSERT_EQ(1u, hb.size()) << "pass " << pass;
+    EXPECT_EQ(7700u, hb[0].port);
+    EXPECT_EQ(0u, hb[0].readerId) << "the zero GUID";
+  }
+}
+
+TEST_F(WriterHeartbeatTest, AReaderWhoseGroupWasJustRepairedByMulticastWaitsAPeriod) {
+  makeWriter();
+  holdSamples(1, 5);
+  const REDAWeakReference r = addReader(1);
+  // A group record of the writer whose last multicast repair is fresh at every pass.
+  REDACursor *c = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", true);
+  ASSERT_NE(nullptr, c);
+  COMMENDSrWriterGroupKey key{};
+  key.writerOid = kSrwWriterOid;
+  key.kindWord = -1;
+  key.destinationWR = destination(7700);
+  COMMENDSrWriterGroupRW area{};
+  REDAWeakReference_setInvalid(&area.repairReaderWR);
+  area.timeOfLastMulticastRepair = QEXNtpTime_add(clock.now, {0, 0xC0000000u});
+  REDAWeakReference groupWR{};
+  int existed = 0;
+  ASSERT_EQ(1, REDACursor_assertAndReplaceRecord(c, nullptr, &existed, &groupWR, &key, nullptr, &area,
+                                                 capture.tableEA()));
+  REDACursor_finish(c);
+  readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
+    rr->groupWRs[0] = groupWR;
+    rr->groupCount = 1;
+  });
+  periods(1);  // repaired 0.25 s ago
+  EXPECT_TRUE(heartbeats().empty());
+  periods(1);  // 1.25 s ago
+  EXPECT_EQ(1u, heartbeats().size());
+}
+
+// One failing pass used to end the periodic event for good: the writer then never announced
+// its samples again.
+TEST_F(WriterHeartbeatTest, APassThatFailsDoesNotSilenceTheWriter) {
+  makeWriter();
+  holdSamples(1, 5);
+  const REDAWeakReference r = addReader(1);
+  REDAWeakReference bogus;
+  REDAWeakReference_setInvalid(&bogus);
+  readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
+    rr->groupWRs[0] = bogus;
+    rr->groupCount = 1;
+  });
+  {
+    SrwLogCapture log;
+    periods(1);
+    EXPECT_TRUE(log.contains("!goto WR srw group")) << log.text();
+  }
+  EXPECT_TRUE(heartbeats().empty());
+  readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) { rr->groupCount = 0; });
+  periods(1);
+  EXPECT_EQ(1u, heartbeats().size());
+}
+
+TEST_F(WriterHeartbeatTest, AFastHeartbeatWriterUsesTheFastPeriodAndCapsTheLateJoinerPeriod) {
+  property.useFastHeartbeat = 1;
+  property.lateJoinerHeartbeatRate = {5, 0};
+  makeWriter();
+  holdSamples(1, 5);
+  addReader(1);
+  const COMMENDSrWriterRW before = writerCopy();
+  EXPECT_EQ(0x40000000u, before._currentHeartbeatPeriod.frac);
+  EXPECT_EQ(0, QEXNtpTime_compare(before._lateJoinerHeartbeatPeriod, before._currentHeartbeatPeriod));
+  // Heartbeats come every quarter second.
+  int got = 0;
+  for (int i = 0; i < 4; ++i) {
+    advance({0, 0x40000000u});
+    got += static_cast<int>(heartbeats().size());
+  }
+  EXPECT_EQ(4, got);
+}
+
+TEST_F(WriterHeartbeatTest, ALateJoinerIsHeartbeatedUntilItCatchesUpAndThenTheEventEnds) {
+  property.lateJoinerHeartbeatRate = {0, 0x40000000u};
+  makeWriter();
+  holdSamples(1, 20);
+  addReader(1, {.firstUnacked = 15});
+  const REDAWeakReference late = addReader(2, {.firstUnacked = 1, .lateJoiner = true, .caughtUp = false,
+                                               .historyMode = 1});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 15}; });
+  auto toLateJoiner = [&] {
+    int n = 0;
+    for (const SentSubmessage &h : heartbeats()) {
+      if (h.port == 7502) {
+        EXPECT_EQ(1, h.first);
+        EXPECT_EQ(20, h.last);
+        ++n;
+      }
+    }
+    return n;
+  };
+  // The periodic pass gives the late joiner no heartbeat of its own but posts its event, which
+  // fires at once and then every late-joiner period.
+  periods(1);
+  EXPECT_EQ(0, toLateJoiner());
+  EXPECT_EQ(1, writerCopy()._lateJoinerHeartbeatPosted);
+  drainEvents();
+  EXPECT_EQ(1, toLateJoiner());
+  advance({0, 0x40000000u});
+  EXPECT_EQ(1, toLateJoiner());
+  EXPECT_EQ(1, writerCopy()._lateJoinerHeartbeatPosted);
+  // It catches up with the others: no further late-joiner heartbeat, the event ends and the next
+  // late joiner posts it anew.
+  readerState(late, [](COMMENDSrWriterRemoteReaderRW *rr) { rr->firstUnackedSn = {0, 15}; });
+  advance({0, 0x40000000u});
+  EXPECT_EQ(0, toLateJoiner());
+  EXPECT_EQ(0, writerCopy()._lateJoinerHeartbeatPosted);
+  EXPECT_EQ(0, readerCopy(late).lateJoiner);
+  EXPECT_EQ(1, readerCopy(late).caughtUp);
+  advance({0, 0x40000000u});
+  EXPECT_EQ(0, toLateJoiner());
+}
+
+TEST_F(WriterHeartbeatTest, TheVirtualHeartbeatGoesToTheReadersThatTakeIt) {
+  listeners.sample.onWriterInfoListRequest = &EmptyWriterInfoList::request;
+  property.virtualHeartbeatRate = {2, 0};
+  makeWriter();
+  holdSamples(1, 3);
+  addReader(1, {.virtualHeartbeats = true});
+  addReader(2);
+  const uint32_t count0 = writerCopy()._virtualHeartbeatCount;
+  advance({2, 0});
+  const std::vector<SentSubmessage> all = sent();
+  const std::vector<SentSubmessage> virtualHb = only(all, 0x1e);
+  ASSERT_EQ(1u, virtualHb.size());
+  EXPECT_EQ(7501u, virtualHb[0].port);
+  EXPECT_EQ(kSrwReaderOid, virtualHb[0].readerId);
+  EXPECT_EQ(count0 + 1, writerCopy()._virtualHeartbeatCount);
+  EXPECT_EQ(1, listeners.writerInfoRequests);
+}
+
+TEST_F(WriterHeartbeatTest, LivelinessIsOneFinalHeartbeatToEveryReader) {
+  makeWriter();
+  holdSamples(1, 4);
+  EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
+  EXPECT_TRUE(sent().empty()) << "no reader, nothing sent";
+  addReader(1);
+  QEXNetioLocatorInfo info{};
+  info.locator.kind = SenderCapture::kClassId;
+  info.locator.port = 7800;
+  REDAWeakReference inGroup{};
+  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+    ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
+                                               ro->_destinationGroup, &info, worker));
+  });
+  const uint32_t count0 = writerCopy()._heartbeatCount;
+  EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
+  const std::vector<SentSubmessage> hb = only(sent(), 0x07);
+  ASSERT_EQ(1u, hb.size());
+  EXPECT_EQ(7800u, hb[0].port);
+  EXPECT_EQ(0x06, hb[0].flags & 0x06) << "F and L";
+  EXPECT_EQ(0u, hb[0].readerId);
+  EXPECT_EQ(1, hb[0].first);
+  EXPECT_EQ(4, hb[0].last);
+  EXPECT_EQ(count0 + 1, hb[0].count);
+  EXPECT_EQ(0u, writerStats().sent_heartbeat_count) << "liveliness heartbeats are not counted";
+  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+    QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
+  });
+}
+
+class WriterAckDelayTest : public WriterHeartbeatTest {
+ protected:
+  // The acknowledgement-delay event posted as the write path posts it.
+  void postAckDelay() {
+    writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+      rw->_ackStateUpdateEventPosted = 1;
+      rw->_nextAckDelayCheckTime = clock.now;
+      ASSERT_EQ(1, COMMENDSrWriterService_postWriterEvent(service, &service->_ackDelayUpdateEventListener,
+                                                          &clock.now, &writerWR, 0, "test", "event"));
+    });
+  }
+};
+
+TEST_F(WriterAckDelayTest, SamplesCountAsAcknowledgedOnceTheirKeepDurationElapsed) {
+  property.adaptiveSampleKeepDuration = 0;
+  makeWriter();
+  holdSamples(1, 10);
+  addReader(1, {.positiveAcks = false});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnelapsedKeepDurationSn = {0, 1}; });
+  listeners.firstNonElapsed = 6;
+  listeners.nextExpiry = QEXNtpTime_add(clock.now, HALF_SECOND);
+  postAckDelay();
+  drainEvents();
+  EXPECT_EQ(1, listeners.nonElapsedCalls);
+  COMMENDSrWriterRW w = writerCopy();
+  EXPECT_EQ(6, REDASequenceNumber_toInt64(w._firstUnackedSn));
+  EXPECT_EQ(6, REDASequenceNumber_toInt64(writerStats().first_unelapsed_keep_duration_sample_sequence_number));
+  EXPECT_EQ(1, w._ackStateUpdateEventPosted);
+  EXPECT_EQ(0, QEXNtpTime_compare(w._nextAckDelayCheckTime, listeners.nextExpiry));
+  // Everything elapsed: the event ends.
+  listeners.firstNonElapsed = 0x7FFFFFFFFFFFFFFF;
+  advance(HALF_SECOND);
+  EXPECT_EQ(2, listeners.nonElapsedCalls);
+  w = writerCopy();
+  EXPECT_EQ(11, REDASequenceNumber_toInt64(w._firstUnelapsedKeepDurationSn));
+  EXPECT_EQ(11, REDASequenceNumber_toInt64(w._firstUnackedSn));
+  EXPECT_EQ(0, w._ackStateUpdateEventPosted);
+  advance({5, 0});
+  EXPECT_EQ(2, listeners.nonElapsedCalls);
+}
+
+TEST_F(WriterAckDelayTest, TheEventEndsWhenNoReaderWorksWithoutPositiveAcknowledgements) {
+  makeWriter();
+  holdSamples(1, 10);
+  addReader(1);
+  postAckDelay();
+  drainEvents();
+  EXPECT_EQ(0, listeners.nonElapsedCalls);
+  EXPECT_EQ(0, writerCopy()._ackStateUpdateEventPosted);
+}
+
+TEST_F(WriterAckDelayTest, TheAdaptiveKeepDurationShrinksTowardsItsMinimum) {
+  property.adaptiveSampleKeepDuration = 1;
+  property.minSampleKeepDuration = {0, 0x10000000u};
+  property.maxSampleKeepDuration = {1, 0};
+  property.keepDurationDecreaseFactor = 50;
+  makeWriter();
+  holdSamples(1, 10);
+  addReader(1, {.positiveAcks = false});
+  const QEXNtpTime before = writerCopy()._sampleKeepDuration;
+  postAckDelay();
+  drainEvents();
+  const QEXNtpTime after = writerCopy()._sampleKeepDuration;
+  EXPECT_LT(QEXNtpTime_compare(after, before), 0);
+  EXPECT_GE(QEXNtpTime_compare(after, property.minSampleKeepDuration), 0);
+}
+
+// Destroying a writer leaves its periodic, late-joiner, virtual and acknowledgement-delay events
+// pending; each then ends without a message when it fires, and nothing of the writer survives.
+TEST_F(WriterHeartbeatTest, DestroyingAWriterEndsItsPendingEventsSilently) {
+  listeners.sample.onWriterInfoListRequest = &EmptyWriterInfoList::request;
+  property.virtualHeartbeatRate = {1, 0};
+  makeWriter();
+  holdSamples(1, 5);
+  addReader(1, {.lateJoiner = true, .caughtUp = false, .historyMode = 1});
+  addReader(2, {.positiveAcks = false});
+  writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+    ASSERT_EQ(1, COMMENDSrWriterService_postLateJoinerHeartbeatEvent(service, rw, &clock.now, "test"));
+    rw->_ackStateUpdateEventPosted = 1;
+    ASSERT_EQ(1, COMMENDSrWriterService_postWriterEvent(service, &service->_ackDelayUpdateEventListener, &clock.now,
+                                                        &writerWR, 0, "test", "event"));
+  });
+  destroyWriter();
+  capture.clear();
+  SrwLogCapture log;
+  for (int i = 0; i < 5; ++i) advance(ONE_SECOND);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ("", log.text());
+  // No event is left: the generator's list is empty.
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&events->eventList));
+  REDACursor *c = COMMENDSrWriterService_startCursor(service->_writerCursorPW[2], worker, "test", "test", false);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(0, REDACursor_gotoWeakReference(c, nullptr, &writerWR));
+  REDACursor_finish(c);
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,866 @@
+// The reliable writer's timed events that announce what it holds and watch whether its readers
+// answer: the periodic, late-joiner and virtual heartbeats, the acknowledgement delay of readers
+// that send no positive acknowledgements, and the liveliness heartbeat.
+#include <cstring>
+
+#include "containers/cursor.h"
+#include "protocol/commend_log.h"
+#include "protocol/writer_service.h"
+#include "rtps/generator.h"
+#include "rtps/guid.h"
+
+namespace {
+
+constexpr uint32_t SUB = COMMENDLog_SUBMODULE_SR_WRITER;
+constexpr uint32_t M = QEXLog_MODULE_COMMEND;
+
+const QEXLogMessage LOG_PERIODIC_HB = {
+    QEXLog_makeId(M, 11, 0x001),
+    "%s:[%d,%u] writer oid 0x%x sends periodic %s HB for sn (%#010d,%08u)-(%#010d,%08u), epoch(%d)\n"};
+const QEXLogMessage LOG_LIVELINESS_HB = {QEXLog_makeId(M, 11, 0x002),
+                                         "%s: writer oid 0x%x sends liveliness HB for sn (%#010d,%08u)-(%#010d,%08u)\n"};
+const QEXLogMessage LOG_ADD_TO_MIG_s = {QEXLog_makeId(M, 11, 0x003), "!add %s to MIG\n"};
+const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 11, 0x004), "!unfreeze %s\n"};
+
+const char *const WT = COMMEND_SRW_WRITER_TABLE_NAME;
+const char *const LT = COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME;
+const char *const GT = COMMEND_SRW_GROUP_TABLE_NAME;
+
+constexpr REDASequenceNumber SN_MAX = {0x7FFFFFFF, 0xFFFFFFFFu};
+constexpr REDASequenceNumber SN_UNKNOWN_VALUE = {-1, 0xFFFFFFFFu};
+constexpr QEXNtpTime ONE_SECOND = {1, 0};
+constexpr QEXNtpTime TIME_ZERO = {0, 0};
+
+int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
+REDASequenceNumber plusOne(REDASequenceNumber sn) {
+  REDASequenceNumber_plusplus(&sn);
+  return sn;
+}
+bool isUnknown(const REDASequenceNumber &sn) { return sn.high == -1 && sn.low == 0xFFFFFFFFu; }
+
+COMMENDSrWriterService *serviceOf(QEXEventGeneratorListener *listener) {
+  return reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
+}
+
+// Cursors finished in the reverse order of starting, on every way out.
+struct CursorStack {
+  REDACursor *cursors[6] = {};
+  int count = 0;
+  REDACursor *push(REDACursor *c) {
+    if (c != nullptr) cursors[count++] = c;
+    return c;
+  }
+  ~CursorStack() {
+    while (count > 0) REDACursor_finish(cursors[--count]);
+  }
+};
+
+// The writer record of an event, positioned and open for change.
+struct WriterAt {
+  const uint32_t *key = nullptr;
+  const COMMENDSrWriterRO *ro = nullptr;
+  COMMENDSrWriterRW *rw = nullptr;
+  bool gone = false;  // the writer no longer exists
+};
+
+// Starts the writer cursor and goes to the storage's writer. A writer that is gone is reported
+// through gone, silently; any other failure logs.
+bool openWriter(WriterAt *w, COMMENDSrWriterService *me, CursorStack *cursors, const COMMENDSrWriterEventStorage &s,
+                const char *method, REDAWorker *worker) {
+  REDACursor *c = cursors->push(
+      COMMENDSrWriterService_startCursor(me->_writerCursorPW[1], worker, method, WT, false));
+  if (c == nullptr) return false;
+  int failReason = 0;
+  if (!REDACursor_gotoWeakReference(c, &failReason, &s.writer)) {
+    if (failReason == REDA_FAIL_REASON_REFERENT_GONE || failReason == REDA_FAIL_REASON_NOT_FOUND) {
+      w->gone = true;
+    } else {
+      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, WT);
+    }
+    return false;
+  }
+  w->key = static_cast<const uint32_t *>(REDACursor_getKey(c));
+  w->ro = static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(c));
+  w->rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+  if (w->key == nullptr || w->ro == nullptr || w->rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
+    w->rw = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool eventArgumentsPresent(const char *method, QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                           QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                           const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  COMMEND_precondition(SUB, method,
+                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||
+                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||
+                           storage == ((void *)0) || worker == ((void *)0),
+                       return false);
+  return true;
+}
+
+REDAWeakReference *destinationArrayOf(COMMENDSrWriterService *me, const char *method, REDAWorker *worker) {
+  auto *d = static_cast<REDAWeakReference *>(REDAWorker_assertObject(worker, me->_destinationArrayPW));
+  if (d == nullptr) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "worker-specific object");
+  return d;
+}
+
+void fireAfter(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime &now, const QEXNtpTime &period) {
+  *newTime = COMMENDSrWriterService_addTime(now, period);
+  *newSnooze = TIME_ZERO;
+}
+
+// The presentation layer refreshes the writer's first available numbers before a pass.
+void refreshQueue(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDAWorker *worker) {
+  COMMENDWriterSampleListener *sl = rw->parent._sListener;
+  if (sl->onQueueUpdate == nullptr) return;
+  sl->onQueueUpdate(sl, &rw->parent._firstAvailableSn, &rw->parent._firstAvailableVirtualSn, &ro->_writerInfo,
+                    worker);
+  if (rw->parent._stats != nullptr) {
+    rw->parent._stats->first_available_sample_sequence_number = rw->parent._firstAvailableSn;
+    rw->parent._stats->first_available_sample_virtual_sequence_number = rw->parent._firstAvailableVirtualSn;
+  }
+}
+
+// The destinations of a reader's periodic heartbeat: its unicast destinations, or, with
+// multicast periodic heartbeats, those of its multicast locators that have not had a heartbeat
+// of the current count yet. *raised says whether the count was raised in this run.
+bool collectDestinations(int32_t *count, bool *multicast, REDAWeakReference *destinations, int32_t capacity,
+                         COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACursor *locators,
+                         bool *raised, const char *method) {
+  *count = 0;
+  *multicast = false;
+  const int32_t mc = rr->multicastLocatorCount < COMMEND_SRW_MULTICAST_LOCATOR_MAX ? rr->multicastLocatorCount
+                                                                                 : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
+  if (!rw->_sendMulticastPeriodicHeartbeats || mc <= 0) {
+    int32_t uc = rr->unicastLocatorCount < COMMEND_SRW_UNICAST_LOCATOR_MAX ? rr->unicastLocatorCount
+                                                                          : COMMEND_SRW_UNICAST_LOCATOR_MAX;
+    if (uc > capacity) uc = capacity;
+    for (int32_t i = 0; i < uc; ++i) destinations[(*count)++] = rr->unicastDestinationWRs[i];
+    return true;
+  }
+  *multicast = true;
+  if (!*raised) {
+    ++rw->_heartbeatCount;
+    *raised = true;
+  }
+  for (int32_t i = 0; i < mc && *count < capacity; ++i) {
+    if (!REDACursor_gotoWeakReference(locators, nullptr, &rr->multicastLocatorWRs[i])) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, LT);
+      return false;
+    }
+    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
+    if (l == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
+      return false;
+    }
+    // Serial order: a count that wrapped is still newer.
+    if (static_cast<int32_t>(l->lastHeartbeatCount - rw->_heartbeatCount) < 0) {
+      destinations[(*count)++] = rr->multicastDestinationWRs[i];
+      l->lastHeartbeatCount = rw->_heartbeatCount;
+    }
+    REDACursor_finishReadWriteArea(locators);
+  }
+  return true;
+}
+
+// True when one of the reader's multicast groups carried a repair less than a period ago.
+bool recentlyRepairedByMulticast(bool *failed, const COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr,
+                                 REDACursor *groups, const QEXNtpTime &now, const char *method) {
+  *failed = false;
+  const int32_t n = rr->groupCount < COMMEND_SRW_MULTICAST_LOCATOR_MAX ? rr->groupCount
+                                                                      : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
+  bool recent = false;
+  for (int32_t i = 0; i < n && groups != nullptr; ++i) {
+    if (!REDACursor_gotoWeakReference(groups, nullptr, &rr->groupWRs[i])) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
+      *failed = true;
+      return false;
+    }
+    auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(groups, nullptr));
+    if (g == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, GT);
+      *failed = true;
+      return false;
+    }
+    if (QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, g->timeOfLastMulticastRepair),
+                           rw->_currentHeartbeatPeriod) < 0) {
+      recent = true;
+    }
+    REDACursor_finishReadWriteArea(groups);
+  }
+  return recent;
+}
+
+// One heartbeat message to the destinations: reader id the reader's GUID for unicast, the zero
+// GUID for multicast; the crypto receivers of the reader go with unicast messages.
+bool sendHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rw, uint32_t writerOid,
+                   COMMENDSrWriterRemoteReaderRW *rr, const REDAWeakReference *destinations, int32_t count,
+                   bool multicast, bool *raised, const REDASequenceNumber &highest,
+                   const REDASequenceNumber &highestVirtual, const char *method, REDAWorker *worker) {
+  MIGGenerator *generator = me->_facade->generator;
+  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, destinations, count,
+                                 rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
+    return false;
+  }
+  if (!multicast) MIGGeneratorSecureReceivers_addToMessage(&rw->parent._secureReceivers, &rr->secureReceiverInfo);
+  if (!*raised) {
+    ++rw->_heartbeatCount;
+    *raised = true;
+  }
+  const MIGRtpsGuid readerGuid = multicast || rr->keyPtr == nullptr ? MIGRtpsGuid{} : rr->keyPtr->readerGuid;
+  if (!MIGGenerator_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn, &highest,
+                                 &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                 static_cast<int32_t>(rw->_heartbeatCount),
+                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
+    return false;
+  }
+  return true;
+}
+
+bool finishMessage(COMMENDSrWriterService *me, const char *method, REDAWorker *worker) {
+  if (!MIGGenerator_finishMessage(me->_facade->generator, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
+    return false;
+  }
+  return true;
+}
+
+// Takes a reader that stopped answering out of the active ones.
+bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACursor *writerCursor,
+                const char *method, REDAWorker *worker) {
+  if (!REDACursor_unfreezeReadWriteArea(writerCursor)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_UNFREEZE_s, WT);
+    return false;
+  }
+  COMMENDWriterActivityListener *al = rw->_aListener;
+  if (al->onRemoteReaderInactive != nullptr) al->onRemoteReaderInactive(al, rr->roPtr, worker);
+  rr->flags &= ~COMMEND_SRW_RR_FLAG_ACTIVE;
+  --rw->_numActiveRR;
+  ++rw->_numInactiveRR;
+  return true;
+}
+
+// The writer's first unacknowledged number and the at/behind/minimum counts of one pass.
+struct Minimum {
+  REDASequenceNumber minUnacked;
+  int32_t behind = 0, at = 0, atMin = 0;
+  REDASequenceNumber minNonLJ = SN_MAX, minLJLast = SN_MAX;
+  bool haveNonLJ = false, haveLJLast = false;
+
+  void count(const COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+    const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+    if (c < 0) {
+      ++behind;
+    } else if (c == 0) {
+      ++at;
+    } else if (behind == 0 && at == 0) {
+      const int m = cmp(rr->firstUnackedSn, minUnacked);
+      if (m < 0) {
+        minUnacked = rr->firstUnackedSn;
+        atMin = 1;
+      } else if (m == 0) {
+        ++atMin;
+      }
+    }
+    if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
+      minNonLJ = rr->firstUnackedSn;
+      haveNonLJ = true;
+    }
+    if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
+      minLJLast = rr->lateJoinerLastSn;
+      haveLJLast = true;
+    }
+  }
+};
+
+bool countsTowardsMinimum(const COMMENDSrWriterRemoteReaderRW *rr) {
+  return (rr->flags & COMMEND_SRW_RR_FLAG_VALID) && (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) &&
+         rr->roPtr != nullptr && !rr->roPtr->disablePositiveAcks;
+}
+
+void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDASequenceNumber *virtualSn,
+                        REDAWorker *worker) {
+  COMMENDWriterSampleListener *sl = rw->parent._sListener;
+  if (sl->onFirstUnackedSnChange != nullptr) {
+    sl->onFirstUnackedSnChange(sl, virtualSn, &ro->_writerInfo, nullptr, 0, &rw->_firstUnackedSn, worker);
+  }
+  if (rw->parent._stats != nullptr) {
+    rw->parent._stats->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
+    if (virtualSn == nullptr) {
+      rw->parent._stats->first_unacknowledged_sample_virtual_sequence_number = rw->_firstUnackedVirtualSn;
+    }
+  }
+}
+
+void setSubscriptionHandle(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+  if (rw->parent._stats == nullptr || rr->keyPtr == nullptr) return;
+  const MIGRtpsGuid &g = rr->keyPtr->readerGuid;
+  uint32_t *h = rw->parent._stats->first_unacknowledged_sample_subscription_handle;
+  h[0] = g.prefix.hostId;
+  h[1] = g.prefix.appId;
+  h[2] = g.prefix.instanceId;
+  h[3] = g.objectId;
+}
+
+// The pass of the periodic event over the pending-acknowledgement readers. false on a failure
+// (logged); the event then fires again at the next period all the same.
+bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *writerCursor,
+                  REDAWeakReference *destinations, const QEXNtpTime &now, CursorStack *cursors, const char *method,
+                  REDAWorker *worker) {
+  COMMENDSrWriterRW *rw = w.rw;
+  const COMMENDSrWriterRO *ro = w.ro;
+  const uint32_t oid = *w.key;
+  Minimum m;
+  m.minUnacked = plusOne(rw->parent._lastAvailableSn);
+  bool raised = false;
+  REDACursor *groups =
+      cursors->push(COMMENDSrWriterService_startCursor(me->_groupCursorPW, worker, method, GT, false));
+  if (groups == nullptr) return false;
+  REDACursor *locators =
+      cursors->push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
+  if (locators == nullptr) return false;
+
+  COMMENDSrWriterServiceRRPendingAckIterator it;
+  COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
+  while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
+    if (!(rr->flags & COMMEND_SRW_RR_FLAG_VALID) || rr->roPtr == nullptr) continue;
+    const COMMENDSrWriterRemoteReaderRO *rro = rr->roPtr;
+    REDASequenceNumber highest{}, highestVirtual{};
+    const REDASequenceNumber first = rr->firstUnackedSn;
+    if (!COMMENDSrWriterService_updateLowestUnackSn(&highest, &highestVirtual, ro->_trackLocatorSnState, rw, locators,
+                                                    rro, rr, &first)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "updateLowestUnackSn");
+      return false;
+    }
+    const bool positive = !rro->disablePositiveAcks;
+    if (positive && !rr->holdInPendingAckList && cmp(rr->firstUnackedSn, rw->parent._lastAvailableSn) > 0) {
+      // Everything acknowledged: no heartbeat.
+      rr->nonProgressCount = 0;
+      if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
+        setSubscriptionHandle(rw, rr);
+        ++m.at;
+      }
+      if (cmp(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
+      continue;
+    }
+    int32_t count = 0;
+    bool multicast = false;
+    if (cmp(rr->firstUnackedSn, highest) <= 0) {
+      if (QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
+                             rw->_currentHeartbeatPeriod) >= 0) {
+        bool failed = false;
+        const bool recent = recentlyRepairedByMulticast(&failed, rw, rr, groups, now, method);
+        if (failed) return false;
+        if (!recent) {
+          if (!collectDestinations(&count, &multicast, destinations, me->_destinationFanoutMax, rw, rr, locators,
+                                   &raised, method)) {
+            return false;
+          }
+          rr->timeOfLastHeartbeat = now;
+        }
+      }
+      if (positive && !rr->lateJoiner) {
+        ++rr->nonProgressCount;
+        if (rr->nonProgressCount > rw->_maxHeartbeatRetries && rw->_maxHeartbeatRetries >= 0 &&
+            (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) {
+          if (!inactivate(rw, rr, writerCursor, method, worker)) return false;
+        }
+      }
+    }
+    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) m.count(rw, rr);
+    if (!rr->lateJoiner && count > 0) {
+      if (!sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, &raised, highest, highestVirtual, method,
+                         worker)) {
+        return false;
+      }
+      COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PERIODIC_HB, method, now.sec, now.frac, oid,
+                  multicast ? "multicast" : "unicast", rw->parent._firstAvailableSn.high,
+                  rw->parent._firstAvailableSn.low, highest.high, highest.low, static_cast<int>(rw->_heartbeatCount));
+      if (!finishMessage(me, method, worker)) return false;
+      COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
+    } else if (rr->lateJoiner && !rw->_lateJoinerHeartbeatPosted) {
+      QEXNtpTime at{};
+      QEXClock *clock = me->_facade->internalClock;
+      if (clock == nullptr || !clock->getTime(clock, &at)) at = now;
+      if (!COMMENDSrWriterService_postLateJoinerHeartbeatEvent(me, rw, &at, method)) return false;
+    }
+  }
+
+  rw->_numRRBehindCurUnackedSn = m.behind;
+  rw->_numRRAtCurUnackedSn = m.at;
+  rw->_recomputeFirstUnackedByAll = 0;
+
+  bool move = false;
+  int32_t behindNew = 0;
+  if (m.haveNonLJ && cmp(rw->_firstUnackedSn, m.minNonLJ) < 0 && cmp(m.minUnacked, m.minNonLJ) < 0) {
+    // The late joiners still catching up no longer hold the writer back.
+    REDASequenceNumber value = m.minNonLJ;
+    if (m.haveLJLast && cmp(m.minLJLast, value) < 0) value = m.minLJLast;
+    int32_t atNew = 0;
+    COMMENDSrWriterServiceRRPendingAckIterator again;
+    COMMENDSrWriterServiceRRPendingAckIterator_initialize(&again, rw);
+    while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&again)) {
+      if (!countsTowardsMinimum(rr)) continue;
+      const int c = cmp(rr->firstUnackedSn, value);
+      if (c < 0) ++behindNew;
+      if (c == 0) ++atNew;
+    }
+    m.minUnacked = value;
+    m.atMin = atNew;
+    move = true;
+  } else if (m.behind == 0 && m.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
+    move = true;
+  }
+  if (move) {
+    rw->_numRRAtCurUnackedSn = m.atMin;
+    rw->_numRRBehindCurUnackedSn = behindNew;
+    rw->_firstUnackedSn = m.minUnacked;
+    reportFirstUnacked(ro, rw, &rw->_firstUnackedVirtualSn, worker);
+  }
+  return true;
+}
+
+void chooseNextPeriod(COMMENDSrWriterRW *rw) {
+  rw->_currentHeartbeatPeriod = rw->_useFastHeartbeat ? rw->_fastHeartbeatPeriod : rw->parent._heartbeatPeriod;
+  if (QEXNtpTime_compare(rw->_currentHeartbeatPeriod, rw->_lateJoinerHeartbeatPeriod) < 0) {
+    rw->_lateJoinerHeartbeatPeriod = rw->_currentHeartbeatPeriod;
+  }
+}
+
+}  // namespace
+
+QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since) {
+  if (since.sec == QEX_NTP_TIME_SEC_MAX || QEXNtpTime_compare(now, since) <= 0) return TIME_ZERO;
+  return QEXNtpTime_subtract(now, since);
+}
+
+void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                               const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                               COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
+                                               REDACursor *locatorCursor, REDAWorker *worker) {
+  if (rwWriter->parent._stats != nullptr) {
+    COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_count, 1);
+    COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_bytes, 32);
+  }
+  if (rwRemoteReader->stats != nullptr) {
+    COMMENDStatistics_add(&rwRemoteReader->stats->sent_heartbeat_count, 1);
+    COMMENDStatistics_add(&rwRemoteReader->stats->sent_heartbeat_bytes, 32);
+  }
+  COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, roRemoteReader, rwRemoteReader,
+                                                                   COMMEND_SRW_STATS_EVENT_HEARTBEAT, 32,
+                                                                   locatorCursor, worker);
+}
+
+void COMMENDSrWriterService_countSentGap(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                         const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+                                         COMMENDSrWriterRemoteReaderRW *rwRemoteReader, int32_t gapSize,
+                                         REDACursor *locatorCursor, REDAWorker *worker) {
+  const uint64_t size = gapSize > 0 ? static_cast<uint64_t>(gapSize) : 0;
+  if (rwWriter->parent._stats != nullptr) {
+    COMMENDStatistics_add(&rwWriter->parent._stats->sent_gap_count, 1);
+    COMMENDStatistics_add(&rwWriter->parent._stats->sent_gap_bytes, size);
+  }
+  if (rwRemoteReader->stats != nullptr) {
+    COMMENDStatistics_add(&rwRemoteReader->stats->sent_gap_count, 1);
+    COMMENDStatistics_add(&rwRemoteReader->stats->sent_gap_bytes, size);
+  }
+  COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, roRemoteReader, rwRemoteReader,
+                                                                   COMMEND_SRW_STATS_EVENT_GAP,
+                                                                   static_cast<uint32_t>(size), locatorCursor, worker);
+}
+
+int COMMENDSrWriterService_postLateJoinerHeartbeatEvent(COMMENDSrWriterService *me, COMMENDSrWriterRW *rwWriter,
+                                                        const QEXNtpTime *time, const char *method) {
+  if (rwWriter->_lateJoinerHeartbeatPosted) return 1;
+  if (!COMMENDSrWriterService_postWriterEvent(me, &me->_lateJoinerHeartbeatEventListener, time, &rwWriter->_selfWR,
+                                              rwWriter->_heartbeatEpoch, method, "event late joiner heartbeat")) {
+    return 0;
+  }
+  rwWriter->_lateJoinerHeartbeatPosted = 1;
+  return 1;
+}
+
+int COMMENDSrWriterService_increaseKeepDuration(const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+                                                const QEXNtpTime *now, const char *method, REDAWorker *worker) {
+  COMMENDSrWriterRW *rw = rwWriter;
+  rw->_minKeepDurationExpiryTime = COMMENDSrWriterService_addTime(*now, rw->_minSampleKeepDuration);
+  rw->_nextKeepDurationIncreaseTime = COMMENDSrWriterService_addTime(*now, rw->_keepDurationIncreaseHoldOff);
+  if (QEXNtpTime_compare(rw->_sampleKeepDuration, rw->_maxSampleKeepDuration) >= 0) return 1;
+  QEXNtpTime grown = COMMENDSrWriterService_scaleTime(rw->_sampleKeepDuration, rw->_keepDurationIncreaseFactor);
+  if (QEXNtpTime_compare(grown, rw->_maxSampleKeepDuration) > 0) grown = rw->_maxSampleKeepDuration;
+  rw->_sampleKeepDuration = grown;
+  COMMENDWriterSampleListener *sl = rw->parent._sListener;
+  if (sl->onKeepDurationChange != nullptr &&
+      !sl->onKeepDurationChange(sl, &roWriter->_writerInfo, &rw->_sampleKeepDuration, now, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "onKeepDurationChange");
+    return 0;
+  }
+  return 1;
+}
+
+int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onSendHeartbeatEvent";
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
+  COMMENDSrWriterService *me = serviceOf(listener);
+  COMMENDSrWriterEventStorage s;
+  std::memcpy(&s, storage, sizeof s);
+  CursorStack cursors;
+  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
+  if (destinations == nullptr) {
+    // A passing shortage must not silence the writer's heartbeats for good.
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  WriterAt w;
+  if (!openWriter(&w, me, &cursors, s, method, worker)) {
+    if (w.gone) return 0;
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  COMMENDSrWriterRW *rw = w.rw;
+  if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
+  if (s.epoch != rw->_heartbeatEpoch) return 0;
+  refreshQueue(w.ro, rw, worker);
+
+  const bool allAcked = cmp(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;
+  bool quiet = rw->_numPositiveAcksDisabledRR == 0 && allAcked && rw->_numRRBehindCurUnackedSn == 0 &&
+               rw->_numInactiveRR == 0;
+  if (!quiet && rw->_numActiveRR == 0 && !allAcked) {
+    // Nobody to wait for: everything counts as acknowledged.
+    rw->_firstUnackedSn = plusOne(rw->parent._lastAvailableSn);
+    rw->_firstUnackedVirtualSn = plusOne(rw->parent._lastAvailableVirtualSn);
+    reportFirstUnacked(w.ro, rw, nullptr, worker);
+    quiet = rw->_numPositiveAcksDisabledRR == 0 && rw->_numInactiveRR == 0;
+  }
+  if (!quiet) {
+    // Whatever fails in the pass is logged there; the writer keeps heartbeating.
+    periodicPass(me, w, cursors.cursors[0], destinations, *now, &cursors, method, worker);
+    chooseNextPeriod(rw);
+  }
+  fireAfter(newTime, newSnooze, *now, rw->_currentHeartbeatPeriod);
+  return 1;
+}
+
+int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorListener *listener,
+                                                              QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                              const QEXNtpTime *now, const QEXNtpTime *time,
+                                                              const QEXNtpTime *snooze,
+                                                              QEXEventGeneratorListenerStorage *storage,
+                                                              REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent";
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
+  COMMENDSrWriterService *me = serviceOf(listener);
+  COMMENDSrWriterEventStorage s;
+  std::memcpy(&s, storage, sizeof s);
+  CursorStack cursors;
+  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
+  if (destinations == nullptr) {
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  WriterAt w;
+  if (!openWriter(&w, me, &cursors, s, method, worker)) {
+    if (w.gone) return 0;
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  COMMENDSrWriterRW *rw = w.rw;
+  const COMMENDSrWriterRO *ro = w.ro;
+  int32_t result = 0;
+  do {
+    if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "writer already destroyed");
+      // A destroyed writer has a new epoch: the event ends below.
+      result = s.epoch == rw->_heartbeatEpoch ? 1 : 0;
+      break;
+    }
+    refreshQueue(ro, rw, worker);
+    REDACursor *locators =
+        cursors.push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
+    if (locators == nullptr) {
+      result = 1;
+      break;
+    }
+    bool raised = false, sent = false, fatal = false, retry = false;
+    COMMENDSrWriterServiceRRPendingAckIterator it;
+    COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
+    while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
+      if (!(rr->flags & COMMEND_SRW_RR_FLAG_VALID) || !rr->lateJoiner || rr->roPtr == nullptr) continue;
+      const COMMENDSrWriterRemoteReaderRO *rro = rr->roPtr;
+      REDASequenceNumber highest{}, highestVirtual{};
+      const REDASequenceNumber first = rr->firstUnackedSn;
+      if (!COMMENDSrWriterService_updateLowestUnackSn(&highest, &highestVirtual, ro->_trackLocatorSnState, rw,
+                                                      locators, rro, rr, &first)) {
+        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "updateLowestUnackSn");
+        fatal = true;
+        break;
+      }
+      const bool positive = !rro->disablePositiveAcks;
+      if (positive) {
+        if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) >= 0) {
+          rr->lateJoiner = 0;
+          if (cmp(rr->lateJoinerLastSn, rr->firstUnackedSn) < 0) {
+            rr->caughtUp = 1;
+            rr->lateJoinerLastSn = SN_UNKNOWN_VALUE;
+          }
+          continue;
+        }
+      } else if (rr->caughtUp && QEXNtpTime_compare(*now, rr->keepDurationDeadline) >= 0) {
+        rr->lateJoiner = 0;
+        continue;
+      }
+      int32_t count = 0;
+      bool multicast = false;
+      if (!collectDestinations(&count, &multicast, destinations, me->_destinationFanoutMax, rw, rr, locators,
+                               &raised, method)) {
+        retry = true;
+        break;
+      }
+      rr->timeOfLastHeartbeat = *now;
+      if (count > 0) {
+        if (!sendHeartbeat(me, rw, *w.key, rr, destinations, count, multicast, &raised, highest, highestVirtual,
+                           method, worker) ||
+            !finishMessage(me, method, worker)) {
+          retry = true;
+          break;
+        }
+        sent = true;
+        COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
+      }
+      if (positive) {
+        ++rr->nonProgressCount;
+        if (rr->nonProgressCount > rw->_maxHeartbeatRetries && rw->_maxHeartbeatRetries >= 0 &&
+            (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) {
+          const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+          if (!inactivate(rw, rr, cursors.cursors[0], method, worker)) {
+            fatal = true;
+            break;
+          }
+          if (c < 0) --rw->_numRRBehindCurUnackedSn;
+          if (c == 0) --rw->_numRRAtCurUnackedSn;
+        }
+      }
+    }
+    if (fatal) break;
+    if (s.epoch != rw->_heartbeatEpoch) break;
+    result = sent || retry ? 1 : 0;
+  } while (false);
+  if (result) fireAfter(newTime, newSnooze, *now, rw->_lateJoinerHeartbeatPeriod);
+  // The next late joiner posts the event anew once this one ends.
+  rw->_lateJoinerHeartbeatPosted = result;
+  return result;
+}
+
+int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                           QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                           const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                           QEXEventGeneratorListenerStorage *storage,
+                                                           REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onSendHeartbeatVirtualEvent";
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
+  COMMENDSrWriterService *me = serviceOf(listener);
+  COMMENDSrWriterEventStorage s;
+  std::memcpy(&s, storage, sizeof s);
+  CursorStack cursors;
+  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
+  if (destinations == nullptr) {
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  WriterAt w;
+  if (!openWriter(&w, me, &cursors, s, method, worker)) {
+    if (w.gone) return 0;
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    return 1;
+  }
+  COMMENDSrWriterRW *rw = w.rw;
+  const COMMENDSrWriterRO *ro = w.ro;
+  if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
+  COMMENDWriterSampleListener *sl = rw->parent._sListener;
+  if (sl->onWriterInfoListRequest == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_PRECONDITION_s,
+                "rwWriter->parent._sListener->onWriterInfoListRequest == ((void *)0)");
+    return 0;
+  }
+  // From here on a failure is logged and the event goes on at the next period.
+  do {
+    REDACursor *readers = cursors.push(COMMENDSrWriterService_startCursor(
+        me->_remoteReaderCursorPW[1], worker, method, COMMEND_SRW_REMOTE_READER_TABLE_NAME, false));
+    if (readers == nullptr) break;
+    ++rw->_virtualHeartbeatCount;
+    MIGRtpsWriterInfoList *list = nullptr;
+    if (!sl->onWriterInfoListRequest(sl, &ro->_writerInfo, &list, ro->_channelIndex, worker)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "onWriterInfoListRequest");
+      break;
+    }
+    REDACursor *locators =
+        cursors.push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
+    if (locators == nullptr) break;
+    COMMENDSrWriterRemoteReaderKey first{};
+    first.writerOid = *w.key;
+    bool more = REDACursor_gotoKeyLargerOrEqual(readers, nullptr, &first) != 0;
+    while (more) {
+      const auto *key = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readers));
+      if (key == nullptr || key->writerOid != *w.key) break;
+      const auto *rro = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(readers));
+      auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
+      if (rro == nullptr || rr == nullptr) {
+        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s,
+                    COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+        break;
+      }
+      bool ok = true;
+      int32_t uc = rr->unicastLocatorCount < COMMEND_SRW_UNICAST_LOCATOR_MAX ? rr->unicastLocatorCount
+                                                                            : COMMEND_SRW_UNICAST_LOCATOR_MAX;
+      if (uc > me->_destinationFanoutMax) uc = me->_destinationFanoutMax;
+      if ((rr->flags & COMMEND_SRW_RR_FLAG_VALID) && rr->locatorCounted && uc > 0) {
+        for (int32_t i = 0; i < uc; ++i) destinations[i] = rr->unicastDestinationWRs[i];
+        const REDASequenceNumber firstUnacked = rr->firstUnackedSn;
+        if (!COMMENDSrWriterService_updateLowestUnackSn(nullptr, nullptr, ro->_trackLocatorSnState, rw, locators, rro,
+                                                        rr, &firstUnacked)) {
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "updateLowestUnackSn");
+          ok = false;
+        } else if (QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(*now, rr->timeOfLastVirtualHeartbeat),
+                                      rw->_virtualHeartbeatPeriod) >= 0) {
+          MIGGenerator *generator = me->_facade->generator;
+          if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, destinations, uc,
+                                         rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
+            COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
+            ok = false;
+          } else {
+            MIGGeneratorSecureReceivers_addToMessage(&rw->parent._secureReceivers, &rr->secureReceiverInfo);
+            if (!MIGGenerator_addHeartbeatVirtual(generator, 0, &key->readerGuid, *w.key, list,
+                                                  static_cast<int32_t>(rw->_virtualHeartbeatCount), worker)) {
+              COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT_VIRTUAL");
+              ok = false;
+            } else {
+              ok = finishMessage(me, method, worker);
+            }
+          }
+        }
+      }
+      REDACursor_finishReadWriteArea(readers);
+      if (!ok) break;
+      more = REDACursor_gotoNext(readers) != 0;
+    }
+  } while (false);
+  fireAfter(newTime, newSnooze, *now, rw->_virtualHeartbeatPeriod);
+  return 1;
+}
+
+int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                     QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onAckDelayUpdateEvent";
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
+  COMMENDSrWriterService *me = serviceOf(listener);
+  COMMENDSrWriterEventStorage s;
+  std::memcpy(&s, storage, sizeof s);
+  CursorStack cursors;
+  WriterAt w;
+  if (!openWriter(&w, me, &cursors, s, method, worker)) return 0;
+  COMMENDSrWriterRW *rw = w.rw;
+  const COMMENDSrWriterRO *ro = w.ro;
+  if (rw->_numPositiveAcksDisabledRR == 0 || rw->parent._sListener == nullptr) {
+    rw->_ackStateUpdateEventPosted = 0;
+    return 0;
+  }
+  const QEXNtpTime *shrunk = nullptr;
+  if (rw->_adaptiveSampleKeepDuration && QEXNtpTime_compare(*now, rw->_nextKeepDurationIncreaseTime) > 0 &&
+      QEXNtpTime_compare(*now, rw->_minKeepDurationExpiryTime) > 0) {
+    rw->_minKeepDurationExpiryTime = COMMENDSrWriterService_addTime(*now, rw->_minSampleKeepDuration);
+    if (QEXNtpTime_compare(rw->_sampleKeepDuration, rw->_minSampleKeepDuration) > 0) {
+      QEXNtpTime d = COMMENDSrWriterService_scaleTime(rw->_sampleKeepDuration, rw->_keepDurationDecreaseFactor);
+      if (QEXNtpTime_compare(d, rw->_minSampleKeepDuration) < 0) d = rw->_minSampleKeepDuration;
+      rw->_sampleKeepDuration = d;
+      shrunk = &rw->_sampleKeepDuration;
+      rw->_nextKeepDurationIncreaseTime = COMMENDSrWriterService_addTime(*now, rw->_keepDurationIncreaseHoldOff);
+    }
+  }
+  if (cmp(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) <= 0) {
+    COMMENDWriterSampleListener *sl = rw->parent._sListener;
+    if (sl->onFirstNonElapsedSnUpdate == nullptr ||
+        !sl->onFirstNonElapsedSnUpdate(sl, &ro->_writerInfo, &rw->_firstUnelapsedKeepDurationSn,
+                                       &rw->_nextKeepDurationExpiry, shrunk, now, worker)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "onFirstNonElapsedSnUpdate");
+    } else {
+      if (cmp(rw->_firstUnelapsedKeepDurationSn, SN_MAX) == 0) {
+        rw->_firstUnelapsedKeepDurationSn = plusOne(rw->parent._lastAvailableSn);
+      }
+      if (rw->parent._stats != nullptr) {
+        rw->parent._stats->first_unelapsed_keep_duration_sample_sequence_number = rw->_firstUnelapsedKeepDurationSn;
+      }
+      if (rw->_numActiveRR == rw->_numPositiveAcksDisabledRR &&
+          cmp(rw->_firstUnackedSn, rw->_firstUnelapsedKeepDurationSn) < 0) {
+        rw->_firstUnackedSn = rw->_firstUnelapsedKeepDurationSn;
+        if (rw->parent._stats != nullptr) {
+          rw->parent._stats->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
+          std::memset(rw->parent._stats->first_unacknowledged_sample_subscription_handle, 0,
+                      sizeof rw->parent._stats->first_unacknowledged_sample_subscription_handle);
+        }
+      }
+      if (cmp(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) > 0) {
+        rw->_ackStateUpdateEventPosted = 0;
+        return 0;
+      }
+    }
+  }
+  const QEXNtpTime next = rw->_nextKeepDurationExpiry.sec != QEX_NTP_TIME_SEC_MAX
+                              ? rw->_nextKeepDurationExpiry
+                              : COMMENDSrWriterService_addTime(rw->_nextAckDelayCheckTime, rw->_minSampleKeepDuration);
+  rw->_nextAckDelayCheckTime = next;
+  *newTime = next;
+  *newSnooze = TIME_ZERO;
+  return 1;
+}
+
+int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                            REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_assertLiveliness";
+  auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
+  COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
+  CursorStack cursors;
+  REDACursor *c = cursors.push(COMMENDSrWriterService_startCursor(me->_writerCursorPW[0], worker, method, WT, false));
+  if (c == nullptr) return 0;
+  if (!REDACursor_gotoWeakReference(c, nullptr, writer)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, WT);
+    return 0;
+  }
+  const auto *key = static_cast<const uint32_t *>(REDACursor_getKey(c));
+  const auto *ro = static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(c));
+  auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+  if (key == nullptr || ro == nullptr || rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
+    return 0;
+  }
+  if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
+  if (rw->_numActiveRR + rw->_numInactiveRR == 0) return 1;
+  MIGGenerator *generator = me->_facade->generator;
+  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, ro->_destinationGroup, nullptr, 0,
+                                 rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
+    return 0;
+  }
+  ++rw->_heartbeatCount;
+  COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_LIVELINESS_HB, method, *key,
+              rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
+              rw->parent._lastAvailableSn.low);
+  const MIGRtpsGuid everyone{};
+  if (!MIGGenerator_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
+                                 &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
+                                 &rw->parent._lastAvailableVirtualSn, static_cast<int32_t>(rw->_heartbeatCount),
+                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
+    return 0;
+  }
+  return finishMessage(me, method, worker) ? 1 : 0;
+}
