@@ -753,3 +753,207 @@ int COMMENDSrWriterService_sendSyncRepairData(COMMENDSrWriterService *me, int32_
   }
   return 1;
 }
+
+// ---------------------------------------------------------------------------------------------
+// NACK response event
+
+int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                               QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                                               const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                                               REDAWorker *worker) {
+  const char *method = "COMMENDSrWriterService_onSendDataEvent";
+  COMMEND_precondition(SUB, method,
+                       listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) ||
+                           now == ((void *)0) || time == ((void *)0) || snooze == ((void *)0) ||
+                           storage == ((void *)0) || worker == ((void *)0),
+                       return 0);
+  COMMENDSrWriterService *me = reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
+  COMMENDSrWriterSendDataEventStorage s;
+  std::memcpy(&s, storage, sizeof s);
+  REDACursor *cursors[4] = {};
+  int32_t cursorCount = 0;
+  REDAFastBufferPool *nackPool = nullptr;
+  auto start = [&](REDACursorPerWorker *pw, const char *table) {
+    REDACursor *c = COMMENDSrWriterService_startCursor(pw, worker, method, table, false);
+    if (c != nullptr) cursors[cursorCount++] = c;
+    return c;
+  };
+  // Runs the event; every way out goes through the clean-up below.
+  [&]() {
+    auto *destinations = static_cast<REDAWeakReference *>(REDAWorker_assertObject(worker, me->_destinationArrayPW));
+    if (destinations == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_GET_WORKER_OBJECT);
+      return;
+    }
+    REDACursor *readers = start(me->_remoteReaderCursorPW[0], COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+    if (readers == nullptr) return;
+    int failReason = 0;
+    if (!REDACursor_gotoWeakReference(readers, &failReason, &s.remoteReaderWR)) {
+      if (failReason != REDA_FAIL_REASON_REFERENT_GONE && failReason != REDA_FAIL_REASON_NOT_FOUND) {
+        COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s,
+                    COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+      }
+      return;
+    }
+    const auto *key = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readers));
+    const auto *roReader = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(readers));
+    auto *rwReader = key != nullptr && roReader != nullptr
+                         ? static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr))
+                         : nullptr;
+    if (rwReader == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_REMOTE_READER_TABLE_NAME);
+      return;
+    }
+    if ((rwReader->flags & COMMEND_SRW_RR_FLAG_VALID) == 0) return;
+    REDACursor *writers = start(me->_writerCursorPW[1], COMMEND_SRW_WRITER_TABLE_NAME);
+    if (writers == nullptr) return;
+    if (!REDACursor_gotoKeyEqual(writers, nullptr, &key->writerOid)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_KEY_FAILURE_s, COMMEND_SRW_WRITER_TABLE_NAME);
+      return;
+    }
+    const auto *roWriter = static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(writers));
+    auto *rwWriter = roWriter != nullptr
+                         ? static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr))
+                         : nullptr;
+    if (rwWriter == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_WRITER_TABLE_NAME);
+      return;
+    }
+    nackPool = roWriter->_nackBitmapPool;
+    if (rwWriter->parent._sListener == nullptr || rwWriter->_aListener == nullptr) return;
+
+    // The requested set: the groups' requests, or the reader's own.
+    MIGRtpsBitmap set{};
+    int32_t anyNack = 0;
+    int32_t useMulticast = 0;
+    MIGRtpsGuid readerGuid = key->readerGuid;
+    REDAWeakReference groupDestWRs[COMMEND_SRW_MULTICAST_LOCATOR_MAX];
+    for (REDAWeakReference &g : groupDestWRs) REDAWeakReference_setInvalid(&g);
+    const int32_t groupCount = rwReader->groupCount < COMMEND_SRW_MULTICAST_LOCATOR_MAX
+                                   ? rwReader->groupCount
+                                   : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
+    if (groupCount > 0) {
+      REDACursor *groups = start(me->_groupCursorPW, COMMEND_SRW_GROUP_TABLE_NAME);
+      if (groups == nullptr) return;
+      for (int32_t i = 0; i < groupCount; ++i) {
+        if (!REDACursor_gotoWeakReference(groups, nullptr, &rwReader->groupWRs[i])) {
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, COMMEND_SRW_GROUP_TABLE_NAME);
+          return;
+        }
+        const auto *gk = static_cast<const COMMENDSrWriterGroupKey *>(REDACursor_getKey(groups));
+        auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(groups, nullptr));
+        if (gk == nullptr || g == nullptr) {
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_GROUP_TABLE_NAME);
+          return;
+        }
+        if (i == 0) {
+          set = g->requestedBitmap;
+        } else {
+          MIGRtpsBitmap_merge(&set, &g->requestedBitmap);
+        }
+        anyNack |= (g->flags & COMMEND_SRW_GROUP_FLAG_REPAIR_PENDING) != 0 ? 1 : 0;
+        bool another = false;
+        if ((g->flags & COMMEND_SRW_GROUP_FLAG_MULTICAST) != 0) {
+          groupDestWRs[i] = gk->destinationWR;
+          useMulticast = 1;
+          if (anyNack && roWriter->_tokenBucket == nullptr) g->timeOfLastMulticastRepair = *now;
+        } else if (REDAWeakReference_compare(&g->repairReaderWR, &s.remoteReaderWR) != 0) {
+          // The repair of a unicast group is the event of the reader named in it.
+          another = true;
+        }
+        MIGRtpsBitmap_reset(&g->requestedBitmap, &rwWriter->_firstUnackedSn, 256);
+        REDAWeakReference_setInvalid(&g->repairReaderWR);
+        g->requestReaderCount = 0;
+        g->flags &= ~(COMMEND_SRW_GROUP_FLAG_MULTICAST | COMMEND_SRW_GROUP_FLAG_REPAIR_PENDING);
+        REDACursor_finishReadWriteArea(groups);
+        if (another) return;
+      }
+      if (useMulticast) readerGuid = GUID_UNKNOWN;
+    } else {
+      set = s.pureNackBitmap != nullptr ? *s.pureNackBitmap : rwReader->nackBitmap;
+      anyNack = (rwReader->flags & COMMEND_SRW_RR_FLAG_NACK_PENDING) != 0 ? 1 : 0;
+      MIGRtpsBitmap_reset(&rwReader->nackBitmap, &rwReader->firstUnackedSn, 256);
+      rwReader->flags &= ~COMMEND_SRW_RR_FLAG_NACK_PENDING;
+    }
+
+    REDASequenceNumber firstMissingSn{};
+    if (!MIGRtpsBitmap_getFirstBit(&set, &firstMissingSn, 1)) {
+      // Nothing NACKed: a repair sends at most its heartbeat.
+      firstMissingSn = set.lead;
+      for (int32_t i = 0; i < set.bitCount; ++i) REDASequenceNumber_plusplus(&firstMissingSn);
+    }
+    if (cmp(firstMissingSn, rwWriter->parent._lastAvailableSn) > 0 && !anyNack) return;
+    if (cmp(firstMissingSn, rwReader->lastNackFirstMissingSn) <= 0) {
+      // A reader never repaired is never held back by the suppression delay.
+      const bool neverRepaired = rwReader->timeOfLastRepair.sec == QEX_NTP_TIME_SEC_MAX;
+      if (!neverRepaired) {
+        const QEXNtpTime elapsed = QEXNtpTime_subtract(*now, rwReader->timeOfLastRepair);
+        if (QEXNtpTime_compare(elapsed, rwWriter->_nackSuppressionDuration) < 0) return;
+      }
+    }
+    rwReader->lastNackFirstMissingSn = firstMissingSn;
+
+    // Shaped: from the first missing number up to the last available, a clear bit to answer.
+    MIGRtpsBitmap_shift(&set, &firstMissingSn);
+    MIGRtpsBitmap_truncate(&set, &rwWriter->parent._lastAvailableSn);
+    MIGRtpsBitmap_invert(&set);
+    MIGRtpsBitmap_compressTrailingOnes(&set);
+    REDASequenceNumber bitmapLastSn = set.lead;
+    for (int32_t i = 0; i < set.bitCount; ++i) REDASequenceNumber_plusplus(&bitmapLastSn);
+    REDASequenceNumber_minusminus(&bitmapLastSn);
+
+    REDACursor *locators = start(me->_locatorCursorPW[0], COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+    if (locators == nullptr) return;
+    REDASequenceNumber highestSnAnnounced = rwWriter->parent._lastAvailableSn;
+    REDASequenceNumber highestVirtualSnAnnounced = rwWriter->parent._lastAvailableVirtualSn;
+    const REDAWeakReference *locatorWRs = useMulticast ? rwReader->multicastLocatorWRs : rwReader->unicastLocatorWRs;
+    const REDAWeakReference *readerDestinations =
+        useMulticast ? rwReader->multicastDestinationWRs : rwReader->unicastDestinationWRs;
+    int32_t locatorCount = useMulticast ? rwReader->multicastLocatorCount : rwReader->unicastLocatorCount;
+    const int32_t locatorMax = useMulticast ? COMMEND_SRW_MULTICAST_LOCATOR_MAX : COMMEND_SRW_UNICAST_LOCATOR_MAX;
+    if (locatorCount > locatorMax) locatorCount = locatorMax;
+    if (locatorCount > me->_destinationFanoutMax) locatorCount = me->_destinationFanoutMax;
+    int32_t destinationCount = 0;
+    if (roWriter->_tokenBucket != nullptr || roWriter->_trackLocatorSnState) {
+      if (roWriter->_trackLocatorSnState) {
+        highestSnAnnounced = REDASequenceNumber{0, 0};
+        highestVirtualSnAnnounced = REDASequenceNumber{0, 0};
+      }
+      for (int32_t i = 0; i < locatorCount; ++i) {
+        if (!REDACursor_gotoWeakReference(locators, nullptr, &locatorWRs[i])) {
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s,
+                      COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+          return;
+        }
+        auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
+        if (l == nullptr) {
+          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s,
+                      COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+          return;
+        }
+        if (roWriter->_trackLocatorSnState) {
+          if (cmp(l->highestSnAnnounced, highestSnAnnounced) > 0) highestSnAnnounced = l->highestSnAnnounced;
+          if (cmp(l->highestVirtualSnAnnounced, highestVirtualSnAnnounced) > 0) {
+            highestVirtualSnAnnounced = l->highestVirtualSnAnnounced;
+          }
+        }
+        REDACursor_finishReadWriteArea(locators);
+        if (roWriter->_tokenBucket != nullptr) destinations[destinationCount++] = readerDestinations[i];
+      }
+    }
+    if (roWriter->_tokenBucket != nullptr) {
+      COMMENDSrWriterService_scheduleRepairJobs(me, roWriter, rwWriter, key, roReader, rwReader, &s.remoteReaderWR,
+                                                &set, &bitmapLastSn, &highestSnAnnounced, &highestVirtualSnAnnounced,
+                                                anyNack, &readerGuid, destinations, destinationCount, locatorWRs,
+                                                locatorCount, locators, now, worker);
+    } else if (!COMMENDSrWriterService_sendSyncRepairData(me, useMulticast, anyNack, &highestSnAnnounced,
+                                                          &highestVirtualSnAnnounced, &set.lead, &set, roWriter,
+                                                          rwWriter, key, roReader, rwReader, groupDestWRs, now,
+                                                          worker)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "send repair");
+    }
+  }();
+  if (s.pureNackBitmap != nullptr && nackPool != nullptr) REDAFastBufferPool_returnBuffer(nackPool, s.pureNackBitmap);
+  while (cursorCount > 0) REDACursor_finish(cursors[--cursorCount]);
+  return 0;
+}

@@ -272,6 +272,10 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   m.removeRemoteReader = &COMMENDSrWriterService_removeRemoteReader;
   m.invalidateRemoteReaderFilter = &COMMENDSrWriterService_invalidateRemoteFilterPolicy;
   m.getMatchedDestinations = &COMMENDSrWriterService_getMatchedDestinations;
+  m.write = &COMMENDSrWriterService_write;
+  m.firstLastSequenceNumberChanged = &COMMENDSrWriterService_firstLastSequenceNumberChanged;
+  me->_sendDataEventListener.base.onEvent = &COMMENDSrWriterService_onSendDataEvent;
+  me->_agentFunction = &COMMENDSrWriterService_agentFunction;
   for (COMMENDSrWriterServiceEventListener *l :
        {&me->_heartbeatEventListener, &me->_lateJoinerHeartbeatEventListener, &me->_virtualHeartbeatEventListener,
         &me->_sendDataEventListener, &me->_ackDelayUpdateEventListener, &me->_sendWindowEventListener}) {

@@ -709,3 +709,55 @@ struct COMMENDSrWriterServiceAckContext {
 };
 void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
 void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);
+
+// What each scheduling of an asynchronous writer's job on a send agent carries (the agent writes
+// into its own copy): the reader a repair is for (invalid for new samples), the next fragment to
+// send (0: the sample goes whole; else 1-based), the units granted that have not yet paid for a
+// whole fragment, and the representation the scheduler chose.
+struct COMMENDSrWriterScheduleStorage {
+  REDAWeakReference remoteReaderWR;
+  uint32_t nextFragment;
+  uint32_t accumulatedUnits;
+  int32_t encapsulationIndex;
+};
+static_assert(sizeof(COMMENDSrWriterScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
+
+// The write of a new sample (operation record slot write): brings the available numbers up to
+// date, sends the sample at once to every destination locator (or schedules it on each
+// locator's agent for an asynchronous writer), GAPs it to readers whose writer-side filter
+// rejects it, lists the readers that owe an acknowledgement and, when none has to, hands out the
+// writer's new first unacknowledged number.
+int COMMENDSrWriterService_write(COMMENDWriterService *service, REDASequenceNumber *firstUnackedSnOut,
+                                 const REDAWeakReference *writer, const REDASequenceNumber *firstSn,
+                                 const REDASequenceNumber *firstVirtualSn, MIGGeneratorSample *sample,
+                                 const QEXNtpTime *now, const QEXNtpTime *maxBlockingTime,
+                                 COMMENDFilterStatusEx *filterResult, REDAWorker *worker);
+// Overwrites the writer's four available numbers (they may go down); nothing is sent.
+int COMMENDSrWriterService_firstLastSequenceNumberChanged(COMMENDWriterService *service,
+                                                          const REDAWeakReference *writer,
+                                                          const REDASequenceNumber *firstSn,
+                                                          const REDASequenceNumber *lastSn,
+                                                          const REDASequenceNumber *firstVirtualSn,
+                                                          const REDASequenceNumber *lastVirtualSn, REDAWorker *worker);
+
+// The asynchronous branch of the NACK response event: the shaped set (a clear bit is a number to
+// answer, up to bitmapLastSn) becomes repair jobs scheduled on the agents of the reader's locators
+// (locatorWRs); runs of numbers the history has nothing for go out at once as GAPs to the
+// destinations. Nothing is returned of the set.
+int COMMENDSrWriterService_scheduleRepairJobs(
+    COMMENDSrWriterService *me, const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+    const COMMENDSrWriterRemoteReaderKey *remoteReaderKey, const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+    COMMENDSrWriterRemoteReaderRW *rwRemoteReader, const REDAWeakReference *remoteReaderWR, MIGRtpsBitmap *missingBitmap,
+    const REDASequenceNumber *bitmapLastSn, const REDASequenceNumber *highestSnAnnounced,
+    const REDASequenceNumber *highestVirtualSnAnnounced, int32_t anyNack, const MIGRtpsGuid *remoteReaderGuid,
+    const REDAWeakReference *destinations, int32_t destinationCount, const REDAWeakReference *locatorWRs,
+    int32_t locatorCount, REDACursor *locatorCursor, const QEXNtpTime *now, REDAWorker *worker);
+
+// The send agent of a writer locator of an asynchronous writer (agent parameter: the service,
+// then the locator record's weak reference): sends what the granted units pay for, from the front
+// of the scheduled jobs, and returns the units it did not use. A job whose writer, reader or
+// sample is gone, or whose fragments cannot be built, is dropped (its remaining size set to 0).
+int32_t COMMENDSrWriterService_agentFunction(const QEXEventJobDispatcherParam *bucketParam,
+                                             const QEXEventJobDispatcherParam *threadParam,
+                                             const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
+                                             REDASkiplist *jobInfoList, REDAWorker *worker);

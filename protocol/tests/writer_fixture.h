@@ -278,6 +278,7 @@ class WriterRecordFixture : public WriterNetworkFixture {
 
 }  // namespace korvane::test
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -550,13 +551,14 @@ class WriterWireFixture : public WriterServiceFixture {
   }
 
   // The writer record: one encapsulation (CDR little endian), the history's listeners.
-  void makeWriter(void *tokenBucket = nullptr) {
+  void makeWriter(void *tokenBucket = nullptr, const std::function<void(COMMENDSrWriterRO &)> &shape = nullptr) {
     COMMENDSrWriterRO ro{};
     ro._encapsulationCount = 1;
     ro._encapsulations = const_cast<QEXEncapsulationInfo *>(&kCdrLeEncapsulation);
     ro._rtpsOverhead = 64;
     ro._trackLocatorSnState = 1;
     ro._tokenBucket = tokenBucket;
+    if (shape) shape(ro);
     writer = addWriter(kOid, nullptr, &ro);
     writerArea([&](COMMENDSrWriterRW *w) {
       w->parent._sListener = &history.listener;

@@ -292,5 +292,88 @@ TEST_F(RepairWireTest, GapToUnicastLocatorPutsEightGapsPerMessage) {
   EXPECT_EQ(9u, writerStats().sent_gap_count);
 }
 
+
+// The NACK response event: the reader's NACKed set is answered once, then cleared; a repeated
+// NACK for the same numbers within the suppression duration of the last repair is dropped, but a
+// reader that was never repaired is never held back.
+class SendDataEventTest : public RepairWireTest {
+ protected:
+  void nack(int64_t first, int64_t last) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      const REDASequenceNumber lead = sn(first);
+      MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, static_cast<int32_t>(last - first + 1));
+      for (int64_t s = first; s <= last; ++s) {
+        const REDASequenceNumber x = sn(s);
+        MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
+      }
+      rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
+    });
+  }
+  void fire() {
+    COMMENDSrWriterSendDataEventStorage st{r.wr, nullptr};
+    QEXEventGeneratorListenerStorage storage{};
+    std::memcpy(&storage, &st, sizeof st);
+    QEXNtpTime t1{}, t2{};
+    EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &t1, &t2, &clock.now,
+                                                        &clock.now, &clock.now, &storage, worker));
+  }
+};
+
+TEST_F(SendDataEventTest, AnswersTheNackedSetOnceAndClearsIt) {
+  for (int64_t s : {10, 14, 20}) history.add(s);
+  writerArea([](COMMENDSrWriterRW *w) {
+    w->parent._firstAvailableSn = sn(10);
+    w->parent._lastAvailableSn = sn(20);
+  });
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator,
+                                   [](COMMENDSrWriterLocatorRW *l) { l->highestSnAnnounced = sn(20); });
+  nack(10, 20);
+  fire();
+  EXPECT_EQ((std::vector<std::string>{"D10", "G11-14", "D14", "G15-20", "D20", "H10-20"}), shape(traffic()));
+  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr, [](COMMENDSrWriterRemoteReaderRW *rr) {
+    EXPECT_EQ(0u, rr->flags & COMMEND_SRW_RR_FLAG_NACK_PENDING);
+    EXPECT_EQ(10, REDASequenceNumber_toInt64(rr->lastNackFirstMissingSn));
+    REDASequenceNumber first{};
+    EXPECT_EQ(0, MIGRtpsBitmap_getFirstBit(&rr->nackBitmap, &first, 1)) << "the set is consumed";
+  });
+  fire();
+  EXPECT_TRUE(traffic().empty()) << "nothing pending, nothing above the last available";
+}
+
+TEST_F(SendDataEventTest, NackSuppressionHoldsBackOnlyRecentRepeats) {
+  history.add(5);
+  writerArea([](COMMENDSrWriterRW *w) {
+    w->parent._lastAvailableSn = sn(5);
+    w->_nackSuppressionDuration = {1, 0};
+  });
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator,
+                                   [](COMMENDSrWriterLocatorRW *l) { l->highestSnAnnounced = sn(5); });
+  struct Case {
+    const char *what;
+    QEXNtpTime lastRepairBeforeNow;  // seconds 0x7FFFFFFF: never repaired
+    bool answered;
+  };
+  const Case cases[] = {
+      {"never repaired", {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu}, true},
+      {"repaired 0.25 s ago", {0, 0x40000000u}, false},
+      {"repaired 2 s ago", {2, 0}, true},
+  };
+  for (const Case &c : cases) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      rr->lastNackFirstMissingSn = sn(5);
+      rr->timeOfLastRepair = c.lastRepairBeforeNow.sec == QEX_NTP_TIME_SEC_MAX
+                                 ? c.lastRepairBeforeNow
+                                 : QEXNtpTime_subtract(clock.now, c.lastRepairBeforeNow);
+    });
+    nack(5, 5);
+    fire();
+    const std::vector<std::string> expected = c.answered ? std::vector<std::string>{"D5", "H1-5"}
+                                                         : std::vector<std::string>{};
+    EXPECT_EQ(expected, shape(traffic())) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test

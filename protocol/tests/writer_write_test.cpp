@@ -1,0 +1,284 @@
+// The reliable writer's write path on the wire: what one write sends to one and to several remote
+// readers, piggyback heartbeats, the lazy GAP, writer-side filtering, and the writer's available
+// and first unacknowledged sequence numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/tests/writer_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+REDASequenceNumber sn(int64_t v) { return REDASequenceNumber_fromInt64(v); }
+int64_t i64(const REDASequenceNumber &s) { return REDASequenceNumber_toInt64(s); }
+
+class WriteTest : public WriterWireFixture {
+ protected:
+  void SetUp() override {
+    WriterWireFixture::SetUp();
+    makeWriter();
+  }
+  // Readers on locators of their own, counted active.
+  void readers(int n) {
+    for (int i = 0; i < n; ++i) rs.push_back(addWireReader(0x107 + 0x100u * static_cast<uint32_t>(i), 7600 + i));
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->_numActiveRR = n;
+      w->_activeUnicastLocatorCount = n;
+    });
+  }
+  int write(int64_t seq, REDASequenceNumber *firstUnacked = nullptr, COMMENDFilterStatusEx *filter = nullptr,
+            size_t size = 12) {
+    MIGGeneratorSample *s = history.samples.count(seq) ? &history.samples[seq]->sample : history.add(seq, size);
+    const REDASequenceNumber first = sn(1);
+    return COMMENDSrWriterService_write(&service->methods, firstUnacked, &writer, &first, &first, s, &clock.now,
+                                        &clock.now, filter, worker);
+  }
+  static std::vector<std::string> shape(const std::vector<WireSub> &t) {
+    std::vector<std::string> out;
+    for (const WireSub &s : t) {
+      if (s.id == 0x15) out.push_back("D" + std::to_string(s.sn));
+      if (s.id == 0x08) out.push_back("G" + std::to_string(s.sn) + "-" + std::to_string(s.last));
+      if (s.id == 0x07) out.push_back("H" + std::to_string(s.last) + "#" + std::to_string(s.count));
+    }
+    return out;
+  }
+  std::vector<WireReader> rs;
+};
+
+TEST_F(WriteTest, SynchronousWriteToOneReader) {
+  readers(1);
+  REDASequenceNumber firstUnacked = sn(-5);
+  ASSERT_EQ(1, write(1, &firstUnacked));
+  const std::vector<CapturedMessage> m = capture.messages();
+  ASSERT_EQ(1u, m.size());
+  EXPECT_EQ(7600u, m[0].port);
+  const std::vector<WireSub> t = traffic();
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ(0x15, t[0].id);
+  EXPECT_EQ(0u, t[0].readerId) << "data to a group of locators names no reader";
+  EXPECT_EQ(0x102u, t[0].writerId);
+  EXPECT_EQ(1, t[0].sn);
+  EXPECT_EQ(TestHistory::payloadOf(1), t[0].payload);
+  EXPECT_EQ(-5, i64(firstUnacked)) << "a reader owes the acknowledgement";
+  const COMMENDLocalWriterStatistics st = writerStats();
+  EXPECT_EQ(1u, st.pushed_sample_count);
+  EXPECT_EQ(1, i64(st.last_available_sample_sequence_number));
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator, [](COMMENDSrWriterLocatorRW *l) {
+    EXPECT_EQ(1, i64(l->highestSnAnnounced));
+    EXPECT_EQ(1, i64(l->highestWrittenSn));
+    EXPECT_EQ(1u, l->matchedStats->pushed_sample_count);
+  });
+  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], rs[0].wr,
+                                        [&](COMMENDSrWriterRemoteReaderRW *rr) {
+    EXPECT_EQ(1u, rr->stats->pushed_sample_count);
+    EXPECT_EQ(1, i64(rr->lastWrittenSn));
+    EXPECT_EQ(1, rr->needsHeartbeat) << "no piggyback heartbeat went with the data";
+  });
+  writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(1, w->_unicastPendingAckList._size); });
+  EXPECT_EQ(0, history.loans);
+}
+
+TEST_F(WriteTest, SynchronousWriteToSeveralReadersIsOneDatagramPerDestination) {
+  readers(3);
+  ASSERT_EQ(1, write(1));
+  ASSERT_EQ(1, write(2));
+  const std::vector<CapturedMessage> m = capture.messages();
+  ASSERT_EQ(6u, m.size());
+  std::vector<uint32_t> ports;
+  for (const CapturedMessage &c : m) ports.push_back(c.port);
+  EXPECT_EQ((std::vector<uint32_t>{7600, 7601, 7602, 7600, 7601, 7602}), ports);
+  const std::vector<WireSub> t = traffic();
+  ASSERT_EQ(6u, t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(0x15, t[i].id);
+    EXPECT_EQ(i < 3 ? 1 : 2, t[i].sn);
+  }
+  EXPECT_EQ(2u, writerStats().pushed_sample_count) << "one count per sample, not per destination";
+  for (const WireReader &r : rs) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                          [](COMMENDSrWriterRemoteReaderRW *rr) {
+      EXPECT_EQ(2u, rr->stats->pushed_sample_count);
+    });
+  }
+  writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(3, w->_unicastPendingAckList._size); });
+}
+
+TEST_F(WriteTest, PiggybackHeartbeatEverySoManySamples) {
+  readers(1);
+  struct Case {
+    int32_t every;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {1, {"D1", "H1#1", "D2", "H2#2", "D3", "H3#3"}},
+      {2, {"D1", "D2", "H2#1", "D3"}},
+      {0, {"D1", "D2", "D3"}},
+  };
+  int64_t seq = 0;
+  for (const Case &c : cases) {
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->_samplesPerPiggybackHeartbeat = c.every;
+      w->_piggybackHeartbeatCounter = 0;
+      w->_heartbeatCount = 0;
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(1, write(++seq));
+    std::vector<std::string> got = shape(traffic());
+    // Relative numbers: the case's first sample is 1.
+    std::vector<std::string> expected;
+    for (std::string e : c.expected) {
+      const int64_t n = std::stoll(e.substr(1, e.find('#') == std::string::npos ? std::string::npos : e.find('#') - 1));
+      std::string rest = e.find('#') == std::string::npos ? "" : e.substr(e.find('#'));
+      expected.push_back(e.substr(0, 1) + std::to_string(n + seq - 3) + rest);
+    }
+    EXPECT_EQ(expected, got) << "a heartbeat every " << c.every;
+  }
+}
+
+TEST_F(WriteTest, LazyGapAnnouncesWhatTheLocatorNeverHeardOf) {
+  readers(1);
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator, [](COMMENDSrWriterLocatorRW *l) {
+    l->highestSnAnnounced = sn(3);
+  });
+  ASSERT_EQ(1, write(6));
+  EXPECT_EQ((std::vector<std::string>{"G4-6", "D6"}), shape(traffic()));
+  ASSERT_EQ(1, write(7));
+  EXPECT_EQ((std::vector<std::string>{"D7"}), shape(traffic())) << "nothing left to GAP";
+  EXPECT_EQ(1u, writerStats().sent_gap_count);
+}
+
+TEST_F(WriteTest, AvailableNumbersFollowTheMaximumWhileSlotSevenAssigns) {
+  readers(1);
+  ASSERT_EQ(1, write(5));
+  ASSERT_EQ(1, write(3));
+  writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(5, i64(w->parent._lastAvailableSn)); });
+  const REDASequenceNumber first = sn(2), last = sn(4);
+  ASSERT_EQ(1, COMMENDSrWriterService_firstLastSequenceNumberChanged(&service->methods, &writer, &first, &last,
+                                                                     &first, &last, worker));
+  writerArea([](COMMENDSrWriterRW *w) {
+    EXPECT_EQ(2, i64(w->parent._firstAvailableSn));
+    EXPECT_EQ(4, i64(w->parent._lastAvailableSn));
+    EXPECT_EQ(4, i64(w->parent._stats->last_available_sample_sequence_number));
+  });
+  EXPECT_EQ(0, COMMENDSrWriterService_firstLastSequenceNumberChanged(&service->methods, &writer, nullptr, &last,
+                                                                     &first, &last, worker));
+}
+
+TEST_F(WriteTest, WithoutActiveReadersTheFirstUnackedFollowsTheWrite) {
+  REDASequenceNumber firstUnacked{};
+  ASSERT_EQ(1, write(1, &firstUnacked));
+  EXPECT_EQ(2, i64(firstUnacked)) << "nobody has to acknowledge";
+  EXPECT_EQ(0u, capture.count());
+  EXPECT_EQ(2, i64(writerStats().first_unacknowledged_sample_sequence_number));
+}
+
+TEST_F(WriteTest, SampleTooLargeForASynchronousWriterFails) {
+  readers(1);
+  writerArea([](COMMENDSrWriterRW *) {});
+  REDACursor *c = cursorOf(service->_writerCursorPW[2]);
+  ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &writer));
+  REDACursor_finish(c);
+  WriterLogCapture log;
+  {
+    // Fragmentation allowed, no flow controller.
+    REDACursor *w = cursorOf(service->_writerCursorPW[2]);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(w, nullptr, &writer));
+    auto *ro = const_cast<COMMENDSrWriterRO *>(static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(w)));
+    ro->_fragmentationEnabled = 1;
+    REDACursor_finish(w);
+  }
+  EXPECT_EQ(0, write(1, nullptr, nullptr, 70000));
+  EXPECT_TRUE(log.contains("write. Reliable large data requires asynchronous writer."));
+  EXPECT_EQ(0u, capture.count());
+  EXPECT_EQ(0, history.loans);
+}
+
+// Two readers on one locator with writer-side filters: the one the sample passes is marked in the
+// content-filter information of the one message.
+class FilteredWriteTest : public WriteTest {
+ protected:
+  void SetUp() override {
+    WriteTest::SetUp();
+    rs.push_back(addWireReader(0x107, 7600));
+    rs.push_back(addWireReader(0x207, 7600, &rs[0].locator, &rs[0].destination));
+    for (int i = 0; i < 2; ++i) {
+      change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], rs[i].wr,
+                                            [&](COMMENDSrWriterRemoteReaderRW *rr) {
+        rr->filterIndex = i;
+        std::memset(rr->filterSignature, 0xA0 + i, 16);
+      });
+    }
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator,
+                                     [](COMMENDSrWriterLocatorRW *l) { l->filteredReaderCount = 2; });
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->_numActiveRR = 2;
+      w->_activeUnicastLocatorCount = 1;
+    });
+    REDAFastBufferPoolProperty p = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    qosPool = REDAFastBufferPool_new(256, 8, &p);
+    ASSERT_NE(nullptr, qosPool);
+  }
+  void TearDown() override {
+    for (auto &e : history.samples) {
+      if (e.second->sample.inlineQos.pointer != nullptr) {
+        REDAFastBufferPool_returnBuffer(qosPool, e.second->sample.inlineQos.pointer);
+      }
+    }
+    history.samples.clear();
+    REDAFastBufferPool_delete(qosPool);
+    WriteTest::TearDown();
+  }
+  MIGGeneratorSample *sampleWithPool(int64_t seq) {
+    MIGGeneratorSample *s = history.add(seq);
+    s->inlineQosPool = qosPool;
+    return s;
+  }
+  REDAFastBufferPool *qosPool = nullptr;
+};
+
+TEST_F(FilteredWriteTest, OneAcceptingReaderIsMarkedInTheFilterInformation) {
+  sampleWithPool(1);
+  COMMENDFilterStatusEx filter{};
+  filter.resultMask = 1u << 1;  // index 1 rejects
+  ASSERT_EQ(1, write(1, nullptr, &filter));
+  const std::vector<WireSub> t = traffic();
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ(0x15, t[0].id);
+  EXPECT_EQ(0u, t[0].readerId) << "two readers listed: no reader named";
+  ASSERT_EQ(4u + 12u + 32u + 4u, t[0].inlineQos.size());
+  const auto *q = reinterpret_cast<const unsigned char *>(t[0].inlineQos.data());
+  const bool little = (t[0].flags & 1) != 0;
+  EXPECT_EQ(0x0055u, little ? (q[0] | (q[1] << 8)) : ((q[0] << 8) | q[1]));
+  EXPECT_EQ(44u, little ? (q[2] | (q[3] << 8)) : ((q[2] << 8) | q[3]));
+  EXPECT_EQ(1u, wireWord32(q + 4, little));
+  EXPECT_EQ(0x80000000u, wireWord32(q + 8, little)) << "the first signature's reader passes";
+  EXPECT_EQ(2u, wireWord32(q + 12, little));
+  EXPECT_EQ(0xA0, q[16]);
+  EXPECT_EQ(0xA1, q[32]);
+  EXPECT_EQ(1u, writerStats().filtered_sample_count);
+  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], rs[1].wr,
+                                        [](COMMENDSrWriterRemoteReaderRW *rr) {
+    EXPECT_EQ(1u, rr->stats->filtered_sample_count);
+  });
+}
+
+TEST_F(FilteredWriteTest, SampleEveryReaderRejectsIsGappedBeforeTheNextOne) {
+  sampleWithPool(1);
+  sampleWithPool(2);
+  COMMENDFilterStatusEx rejectAll{};
+  rejectAll.resultMask = 0x3;
+  ASSERT_EQ(1, write(1, nullptr, &rejectAll));
+  EXPECT_TRUE(traffic().empty()) << "without virtual heartbeats nothing goes now";
+  COMMENDFilterStatusEx passAll{};
+  ASSERT_EQ(1, write(2, nullptr, &passAll));
+  const std::vector<WireSub> t = traffic();
+  std::vector<std::string> got = shape(t);
+  ASSERT_EQ((std::vector<std::string>{"G1-2", "G1-2", "D2"}), got) << "one GAP per reader of the locator, then data";
+  EXPECT_EQ(0x107u, t[0].readerId);
+  EXPECT_EQ(0x207u, t[1].readerId);
+  EXPECT_EQ(2u, writerStats().filtered_sample_count);
+}
+
+}  // namespace
+}  // namespace korvane::test
