@@ -272,6 +272,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   m.removeRemoteReader = &COMMENDSrWriterService_removeRemoteReader;
   m.invalidateRemoteReaderFilter = &COMMENDSrWriterService_invalidateRemoteFilterPolicy;
   m.getMatchedDestinations = &COMMENDSrWriterService_getMatchedDestinations;
+  m.assertRemoteReader = &COMMENDSrWriterService_assertRemoteReader;
   m.write = &COMMENDSrWriterService_write;
   m.firstLastSequenceNumberChanged = &COMMENDSrWriterService_firstLastSequenceNumberChanged;
   me->_sendDataEventListener.base.onEvent = &COMMENDSrWriterService_onSendDataEvent;

@@ -761,3 +761,16 @@ int32_t COMMENDSrWriterService_agentFunction(const QEXEventJobDispatcherParam *b
                                              const QEXEventJobDispatcherParam *threadParam,
                                              const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
                                              REDASkiplist *jobInfoList, REDAWorker *worker);
+
+// A remote reader matched with the writer (operation record slot assertRemoteReader). A new
+// reader gets its record, destinations, writer locators, groups and designated encapsulations,
+// the acknowledgement state it is owed (the history for a durable reader, nothing written before
+// the writer's first unacknowledged sample for a volatile one), its interpreter listener and a
+// preemptive heartbeat; a known one only its locators, filter index and signature. A reader
+// that was never repaired carries the time "never" (seconds 0x7FFFFFFF) as its last repair.
+int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, REDAWeakReference *reader,
+                                              int *readerAlreadyExisted, const REDAWeakReference *writer, void *unused,
+                                              const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *virtualGuid,
+                                              int32_t perReaderAckNotification,
+                                              const COMMENDPresReaderRef *presReaderRef,
+                                              const COMMENDRemoteReaderProperty *property, REDAWorker *worker);

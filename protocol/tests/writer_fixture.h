@@ -286,6 +286,7 @@ class WriterRecordFixture : public WriterNetworkFixture {
 #include "containers/buffer_pool.h"
 #include "containers/passive_generator.h"
 #include "history/writer_history.h"
+#include "platform/heap.h"
 #include "rtps/message_format.h"
 #include "rtps/tests/sender_capture.h"
 
@@ -553,13 +554,15 @@ class WriterWireFixture : public WriterServiceFixture {
   // The writer record: one encapsulation (CDR little endian), the history's listeners.
   void makeWriter(void *tokenBucket = nullptr, const std::function<void(COMMENDSrWriterRO &)> &shape = nullptr) {
     COMMENDSrWriterRO ro{};
+    // The record owns what its read-only area points to and gives it back when it goes.
     ro._encapsulationCount = 1;
-    ro._encapsulations = const_cast<QEXEncapsulationInfo *>(&kCdrLeEncapsulation);
+    QEXOsapiHeap_allocateArray(&ro._encapsulations, 1, "QEXEncapsulationInfo");
+    ro._encapsulations[0] = kCdrLeEncapsulation;
     ro._rtpsOverhead = 64;
     ro._trackLocatorSnState = 1;
     ro._tokenBucket = tokenBucket;
     if (shape) shape(ro);
-    writer = addWriter(kOid, nullptr, &ro);
+    writer = addWriter(kOid, ro._destinationGroup, &ro);
     writerArea([&](COMMENDSrWriterRW *w) {
       w->parent._sListener = &history.listener;
       w->_aListener = &history.activity;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "netio/sender.h"
 #include "protocol/tests/writer_fixture.h"
 
 namespace korvane::test {
@@ -278,6 +279,148 @@ TEST_F(FilteredWriteTest, SampleEveryReaderRejectsIsGappedBeforeTheNextOne) {
   EXPECT_EQ(0x107u, t[0].readerId);
   EXPECT_EQ(0x207u, t[1].readerId);
   EXPECT_EQ(2u, writerStats().filtered_sample_count);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Matching remote readers: the record, its destinations and writer locators, the preemptive
+// heartbeat, and the first write that reaches it.
+
+class AssertReaderTest : public WriterWireFixture {
+ protected:
+  void SetUp() override {
+    WriterWireFixture::SetUp();
+    // The capture's transport plug-in, as the sender reports it for a destination.
+    void *plugins[1] = {};
+    int excess = 0, count = 0;
+    QEXNetioLocatorInfo info{};
+    info.locator = locatorOn(7699);
+    REDAWeakReference probe{};
+    ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), &excess, &count,
+                                               reinterpret_cast<ZOVA_Transport_Plugin **>(plugins), 1, &probe, nullptr,
+                                               &info, worker));
+    destinations.push_back(probe);
+    ASSERT_EQ(1, count);
+    plugin = plugins[0];
+    makeWriter(nullptr, [&](COMMENDSrWriterRO &ro) {
+      QEXOsapiHeap_allocateArray(&ro._transportEncapsulations, 1, "COMMENDTransportEncapsulationInfo");
+      ro._transportEncapsulations[0] = {plugin, 1, {1}};
+      ro._transportEncapsulationCount = 1;
+      REDAFastBufferPoolProperty p = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+      ro._pluginArrayPool = REDAFastBufferPool_new(sizeof(void *), alignof(void *), &p);
+      ro._destinationGroup = QEXNetioSender_createDestinationGroup(capture.sender());
+      ro._ea = tableEA;
+    });
+    writerArea([](COMMENDSrWriterRW *w) {
+      w->_firstUnackedSn = REDASequenceNumber_fromInt64(1);
+      w->_currentHeartbeatPeriod = {1, 0};
+      w->_lateJoinerHeartbeatPeriod = {1, 0};
+      w->_samplesPerPiggybackHeartbeat = 0;
+    });
+    REDAInlineList_init(&unicast);
+  }
+  static QEXNetioLocator locatorOn(uint32_t port) {
+    QEXNetioLocator l{};
+    l.kind = SenderCapture::kClassId;
+    l.address.network_ordered_value[15] = 1;
+    l.port = port;
+    return l;
+  }
+  void addUnicast(uint32_t port) {
+    nodes.push_back(std::make_unique<COMMENDRemoteReaderLocatorNode>());
+    COMMENDRemoteReaderLocatorNode &n = *nodes.back();
+    REDAInlineListNode_init(&n.node);
+    n.locator = locatorOn(port);
+    REDAInlineList_addNodeToBackEA(&unicast, &n.node);
+  }
+  int assertReader(const MIGRtpsGuid &guid, int *existed, REDAWeakReference *wr = nullptr) {
+    COMMENDRemoteReaderProperty p{};
+    p.unicastLocators = &unicast;
+    p.filterIndex = COMMEND_SRW_FILTER_INDEX_NONE;
+    p.historyMode = 2;
+    REDAWeakReference out{};
+    const COMMENDPresReaderRef ref{{1, 2, 3, 4, 5}};
+    return COMMENDSrWriterService_assertRemoteReader(&service->methods, wr != nullptr ? wr : &out, existed, &writer,
+                                                     nullptr, &guid, nullptr, 0, &ref, &p, worker);
+  }
+  static std::vector<std::string> shape(const std::vector<WireSub> &t) {
+    std::vector<std::string> out;
+    for (const WireSub &s : t) {
+      if (s.id == 0x15) out.push_back("D" + std::to_string(s.sn) + "@" + std::to_string(s.port));
+      if (s.id == 0x07) {
+        out.push_back("H" + std::to_string(s.sn) + "-" + std::to_string(s.last) + ((s.flags & 0x02) ? "F" : "") +
+                      "@" + std::to_string(s.port));
+      }
+    }
+    return out;
+  }
+  void *plugin = nullptr;
+  REDAInlineList unicast{};
+  std::vector<std::unique_ptr<COMMENDRemoteReaderLocatorNode>> nodes;
+  const MIGRtpsGuid guid{{0x44, 0x55, 0x66}, 0x107};
+};
+
+TEST_F(AssertReaderTest, NewReaderIsReachedHeartbeatedAndWrittenTo) {
+  addUnicast(7700);
+  int existed = -1;
+  REDAWeakReference wr{};
+  ASSERT_EQ(1, assertReader(guid, &existed, &wr));
+  EXPECT_EQ(0, existed);
+  const std::vector<WireSub> hb = traffic();
+  EXPECT_EQ((std::vector<std::string>{"H1-0F@7700"}), shape(hb)) << "a preemptive heartbeat with the final flag";
+  ASSERT_EQ(1u, hb.size());
+  EXPECT_EQ(0x107u, hb[0].readerId);
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(hb[0].destination, guid.prefix)) << "INFO_DST names the reader";
+  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], wr, [](COMMENDSrWriterRemoteReaderRW *rr) {
+    EXPECT_EQ(COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE, rr->flags);
+    EXPECT_EQ(1, rr->unicastLocatorCount);
+    EXPECT_EQ(1, rr->unicastDesignatedEncapsulation[0]);
+    EXPECT_EQ(1, i64(rr->firstUnackedSn)) << "a volatile reader starts at the writer's first unacknowledged";
+    EXPECT_EQ(QEX_NTP_TIME_SEC_MAX, rr->timeOfLastRepair.sec) << "never repaired";
+    EXPECT_EQ(1u, rr->stats->sent_heartbeat_count);
+  });
+  writerArea([](COMMENDSrWriterRW *w) {
+    EXPECT_EQ(1, w->_numActiveRR);
+    EXPECT_EQ(0, w->_unicastPendingAckList._size) << "nothing announced yet: nothing owed";
+    EXPECT_EQ(1u, w->_heartbeatCount);
+  });
+
+  history.add(1);
+  const REDASequenceNumber first = sn(1);
+  ASSERT_EQ(1, COMMENDSrWriterService_write(&service->methods, nullptr, &writer, &first, &first,
+                                            &history.samples[1]->sample, &clock.now, &clock.now, nullptr, worker));
+  EXPECT_EQ((std::vector<std::string>{"D1@7700"}), shape(traffic()));
+  writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(1, w->_unicastPendingAckList._size) << "now it owes sample 1"; });
+}
+
+TEST_F(AssertReaderTest, KnownReaderIsUpdatedWithoutHeartbeatOrNewCounts) {
+  addUnicast(7700);
+  int existed = -1;
+  ASSERT_EQ(1, assertReader(guid, &existed));
+  traffic();
+  addUnicast(7701);
+  ASSERT_EQ(1, assertReader(guid, &existed));
+  EXPECT_EQ(1, existed);
+  EXPECT_TRUE(traffic().empty()) << "no heartbeat for a known reader";
+  writerArea([](COMMENDSrWriterRW *w) {
+    EXPECT_EQ(1, w->_numActiveRR);
+    EXPECT_EQ(0, w->_numRRAtCurUnackedSn);
+  });
+  history.add(1);
+  const REDASequenceNumber first = sn(1);
+  ASSERT_EQ(1, COMMENDSrWriterService_write(&service->methods, nullptr, &writer, &first, &first,
+                                            &history.samples[1]->sample, &clock.now, &clock.now, nullptr, worker));
+  EXPECT_EQ((std::vector<std::string>{"D1@7700", "D1@7701"}), shape(traffic())) << "both locators now";
+}
+
+TEST_F(AssertReaderTest, TooManyLocatorsFailTheAssertionAndChangeNothing) {
+  for (uint32_t i = 0; i < 17; ++i) addUnicast(7700 + i);
+  WriterLogCapture log;
+  int existed = -1;
+  EXPECT_EQ(0, assertReader(guid, &existed));
+  EXPECT_TRUE(log.contains("!precondition"));
+  EXPECT_TRUE(traffic().empty());
+  writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(0, w->_numActiveRR); });
 }
 
 }  // namespace
