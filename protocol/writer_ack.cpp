@@ -48,19 +48,6 @@ bool isNull(const REDAWeakReference &wr) {
 }
 int32_t clampCount(int32_t n, int32_t max) { return n < 0 ? 0 : (n > max ? max : n); }
 
-// Cursors finished in the reverse order of starting, on every way out.
-struct CursorStack {
-  REDACursor *cursors[6] = {};
-  int count = 0;
-  REDACursor *push(REDACursor *c) {
-    if (c != nullptr) cursors[count++] = c;
-    return c;
-  }
-  ~CursorStack() {
-    while (count > 0) REDACursor_finish(cursors[--count]);
-  }
-};
-
 struct AckState {
   COMMENDSrWriterServiceAckContext *a;
   const char *method;
@@ -314,15 +301,9 @@ bool collectInGroups(AckState *s) {
   const int32_t threshold = rw->_multicastResendThreshold;
   const int32_t n = clampCount(rr->groupCount, COMMEND_SRW_MULTICAST_LOCATOR_MAX);
   for (int32_t i = 0; i < n; ++i) {
-    if (!REDACursor_gotoWeakReference(s->groups, nullptr, &rr->groupWRs[i])) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-      return false;
-    }
-    auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(s->groups, nullptr));
-    if (g == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &COMMENDLog_MODIFY_FAILURE_s, GT);
-      return false;
-    }
+    auto *g = static_cast<COMMENDSrWriterGroupRW *>(
+        COMMENDSrWriterService_modifyRecord(s->groups, &rr->groupWRs[i], s->method, GT));
+    if (g == nullptr) return false;
     g->flags |= COMMEND_SRW_GROUP_FLAG_REPAIR_PENDING;
     if (isNull(g->repairReaderWR)) {
       g->requestedBitmap = s->ackBitmap;
@@ -423,15 +404,9 @@ bool repairNow(AckState *s) {
   if (rr->groupCount > 0) {
     const int32_t n = clampCount(rr->groupCount, COMMEND_SRW_MULTICAST_LOCATOR_MAX);
     for (int32_t i = 0; i < n; ++i) {
-      if (!REDACursor_gotoWeakReference(s->groups, nullptr, &rr->groupWRs[i])) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-        return false;
-      }
-      auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(s->groups, nullptr));
-      if (g == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &COMMENDLog_MODIFY_FAILURE_s, GT);
-        return false;
-      }
+      auto *g = static_cast<COMMENDSrWriterGroupRW *>(
+          COMMENDSrWriterService_modifyRecord(s->groups, &rr->groupWRs[i], s->method, GT));
+      if (g == nullptr) return false;
       if (i == 0) {
         missing = g->requestedBitmap;
       } else {
@@ -535,7 +510,10 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
   s.method = method;
   uint32_t count = 0;
   bool haveCount = false;
-  if (!readAckNack(&s, &count, &haveCount)) return;
+  if (!readAckNack(&s, &count, &haveCount)) {
+    ++rr->droppedAckCount;
+    return;
+  }
   if (haveCount && !acceptCount(rr, s.ackBitmap, count)) return;
   s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0;
   const MIGRtpsGuid &g = a->key->readerGuid;
@@ -543,7 +521,7 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
               a->key->writerOid, g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId,
               s.ackBitmap.lead.high, s.ackBitmap.lead.low, s.ackBitmap.bitCount, static_cast<int>(rr->lastAckCount),
               s.pureNack ? 1 : 0);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   s.locators = cursors.push(
       COMMENDSrWriterService_startCursor(a->service->_locatorCursorPW[2], a->worker, method, LT, false));
   if (s.locators == nullptr) return;
@@ -600,7 +578,7 @@ int COMMENDSrWriterService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   }
   REDAWeakReference readerWR;
   std::memcpy(&readerWR, storage, sizeof readerWR);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   REDACursor *readers = cursors.push(COMMENDSrWriterService_startCursor(me->_remoteReaderCursorPW[2], worker, method,
                                                                         RT, false));
   if (readers == nullptr) return 0;

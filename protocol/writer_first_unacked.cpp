@@ -21,72 +21,6 @@ REDASequenceNumber plusOne(REDASequenceNumber sn) {
 }
 const QEXNtpTime &later(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) >= 0 ? a : b; }
 
-bool countsForMinimum(const COMMENDSrWriterRemoteReaderRW *rr) {
-  return (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && rr->roPtr != nullptr && !rr->roPtr->disablePositiveAcks;
-}
-
-void setHandle(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-  if (rw->parent._stats == nullptr || rr->keyPtr == nullptr) return;
-  const MIGRtpsGuid &g = rr->keyPtr->readerGuid;
-  uint32_t *h = rw->parent._stats->first_unacknowledged_sample_subscription_handle;
-  h[0] = g.prefix.hostId;
-  h[1] = g.prefix.appId;
-  h[2] = g.prefix.instanceId;
-  h[3] = g.objectId;
-}
-
-// The minima the recomputations track over the pending readers.
-struct Minima {
-  REDASequenceNumber minUnacked;
-  int32_t atMin = 0;
-  int32_t behindMin = 0;
-  REDASequenceNumber minNonLJ = SN_MAX;
-  REDASequenceNumber minLJLast = SN_MAX;
-  bool haveNonLJ = false;
-  bool haveLJ = false;
-
-  void trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr) {
-    if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
-      minNonLJ = rr->firstUnackedSn;
-      haveNonLJ = true;
-    }
-    if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
-      minLJLast = rr->lateJoinerLastSn;
-      haveLJ = true;
-    }
-  }
-  void trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-    const int c = cmp(rr->firstUnackedSn, minUnacked);
-    if (c < 0) {
-      minUnacked = rr->firstUnackedSn;
-      atMin = 1;
-      setHandle(rw, rr);
-    } else if (c == 0) {
-      ++atMin;
-    }
-  }
-  // A late joiner holds the minimum below every caught-up reader: the writer moves on to the
-  // caught-up readers' minimum, or to the late joiners' last number when that is lower, and
-  // counts every active reader against it.
-  void passLateJoiners(COMMENDSrWriterRW *rw) {
-    const REDASequenceNumber updated = haveLJ && cmp(minNonLJ, minLJLast) > 0 ? minLJLast : minNonLJ;
-    atMin = 0;
-    behindMin = 0;
-    COMMENDSrWriterServiceRRPendingAckIterator it;
-    COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
-    while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
-      if (!(rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) continue;
-      const int c = cmp(rr->firstUnackedSn, updated);
-      if (c < 0) {
-        ++behindMin;
-      } else if (c == 0) {
-        ++atMin;
-      }
-    }
-    minUnacked = updated;
-  }
-};
-
 void announce(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, const MIGRtpsGuid *virtualGuid, REDAWorker *worker) {
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
   if (sl != nullptr && sl->onFirstUnackedSnChange != nullptr) {
@@ -98,6 +32,76 @@ void announce(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, const MIGRtpsG
 }
 
 }  // namespace
+
+bool COMMENDSrWriterService_countsForMinimum(const COMMENDSrWriterRemoteReaderRW *rr) {
+  return (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && rr->roPtr != nullptr && !rr->roPtr->disablePositiveAcks;
+}
+
+void COMMENDSrWriterService_setFirstUnackedSubscription(COMMENDSrWriterRW *rw,
+                                                       const COMMENDSrWriterRemoteReaderRW *rr) {
+  if (rw->parent._stats == nullptr || rr->keyPtr == nullptr) return;
+  const MIGRtpsGuid &g = rr->keyPtr->readerGuid;
+  uint32_t *h = rw->parent._stats->first_unacknowledged_sample_subscription_handle;
+  h[0] = g.prefix.hostId;
+  h[1] = g.prefix.appId;
+  h[2] = g.prefix.instanceId;
+  h[3] = g.objectId;
+}
+
+void COMMENDSrWriterServiceMinima::trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr) {
+  if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
+    minNonLJ = rr->firstUnackedSn;
+    haveNonLJ = true;
+  }
+  if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
+    minLJLast = rr->lateJoinerLastSn;
+    haveLJ = true;
+  }
+}
+
+void COMMENDSrWriterServiceMinima::countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+  const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+  if (c < 0) {
+    ++behind;
+  } else if (c == 0) {
+    ++at;
+  } else if (behind == 0 && at == 0) {
+    trackMinimum(rw, rr);
+  }
+  trackLateJoiners(rr);
+}
+
+void COMMENDSrWriterServiceMinima::trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
+  const int c = cmp(rr->firstUnackedSn, minUnacked);
+  if (c < 0) {
+    minUnacked = rr->firstUnackedSn;
+    atMin = 1;
+    COMMENDSrWriterService_setFirstUnackedSubscription(rw, rr);
+  } else if (c == 0) {
+    ++atMin;
+  }
+}
+
+// A late joiner holds the minimum below every caught-up reader: the writer moves on to the
+// caught-up readers' minimum, or to the late joiners' last number when that is lower, and counts
+// every active reader against it.
+void COMMENDSrWriterServiceMinima::passLateJoiners(COMMENDSrWriterRW *rw) {
+  const REDASequenceNumber updated = haveLJ && cmp(minNonLJ, minLJLast) > 0 ? minLJLast : minNonLJ;
+  atMin = 0;
+  behindMin = 0;
+  COMMENDSrWriterServiceRRPendingAckIterator it;
+  COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
+  while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
+    if (!(rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) continue;
+    const int c = cmp(rr->firstUnackedSn, updated);
+    if (c < 0) {
+      ++behindMin;
+    } else if (c == 0) {
+      ++atMin;
+    }
+  }
+  minUnacked = updated;
+}
 
 void COMMENDSrWriterServiceRRPendingAckIterator_initialize(COMMENDSrWriterServiceRRPendingAckIterator *iterator,
                                                            COMMENDSrWriterRW *rwWriter) {
@@ -219,12 +223,12 @@ int COMMENDSrWriterService_updateUnackedCounters(COMMENDSrWriterRW *rwWriter, in
 void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                     const MIGRtpsGuid *virtualGuid, REDAWorker *worker) {
   COMMENDSrWriterRW *rw = rwWriter;
-  Minima m;
+  COMMENDSrWriterServiceMinima m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
-    if (!countsForMinimum(rr)) continue;
+    if (!COMMENDSrWriterService_countsForMinimum(rr)) continue;
     m.trackMinimum(rw, rr);
     m.trackLateJoiners(rr);
   }
@@ -246,25 +250,17 @@ int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWrite
                            service == ((void *)0) || worker == ((void *)0),
                        return 0);
   COMMENDSrWriterRW *rw = rwWriter;
-  Minima m;
+  COMMENDSrWriterServiceMinima m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
-  int32_t behind = 0, at = 0;
   const MIGRtpsGuid *lastGuid = nullptr;
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
-    if (!countsForMinimum(rr)) continue;
+    if (!COMMENDSrWriterService_countsForMinimum(rr)) continue;
     lastGuid = &rr->roPtr->virtualGuid;
-    const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
-    if (c < 0) {
-      ++behind;
-    } else if (c == 0) {
-      ++at;
-    } else if (behind == 0 && at == 0) {
-      m.trackMinimum(rw, rr);
-    }
-    m.trackLateJoiners(rr);
+    m.countAgainstWriter(rw, rr);
   }
+  const int32_t behind = m.behind, at = m.at;
   rw->_numRRBehindCurUnackedSn = behind;
   rw->_numRRAtCurUnackedSn = at;
   bool changes = false;

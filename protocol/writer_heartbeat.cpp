@@ -36,24 +36,10 @@ REDASequenceNumber plusOne(REDASequenceNumber sn) {
   REDASequenceNumber_plusplus(&sn);
   return sn;
 }
-bool isUnknown(const REDASequenceNumber &sn) { return sn.high == -1 && sn.low == 0xFFFFFFFFu; }
 
 COMMENDSrWriterService *serviceOf(QEXEventGeneratorListener *listener) {
   return reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
 }
-
-// Cursors finished in the reverse order of starting, on every way out.
-struct CursorStack {
-  REDACursor *cursors[6] = {};
-  int count = 0;
-  REDACursor *push(REDACursor *c) {
-    if (c != nullptr) cursors[count++] = c;
-    return c;
-  }
-  ~CursorStack() {
-    while (count > 0) REDACursor_finish(cursors[--count]);
-  }
-};
 
 // The writer record of an event, positioned and open for change.
 struct WriterAt {
@@ -65,7 +51,7 @@ struct WriterAt {
 
 // Starts the writer cursor and goes to the storage's writer. A writer that is gone is reported
 // through gone, silently; any other failure logs.
-bool openWriter(WriterAt *w, COMMENDSrWriterService *me, CursorStack *cursors, const COMMENDSrWriterEventStorage &s,
+bool openWriter(WriterAt *w, COMMENDSrWriterService *me, COMMENDSrWriterCursorStack *cursors, const COMMENDSrWriterEventStorage &s,
                 const char *method, REDAWorker *worker) {
   REDACursor *c = cursors->push(
       COMMENDSrWriterService_startCursor(me->_writerCursorPW[1], worker, method, WT, false));
@@ -112,6 +98,34 @@ void fireAfter(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime &now
   *newSnooze = TIME_ZERO;
 }
 
+// The common front of the heartbeat events: the service, the storage, the worker's destination
+// array and the writer, open for change. false when the event ends here with *result: 0 for a
+// writer that is gone, 1 (again in a second) when the writer cannot be reached for now, so that
+// a passing shortage does not silence the writer's heartbeats for good.
+struct EventFront {
+  COMMENDSrWriterService *me = nullptr;
+  COMMENDSrWriterEventStorage storage{};
+  REDAWeakReference *destinations = nullptr;
+  WriterAt writer;
+};
+bool eventFront(EventFront *f, COMMENDSrWriterCursorStack *cursors, int32_t *result, const char *method,
+                QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                const QEXNtpTime *time, const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                REDAWorker *worker) {
+  *result = 0;
+  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return false;
+  f->me = serviceOf(listener);
+  std::memcpy(&f->storage, storage, sizeof f->storage);
+  f->destinations = destinationArrayOf(f->me, method, worker);
+  if (f->destinations == nullptr || !openWriter(&f->writer, f->me, cursors, f->storage, method, worker)) {
+    if (f->writer.gone) return false;
+    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
+    *result = 1;
+    return false;
+  }
+  return true;
+}
+
 // The presentation layer refreshes the writer's first available numbers before a pass.
 void refreshQueue(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDAWorker *worker) {
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
@@ -147,15 +161,9 @@ bool collectDestinations(int32_t *count, bool *multicast, REDAWeakReference *des
     *raised = true;
   }
   for (int32_t i = 0; i < mc && *count < capacity; ++i) {
-    if (!REDACursor_gotoWeakReference(locators, nullptr, &rr->multicastLocatorWRs[i])) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, LT);
-      return false;
-    }
-    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
-    if (l == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-      return false;
-    }
+    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(
+        COMMENDSrWriterService_modifyRecord(locators, &rr->multicastLocatorWRs[i], method, LT));
+    if (l == nullptr) return false;
     // Serial order: a count that wrapped is still newer.
     if (static_cast<int32_t>(l->lastHeartbeatCount - rw->_heartbeatCount) < 0) {
       destinations[(*count)++] = rr->multicastDestinationWRs[i];
@@ -174,14 +182,9 @@ bool recentlyRepairedByMulticast(bool *failed, const COMMENDSrWriterRW *rw, cons
                                                                       : COMMEND_SRW_MULTICAST_LOCATOR_MAX;
   bool recent = false;
   for (int32_t i = 0; i < n && groups != nullptr; ++i) {
-    if (!REDACursor_gotoWeakReference(groups, nullptr, &rr->groupWRs[i])) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, GT);
-      *failed = true;
-      return false;
-    }
-    auto *g = static_cast<COMMENDSrWriterGroupRW *>(REDACursor_modifyReadWriteArea(groups, nullptr));
+    auto *g = static_cast<COMMENDSrWriterGroupRW *>(
+        COMMENDSrWriterService_modifyRecord(groups, &rr->groupWRs[i], method, GT));
     if (g == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, GT);
       *failed = true;
       return false;
     }
@@ -245,44 +248,6 @@ bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACu
   return true;
 }
 
-// The writer's first unacknowledged number and the at/behind/minimum counts of one pass.
-struct Minimum {
-  REDASequenceNumber minUnacked;
-  int32_t behind = 0, at = 0, atMin = 0;
-  REDASequenceNumber minNonLJ = SN_MAX, minLJLast = SN_MAX;
-  bool haveNonLJ = false, haveLJLast = false;
-
-  void count(const COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-    const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
-    if (c < 0) {
-      ++behind;
-    } else if (c == 0) {
-      ++at;
-    } else if (behind == 0 && at == 0) {
-      const int m = cmp(rr->firstUnackedSn, minUnacked);
-      if (m < 0) {
-        minUnacked = rr->firstUnackedSn;
-        atMin = 1;
-      } else if (m == 0) {
-        ++atMin;
-      }
-    }
-    if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
-      minNonLJ = rr->firstUnackedSn;
-      haveNonLJ = true;
-    }
-    if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
-      minLJLast = rr->lateJoinerLastSn;
-      haveLJLast = true;
-    }
-  }
-};
-
-bool countsTowardsMinimum(const COMMENDSrWriterRemoteReaderRW *rr) {
-  return (rr->flags & COMMEND_SRW_RR_FLAG_VALID) && (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) &&
-         rr->roPtr != nullptr && !rr->roPtr->disablePositiveAcks;
-}
-
 void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDASequenceNumber *virtualSn,
                         REDAWorker *worker) {
   COMMENDWriterSampleListener *sl = rw->parent._sListener;
@@ -297,25 +262,15 @@ void reportFirstUnacked(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, REDA
   }
 }
 
-void setSubscriptionHandle(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-  if (rw->parent._stats == nullptr || rr->keyPtr == nullptr) return;
-  const MIGRtpsGuid &g = rr->keyPtr->readerGuid;
-  uint32_t *h = rw->parent._stats->first_unacknowledged_sample_subscription_handle;
-  h[0] = g.prefix.hostId;
-  h[1] = g.prefix.appId;
-  h[2] = g.prefix.instanceId;
-  h[3] = g.objectId;
-}
-
 // The pass of the periodic event over the pending-acknowledgement readers. false on a failure
 // (logged); the event then fires again at the next period all the same.
 bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *writerCursor,
-                  REDAWeakReference *destinations, const QEXNtpTime &now, CursorStack *cursors, const char *method,
+                  REDAWeakReference *destinations, const QEXNtpTime &now, COMMENDSrWriterCursorStack *cursors, const char *method,
                   REDAWorker *worker) {
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   const uint32_t oid = *w.key;
-  Minimum m;
+  COMMENDSrWriterServiceMinima m;
   m.minUnacked = plusOne(rw->parent._lastAvailableSn);
   bool raised = false;
   REDACursor *groups =
@@ -342,7 +297,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
       // Everything acknowledged: no heartbeat.
       rr->nonProgressCount = 0;
       if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
-        setSubscriptionHandle(rw, rr);
+        COMMENDSrWriterService_setFirstUnackedSubscription(rw, rr);
         ++m.at;
       }
       if (cmp(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
@@ -372,7 +327,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
         }
       }
     }
-    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) m.count(rw, rr);
+    if ((rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE) && positive) m.countAgainstWriter(rw, rr);
     if (!rr->lateJoiner && count > 0) {
       if (!sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, &raised, highest, highestVirtual, method,
                          worker)) {
@@ -396,29 +351,16 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   rw->_recomputeFirstUnackedByAll = 0;
 
   bool move = false;
-  int32_t behindNew = 0;
   if (m.haveNonLJ && cmp(rw->_firstUnackedSn, m.minNonLJ) < 0 && cmp(m.minUnacked, m.minNonLJ) < 0) {
     // The late joiners still catching up no longer hold the writer back.
-    REDASequenceNumber value = m.minNonLJ;
-    if (m.haveLJLast && cmp(m.minLJLast, value) < 0) value = m.minLJLast;
-    int32_t atNew = 0;
-    COMMENDSrWriterServiceRRPendingAckIterator again;
-    COMMENDSrWriterServiceRRPendingAckIterator_initialize(&again, rw);
-    while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&again)) {
-      if (!countsTowardsMinimum(rr)) continue;
-      const int c = cmp(rr->firstUnackedSn, value);
-      if (c < 0) ++behindNew;
-      if (c == 0) ++atNew;
-    }
-    m.minUnacked = value;
-    m.atMin = atNew;
+    m.passLateJoiners(rw);
     move = true;
   } else if (m.behind == 0 && m.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
     move = true;
   }
   if (move) {
     rw->_numRRAtCurUnackedSn = m.atMin;
-    rw->_numRRBehindCurUnackedSn = behindNew;
+    rw->_numRRBehindCurUnackedSn = m.behindMin;
     rw->_firstUnackedSn = m.minUnacked;
     reportFirstUnacked(ro, rw, &rw->_firstUnackedVirtualSn, worker);
   }
@@ -433,6 +375,17 @@ void chooseNextPeriod(COMMENDSrWriterRW *rw) {
 }
 
 }  // namespace
+
+void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakReference *record, const char *method,
+                                          const char *table) {
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, record)) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, table);
+    return nullptr;
+  }
+  void *area = REDACursor_modifyReadWriteArea(cursor, nullptr);
+  if (area == nullptr) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, table);
+  return area;
+}
 
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since) {
   if (since.sec == QEX_NTP_TIME_SEC_MAX || QEXNtpTime_compare(now, since) <= 0) return TIME_ZERO;
@@ -508,23 +461,16 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendHeartbeatEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    // A passing shortage must not silence the writer's heartbeats for good.
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  const COMMENDSrWriterEventStorage &s = f.storage;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
   if (s.epoch != rw->_heartbeatEpoch) return 0;
@@ -556,22 +502,16 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
                                                               QEXEventGeneratorListenerStorage *storage,
                                                               REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  const COMMENDSrWriterEventStorage &s = f.storage;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   int32_t result = 0;
@@ -665,22 +605,15 @@ int32_t COMMENDSrWriterService_onSendHeartbeatVirtualEvent(QEXEventGeneratorList
                                                            QEXEventGeneratorListenerStorage *storage,
                                                            REDAWorker *worker) {
   const char *method = "COMMENDSrWriterService_onSendHeartbeatVirtualEvent";
-  if (!eventArgumentsPresent(method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) return 0;
-  COMMENDSrWriterService *me = serviceOf(listener);
-  COMMENDSrWriterEventStorage s;
-  std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
-  REDAWeakReference *destinations = destinationArrayOf(me, method, worker);
-  if (destinations == nullptr) {
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
+  COMMENDSrWriterCursorStack cursors;
+  EventFront f;
+  int32_t early = 0;
+  if (!eventFront(&f, &cursors, &early, method, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return early;
   }
-  WriterAt w;
-  if (!openWriter(&w, me, &cursors, s, method, worker)) {
-    if (w.gone) return 0;
-    fireAfter(newTime, newSnooze, *now, ONE_SECOND);
-    return 1;
-  }
+  COMMENDSrWriterService *me = f.me;
+  REDAWeakReference *destinations = f.destinations;
+  const WriterAt &w = f.writer;
   COMMENDSrWriterRW *rw = w.rw;
   const COMMENDSrWriterRO *ro = w.ro;
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
@@ -765,7 +698,7 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
   COMMENDSrWriterService *me = serviceOf(listener);
   COMMENDSrWriterEventStorage s;
   std::memcpy(&s, storage, sizeof s);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   WriterAt w;
   if (!openWriter(&w, me, &cursors, s, method, worker)) return 0;
   COMMENDSrWriterRW *rw = w.rw;
@@ -828,7 +761,7 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
   const char *method = "COMMENDSrWriterService_assertLiveliness";
   auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
-  CursorStack cursors;
+  COMMENDSrWriterCursorStack cursors;
   REDACursor *c = cursors.push(COMMENDSrWriterService_startCursor(me->_writerCursorPW[0], worker, method, WT, false));
   if (c == nullptr) return 0;
   if (!REDACursor_gotoWeakReference(c, nullptr, writer)) {

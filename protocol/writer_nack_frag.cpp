@@ -44,23 +44,6 @@ int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDAS
 int32_t clampCount(int32_t n, int32_t max) { return n < 0 ? 0 : (n > max ? max : n); }
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId & 0xFFFFu); }
 
-// What each scheduling of a fragment repair job carries to the send agent: the reader, the first
-// fragment to send (numbered from 1), the units granted so far (none) and the representation.
-struct FragmentScheduleStorage {
-  REDAWeakReference remoteReaderWR;
-  uint32_t nextFragment;
-  uint32_t accumulatedUnits;
-  int32_t encapsulationIndex;
-};
-static_assert(sizeof(FragmentScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
-
-struct CursorGuard {
-  REDACursor *c = nullptr;
-  ~CursorGuard() {
-    if (c != nullptr) REDACursor_finish(c);
-  }
-};
-
 int32_t firstEncapsulationWithId(const COMMENDSrWriterRO *ro, uint16_t id, int32_t fallback) {
   for (int32_t i = 0; i < ro->_encapsulationCount; ++i) {
     if (idOf(ro->_encapsulations[i]) == id) return i;
@@ -212,15 +195,9 @@ bool scheduleRuns(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, con
                 static_cast<int>(lastFragment));
     const int32_t uc = clampCount(rr->unicastLocatorCount, COMMEND_SRW_UNICAST_LOCATOR_MAX);
     for (int32_t i = 0; i < uc; ++i) {
-      if (!REDACursor_gotoWeakReference(locators, nullptr, &rr->unicastLocatorWRs[i])) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, LT);
-        continue;
-      }
-      auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
-      if (l == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
-        continue;
-      }
+      auto *l = static_cast<COMMENDSrWriterLocatorRW *>(
+          COMMENDSrWriterService_modifyRecord(locators, &rr->unicastLocatorWRs[i], method, LT));
+      if (l == nullptr) continue;
       if (l->jobAgent != nullptr) {
         QEXEventJobDispatcherPriority priority;
         std::memset(&priority, 0, sizeof priority);
@@ -232,7 +209,7 @@ bool scheduleRuns(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, con
             idOf(ro->_encapsulations[index]) != l->designatedEncapsulation) {
           l->designatedEncapsulationIndex = firstEncapsulationWithId(ro, l->designatedEncapsulation, index);
         }
-        FragmentScheduleStorage st{};
+        COMMENDSrWriterScheduleStorage st{};  // the first fragment numbered from 1
         st.remoteReaderWR = *a->readerWR;
         st.nextFragment = static_cast<uint32_t>(firstFragment + 1);
         st.accumulatedUnits = 0;
@@ -258,6 +235,7 @@ bool scheduleRuns(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, con
   }
   if (cut) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DROPPED_s, "fragments beyond the sample");
+    ++rr->droppedAckCount;
   }
   return true;
 }
@@ -286,6 +264,7 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
   if (bits < 0 || bits > MIG_RTPS_BITMAP_SIZE_MAX || ctx->submessageBody == nullptr ||
       ctx->submessageLength < 20 + 4 * ((bits + 31) / 32)) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DROPPED_s, "malformed body");
+    ++rr->droppedAckCount;
     return;
   }
   const int needSwap = (ctx->submessageFlags & 0x01) ? 0 : 1;
@@ -309,6 +288,7 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
   if (base == 0 && !a->roReader->zeroBasedFragmentNumbers) {
     // Fragments are numbered from 1 on the wire: there is no fragment 0 to repair.
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DROPPED_s, "fragment base 0");
+    ++rr->droppedAckCount;
     return;
   }
   if (rr->acceptNextNackFragCount) {
@@ -342,9 +322,10 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     COMMENDWriterActivityListener *al = rw->_aListener;
     if (al->onRemoteReaderActive != nullptr) al->onRemoteReaderActive(al, a->roReader, a->worker);
   }
-  CursorGuard locators;
-  locators.c = COMMENDSrWriterService_startCursor(a->service->_locatorCursorPW[2], a->worker, method, LT, false);
-  if (locators.c == nullptr) return;
+  COMMENDSrWriterCursorStack cursors;
+  REDACursor *locators =
+      cursors.push(COMMENDSrWriterService_startCursor(a->service->_locatorCursorPW[2], a->worker, method, LT, false));
+  if (locators == nullptr) return;
   const int32_t current = rr->unicastEncapsulationIndex[0];
   if (current < 0 || current >= ro->_encapsulationCount ||
       idOf(ro->_encapsulations[current]) != ENCAPSULATION_CDR) {
@@ -375,10 +356,10 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     }
   }
   if (!valid) {
-    answerWithGap(a, locators.c, requestSn, nextRelevantSn, method);
+    answerWithGap(a, locators, requestSn, nextRelevantSn, method);
     return;
   }
-  scheduleRuns(a, locators.c, requestSn, &missing, sample, method);
+  scheduleRuns(a, locators, requestSn, &missing, sample, method);
   releaseSample(a, sample);
 }
 
@@ -388,14 +369,12 @@ void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *a) {
   MIGInterpreterContext *ctx = a->context;
   if (rw->_suppressAppAck) return;
   // The content opens with a 4-octet count; anything shorter is not an APP_ACK.
-  if (ctx->submessageBody == nullptr || ctx->submessageLength < 4) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DESERIALIZATION_s, "APP_ACK");
-    return;
-  }
   MIGRtpsAppAck received{};
   char *position = ctx->submessageBody;
-  if (!MIGRtpsAppAck_setFromBuffer(&received, &position, ctx->submessageLength, ctx->submessageFlags)) {
+  if (ctx->submessageBody == nullptr || ctx->submessageLength < 4 ||
+      !MIGRtpsAppAck_setFromBuffer(&received, &position, ctx->submessageLength, ctx->submessageFlags)) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DESERIALIZATION_s, "APP_ACK");
+    ++a->rwReader->droppedAckCount;
     return;
   }
   const MIGRtpsGuid &g = a->key->readerGuid;

@@ -339,6 +339,9 @@ struct COMMENDSrWriterRemoteReaderRW {
   REDAWeakReference groupWRs[COMMEND_SRW_MULTICAST_LOCATOR_MAX];
   int32_t groupCount;
   MIGGeneratorRemoteEndpointReceivers secureReceiverInfo;
+  // Acknowledgements and repair requests of the reader dropped because their bodies do not hold
+  // what they say, or because they name fragments the sample does not have.
+  uint32_t droppedAckCount;
 };
 
 struct COMMENDSrWriterRemoteReaderRWArea {

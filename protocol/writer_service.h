@@ -377,6 +377,28 @@ int COMMENDSrWriterService_updateUnackedCounters(COMMENDSrWriterRW *rwWriter, in
 // sample listener with the acknowledging reader's virtual GUID.
 void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                     const MIGRtpsGuid *virtualGuid, REDAWorker *worker);
+// The minima a pass over the pending readers tracks: the least first unacknowledged number
+// above the writer's and how many readers stand at it, and the bounds set by the late joiners.
+struct COMMENDSrWriterServiceMinima {
+  REDASequenceNumber minUnacked{};
+  int32_t atMin = 0;
+  int32_t behindMin = 0;
+  REDASequenceNumber minNonLJ = {0x7FFFFFFF, 0xFFFFFFFFu};
+  REDASequenceNumber minLJLast = {0x7FFFFFFF, 0xFFFFFFFFu};
+  bool haveNonLJ = false;
+  bool haveLJ = false;
+  int32_t behind = 0;  // readers behind and at the writer's number, counted by countAgainstWriter
+  int32_t at = 0;
+  // Counts a reader behind or at the writer's number; while none is, it may set the minimum.
+  void countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
+  void trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr);
+  void trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
+  void passLateJoiners(COMMENDSrWriterRW *rw);
+};
+// An active reader with positive acknowledgements: only those hold the writer's number back.
+bool COMMENDSrWriterService_countsForMinimum(const COMMENDSrWriterRemoteReaderRW *rr);
+// The reader becomes the statistics' first unacknowledged subscription.
+void COMMENDSrWriterService_setFirstUnackedSubscription(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr);
 // The full recount of the writer's number and both counters.
 int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWriter, const COMMENDSrWriterRO *roWriter,
                                                       const void *writerKey, COMMENDSrWriterService *service,
@@ -632,8 +654,91 @@ int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const ui
                                             COMMENDSrWriterLocatorRW *rwLocator, REDACursor *remoteReaderCursor,
                                             int32_t restartMessage, const REDASequenceNumber *firstSn,
                                             const REDASequenceNumber *lastSn, REDAWorker *worker);
+
+// What each scheduling of an asynchronous writer's job on a send agent carries (the agent writes
+// into its own copy): the reader a repair is for (invalid for new samples), the next fragment to
+// send (0: the sample goes whole; else 1-based), the units granted that have not yet paid for a
+// whole fragment, and the representation the scheduler chose.
+struct COMMENDSrWriterScheduleStorage {
+  REDAWeakReference remoteReaderWR;
+  uint32_t nextFragment;
+  uint32_t accumulatedUnits;
+  int32_t encapsulationIndex;
+};
+static_assert(sizeof(COMMENDSrWriterScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
+
+// The write of a new sample (operation record slot write): brings the available numbers up to
+// date, sends the sample at once to every destination locator (or schedules it on each
+// locator's agent for an asynchronous writer), GAPs it to readers whose writer-side filter
+// rejects it, lists the readers that owe an acknowledgement and, when none has to, hands out the
+// writer's new first unacknowledged number.
+int COMMENDSrWriterService_write(COMMENDWriterService *service, REDASequenceNumber *firstUnackedSnOut,
+                                 const REDAWeakReference *writer, const REDASequenceNumber *firstSn,
+                                 const REDASequenceNumber *firstVirtualSn, MIGGeneratorSample *sample,
+                                 const QEXNtpTime *now, const QEXNtpTime *maxBlockingTime,
+                                 COMMENDFilterStatusEx *filterResult, REDAWorker *worker);
+// Overwrites the writer's four available numbers (they may go down); nothing is sent.
+int COMMENDSrWriterService_firstLastSequenceNumberChanged(COMMENDWriterService *service,
+                                                          const REDAWeakReference *writer,
+                                                          const REDASequenceNumber *firstSn,
+                                                          const REDASequenceNumber *lastSn,
+                                                          const REDASequenceNumber *firstVirtualSn,
+                                                          const REDASequenceNumber *lastVirtualSn, REDAWorker *worker);
+
+// The asynchronous branch of the NACK response event: the shaped set (a clear bit is a number to
+// answer, up to bitmapLastSn) becomes repair jobs scheduled on the agents of the reader's locators
+// (locatorWRs); runs of numbers the history has nothing for go out at once as GAPs to the
+// destinations. Nothing is returned of the set.
+int COMMENDSrWriterService_scheduleRepairJobs(
+    COMMENDSrWriterService *me, const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
+    const COMMENDSrWriterRemoteReaderKey *remoteReaderKey, const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
+    COMMENDSrWriterRemoteReaderRW *rwRemoteReader, const REDAWeakReference *remoteReaderWR, MIGRtpsBitmap *missingBitmap,
+    const REDASequenceNumber *bitmapLastSn, const REDASequenceNumber *highestSnAnnounced,
+    const REDASequenceNumber *highestVirtualSnAnnounced, int32_t anyNack, const MIGRtpsGuid *remoteReaderGuid,
+    const REDAWeakReference *destinations, int32_t destinationCount, const REDAWeakReference *locatorWRs,
+    int32_t locatorCount, REDACursor *locatorCursor, const QEXNtpTime *now, REDAWorker *worker);
+
+// The send agent of a writer locator of an asynchronous writer (agent parameter: the service,
+// then the locator record's weak reference): sends what the granted units pay for, from the front
+// of the scheduled jobs, and returns the units it did not use. A job whose writer, reader or
+// sample is gone, or whose fragments cannot be built, is dropped (its remaining size set to 0).
+int32_t COMMENDSrWriterService_agentFunction(const QEXEventJobDispatcherParam *bucketParam,
+                                             const QEXEventJobDispatcherParam *threadParam,
+                                             const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
+                                             REDASkiplist *jobInfoList, REDAWorker *worker);
+
+// A remote reader matched with the writer (operation record slot assertRemoteReader). A new
+// reader gets its record, destinations, writer locators, groups and designated encapsulations,
+// the acknowledgement state it is owed (the history for a durable reader, nothing written before
+// the writer's first unacknowledged sample for a volatile one), its interpreter listener and a
+// preemptive heartbeat; a known one only its locators, filter index and signature. A reader
+// that was never repaired carries the time "never" (seconds 0x7FFFFFFF) as its last repair.
+int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, REDAWeakReference *reader,
+                                              int *readerAlreadyExisted, const REDAWeakReference *writer, void *unused,
+                                              const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *virtualGuid,
+                                              int32_t perReaderAckNotification,
+                                              const COMMENDPresReaderRef *presReaderRef,
+                                              const COMMENDRemoteReaderProperty *property, REDAWorker *worker);
+
+// ---------------------------------------------------------------------------------------------
 // Heartbeats, liveliness and acknowledgements
 
+// The cursors an operation started, finished in the reverse order of starting on every way out.
+struct COMMENDSrWriterCursorStack {
+  REDACursor *cursors[6] = {};
+  int count = 0;
+  REDACursor *push(REDACursor *c) {
+    if (c != nullptr && count < 6) cursors[count++] = c;
+    return c;
+  }
+  ~COMMENDSrWriterCursorStack() {
+    while (count > 0) REDACursor_finish(cursors[--count]);
+  }
+};
+// The read-write area of the record a weak reference names, open for change through the cursor;
+// null after logging "!goto WR %s" or "!modify %s" with the table's name under method.
+void *COMMENDSrWriterService_modifyRecord(REDACursor *cursor, const REDAWeakReference *record, const char *method,
+                                          const char *table);
 // The time from since to now; zero when since is infinite (never) or later than now.
 QEXNtpTime COMMENDSrWriterService_elapsedSince(const QEXNtpTime &now, const QEXNtpTime &since);
 // Counts one sent heartbeat (32 bytes, event kind 0x10) or one sent GAP of gapSize bytes (kind 1)
@@ -709,68 +814,3 @@ struct COMMENDSrWriterServiceAckContext {
 };
 void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
 void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);
-
-// What each scheduling of an asynchronous writer's job on a send agent carries (the agent writes
-// into its own copy): the reader a repair is for (invalid for new samples), the next fragment to
-// send (0: the sample goes whole; else 1-based), the units granted that have not yet paid for a
-// whole fragment, and the representation the scheduler chose.
-struct COMMENDSrWriterScheduleStorage {
-  REDAWeakReference remoteReaderWR;
-  uint32_t nextFragment;
-  uint32_t accumulatedUnits;
-  int32_t encapsulationIndex;
-};
-static_assert(sizeof(COMMENDSrWriterScheduleStorage) <= sizeof(QEXEventJobDispatcherParam));
-
-// The write of a new sample (operation record slot write): brings the available numbers up to
-// date, sends the sample at once to every destination locator (or schedules it on each
-// locator's agent for an asynchronous writer), GAPs it to readers whose writer-side filter
-// rejects it, lists the readers that owe an acknowledgement and, when none has to, hands out the
-// writer's new first unacknowledged number.
-int COMMENDSrWriterService_write(COMMENDWriterService *service, REDASequenceNumber *firstUnackedSnOut,
-                                 const REDAWeakReference *writer, const REDASequenceNumber *firstSn,
-                                 const REDASequenceNumber *firstVirtualSn, MIGGeneratorSample *sample,
-                                 const QEXNtpTime *now, const QEXNtpTime *maxBlockingTime,
-                                 COMMENDFilterStatusEx *filterResult, REDAWorker *worker);
-// Overwrites the writer's four available numbers (they may go down); nothing is sent.
-int COMMENDSrWriterService_firstLastSequenceNumberChanged(COMMENDWriterService *service,
-                                                          const REDAWeakReference *writer,
-                                                          const REDASequenceNumber *firstSn,
-                                                          const REDASequenceNumber *lastSn,
-                                                          const REDASequenceNumber *firstVirtualSn,
-                                                          const REDASequenceNumber *lastVirtualSn, REDAWorker *worker);
-
-// The asynchronous branch of the NACK response event: the shaped set (a clear bit is a number to
-// answer, up to bitmapLastSn) becomes repair jobs scheduled on the agents of the reader's locators
-// (locatorWRs); runs of numbers the history has nothing for go out at once as GAPs to the
-// destinations. Nothing is returned of the set.
-int COMMENDSrWriterService_scheduleRepairJobs(
-    COMMENDSrWriterService *me, const COMMENDSrWriterRO *roWriter, COMMENDSrWriterRW *rwWriter,
-    const COMMENDSrWriterRemoteReaderKey *remoteReaderKey, const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
-    COMMENDSrWriterRemoteReaderRW *rwRemoteReader, const REDAWeakReference *remoteReaderWR, MIGRtpsBitmap *missingBitmap,
-    const REDASequenceNumber *bitmapLastSn, const REDASequenceNumber *highestSnAnnounced,
-    const REDASequenceNumber *highestVirtualSnAnnounced, int32_t anyNack, const MIGRtpsGuid *remoteReaderGuid,
-    const REDAWeakReference *destinations, int32_t destinationCount, const REDAWeakReference *locatorWRs,
-    int32_t locatorCount, REDACursor *locatorCursor, const QEXNtpTime *now, REDAWorker *worker);
-
-// The send agent of a writer locator of an asynchronous writer (agent parameter: the service,
-// then the locator record's weak reference): sends what the granted units pay for, from the front
-// of the scheduled jobs, and returns the units it did not use. A job whose writer, reader or
-// sample is gone, or whose fragments cannot be built, is dropped (its remaining size set to 0).
-int32_t COMMENDSrWriterService_agentFunction(const QEXEventJobDispatcherParam *bucketParam,
-                                             const QEXEventJobDispatcherParam *threadParam,
-                                             const QEXEventJobDispatcherParam *agentStorage, int32_t unitsReceived,
-                                             REDASkiplist *jobInfoList, REDAWorker *worker);
-
-// A remote reader matched with the writer (operation record slot assertRemoteReader). A new
-// reader gets its record, destinations, writer locators, groups and designated encapsulations,
-// the acknowledgement state it is owed (the history for a durable reader, nothing written before
-// the writer's first unacknowledged sample for a volatile one), its interpreter listener and a
-// preemptive heartbeat; a known one only its locators, filter index and signature. A reader
-// that was never repaired carries the time "never" (seconds 0x7FFFFFFF) as its last repair.
-int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, REDAWeakReference *reader,
-                                              int *readerAlreadyExisted, const REDAWeakReference *writer, void *unused,
-                                              const MIGRtpsGuid *readerGuid, const MIGRtpsGuid *virtualGuid,
-                                              int32_t perReaderAckNotification,
-                                              const COMMENDPresReaderRef *presReaderRef,
-                                              const COMMENDRemoteReaderProperty *property, REDAWorker *worker);

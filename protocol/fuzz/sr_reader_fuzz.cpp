@@ -10,6 +10,7 @@
 
 #include "containers/database.h"
 #include "containers/passive_generator.h"
+#include "protocol/fuzz/datagram_run.h"
 #include "containers/worker.h"
 #include "netio/configurator.h"
 #include "netio/sender.h"
@@ -226,26 +227,10 @@ struct Rig {
       COMMENDSrReaderService_assertRemoteWriter(&service->methods, kReaderOid, &w, storage, storage, &writerProperty,
                                                 worker);
     }
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-    alignas(8) static char buffer[65536 + 8];
-    size_t at = 0;
-    int datagrams = 0;
-    while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
-      const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
-      at += 2;
-      const size_t take = n < size - at ? n : size - at;
-      std::memcpy(buffer, data + at, take);
-      at += take;
-      ++datagrams;
-      QEXNetioReceiverMessage message{};
-      message.message.buffer.length = static_cast<int32_t>(take);
-      message.message.buffer.pointer = buffer;
-      message.message.loaned_buffer_param = -1;
-      message.receptionTime = clock.now;
-      MIGInterpreter_parse(interpreter, ctx, &message, worker);
+    COMMENDFuzz_parseDatagrams(data, size, interpreter, &clock.now, worker, [this] {
       clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{0, 0x40000000u});
       QEXEventPassiveGenerator_fire(events, worker);
-    }
+    });
     COMMENDLocalReaderStatistics stats{};
     COMMENDSrReaderService_getLocalReaderStatistics(&service->methods, &stats, &reader, 1, worker);
     COMMENDSrReaderService_destroyReader(&service->methods, kReaderOid, worker);

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "containers/passive_generator.h"
+#include "protocol/fuzz/datagram_run.h"
 #include "history/writer_history.h"
 #include "netio/sender.h"
 #include "protocol/writer_service.h"
 #include "rtps/interpreter.h"
+#include "protocol/tests/writer_protocol_rig.h"
 #include "rtps/tests/sender_capture.h"
 
 namespace {
@@ -115,6 +117,7 @@ struct Rig {
   FuzzClock clock;
   COMMENDFacade facade{};
   COMMENDSrWriterService *service = nullptr;
+  korvane::test::SrwRig records;
   COMMENDWriterSampleListener sample{};
   COMMENDWriterActivityListener activity{};
   COMMENDSrWriterServiceWriterProperty property{};
@@ -131,23 +134,15 @@ struct Rig {
     generator = MIGGenerator_new(kLocal.hostId, kLocal.appId, kLocal.instanceId, capture.sender(), nullptr,
                                  &clock.clock, capture.factory());
     events = QEXEventPassiveGenerator_new(&clock.clock, nullptr);
+    service = korvane::test::SrwRig::makeService(&facade, capture, &clock.clock, interpreter, generator, events);
     facade.removeDestination = &removeDestination;
-    facade.workerFactory = capture.factory();
-    facade.exclusiveArea = capture.tableEA();
-    facade.database = capture.database();
-    facade.internalClock = &clock.clock;
-    facade.externalClock = &clock.clock;
-    facade.eventGenerator = events;
-    facade.sender = capture.sender();
-    facade.configurator = capture.configurator();
-    facade.interpreter = interpreter;
-    facade.generator = generator;
-    COMMENDSrWriterServiceProperty sp{};
-    sp.writerAllocation = {4, -1, -1, 1};
-    sp.remoteReaderAllocation = {4, -1, -1, 1};
-    sp.groupAllocation = {4, -1, -1, 1};
-    sp.destinationFanoutMax = 16;
-    service = COMMENDSrWriterService_new(capture.database(), &facade, &sp, capture.tableEA(), worker);
+    records.service = service;
+    records.worker = worker;
+    records.ea = capture.tableEA();
+    records.interpreter = interpreter;
+    records.writerOid = kWriterOid;
+    records.held = 20;
+    records.messageSizeMax = 1400;
     sample.onDataRequest = &onDataRequest;
     sample.onDataLoanFinish = &onDataLoanFinish;
     sample.onFirstUnackedSnChange = &onFirstUnacked;
@@ -170,135 +165,6 @@ struct Rig {
 
   bool ready() const { return service != nullptr && generator != nullptr && events != nullptr && interpreter; }
 
-  REDAWeakReference destination(uint32_t port) {
-    QEXNetioLocatorInfo info{};
-    info.locator.kind = korvane::test::SenderCapture::kClassId;
-    info.locator.address.network_ordered_value[15] = static_cast<uint8_t>(port);
-    info.locator.port = port;
-    REDAWeakReference wr{};
-    QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &wr, nullptr, &info, worker);
-    return wr;
-  }
-
-  REDAWeakReference locatorOn(const REDAWeakReference &d, bool multicast) {
-    REDACursor *c = COMMENDSrWriterService_startCursor(service->_locatorCursorPW[2], worker, "fuzz", "fuzz", true);
-    REDAWeakReference wr{};
-    if (c == nullptr) return wr;
-    COMMENDSrWriterLocatorKey key{};
-    key.writerOid = kWriterOid;
-    key.destinationWR = d;
-    key.isMulticast = multicast ? 1 : 0;
-    int existed = 0;
-    auto *area = static_cast<COMMENDSrWriterLocatorRWArea *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, nullptr, capture.tableEA()));
-    if (area != nullptr && !existed) {
-      area->rw.matchedStats = &area->stats;
-      area->rw.refcount = multicast ? -1 : 1;
-      REDAInlineList_init(&area->rw.remoteReaderList);
-      area->rw.highestSnAnnounced = area->rw.highestWrittenSn = area->rw.highestVirtualSnAnnounced = {0, 20};
-      area->rw.designatedEncapsulation = 1;
-      area->rw.designatedEncapsulationCount = 1;
-      area->rw.destinationMessageSizeMax = 1400;
-    }
-    REDACursor_finish(c);
-    return wr;
-  }
-
-  // A group record of the writer on a multicast destination.
-  REDAWeakReference groupOn(const REDAWeakReference &d) {
-    REDAWeakReference wr{};
-    REDACursor *g = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "fuzz", "fuzz", true);
-    REDACursor *w = COMMENDSrWriterService_startCursor(service->_writerCursorPW[2], worker, "fuzz", "fuzz", false);
-    if (g != nullptr && w != nullptr && REDACursor_gotoKeyEqual(w, nullptr, &kWriterOid)) {
-      const auto *ro = static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(w));
-      const auto *rw = static_cast<const COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(w, nullptr));
-      COMMENDSrWriterGroupKey key{};
-      key.writerOid = kWriterOid;
-      key.kindWord = -1;
-      key.destinationWR = d;
-      int existed = 0;
-      if (ro != nullptr && rw != nullptr) COMMENDSrWriterService_assertGroup(service, &wr, &existed, &key, ro, rw, g, worker);
-    }
-    if (w != nullptr) REDACursor_finish(w);
-    if (g != nullptr) REDACursor_finish(g);
-    return wr;
-  }
-
-  // A remote reader as matching leaves it, registered with the interpreter.
-  void addReader(const MIGRtpsGuid &guid, uint32_t port, const REDAWeakReference *group,
-                 const REDAWeakReference *groupRecord) {
-    const REDAWeakReference unicast = destination(port);
-    const REDAWeakReference unicastLocator = locatorOn(unicast, false);
-    REDAWeakReference multicastLocator{};
-    if (group != nullptr) multicastLocator = locatorOn(*group, true);
-    REDACursor *c =
-        COMMENDSrWriterService_startCursor(service->_remoteReaderCursorPW[3], worker, "fuzz", "fuzz", true);
-    REDACursor *w = COMMENDSrWriterService_startCursor(service->_writerCursorPW[2], worker, "fuzz", "fuzz", false);
-    if (c == nullptr || w == nullptr || !REDACursor_gotoKeyEqual(w, nullptr, &kWriterOid)) {
-      if (w != nullptr) REDACursor_finish(w);
-      if (c != nullptr) REDACursor_finish(c);
-      return;
-    }
-    auto *rwWriter = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(w, nullptr));
-    COMMENDSrWriterRemoteReaderKey key{kWriterOid, guid};
-    COMMENDSrWriterRemoteReaderRO ro{};
-    ro.writerWR = rwWriter->_selfWR;
-    ro.virtualGuid = guid;
-    ro.zeroBasedFragmentNumbers = group != nullptr ? 1 : 0;
-    REDAWeakReference wr{};
-    int existed = 0;
-    auto *area = static_cast<COMMENDSrWriterRemoteReaderRWArea *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, &ro, capture.tableEA()));
-    if (area != nullptr) {
-      COMMENDSrWriterRemoteReaderRW *rr = &area->rw;
-      rr->stats = &area->stats;
-      COMMENDMatchedSubscriptionStats_initialize(&area->stats);
-      rr->keyPtr = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(c));
-      rr->roPtr = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(c));
-      rr->rwPtr = rr;
-      rr->flags = COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE;
-      rr->firstUnackedSn = {0, 1};
-      MIGRtpsBitmap_reset(&rr->nackBitmap, &rr->firstUnackedSn, 256);
-      rr->acceptNextAckCount = 1;
-      rr->acceptNextNackFragCount = 1;
-      rr->timeOfLastRepair = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-      rr->historyMode = group != nullptr ? 1 : 2;
-      rr->filterIndex = COMMEND_SRW_FILTER_INDEX_NONE;
-      rr->caughtUp = 1;
-      rr->lateJoinerLastSn = {-1, 0xFFFFFFFFu};
-      rr->pendingAckRemovable = 1;
-      rr->unicastLocatorWRs[0] = unicastLocator;
-      rr->unicastDestinationWRs[0] = unicast;
-      rr->unicastLocatorCount = 1;
-      rr->unicastDesignatedEncapsulation[0] = 1;
-      rr->unicastMessageSizeMax = 1400;
-      rr->multicastDesignatedEncapsulation[0] = 1;
-      rr->multicastMessageSizeMax = 1400;
-      if (group != nullptr) {
-        rr->multicastLocatorWRs[0] = multicastLocator;
-        rr->multicastDestinationWRs[0] = *group;
-        rr->multicastLocatorCount = 1;
-        if (groupRecord != nullptr) {
-          rr->groupWRs[0] = *groupRecord;
-          rr->groupCount = 1;
-        }
-      }
-      REDAInlineListNode_init(&rr->pendingAckNode);
-      if (group == nullptr) {
-        COMMENDWriterService_addRRToUnicastPendingAckList(rwWriter, nullptr, nullptr, nullptr, rr, 0, 0);
-      } else {
-        REDAInlineList_addNodeToBackEA(&rwWriter->_multicastPendingAckList, &rr->pendingAckNode);
-      }
-      ++rwWriter->_numActiveRR;
-    }
-    REDACursor_finish(w);
-    REDACursor_finish(c);
-    MIGInterpreterListenerKey lk{guid.prefix, guid.objectId, kWriterOid};
-    MIGInterpreterListenerStorage storage{};
-    std::memcpy(storage.octets, &wr, sizeof wr);
-    MIGInterpreter_assertListener(interpreter, &lk, &service->_onSubmessageListener, &storage, worker);
-  }
-
   void run(const uint8_t *data, size_t size) {
     REDAWeakReference writer{};
     const REDASequenceNumber first = {0, 1}, last = {0, 20};
@@ -307,30 +173,17 @@ struct Rig {
                                        worker)) {
       return;
     }
-    const REDAWeakReference group = destination(7700);
-    const REDAWeakReference groupRecord = groupOn(group);
-    addReader(kReaders[0], 7501, nullptr, nullptr);
-    addReader(kReaders[1], 7502, &group, &groupRecord);
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-    alignas(8) static char buffer[65536 + 8];
-    size_t at = 0;
-    int datagrams = 0;
-    while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
-      const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
-      at += 2;
-      const size_t take = n < size - at ? n : size - at;
-      std::memcpy(buffer, data + at, take);
-      at += take;
-      ++datagrams;
-      QEXNetioReceiverMessage message{};
-      message.message.buffer.length = static_cast<int32_t>(take);
-      message.message.buffer.pointer = buffer;
-      message.message.loaned_buffer_param = -1;
-      message.receptionTime = clock.now;
-      MIGInterpreter_parse(interpreter, ctx, &message, worker);
+    using korvane::test::SrwRig;
+    const REDAWeakReference group = SrwRig::destination(capture, 7700);
+    const REDAWeakReference groupRecord = records.groupOn(group);
+    records.addReader(kReaders[0], SrwRig::destination(capture, 7501), {});
+    records.addReader(kReaders[1], SrwRig::destination(capture, 7502),
+                      {.historyMode = 1, .zeroBasedFragments = true, .multicastDestination = &group,
+                       .groupRecord = &groupRecord});
+    COMMENDFuzz_parseDatagrams(data, size, interpreter, &clock.now, worker, [this] {
       clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{0, 0x40000000u});
       QEXEventPassiveGenerator_fire(events, worker);
-    }
+    });
     service->methods.destroyWriter(&service->methods, kWriterOid, worker);
     // Events of the destroyed writer end at their weak references and epochs.
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{10, 0});

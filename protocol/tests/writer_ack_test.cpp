@@ -224,27 +224,8 @@ TEST_F(WriterAckTest, TheMulticastResendThresholdDecidesHowAGroupIsRepaired) {
     makeWriter();
     holdSamples(1, 10);
     const REDAWeakReference group = destination(7700);
-    REDAWeakReference groupWR{};
-    {
-      REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", true);
-      ASSERT_NE(nullptr, gc);
-      COMMENDSrWriterGroupKey key{};
-      key.writerOid = kSrwWriterOid;
-      key.kindWord = -1;
-      key.destinationWR = group;
-      int existed = 0;
-      writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw) {
-        ASSERT_EQ(1, COMMENDSrWriterService_assertGroup(service, &groupWR, &existed, &key, ro, rw, gc, worker));
-      });
-      REDACursor_finish(gc);
-    }
-    for (uint32_t host : {1u, 2u, 3u}) {
-      const REDAWeakReference r = addReader(host, {.multicastDestination = &group});
-      readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
-        rr->groupWRs[0] = groupWR;
-        rr->groupCount = 1;
-      });
-    }
+    const REDAWeakReference groupWR = groupOn(group);
+    for (uint32_t host : {1u, 2u, 3u}) addReader(host, {.multicastDestination = &group, .groupRecord = &groupWR});
     uint32_t count = 1;
     for (uint32_t host : c.nackingHosts) acknack(host, 3, 2, {3, 4}, count++);
     REDACursor *gc = COMMENDSrWriterService_startCursor(service->_groupCursorPW, worker, "test", "test", false);
@@ -324,9 +305,25 @@ TEST_F(WriterAckTest, AContextShorterThanItsSetIsDroppedByTheWriter) {
   SrwLogCapture log;
   COMMENDSrWriterService_onSubmessage(&service->_onSubmessageListener, &ctx, &clock.now, &storage, worker);
   EXPECT_TRUE(log.contains("malformed ACKNACK")) << log.text();
+  EXPECT_EQ(1u, readerCopy(r).droppedAckCount);
   EXPECT_EQ(1, readerFirst(r));
   EXPECT_EQ(0u, writerStats().received_nack_count);
   EXPECT_TRUE(sent().empty());
+}
+
+// Counters that disagree with where the acknowledging reader stood used to drop the
+// acknowledgement after the reader had already moved: the writer's number stayed behind.
+TEST_F(WriterAckTest, DriftedCountersAreRecountedAndTheWriterMovesOn) {
+  const REDAWeakReference r = standard();
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_numRRAtCurUnackedSn = 0; });  // lost track
+  acknack(1, 11, 0, {}, 1, FINAL);
+  EXPECT_EQ(11, readerFirst(r));
+  EXPECT_EQ(11, writerFirst()) << "the writer follows its reader at once";
+  EXPECT_EQ((std::vector<int64_t>{11}), listeners.firstUnacked);
+  const COMMENDSrWriterRW w = writerCopy();
+  EXPECT_EQ(0, w._numRRAtCurUnackedSn);
+  EXPECT_EQ(0, w._numRRBehindCurUnackedSn);
+  EXPECT_EQ(0, w._recomputeFirstUnackedByAll);
 }
 
 TEST_F(WriterAckTest, SubmessagesOfAReaderThatIsNoLongerValidAreIgnored) {

@@ -152,16 +152,6 @@ TEST_F(WriterHeartbeatTest, ReadersBehindOneMulticastDestinationShareOneHeartbea
   const REDAWeakReference group = destination(7700);
   addReader(1, {.multicastDestination = &group});
   addReader(2, {.multicastDestination = &group});
-  // The multicast readers are walked through the multicast pending list.
-  writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
-    for (const REDAWeakReference &r : readers) {
-      readerState(r, [&](COMMENDSrWriterRemoteReaderRW *rr) {
-        REDAInlineList_removeNodeEA(&rw->_unicastPendingAckList, &rr->pendingAckNode);
-        REDAInlineListNode_init(&rr->pendingAckNode);
-        REDAInlineList_addNodeToBackEA(&rw->_multicastPendingAckList, &rr->pendingAckNode);
-      });
-    }
-  });
   for (int pass = 0; pass < 2; ++pass) {
     periods(1);
     std::vector<SentSubmessage> hb = heartbeats();

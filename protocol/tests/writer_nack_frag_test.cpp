@@ -145,12 +145,14 @@ TEST_F(WriterNackFragTest, RequestsBeyondTheSamplesFragmentsAreDroppedOrCut) {
     const COMMENDSrWriterRemoteReaderRW rr = readerCopy(r);
     EXPECT_EQ(1, rr.acceptNextNackFragCount) << "the count state is untouched";
     EXPECT_EQ(0u, rr.lastNackFragCount);
+    EXPECT_EQ(1u, rr.droppedAckCount);
   }
   {
     SrwStatusLogCapture log;
     nackFrag(1, 5, 9, 40, {9, 10, 11, 12, 30}, 2);  // fragments 9..12 and 30 of 10
     EXPECT_EQ((std::vector<std::string>{"8-9"}), scheduledRuns(log)) << log.text();
     EXPECT_TRUE(log.contains("fragments beyond the sample")) << log.text();
+    EXPECT_EQ(2u, readerCopy(r).droppedAckCount);
   }
   {
     SrwStatusLogCapture log;

@@ -19,6 +19,7 @@
 #include "platform/tests/log_capture.h"
 #include "protocol/commend_log.h"
 #include "protocol/tests/writer_fixture.h"
+#include "protocol/tests/writer_protocol_rig.h"
 #include "protocol/writer_service.h"
 #include "rtps/tests/interpreter_fixture.h"
 #include "rtps/tests/sender_capture.h"
@@ -213,19 +214,7 @@ struct SrwListeners {
   }
 };
 
-// Options of a remote reader put into the tables.
-struct SrwReaderOptions {
-  int64_t firstUnacked = 1;
-  bool positiveAcks = true;
-  bool lateJoiner = false;
-  bool caughtUp = true;
-  int32_t historyMode = 2;  // volatile
-  bool zeroBasedFragments = false;
-  bool virtualHeartbeats = false;
-  const REDAWeakReference *multicastDestination = nullptr;
-};
-
-class SrwFixture : public ::testing::Test {
+class SrwFixture : public ::testing::Test, protected SrwRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(capture.ok());
@@ -238,22 +227,9 @@ class SrwFixture : public ::testing::Test {
     ASSERT_NE(nullptr, generator);
     events = QEXEventPassiveGenerator_new(&clock.clock, nullptr);
     ASSERT_NE(nullptr, events);
-    facade.workerFactory = capture.factory();
-    facade.exclusiveArea = capture.tableEA();
-    facade.database = capture.database();
-    facade.internalClock = &clock.clock;
-    facade.externalClock = &clock.clock;
-    facade.eventGenerator = events;
-    facade.sender = capture.sender();
-    facade.configurator = capture.configurator();
-    facade.interpreter = interpreter;
-    facade.generator = generator;
-    COMMENDSrWriterServiceProperty sp{};
-    sp.writerAllocation = {4, -1, -1, 1};
-    sp.remoteReaderAllocation = {4, -1, -1, 1};
-    sp.groupAllocation = {4, -1, -1, 1};
-    sp.destinationFanoutMax = 16;
-    service = COMMENDSrWriterService_new(capture.database(), &facade, &sp, capture.tableEA(), worker);
+    service = makeService(&facade, capture, &clock.clock, interpreter, generator, events);
+    ea = capture.tableEA();
+    writerOid = kSrwWriterOid;
     ASSERT_NE(nullptr, service);
     COMMENDSrWriterServiceWriterProperty_getDefault(&property);
     transport = {reinterpret_cast<void *>(0x1000), 1, {1}};
@@ -306,15 +282,10 @@ class SrwFixture : public ::testing::Test {
     QEXEventPassiveGenerator_fire(events, worker);
   }
 
-  // A destination of the sender on a port of the capturing transport.
+  // A destination of the sender on a port of the capturing transport, removed with the fixture.
   REDAWeakReference destination(uint32_t port) {
-    QEXNetioLocatorInfo info{};
-    info.locator.kind = SenderCapture::kClassId;
-    info.locator.address.network_ordered_value[15] = static_cast<uint8_t>(port);
-    info.locator.port = port;
-    REDAWeakReference wr{};
-    EXPECT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &wr, nullptr, &info,
-                                               worker));
+    const REDAWeakReference wr = SrwRig::destination(capture, port);
+    EXPECT_NE(nullptr, wr._manager);
     destinations.push_back(wr);
     return wr;
   }
@@ -357,100 +328,12 @@ class SrwFixture : public ::testing::Test {
     return s;
   }
 
-  // A writer locator record of the writer on a destination.
-  REDAWeakReference locatorOn(const REDAWeakReference &d, bool multicast) {
-    REDACursor *c = COMMENDSrWriterService_startCursor(service->_locatorCursorPW[2], worker, "test", "test", true);
-    EXPECT_NE(nullptr, c);
-    COMMENDSrWriterLocatorKey key{};
-    key.writerOid = kSrwWriterOid;
-    key.destinationWR = d;
-    key.isMulticast = multicast ? 1 : 0;
-    REDAWeakReference wr{};
-    int existed = 0;
-    auto *area = static_cast<COMMENDSrWriterLocatorRWArea *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, nullptr, capture.tableEA()));
-    EXPECT_NE(nullptr, area);
-    if (!existed) {
-      announce(&area->rw);
-      area->rw.designatedEncapsulation = 1;
-      area->rw.designatedEncapsulationCount = 1;
-      area->rw.destinationMessageSizeMax = 65000;
-      area->rw.matchedStats = &area->stats;
-      area->rw.refcount = multicast ? -1 : 1;
-      REDAInlineList_init(&area->rw.remoteReaderList);
-    }
-    REDACursor_finish(c);
-    return wr;
-  }
-
-  // A remote reader of the writer as matching leaves it: valid and active, reached through one
-  // unicast destination of its own (and a multicast one when given), on the writer's unicast
-  // pending-acknowledgement list, and registered with the interpreter.
+  // A remote reader of the writer as matching leaves it (SrwRig::addReader) on host, reached
+  // through a unicast destination of its own.
   REDAWeakReference addReader(uint32_t host, const SrwReaderOptions &o = {}) {
     const MIGRtpsGuid guid = {{host, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, kSrwReaderOid};
-    const REDAWeakReference unicast = destination(7500 + host);
-    const REDAWeakReference unicastLocator = locatorOn(unicast, false);
-    REDAWeakReference multicastLocator{};
-    if (o.multicastDestination != nullptr) multicastLocator = locatorOn(*o.multicastDestination, true);
-    REDACursor *c =
-        COMMENDSrWriterService_startCursor(service->_remoteReaderCursorPW[3], worker, "test", "test", true);
-    EXPECT_NE(nullptr, c);
-    COMMENDSrWriterRemoteReaderKey key{kSrwWriterOid, guid};
-    COMMENDSrWriterRemoteReaderRO ro{};
-    ro.writerWR = writerWR;
-    ro.disablePositiveAcks = o.positiveAcks ? 0 : 1;
-    ro.zeroBasedFragmentNumbers = o.zeroBasedFragments ? 1 : 0;
-    ro.virtualGuid = guid;
-    REDAWeakReference wr{};
-    int existed = 0;
-    auto *area = static_cast<COMMENDSrWriterRemoteReaderRWArea *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &existed, &wr, &key, &ro, capture.tableEA()));
-    EXPECT_NE(nullptr, area);
-    COMMENDSrWriterRemoteReaderRW *rr = &area->rw;
-    rr->stats = &area->stats;
-    COMMENDMatchedSubscriptionStats_initialize(&area->stats);
-    rr->keyPtr = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(c));
-    rr->roPtr = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(c));
-    rr->rwPtr = rr;
-    rr->flags = COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE;
-    rr->firstUnackedSn = REDASequenceNumber_fromInt64(o.firstUnacked);
-    MIGRtpsBitmap_reset(&rr->nackBitmap, &rr->firstUnackedSn, 256);
-    rr->acceptNextAckCount = 1;
-    rr->acceptNextNackFragCount = 1;
-    rr->timeOfLastRepair = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-    rr->historyMode = o.historyMode;
-    rr->filterIndex = COMMEND_SRW_FILTER_INDEX_NONE;
-    rr->lateJoiner = o.lateJoiner ? 1 : 0;
-    rr->caughtUp = o.caughtUp ? 1 : 0;
-    rr->lateJoinerLastSn = {-1, 0xFFFFFFFFu};
-    rr->locatorCounted = o.virtualHeartbeats ? 1 : 0;
-    rr->pendingAckRemovable = 1;
-    rr->unicastLocatorWRs[0] = unicastLocator;
-    rr->unicastDestinationWRs[0] = unicast;
-    rr->unicastLocatorCount = 1;
-    rr->unicastDesignatedEncapsulation[0] = 1;  // CDR, the writer's first encapsulation
-    rr->unicastEncapsulationIndex[0] = 0;
-    rr->unicastMessageSizeMax = 65000;
-    rr->multicastDesignatedEncapsulation[0] = 1;
-    rr->multicastMessageSizeMax = 65000;
-    if (o.multicastDestination != nullptr) {
-      rr->multicastLocatorWRs[0] = multicastLocator;
-      rr->multicastDestinationWRs[0] = *o.multicastDestination;
-      rr->multicastLocatorCount = 1;
-    }
-    REDAInlineListNode_init(&rr->pendingAckNode);
-    REDACursor_finish(c);
-    writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *w) {
-      readerState(wr, [&](COMMENDSrWriterRemoteReaderRW *r) {
-        EXPECT_EQ(1, COMMENDWriterService_addRRToUnicastPendingAckList(w, nullptr, nullptr, nullptr, r, 0, 0));
-      });
-      ++w->_numActiveRR;
-      if (!o.positiveAcks) ++w->_numPositiveAcksDisabledRR;
-    });
-    MIGInterpreterListenerKey lk{guid.prefix, guid.objectId, kSrwWriterOid};
-    MIGInterpreterListenerStorage storage{};
-    std::memcpy(storage.octets, &wr, sizeof wr);
-    EXPECT_EQ(1, MIGInterpreter_assertListener(interpreter, &lk, &service->_onSubmessageListener, &storage, worker));
+    const REDAWeakReference wr = SrwRig::addReader(guid, destination(7500 + host), o);
+    EXPECT_NE(nullptr, wr._manager) << "reader made";
     readers.push_back(wr);
     return wr;
   }
@@ -483,9 +366,7 @@ class SrwFixture : public ::testing::Test {
     }
     REDACursor_finish(c);
   }
-  void announce(COMMENDSrWriterLocatorRW *l) const {
-    l->highestSnAnnounced = l->highestWrittenSn = l->highestVirtualSnAnnounced = REDASequenceNumber_fromInt64(held);
-  }
+
 
   std::vector<SentSubmessage> sent() {
     std::vector<SentSubmessage> all;
@@ -564,20 +445,16 @@ class SrwFixture : public ::testing::Test {
   }
 
   SenderCapture capture;
-  REDAWorker *worker = nullptr;
   TestClock clock;
-  MIGInterpreter *interpreter = nullptr;
   MIGGenerator *generator = nullptr;
   QEXEventPassiveGenerator *events = nullptr;
   COMMENDFacade facade{};
-  COMMENDSrWriterService *service = nullptr;
   COMMENDSrWriterServiceWriterProperty property{};
   COMMENDTransportEncapsulationInfo transport{};
   QEXEncapsulationInfo encapsulation{};
   SrwListeners listeners;
   REDAWeakReference writerWR{};
   bool writerMade = false;
-  int64_t held = 0;
   std::vector<REDAWeakReference> readers;
   std::vector<REDAWeakReference> destinations;
 };

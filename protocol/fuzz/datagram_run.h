@@ -1,0 +1,36 @@
+// The input form the protocol fuzz targets share: a run of datagrams, each a 16-bit length
+// (little endian) and its octets, at most 256 of them. Each datagram is parsed by the interpreter
+// on the worker at the clock's time; after each, between() runs (the targets move their clock on
+// and fire the due events there).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "netio/receiver.h"
+#include "rtps/interpreter.h"
+
+template <typename Between>
+void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter *interpreter,
+                                const QEXNtpTime *receptionTime, REDAWorker *worker, Between between) {
+  MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
+  alignas(8) static char buffer[65536 + 8];
+  size_t at = 0;
+  int datagrams = 0;
+  while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
+    const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
+    at += 2;
+    const size_t take = n < size - at ? n : size - at;
+    std::memcpy(buffer, data + at, take);
+    at += take;
+    ++datagrams;
+    QEXNetioReceiverMessage message{};
+    message.message.buffer.length = static_cast<int32_t>(take);
+    message.message.buffer.pointer = buffer;
+    message.message.loaned_buffer_param = -1;
+    message.receptionTime = *receptionTime;
+    MIGInterpreter_parse(interpreter, ctx, &message, worker);
+    between();
+  }
+}
