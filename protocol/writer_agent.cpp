@@ -51,12 +51,6 @@ void addEvent(uint64_t *group, uint64_t bytes) {
   COMMENDStatistics_add(&group[2], bytes);
 }
 
-struct SampleJobStorage {
-  REDASequenceNumber sn;
-  int32_t piggybackHeartbeat;
-  int32_t virtualHeartbeat;
-};
-
 // One agent run.
 struct AgentRun {
   COMMENDSrWriterService *me;
@@ -174,7 +168,7 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
     }
   }
   const int32_t kind = group.kind;
-  SampleJobStorage sampleJob{};
+  COMMENDSrWriterSampleJobStorage sampleJob{};
   COMMENDSrWriterFragmentJobKey fragmentJob{};
   std::memcpy(&sampleJob, job->jobParam, sizeof sampleJob);
   std::memcpy(&fragmentJob, job->jobParam, sizeof fragmentJob);
@@ -373,16 +367,9 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
     COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_SENDS_SN, method, *writerKey, requestSn.high,
                 requestSn.low);
     int32_t dataSize = 0;
-    const char *name = rw->parent._batchingEnabled ? "DATA_BATCH" : (rw->parent._sessionsEnabled ? "DATA_SESSION" : "DATA");
-    int ok = 0;
-    if (rw->parent._batchingEnabled) {
-      ok = MIGGenerator_addDataBatch(generator, &dataSize, &readerGuid, *writerKey, sample, index, worker);
-    } else if (rw->parent._sessionsEnabled) {
-      ok = MIGGenerator_addDataSession(generator, &dataSize, &readerGuid, *writerKey, sample, index, worker);
-    } else {
-      ok = MIGGenerator_addData(generator, &dataSize, &readerGuid, *writerKey, sample, index, worker);
-    }
-    if (!ok) {
+    const char *name = "DATA";
+    if (!COMMENDSrWriterService_addDataSubmessage(generator, rw, &dataSize, &readerGuid, *writerKey, sample, index,
+                                                  &name, worker)) {
       save();
       return fail(&LOG_ADD_TO_MIG_s, name);
     }

@@ -107,16 +107,6 @@ void giveBack(MIGGeneratorSample *sample, int32_t inlineQosLength, uint8_t flags
   if (sl != nullptr && sl->onDataLoanFinish != nullptr) sl->onDataLoanFinish(sl, sample, &ro->_writerInfo, worker);
 }
 
-void put16(char *p, uint16_t v, bool little) {
-  const unsigned char b[2] = {static_cast<unsigned char>(little ? v : v >> 8),
-                              static_cast<unsigned char>(little ? v >> 8 : v)};
-  std::memcpy(p, b, 2);
-}
-void put32(char *p, uint32_t v, bool little) {
-  unsigned char b[4];
-  for (int i = 0; i < 4; ++i) b[little ? i : 3 - i] = static_cast<unsigned char>(v >> (8 * i));
-  std::memcpy(p, b, 4);
-}
 
 // The reserved content-filter-information slot of a sample (16 octets in front of filterInfoOffset,
 // the signature after it): written for a reader whose filter passed the sample, or turned into the
@@ -128,13 +118,10 @@ void shapeFilterSlot(MIGGeneratorSample *sample, bool write, const uint8_t *sign
     char *slot = sample->inlineQos.pointer + offset - 16;
     const bool little = (sample->flags & 0x01) != 0;
     if (write) {
-      put16(slot, 0x0055, little);
-      put16(slot + 2, 28, little);
-      put32(slot + 4, 1, little);
-      put32(slot + 8, 0x80000000u, little);
+      COMMENDSrWriterService_putFilterInfoHead(slot, 1, 0x80000000u, little);
       std::memcpy(slot + 16, signature, 16);
     } else {
-      put16(slot, 0x0001, little);
+      COMMENDSrWriterService_putSentinel(slot, little);
       sample->inlineQos.length -= 32;
     }
   }
@@ -145,19 +132,6 @@ void shapeFilterSlot(MIGGeneratorSample *sample, bool write, const uint8_t *sign
   }
 }
 
-int addDataOf(MIGGenerator *g, const COMMENDSrWriterRW *rw, int32_t *size, const MIGRtpsGuid *reader, uint32_t oid,
-              const MIGGeneratorSample *sample, int32_t index, const char **name, REDAWorker *worker) {
-  if (rw->parent._batchingEnabled) {
-    *name = "DATA_BATCH";
-    return MIGGenerator_addDataBatch(g, size, reader, oid, sample, index, worker);
-  }
-  if (rw->parent._sessionsEnabled) {
-    *name = "DATA_SESSION";
-    return MIGGenerator_addDataSession(g, size, reader, oid, sample, index, worker);
-  }
-  *name = "DATA";
-  return MIGGenerator_addData(g, size, reader, oid, sample, index, worker);
-}
 
 // One pass of a synchronous repair: the set answered to the destinations of one encapsulation.
 struct RepairPass {
@@ -346,7 +320,8 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
         }
         int32_t dataSize = 0;
         const char *name = "DATA";
-        if (!addDataOf(generator, rw, &dataSize, readerGuid, *writerKey, sample, encapsulationIndex, &name, worker)) {
+        if (!COMMENDSrWriterService_addDataSubmessage(generator, rw, &dataSize, readerGuid, *writerKey, sample,
+                                                      encapsulationIndex, &name, worker)) {
           COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, name);
           giveBack(sample, qosLength, flags, ro, rw, worker);
           return false;
@@ -434,6 +409,50 @@ bool RepairPass::run(const REDASequenceNumber &firstMissingSn, const MIGRtpsBitm
 }
 
 }  // namespace
+
+int COMMENDSrWriterService_addDataSubmessage(MIGGenerator *generator, const COMMENDSrWriterRW *rwWriter,
+                                             int32_t *size, const MIGRtpsGuid *readerGuid, uint32_t writerOid,
+                                             const MIGGeneratorSample *sample, int32_t representationIndex,
+                                             const char **name, REDAWorker *worker) {
+  if (rwWriter->parent._batchingEnabled) {
+    *name = "DATA_BATCH";
+    return MIGGenerator_addDataBatch(generator, size, readerGuid, writerOid, sample, representationIndex, worker);
+  }
+  if (rwWriter->parent._sessionsEnabled) {
+    *name = "DATA_SESSION";
+    return MIGGenerator_addDataSession(generator, size, readerGuid, writerOid, sample, representationIndex, worker);
+  }
+  *name = "DATA";
+  return MIGGenerator_addData(generator, size, readerGuid, writerOid, sample, representationIndex, worker);
+}
+
+namespace {
+
+void put16(char *p, uint16_t v, bool little) {
+  const unsigned char b[2] = {static_cast<unsigned char>(little ? v : v >> 8),
+                              static_cast<unsigned char>(little ? v >> 8 : v)};
+  std::memcpy(p, b, 2);
+}
+void put32(char *p, uint32_t v, bool little) {
+  unsigned char b[4];
+  for (int i = 0; i < 4; ++i) b[little ? i : 3 - i] = static_cast<unsigned char>(v >> (8 * i));
+  std::memcpy(p, b, 4);
+}
+
+}  // namespace
+
+void COMMENDSrWriterService_putFilterInfoHead(char *p, int32_t signatureCount, uint32_t bitmap, bool little) {
+  put16(p, 0x0055, little);
+  put16(p + 2, static_cast<uint16_t>(16 * signatureCount + 12), little);
+  put32(p + 4, 1, little);
+  put32(p + 8, bitmap, little);
+  put32(p + 12, static_cast<uint32_t>(signatureCount), little);
+}
+
+void COMMENDSrWriterService_putSentinel(char *p, bool little) {
+  put16(p, 0x0001, little);
+  put16(p + 2, 0, little);
+}
 
 int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter) {
   if (rwWriter->parent._batchingEnabled) return 2;
@@ -913,33 +932,15 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
     const int32_t locatorMax = useMulticast ? COMMEND_SRW_MULTICAST_LOCATOR_MAX : COMMEND_SRW_UNICAST_LOCATOR_MAX;
     if (locatorCount > locatorMax) locatorCount = locatorMax;
     if (locatorCount > me->_destinationFanoutMax) locatorCount = me->_destinationFanoutMax;
+    if (roWriter->_trackLocatorSnState &&
+        !COMMENDSrWriterService_getHighestSnAnnounced(&highestSnAnnounced, &highestVirtualSnAnnounced, 1, rwWriter,
+                                                      locators, roReader, rwReader)) {
+      return;
+    }
+    // An asynchronous writer's GAPs go to the destinations of the locators its jobs are for.
     int32_t destinationCount = 0;
-    if (roWriter->_tokenBucket != nullptr || roWriter->_trackLocatorSnState) {
-      if (roWriter->_trackLocatorSnState) {
-        highestSnAnnounced = REDASequenceNumber{0, 0};
-        highestVirtualSnAnnounced = REDASequenceNumber{0, 0};
-      }
-      for (int32_t i = 0; i < locatorCount; ++i) {
-        if (!REDACursor_gotoWeakReference(locators, nullptr, &locatorWRs[i])) {
-          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s,
-                      COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
-          return;
-        }
-        auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locators, nullptr));
-        if (l == nullptr) {
-          COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s,
-                      COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
-          return;
-        }
-        if (roWriter->_trackLocatorSnState) {
-          if (cmp(l->highestSnAnnounced, highestSnAnnounced) > 0) highestSnAnnounced = l->highestSnAnnounced;
-          if (cmp(l->highestVirtualSnAnnounced, highestVirtualSnAnnounced) > 0) {
-            highestVirtualSnAnnounced = l->highestVirtualSnAnnounced;
-          }
-        }
-        REDACursor_finishReadWriteArea(locators);
-        if (roWriter->_tokenBucket != nullptr) destinations[destinationCount++] = readerDestinations[i];
-      }
+    if (roWriter->_tokenBucket != nullptr) {
+      for (int32_t i = 0; i < locatorCount; ++i) destinations[destinationCount++] = readerDestinations[i];
     }
     if (roWriter->_tokenBucket != nullptr) {
       COMMENDSrWriterService_scheduleRepairJobs(me, roWriter, rwWriter, key, roReader, rwReader, &s.remoteReaderWR,

@@ -814,3 +814,27 @@ struct COMMENDSrWriterServiceAckContext {
 };
 void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *ack);
 void COMMENDSrWriterService_onAppAck(COMMENDSrWriterServiceAckContext *ack);
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the write path, the repairs and the send agent
+
+// The writer's data submessage for the sample: DATA_BATCH with batching, else DATA_SESSION with
+// sessions, else DATA; *name receives the submessage's name for the caller's failure message.
+int COMMENDSrWriterService_addDataSubmessage(MIGGenerator *generator, const COMMENDSrWriterRW *rwWriter,
+                                             int32_t *size, const MIGRtpsGuid *readerGuid, uint32_t writerOid,
+                                             const MIGGeneratorSample *sample, int32_t representationIndex,
+                                             const char **name, REDAWorker *worker);
+// Writes, in the byte order given, the head of a content-filter information parameter (id
+// 0x0055) for signatureCount signatures of which bitmap marks those that pass, at p; the
+// signatures follow it.
+void COMMENDSrWriterService_putFilterInfoHead(char *p, int32_t signatureCount, uint32_t bitmap, bool little);
+// Writes the sentinel parameter (id 1, length 0) at p.
+void COMMENDSrWriterService_putSentinel(char *p, bool little);
+// The job storage of a new sample of an asynchronous writer: its number and whether a piggyback
+// heartbeat and a piggyback virtual heartbeat go with it (repair jobs carry only the number).
+struct COMMENDSrWriterSampleJobStorage {
+  REDASequenceNumber sn;
+  int32_t piggybackHeartbeat;
+  int32_t virtualHeartbeat;
+};
+static_assert(sizeof(COMMENDSrWriterSampleJobStorage) <= sizeof(QEXEventJobDispatcherParam));

@@ -56,21 +56,7 @@ void addEvent(uint64_t *group, uint64_t bytes) {
   COMMENDStatistics_add(&group[0], 1);
   COMMENDStatistics_add(&group[2], bytes);
 }
-void put16(char *p, uint16_t v, bool little) {
-  const unsigned char b[2] = {static_cast<unsigned char>(little ? v : v >> 8),
-                              static_cast<unsigned char>(little ? v >> 8 : v)};
-  std::memcpy(p, b, 2);
-}
-void put32(char *p, uint32_t v, bool little) {
-  unsigned char b[4];
-  for (int i = 0; i < 4; ++i) b[little ? i : 3 - i] = static_cast<unsigned char>(v >> (8 * i));
-  std::memcpy(p, b, 4);
-}
-// The sentinel parameter (id 1), written with the length 0 of the standard form.
-void putSentinel(char *p, bool little) {
-  put16(p, 0x0001, little);
-  put16(p + 2, 0, little);
-}
+void putSentinel(char *p, bool little) { COMMENDSrWriterService_putSentinel(p, little); }
 
 // The filter result of a reader's index: false when the result has no word for it.
 bool filterBits(const COMMENDFilterStatusEx *f, int32_t index, bool *rejected, bool *notApplicable) {
@@ -89,14 +75,6 @@ bool filterBits(const COMMENDFilterStatusEx *f, int32_t index, bool *rejected, b
   *notApplicable = (unknown & bit) != 0;
   return true;
 }
-
-// The asynchronous job's storage: the sample's number and its two piggyback marks.
-struct SampleJobStorage {
-  REDASequenceNumber sn;
-  int32_t piggybackHeartbeat;
-  int32_t virtualHeartbeat;
-};
-static_assert(sizeof(SampleJobStorage) <= sizeof(QEXEventJobDispatcherParam));
 
 // The state of one write call.
 struct Write {
@@ -184,9 +162,16 @@ struct Write {
            const REDASequenceNumber *firstVirtualSn);
   bool bookkeeping(const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn);
   bool walk();
+  int32_t encapsulationIndexOf(COMMENDSrWriterLocatorRW *l);
+  bool fragmentable();
+  bool initializeIterator(COMMENDSrWriterServiceLocatorIterator *it);
+  bool fitsEverywhere();
   bool locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l);
   bool schedule(COMMENDSrWriterLocatorRW *l, int32_t index);
+  // The lazy GAP, then the locator's announced numbers and its readers listed as pending.
   bool announce(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l);
+  bool announceOnly(COMMENDSrWriterLocatorRW *l);
+  void advanceAnnounced(COMMENDSrWriterLocatorRW *l);
   bool addToGroup(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l, int32_t index);
   bool sendGroup();
   bool sendFiltered(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l, int32_t index);
@@ -278,14 +263,12 @@ bool Write::lazyGap(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocator
 
 bool Write::announce(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocatorRW *l) {
   if (!lazyGap(key, l)) return false;
+  return announceOnly(l);
+}
+
+bool Write::announceOnly(COMMENDSrWriterLocatorRW *l) {
   const REDASequenceNumber oldHighestSnAnnounced = l->highestSnAnnounced;
-  if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
-    l->highestSnAnnounced = sample->sn;
-    l->highestVirtualSnAnnounced = rw->parent._batchingEnabled
-                                       ? plusOffset(sample->virtualSn, static_cast<uint32_t>(sample->batchSnOffset))
-                                       : sample->virtualSn;
-  }
-  advance(&l->highestWrittenSn, sample->sn);
+  advanceAnnounced(l);
   if (l->refcount >= 0) {
     if (!COMMENDWriterService_addRRToUnicastPendingAckList(rw, l, &oldHighestSnAnnounced, readerCursor3, nullptr,
                                                            piggybackHeartbeat ? 0 : 1,
@@ -295,6 +278,16 @@ bool Write::announce(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLocato
     ++listedLocators;
   }
   return true;
+}
+
+void Write::advanceAnnounced(COMMENDSrWriterLocatorRW *l) {
+  if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
+    l->highestSnAnnounced = sample->sn;
+    l->highestVirtualSnAnnounced = rw->parent._batchingEnabled
+                                       ? plusOffset(sample->virtualSn, static_cast<uint32_t>(sample->batchSnOffset))
+                                       : sample->virtualSn;
+  }
+  advance(&l->highestWrittenSn, sample->sn);
 }
 
 bool Write::schedule(COMMENDSrWriterLocatorRW *l, int32_t index) {
@@ -400,15 +393,6 @@ bool Write::piggybackVirtualHeartbeatTo(const MIGRtpsGuid *reader) {
   return true;
 }
 
-const char *dataName(const COMMENDSrWriterRW *rw) {
-  return rw->parent._batchingEnabled ? "DATA_BATCH" : (rw->parent._sessionsEnabled ? "DATA_SESSION" : "DATA");
-}
-int addData(MIGGenerator *g, const COMMENDSrWriterRW *rw, int32_t *size, const MIGRtpsGuid *reader, uint32_t oid,
-            const MIGGeneratorSample *sample, int32_t index, REDAWorker *worker) {
-  if (rw->parent._batchingEnabled) return MIGGenerator_addDataBatch(g, size, reader, oid, sample, index, worker);
-  if (rw->parent._sessionsEnabled) return MIGGenerator_addDataSession(g, size, reader, oid, sample, index, worker);
-  return MIGGenerator_addData(g, size, reader, oid, sample, index, worker);
-}
 
 bool Write::sendGroup() {
   restoreSentinel();
@@ -418,8 +402,10 @@ bool Write::sendGroup() {
                                  rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
     return fail(&QEX_LOG_ANY_FAILURE_s, "beginMessage");
   }
-  if (!addData(generator, rw, &dataSize, &GUID_UNKNOWN, *writerKey, sample, groupEncapsulationIndex, worker)) {
-    return fail(&LOG_ADD_TO_MIG_s, dataName(rw));
+  const char *name = "DATA";
+  if (!COMMENDSrWriterService_addDataSubmessage(generator, rw, &dataSize, &GUID_UNKNOWN, *writerKey, sample,
+                                                groupEncapsulationIndex, &name, worker)) {
+    return fail(&LOG_ADD_TO_MIG_s, name);
   }
   ++rw->_periodPushedSampleCount;
   if (piggybackHeartbeat && !piggybackHeartbeatTo(&GUID_UNKNOWN, groupHighestSn, groupHighestVirtualSn)) return false;
@@ -474,12 +460,8 @@ bool Write::sendFiltered(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLo
   // signature count, the signatures (written in place already), then the sentinel.
   char *q = sample->inlineQos.pointer;
   const int32_t at = signaturePosition - 16;
-  const uint16_t parameterLength = static_cast<uint16_t>(16 * numSignatures + 12);
-  put16(q + at, 0x0055, little);
-  put16(q + at + 2, parameterLength, little);
-  put32(q + at + 4, 1, little);
-  put32(q + at + 8, signatureBitmap, little);
-  put32(q + at + 12, static_cast<uint32_t>(numSignatures), little);
+  const int32_t parameterLength = 16 * numSignatures + 12;
+  COMMENDSrWriterService_putFilterInfoHead(q + at, numSignatures, signatureBitmap, little);
   putSentinel(q + signaturePosition + 16 * numSignatures, little);
   sample->inlineQos.length = at + parameterLength + 8;
   sample->flags |= MIG_RTPS_DATA_FLAG_Q;
@@ -489,8 +471,10 @@ bool Write::sendFiltered(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLo
   if (one && !isZeroGuid(lastReaderGuid) && lastReaderReceivers != nullptr) {
     MIGGeneratorSecureReceivers_addToMessage(&rw->parent._secureReceivers, lastReaderReceivers);
   }
-  if (!addData(generator, rw, &dataSize, reader, *writerKey, sample, index, worker)) {
-    return fail(&LOG_ADD_TO_MIG_s, dataName(rw));
+  const char *name = "DATA";
+  if (!COMMENDSrWriterService_addDataSubmessage(generator, rw, &dataSize, reader, *writerKey, sample, index, &name,
+                                                worker)) {
+    return fail(&LOG_ADD_TO_MIG_s, name);
   }
   ++rw->_periodPushedSampleCount;
   addEvent(&rw->parent._stats->pushed_sample_count, static_cast<uint64_t>(dataSize));
@@ -540,31 +524,13 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
   }
   if (l->designatedEncapsulation == COMMEND_SRW_ENCAPSULATION_NONE) {
     COMMEND_log(SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_ANY_s, "invalid designated encapsulation");
-    if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
-      l->highestSnAnnounced = sample->sn;
-      l->highestVirtualSnAnnounced = rw->parent._batchingEnabled
-                                         ? plusOffset(sample->virtualSn, static_cast<uint32_t>(sample->batchSnOffset))
-                                         : sample->virtualSn;
-    }
-    advance(&l->highestWrittenSn, sample->sn);
+    advanceAnnounced(l);
     return true;
   }
-  int32_t index = l->designatedEncapsulationIndex;
-  if (index < 0 || index >= ro->_encapsulationCount || sample->serializedData == nullptr ||
-      static_cast<uint16_t>(sample->serializedData[index].encapsulationInfo) != l->designatedEncapsulation) {
-    index = -1;
-    for (int32_t i = 0; i < ro->_encapsulationCount && sample->serializedData != nullptr; ++i) {
-      if (static_cast<uint16_t>(sample->serializedData[i].encapsulationInfo) == l->designatedEncapsulation ||
-          idOf(ro->_encapsulations[i]) == l->designatedEncapsulation) {
-        index = i;
-        break;
-      }
-    }
-    if (index < 0) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "valid designated encapsulation not found");
-      return true;
-    }
-    l->designatedEncapsulationIndex = index;
+  const int32_t index = encapsulationIndexOf(l);
+  if (index < 0) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_s, "valid designated encapsulation not found");
+    return true;
   }
   MIGGeneratorSerializedData &entry = sample->serializedData[index];
   if (hasPayload && entry.buffer.pointer == nullptr) {
@@ -579,8 +545,7 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
   std::memcpy(&s, &scheduleStorage, sizeof s);
   s.nextFragment = 0;
   if (l->destinationMessageSizeMax < entry.buffer.length + ro->_rtpsOverhead) {
-    if (!ro->_fragmentationEnabled) return fail(&QEX_LOG_ANY_FAILURE_s, "fragment data. Not supported by this writer.");
-    if (!asynchronous) return fail(&QEX_LOG_ANY_FAILURE_s, "write. Reliable large data requires asynchronous writer.");
+    if (!fragmentable()) return false;
     s.nextFragment = 1;
   }
   std::memcpy(&scheduleStorage, &s, sizeof s);
@@ -669,22 +634,68 @@ bool Write::locatorWork(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLoc
                                                  worker)) {
       return fail(&QEX_LOG_ANY_FAILURE_s, "send GAP");
     }
-    const REDASequenceNumber oldHighestSnAnnounced = l->highestSnAnnounced;
-    if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
-      l->highestSnAnnounced = sample->sn;
-      l->highestVirtualSnAnnounced = sample->virtualSn;
-    }
-    advance(&l->highestWrittenSn, sample->sn);
-    if (l->refcount >= 0) {
-      if (!COMMENDWriterService_addRRToUnicastPendingAckList(rw, l, &oldHighestSnAnnounced, readerCursor3, nullptr,
-                                                             piggybackHeartbeat ? 0 : 1,
-                                                             piggybackVirtualHeartbeat ? 0 : 1)) {
-        return fail(&QEX_LOG_ANY_FAILURE_s, "add RR to pending ack list");
-      }
-      ++listedLocators;
-    }
+    if (!announceOnly(l)) return false;
   }
   filteredStatistics(l, index, rejected);
+  return true;
+}
+
+int32_t Write::encapsulationIndexOf(COMMENDSrWriterLocatorRW *l) {
+  int32_t index = l->designatedEncapsulationIndex;
+  if (index >= 0 && index < ro->_encapsulationCount && sample->serializedData != nullptr &&
+      static_cast<uint16_t>(sample->serializedData[index].encapsulationInfo) == l->designatedEncapsulation) {
+    return index;
+  }
+  for (int32_t i = 0; i < ro->_encapsulationCount && sample->serializedData != nullptr; ++i) {
+    if (static_cast<uint16_t>(sample->serializedData[i].encapsulationInfo) == l->designatedEncapsulation ||
+        idOf(ro->_encapsulations[i]) == l->designatedEncapsulation) {
+      l->designatedEncapsulationIndex = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool Write::fragmentable() {
+  if (!ro->_fragmentationEnabled) return fail(&QEX_LOG_ANY_FAILURE_s, "fragment data. Not supported by this writer.");
+  if (ro->_tokenBucket == nullptr) {
+    return fail(&QEX_LOG_ANY_FAILURE_s, "write. Reliable large data requires asynchronous writer.");
+  }
+  return true;
+}
+
+bool Write::initializeIterator(COMMENDSrWriterServiceLocatorIterator *it) {
+  if (!COMMENDSrWriterServiceLocatorIterator_initialize(
+          it, mode, &sample->targetReaderGuid, locatorCursor1, readerCursor1, rw, writerKey,
+          filter != nullptr ? filter->filteredReaders : nullptr,
+          filter != nullptr ? filter->notFilteredReaders : nullptr)) {
+    return fail(&QEX_LOG_ANY_FAILURE_s, "initialize group iterator");
+  }
+  return true;
+}
+
+bool Write::fitsEverywhere() {
+  // A synchronous write fails before it sends anything when the sample, as already serialized,
+  // fits in no message to one of its destinations: otherwise earlier destinations would have it
+  // while the caller hears that the write failed, and may write it again under a new number.
+  COMMENDSrWriterServiceLocatorIterator it;
+  if (!initializeIterator(&it)) return false;
+  int32_t done = 0;
+  if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
+  while (!done) {
+    auto *l = static_cast<COMMENDSrWriterLocatorRW *>(REDACursor_modifyReadWriteArea(locatorCursor1, nullptr));
+    if (l == nullptr) return fail(&COMMENDLog_MODIFY_FAILURE_s, COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME);
+    bool fits = true;
+    if (l->usagecount != 0 && l->designatedEncapsulation != COMMEND_SRW_ENCAPSULATION_NONE) {
+      const int32_t index = encapsulationIndexOf(l);
+      fits = index < 0 || l->destinationMessageSizeMax >= sample->serializedData[index].buffer.length + ro->_rtpsOverhead;
+    }
+    REDACursor_finishReadWriteArea(locatorCursor1);
+    if (!fits) return fragmentable();
+    if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) {
+      return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
+    }
+  }
   return true;
 }
 
@@ -698,19 +709,15 @@ bool Write::walk() {
     mode = 2;
   }
   if (!isInfinite(rw->_virtualHeartbeatPeriod) || rw->_samplesPerVirtualHeartbeat >= 0) mode = 1;
+  if (ro->_tokenBucket == nullptr && hasPayload && !fitsEverywhere()) return false;
   COMMENDSrWriterServiceLocatorIterator it;
-  if (!COMMENDSrWriterServiceLocatorIterator_initialize(
-          &it, mode, &sample->targetReaderGuid, locatorCursor1, readerCursor1, rw, writerKey,
-          filter != nullptr ? filter->filteredReaders : nullptr,
-          filter != nullptr ? filter->notFilteredReaders : nullptr)) {
-    return fail(&QEX_LOG_ANY_FAILURE_s, "initialize group iterator");
-  }
+  if (!initializeIterator(&it)) return false;
   int32_t done = 0;
   if (!COMMENDSrWriterServiceLocatorIterator_next(&it, &done, rw)) return fail(&QEX_LOG_ANY_FAILURE_s, "goto next group");
   if (!done) {
     const bool asynchronous = ro->_tokenBucket != nullptr;
     if (asynchronous) {
-      SampleJobStorage js{sample->sn, piggybackHeartbeat ? 1 : 0, piggybackVirtualHeartbeat ? 1 : 0};
+      COMMENDSrWriterSampleJobStorage js{sample->sn, piggybackHeartbeat ? 1 : 0, piggybackVirtualHeartbeat ? 1 : 0};
       piggybackHeartbeat = false;
       piggybackVirtualHeartbeat = false;
       QEXEventJobDispatcherParam jobStorage;
@@ -861,11 +868,7 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
     char *q = sample->inlineQos.pointer;
     const int32_t at = signaturePosition - 16;
     sample->flags |= MIG_RTPS_DATA_FLAG_Q;
-    put16(q + at, 0x0055, little);
-    put16(q + at + 2, 28, little);
-    put32(q + at + 4, 1, little);
-    put32(q + at + 8, 0x80000000u, little);
-    put32(q + at + 12, 1, little);
+    COMMENDSrWriterService_putFilterInfoHead(q + at, 1, 0x80000000u, little);
     putSentinel(q + at + 32, little);
     sample->inlineQos.length = at + 36;
     sample->filterInfoOffset = signaturePosition;

@@ -14,141 +14,11 @@
 namespace korvane::test {
 namespace {
 
+using WriterAgentTest = WriterAgentFixture;
+
 REDASequenceNumber sn(int64_t v) { return REDASequenceNumber_fromInt64(v); }
 
-int compareSn(const QEXEventJobDispatcherParam *stored, const QEXEventJobDispatcherParam *given) {
-  if (given == nullptr) return 1;
-  return std::memcmp(stored, given, sizeof(REDASequenceNumber)) == 0 ? 0 : 1;
-}
-
-int compareFragmentKey(const QEXEventJobDispatcherParam *stored, const QEXEventJobDispatcherParam *given) {
-  if (given == nullptr) return 1;
-  return std::memcmp(stored, given, sizeof(COMMENDSrWriterFragmentJobKey)) == 0 ? 0 : 1;
-}
-
-class AgentTest : public WriterWireFixture {
- protected:
-  void SetUp() override {
-    WriterWireFixture::SetUp();
-    QEXEventJobDispatcherProperty p;
-    std::memset(&p, 0, sizeof p);
-    p.isPassive = 1;
-    const REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
-    p.definedJobPoolGrowth = growth;
-    p.scheduledJobPoolGrowth = growth;
-    p.agentPoolGrowth = growth;
-    p.groupPoolGrowth = growth;
-    p.threadPoolGrowth = growth;
-    p.tokenBucketPoolGrowth = growth;
-    dispatcher = QEXEventJobDispatcher_new(&clock.base, nullptr, factory, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           &p, worker);
-    ASSERT_NE(nullptr, dispatcher);
-    facade.jobDispatcher = dispatcher;
-    QEXEventJobDispatcherThreadProperty tp;
-    std::memset(&tp, 0, sizeof tp);
-    tp.isPassive = 1;
-    tp.stackSize = -1;
-    thread = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, tableEA, &tp, worker);
-    ASSERT_NE(nullptr, thread);
-  }
-  void TearDown() override {
-    for (QEXEventJobDispatcherAgent *a : agents) QEXEventJobDispatcher_removeAgent(dispatcher, a, worker);
-    WriterWireFixture::TearDown();
-    for (QEXEventJobDispatcherGroup *g : groups) QEXEventJobDispatcher_removeGroup(dispatcher, g, worker);
-    if (bucket != nullptr) QEXEventJobDispatcher_removeTokenBucket(dispatcher, bucket, worker);
-    if (thread != nullptr) QEXEventJobDispatcher_removeThread(dispatcher, thread, worker);
-    EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher, worker));
-    EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher, worker));
-    EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher, worker));
-  }
-
-  // An asynchronous writer whose bucket grants bytesPerGrant units each time tokens are added.
-  void makeAsynchronousWriter(int32_t bytesPerGrant, int32_t fragmentSize = 0) {
-    QEXEventJobDispatcherTokenBucketProperty bp;
-    std::memset(&bp, 0, sizeof bp);
-    bp.isPassive = 1;
-    bp.bytesPerToken = bytesPerGrant;
-    bp.maxTokens = 1;
-    bp.tokensAddedPerPeriod = 1;
-    bp.tokensLeakedPerPeriod = -1;
-    bp.period = {1, 0};
-    bucket = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &bp,
-                                                     worker);
-    ASSERT_NE(nullptr, bucket);
-    makeWriter(bucket, [&](COMMENDSrWriterRO &ro) {
-      ro._asynchPublisherThread = thread;
-      ro._fragmentationEnabled = fragmentSize > 0 ? 1 : 0;
-      ro._fragmentSize = fragmentSize;
-    });
-    QEXEventJobDispatcherGroupProperty gp = {-1, 1, 0};
-    QEXEventJobDispatcherGroup *made[3] = {};
-    for (int32_t kind = 0; kind < 3; ++kind) {
-      QEXEventJobDispatcherParam param;
-      std::memset(&param, 0, sizeof param);
-      COMMENDSrWriterJobGroupStorage g{kind, writer};
-      std::memcpy(&param, &g, sizeof g);
-      made[kind] = QEXEventJobDispatcher_assertGroup(dispatcher, kind == 2 ? &compareFragmentKey : &compareSn, nullptr,
-                                                     &param, &gp, worker);
-      ASSERT_NE(nullptr, made[kind]);
-      groups.push_back(made[kind]);
-    }
-    writerArea([&](COMMENDSrWriterRW *w) {
-      w->_sampleJobGroup = made[0];
-      w->_repairSampleJobGroup = made[1];
-      w->_repairFragmentJobGroup = made[2];
-      w->_numActiveRR = 1;
-      w->_activeUnicastLocatorCount = 1;
-    });
-    r = addWireReader(0x107, 7600);
-    QEXEventJobDispatcherParam param;
-    std::memset(&param, 0, sizeof param);
-    param.pointer[0] = service;
-    std::memcpy(&param.pointer[1], &r.locator, sizeof r.locator);
-    const int32_t value = 0;
-    QEXEventJobDispatcherAgent *a = QEXEventJobDispatcher_assertAgent(
-        dispatcher, bucket, thread, &COMMENDSrWriterService_agentFunction, &param, &value, worker);
-    ASSERT_NE(nullptr, a);
-    agents.push_back(a);
-    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [&](COMMENDSrWriterLocatorRW *l) {
-      l->jobAgent = a;
-      l->destinationMessageSizeMax = 1400;
-    });
-  }
-  int write(int64_t seq, size_t size = 12) {
-    MIGGeneratorSample *s = history.add(seq, size);
-    const REDASequenceNumber first = sn(1);
-    const QEXNtpTime wait = {0, 0};
-    return COMMENDSrWriterService_write(&service->methods, nullptr, &writer, &first, &first, s, &clock.now, &wait,
-                                        nullptr, worker);
-  }
-  // One refill of the bucket, then one run of the agents it made ready.
-  void grant() {
-    ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(dispatcher, bucket, worker));
-    QEXEventJobDispatcher_executeThreadAgents(dispatcher, thread, worker);
-  }
-  static std::vector<std::string> shape(const std::vector<WireSub> &t) {
-    std::vector<std::string> out;
-    for (const WireSub &s : t) {
-      if (s.id == 0x15) out.push_back("D" + std::to_string(s.sn));
-      if (s.id == 0x16) {
-        out.push_back("F" + std::to_string(s.sn) + ":" + std::to_string(s.fragmentStart) + "+" +
-                      std::to_string(s.fragments));
-      }
-      if (s.id == 0x08) out.push_back("G" + std::to_string(s.sn) + "-" + std::to_string(s.last));
-      if (s.id == 0x07) out.push_back("H" + std::to_string(s.sn) + "-" + std::to_string(s.last));
-    }
-    return out;
-  }
-
-  QEXEventJobDispatcher *dispatcher = nullptr;
-  QEXEventJobDispatcherThread *thread = nullptr;
-  QEXEventJobDispatcherTokenBucket *bucket = nullptr;
-  std::vector<QEXEventJobDispatcherGroup *> groups;
-  std::vector<QEXEventJobDispatcherAgent *> agents;
-  WireReader r{};
-};
-
-TEST_F(AgentTest, SamplesGoOutInOrderAsTheBucketGrantsUnits) {
+TEST_F(WriterAgentTest, SamplesGoOutInOrderAsTheBucketGrantsUnits) {
   makeAsynchronousWriter(20);  // a sample needs 12 units
   for (int64_t s = 1; s <= 4; ++s) ASSERT_EQ(1, write(s));
   EXPECT_EQ(0u, capture.count()) << "the writing thread sends nothing";
@@ -162,14 +32,14 @@ TEST_F(AgentTest, SamplesGoOutInOrderAsTheBucketGrantsUnits) {
   EXPECT_TRUE(traffic().empty());
   const COMMENDLocalWriterStatistics st = writerStats();
   EXPECT_EQ(4u, st.pushed_sample_count);
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
   change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [](COMMENDSrWriterLocatorRW *l) {
     EXPECT_EQ(4, REDASequenceNumber_toInt64(l->highestSnAnnounced));
     EXPECT_EQ(4u, l->matchedStats->pushed_sample_count);
   });
 }
 
-TEST_F(AgentTest, LargeSampleGoesAsTheFragmentsTheGrantsPayFor) {
+TEST_F(WriterAgentTest, LargeSampleGoesAsTheFragmentsTheGrantsPayFor) {
   makeAsynchronousWriter(2500, 1000);
   ASSERT_EQ(1, write(1, 10000));
   std::vector<std::string> all;
@@ -205,7 +75,7 @@ TEST_F(AgentTest, LargeSampleGoesAsTheFragmentsTheGrantsPayFor) {
   EXPECT_EQ(1u, writerStats().pushed_sample_count);
 }
 
-TEST_F(AgentTest, FragmentJobOfAWriterWithoutFragmentSizeIsDropped) {
+TEST_F(WriterAgentTest, FragmentJobOfAWriterWithoutFragmentSizeIsDropped) {
   makeAsynchronousWriter(100000, 1000);
   ASSERT_EQ(1, write(1, 5000));
   ASSERT_EQ(1, write(2));
@@ -222,28 +92,15 @@ TEST_F(AgentTest, FragmentJobOfAWriterWithoutFragmentSizeIsDropped) {
   EXPECT_TRUE(log.contains("non-positive fragment size. Removing this job."));
 }
 
-TEST_F(AgentTest, RepairOfAnAsynchronousWriterIsAJobForTheReader) {
+TEST_F(WriterAgentTest, RepairOfAnAsynchronousWriterIsAJobForTheReader) {
   makeAsynchronousWriter(1000);
   for (int64_t s = 1; s <= 3; ++s) ASSERT_EQ(1, write(s));
   grant();
   EXPECT_EQ((std::vector<std::string>{"D1", "D2", "D3"}), shape(traffic()));
   history.samples.erase(2);  // gone from the history: announced by a GAP when the jobs are made
   writerArea([](COMMENDSrWriterRW *w) { w->parent._lastAvailableSn = sn(3); });
-  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr, [](COMMENDSrWriterRemoteReaderRW *rr) {
-    const REDASequenceNumber lead = sn(1);
-    MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, 3);
-    for (int64_t s = 1; s <= 3; ++s) {
-      const REDASequenceNumber x = sn(s);
-      MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
-    }
-    rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
-  });
-  COMMENDSrWriterSendDataEventStorage st{r.wr, nullptr};
-  QEXEventGeneratorListenerStorage storage{};
-  std::memcpy(&storage, &st, sizeof st);
-  QEXNtpTime t1{}, t2{};
-  EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &t1, &t2, &clock.now,
-                                                      &clock.now, &clock.now, &storage, worker));
+  nackFrom(r.wr, 1, 3);
+  fireSendDataEvent(r.wr);
   const std::vector<WireSub> gaps = traffic();
   EXPECT_EQ((std::vector<std::string>{"G2-3"}), shape(gaps)) << "the event GAPs what it makes no job for";
   grant();
@@ -255,13 +112,13 @@ TEST_F(AgentTest, RepairOfAnAsynchronousWriterIsAJobForTheReader) {
     }
   }
   EXPECT_EQ(2u, writerStats().pulled_sample_count);
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 
 // Fragment repairs: the run of fragments asked for is sent from the one after firstFragment; a
 // run outside the sample's fragments drops its job, so the jobs behind it still go.
-TEST_F(AgentTest, FragmentRepairJobsWithinAndBeyondTheSample) {
+TEST_F(WriterAgentTest, FragmentRepairJobsWithinAndBeyondTheSample) {
   makeAsynchronousWriter(100000, 1000);
   history.add(1, 5000);  // five fragments
   writerArea([](COMMENDSrWriterRW *w) { w->parent._lastAvailableSn = sn(1); });
@@ -301,6 +158,22 @@ TEST_F(AgentTest, FragmentRepairJobsWithinAndBeyondTheSample) {
   EXPECT_TRUE(log.contains("is outside its 5 fragments: job dropped"));
   grant();
   EXPECT_TRUE(traffic().empty()) << "no job is left waiting";
+}
+
+// At most 32 samples are lent at once: the 33rd starts a new message. The flush carries no
+// heartbeat, so none is counted for it.
+TEST_F(WriterAgentTest, ThirtyThreeSamplesGoInTwoMessagesAndNoHeartbeatIsCounted) {
+  makeAsynchronousWriter(100000);
+  for (int64_t s = 1; s <= 33; ++s) ASSERT_EQ(1, write(s));
+  grant();
+  const std::vector<WireSub> t = traffic();
+  ASSERT_EQ(33u, t.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(0x15, t[i].id);
+    EXPECT_EQ(i < 32 ? 0u : 1u, t[i].datagram) << "sample " << i + 1;
+  }
+  EXPECT_EQ(0u, writerStats().sent_heartbeat_count);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 }  // namespace

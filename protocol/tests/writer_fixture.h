@@ -278,12 +278,14 @@ class WriterRecordFixture : public WriterNetworkFixture {
 
 }  // namespace korvane::test
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "containers/buffer_pool.h"
+#include "containers/job_dispatcher.h"
 #include "containers/passive_generator.h"
 #include "history/writer_history.h"
 #include "platform/heap.h"
@@ -418,8 +420,9 @@ struct TestHistory {
   COMMENDWriterSampleListener listener{};
   COMMENDWriterActivityListener activity{};
   std::map<int64_t, std::unique_ptr<Entry>> samples;
-  int32_t loans = 0;
-  int32_t requests = 0;
+  // Counted on whichever thread asks (a dispatcher thread for an asynchronous writer).
+  std::atomic<int32_t> loans{0};
+  std::atomic<int32_t> requests{0};
   // Filter result per sequence number for readers with a filter: true = filtered out.
   std::map<int64_t, bool> filteredOut;
   std::vector<int64_t> firstUnackedReports;
@@ -578,14 +581,7 @@ class WriterWireFixture : public WriterServiceFixture {
   }
   template <typename F>
   void writerArea(F f) {
-    REDACursor *c = cursorOf(service->_writerCursorPW[2]);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &writer));
-    auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
+    change<COMMENDSrWriterRW>(service->_writerCursorPW[2], writer, f);
   }
   template <typename RW, typename F>
   void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
@@ -645,6 +641,29 @@ class WriterWireFixture : public WriterServiceFixture {
     return r;
   }
 
+  // What ACKNACK processing leaves for the NACK response event: the reader's NACKed set [first,
+  // last] and its pending flag; then the event itself, as the event thread runs it.
+  void nackFrom(const REDAWeakReference &reader, int64_t first, int64_t last) {
+    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], reader,
+                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
+      const REDASequenceNumber lead = REDASequenceNumber_fromInt64(first);
+      MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, static_cast<int32_t>(last - first + 1));
+      for (int64_t s = first; s <= last; ++s) {
+        const REDASequenceNumber x = REDASequenceNumber_fromInt64(s);
+        MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
+      }
+      rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
+    });
+  }
+  void fireSendDataEvent(const REDAWeakReference &reader) {
+    COMMENDSrWriterSendDataEventStorage st{reader, nullptr};
+    QEXEventGeneratorListenerStorage storage{};
+    std::memcpy(&storage, &st, sizeof st);
+    QEXNtpTime newTime{}, newSnooze{};
+    EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &newTime, &newSnooze,
+                                                        &clock.now, &clock.now, &clock.now, &storage, worker));
+  }
+
   std::vector<WireSub> traffic(bool clear = true) {
     bool ok = false;
     std::vector<WireSub> t = decodeWriterTraffic(capture.messages(), &ok);
@@ -665,6 +684,147 @@ class WriterWireFixture : public WriterServiceFixture {
   TestHistory history;
   std::vector<REDAWeakReference> destinations;
   REDAWeakReference writer{};
+};
+
+
+// ---------------------------------------------------------------------------------------------
+// An asynchronous writer over the real job dispatcher: a token bucket (the flow controller) that
+// grants a fixed number of units each time the test adds tokens, the writer's three job groups,
+// and the send agent of its one reader's locator.
+
+inline int compareJobSn(const QEXEventJobDispatcherParam *stored, const QEXEventJobDispatcherParam *given) {
+  if (given == nullptr) return 1;
+  return std::memcmp(stored, given, sizeof(REDASequenceNumber)) == 0 ? 0 : 1;
+}
+
+inline int compareFragmentJobKey(const QEXEventJobDispatcherParam *stored, const QEXEventJobDispatcherParam *given) {
+  if (given == nullptr) return 1;
+  return std::memcmp(stored, given, sizeof(COMMENDSrWriterFragmentJobKey)) == 0 ? 0 : 1;
+}
+
+class WriterAgentFixture : public WriterWireFixture {
+ protected:
+  void SetUp() override {
+    WriterWireFixture::SetUp();
+    QEXEventJobDispatcherProperty p;
+    std::memset(&p, 0, sizeof p);
+    p.isPassive = activeThread ? 0 : 1;
+    const REDAFastBufferPoolGrowthProperty growth = {4, -1, -1};
+    p.definedJobPoolGrowth = growth;
+    p.scheduledJobPoolGrowth = growth;
+    p.agentPoolGrowth = growth;
+    p.groupPoolGrowth = growth;
+    p.threadPoolGrowth = growth;
+    p.tokenBucketPoolGrowth = growth;
+    dispatcher = QEXEventJobDispatcher_new(&clock.base, nullptr, factory, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           &p, worker);
+    ASSERT_NE(nullptr, dispatcher);
+    facade.jobDispatcher = dispatcher;
+    QEXEventJobDispatcherThreadProperty tp;
+    std::memset(&tp, 0, sizeof tp);
+    tp.isPassive = activeThread ? 0 : 1;
+    tp.stackSize = -1;
+    thread = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, tableEA, &tp, worker);
+    ASSERT_NE(nullptr, thread);
+  }
+  void TearDown() override {
+    for (QEXEventJobDispatcherAgent *a : agents) QEXEventJobDispatcher_removeAgent(dispatcher, a, worker);
+    WriterWireFixture::TearDown();
+    for (QEXEventJobDispatcherGroup *g : groups) QEXEventJobDispatcher_removeGroup(dispatcher, g, worker);
+    if (bucket != nullptr) QEXEventJobDispatcher_removeTokenBucket(dispatcher, bucket, worker);
+    if (thread != nullptr) QEXEventJobDispatcher_removeThread(dispatcher, thread, worker);
+    EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher, worker));
+    EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher, worker));
+    EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher, worker));
+  }
+
+  // An asynchronous writer whose bucket grants bytesPerGrant units each time tokens are added.
+  void makeAsynchronousWriter(int32_t bytesPerGrant, int32_t fragmentSize = 0) {
+    QEXEventJobDispatcherTokenBucketProperty bp;
+    std::memset(&bp, 0, sizeof bp);
+    bp.isPassive = 1;
+    bp.bytesPerToken = bytesPerGrant;
+    bp.maxTokens = 1;
+    bp.tokensAddedPerPeriod = 1;
+    bp.tokensLeakedPerPeriod = -1;
+    bp.period = {1, 0};
+    bucket = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &bp,
+                                                     worker);
+    ASSERT_NE(nullptr, bucket);
+    makeWriter(bucket, [&](COMMENDSrWriterRO &ro) {
+      ro._asynchPublisherThread = thread;
+      ro._fragmentationEnabled = fragmentSize > 0 ? 1 : 0;
+      ro._fragmentSize = fragmentSize;
+    });
+    QEXEventJobDispatcherGroupProperty gp = {-1, 1, 0};
+    QEXEventJobDispatcherGroup *made[3] = {};
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      QEXEventJobDispatcherParam param;
+      std::memset(&param, 0, sizeof param);
+      COMMENDSrWriterJobGroupStorage g{kind, writer};
+      std::memcpy(&param, &g, sizeof g);
+      made[kind] = QEXEventJobDispatcher_assertGroup(dispatcher, kind == 2 ? &compareFragmentJobKey : &compareJobSn, nullptr,
+                                                     &param, &gp, worker);
+      ASSERT_NE(nullptr, made[kind]);
+      groups.push_back(made[kind]);
+    }
+    writerArea([&](COMMENDSrWriterRW *w) {
+      w->_sampleJobGroup = made[0];
+      w->_repairSampleJobGroup = made[1];
+      w->_repairFragmentJobGroup = made[2];
+      w->_numActiveRR = 1;
+      w->_activeUnicastLocatorCount = 1;
+    });
+    r = addWireReader(0x107, 7600);
+    QEXEventJobDispatcherParam param;
+    std::memset(&param, 0, sizeof param);
+    param.pointer[0] = service;
+    std::memcpy(&param.pointer[1], &r.locator, sizeof r.locator);
+    const int32_t value = 0;
+    QEXEventJobDispatcherAgent *a = QEXEventJobDispatcher_assertAgent(
+        dispatcher, bucket, thread, &COMMENDSrWriterService_agentFunction, &param, &value, worker);
+    ASSERT_NE(nullptr, a);
+    agents.push_back(a);
+    change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [&](COMMENDSrWriterLocatorRW *l) {
+      l->jobAgent = a;
+      l->destinationMessageSizeMax = 1400;
+    });
+  }
+  int write(int64_t seq, size_t size = 12) {
+    MIGGeneratorSample *s = history.add(seq, size);
+    const REDASequenceNumber first = REDASequenceNumber_fromInt64(1);
+    const QEXNtpTime wait = {0, 0};
+    return COMMENDSrWriterService_write(&service->methods, nullptr, &writer, &first, &first, s, &clock.now, &wait,
+                                        nullptr, worker);
+  }
+  // One refill of the bucket, then (passive thread) one run of the agents it made ready.
+  void grant() {
+    ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(dispatcher, bucket, worker));
+    if (!activeThread) QEXEventJobDispatcher_executeThreadAgents(dispatcher, thread, worker);
+  }
+  static std::vector<std::string> shape(const std::vector<WireSub> &t) {
+    std::vector<std::string> out;
+    for (const WireSub &s : t) {
+      if (s.id == 0x15) out.push_back("D" + std::to_string(s.sn));
+      if (s.id == 0x16) {
+        out.push_back("F" + std::to_string(s.sn) + ":" + std::to_string(s.fragmentStart) + "+" +
+                      std::to_string(s.fragments));
+      }
+      if (s.id == 0x08) out.push_back("G" + std::to_string(s.sn) + "-" + std::to_string(s.last));
+      if (s.id == 0x07) out.push_back("H" + std::to_string(s.sn) + "-" + std::to_string(s.last));
+    }
+    return out;
+  }
+
+  // Set before SetUp: the agents run on a dispatcher thread of their own; otherwise grant() runs
+  // them on the test's thread.
+  bool activeThread = false;
+  QEXEventJobDispatcher *dispatcher = nullptr;
+  QEXEventJobDispatcherThread *thread = nullptr;
+  QEXEventJobDispatcherTokenBucket *bucket = nullptr;
+  std::vector<QEXEventJobDispatcherGroup *> groups;
+  std::vector<QEXEventJobDispatcherAgent *> agents;
+  WireReader r{};
 };
 
 }  // namespace korvane::test

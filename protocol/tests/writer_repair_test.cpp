@@ -183,7 +183,7 @@ TEST_F(RepairWireTest, WorkedExampleAnswersWithDataGapsAndHeartbeat) {
     EXPECT_EQ(0u, s.datagram) << "one message";
   }
   EXPECT_EQ(TestHistory::payloadOf(14), t[2].payload);
-  EXPECT_EQ(0, history.loans) << "every loan given back";
+  EXPECT_EQ(0, history.loans.load()) << "every loan given back";
   const COMMENDLocalWriterStatistics st = writerStats();
   EXPECT_EQ(3u, st.pulled_sample_count);
   EXPECT_EQ(2u, st.sent_gap_count);
@@ -221,7 +221,7 @@ TEST_F(RepairWireTest, SampleTooLargeForTheMessageIsGapped) {
   EXPECT_EQ((std::vector<std::string>{"D1", "G2-3", "D3", "H1-3"}), shape(traffic()));
   EXPECT_TRUE(log.contains("write resend. Reliable large data requires asynchronous writer.") ||
               log.contains("fragment data. Not supported by this writer."));
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 TEST_F(RepairWireTest, SampleForAnotherReaderAndFilteredSampleAreGapped) {
@@ -298,26 +298,8 @@ TEST_F(RepairWireTest, GapToUnicastLocatorPutsEightGapsPerMessage) {
 // reader that was never repaired is never held back.
 class SendDataEventTest : public RepairWireTest {
  protected:
-  void nack(int64_t first, int64_t last) {
-    change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
-                                          [&](COMMENDSrWriterRemoteReaderRW *rr) {
-      const REDASequenceNumber lead = sn(first);
-      MIGRtpsBitmap_reset(&rr->nackBitmap, &lead, static_cast<int32_t>(last - first + 1));
-      for (int64_t s = first; s <= last; ++s) {
-        const REDASequenceNumber x = sn(s);
-        MIGRtpsBitmap_setBit(&rr->nackBitmap, &x, 1);
-      }
-      rr->flags |= COMMEND_SRW_RR_FLAG_NACK_PENDING;
-    });
-  }
-  void fire() {
-    COMMENDSrWriterSendDataEventStorage st{r.wr, nullptr};
-    QEXEventGeneratorListenerStorage storage{};
-    std::memcpy(&storage, &st, sizeof st);
-    QEXNtpTime t1{}, t2{};
-    EXPECT_EQ(0, COMMENDSrWriterService_onSendDataEvent(&service->_sendDataEventListener.base, &t1, &t2, &clock.now,
-                                                        &clock.now, &clock.now, &storage, worker));
-  }
+  void nack(int64_t first, int64_t last) { nackFrom(r.wr, first, last); }
+  void fire() { fireSendDataEvent(r.wr); }
 };
 
 TEST_F(SendDataEventTest, AnswersTheNackedSetOnceAndClearsIt) {

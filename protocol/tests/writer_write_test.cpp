@@ -78,7 +78,7 @@ TEST_F(WriteTest, SynchronousWriteToOneReader) {
     EXPECT_EQ(1, rr->needsHeartbeat) << "no piggyback heartbeat went with the data";
   });
   writerArea([](COMMENDSrWriterRW *w) { EXPECT_EQ(1, w->_unicastPendingAckList._size); });
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
 }
 
 TEST_F(WriteTest, SynchronousWriteToSeveralReadersIsOneDatagramPerDestination) {
@@ -192,7 +192,25 @@ TEST_F(WriteTest, SampleTooLargeForASynchronousWriterFails) {
   EXPECT_EQ(0, write(1, nullptr, nullptr, 70000));
   EXPECT_TRUE(log.contains("write. Reliable large data requires asynchronous writer."));
   EXPECT_EQ(0u, capture.count());
-  EXPECT_EQ(0, history.loans);
+  EXPECT_EQ(0, history.loans.load());
+}
+
+// A sample too large for one of the destinations fails the write before any destination has it,
+// so that a caller who writes it again does not leave the other readers with two copies.
+TEST_F(WriteTest, FailureForOneDestinationSendsToNone) {
+  readers(2);
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[1].locator,
+                                   [](COMMENDSrWriterLocatorRW *l) { l->destinationMessageSizeMax = 200; });
+  WriterLogCapture log;
+  EXPECT_EQ(0, write(1, nullptr, nullptr, 500));
+  EXPECT_EQ(0u, capture.count()) << "the first reader's destination got nothing either";
+  EXPECT_TRUE(log.contains("fragment data. Not supported by this writer."));
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], rs[0].locator, [](COMMENDSrWriterLocatorRW *l) {
+    EXPECT_EQ(0, i64(l->highestSnAnnounced)) << "nothing announced";
+  });
+  EXPECT_EQ(1, write(2, nullptr, nullptr, 100)) << "a sample that fits everywhere still goes";
+  EXPECT_EQ((std::vector<std::string>{"G1-2", "G1-2", "D2", "D2"}), shape(traffic()))
+      << "each destination is told that sample 1 will not come";
 }
 
 // Two readers on one locator with writer-side filters: the one the sample passes is marked in the
