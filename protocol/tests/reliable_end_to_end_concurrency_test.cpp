@@ -54,7 +54,7 @@ class ReliableEndToEnd : public ReliablePairFixture {
     EXPECT_EQ(last + 1, driver.firstUnacked.back()) << "every sample acknowledged";
     EXPECT_TRUE(std::is_sorted(driver.firstUnacked.begin(), driver.firstUnacked.end()));
     EXPECT_EQ(0, driver.badLoanFinish);
-    for (auto &e : driver.entries) EXPECT_EQ(0, e.second->loans) << "sample " << e.first << " still lent";
+    for (auto &l : driver.loans) EXPECT_EQ(0, l.second) << "sample " << l.first << " still lent";
   }
 
   // With every thread stopped: the writer's statistics against what it handed to its transport

@@ -22,6 +22,7 @@
 
 #include "history/tests/history_test_driver.h"
 #include "protocol/tests/reliable_reader_end.h"
+#include "protocol/tests/writer_fixture.h"
 #include "protocol/writer_service.h"
 #include "rtps/generator.h"
 
@@ -144,23 +145,18 @@ class TrafficCount {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The writer side's driver: the in-memory history and the serialized samples of the writer,
-// behind the writer service's three listener records.
+// The writer side's driver: the in-memory history, which decides what the writer still holds,
+// and the serialized samples (in a TestHistory, by number), behind the writer service's three
+// listener records.
 struct HistoryDriver {
-  struct Entry {
-    MIGGeneratorSample sample{};
-    MIGGeneratorSerializedData serialized[1]{};
-    std::vector<char> payload;
-    int loans = 0;
-  };
-
   history_test::MemoryHistoryDriver history;
+  TestHistory serialized;
+  std::map<int64_t, int> loans;  // loans of the service, by number
   COMMENDWriterSampleListener sample{};
   COMMENDWriterActivityListener activity{};
   COMMENDWriterStatusListener status{};
   std::mutex mutex;  // never held while calling the service
   std::condition_variable changed;
-  std::map<int64_t, std::unique_ptr<Entry>> entries;
   std::vector<int64_t> firstUnacked;  // every report of onFirstUnackedSnChange for all readers
   int requests = 0;
   int requestsNotFound = 0;
@@ -202,11 +198,7 @@ struct HistoryDriver {
     return history.create() == 0 && history.wh != nullptr;
   }
 
-  static std::vector<char> payloadOf(int64_t sn, size_t size) {
-    std::vector<char> p = {0, 1, 0, 0};  // CDR little endian
-    while (p.size() < size) p.push_back(static_cast<char>(sn * 7 + static_cast<int64_t>(p.size())));
-    return p;
-  }
+  static std::vector<char> payloadOf(int64_t sn, size_t size) { return TestHistory::payloadOf(sn, size); }
 
   // Adds one sample of an instance to the history; its number and the history's first available
   // one come back. The sample stays lent to the driver until it is written.
@@ -225,28 +217,16 @@ struct HistoryDriver {
     if (r != 0 || count != 1) return nullptr;
     *lent = samples[0];
     const int64_t sn = pairSn(samples[0]->sn);
-    auto e = std::make_unique<Entry>();
-    e->payload = payloadOf(sn, size);
-    e->serialized[0].encapsulationInfo = 1;
-    e->serialized[0].buffer.pointer = e->payload.data();
-    e->serialized[0].buffer.length = static_cast<int32_t>(e->payload.size());
-    MIGGeneratorSample &s = e->sample;
-    s.sn = samples[0]->sn;
-    s.virtualSn = samples[0]->virtualSn;
-    s.keyHash = k;
-    s.flags = 0x01 | MIG_RTPS_DATA_FLAG_D;
-    s.serializedData = e->serialized;
-    s.data = e->serialized[0].buffer;
-    s.filterInfoOffset = -1;
-    MIGGeneratorSample *out = &e->sample;
-    entries[sn] = std::move(e);
+    MIGGeneratorSample *out = serialized.add(sn, size);
+    out->keyHash = k;
     // Samples the history no longer holds (replaced or acknowledged and reclaimed) and that
     // nobody borrows any more go.
     REDASequenceNumber first{}, firstV{};
     const int32_t session = 0;
     if (history.plugin->get_first_available_sn(history.plugin, &first, &firstV, history.wh, 1, &session) == 0) {
-      for (auto it = entries.begin(); it != entries.end() && it->first < pairSn(first);) {
-        it = it->second->loans == 0 ? entries.erase(it) : std::next(it);
+      auto &held = serialized.samples;
+      for (auto it = held.begin(); it != held.end() && it->first < pairSn(first);) {
+        it = loans[it->first] == 0 ? held.erase(it) : std::next(it);
       }
     }
     return out;
@@ -258,13 +238,6 @@ struct HistoryDriver {
   int64_t lastFirstUnacked() {
     std::lock_guard<std::mutex> g(mutex);
     return firstUnacked.empty() ? 0 : firstUnacked.back();
-  }
-  bool loansOutstanding() {
-    std::lock_guard<std::mutex> g(mutex);
-    for (auto &e : entries) {
-      if (e.second->loans != 0) return true;
-    }
-    return false;
   }
 
   static HistoryDriver *of(void *d) { return static_cast<HistoryDriver *>(d); }
@@ -291,13 +264,13 @@ struct HistoryDriver {
       ++me->requestsNotFound;
       return 1;
     }
-    auto it = me->entries.find(pairSn(s->sn));
+    auto it = me->serialized.samples.find(pairSn(s->sn));
     me->history.giveBack(s);
-    if (it == me->entries.end()) {
+    if (it == me->serialized.samples.end()) {
       ++me->requestsNotFound;
       return 1;
     }
-    ++it->second->loans;
+    ++me->loans[it->first];
     *valid = 1;
     *out = &it->second->sample;
     return 1;
@@ -306,12 +279,12 @@ struct HistoryDriver {
                               REDAWorker *) {
     HistoryDriver *me = of(l->listenerData);
     std::lock_guard<std::mutex> g(me->mutex);
-    auto it = me->entries.find(pairSn(s->sn));
-    if (it == me->entries.end() || &it->second->sample != s || it->second->loans <= 0) {
+    auto it = me->serialized.samples.find(pairSn(s->sn));
+    if (it == me->serialized.samples.end() || &it->second->sample != s || me->loans[it->first] <= 0) {
       ++me->badLoanFinish;
       return 0;
     }
-    --it->second->loans;
+    --me->loans[it->first];
     return 1;
   }
   static int onFirstUnacked(COMMENDWriterSampleListener *l, REDASequenceNumber *, const COMMENDWriterInfo *,
@@ -458,11 +431,7 @@ class ReliablePairFixture : public ReliableReaderEnd {
   }
 
   void makeWriterSide(const WriterOptions &o) {
-    COMMENDSrWriterServiceProperty sp{};
-    sp.writerAllocation = {4, -1, -1, 1};
-    sp.remoteReaderAllocation = {4, -1, -1, 1};
-    sp.groupAllocation = {4, -1, -1, 1};
-    sp.destinationFanoutMax = 16;
+    const COMMENDSrWriterServiceProperty sp = writerServiceProperty();
     writerService = COMMENDSrWriterService_new(writer.activeDatabase->database, writer.facade, &sp, writer.tableEA,
                                                worker);
     ASSERT_NE(nullptr, writerService);
