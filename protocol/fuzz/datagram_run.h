@@ -9,7 +9,22 @@
 #include <cstring>
 
 #include "netio/receiver.h"
+#include "platform/clock.h"
 #include "rtps/interpreter.h"
+
+// The targets' log output goes nowhere.
+inline int COMMENDFuzz_discardLog(const char *) { return 0; }
+
+// A clock that stands where the target puts it.
+struct FuzzClock {
+  QEXClock clock{};
+  QEXNtpTime now{1000, 0};
+  FuzzClock() { clock.getTime = &getTime; }
+  static bool getTime(QEXClock *c, QEXNtpTime *t) {
+    *t = reinterpret_cast<FuzzClock *>(c)->now;
+    return true;
+  }
+};
 
 template <typename Between>
 void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter *interpreter,
@@ -33,4 +48,14 @@ void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter
     MIGInterpreter_parse(interpreter, ctx, &message, worker);
     between();
   }
+}
+
+// One input of a target: a rig that could not be set up, or an input over 1 MiB, is passed over.
+template <typename Rig>
+int COMMENDFuzz_testOneInput(Rig *rig, const uint8_t *data, size_t size) {
+  if (rig == nullptr || !rig->ready() || size > 1 << 20) {
+    return 0;
+  }
+  rig->run(data, size);
+  return 0;
 }
