@@ -34,9 +34,10 @@ struct COMMENDServiceTable {
 // A service's shutdown: starts and locks the cursor of every table in order; once all are held,
 // removes the tables in the same order ("!remove table %s" for one that cannot be removed, and the
 // next is still removed), then finishes the cursors in reverse order. When a cursor cannot be
-// started or locked, no table is removed. At most 8 tables.
+// started or locked, no table is removed, or with allOrNone unset only the tables before it are.
+// At most 8 tables.
 inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDServiceTable *tables, int count,
-                                        const char *method, REDAWorker *worker) {
+                                        const char *method, REDAWorker *worker, bool allOrNone = true) {
   constexpr int MAX = 8;
   REDACursor *cursors[MAX] = {};
   if (count > MAX) count = MAX;
@@ -46,7 +47,7 @@ inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDService
     cursors[i] = COMMENDService_startCursor(submodule, tables[i].perWorker, worker, method, tables[i].name, true);
     ok = cursors[i] != nullptr;
   }
-  for (int i = 0; i < count && ok; ++i) {
+  for (int i = 0; i < count && (ok || !allOrNone); ++i) {
     if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
       COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, tables[i].name);
     }
