@@ -14,6 +14,7 @@
 #include "netio/configurator.h"
 #include "netio/sender.h"
 #include "platform/heap.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/commend_log.h"
 #include "protocol/service_cursor.h"
 
@@ -24,10 +25,9 @@ const char *const COMMEND_BEW_WRITER_READER_GROUP_TABLE_NAME = "bew writer reade
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+using namespace commend_bew;
 
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
+constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
 template <typename T, size_t LENGTH = sizeof(T)>
 int32_t compareBytes(const void *a, const void *b) {

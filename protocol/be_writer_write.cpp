@@ -8,25 +8,20 @@
 #include "containers/job_dispatcher.h"
 #include "history/writer_history.h"
 #include "netio/sender.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 #include "rtps/filter_status.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
+using namespace commend_bew;
 
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 12, 0x012), "!unfreeze %s\n"};
 const QEXLogMessage LOG_GET_READ_ONLY_s = {QEXLog_makeId(M, 12, 0x013), "!getReadOnlyArea %s\n"};
 const QEXLogMessage LOG_COPY_s = {QEXLog_makeId(M, 12, 0x015), "!copy in table %s\n"};
 const QEXLogMessage LOG_SCHEDULES_sxxx = {QEXLog_makeId(M, 12, 0x016),
                                           "%s: writer oid 0x%x schedules job for sn (%#010X,%08X)\n"};
-
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
 
 bool isUnknown(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
