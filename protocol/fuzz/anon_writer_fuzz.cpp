@@ -160,8 +160,7 @@ struct Rig {
     if (history.outstanding != 0) __builtin_trap();  // every lent sample is given back
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{2, 0});
     COMMENDPassiveFacade_fireEvents(facade, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -170,9 +169,7 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -126,8 +126,7 @@ struct Rig {
     COMMENDBeReaderService_removeReader(&be->methods, kReaderOid, worker);
     COMMENDBeReaderService_removeReader(&be->methods, kPlainReaderOid, worker);
     COMMENDAnonReaderService_destroyReader(&anon->methods, kAnnouncementReaderOid, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -136,9 +135,7 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "containers/database.h"
 #include "netio/receiver.h"
+#include "platform/log.h"
 #include "platform/clock.h"
 #include "rtps/interpreter.h"
 
@@ -48,6 +50,20 @@ void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter
     MIGInterpreter_parse(interpreter, ctx, &message, worker);
     between();
   }
+}
+
+// The target's rig, made once with the log output discarded.
+template <typename Rig>
+int COMMENDFuzz_initialize(Rig **rig) {
+  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
+  *rig = new Rig();
+  return 0;
+}
+
+// After an input: the records the input's writers and readers left behind are freed.
+inline void COMMENDFuzz_cleanup(REDADatabase *database, REDAWorker *worker) {
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(database, &canBeDeleted, worker);
 }
 
 // One input of a target: a rig that could not be set up, or an input over 1 MiB, is passed over.

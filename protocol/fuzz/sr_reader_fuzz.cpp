@@ -224,8 +224,7 @@ struct Rig {
     // Events of the destroyed reader end at their weak references.
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{10, 0});
     QEXEventPassiveGenerator_fire(events, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -234,9 +233,7 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -175,8 +175,7 @@ struct Rig {
     // Events of the destroyed writer end at their weak references and epochs.
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{10, 0});
     QEXEventPassiveGenerator_fire(events, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(capture.database(), worker);
   }
 };
 
@@ -185,10 +184,8 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
   g_history = new History();
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
