@@ -344,21 +344,12 @@ COMMENDAnonWriterService *COMMENDAnonWriterService_new(REDADatabase *database, C
                              &COMMENDAnonWriterService_compareGroupRW, &COMMENDAnonWriterService_printGroupRW);
   for (TableSpec &t : tables) {
     if (!ok) break;
-    REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, t.property->hashBuckets};
-    REDAFastBufferPoolGrowthProperty growth = {t.property->initial, t.property->maximal, t.property->increment};
-    if (!REDADatabase_createTable(database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
-                                  &t.readWrite, &hash, tableExclusiveArea, nullptr, nullptr,
-                                  t.finalizer ? &COMMENDAnonWriterService_finalizeWriterRecord : nullptr,
-                                  t.finalizer ? facade : nullptr, &growth, nullptr, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, t.name);
-      ok = false;
-      break;
-    }
-    *t.cursor = REDADatabase_createCursorPerWorker(database, t.reference);
-    if (*t.cursor == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
+    const REDAFastBufferPoolGrowthProperty growth = {t.property->initial, t.property->maximal,
+                                                     t.property->increment};
+    ok = COMMENDService_createTable(SUB, database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
+                                    &t.readWrite, t.property->hashBuckets, growth, tableExclusiveArea,
+                                    t.finalizer ? &COMMENDAnonWriterService_finalizeWriterRecord : nullptr,
+                                    t.finalizer ? facade : nullptr, &t.cursor, 1, method, worker);
   }
   if (!ok) {
     COMMENDAnonWriterService_shutdown(&me->methods, worker);

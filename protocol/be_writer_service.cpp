@@ -234,25 +234,13 @@ COMMENDBeWriterService *COMMENDBeWriterService_new(REDADatabase *database, COMME
 
   for (TableSpec &t : tables) {
     if (!ok) break;
-    REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, t.allocation->hashBuckets};
-    REDAFastBufferPoolGrowthProperty growth = {t.allocation->initial, t.allocation->maximal, t.allocation->increment};
-    if (!REDADatabase_createTable(database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
-                                  &t.readWrite, &hash, tableEA, nullptr, nullptr,
-                                  t.writerFinalizer ? &COMMENDBeWriterService_finalizeWriterRecord : nullptr,
-                                  t.writerFinalizer ? REDADatabase_getWorkerFactory(database) : nullptr, &growth,
-                                  nullptr, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, t.name);
-      ok = false;
-      break;
-    }
-    for (REDACursorPerWorker **c : t.cursors) {
-      if (c == nullptr) continue;
-      *c = REDADatabase_createCursorPerWorker(database, t.reference);
-      if (*c == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-        ok = false;
-      }
-    }
+    const REDAFastBufferPoolGrowthProperty growth = {t.allocation->initial, t.allocation->maximal,
+                                                     t.allocation->increment};
+    ok = COMMENDService_createTable(SUB, database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
+                                    &t.readWrite, t.allocation->hashBuckets, growth, tableEA,
+                                    t.writerFinalizer ? &COMMENDBeWriterService_finalizeWriterRecord : nullptr,
+                                    t.writerFinalizer ? REDADatabase_getWorkerFactory(database) : nullptr, t.cursors,
+                                    3, method, worker);
   }
   me->destinationArray4Length = 4 * me->maxGatherDestinations;
   if (ok) {
