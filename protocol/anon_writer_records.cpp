@@ -344,21 +344,12 @@ COMMENDAnonWriterService *COMMENDAnonWriterService_new(REDADatabase *database, C
                              &COMMENDAnonWriterService_compareGroupRW, &COMMENDAnonWriterService_printGroupRW);
   for (TableSpec &t : tables) {
     if (!ok) break;
-    REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, t.property->hashBuckets};
-    REDAFastBufferPoolGrowthProperty growth = {t.property->initial, t.property->maximal, t.property->increment};
-    if (!REDADatabase_createTable(database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
-                                  &t.readWrite, &hash, tableExclusiveArea, nullptr, nullptr,
-                                  t.finalizer ? &COMMENDAnonWriterService_finalizeWriterRecord : nullptr,
-                                  t.finalizer ? facade : nullptr, &growth, nullptr, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, t.name);
-      ok = false;
-      break;
-    }
-    *t.cursor = REDADatabase_createCursorPerWorker(database, t.reference);
-    if (*t.cursor == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
+    const REDAFastBufferPoolGrowthProperty growth = {t.property->initial, t.property->maximal,
+                                                     t.property->increment};
+    ok = COMMENDService_createTable(SUB, database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
+                                    &t.readWrite, t.property->hashBuckets, growth, tableExclusiveArea,
+                                    t.finalizer ? &COMMENDAnonWriterService_finalizeWriterRecord : nullptr,
+                                    t.finalizer ? facade : nullptr, &t.cursor, 1, method, worker);
   }
   if (!ok) {
     COMMENDAnonWriterService_shutdown(&me->methods, worker);
@@ -372,26 +363,11 @@ void COMMENDAnonWriterService_shutdown(COMMENDWriterService *service, REDAWorker
   const char *method = "COMMENDAnonWriterService_shutdown";
   COMMENDAnonWriterService *me = asService(service);
   if (me == nullptr || me->database == nullptr) return;
-  const struct {
-    REDACursorPerWorker *perWorker;
-    const char *name;
-  } order[] = {{me->writerCursor, COMMEND_ANON_WRITER_TABLE_NAME},
-               {me->groupCursor, COMMEND_ANON_GROUP_TABLE_NAME},
-               {me->remoteReaderCursor, COMMEND_ANON_REMOTE_READER_TABLE_NAME}};
-  REDACursor *cursors[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    if (order[i].perWorker == nullptr) continue;
-    cursors[i] = startCursor(order[i].perWorker, worker, method, order[i].name, true);
-    if (cursors[i] == nullptr) break;
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, order[i].name);
-    }
-  }
-  for (int i = 2; i >= 0; --i) {
-    if (cursors[i] != nullptr) REDACursor_finish(cursors[i]);
-  }
+  const COMMENDServiceTable tables[] = {{me->writerCursor, COMMEND_ANON_WRITER_TABLE_NAME},
+                                        {me->groupCursor, COMMEND_ANON_GROUP_TABLE_NAME},
+                                        {me->remoteReaderCursor, COMMEND_ANON_REMOTE_READER_TABLE_NAME}};
+  // A table whose cursor was held before one failed is still removed.
+  COMMENDService_removeTables(SUB, tables, 3, method, worker, false);
 }
 
 void COMMENDAnonWriterService_delete(COMMENDWriterService *service, REDAWorker *worker) {

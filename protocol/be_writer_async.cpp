@@ -5,16 +5,13 @@
 
 #include "containers/skiplist.h"
 #include "history/writer_history.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
+using namespace commend_bew;
 
 const QEXLogMessage LOG_NO_LONGER_HAS_sxxx = {QEXLog_makeId(M, 12, 0x031),
                                               "%s: writer oid 0x%x no longer has sn (%#010X,%08X)\n"};

@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "netio/sender.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
+using namespace commend_bew;
 
 const QEXLogMessage LOG_SENDS_GAP_sxxxxxdudu = {
     QEXLog_makeId(M, 12, 0x022),
@@ -21,8 +18,6 @@ const QEXLogMessage LOG_SENDS_GAP_sxxxxxdudu = {
 
 // The HEARTBEAT flags of a liveliness assertion: final and liveliness.
 constexpr uint8_t LIVELINESS_FLAGS = 0x06;
-
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
 
 int heartbeatKind(const COMMENDBeWriterRW *rw) { return rw->batchingEnabled ? 2 : (rw->dataSessionEnabled ? 3 : 1); }
 

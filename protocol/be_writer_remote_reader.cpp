@@ -8,17 +8,13 @@
 #include "history/writer_history.h"
 #include "netio/configurator.h"
 #include "netio/sender.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
-const char *const RGT = COMMEND_BEW_WRITER_READER_GROUP_TABLE_NAME;
+using namespace commend_bew;
 
 const QEXLogMessage LOG_LOCATOR_CHANGE_sssxxxx = {QEXLog_makeId(M, 12, 0x001),
                                                   "%s: locator %s %s reader (0x%x,0x%x,0x%x,0x%x)\n"};
@@ -35,8 +31,6 @@ const QEXLogMessage LOG_NON_ADDRESSABLE_MULTICAST_ss = {
     "enabled in the local participant.\nSee the transport section of the user's manual on unreachable locators.\n"};
 const QEXLogMessage LOG_REMOVE_FAILURE_s = {QEXLog_makeId(M, 12, 0x006), "!remove %s\n"};
 const QEXLogMessage LOG_GET_WR_FAILURE_s = {QEXLog_makeId(M, 12, 0x007), "!getWeakReference %s\n"};
-
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
 
 bool isMulticastLocator(const QEXNetioLocator &l) {
   const uint8_t *a = l.address.network_ordered_value;

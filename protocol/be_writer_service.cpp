@@ -14,6 +14,7 @@
 #include "netio/configurator.h"
 #include "netio/sender.h"
 #include "platform/heap.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/commend_log.h"
 #include "protocol/service_cursor.h"
 
@@ -24,10 +25,9 @@ const char *const COMMEND_BEW_WRITER_READER_GROUP_TABLE_NAME = "bew writer reade
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+using namespace commend_bew;
 
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
+constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
 template <typename T, size_t LENGTH = sizeof(T)>
 int32_t compareBytes(const void *a, const void *b) {
@@ -234,25 +234,13 @@ COMMENDBeWriterService *COMMENDBeWriterService_new(REDADatabase *database, COMME
 
   for (TableSpec &t : tables) {
     if (!ok) break;
-    REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, t.allocation->hashBuckets};
-    REDAFastBufferPoolGrowthProperty growth = {t.allocation->initial, t.allocation->maximal, t.allocation->increment};
-    if (!REDADatabase_createTable(database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
-                                  &t.readWrite, &hash, tableEA, nullptr, nullptr,
-                                  t.writerFinalizer ? &COMMENDBeWriterService_finalizeWriterRecord : nullptr,
-                                  t.writerFinalizer ? REDADatabase_getWorkerFactory(database) : nullptr, &growth,
-                                  nullptr, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, t.name);
-      ok = false;
-      break;
-    }
-    for (REDACursorPerWorker **c : t.cursors) {
-      if (c == nullptr) continue;
-      *c = REDADatabase_createCursorPerWorker(database, t.reference);
-      if (*c == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-        ok = false;
-      }
-    }
+    const REDAFastBufferPoolGrowthProperty growth = {t.allocation->initial, t.allocation->maximal,
+                                                     t.allocation->increment};
+    ok = COMMENDService_createTable(SUB, database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
+                                    &t.readWrite, t.allocation->hashBuckets, growth, tableEA,
+                                    t.writerFinalizer ? &COMMENDBeWriterService_finalizeWriterRecord : nullptr,
+                                    t.writerFinalizer ? REDADatabase_getWorkerFactory(database) : nullptr, t.cursors,
+                                    3, method, worker);
   }
   me->destinationArray4Length = 4 * me->maxGatherDestinations;
   if (ok) {

@@ -5,17 +5,13 @@
 #include <cstring>
 
 #include "netio/sender.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
-
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
+using namespace commend_bew;
 
 // The _change twins are the odd words of the first `counters` words.
 template <typename Stats>

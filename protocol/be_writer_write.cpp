@@ -8,25 +8,20 @@
 #include "containers/job_dispatcher.h"
 #include "history/writer_history.h"
 #include "netio/sender.h"
+#include "protocol/be_writer_local.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/commend_log.h"
 #include "rtps/filter_status.h"
 
 namespace {
 
-constexpr uint32_t SUB = COMMENDLog_SUBMODULE_BE_WRITER;
-constexpr uint32_t M = QEXLog_MODULE_COMMEND;
-const char *const WT = COMMEND_BEW_WRITER_TABLE_NAME;
-const char *const RT = COMMEND_BEW_REMOTE_READER_TABLE_NAME;
-const char *const GT = COMMEND_BEW_GROUP_TABLE_NAME;
+using namespace commend_bew;
 
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 12, 0x012), "!unfreeze %s\n"};
 const QEXLogMessage LOG_GET_READ_ONLY_s = {QEXLog_makeId(M, 12, 0x013), "!getReadOnlyArea %s\n"};
 const QEXLogMessage LOG_COPY_s = {QEXLog_makeId(M, 12, 0x015), "!copy in table %s\n"};
 const QEXLogMessage LOG_SCHEDULES_sxxx = {QEXLog_makeId(M, 12, 0x016),
                                           "%s: writer oid 0x%x schedules job for sn (%#010X,%08X)\n"};
-
-COMMENDBeWriterService *asService(COMMENDWriterService *me) { return reinterpret_cast<COMMENDBeWriterService *>(me); }
 
 bool isUnknown(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
@@ -310,22 +305,30 @@ void countPushed(REDACursor *cursor, const REDAWeakReference *wrs, int32_t count
   }
 }
 
-// Sends the sample once to every gathered destination and counts it.
-bool flush(WriteState &s) {
-  if (s.gathered == 0) return true;
+// One message of the sample (its fragments, when it needs them) to the destinations, for
+// readerGuid; octets gets the bytes added. False after logging the step that failed.
+bool sendSample(WriteState &s, const REDAWeakReference *destinations, int32_t count, const MIGRtpsGuid &readerGuid,
+                int32_t *octets) {
   MIGGenerator *gen = s.me->facade->generator;
-  // A directed sample names its reader, so that other readers behind a shared destination drop
-  // it; any other sample goes to every reader of the destinations.
-  const MIGRtpsGuid readerGuid = s.sample->targetReaderGuid;
-  bool ok = MIGGenerator_beginMessage(gen, -1, nullptr, s.destinations, s.gathered, s.rw->transportPriority,
+  bool ok = MIGGenerator_beginMessage(gen, -1, nullptr, destinations, count, s.rw->transportPriority,
                                       &s.rw->secureReceivers, s.worker) != 0;
   if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-  int32_t octets = 0;
-  ok = ok && addSample(s, readerGuid, &octets);
+  ok = ok && addSample(s, readerGuid, octets);
   if (ok && !MIGGenerator_finishMessage(gen, s.worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
     ok = false;
   }
+  return ok;
+}
+
+// Sends the sample once to every gathered destination and counts it.
+bool flush(WriteState &s) {
+  if (s.gathered == 0) return true;
+  // A directed sample names its reader, so that other readers behind a shared destination drop
+  // it; any other sample goes to every reader of the destinations.
+  const MIGRtpsGuid readerGuid = s.sample->targetReaderGuid;
+  int32_t octets = 0;
+  bool ok = sendSample(s, s.destinations, s.gathered, readerGuid, &octets);
   if (ok && !s.needFragments) {
     const uint64_t bytes = static_cast<uint64_t>(octets > 0 ? octets : 0);
     COMMENDBeWriterStats_addPushed(s.rw->statistics, bytes);
@@ -465,7 +468,6 @@ int32_t filteredInlineQos(const MIGGeneratorSample *sample, const FilterResult &
 // the sample's own again when the function returns.
 bool sendFiltered(WriteState &s, const COMMENDBeGroupKey &gk, COMMENDBeGroupRW *g, REDACursor *groups,
                   const FilterResult &r) {
-  MIGGenerator *gen = s.me->facade->generator;
   if (!COMMENDBeWriterService_sendLazyGap(s.me, &s.oid, s.ro, s.rw, &gk, g, s.readers2, &s.sample->sn, s.worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "send GAP");
   }
@@ -486,15 +488,8 @@ bool sendFiltered(WriteState &s, const COMMENDBeGroupKey &gk, COMMENDBeGroupRW *
   if (g->readerCount == 1 && r.lastEndpoint != nullptr) {
     MIGGeneratorSecureReceivers_addToMessage(&s.rw->secureReceivers, r.lastEndpoint);
   }
-  bool ok = MIGGenerator_beginMessage(gen, -1, nullptr, &gk.destination, 1, s.rw->transportPriority,
-                                      &s.rw->secureReceivers, s.worker) != 0;
-  if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
   int32_t octets = 0;
-  ok = ok && addSample(s, readerGuid, &octets);
-  if (ok && !MIGGenerator_finishMessage(gen, s.worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s.method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
-    ok = false;
-  }
+  const bool ok = sendSample(s, &gk.destination, 1, readerGuid, &octets);
   sample->inlineQos = savedQos;
   sample->flags = savedFlags;
   sample->filterInfoOffset = savedOffset;

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "containers/cursor.h"
+#include "containers/buffer_pool.h"
 #include "containers/database.h"
+#include "containers/hashed_skiplist.h"
 #include "containers/worker.h"
 #include "protocol/commend_log.h"
 
@@ -34,9 +36,10 @@ struct COMMENDServiceTable {
 // A service's shutdown: starts and locks the cursor of every table in order; once all are held,
 // removes the tables in the same order ("!remove table %s" for one that cannot be removed, and the
 // next is still removed), then finishes the cursors in reverse order. When a cursor cannot be
-// started or locked, no table is removed. At most 8 tables.
+// started or locked, no table is removed, or with allOrNone unset only the tables before it are.
+// At most 8 tables.
 inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDServiceTable *tables, int count,
-                                        const char *method, REDAWorker *worker) {
+                                        const char *method, REDAWorker *worker, bool allOrNone = true) {
   constexpr int MAX = 8;
   REDACursor *cursors[MAX] = {};
   if (count > MAX) count = MAX;
@@ -46,7 +49,7 @@ inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDService
     cursors[i] = COMMENDService_startCursor(submodule, tables[i].perWorker, worker, method, tables[i].name, true);
     ok = cursors[i] != nullptr;
   }
-  for (int i = 0; i < count && ok; ++i) {
+  for (int i = 0; i < count && (ok || !allOrNone); ++i) {
     if (cursors[i] != nullptr && !REDACursor_removeTable(cursors[i], nullptr, nullptr)) {
       COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, tables[i].name);
     }
@@ -54,4 +57,35 @@ inline void COMMENDService_removeTables(uint32_t submodule, const COMMENDService
   for (int i = count - 1; i >= 0; --i) {
     if (cursors[i] != nullptr) REDACursor_finish(cursors[i]);
   }
+}
+
+// One table of a service, made in the database at reference under tableEA, keyed by integer hash
+// into hashBuckets buckets, with the record finalizer when finalize is set; readOnly null for a
+// table without a read-only area, readWrite likewise. Once it exists, a cursor-per-worker handle
+// of it goes to each non-null place of cursors. "!create table %s" when the table cannot be made
+// (no handle is made then), "!create worker-specific object" for each handle that cannot (the
+// rest are still made). False when anything failed.
+inline bool COMMENDService_createTable(uint32_t submodule, REDADatabase *database, REDAWeakReference *reference,
+                                       const char *name, const REDAOrderedDataType *key,
+                                       const REDAOrderedDataType *readOnly, const REDAOrderedDataType *readWrite,
+                                       int32_t hashBuckets, const REDAFastBufferPoolGrowthProperty &growth,
+                                       REDAExclusiveArea *tableEA, REDARecordFinalizeFunction finalize,
+                                       void *finalizeParam, REDACursorPerWorker **const *cursors, int cursorCount,
+                                       const char *method, REDAWorker *worker) {
+  REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, hashBuckets};
+  if (!REDADatabase_createTable(database, reference, name, key, readOnly, readWrite, &hash, tableEA, nullptr,
+                                nullptr, finalize, finalizeParam, &growth, nullptr, worker)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, name);
+    return false;
+  }
+  bool ok = true;
+  for (int i = 0; i < cursorCount; ++i) {
+    if (cursors[i] == nullptr) continue;
+    *cursors[i] = REDADatabase_createCursorPerWorker(database, reference);
+    if (*cursors[i] == nullptr) {
+      COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
+      ok = false;
+    }
+  }
+  return ok;
 }

@@ -221,8 +221,9 @@ struct TableSpec {
   bool hasReadWrite;
   bool writerFinalizer;
   REDACursorPerWorker **cursors;
-  int cursorCount;
+  int cursorCount;  // at most MAX_TABLE_CURSORS
 };
+constexpr int MAX_TABLE_CURSORS = 4;
 
 }  // namespace
 
@@ -338,24 +339,14 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   // creation reaches, and removes, every table made so far.
   for (TableSpec &t : tables) {
     if (!ok) break;
-    REDAHashDefinition hash = {&REDAHashedSkiplist_hashInt, t.allocation->hashBucketCount};
-    REDAFastBufferPoolGrowthProperty growth = {t.allocation->initialCount, t.allocation->maximumCount,
-                                               t.allocation->increment};
-    if (!REDADatabase_createTable(database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
-                                  t.hasReadWrite ? &t.readWrite : nullptr, &hash, tableEA, nullptr, nullptr,
-                                  t.writerFinalizer ? &COMMENDSrWriterService_finalizeWriterRecord : nullptr,
-                                  t.writerFinalizer ? facade : nullptr, &growth, nullptr, worker)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, t.name);
-      ok = false;
-      break;
-    }
-    for (int i = 0; i < t.cursorCount; ++i) {
-      t.cursors[i] = REDADatabase_createCursorPerWorker(database, t.reference);
-      if (t.cursors[i] == nullptr) {
-        COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-        ok = false;
-      }
-    }
+    const REDAFastBufferPoolGrowthProperty growth = {t.allocation->initialCount, t.allocation->maximumCount,
+                                                     t.allocation->increment};
+    REDACursorPerWorker **handles[MAX_TABLE_CURSORS] = {};
+    for (int i = 0; i < t.cursorCount && i < MAX_TABLE_CURSORS; ++i) handles[i] = &t.cursors[i];
+    ok = COMMENDService_createTable(SUB, database, t.reference, t.name, &t.key, t.hasReadOnly ? &t.readOnly : nullptr,
+                                    t.hasReadWrite ? &t.readWrite : nullptr, t.allocation->hashBucketCount, growth,
+                                    tableEA, t.writerFinalizer ? &COMMENDSrWriterService_finalizeWriterRecord : nullptr,
+                                    t.writerFinalizer ? facade : nullptr, handles, MAX_TABLE_CURSORS, method, worker);
   }
   if (ok) {
     REDAWorkerFactory *factory = REDADatabase_getWorkerFactory(database);

@@ -9,7 +9,6 @@
 // The writers are made anew for every input, so an input replays alone.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -18,12 +17,11 @@
 #include "netio/configurator.h"
 #include "netio/configurator_util.h"
 #include "protocol/anon_writer_service.h"
+#include "protocol/fuzz/datagram_run.h"
 #include "protocol/facade.h"
 #include "rtps/interpreter.h"
 
 namespace {
-
-int discard(const char *) { return 0; }
 
 constexpr MIGRtpsGuidPrefix kRemote = {0x0110f3c9u, 0xb8b5c292u, 0x993231efu};
 constexpr uint32_t kReaderOid = 0x000100c7u;
@@ -31,16 +29,6 @@ constexpr uint32_t kImmediateOid = 0x000201c3u;
 constexpr uint32_t kDelayedOid = 0x000202c3u;
 constexpr uint32_t kAnnouncerOid = 0x000100c2u;
 constexpr int64_t kSamples = 40;
-
-struct FuzzClock {
-  QEXClock clock{};
-  QEXNtpTime now{1000, 0};
-  FuzzClock() { clock.getTime = &getTime; }
-  static bool getTime(QEXClock *c, QEXNtpTime *t) {
-    *t = reinterpret_cast<FuzzClock *>(c)->now;
-    return true;
-  }
-};
 
 // A history of samples 1 to 40 with a hole at every seventh number.
 struct History {
@@ -161,26 +149,10 @@ struct Rig {
     announcer.heartbeatRate = {1, 0};
     if (makeWriter(kImmediateOid, immediate) && makeWriter(kDelayedOid, delayed) &&
         makeWriter(kAnnouncerOid, announcer)) {
-      MIGInterpreterContext *ctx = MIGInterpreter_getContext(facade->interpreter, worker);
-      alignas(8) static char buffer[65536 + 8];
-      size_t at = 0;
-      int datagrams = 0;
-      while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
-        const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
-        at += 2;
-        const size_t take = n < size - at ? n : size - at;
-        std::memcpy(buffer, data + at, take);
-        at += take;
-        ++datagrams;
-        QEXNetioReceiverMessage message{};
-        message.message.buffer.length = static_cast<int32_t>(take);
-        message.message.buffer.pointer = buffer;
-        message.message.loaned_buffer_param = -1;
-        message.receptionTime = clock.now;
-        MIGInterpreter_parse(facade->interpreter, ctx, &message, worker);
+      COMMENDFuzz_parseDatagrams(data, size, facade->interpreter, &clock.now, worker, [this] {
         clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{0, 0x40000000u});
         COMMENDPassiveFacade_fireEvents(facade, worker);
-      }
+      });
     }
     for (uint32_t oid : {kImmediateOid, kDelayedOid, kAnnouncerOid}) {
       service->methods.destroyWriter(&service->methods, oid, worker);
@@ -188,8 +160,7 @@ struct Rig {
     if (history.outstanding != 0) __builtin_trap();  // every lent sample is given back
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{2, 0});
     COMMENDPassiveFacade_fireEvents(facade, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -198,15 +169,9 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (g_rig == nullptr || !g_rig->ready() || size > 1 << 20) {
-    return 0;
-  }
-  g_rig->run(data, size);
-  return 0;
+  return COMMENDFuzz_testOneInput(g_rig, data, size);
 }

@@ -8,17 +8,15 @@
 // send, so the facade has no sender.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "containers/database.h"
 #include "containers/worker.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/be_reader_service.h"
+#include "protocol/fuzz/datagram_run.h"
 #include "rtps/interpreter.h"
 
 namespace {
-
-int discard(const char *) { return 0; }
 
 constexpr MIGRtpsGuidPrefix kLocal = {0x01105d5bu, 0xc95d9b3cu, 0x47a27342u};
 constexpr MIGRtpsGuidPrefix kRemote = {0x0110f3c9u, 0xb8b5c292u, 0x993231efu};
@@ -27,16 +25,6 @@ constexpr uint32_t kPlainReaderOid = 0x00000d07u;
 constexpr uint32_t kAnnouncementReaderOid = 0x000100c7u;
 const MIGRtpsGuid kWriters[2] = {{kRemote, 0x00000c02u}, {kRemote, 0x00000d02u}};
 const MIGRtpsGuid kAnyAnnouncer = {{0, 0, 0}, 0x000100c2u};
-
-struct FuzzClock {
-  QEXClock clock{};
-  QEXNtpTime now{1000, 0};
-  FuzzClock() { clock.getTime = &getTime; }
-  static bool getTime(QEXClock *c, QEXNtpTime *t) {
-    *t = reinterpret_cast<FuzzClock *>(c)->now;
-    return true;
-  }
-};
 
 int entryportAdd(COMMENDFacade *, REDAWeakReference *out, const QEXNetioLocatorInfo *, REDAWorker *) {
   *out = REDAWeakReference{nullptr, 0xFFFFFFFFu, 0};
@@ -129,25 +117,8 @@ struct Rig {
                                               worker);
     COMMENDAnonReaderService_assertRemoteWriter(&anon->methods, kAnnouncementReaderOid, &kAnyAnnouncer, storage,
                                                 nullptr, &none, worker);
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-    alignas(8) static char buffer[65536 + 8];
-    size_t at = 0;
-    int datagrams = 0;
-    while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
-      const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
-      at += 2;
-      const size_t take = n < size - at ? n : size - at;
-      std::memcpy(buffer, data + at, take);
-      at += take;
-      ++datagrams;
-      QEXNetioReceiverMessage message{};
-      message.message.buffer.length = static_cast<int32_t>(take);
-      message.message.buffer.pointer = buffer;
-      message.message.loaned_buffer_param = -1;
-      message.receptionTime = clock.now;
-      MIGInterpreter_parse(interpreter, ctx, &message, worker);
-      clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{0, 0x40000000u});
-    }
+    COMMENDFuzz_parseDatagrams(data, size, interpreter, &clock.now, worker,
+                               [this] { clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{0, 0x40000000u}); });
     COMMENDLocalReaderStatistics stats{};
     COMMENDMatchedPublicationStatistics matched{};
     COMMENDBeReaderService_getLocalReaderStatistics(&be->methods, &stats, &reader, 1, worker);
@@ -155,8 +126,7 @@ struct Rig {
     COMMENDBeReaderService_removeReader(&be->methods, kReaderOid, worker);
     COMMENDBeReaderService_removeReader(&be->methods, kPlainReaderOid, worker);
     COMMENDAnonReaderService_destroyReader(&anon->methods, kAnnouncementReaderOid, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -165,15 +135,9 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (g_rig == nullptr || !g_rig->ready() || size > 1 << 20) {
-    return 0;
-  }
-  g_rig->run(data, size);
-  return 0;
+  return COMMENDFuzz_testOneInput(g_rig, data, size);
 }

@@ -8,8 +8,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include "containers/database.h"
 #include "netio/receiver.h"
+#include "platform/log.h"
+#include "platform/clock.h"
 #include "rtps/interpreter.h"
+
+// The targets' log output goes nowhere.
+inline int COMMENDFuzz_discardLog(const char *) { return 0; }
+
+// A clock that stands where the target puts it.
+struct FuzzClock {
+  QEXClock clock{};
+  QEXNtpTime now{1000, 0};
+  FuzzClock() { clock.getTime = &getTime; }
+  static bool getTime(QEXClock *c, QEXNtpTime *t) {
+    *t = reinterpret_cast<FuzzClock *>(c)->now;
+    return true;
+  }
+};
 
 template <typename Between>
 void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter *interpreter,
@@ -33,4 +50,28 @@ void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter
     MIGInterpreter_parse(interpreter, ctx, &message, worker);
     between();
   }
+}
+
+// The target's rig, made once with the log output discarded.
+template <typename Rig>
+int COMMENDFuzz_initialize(Rig **rig) {
+  QEXLog_setOutputFunction(&COMMENDFuzz_discardLog);
+  *rig = new Rig();
+  return 0;
+}
+
+// After an input: the records the input's writers and readers left behind are freed.
+inline void COMMENDFuzz_cleanup(REDADatabase *database, REDAWorker *worker) {
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(database, &canBeDeleted, worker);
+}
+
+// One input of a target: a rig that could not be set up, or an input over 1 MiB, is passed over.
+template <typename Rig>
+int COMMENDFuzz_testOneInput(Rig *rig, const uint8_t *data, size_t size) {
+  if (rig == nullptr || !rig->ready() || size > 1 << 20) {
+    return 0;
+  }
+  rig->run(data, size);
+  return 0;
 }

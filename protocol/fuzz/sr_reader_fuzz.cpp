@@ -6,7 +6,6 @@
 // a transport that takes every datagram and keeps none.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "containers/database.h"
 #include "containers/passive_generator.h"
@@ -20,23 +19,11 @@
 
 namespace {
 
-int discard(const char *) { return 0; }
-
 constexpr MIGRtpsGuidPrefix kLocal = {0x01105d5bu, 0xc95d9b3cu, 0x47a27342u};
 constexpr MIGRtpsGuidPrefix kRemote = {0x0110f3c9u, 0xb8b5c292u, 0x993231efu};
 constexpr uint32_t kReaderOid = 0x00000c07u;
 const MIGRtpsGuid kWriters[2] = {{kRemote, 0x00000c02u}, {kRemote, 0x00000102u}};
 constexpr int32_t kClassId = 1;
-
-struct FuzzClock {
-  QEXClock clock{};
-  QEXNtpTime now{1000, 0};
-  FuzzClock() { clock.getTime = &getTime; }
-  static bool getTime(QEXClock *c, QEXNtpTime *t) {
-    *t = reinterpret_cast<FuzzClock *>(c)->now;
-    return true;
-  }
-};
 
 // A transport that accepts every send.
 int sinkSend(ZOVA_Transport_Plugin *, const ZOVA_Transport_SendResource_t *, const ZOVA_Transport_Address *,
@@ -237,8 +224,7 @@ struct Rig {
     // Events of the destroyed reader end at their weak references.
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{10, 0});
     QEXEventPassiveGenerator_fire(events, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database, &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(database, worker);
   }
 };
 
@@ -247,15 +233,9 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (g_rig == nullptr || !g_rig->ready() || size > 1 << 20) {
-    return 0;
-  }
-  g_rig->run(data, size);
-  return 0;
+  return COMMENDFuzz_testOneInput(g_rig, data, size);
 }

@@ -7,7 +7,6 @@
 // an input replays alone. Whatever the writer sends goes to a transport that keeps nothing.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,22 +22,10 @@
 
 namespace {
 
-int discard(const char *) { return 0; }
-
 constexpr MIGRtpsGuidPrefix kLocal = {0x01105d5bu, 0xc95d9b3cu, 0x47a27342u};
 constexpr MIGRtpsGuidPrefix kRemote = {0x0110f3c9u, 0xb8b5c292u, 0x993231efu};
 constexpr uint32_t kWriterOid = 0x00000102u;
 const MIGRtpsGuid kReaders[2] = {{kRemote, 0x00000107u}, {kRemote, 0x00000207u}};
-
-struct FuzzClock {
-  QEXClock clock{};
-  QEXNtpTime now{1000, 0};
-  FuzzClock() { clock.getTime = &getTime; }
-  static bool getTime(QEXClock *c, QEXNtpTime *t) {
-    *t = reinterpret_cast<FuzzClock *>(c)->now;
-    return true;
-  }
-};
 
 // The writer's history: samples 1..20 but 12, lent on request.
 struct History {
@@ -188,8 +175,7 @@ struct Rig {
     // Events of the destroyed writer end at their weak references and epochs.
     clock.now = QEXNtpTime_add(clock.now, QEXNtpTime{10, 0});
     QEXEventPassiveGenerator_fire(events, worker);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
+    COMMENDFuzz_cleanup(capture.database(), worker);
   }
 };
 
@@ -198,16 +184,10 @@ Rig *g_rig = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discard);
   g_history = new History();
-  g_rig = new Rig();
-  return 0;
+  return COMMENDFuzz_initialize(&g_rig);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (g_rig == nullptr || !g_rig->ready() || size > 1 << 20) {
-    return 0;
-  }
-  g_rig->run(data, size);
-  return 0;
+  return COMMENDFuzz_testOneInput(g_rig, data, size);
 }

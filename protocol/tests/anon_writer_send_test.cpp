@@ -18,6 +18,20 @@ class AnonWriterSendTest : public AnonWriterFixture {
     ASSERT_EQ(1, assertReader(writer, kPeer, {readerLocator}));
   }
   ScriptedHistory history;
+  // One little-endian parameter of 8 bytes, no sentinel.
+  static constexpr char INLINE_QOS_PARAMETER[8] = {0x70, 0x00, 0x04, 0x00, 1, 2, 3, 4};
+
+  // Sample 1 of the history with INLINE_QOS_PARAMETER as its inline QoS, in qos, a buffer of pool.
+  MIGGeneratorSample *sampleWithInlineQos(REDAFastBufferPool *pool, char *qos) {
+    std::memcpy(qos, INLINE_QOS_PARAMETER, sizeof INLINE_QOS_PARAMETER);
+    MIGGeneratorSample *s = history.add(1);
+    s->flags |= MIG_RTPS_DATA_FLAG_Q;
+    s->inlineQos = {8, qos};
+    s->inlineQosLength = 8;
+    s->inlineQosPool = pool;
+    return s;
+  }
+
   REDAWeakReference writer{};
   QEXNetioLocator readerLocator = locatorOf(1, "127.0.0.1", 7411);
 };
@@ -164,13 +178,7 @@ TEST_F(AnonWriterSendTest, InlineQosSentinelIsAddedOnce) {
   REDAFastBufferPool *pool = REDAFastBufferPool_new(64, 8, &pp);
   ASSERT_NE(nullptr, pool);
   char *qos = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
-  const char parameter[8] = {0x70, 0x00, 0x04, 0x00, 1, 2, 3, 4};  // one little-endian parameter
-  std::memcpy(qos, parameter, sizeof parameter);
-  MIGGeneratorSample *s = history.add(1);
-  s->flags |= MIG_RTPS_DATA_FLAG_Q;
-  s->inlineQos = {8, qos};
-  s->inlineQosLength = 8;
-  s->inlineQosPool = pool;
+  MIGGeneratorSample *s = sampleWithInlineQos(pool, qos);
   ASSERT_EQ(1, write(writer, s));
   EXPECT_EQ(12, s->inlineQos.length);
   EXPECT_EQ(std::string("\x01\x00\x01\x00", 4), std::string(qos + 8, 4));
@@ -193,17 +201,11 @@ TEST_F(AnonWriterSendTest, InlineQosWithoutRoomForTheSentinelIsNotSent) {
   ASSERT_NE(nullptr, pool);
   ASSERT_EQ(8, REDAFastBufferPool_getBufferSize(pool));
   char *qos = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
-  const char parameter[8] = {0x70, 0x00, 0x04, 0x00, 1, 2, 3, 4};
-  std::memcpy(qos, parameter, sizeof parameter);
-  MIGGeneratorSample *s = history.add(1);
-  s->flags |= MIG_RTPS_DATA_FLAG_Q;
-  s->inlineQos = {8, qos};
-  s->inlineQosLength = 8;
-  s->inlineQosPool = pool;
+  MIGGeneratorSample *s = sampleWithInlineQos(pool, qos);
   EXPECT_EQ(0, write(writer, s));
   EXPECT_TRUE(log.contains("room for the inline QoS sentinel")) << log.text();
   EXPECT_EQ(8, s->inlineQos.length);
-  EXPECT_EQ(std::string(parameter, 8), std::string(qos, 8));
+  EXPECT_EQ(std::string(INLINE_QOS_PARAMETER, 8), std::string(qos, 8));
   EXPECT_TRUE(sent(udp4).empty());
   REDAFastBufferPool_returnBuffer(pool, qos);
   REDAFastBufferPool_delete(pool);

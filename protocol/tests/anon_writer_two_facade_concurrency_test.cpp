@@ -195,6 +195,17 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
                                                      reinterpret_cast<const COMMENDRemoteReaderProperty *>(&rp),
                                                      worker));
   }
+  // A reply-only writer of samples 1, 2, 3 and 5 that the reader listens to, and the reader's
+  // ACKNACK to it, naming the reader's unicast locator as the one to reply to.
+  std::vector<char> replyOnlyWriterAndRequest() {
+    property.replyOnly = 1;
+    property.repeatLastSample = 0;
+    for (int64_t sn : {1, 2, 3, 5}) history.add(sn, 16);
+    const REDASequenceNumber first = {0, 1}, last = {0, 5};
+    listen(USER_ANON_WRITER_OID);
+    makeWriter(USER_ANON_WRITER_OID, &first, &last);
+    return acknack(reader.prefix(), kReaderOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
+  }
   int write(MIGGeneratorSample *sample) {
     return service->methods.write(&service->methods, nullptr, &writerWR, nullptr, nullptr, sample, nullptr, nullptr,
                                   nullptr, worker);
@@ -232,14 +243,7 @@ TEST_P(AnonWriterTwoFacadeTest, DomainBroadcastGoesOutAsRtpxOverMulticast) {
 // names, through the transport of that locator's kind.
 TEST_P(AnonWriterTwoFacadeTest, AcknackIsAnsweredToTheReplyLocator) {
   if (transport == Transport::UDPv4_MULTICAST) GTEST_SKIP() << "covered by the unicast cases";
-  property.replyOnly = 1;
-  property.repeatLastSample = 0;
-  for (int64_t sn : {1, 2, 3, 5}) history.add(sn, 16);
-  const REDASequenceNumber first = {0, 1}, last = {0, 5};
-  listen(USER_ANON_WRITER_OID);
-  makeWriter(USER_ANON_WRITER_OID, &first, &last);
-  const std::vector<char> request =
-      acknack(reader.prefix(), kReaderOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
+  const std::vector<char> request = replyOnlyWriterAndRequest();
   if (transport == Transport::UDPv4) {
     // On the wire, from a socket of its own.
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -406,14 +410,7 @@ class AnonWriterUdpv6Test : public AnonWriterTwoFacadeTest {
 };
 
 TEST_F(AnonWriterUdpv6Test, AcknackIsAnsweredToTheReplyLocator) {
-  property.replyOnly = 1;
-  property.repeatLastSample = 0;
-  for (int64_t sn : {1, 2, 3, 5}) history.add(sn, 16);
-  const REDASequenceNumber first = {0, 1}, last = {0, 5};
-  listen(USER_ANON_WRITER_OID);
-  makeWriter(USER_ANON_WRITER_OID, &first, &last);
-  const std::vector<char> request =
-      acknack(reader.prefix(), kReaderOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
+  const std::vector<char> request = replyOnlyWriterAndRequest();
   int s = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(s, 0);
   sockaddr_in6 to{};

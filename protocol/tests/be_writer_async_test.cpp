@@ -11,45 +11,11 @@
 namespace korvane::test {
 namespace {
 
-class BeWriterAsync : public BeWriterFixture {
+class BeWriterAsync : public BeWriterDispatcherFixture {
  protected:
   void SetUp() override {
     BeWriterFixture::SetUp();
-    const QEXEventJobDispatcherProperty p = beDispatcherProperty(true);
-    dispatcher = QEXEventJobDispatcher_new(&clock.base, events, capture.factory(), nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, &p, worker);
-    ASSERT_NE(nullptr, dispatcher);
-    facade.jobDispatcher = dispatcher;
-    QEXEventJobDispatcherThreadProperty tp;
-    std::memset(&tp, 0, sizeof tp);
-    tp.isPassive = 1;
-    tp.stackSize = -1;
-    // The agents run inside the writers' exclusive area, as the write path holds it.
-    thread = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, capture.tableEA(), &tp, worker);
-    ASSERT_NE(nullptr, thread);
-    QEXEventJobDispatcherTokenBucketProperty bp;
-    std::memset(&bp, 0, sizeof bp);
-    bp.isPassive = 1;
-    bp.bytesPerToken = 1000;
-    bp.maxTokens = 1000;
-    bp.tokensAddedPerPeriod = 3;
-    bp.tokensLeakedPerPeriod = -1;
-    bp.period = {1, 0};
-    bucket = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &bp,
-                                                     worker);
-    ASSERT_NE(nullptr, bucket);
-    property.tokenBucket = bucket;
-    property.asynchPublisherThread = thread;
-    property.jobGroupPriority = -1;  // no limit on outstanding samples
-  }
-
-  void TearDown() override {
-    destroyService();
-    if (dispatcher != nullptr) {
-      EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher, worker));
-      EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher, worker));
-      EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher, worker));
-    }
+    startDispatcher(true, bucketProperty(1000, 1000, 3, -1));
   }
 
   // Grants the bucket's tokens and runs the ready agents once.
@@ -64,9 +30,6 @@ class BeWriterAsync : public BeWriterFixture {
     return *samples.back();
   }
 
-  QEXEventJobDispatcher *dispatcher = nullptr;
-  QEXEventJobDispatcherThread *thread = nullptr;
-  QEXEventJobDispatcherTokenBucket *bucket = nullptr;
   std::vector<std::unique_ptr<BeSample>> samples;
 };
 

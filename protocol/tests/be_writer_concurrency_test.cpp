@@ -25,48 +25,12 @@ bool waitFor(Condition condition, std::chrono::milliseconds limit = 20s) {
   return true;
 }
 
-class BeWriterConcurrency : public BeWriterFixture {
+class BeWriterConcurrency : public BeWriterDispatcherFixture {
  protected:
   void SetUp() override {
     BeWriterFixture::SetUp();
-    const QEXEventJobDispatcherProperty p = beDispatcherProperty(false);
-    dispatcher = QEXEventJobDispatcher_new(&clock.base, events, capture.factory(), nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, &p, worker);
-    ASSERT_NE(nullptr, dispatcher);
-    facade.jobDispatcher = dispatcher;
-    QEXEventJobDispatcherThreadProperty tp;
-    std::memset(&tp, 0, sizeof tp);
-    tp.stackSize = -1;
-    thread = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, capture.tableEA(), &tp, worker);
-    ASSERT_NE(nullptr, thread);
-    QEXEventJobDispatcherTokenBucketProperty bp;
-    std::memset(&bp, 0, sizeof bp);
-    bp.isPassive = 1;
-    bp.bytesPerToken = 64;
-    bp.maxTokens = 100000;
-    bp.tokensAddedPerPeriod = 2;
-    bp.tokensLeakedPerPeriod = 0;
-    bp.period = {1, 0};
-    bucket = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &bp,
-                                                     worker);
-    ASSERT_NE(nullptr, bucket);
-    property.tokenBucket = bucket;
-    property.asynchPublisherThread = thread;
-    property.jobGroupPriority = -1;
+    startDispatcher(false, bucketProperty(64, 100000, 2, 0));
   }
-
-  void TearDown() override {
-    destroyService();
-    if (dispatcher != nullptr) {
-      EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher, worker));
-      EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher, worker));
-      EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher, worker));
-    }
-  }
-
-  QEXEventJobDispatcher *dispatcher = nullptr;
-  QEXEventJobDispatcherThread *thread = nullptr;
-  QEXEventJobDispatcherTokenBucket *bucket = nullptr;
 };
 
 TEST_F(BeWriterConcurrency, WritesAndTheAgentThreadMeetInTheWriterRecords) {

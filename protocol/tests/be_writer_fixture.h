@@ -435,4 +435,60 @@ inline QEXEventJobDispatcherProperty beDispatcherProperty(bool passive) {
 
 inline MIGRtpsGuid readerGuid(uint32_t host, uint32_t entity = 0x000004C7u) { return {{host, 0x22u, 0x33u}, entity}; }
 
+
+// A best-effort writer fixture with a job dispatcher: one thread whose agents run inside the
+// writers' exclusive area, as the write path holds it, and one passive token bucket, both set as
+// the writer's flow control.
+class BeWriterDispatcherFixture : public BeWriterFixture {
+ protected:
+  // The dispatcher (and its thread) passive when passive is set, with a bucket of bp.
+  void startDispatcher(bool passive, const QEXEventJobDispatcherTokenBucketProperty &bp) {
+    const QEXEventJobDispatcherProperty p = beDispatcherProperty(passive);
+    dispatcher = QEXEventJobDispatcher_new(&clock.base, events, capture.factory(), nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, &p, worker);
+    ASSERT_NE(nullptr, dispatcher);
+    facade.jobDispatcher = dispatcher;
+    QEXEventJobDispatcherThreadProperty tp;
+    std::memset(&tp, 0, sizeof tp);
+    tp.isPassive = passive ? 1 : 0;
+    tp.stackSize = -1;
+    thread = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, capture.tableEA(), &tp, worker);
+    ASSERT_NE(nullptr, thread);
+    QEXEventJobDispatcherTokenBucketProperty b = bp;
+    b.isPassive = 1;
+    bucket = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &b,
+                                                     worker);
+    ASSERT_NE(nullptr, bucket);
+    property.tokenBucket = bucket;
+    property.asynchPublisherThread = thread;
+    property.jobGroupPriority = -1;  // no limit on outstanding samples
+  }
+
+  // A bucket property of bytesPerToken and maxTokens that adds added and leaks leaked a second.
+  static QEXEventJobDispatcherTokenBucketProperty bucketProperty(int32_t bytesPerToken, int32_t maxTokens,
+                                                                 int32_t added, int32_t leaked) {
+    QEXEventJobDispatcherTokenBucketProperty bp;
+    std::memset(&bp, 0, sizeof bp);
+    bp.bytesPerToken = bytesPerToken;
+    bp.maxTokens = maxTokens;
+    bp.tokensAddedPerPeriod = added;
+    bp.tokensLeakedPerPeriod = leaked;
+    bp.period = {1, 0};
+    return bp;
+  }
+
+  void TearDown() override {
+    destroyService();
+    if (dispatcher != nullptr) {
+      EXPECT_EQ(1, QEXEventJobDispatcher_preShutdownWakeup(dispatcher, worker));
+      EXPECT_EQ(1, QEXEventJobDispatcher_shutdown(dispatcher, worker));
+      EXPECT_EQ(1, QEXEventJobDispatcher_delete(dispatcher, worker));
+    }
+  }
+
+  QEXEventJobDispatcher *dispatcher = nullptr;
+  QEXEventJobDispatcherThread *thread = nullptr;
+  QEXEventJobDispatcherTokenBucket *bucket = nullptr;
+};
+
 }  // namespace korvane::test

@@ -84,6 +84,19 @@ class WriterServiceFixture : public ::testing::Test {
     return COMMENDSrWriterService_startCursor(perWorker, worker, "test", "test", lock);
   }
 
+  // Calls f on the read-write area of the record wr, through a cursor of the handle.
+  template <typename RW, typename F>
+  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
+    REDACursor *c = cursorOf(perWorker);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
+    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    f(rw);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+
   // A writer record with empty statistics; its read-write area's _stats points at its own block.
   REDAWeakReference addWriter(uint32_t oid, QEXNetioSenderDestinationGroup *group = nullptr,
                               const COMMENDSrWriterRO *roIn = nullptr) {
@@ -252,17 +265,6 @@ class WriterRecordFixture : public WriterNetworkFixture {
     writer = addWriter(0x102);
   }
 
-  template <typename RW, typename F>
-  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
-    REDACursor *c = cursorOf(perWorker);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
-    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
-  }
   template <typename F>
   void reader(const REDAWeakReference &wr, F f) {
     change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], wr, f);
@@ -582,17 +584,6 @@ class WriterWireFixture : public WriterServiceFixture {
   template <typename F>
   void writerArea(F f) {
     change<COMMENDSrWriterRW>(service->_writerCursorPW[2], writer, f);
-  }
-  template <typename RW, typename F>
-  void change(REDACursorPerWorker *perWorker, const REDAWeakReference &wr, F f) {
-    REDACursor *c = cursorOf(perWorker);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &wr));
-    auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
   }
 
   // A unicast reader of the writer on its own destination and locator, made by hand, listed in

@@ -23,14 +23,7 @@ class WriterStatisticsTest : public WriterServiceFixture {
   // The writer's read-write area, for the counting operation (opened and closed around it).
   template <typename F>
   void withWriter(F f) {
-    REDACursor *c = cursorOf(service->_writerCursorPW[0]);
-    ASSERT_NE(nullptr, c);
-    ASSERT_EQ(1, REDACursor_gotoWeakReference(c, nullptr, &writer));
-    auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, rw);
-    f(rw);
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
+    change<COMMENDSrWriterRW>(service->_writerCursorPW[0], writer, f);
   }
 
   COMMENDMatchedLocatorStats locatorStats(const REDAWeakReference &wr) {
