@@ -96,14 +96,11 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
                                                 worker) != 0;
   if (ok) {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    ok = COMMENDBeReaderService_createCursors(database, cursors, 3, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDAnonReaderService_delete(&me->methods, worker);
@@ -117,12 +114,9 @@ void COMMENDAnonReaderService_delete(COMMENDReaderService *service, REDAWorker *
   if (me == nullptr) {
     return;
   }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c :
-         {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
+  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                          me->remoteWriterReceiveCursorPerWorker};
+  COMMENDBeReaderService_destroyCursors(me->database, cursors, 3, worker);
   std::memset(static_cast<void *>(me), 0, sizeof *me);
   QEXOsapiHeap_freeStructure(me);
 }

@@ -120,15 +120,12 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
                                                 worker) != 0;
   if (ok) {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->readerReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->readerReceiveCursorPerWorker == nullptr || me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    ok = COMMENDBeReaderService_createCursors(database, cursors, 4, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDBeReaderService_delete(&me->methods, worker);
@@ -142,12 +139,9 @@ void COMMENDBeReaderService_delete(COMMENDReaderService *service, REDAWorker *wo
   if (me == nullptr) {
     return;
   }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c : {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                   me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
+  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                          me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
+  COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
   std::memset(static_cast<void *>(me), 0, sizeof *me);
   QEXOsapiHeap_freeStructure(me);
 }
@@ -460,6 +454,30 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
     }
   }
   return 1;
+}
+
+int COMMENDBeReaderService_createCursors(REDADatabase *database, const COMMENDBeReaderServiceCursorSlot *slots,
+                                         int count, uint32_t submodule, const char *method) {
+  bool made = true;
+  for (int i = 0; i < count; ++i) {
+    *slots[i].cursorPerWorker = REDADatabase_createCursorPerWorker(database, slots[i].table);
+    made = made && *slots[i].cursorPerWorker != nullptr;
+  }
+  if (!made) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
+    return 0;
+  }
+  return 1;
+}
+
+void COMMENDBeReaderService_destroyCursors(REDADatabase *database, REDACursorPerWorker *const *cursors, int count,
+                                           REDAWorker *worker) {
+  if (database == nullptr) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (cursors[i] != nullptr) REDADatabase_destroyCursorPerWorker(database, cursors[i], worker);
+  }
 }
 
 void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, const char *readerTableName,

@@ -212,6 +212,18 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
                                         const COMMENDBeReaderServiceProperty *serviceProperty,
                                         REDAExclusiveArea *tableEA, uint32_t submodule, const char *method,
                                         REDAWorker *worker);
+// One cursor object per worker of a service and the table it opens on.
+struct COMMENDBeReaderServiceCursorSlot {
+  REDACursorPerWorker **cursorPerWorker;  // out
+  const REDAWeakReference *table;
+};
+// Creates the cursor object per worker of every slot; 0 after logging when any could not be made
+// (those made stay for the service's delete).
+int COMMENDBeReaderService_createCursors(REDADatabase *database, const COMMENDBeReaderServiceCursorSlot *slots,
+                                         int count, uint32_t submodule, const char *method);
+// Destroys the cursor objects per worker that were made (a null one is skipped).
+void COMMENDBeReaderService_destroyCursors(REDADatabase *database, REDACursorPerWorker *const *cursors, int count,
+                                           REDAWorker *worker);
 // Removes the remote-writer table, then the reader table (a null cursor object skips its table).
 void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                          REDACursorPerWorker *writerCursors, const char *writerTableName,

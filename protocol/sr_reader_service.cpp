@@ -10,6 +10,7 @@
 #include "netio/configurator.h"
 #include "platform/heap.h"
 #include "platform/time_utility.h"
+#include "protocol/be_reader_service.h"
 #include "protocol/commend_log.h"
 #include "protocol/service_cursor.h"
 #include "rtps/message_format.h"
@@ -379,15 +380,12 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, REMOTE_WRITER);
     ok = false;
   } else {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->readerReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->readerReceiveCursorPerWorker == nullptr || me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    ok = COMMENDBeReaderService_createCursors(database, cursors, 4, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDSrReaderService_delete(&me->methods, worker);
@@ -401,12 +399,9 @@ void COMMENDSrReaderService_delete(COMMENDReaderService *service, REDAWorker *wo
   if (me == nullptr) {
     return;
   }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c : {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                   me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
+  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                          me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
+  COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
   std::memset(static_cast<void *>(me), 0, sizeof *me);
   QEXOsapiHeap_freeStructure(me);
 }
