@@ -54,6 +54,11 @@ struct RemoteWriterRWArea {
   COMMENDSrReaderServiceRemoteWriterRW rw;
   alignas(8) COMMENDMatchedPublicationStatistics stats;
 };
+// The tables are made by the best-effort reader's table maker: same keys, areas aligned to 8.
+static_assert(sizeof(COMMENDSrReaderServiceRemoteWriterKey) == sizeof(COMMENDBeReaderServiceRemoteWriterKey));
+static_assert(alignof(ReaderRWArea) == 8 && alignof(RemoteWriterRWArea) == 8);
+static_assert(alignof(COMMENDSrReaderServiceReaderRO) >= 4 && alignof(COMMENDSrReaderServiceReaderRO) <= 8);
+static_assert(alignof(COMMENDSrReaderServiceRemoteWriterRO) >= 4 && alignof(COMMENDSrReaderServiceRemoteWriterRO) <= 8);
 
 // Event storage of the periodic ACKNACK: the reader's weak reference and the epoch at posting.
 struct PeriodicAckStorage {
@@ -335,51 +340,17 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   const COMMENDSrReaderServiceProperty &sp =
       serviceProperty != nullptr ? *serviceProperty : COMMEND_SRR_SERVICE_PROPERTY_DEFAULT;
 
-  REDAOrderedDataType readerKey, readerRO, readerRW, writerKey, writerRO, writerRW;
-  REDAOrderedDataType_define(&readerKey, sizeof(uint32_t), 4, &REDAOrderedDataType_compareUInt,
-                             &REDAOrderedDataType_printUInt);
-  REDAOrderedDataType_define(&readerRO, sizeof(COMMENDSrReaderServiceReaderRO), alignof(COMMENDSrReaderServiceReaderRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceReaderRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&readerRW, sizeof(ReaderRWArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceReaderRW));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerKey, sizeof(COMMENDSrReaderServiceRemoteWriterKey), 4,
-                             &REDAOrderedDataType_compareQuintUInt, &REDAOrderedDataType_printQuintUInt);
-  REDAOrderedDataType_define(&writerRO, sizeof(COMMENDSrReaderServiceRemoteWriterRO),
-                             alignof(COMMENDSrReaderServiceRemoteWriterRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceRemoteWriterRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRW, sizeof(RemoteWriterRWArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceRemoteWriterRW));
-                             },
-                             nullptr);
-  REDAHashDefinition readerHash = {&REDAHashedSkiplist_hashInt, sp.readerTableProperty.hashBucketCount};
-  REDAHashDefinition writerHash = {&REDAHashedSkiplist_hashInt, sp.remoteWriterTableProperty.hashBucketCount};
-  REDAFastBufferPoolGrowthProperty readerGrowth = {sp.readerTableProperty.initialCount,
-                                                   sp.readerTableProperty.maximumCount,
-                                                   sp.readerTableProperty.increment};
-  REDAFastBufferPoolGrowthProperty writerGrowth = {sp.remoteWriterTableProperty.initialCount,
-                                                   sp.remoteWriterTableProperty.maximumCount,
-                                                   sp.remoteWriterTableProperty.increment};
-  bool ok = true;
-  if (!REDADatabase_createTable(database, &me->readerTable, READER, &readerKey, &readerRO, &readerRW, &readerHash,
-                                tableEA, nullptr, nullptr, nullptr, nullptr, &readerGrowth, nullptr, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, READER);
-    ok = false;
-  } else if (!REDADatabase_createTable(database, &me->remoteWriterTable, REMOTE_WRITER, &writerKey, &writerRO,
-                                       &writerRW, &writerHash, tableEA, nullptr, nullptr, nullptr, nullptr,
-                                       &writerGrowth, nullptr, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, REMOTE_WRITER);
-    ok = false;
-  } else {
+  REDAOrderedDataType readerRO, readerRW, writerRO, writerRW;
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceReaderRO>(&readerRO);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceReaderRW, ReaderRWArea>(&readerRW);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRO>(&writerRO);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRW, RemoteWriterRWArea>(&writerRW);
+  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
+  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
+  const COMMENDBeReaderServiceProperty tables = {sp.readerTableProperty, sp.remoteWriterTableProperty};
+  bool ok =
+      COMMENDBeReaderService_createTables(database, &readers, &writers, &tables, tableEA, SUB, method, worker) != 0;
+  if (ok) {
     const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
                                                         {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
                                                         {&me->readerReceiveCursorPerWorker, &me->readerTable},
@@ -413,24 +384,8 @@ void COMMENDSrReaderService_shutdown(COMMENDReaderService *service, REDAWorker *
   if (me->database == nullptr) {
     return;
   }
-  REDACursor *writers = nullptr;
-  if (me->remoteWriterCursorPerWorker != nullptr) {
-    writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-    if (writers == nullptr) return;
-  }
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, true);
-  if (readers == nullptr) {
-    if (writers != nullptr) REDACursor_finish(writers);
-    return;
-  }
-  if (writers != nullptr && !REDACursor_removeTable(writers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, REMOTE_WRITER);
-  }
-  if (!REDACursor_removeTable(readers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, READER);
-  }
-  REDACursor_finish(readers);
-  if (writers != nullptr) REDACursor_finish(writers);
+  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
+                                      REMOTE_WRITER, SUB, method, worker);
 }
 
 // ---------------------------------------------------------------------------------------------
