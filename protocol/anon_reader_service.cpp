@@ -24,6 +24,8 @@ constexpr uint32_t M = QEXLog_MODULE_COMMEND;
 const QEXLogMessage LOG_DESERIALIZATION_s = {QEXLog_makeId(M, 13, 0x001), "deserialization error: %s\n"};
 
 using RemoteWriterKey = COMMENDAnonReaderServiceRemoteWriterKey;
+// The shared table and walk functions lay the key out as the best-effort reader does.
+static_assert(sizeof(RemoteWriterKey) == sizeof(COMMENDBeReaderServiceRemoteWriterKey));
 
 COMMENDAnonReaderService *asService(COMMENDReaderService *me) {
   return reinterpret_cast<COMMENDAnonReaderService *>(me);
@@ -54,6 +56,13 @@ bool removeWriterRecord(COMMENDAnonReaderService *me, REDACursor *writers, const
   rw->sampleListener = nullptr;
   return COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER,
                                                    SUB, method, worker) != 0;
+}
+
+// One writer of a reader being destroyed.
+bool removeReaderWriter(void *service, REDACursor *writers, const MIGRtpsGuid &guid, uint32_t readerOid,
+                        const char *method, REDAWorker *worker) {
+  return removeWriterRecord(static_cast<COMMENDAnonReaderService *>(service), writers, guid, readerOid, method,
+                            &QEX_LOG_GET_FAILURE_s, worker);
 }
 
 }  // namespace
@@ -189,25 +198,9 @@ int COMMENDAnonReaderService_destroyReader(COMMENDReaderService *service, uint32
   const char *method = "COMMENDAnonReaderService_destroyReader";
   COMMENDAnonReaderService *me = asService(service);
   COMMEND_preconditionNoText(SUB, method, me == nullptr || worker == nullptr, return 0);
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    return 0;
-  }
-  RemoteWriterKey first{};
-  first.readerOid = readerOid;
-  bool ok = true;
-  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
-    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
-    if (key == nullptr || key->readerOid != readerOid) break;
-    const MIGRtpsGuid guid = key->remoteWriterGuid;
-    ok = removeWriterRecord(me, writers, guid, readerOid, method, &QEX_LOG_GET_FAILURE_s, worker);
-  }
-  REDACursor_finish(writers);
-  if (!ok) {
-    return 0;
-  }
-  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
-                                                   method, worker);
+  return COMMENDBeReaderService_removeReaderAndWriters(me->readerCursorPerWorker, READER,
+                                                      me->remoteWriterCursorPerWorker, REMOTE_WRITER, me->facade,
+                                                      readerOid, &removeReaderWriter, me, SUB, method, worker);
 }
 
 int COMMENDAnonReaderService_assertRemoteWriter(COMMENDReaderService *service, uint32_t readerOid,

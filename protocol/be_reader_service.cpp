@@ -73,6 +73,23 @@ void releaseRemoteWriter(COMMENDBeReaderService *me, COMMENDBeReaderServiceRemot
   rw->activityListener = nullptr;
 }
 
+// Releases the writer under the cursor, removes its record and its interpreter listener.
+bool removeWriter(void *service, REDACursor *writers, const MIGRtpsGuid &guid, uint32_t readerOid, const char *method,
+                  REDAWorker *worker) {
+  auto *me = static_cast<COMMENDBeReaderService *>(service);
+  auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
+      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
+  auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
+  if (ro == nullptr || rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
+    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
+    return false;
+  }
+  releaseRemoteWriter(me, ro, rw, worker);
+  return COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER,
+                                                   SUB, method, worker) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -226,38 +243,9 @@ int COMMENDBeReaderService_removeReader(COMMENDReaderService *service, uint32_t 
   const char *method = "COMMENDBeReaderService_removeReader";
   COMMENDBeReaderService *me = asService(service);
   COMMEND_preconditionNoText(SUB, method, me == nullptr || worker == nullptr, return 0);
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    return 0;
-  }
-  RemoteWriterKey first{};
-  first.readerOid = readerOid;
-  bool ok = true;
-  // Every removal leaves the cursor on the next record, so the walk starts over from the reader's
-  // first key each time.
-  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
-    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
-    if (key == nullptr || key->readerOid != readerOid) break;
-    const MIGRtpsGuid guid = key->remoteWriterGuid;
-    auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-        static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-    auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-    if (ro == nullptr || rw == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-      if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-      ok = false;
-      break;
-    }
-    releaseRemoteWriter(me, ro, rw, worker);
-    ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER, SUB,
-                                                   method, worker) != 0;
-  }
-  REDACursor_finish(writers);
-  if (!ok) {
-    return 0;
-  }
-  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
-                                                   method, worker);
+  return COMMENDBeReaderService_removeReaderAndWriters(me->readerCursorPerWorker, READER,
+                                                      me->remoteWriterCursorPerWorker, REMOTE_WRITER, me->facade,
+                                                      readerOid, &removeWriter, me, SUB, method, worker);
 }
 
 int COMMENDBeReaderService_setReaderProperty(COMMENDReaderService *service, uint32_t readerOid,
@@ -392,18 +380,7 @@ int COMMENDBeReaderService_removeRemoteWriter(COMMENDReaderService *service, uin
     REDACursor_finish(writers);
     return 0;
   }
-  auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-  auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-    REDACursor_finish(writers);
-    return 0;
-  }
-  releaseRemoteWriter(me, ro, rw, worker);
-  const bool ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, guid, readerOid,
-                                                                  REMOTE_WRITER, SUB, method, worker) != 0;
+  const bool ok = removeWriter(me, writers, *guid, readerOid, method, worker);
   REDACursor_finish(writers);
   return ok ? 1 : 0;
 }
@@ -571,6 +548,34 @@ int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors
   REDACursor_finishReadWriteArea(readers);
   REDACursor_finish(readers);
   return result;
+}
+
+int COMMENDBeReaderService_removeReaderAndWriters(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                  REDACursorPerWorker *writerCursors, const char *writerTableName,
+                                                  COMMENDFacade *facade, uint32_t readerOid,
+                                                  COMMENDBeReaderServiceWriterRemover removeWriter, void *service,
+                                                  uint32_t submodule, const char *method, REDAWorker *worker) {
+  REDACursor *writers = COMMENDService_startCursor(submodule, writerCursors, worker, method, writerTableName, true);
+  if (writers == nullptr) {
+    return 0;
+  }
+  RemoteWriterKey first{};
+  first.readerOid = readerOid;
+  bool ok = true;
+  // Every removal leaves the cursor on the next record, so the walk starts over from the reader's
+  // first key each time.
+  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
+    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
+    if (key == nullptr || key->readerOid != readerOid) break;
+    const MIGRtpsGuid guid = key->remoteWriterGuid;
+    ok = removeWriter(service, writers, guid, readerOid, method, worker);
+  }
+  REDACursor_finish(writers);
+  if (!ok) {
+    return 0;
+  }
+  return COMMENDBeReaderService_removeReaderRecord(readerCursors, readerTableName, facade, readerOid, submodule, method,
+                                                   worker);
 }
 
 int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,

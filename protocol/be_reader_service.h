@@ -239,6 +239,15 @@ int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCur
 int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                               COMMENDFacade *facade, uint32_t readerOid, uint32_t submodule,
                                               const char *method, REDAWorker *worker);
+// Removes a reader's remote writers, each through removeWriter (given the cursor on the writer's
+// record, which it removes), then the reader's record; stops at the first writer that fails.
+using COMMENDBeReaderServiceWriterRemover = bool (*)(void *service, REDACursor *writers, const MIGRtpsGuid &guid,
+                                                     uint32_t readerOid, const char *method, REDAWorker *worker);
+int COMMENDBeReaderService_removeReaderAndWriters(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                  REDACursorPerWorker *writerCursors, const char *writerTableName,
+                                                  COMMENDFacade *facade, uint32_t readerOid,
+                                                  COMMENDBeReaderServiceWriterRemover removeWriter, void *service,
+                                                  uint32_t submodule, const char *method, REDAWorker *worker);
 // Removes the remote-writer record under the cursor, whose read-write area it holds (finished
 // either way), and the interpreter listener of {writer GUID, reader object id}.
 int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,
