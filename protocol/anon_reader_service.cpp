@@ -306,14 +306,7 @@ int COMMENDAnonReaderService_onSubmessage(MIGInterpreterListener *listener, MIGI
   auto *me = static_cast<COMMENDAnonReaderService *>(listener->listenerData);
   COMMENDWorkerStat *timing = nullptr;
   QEXClock *clock = me->facade->internalClock;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && clock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&timing, me->facade, SUB, RX, worker)) return 0;
   REDACursor *writers = startCursor(me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (writers == nullptr) return 0;
   auto finish = [&]() {

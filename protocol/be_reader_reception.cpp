@@ -513,6 +513,21 @@ void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCd
 
 // ---------------------------------------------------------------------------------------------
 
+int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
+                                            uint32_t submodule, const char *method, REDAWorker *worker) {
+  *timing = nullptr;
+  if (COMMENDWorkerStat_g_objectPerWorker == nullptr || facade->internalClock == nullptr ||
+      !QEXLog_gate(&COMMENDLog_g_module, submodule, COMMENDLog_LEVEL_TIMING)) {
+    return 1;
+  }
+  *timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
+  if (*timing == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "workerStat");
+    return 0;
+  }
+  return 1;
+}
+
 int COMMENDBeReaderService_emulateLoss(const COMMENDBeReaderServiceReaderRW *readerRW,
                                        COMMENDBeReaderServiceRemoteWriterRW *remoteWriterRW, const QEXNtpTime *now,
                                        const REDASequenceNumber *sn) {
@@ -529,15 +544,8 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   x.me = static_cast<COMMENDBeReaderService *>(listener->listenerData);
   x.ctx = context;
   x.worker = worker;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && x.me->facade->internalClock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    x.timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (x.timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-    markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&x.timing, x.me->facade, SUB, RX, worker)) return 0;
+  markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
   x.writers = COMMENDService_startCursor(SUB, x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER,
                                          false);
   if (x.writers == nullptr) return 0;

@@ -34,6 +34,8 @@ extern const char *const COMMEND_BER_READER_TABLE_NAME;         // "ber reader"
 extern const char *const COMMEND_BER_REMOTE_WRITER_TABLE_NAME;  // "ber remoteWriter"
 
 // The table properties of the service; absent: {16, -1, -1, 1} for both.
+struct COMMENDWorkerStat;
+
 struct COMMENDBeReaderServiceProperty {
   COMMENDSrReaderServiceTableProperty readerTableProperty;
   COMMENDSrReaderServiceTableProperty remoteWriterTableProperty;
@@ -185,6 +187,11 @@ void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGI
 // byte order; leaves it null when there is no inline QoS.
 void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCdrStream *stream,
                                                const MIGInterpreterContext *ctx);
+
+// The worker's timing record when receive timing is logged under the submodule (left null
+// otherwise); 0 after logging, under method, when the worker cannot give one.
+int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
+                                            uint32_t submodule, const char *method, REDAWorker *worker);
 
 // Management parts shared with the anonymous reader service.
 

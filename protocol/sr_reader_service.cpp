@@ -2230,15 +2230,8 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   x.ctx = context;
   x.worker = worker;
   x.listenerStorage = storage;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && x.me->facade->internalClock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    x.timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (x.timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-    markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&x.timing, x.me->facade, SUB, RX, worker)) return 0;
+  markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
   x.writers = startCursor(x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (x.writers == nullptr) return 0;
   REDAWeakReference writerWR;
