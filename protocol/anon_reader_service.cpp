@@ -105,11 +105,7 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
                                                 worker) != 0;
   if (ok) {
-    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
-                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
-                                                        {&me->remoteWriterReceiveCursorPerWorker,
-                                                         &me->remoteWriterTable}};
-    ok = COMMENDBeReaderService_createCursors(database, cursors, 3, SUB, method) != 0;
+    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDAnonReaderService_delete(&me->methods, worker);
@@ -119,26 +115,12 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
 }
 
 void COMMENDAnonReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDAnonReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                          me->remoteWriterReceiveCursorPerWorker};
-  COMMENDBeReaderService_destroyCursors(me->database, cursors, 3, worker);
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDAnonReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDAnonReaderService_shutdown";
-  COMMENDAnonReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
-                                      REMOTE_WRITER, SUB, method, worker);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDAnonReaderService_shutdown", worker);
 }
 
 int COMMENDAnonReaderService_createReader(COMMENDReaderService *service, REDAWeakReference *recordWR,

@@ -137,12 +137,7 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
                                                 worker) != 0;
   if (ok) {
-    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
-                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
-                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
-                                                        {&me->remoteWriterReceiveCursorPerWorker,
-                                                         &me->remoteWriterTable}};
-    ok = COMMENDBeReaderService_createCursors(database, cursors, 4, SUB, method) != 0;
+    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDBeReaderService_delete(&me->methods, worker);
@@ -152,26 +147,12 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
 }
 
 void COMMENDBeReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDBeReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                          me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
-  COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDBeReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDBeReaderService_shutdown";
-  COMMENDBeReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
-                                      REMOTE_WRITER, SUB, method, worker);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDBeReaderService_shutdown", worker);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,7 +17,9 @@
 #include "containers/worker.h"
 #include "cdr/stream.h"
 #include "netio/locator.h"
+#include "platform/heap.h"
 #include "platform/ntp_time.h"
+#include "protocol/commend_log.h"
 #include "protocol/facade.h"
 #include "protocol/fragment_table.h"
 #include "protocol/listener_records.h"
@@ -235,6 +237,56 @@ void COMMENDBeReaderService_destroyCursors(REDADatabase *database, REDACursorPer
 void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                          REDACursorPerWorker *writerCursors, const char *writerTableName,
                                          uint32_t submodule, const char *method, REDAWorker *worker);
+
+// The lifecycle of a reader service structure (methods, database, facade, the two tables and
+// their cursor objects per worker; the reader receive cursor only where the service reads
+// readers on reception).
+template <typename Service>
+int COMMENDBeReaderService_createServiceCursors(Service *me, uint32_t submodule, const char *method) {
+  if constexpr (requires { me->readerReceiveCursorPerWorker; }) {
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    return COMMENDBeReaderService_createCursors(me->database, cursors, 4, submodule, method);
+  } else {
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    return COMMENDBeReaderService_createCursors(me->database, cursors, 3, submodule, method);
+  }
+}
+// Destroys the service's cursor objects per worker and frees it (null: nothing).
+template <typename Service>
+void COMMENDBeReaderService_deleteService(Service *me, REDAWorker *worker) {
+  if (me == nullptr) {
+    return;
+  }
+  if constexpr (requires { me->readerReceiveCursorPerWorker; }) {
+    REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                            me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
+    COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
+  } else {
+    REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                            me->remoteWriterReceiveCursorPerWorker};
+    COMMENDBeReaderService_destroyCursors(me->database, cursors, 3, worker);
+  }
+  std::memset(static_cast<void *>(me), 0, sizeof *me);
+  QEXOsapiHeap_freeStructure(me);
+}
+// Removes the service's tables (a service whose tables were never made: nothing).
+template <typename Service>
+void COMMENDBeReaderService_shutdownService(Service *me, const char *readerTableName, const char *writerTableName,
+                                            uint32_t submodule, const char *method, REDAWorker *worker) {
+  COMMEND_precondition(submodule, method, me == ((void *)0) || worker == ((void *)0), return);
+  if (me->database == nullptr) {
+    return;
+  }
+  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, readerTableName, me->remoteWriterCursorPerWorker,
+                                      writerTableName, submodule, method, worker);
+}
 // Replaces a reader's entry ports by those of the property (the read-write area begins with the
 // common local-reader part).
 int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCursors, const char *readerTableName,

@@ -351,12 +351,7 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   bool ok =
       COMMENDBeReaderService_createTables(database, &readers, &writers, &tables, tableEA, SUB, method, worker) != 0;
   if (ok) {
-    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
-                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
-                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
-                                                        {&me->remoteWriterReceiveCursorPerWorker,
-                                                         &me->remoteWriterTable}};
-    ok = COMMENDBeReaderService_createCursors(database, cursors, 4, SUB, method) != 0;
+    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
   }
   if (!ok) {
     COMMENDSrReaderService_delete(&me->methods, worker);
@@ -366,26 +361,12 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
 }
 
 void COMMENDSrReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDSrReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                          me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
-  COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDSrReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDSrReaderService_shutdown";
-  COMMENDSrReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
-                                      REMOTE_WRITER, SUB, method, worker);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDSrReaderService_shutdown", worker);
 }
 
 // ---------------------------------------------------------------------------------------------
