@@ -102,21 +102,13 @@ void markTime(Reception &x, QEXNtpTime COMMENDWorkerStat::*field) {
 }
 
 bool readSn(Reception &x, int32_t offset, REDASequenceNumber *out, const char *what) {
-  if (offset < 0 || x.length - offset < 8) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtpsSequenceNumber_deserialize(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readSn(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 bool readU32(Reception &x, int32_t offset, uint32_t *out, const char *what) {
-  if (offset < 0 || x.length - offset < 4) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtps_deserializeUnsignedLong(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readU32(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 void reportActive(Reception &x) {
@@ -512,6 +504,28 @@ void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCd
 }
 
 // ---------------------------------------------------------------------------------------------
+
+int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int32_t length, int32_t offset, int swap,
+                                  const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                  const char *what) {
+  if (offset < 0 || length - offset < 8) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, what);
+    return 0;
+  }
+  const char *cursor = body + offset;
+  return MIGRtpsSequenceNumber_deserialize(out, &cursor, swap) == 1 ? 1 : 0;
+}
+
+int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
+                                   const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                   const char *what) {
+  if (offset < 0 || length - offset < 4) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, what);
+    return 0;
+  }
+  const char *cursor = body + offset;
+  return MIGRtps_deserializeUnsignedLong(out, &cursor, swap) == 1 ? 1 : 0;
+}
 
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
                                             uint32_t submodule, const char *method, REDAWorker *worker) {

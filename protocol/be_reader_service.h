@@ -190,6 +190,15 @@ void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGI
 void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCdrStream *stream,
                                                const MIGInterpreterContext *ctx);
 
+// Reads a sequence number (8 octets) or an unsigned long (4 octets) at offset into the body of a
+// received submessage of length octets, swapping when swap is set; 0 after logging message with
+// what (under submodule and method) when it does not lie inside the body.
+int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int32_t length, int32_t offset, int swap,
+                                  const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                  const char *what);
+int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
+                                   const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                   const char *what);
 // The worker's timing record when receive timing is logged under the submodule (left null
 // otherwise); 0 after logging, under method, when the worker cannot give one.
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,

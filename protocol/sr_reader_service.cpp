@@ -1518,21 +1518,13 @@ void normalEnd(Reception &x) {
 }
 
 bool readSn(Reception &x, int32_t offset, REDASequenceNumber *out, const char *what) {
-  if (offset < 0 || x.length - offset < 8) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtpsSequenceNumber_deserialize(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readSn(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 bool readU32(Reception &x, int32_t offset, uint32_t *out, const char *what) {
-  if (offset < 0 || x.length - offset < 4) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtps_deserializeUnsignedLong(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readU32(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 void statusLine(Reception &x, const char *what, const REDASequenceNumber &s) {
