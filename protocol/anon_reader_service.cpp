@@ -74,15 +74,11 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDAnonReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDAnonReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDAnonReaderService)));
+  COMMENDAnonReaderService *me = COMMENDBeReaderService_allocateService<COMMENDAnonReaderService>(
+      database, facade, "struct COMMENDAnonReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDAnonReaderService_createReader;
   m.destroyReader = &COMMENDAnonReaderService_destroyReader;

@@ -102,15 +102,11 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDBeReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDBeReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDBeReaderService)));
+  COMMENDBeReaderService *me = COMMENDBeReaderService_allocateService<COMMENDBeReaderService>(
+      database, facade, "struct COMMENDBeReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDBeReaderService_createReader;
   m.destroyReader = &COMMENDBeReaderService_removeReader;

@@ -250,6 +250,22 @@ void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, con
 // The lifecycle of a reader service structure (methods, database, facade, the two tables and
 // their cursor objects per worker; the reader receive cursor only where the service reads
 // readers on reception).
+// A zeroed service structure on the database and facade; null after logging when the heap has
+// no room for it.
+template <typename Service>
+Service *COMMENDBeReaderService_allocateService(REDADatabase *database, COMMENDFacade *facade, const char *typeName,
+                                                uint32_t submodule, const char *method) {
+  Service *me = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&me, typeName) == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
+                static_cast<int>(sizeof(Service)));
+    return nullptr;
+  }
+  std::memset(static_cast<void *>(me), 0, sizeof *me);
+  me->database = database;
+  me->facade = facade;
+  return me;
+}
 template <typename Service>
 int COMMENDBeReaderService_createServiceCursors(Service *me, uint32_t submodule, const char *method) {
   if constexpr (requires { me->readerReceiveCursorPerWorker; }) {

@@ -309,15 +309,11 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDSrReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDSrReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDSrReaderService)));
+  COMMENDSrReaderService *me = COMMENDBeReaderService_allocateService<COMMENDSrReaderService>(
+      database, facade, "struct COMMENDSrReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDSrReaderService_createReader;
   m.destroyReader = &COMMENDSrReaderService_destroyReader;
