@@ -527,6 +527,17 @@ int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t leng
   return MIGRtps_deserializeUnsignedLong(out, &cursor, swap) == 1 ? 1 : 0;
 }
 
+void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,
+                                              int32_t *length, int32_t *size) {
+  *swap = (ctx->submessageFlags & 0x01) ? 0 : 1;
+  *body = ctx->submessageBody;
+  *length = ctx->submessageLength < 0 ? 0 : ctx->submessageLength;
+  const int id = ctx->submessageId;
+  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
+                    id == MIG_RTPS_DATA_SESSION;
+  *size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + *length;
+}
+
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
                                             uint32_t submodule, const char *method, REDAWorker *worker) {
   *timing = nullptr;
@@ -602,13 +613,8 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   }
   QEXClock *clock = x.me->facade->internalClock;
   if (clock == nullptr || !clock->getTime(clock, &x.now)) x.now = QEXNtpTime{0, 0};
-  x.swap = (context->submessageFlags & 0x01) ? 0 : 1;
-  x.body = context->submessageBody;
-  x.length = context->submessageLength < 0 ? 0 : context->submessageLength;
+  COMMENDBeReaderService_getSubmessageBody(context, &x.swap, &x.body, &x.length, &x.size);
   const int id = context->submessageId;
-  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
-                    id == MIG_RTPS_DATA_SESSION;
-  x.size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + x.length;
   // The extension submessages are read only from this system's own peers.
   const bool own = context->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   switch (id) {

@@ -199,6 +199,11 @@ int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int
 int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
                                    const QEXLogMessage *message, uint32_t submodule, const char *method,
                                    const char *what);
+// The body of the current submessage of ctx as the receptions read it: whether its byte order
+// differs from the host's, where it begins (after the writer entity id), its octets (never
+// negative) and the size of the whole submessage with its header.
+void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,
+                                              int32_t *length, int32_t *size);
 // The worker's timing record when receive timing is logged under the submodule (left null
 // otherwise); 0 after logging, under method, when the worker cannot give one.
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,

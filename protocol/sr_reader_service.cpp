@@ -2247,13 +2247,8 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, READER);
     return finish();
   }
-  x.swap = (context->submessageFlags & 0x01) ? 0 : 1;
-  x.body = context->submessageBody;
-  x.length = context->submessageLength < 0 ? 0 : context->submessageLength;
+  COMMENDBeReaderService_getSubmessageBody(context, &x.swap, &x.body, &x.length, &x.size);
   const int id = context->submessageId;
-  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
-                    id == MIG_RTPS_DATA_SESSION;
-  x.size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + x.length;
   // The extension submessages are read only from this system's own peers.
   const bool own = context->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   switch (id) {
