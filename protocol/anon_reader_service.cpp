@@ -292,21 +292,14 @@ int COMMENDAnonReaderService_onSubmessage(MIGInterpreterListener *listener, MIGI
     if (timing != nullptr) clock->getTime(clock, &timing->timeReceivedExited);
     return 0;
   };
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
-  if (!REDACursor_gotoWeakReference(writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, writers, storage, REMOTE_WRITER, SUB, RX)) {
+    if (found.readWriteArea != nullptr) REDACursor_finishReadWriteArea(writers);
     return finish();
   }
-  const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
   auto *ro = const_cast<COMMENDAnonReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDAnonReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-  auto *rw = static_cast<COMMENDAnonReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (key == nullptr || ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-    return finish();
-  }
+      static_cast<const COMMENDAnonReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  auto *rw = static_cast<COMMENDAnonReaderServiceRemoteWriterRW *>(found.readWriteArea);
   QEXNtpTime now{0, 0};
   if (clock == nullptr || !clock->getTime(clock, &now)) now = QEXNtpTime{0, 0};
   if (rw->sampleListener != nullptr && context->submessageId == MIG_RTPS_HEARTBEAT) {

@@ -538,6 +538,26 @@ void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, 
   *size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + *length;
 }
 
+int COMMENDBeReaderService_gotoReceivedWriter(COMMENDBeReaderServiceReceivedWriter *out, REDACursor *writers,
+                                              const void *listenerStorage, const char *writerTableName,
+                                              uint32_t submodule, const char *method) {
+  *out = COMMENDBeReaderServiceReceivedWriter{};
+  REDAWeakReference writerWR;
+  std::memcpy(&writerWR, listenerStorage, sizeof writerWR);
+  if (!REDACursor_gotoWeakReference(writers, nullptr, &writerWR)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, writerTableName);
+    return 0;
+  }
+  out->key = REDACursor_getKey(writers);
+  out->readOnlyArea = REDACursor_getReadOnlyArea(writers);
+  out->readWriteArea = REDACursor_modifyReadWriteArea(writers, nullptr);
+  if (out->key == nullptr || out->readOnlyArea == nullptr || out->readWriteArea == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, writerTableName);
+    return 0;
+  }
+  return 1;
+}
+
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
                                             uint32_t submodule, const char *method, REDAWorker *worker) {
   *timing = nullptr;
@@ -580,20 +600,12 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
     markTime(x, &COMMENDWorkerStat::timeReceivedExited);
     return 0;
   };
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
-  if (!REDACursor_gotoWeakReference(x.writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
-  const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(x.writers));
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, x.writers, storage, REMOTE_WRITER, SUB, RX)) return finish();
+  const auto *key = static_cast<const RemoteWriterKey *>(found.key);
   x.wro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(x.writers)));
-  x.w = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(x.writers, nullptr));
-  if (key == nullptr || x.wro == nullptr || x.w == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
+      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  x.w = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(found.readWriteArea);
   x.key = *key;
   if (x.w->sampleListener == nullptr) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);

@@ -204,6 +204,18 @@ int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t leng
 // negative) and the size of the whole submessage with its header.
 void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,
                                               int32_t *length, int32_t *size);
+// The remote writer a received submessage is for: writers (started on the remote-writer table)
+// positioned through the weak reference held in the interpreter listener's storage, with the
+// record's key and areas (the read-write one held for modification). 0 after logging when the
+// record is gone or a part cannot be had; the parts that could stay set, the rest null.
+struct COMMENDBeReaderServiceReceivedWriter {
+  const void *key;
+  const void *readOnlyArea;
+  void *readWriteArea;
+};
+int COMMENDBeReaderService_gotoReceivedWriter(COMMENDBeReaderServiceReceivedWriter *out, REDACursor *writers,
+                                              const void *listenerStorage, const char *writerTableName,
+                                              uint32_t submodule, const char *method);
 // The worker's timing record when receive timing is logged under the submodule (left null
 // otherwise); 0 after logging, under method, when the worker cannot give one.
 int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,

@@ -2203,26 +2203,18 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
   x.writers = startCursor(x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (x.writers == nullptr) return 0;
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
   auto finish = [&]() {
     if (x.readers != nullptr) REDACursor_finish(x.readers);
     REDACursor_finish(x.writers);
     markTime(x, &COMMENDWorkerStat::timeReceivedExited);
     return 0;
   };
-  if (!REDACursor_gotoWeakReference(x.writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
-  const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(REDACursor_getKey(x.writers));
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, x.writers, storage, REMOTE_WRITER, SUB, RX)) return finish();
+  const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(found.key);
   x.wro = const_cast<COMMENDSrReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(x.writers)));
-  x.w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(x.writers, nullptr));
-  if (key == nullptr || x.wro == nullptr || x.w == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
+      static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  x.w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(found.readWriteArea);
   x.key = *key;
   if (x.w->sampleListener == nullptr || x.w->activityListener == nullptr) {
     return finish();
