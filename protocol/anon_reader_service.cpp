@@ -96,14 +96,8 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceReaderRW>(&readerRW);
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRO>(&writerRO);
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRW>(&writerRW);
-  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
-  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
-  bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
-                                                worker) != 0;
-  if (ok) {
-    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
-  }
-  if (!ok) {
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, serviceProperty,
+                                                 tableEA, READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDAnonReaderService_delete(&me->methods, worker);
     return nullptr;
   }

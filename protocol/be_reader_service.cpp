@@ -128,14 +128,8 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceReaderRW, ReaderArea>(&readerRW);
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRO>(&writerRO);
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRW, RemoteWriterArea>(&writerRW);
-  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
-  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
-  bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
-                                                worker) != 0;
-  if (ok) {
-    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
-  }
-  if (!ok) {
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, serviceProperty,
+                                                 tableEA, READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDBeReaderService_delete(&me->methods, worker);
     return nullptr;
   }

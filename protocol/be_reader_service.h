@@ -300,6 +300,25 @@ int COMMENDBeReaderService_createServiceCursors(Service *me, uint32_t submodule,
     return COMMENDBeReaderService_createCursors(me->database, cursors, 3, submodule, method);
   }
 }
+// Creates the service's two tables with these areas, then its cursor objects per worker; 0 after
+// logging (the service's delete releases what was made).
+template <typename Service>
+int COMMENDBeReaderService_createServiceTables(Service *me, const REDAOrderedDataType *readerRO,
+                                               const REDAOrderedDataType *readerRW,
+                                               const REDAOrderedDataType *writerRO,
+                                               const REDAOrderedDataType *writerRW,
+                                               const COMMENDBeReaderServiceProperty *serviceProperty,
+                                               REDAExclusiveArea *tableEA, const char *readerTableName,
+                                               const char *writerTableName, uint32_t submodule, const char *method,
+                                               REDAWorker *worker) {
+  const COMMENDBeReaderServiceTableDefinition readers = {readerTableName, readerRO, readerRW, &me->readerTable};
+  const COMMENDBeReaderServiceTableDefinition writers = {writerTableName, writerRO, writerRW, &me->remoteWriterTable};
+  if (!COMMENDBeReaderService_createTables(me->database, &readers, &writers, serviceProperty, tableEA, submodule,
+                                           method, worker)) {
+    return 0;
+  }
+  return COMMENDBeReaderService_createServiceCursors(me, submodule, method);
+}
 // Destroys the service's cursor objects per worker and frees it (null: nothing).
 template <typename Service>
 void COMMENDBeReaderService_deleteService(Service *me, REDAWorker *worker) {

@@ -341,15 +341,9 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceReaderRW, ReaderRWArea>(&readerRW);
   COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRO>(&writerRO);
   COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRW, RemoteWriterRWArea>(&writerRW);
-  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
-  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
   const COMMENDBeReaderServiceProperty tables = {sp.readerTableProperty, sp.remoteWriterTableProperty};
-  bool ok =
-      COMMENDBeReaderService_createTables(database, &readers, &writers, &tables, tableEA, SUB, method, worker) != 0;
-  if (ok) {
-    ok = COMMENDBeReaderService_createServiceCursors(me, SUB, method) != 0;
-  }
-  if (!ok) {
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, &tables, tableEA,
+                                                 READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDSrReaderService_delete(&me->methods, worker);
     return nullptr;
   }
