@@ -24,6 +24,8 @@ constexpr uint32_t M = QEXLog_MODULE_COMMEND;
 const QEXLogMessage LOG_DESERIALIZATION_s = {QEXLog_makeId(M, 13, 0x001), "deserialization error: %s\n"};
 
 using RemoteWriterKey = COMMENDAnonReaderServiceRemoteWriterKey;
+// The shared table and walk functions lay the key out as the best-effort reader does.
+static_assert(sizeof(RemoteWriterKey) == sizeof(COMMENDBeReaderServiceRemoteWriterKey));
 
 COMMENDAnonReaderService *asService(COMMENDReaderService *me) {
   return reinterpret_cast<COMMENDAnonReaderService *>(me);
@@ -56,6 +58,13 @@ bool removeWriterRecord(COMMENDAnonReaderService *me, REDACursor *writers, const
                                                    SUB, method, worker) != 0;
 }
 
+// One writer of a reader being destroyed.
+bool removeReaderWriter(void *service, REDACursor *writers, const MIGRtpsGuid &guid, uint32_t readerOid,
+                        const char *method, REDAWorker *worker) {
+  return removeWriterRecord(static_cast<COMMENDAnonReaderService *>(service), writers, guid, readerOid, method,
+                            &QEX_LOG_GET_FAILURE_s, worker);
+}
+
 }  // namespace
 
 COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, COMMENDFacade *facade,
@@ -65,15 +74,11 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDAnonReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDAnonReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDAnonReaderService)));
+  COMMENDAnonReaderService *me = COMMENDBeReaderService_allocateService<COMMENDAnonReaderService>(
+      database, facade, "struct COMMENDAnonReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDAnonReaderService_createReader;
   m.destroyReader = &COMMENDAnonReaderService_destroyReader;
@@ -91,21 +96,8 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceReaderRW>(&readerRW);
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRO>(&writerRO);
   COMMENDBeReaderService_defineArea<COMMENDAnonReaderServiceRemoteWriterRW>(&writerRW);
-  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
-  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
-  bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
-                                                worker) != 0;
-  if (ok) {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
-  }
-  if (!ok) {
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, serviceProperty,
+                                                 tableEA, READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDAnonReaderService_delete(&me->methods, worker);
     return nullptr;
   }
@@ -113,29 +105,12 @@ COMMENDAnonReaderService *COMMENDAnonReaderService_new(REDADatabase *database, C
 }
 
 void COMMENDAnonReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDAnonReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c :
-         {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDAnonReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDAnonReaderService_shutdown";
-  COMMENDAnonReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
-                                      REMOTE_WRITER, SUB, method, worker);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDAnonReaderService_shutdown", worker);
 }
 
 int COMMENDAnonReaderService_createReader(COMMENDReaderService *service, REDAWeakReference *recordWR,
@@ -195,25 +170,9 @@ int COMMENDAnonReaderService_destroyReader(COMMENDReaderService *service, uint32
   const char *method = "COMMENDAnonReaderService_destroyReader";
   COMMENDAnonReaderService *me = asService(service);
   COMMEND_preconditionNoText(SUB, method, me == nullptr || worker == nullptr, return 0);
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    return 0;
-  }
-  RemoteWriterKey first{};
-  first.readerOid = readerOid;
-  bool ok = true;
-  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
-    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
-    if (key == nullptr || key->readerOid != readerOid) break;
-    const MIGRtpsGuid guid = key->remoteWriterGuid;
-    ok = removeWriterRecord(me, writers, guid, readerOid, method, &QEX_LOG_GET_FAILURE_s, worker);
-  }
-  REDACursor_finish(writers);
-  if (!ok) {
-    return 0;
-  }
-  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
-                                                   method, worker);
+  return COMMENDBeReaderService_removeReaderAndWriters(me->readerCursorPerWorker, READER,
+                                                      me->remoteWriterCursorPerWorker, REMOTE_WRITER, me->facade,
+                                                      readerOid, &removeReaderWriter, me, SUB, method, worker);
 }
 
 int COMMENDAnonReaderService_assertRemoteWriter(COMMENDReaderService *service, uint32_t readerOid,
@@ -319,14 +278,7 @@ int COMMENDAnonReaderService_onSubmessage(MIGInterpreterListener *listener, MIGI
   auto *me = static_cast<COMMENDAnonReaderService *>(listener->listenerData);
   COMMENDWorkerStat *timing = nullptr;
   QEXClock *clock = me->facade->internalClock;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && clock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&timing, me->facade, SUB, RX, worker)) return 0;
   REDACursor *writers = startCursor(me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (writers == nullptr) return 0;
   auto finish = [&]() {
@@ -334,21 +286,14 @@ int COMMENDAnonReaderService_onSubmessage(MIGInterpreterListener *listener, MIGI
     if (timing != nullptr) clock->getTime(clock, &timing->timeReceivedExited);
     return 0;
   };
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
-  if (!REDACursor_gotoWeakReference(writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, writers, storage, REMOTE_WRITER, SUB, RX)) {
+    if (found.readWriteArea != nullptr) REDACursor_finishReadWriteArea(writers);
     return finish();
   }
-  const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
   auto *ro = const_cast<COMMENDAnonReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDAnonReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-  auto *rw = static_cast<COMMENDAnonReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (key == nullptr || ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-    return finish();
-  }
+      static_cast<const COMMENDAnonReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  auto *rw = static_cast<COMMENDAnonReaderServiceRemoteWriterRW *>(found.readWriteArea);
   QEXNtpTime now{0, 0};
   if (clock == nullptr || !clock->getTime(clock, &now)) now = QEXNtpTime{0, 0};
   if (rw->sampleListener != nullptr && context->submessageId == MIG_RTPS_HEARTBEAT) {

@@ -102,21 +102,13 @@ void markTime(Reception &x, QEXNtpTime COMMENDWorkerStat::*field) {
 }
 
 bool readSn(Reception &x, int32_t offset, REDASequenceNumber *out, const char *what) {
-  if (offset < 0 || x.length - offset < 8) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtpsSequenceNumber_deserialize(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readSn(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 bool readU32(Reception &x, int32_t offset, uint32_t *out, const char *what) {
-  if (offset < 0 || x.length - offset < 4) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtps_deserializeUnsignedLong(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readU32(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 void reportActive(Reception &x) {
@@ -513,6 +505,74 @@ void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCd
 
 // ---------------------------------------------------------------------------------------------
 
+int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int32_t length, int32_t offset, int swap,
+                                  const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                  const char *what) {
+  if (offset < 0 || length - offset < 8) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, what);
+    return 0;
+  }
+  const char *cursor = body + offset;
+  return MIGRtpsSequenceNumber_deserialize(out, &cursor, swap) == 1 ? 1 : 0;
+}
+
+int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
+                                   const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                   const char *what) {
+  if (offset < 0 || length - offset < 4) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, what);
+    return 0;
+  }
+  const char *cursor = body + offset;
+  return MIGRtps_deserializeUnsignedLong(out, &cursor, swap) == 1 ? 1 : 0;
+}
+
+void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,
+                                              int32_t *length, int32_t *size) {
+  *swap = (ctx->submessageFlags & 0x01) ? 0 : 1;
+  *body = ctx->submessageBody;
+  *length = ctx->submessageLength < 0 ? 0 : ctx->submessageLength;
+  const int id = ctx->submessageId;
+  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
+                    id == MIG_RTPS_DATA_SESSION;
+  *size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + *length;
+}
+
+int COMMENDBeReaderService_gotoReceivedWriter(COMMENDBeReaderServiceReceivedWriter *out, REDACursor *writers,
+                                              const void *listenerStorage, const char *writerTableName,
+                                              uint32_t submodule, const char *method) {
+  *out = COMMENDBeReaderServiceReceivedWriter{};
+  REDAWeakReference writerWR;
+  std::memcpy(&writerWR, listenerStorage, sizeof writerWR);
+  if (!REDACursor_gotoWeakReference(writers, nullptr, &writerWR)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &COMMENDLog_GOTO_WR_FAILURE_s, writerTableName);
+    return 0;
+  }
+  out->key = REDACursor_getKey(writers);
+  out->readOnlyArea = REDACursor_getReadOnlyArea(writers);
+  out->readWriteArea = REDACursor_modifyReadWriteArea(writers, nullptr);
+  if (out->key == nullptr || out->readOnlyArea == nullptr || out->readWriteArea == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, writerTableName);
+    return 0;
+  }
+  return 1;
+}
+
+int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
+                                            uint32_t submodule, const char *method, REDAWorker *worker) {
+  *timing = nullptr;
+  if (COMMENDWorkerStat_g_objectPerWorker == nullptr || facade->internalClock == nullptr ||
+      !QEXLog_gate(&COMMENDLog_g_module, submodule, COMMENDLog_LEVEL_TIMING)) {
+    return 1;
+  }
+  *timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
+  if (*timing == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, "workerStat");
+    return 0;
+  }
+  return 1;
+}
+
 int COMMENDBeReaderService_emulateLoss(const COMMENDBeReaderServiceReaderRW *readerRW,
                                        COMMENDBeReaderServiceRemoteWriterRW *remoteWriterRW, const QEXNtpTime *now,
                                        const REDASequenceNumber *sn) {
@@ -529,15 +589,8 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   x.me = static_cast<COMMENDBeReaderService *>(listener->listenerData);
   x.ctx = context;
   x.worker = worker;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && x.me->facade->internalClock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    x.timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (x.timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-    markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&x.timing, x.me->facade, SUB, RX, worker)) return 0;
+  markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
   x.writers = COMMENDService_startCursor(SUB, x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER,
                                          false);
   if (x.writers == nullptr) return 0;
@@ -547,20 +600,12 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
     markTime(x, &COMMENDWorkerStat::timeReceivedExited);
     return 0;
   };
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
-  if (!REDACursor_gotoWeakReference(x.writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
-  const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(x.writers));
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, x.writers, storage, REMOTE_WRITER, SUB, RX)) return finish();
+  const auto *key = static_cast<const RemoteWriterKey *>(found.key);
   x.wro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(x.writers)));
-  x.w = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(x.writers, nullptr));
-  if (key == nullptr || x.wro == nullptr || x.w == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
+      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  x.w = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(found.readWriteArea);
   x.key = *key;
   if (x.w->sampleListener == nullptr) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
@@ -580,13 +625,8 @@ int COMMENDBeReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   }
   QEXClock *clock = x.me->facade->internalClock;
   if (clock == nullptr || !clock->getTime(clock, &x.now)) x.now = QEXNtpTime{0, 0};
-  x.swap = (context->submessageFlags & 0x01) ? 0 : 1;
-  x.body = context->submessageBody;
-  x.length = context->submessageLength < 0 ? 0 : context->submessageLength;
+  COMMENDBeReaderService_getSubmessageBody(context, &x.swap, &x.body, &x.length, &x.size);
   const int id = context->submessageId;
-  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
-                    id == MIG_RTPS_DATA_SESSION;
-  x.size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + x.length;
   // The extension submessages are read only from this system's own peers.
   const bool own = context->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   switch (id) {

@@ -73,6 +73,23 @@ void releaseRemoteWriter(COMMENDBeReaderService *me, COMMENDBeReaderServiceRemot
   rw->activityListener = nullptr;
 }
 
+// Releases the writer under the cursor, removes its record and its interpreter listener.
+bool removeWriter(void *service, REDACursor *writers, const MIGRtpsGuid &guid, uint32_t readerOid, const char *method,
+                  REDAWorker *worker) {
+  auto *me = static_cast<COMMENDBeReaderService *>(service);
+  auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
+      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
+  auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
+  if (ro == nullptr || rw == nullptr) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
+    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
+    return false;
+  }
+  releaseRemoteWriter(me, ro, rw, worker);
+  return COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER,
+                                                   SUB, method, worker) != 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -85,15 +102,11 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDBeReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDBeReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDBeReaderService)));
+  COMMENDBeReaderService *me = COMMENDBeReaderService_allocateService<COMMENDBeReaderService>(
+      database, facade, "struct COMMENDBeReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDBeReaderService_createReader;
   m.destroyReader = &COMMENDBeReaderService_removeReader;
@@ -115,22 +128,8 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceReaderRW, ReaderArea>(&readerRW);
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRO>(&writerRO);
   COMMENDBeReaderService_defineArea<COMMENDBeReaderServiceRemoteWriterRW, RemoteWriterArea>(&writerRW);
-  const COMMENDBeReaderServiceTableDefinition readers = {READER, &readerRO, &readerRW, &me->readerTable};
-  const COMMENDBeReaderServiceTableDefinition writers = {REMOTE_WRITER, &writerRO, &writerRW, &me->remoteWriterTable};
-  bool ok = COMMENDBeReaderService_createTables(database, &readers, &writers, serviceProperty, tableEA, SUB, method,
-                                                worker) != 0;
-  if (ok) {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->readerReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->readerReceiveCursorPerWorker == nullptr || me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
-  }
-  if (!ok) {
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, serviceProperty,
+                                                 tableEA, READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDBeReaderService_delete(&me->methods, worker);
     return nullptr;
   }
@@ -138,29 +137,12 @@ COMMENDBeReaderService *COMMENDBeReaderService_new(REDADatabase *database, COMME
 }
 
 void COMMENDBeReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDBeReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c : {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                   me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDBeReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDBeReaderService_shutdown";
-  COMMENDBeReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, READER, me->remoteWriterCursorPerWorker,
-                                      REMOTE_WRITER, SUB, method, worker);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDBeReaderService_shutdown", worker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,38 +214,9 @@ int COMMENDBeReaderService_removeReader(COMMENDReaderService *service, uint32_t 
   const char *method = "COMMENDBeReaderService_removeReader";
   COMMENDBeReaderService *me = asService(service);
   COMMEND_preconditionNoText(SUB, method, me == nullptr || worker == nullptr, return 0);
-  REDACursor *writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-  if (writers == nullptr) {
-    return 0;
-  }
-  RemoteWriterKey first{};
-  first.readerOid = readerOid;
-  bool ok = true;
-  // Every removal leaves the cursor on the next record, so the walk starts over from the reader's
-  // first key each time.
-  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
-    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
-    if (key == nullptr || key->readerOid != readerOid) break;
-    const MIGRtpsGuid guid = key->remoteWriterGuid;
-    auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-        static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-    auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-    if (ro == nullptr || rw == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-      if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-      ok = false;
-      break;
-    }
-    releaseRemoteWriter(me, ro, rw, worker);
-    ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, &guid, readerOid, REMOTE_WRITER, SUB,
-                                                   method, worker) != 0;
-  }
-  REDACursor_finish(writers);
-  if (!ok) {
-    return 0;
-  }
-  return COMMENDBeReaderService_removeReaderRecord(me->readerCursorPerWorker, READER, me->facade, readerOid, SUB,
-                                                   method, worker);
+  return COMMENDBeReaderService_removeReaderAndWriters(me->readerCursorPerWorker, READER,
+                                                      me->remoteWriterCursorPerWorker, REMOTE_WRITER, me->facade,
+                                                      readerOid, &removeWriter, me, SUB, method, worker);
 }
 
 int COMMENDBeReaderService_setReaderProperty(COMMENDReaderService *service, uint32_t readerOid,
@@ -398,18 +351,7 @@ int COMMENDBeReaderService_removeRemoteWriter(COMMENDReaderService *service, uin
     REDACursor_finish(writers);
     return 0;
   }
-  auto *ro = const_cast<COMMENDBeReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDBeReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(writers)));
-  auto *rw = static_cast<COMMENDBeReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(writers, nullptr));
-  if (ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    if (rw != nullptr) REDACursor_finishReadWriteArea(writers);
-    REDACursor_finish(writers);
-    return 0;
-  }
-  releaseRemoteWriter(me, ro, rw, worker);
-  const bool ok = COMMENDBeReaderService_removeWriterRecord(writers, me->facade->interpreter, guid, readerOid,
-                                                                  REMOTE_WRITER, SUB, method, worker) != 0;
+  const bool ok = removeWriter(me, writers, *guid, readerOid, method, worker);
   REDACursor_finish(writers);
   return ok ? 1 : 0;
 }
@@ -460,6 +402,30 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
     }
   }
   return 1;
+}
+
+int COMMENDBeReaderService_createCursors(REDADatabase *database, const COMMENDBeReaderServiceCursorSlot *slots,
+                                         int count, uint32_t submodule, const char *method) {
+  bool made = true;
+  for (int i = 0; i < count; ++i) {
+    *slots[i].cursorPerWorker = REDADatabase_createCursorPerWorker(database, slots[i].table);
+    made = made && *slots[i].cursorPerWorker != nullptr;
+  }
+  if (!made) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
+    return 0;
+  }
+  return 1;
+}
+
+void COMMENDBeReaderService_destroyCursors(REDADatabase *database, REDACursorPerWorker *const *cursors, int count,
+                                           REDAWorker *worker) {
+  if (database == nullptr) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (cursors[i] != nullptr) REDADatabase_destroyCursorPerWorker(database, cursors[i], worker);
+  }
 }
 
 void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, const char *readerTableName,
@@ -553,6 +519,34 @@ int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors
   REDACursor_finishReadWriteArea(readers);
   REDACursor_finish(readers);
   return result;
+}
+
+int COMMENDBeReaderService_removeReaderAndWriters(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                  REDACursorPerWorker *writerCursors, const char *writerTableName,
+                                                  COMMENDFacade *facade, uint32_t readerOid,
+                                                  COMMENDBeReaderServiceWriterRemover removeWriter, void *service,
+                                                  uint32_t submodule, const char *method, REDAWorker *worker) {
+  REDACursor *writers = COMMENDService_startCursor(submodule, writerCursors, worker, method, writerTableName, true);
+  if (writers == nullptr) {
+    return 0;
+  }
+  RemoteWriterKey first{};
+  first.readerOid = readerOid;
+  bool ok = true;
+  // Every removal leaves the cursor on the next record, so the walk starts over from the reader's
+  // first key each time.
+  while (ok && REDACursor_gotoKeyLargerOrEqual(writers, nullptr, &first)) {
+    const auto *key = static_cast<const RemoteWriterKey *>(REDACursor_getKey(writers));
+    if (key == nullptr || key->readerOid != readerOid) break;
+    const MIGRtpsGuid guid = key->remoteWriterGuid;
+    ok = removeWriter(service, writers, guid, readerOid, method, worker);
+  }
+  REDACursor_finish(writers);
+  if (!ok) {
+    return 0;
+  }
+  return COMMENDBeReaderService_removeReaderRecord(readerCursors, readerTableName, facade, readerOid, submodule, method,
+                                                   worker);
 }
 
 int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,

@@ -17,7 +17,9 @@
 #include "containers/worker.h"
 #include "cdr/stream.h"
 #include "netio/locator.h"
+#include "platform/heap.h"
 #include "platform/ntp_time.h"
+#include "protocol/commend_log.h"
 #include "protocol/facade.h"
 #include "protocol/fragment_table.h"
 #include "protocol/listener_records.h"
@@ -34,6 +36,8 @@ extern const char *const COMMEND_BER_READER_TABLE_NAME;         // "ber reader"
 extern const char *const COMMEND_BER_REMOTE_WRITER_TABLE_NAME;  // "ber remoteWriter"
 
 // The table properties of the service; absent: {16, -1, -1, 1} for both.
+struct COMMENDWorkerStat;
+
 struct COMMENDBeReaderServiceProperty {
   COMMENDSrReaderServiceTableProperty readerTableProperty;
   COMMENDSrReaderServiceTableProperty remoteWriterTableProperty;
@@ -186,6 +190,37 @@ void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGI
 void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCdrStream *stream,
                                                const MIGInterpreterContext *ctx);
 
+// Reads a sequence number (8 octets) or an unsigned long (4 octets) at offset into the body of a
+// received submessage of length octets, swapping when swap is set; 0 after logging message with
+// what (under submodule and method) when it does not lie inside the body.
+int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int32_t length, int32_t offset, int swap,
+                                  const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                  const char *what);
+int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
+                                   const QEXLogMessage *message, uint32_t submodule, const char *method,
+                                   const char *what);
+// The body of the current submessage of ctx as the receptions read it: whether its byte order
+// differs from the host's, where it begins (after the writer entity id), its octets (never
+// negative) and the size of the whole submessage with its header.
+void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,
+                                              int32_t *length, int32_t *size);
+// The remote writer a received submessage is for: writers (started on the remote-writer table)
+// positioned through the weak reference held in the interpreter listener's storage, with the
+// record's key and areas (the read-write one held for modification). 0 after logging when the
+// record is gone or a part cannot be had; the parts that could stay set, the rest null.
+struct COMMENDBeReaderServiceReceivedWriter {
+  const void *key;
+  const void *readOnlyArea;
+  void *readWriteArea;
+};
+int COMMENDBeReaderService_gotoReceivedWriter(COMMENDBeReaderServiceReceivedWriter *out, REDACursor *writers,
+                                              const void *listenerStorage, const char *writerTableName,
+                                              uint32_t submodule, const char *method);
+// The worker's timing record when receive timing is logged under the submodule (left null
+// otherwise); 0 after logging, under method, when the worker cannot give one.
+int COMMENDBeReaderService_getReceiveTiming(COMMENDWorkerStat **timing, const COMMENDFacade *facade,
+                                            uint32_t submodule, const char *method, REDAWorker *worker);
+
 // Management parts shared with the anonymous reader service.
 
 // Defines a table area that holds a Stored and compares bytewise over its leading Compared (a
@@ -212,10 +247,107 @@ int COMMENDBeReaderService_createTables(REDADatabase *database, const COMMENDBeR
                                         const COMMENDBeReaderServiceProperty *serviceProperty,
                                         REDAExclusiveArea *tableEA, uint32_t submodule, const char *method,
                                         REDAWorker *worker);
+// One cursor object per worker of a service and the table it opens on.
+struct COMMENDBeReaderServiceCursorSlot {
+  REDACursorPerWorker **cursorPerWorker;  // out
+  const REDAWeakReference *table;
+};
+// Creates the cursor object per worker of every slot; 0 after logging when any could not be made
+// (those made stay for the service's delete).
+int COMMENDBeReaderService_createCursors(REDADatabase *database, const COMMENDBeReaderServiceCursorSlot *slots,
+                                         int count, uint32_t submodule, const char *method);
+// Destroys the cursor objects per worker that were made (a null one is skipped).
+void COMMENDBeReaderService_destroyCursors(REDADatabase *database, REDACursorPerWorker *const *cursors, int count,
+                                           REDAWorker *worker);
 // Removes the remote-writer table, then the reader table (a null cursor object skips its table).
 void COMMENDBeReaderService_removeTables(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                          REDACursorPerWorker *writerCursors, const char *writerTableName,
                                          uint32_t submodule, const char *method, REDAWorker *worker);
+
+// The lifecycle of a reader service structure (methods, database, facade, the two tables and
+// their cursor objects per worker; the reader receive cursor only where the service reads
+// readers on reception).
+// A zeroed service structure on the database and facade; null after logging when the heap has
+// no room for it.
+template <typename Service>
+Service *COMMENDBeReaderService_allocateService(REDADatabase *database, COMMENDFacade *facade, const char *typeName,
+                                                uint32_t submodule, const char *method) {
+  Service *me = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&me, typeName) == nullptr) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
+                static_cast<int>(sizeof(Service)));
+    return nullptr;
+  }
+  std::memset(static_cast<void *>(me), 0, sizeof *me);
+  me->database = database;
+  me->facade = facade;
+  return me;
+}
+template <typename Service>
+int COMMENDBeReaderService_createServiceCursors(Service *me, uint32_t submodule, const char *method) {
+  if constexpr (requires { me->readerReceiveCursorPerWorker; }) {
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->readerReceiveCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    return COMMENDBeReaderService_createCursors(me->database, cursors, 4, submodule, method);
+  } else {
+    const COMMENDBeReaderServiceCursorSlot cursors[] = {{&me->readerCursorPerWorker, &me->readerTable},
+                                                        {&me->remoteWriterCursorPerWorker, &me->remoteWriterTable},
+                                                        {&me->remoteWriterReceiveCursorPerWorker,
+                                                         &me->remoteWriterTable}};
+    return COMMENDBeReaderService_createCursors(me->database, cursors, 3, submodule, method);
+  }
+}
+// Creates the service's two tables with these areas, then its cursor objects per worker; 0 after
+// logging (the service's delete releases what was made).
+template <typename Service>
+int COMMENDBeReaderService_createServiceTables(Service *me, const REDAOrderedDataType *readerRO,
+                                               const REDAOrderedDataType *readerRW,
+                                               const REDAOrderedDataType *writerRO,
+                                               const REDAOrderedDataType *writerRW,
+                                               const COMMENDBeReaderServiceProperty *serviceProperty,
+                                               REDAExclusiveArea *tableEA, const char *readerTableName,
+                                               const char *writerTableName, uint32_t submodule, const char *method,
+                                               REDAWorker *worker) {
+  const COMMENDBeReaderServiceTableDefinition readers = {readerTableName, readerRO, readerRW, &me->readerTable};
+  const COMMENDBeReaderServiceTableDefinition writers = {writerTableName, writerRO, writerRW, &me->remoteWriterTable};
+  if (!COMMENDBeReaderService_createTables(me->database, &readers, &writers, serviceProperty, tableEA, submodule,
+                                           method, worker)) {
+    return 0;
+  }
+  return COMMENDBeReaderService_createServiceCursors(me, submodule, method);
+}
+// Destroys the service's cursor objects per worker and frees it (null: nothing).
+template <typename Service>
+void COMMENDBeReaderService_deleteService(Service *me, REDAWorker *worker) {
+  if (me == nullptr) {
+    return;
+  }
+  if constexpr (requires { me->readerReceiveCursorPerWorker; }) {
+    REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                            me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker};
+    COMMENDBeReaderService_destroyCursors(me->database, cursors, 4, worker);
+  } else {
+    REDACursorPerWorker *const cursors[] = {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
+                                            me->remoteWriterReceiveCursorPerWorker};
+    COMMENDBeReaderService_destroyCursors(me->database, cursors, 3, worker);
+  }
+  std::memset(static_cast<void *>(me), 0, sizeof *me);
+  QEXOsapiHeap_freeStructure(me);
+}
+// Removes the service's tables (a service whose tables were never made: nothing).
+template <typename Service>
+void COMMENDBeReaderService_shutdownService(Service *me, const char *readerTableName, const char *writerTableName,
+                                            uint32_t submodule, const char *method, REDAWorker *worker) {
+  COMMEND_precondition(submodule, method, me == ((void *)0) || worker == ((void *)0), return);
+  if (me->database == nullptr) {
+    return;
+  }
+  COMMENDBeReaderService_removeTables(me->readerCursorPerWorker, readerTableName, me->remoteWriterCursorPerWorker,
+                                      writerTableName, submodule, method, worker);
+}
 // Replaces a reader's entry ports by those of the property (the read-write area begins with the
 // common local-reader part).
 int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCursors, const char *readerTableName,
@@ -227,6 +359,15 @@ int COMMENDBeReaderService_updateReaderEntryports(REDACursorPerWorker *readerCur
 int COMMENDBeReaderService_removeReaderRecord(REDACursorPerWorker *readerCursors, const char *readerTableName,
                                               COMMENDFacade *facade, uint32_t readerOid, uint32_t submodule,
                                               const char *method, REDAWorker *worker);
+// Removes a reader's remote writers, each through removeWriter (given the cursor on the writer's
+// record, which it removes), then the reader's record; stops at the first writer that fails.
+using COMMENDBeReaderServiceWriterRemover = bool (*)(void *service, REDACursor *writers, const MIGRtpsGuid &guid,
+                                                     uint32_t readerOid, const char *method, REDAWorker *worker);
+int COMMENDBeReaderService_removeReaderAndWriters(REDACursorPerWorker *readerCursors, const char *readerTableName,
+                                                  REDACursorPerWorker *writerCursors, const char *writerTableName,
+                                                  COMMENDFacade *facade, uint32_t readerOid,
+                                                  COMMENDBeReaderServiceWriterRemover removeWriter, void *service,
+                                                  uint32_t submodule, const char *method, REDAWorker *worker);
 // Removes the remote-writer record under the cursor, whose read-write area it holds (finished
 // either way), and the interpreter listener of {writer GUID, reader object id}.
 int COMMENDBeReaderService_removeWriterRecord(REDACursor *writers, MIGInterpreter *interpreter, const MIGRtpsGuid *guid,

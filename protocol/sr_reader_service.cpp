@@ -10,6 +10,7 @@
 #include "netio/configurator.h"
 #include "platform/heap.h"
 #include "platform/time_utility.h"
+#include "protocol/be_reader_service.h"
 #include "protocol/commend_log.h"
 #include "protocol/service_cursor.h"
 #include "rtps/message_format.h"
@@ -53,6 +54,11 @@ struct RemoteWriterRWArea {
   COMMENDSrReaderServiceRemoteWriterRW rw;
   alignas(8) COMMENDMatchedPublicationStatistics stats;
 };
+// The tables are made by the best-effort reader's table maker: same keys, areas aligned to 8.
+static_assert(sizeof(COMMENDSrReaderServiceRemoteWriterKey) == sizeof(COMMENDBeReaderServiceRemoteWriterKey));
+static_assert(alignof(ReaderRWArea) == 8 && alignof(RemoteWriterRWArea) == 8);
+static_assert(alignof(COMMENDSrReaderServiceReaderRO) >= 4 && alignof(COMMENDSrReaderServiceReaderRO) <= 8);
+static_assert(alignof(COMMENDSrReaderServiceRemoteWriterRO) >= 4 && alignof(COMMENDSrReaderServiceRemoteWriterRO) <= 8);
 
 // Event storage of the periodic ACKNACK: the reader's weak reference and the epoch at posting.
 struct PeriodicAckStorage {
@@ -303,15 +309,11 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   COMMEND_preconditionNoText(SUB, method, database == nullptr || facade == nullptr || tableEA == nullptr ||
                                               worker == nullptr,
                              return nullptr);
-  COMMENDSrReaderService *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct COMMENDSrReaderService") == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_NO_HEAP_STRUCTURE_d,
-                static_cast<int>(sizeof(COMMENDSrReaderService)));
+  COMMENDSrReaderService *me = COMMENDBeReaderService_allocateService<COMMENDSrReaderService>(
+      database, facade, "struct COMMENDSrReaderService", SUB, method);
+  if (me == nullptr) {
     return nullptr;
   }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  me->database = database;
-  me->facade = facade;
   COMMENDReaderService &m = me->methods;
   m.createReader = &COMMENDSrReaderService_createReader;
   m.destroyReader = &COMMENDSrReaderService_destroyReader;
@@ -334,62 +336,14 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
   const COMMENDSrReaderServiceProperty &sp =
       serviceProperty != nullptr ? *serviceProperty : COMMEND_SRR_SERVICE_PROPERTY_DEFAULT;
 
-  REDAOrderedDataType readerKey, readerRO, readerRW, writerKey, writerRO, writerRW;
-  REDAOrderedDataType_define(&readerKey, sizeof(uint32_t), 4, &REDAOrderedDataType_compareUInt,
-                             &REDAOrderedDataType_printUInt);
-  REDAOrderedDataType_define(&readerRO, sizeof(COMMENDSrReaderServiceReaderRO), alignof(COMMENDSrReaderServiceReaderRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceReaderRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&readerRW, sizeof(ReaderRWArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceReaderRW));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerKey, sizeof(COMMENDSrReaderServiceRemoteWriterKey), 4,
-                             &REDAOrderedDataType_compareQuintUInt, &REDAOrderedDataType_printQuintUInt);
-  REDAOrderedDataType_define(&writerRO, sizeof(COMMENDSrReaderServiceRemoteWriterRO),
-                             alignof(COMMENDSrReaderServiceRemoteWriterRO),
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceRemoteWriterRO));
-                             },
-                             nullptr);
-  REDAOrderedDataType_define(&writerRW, sizeof(RemoteWriterRWArea), 8,
-                             [](const void *a, const void *b) -> int32_t {
-                               return std::memcmp(a, b, sizeof(COMMENDSrReaderServiceRemoteWriterRW));
-                             },
-                             nullptr);
-  REDAHashDefinition readerHash = {&REDAHashedSkiplist_hashInt, sp.readerTableProperty.hashBucketCount};
-  REDAHashDefinition writerHash = {&REDAHashedSkiplist_hashInt, sp.remoteWriterTableProperty.hashBucketCount};
-  REDAFastBufferPoolGrowthProperty readerGrowth = {sp.readerTableProperty.initialCount,
-                                                   sp.readerTableProperty.maximumCount,
-                                                   sp.readerTableProperty.increment};
-  REDAFastBufferPoolGrowthProperty writerGrowth = {sp.remoteWriterTableProperty.initialCount,
-                                                   sp.remoteWriterTableProperty.maximumCount,
-                                                   sp.remoteWriterTableProperty.increment};
-  bool ok = true;
-  if (!REDADatabase_createTable(database, &me->readerTable, READER, &readerKey, &readerRO, &readerRW, &readerHash,
-                                tableEA, nullptr, nullptr, nullptr, nullptr, &readerGrowth, nullptr, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, READER);
-    ok = false;
-  } else if (!REDADatabase_createTable(database, &me->remoteWriterTable, REMOTE_WRITER, &writerKey, &writerRO,
-                                       &writerRW, &writerHash, tableEA, nullptr, nullptr, nullptr, nullptr,
-                                       &writerGrowth, nullptr, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_TABLE_FAILURE_s, REMOTE_WRITER);
-    ok = false;
-  } else {
-    me->readerCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    me->readerReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->readerTable);
-    me->remoteWriterReceiveCursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->remoteWriterTable);
-    if (me->readerCursorPerWorker == nullptr || me->remoteWriterCursorPerWorker == nullptr ||
-        me->readerReceiveCursorPerWorker == nullptr || me->remoteWriterReceiveCursorPerWorker == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_CREATE_WORKER_OBJECT_FAILURE);
-      ok = false;
-    }
-  }
-  if (!ok) {
+  REDAOrderedDataType readerRO, readerRW, writerRO, writerRW;
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceReaderRO>(&readerRO);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceReaderRW, ReaderRWArea>(&readerRW);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRO>(&writerRO);
+  COMMENDBeReaderService_defineArea<COMMENDSrReaderServiceRemoteWriterRW, RemoteWriterRWArea>(&writerRW);
+  const COMMENDBeReaderServiceProperty tables = {sp.readerTableProperty, sp.remoteWriterTableProperty};
+  if (!COMMENDBeReaderService_createServiceTables(me, &readerRO, &readerRW, &writerRO, &writerRW, &tables, tableEA,
+                                                 READER, REMOTE_WRITER, SUB, method, worker)) {
     COMMENDSrReaderService_delete(&me->methods, worker);
     return nullptr;
   }
@@ -397,45 +351,12 @@ COMMENDSrReaderService *COMMENDSrReaderService_new(REDADatabase *database, COMME
 }
 
 void COMMENDSrReaderService_delete(COMMENDReaderService *service, REDAWorker *worker) {
-  COMMENDSrReaderService *me = asService(service);
-  if (me == nullptr) {
-    return;
-  }
-  if (me->database != nullptr) {
-    for (REDACursorPerWorker *c : {me->readerCursorPerWorker, me->remoteWriterCursorPerWorker,
-                                   me->readerReceiveCursorPerWorker, me->remoteWriterReceiveCursorPerWorker}) {
-      if (c != nullptr) REDADatabase_destroyCursorPerWorker(me->database, c, worker);
-    }
-  }
-  std::memset(static_cast<void *>(me), 0, sizeof *me);
-  QEXOsapiHeap_freeStructure(me);
+  COMMENDBeReaderService_deleteService(asService(service), worker);
 }
 
 void COMMENDSrReaderService_shutdown(COMMENDReaderService *service, REDAWorker *worker) {
-  const char *method = "COMMENDSrReaderService_shutdown";
-  COMMENDSrReaderService *me = asService(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || worker == ((void *)0), return);
-  if (me->database == nullptr) {
-    return;
-  }
-  REDACursor *writers = nullptr;
-  if (me->remoteWriterCursorPerWorker != nullptr) {
-    writers = startCursor(me->remoteWriterCursorPerWorker, worker, method, REMOTE_WRITER, true);
-    if (writers == nullptr) return;
-  }
-  REDACursor *readers = startCursor(me->readerCursorPerWorker, worker, method, READER, true);
-  if (readers == nullptr) {
-    if (writers != nullptr) REDACursor_finish(writers);
-    return;
-  }
-  if (writers != nullptr && !REDACursor_removeTable(writers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, REMOTE_WRITER);
-  }
-  if (!REDACursor_removeTable(readers, nullptr, nullptr)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_REMOVE_TABLE_FAILURE_s, READER);
-  }
-  REDACursor_finish(readers);
-  if (writers != nullptr) REDACursor_finish(writers);
+  COMMENDBeReaderService_shutdownService(asService(service), READER, REMOTE_WRITER, SUB,
+                                         "COMMENDSrReaderService_shutdown", worker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1587,21 +1508,13 @@ void normalEnd(Reception &x) {
 }
 
 bool readSn(Reception &x, int32_t offset, REDASequenceNumber *out, const char *what) {
-  if (offset < 0 || x.length - offset < 8) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtpsSequenceNumber_deserialize(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readSn(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 bool readU32(Reception &x, int32_t offset, uint32_t *out, const char *what) {
-  if (offset < 0 || x.length - offset < 4) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, what);
-    return false;
-  }
-  const char *cursor = x.body + offset;
-  return MIGRtps_deserializeUnsignedLong(out, &cursor, x.swap) == 1;
+  return COMMENDBeReaderService_readU32(out, x.body, x.length, offset, x.swap, &LOG_DESERIALIZATION_s, SUB, RX, what) !=
+         0;
 }
 
 void statusLine(Reception &x, const char *what, const REDASequenceNumber &s) {
@@ -2280,37 +2193,22 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
   x.ctx = context;
   x.worker = worker;
   x.listenerStorage = storage;
-  if (COMMENDWorkerStat_g_objectPerWorker != nullptr && x.me->facade->internalClock != nullptr &&
-      QEXLog_gate(&COMMENDLog_g_module, SUB, COMMENDLog_LEVEL_TIMING)) {
-    x.timing = static_cast<COMMENDWorkerStat *>(REDAWorker_assertObject(worker, COMMENDWorkerStat_g_objectPerWorker));
-    if (x.timing == nullptr) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-    markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
-  }
+  if (!COMMENDBeReaderService_getReceiveTiming(&x.timing, x.me->facade, SUB, RX, worker)) return 0;
+  markTime(x, &COMMENDWorkerStat::timeReceiveEntered);
   x.writers = startCursor(x.me->remoteWriterReceiveCursorPerWorker, worker, RX, REMOTE_WRITER, false);
   if (x.writers == nullptr) return 0;
-  REDAWeakReference writerWR;
-  std::memcpy(&writerWR, storage, sizeof writerWR);
   auto finish = [&]() {
     if (x.readers != nullptr) REDACursor_finish(x.readers);
     REDACursor_finish(x.writers);
     markTime(x, &COMMENDWorkerStat::timeReceivedExited);
     return 0;
   };
-  if (!REDACursor_gotoWeakReference(x.writers, nullptr, &writerWR)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &COMMENDLog_GOTO_WR_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
-  const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(REDACursor_getKey(x.writers));
+  COMMENDBeReaderServiceReceivedWriter found;
+  if (!COMMENDBeReaderService_gotoReceivedWriter(&found, x.writers, storage, REMOTE_WRITER, SUB, RX)) return finish();
+  const auto *key = static_cast<const COMMENDSrReaderServiceRemoteWriterKey *>(found.key);
   x.wro = const_cast<COMMENDSrReaderServiceRemoteWriterRO *>(
-      static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(x.writers)));
-  x.w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(x.writers, nullptr));
-  if (key == nullptr || x.wro == nullptr || x.w == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, REMOTE_WRITER);
-    return finish();
-  }
+      static_cast<const COMMENDSrReaderServiceRemoteWriterRO *>(found.readOnlyArea));
+  x.w = static_cast<COMMENDSrReaderServiceRemoteWriterRW *>(found.readWriteArea);
   x.key = *key;
   if (x.w->sampleListener == nullptr || x.w->activityListener == nullptr) {
     return finish();
@@ -2335,13 +2233,8 @@ int COMMENDSrReaderService_onSubmessage(MIGInterpreterListener *listener, MIGInt
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_GET_FAILURE_s, READER);
     return finish();
   }
-  x.swap = (context->submessageFlags & 0x01) ? 0 : 1;
-  x.body = context->submessageBody;
-  x.length = context->submessageLength < 0 ? 0 : context->submessageLength;
+  COMMENDBeReaderService_getSubmessageBody(context, &x.swap, &x.body, &x.length, &x.size);
   const int id = context->submessageId;
-  const bool data = id == MIG_RTPS_DATA || id == MIG_RTPS_DATA_FRAG || id == MIG_RTPS_DATA_BATCH ||
-                    id == MIG_RTPS_DATA_SESSION;
-  x.size = MIG_RTPS_SUBMESSAGE_HEADER_SIZE + (data ? 12 : 8) + x.length;
   // The extension submessages are read only from this system's own peers.
   const bool own = context->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   switch (id) {
