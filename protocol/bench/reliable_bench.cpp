@@ -6,6 +6,9 @@
 //   the receive thread, and the benchmark's reader wakes the benchmark thread; a plain-socket round
 //   trip to the echo process in the same loop (which goes first alternates), so that both meet the
 //   same machine load. Medians and 99th percentiles of both, and their ratio;
+// - RoundTripOnReceiveThread: the same, but the benchmark's receive thread writes the next sample
+//   as soon as it takes the echo of the last one (chains of 16), as an application answering from
+//   its data listener does: no hand-off to the benchmark thread in each round trip;
 // - OneWayRate: a stream of samples to the echo process, at most a window of them unacknowledged,
 //   each burst of the stream ending only when the echo's reader has acknowledged all of it; beside
 //   it, bursts of datagrams on plain sockets that the echo process counts and answers at the end
@@ -214,18 +217,70 @@ int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent) {
 // ---------------------------------------------------------------------------------------------
 // The benchmark's side
 
-// What the benchmark's readers have taken: the benchmark thread waits on it.
+// What the benchmark's readers have taken: the benchmark thread waits on it. In a chain, the
+// receive thread itself writes the next sample as soon as the echo of the last one is taken (as
+// an application answering from its data listener does), and wakes the benchmark thread only at
+// the end of the chain.
 struct Returns {
   std::mutex mutex;
   std::condition_variable arrived;
   int64_t count = 0;
-  static void onSample(void *context, MIGGeneratorSample *, REDAWorker *) {
+  struct Chain {
+    ReliableParticipant *participant = nullptr;
+    const std::vector<char> *payload = nullptr;
+    int remaining = 0;  // samples still to write after the one in flight
+    Clock::time_point sent{};
+    std::vector<double> us;  // the chain's round trips
+    bool broken = false;
+  };
+  Chain chain;  // written by the receive thread while a chain runs, read once it ended
+  bool chainRuns = false;
+  static void onSample(void *context, MIGGeneratorSample *, REDAWorker *worker) {
     auto *me = static_cast<Returns *>(context);
+    bool more = false;
     {
       std::lock_guard<std::mutex> g(me->mutex);
       ++me->count;
+      if (me->chainRuns) {
+        Chain &c = me->chain;
+        const Clock::time_point now = Clock::now();
+        c.us.push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
+        more = c.remaining > 0;
+        if (more) {
+          --c.remaining;
+          c.sent = now;
+        } else {
+          me->chainRuns = false;
+        }
+      }
+    }
+    if (more) {
+      Chain &c = me->chain;
+      if (c.participant->write(c.payload->data(), c.payload->size(), worker)) return;
+      std::lock_guard<std::mutex> g(me->mutex);
+      c.broken = true;
+      me->chainRuns = false;
     }
     me->arrived.notify_one();
+  }
+  // Runs a chain of length round trips; false when it broke or stalled.
+  bool runChain(ReliableParticipant &p, const std::vector<char> &payload, int length) {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      chain.participant = &p;
+      chain.payload = &payload;
+      chain.remaining = length - 1;
+      chain.broken = false;
+      chain.sent = Clock::now();
+      chainRuns = true;
+    }
+    if (!p.write(payload.data(), payload.size())) {
+      std::lock_guard<std::mutex> g(mutex);
+      chainRuns = false;
+      return false;
+    }
+    std::unique_lock<std::mutex> l(mutex);
+    return arrived.wait_for(l, kReliableTimeout, [&] { return !chainRuns; }) && !chain.broken;
   }
   int64_t now() {
     std::lock_guard<std::mutex> g(mutex);
@@ -339,6 +394,22 @@ bool reliableRoundTrip(Path path, const std::vector<char> &payload) {
   return g_side->on(path).write(payload.data(), payload.size()) && r.waitBeyond(before);
 }
 
+// The medians and 99th percentiles of both paths' round trips and the ratio of the medians.
+void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, std::vector<double> &socketUs,
+                      int64_t lost) {
+  if (reliableUs.empty() || socketUs.empty()) {
+    state.SkipWithError("no round trip came back");
+    return;
+  }
+  const double reliableMedian = percentile(reliableUs, 50), socketMedian = percentile(socketUs, 50);
+  state.counters["reliable_median_us"] = reliableMedian;
+  state.counters["socket_median_us"] = socketMedian;
+  state.counters["reliable_p99_us"] = percentile(reliableUs, 99);
+  state.counters["socket_p99_us"] = percentile(socketUs, 99);
+  state.counters["median_ratio"] = reliableMedian / socketMedian;
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
 // Round trips of a reliable sample and of a plain datagram in turn.
 void roundTrip(benchmark::State &state, Path path) {
   const std::vector<char> payload = payloadOf(state.range(0), kEcho);
@@ -355,27 +426,60 @@ void roundTrip(benchmark::State &state, Path path) {
       const double us = microsecondsSince(start);
       if (ok) {
         (reliable ? reliableUs : socketUs).push_back(us);
+      } else if (reliable) {
+        // The reliable protocol repairs a lost sample well within the time-out.
+        state.SkipWithError("a reliable sample did not come back in time");
+        return;
       } else {
         ++lost;
       }
     }
     reliableFirst = !reliableFirst;
   }
-  if (reliableUs.empty() || socketUs.empty()) {
-    state.SkipWithError("no round trip came back");
-    return;
-  }
-  const double reliableMedian = percentile(reliableUs, 50), socketMedian = percentile(socketUs, 50);
-  state.counters["reliable_median_us"] = reliableMedian;
-  state.counters["socket_median_us"] = socketMedian;
-  state.counters["reliable_p99_us"] = percentile(reliableUs, 99);
-  state.counters["socket_p99_us"] = percentile(socketUs, 99);
-  state.counters["median_ratio"] = reliableMedian / socketMedian;
-  state.counters["lost"] = static_cast<double>(lost);
+  reportRoundTrips(state, reliableUs, socketUs, lost);
 }
 
 void BM_RoundTrip_ReliableUDPv4_PlainSocket(benchmark::State &state) { roundTrip(state, Path::UDPv4); }
 void BM_RoundTrip_ReliableShmem_PlainSocket(benchmark::State &state) { roundTrip(state, Path::SHMEM); }
+
+// Chains of round trips answered on the receive thread, beside as many plain-socket round trips.
+void roundTripChains(benchmark::State &state, Path path) {
+  constexpr int kChain = 16;
+  const std::vector<char> payload = payloadOf(state.range(0), kEcho);
+  std::vector<char> buffer(65536);
+  std::vector<double> socketUs;
+  const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
+  Returns &r = g_side->returnsOf(path);
+  r.chain.us.clear();
+  int64_t lost = 0;
+  for (auto _ : state) {
+    if (!r.runChain(g_side->on(path), payload, kChain)) {
+      state.SkipWithError("a reliable chain did not come back in time");
+      return;
+    }
+    for (int i = 0; i < kChain; ++i) {
+      const Clock::time_point start = Clock::now();
+      if (plainRoundTrip(payload, buffer, to)) {
+        socketUs.push_back(microsecondsSince(start));
+      } else {
+        ++lost;
+      }
+    }
+  }
+  std::vector<double> reliableUs;
+  {
+    std::lock_guard<std::mutex> g(r.mutex);
+    reliableUs.swap(r.chain.us);
+  }
+  reportRoundTrips(state, reliableUs, socketUs, lost);
+}
+
+void BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket(benchmark::State &state) {
+  roundTripChains(state, Path::UDPv4);
+}
+void BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket(benchmark::State &state) {
+  roundTripChains(state, Path::SHMEM);
+}
 
 // Reliable stream: a burst ends where the writer puts a heartbeat on its sample (the piggyback
 // count is a divisor of the burst), so the echo's acknowledgement of the whole burst follows at
@@ -460,6 +564,10 @@ void registerAll() {
                                                &BM_RoundTrip_ReliableUDPv4_PlainSocket),
                   benchmark::RegisterBenchmark("BM_RoundTrip_ReliableShmem_PlainSocket",
                                                &BM_RoundTrip_ReliableShmem_PlainSocket),
+                  benchmark::RegisterBenchmark("BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket",
+                                               &BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket),
+                  benchmark::RegisterBenchmark("BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket",
+                                               &BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket),
                   benchmark::RegisterBenchmark("BM_OneWayRate_ReliableUDPv4_PlainSocket",
                                                &BM_OneWayRate_ReliableUDPv4_PlainSocket),
                   benchmark::RegisterBenchmark("BM_OneWayRate_ReliableShmem_PlainSocket",
