@@ -17,8 +17,9 @@
 // Every process runs on one CPU unless --unpinned is given: receive and event threads meet
 // differently on one CPU than on several, so both are worth a run.
 // The echo process is this program run again through /proc/self/exe; it dies with its parent. A
-// lost plain datagram never hangs the program (a receive time-out), nor does a lost sample (the
-// reliable protocol repairs it; a wait that lasts too long counts it lost). KORVANE_BENCH_OWN_MAIN
+// lost plain datagram never hangs the program (a receive time-out), nor does a reliable sample
+// that never comes back (the protocol repairs losses; a wait past the time-out ends the benchmark
+// with an error). KORVANE_BENCH_OWN_MAIN
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -499,7 +500,7 @@ int64_t reliableBurst(ReliableParticipant &p, std::vector<char> &payload, int64_
     if (!p.store.waitForAcknowledgements(window - 1, kReliableTimeout)) return -1;
     if (!p.write(payload.data(), payload.size())) return -1;
     ++written;
-  } while (p.store.lastWritten % burst != 0);
+  } while (p.store.written() % burst != 0);
   return p.store.waitForAcknowledgements(0, kReliableTimeout) ? written : -1;
 }
 

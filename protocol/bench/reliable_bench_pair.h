@@ -49,6 +49,8 @@ inline ZOVA_Transport_UDP_Property loopbackUdpProperty() {
   p.parent.allow_interfaces_list_length = 1;
   p.disable_interface_tracking = 1;
   p.multicast_enabled = 0;
+  // Room for a window of 8 KiB samples: the default 128 KiB drops part of a burst of sixteen,
+  // and each loss then waits for the writer's periodic heartbeat.
   p.recv_socket_buffer_size = 1 << 20;
   return p;
 }
@@ -147,6 +149,10 @@ struct SampleStore {
   bool waitForAcknowledgements(int64_t window, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> l(mutex);
     return acknowledged.wait_for(l, timeout, [&] { return lastWritten - firstUnacked + 1 <= window; });
+  }
+  int64_t written() {
+    std::lock_guard<std::mutex> g(mutex);
+    return lastWritten;
   }
   size_t held() {
     std::lock_guard<std::mutex> g(mutex);
