@@ -295,8 +295,8 @@ struct Returns {
 
 struct Side {
   Runtime rt;
+  Returns udpReturns, shmemReturns;  // outlive the participants whose receive threads fill them
   ReliableParticipant udp{rt.factory, rt.worker, rt.clock}, shmem{rt.factory, rt.worker, rt.clock};
-  Returns udpReturns, shmemReturns;
   int socket = -1;
   pid_t peer = -1;
   int peerSocketPort = 0;
