@@ -118,6 +118,14 @@ struct MemberCollections {
   }
 };
 
+// The number of members that make up the key of a collection. When the type declares no key and
+// keyFlag asks for one, every member is part of the key and *allKeys says so.
+int32_t keyMemberCount(QEXCdrTypeObjectMemberCollection *collection, int keyFlag, int *allKeys) {
+  const int32_t keys = QEXCdrTypeObjectMemberCollection_countKeyMembers(collection);
+  *allKeys = keys == 0 && keyFlag;
+  return *allKeys ? QEXCdrTypeObjectMemberCollection_getMemberCount(collection) : keys;
+}
+
 // Resolves a member's type; the element (null for a primitive) in *element. 0 when unresolvable.
 int resolveMemberType(QEXCdrTypeObject *typeObject, QEXCdrTypeObjectMember *member,
                       QEXCdrTypeObjectTypeLibraryElement **element) {
@@ -456,15 +464,9 @@ int QEXCdrTypeObjectStructureType_is_extensible_assignable(QEXCdrTypeObject *des
     return 0;
   }
   int allKeys = 0;
-  int32_t d = QEXCdrTypeObjectMemberCollection_countKeyMembers(&members.destination);
-  if (d == 0 && keyFlag) {
-    d = QEXCdrTypeObjectMemberCollection_getMemberCount(&members.destination);
-    allKeys = 1;
-  }
-  int32_t s = QEXCdrTypeObjectMemberCollection_countKeyMembers(&members.source);
-  if (s == 0 && keyFlag) {
-    s = QEXCdrTypeObjectMemberCollection_getMemberCount(&members.source);
-  }
+  int sourceAllKeys = 0;
+  const int32_t d = keyMemberCount(&members.destination, keyFlag, &allKeys);
+  const int32_t s = keyMemberCount(&members.source, keyFlag, &sourceAllKeys);
   if (d != s) {
     QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different number of key members");
     return 0;
@@ -518,19 +520,15 @@ int QEXCdrTypeObjectStructureType_is_mutable_assignable(QEXCdrTypeObject *destin
     return 0;
   }
   QEXCdrTypeObjectMemberCollectionIterator walk;
-  int32_t d = QEXCdrTypeObjectMemberCollection_countKeyMembers(&members.destination);
-  if (d == 0 && keyFlag) {
-    d = QEXCdrTypeObjectMemberCollection_getMemberCount(&members.destination);
+  int destinationAllKeys = 0;
+  const int32_t d = keyMemberCount(&members.destination, keyFlag, &destinationAllKeys);
+  if (destinationAllKeys) {
     QEXCdrTypeObjectMemberCollection_getIterator(&members.destination, &walk);
   } else {
     QEXCdrTypeObjectMemberCollection_getKeyMemberIterator(&members.destination, &walk);
   }
   int sourceAllKeys = 0;
-  int32_t s = QEXCdrTypeObjectMemberCollection_countKeyMembers(&members.source);
-  if (s == 0 && keyFlag) {
-    s = QEXCdrTypeObjectMemberCollection_getMemberCount(&members.source);
-    sourceAllKeys = 1;
-  }
+  const int32_t s = keyMemberCount(&members.source, keyFlag, &sourceAllKeys);
   if (d != s) {
     QEX_TO_WARN(METHOD, &QEXCdrTypeObjectLog_NOT_ASSIGNABLE_s, "types have different number of key members");
     return 0;
