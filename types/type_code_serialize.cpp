@@ -449,7 +449,7 @@ int QEXCdrTypeCode_deserializeTypeCode(void *context, QEXCdrTypeCode **typeCode,
 namespace {
 
 // One walk serves both the sizes and the bytes: with a stream it writes, without one it counts from
-// an absolute offset. Lengths are measured by a counting walk from where their part begins.
+// an absolute offset.
 struct Out {
   QEXCdrStream *stream;   // null: counting
   uint64_t offset;        // counting: the absolute offset reached
@@ -538,28 +538,38 @@ int writeBody(Out *o, const QEXCdrTypeCode *tc, int32_t depth);
 int writeMemberBody(Out *o, const QEXCdrTypeCode *tc, QEXCdrTCKind kind, int32_t i, int32_t depth);
 int writeRepresentationBody(Out *o, const QEXCdrTypeCodeMember *m, int32_t j, int32_t depth);
 
-// A 16-bit length and the part it announces; the part is measured first from where it begins.
+// A 16-bit length and the part it announces. The part is walked once: the length is written as a
+// placeholder and filled in once the part's end is known, so nested parts are not measured again at
+// every level. A part above 65535 bytes fails the write, never leaving a truncated length.
 template <typename Part>
 int outLengthAndPart(Out *o, Part part) {
   if (!outAlign(o, 2)) {
     return 0;
   }
   if (o->stream == nullptr) {
-    // Counting: one walk, checked afterwards.
     const uint64_t begin = o->offset + 2;
     o->offset = begin;
     return part(o) && o->offset - begin <= MAX_PART_LENGTH;
   }
-  Out count{nullptr, outOffset(o) + 2, o->maxSize};
-  if (!part(&count)) {
+  char *lengthAt = QEXCdrStream_getCurrentPosition(o->stream);
+  uint16_t length = 0;
+  if (!outPut(o, &length, 2)) {
     return 0;
   }
-  uint64_t size = count.offset - (outOffset(o) + 2);
-  if (size > MAX_PART_LENGTH) {
-    return 0;  // never a truncated length
+  const uint64_t begin = outOffset(o);
+  if (!part(o)) {
+    return 0;
   }
-  uint16_t length = static_cast<uint16_t>(size);
-  return outPut(o, &length, 2) && part(o);
+  const uint64_t size = outOffset(o) - begin;
+  if (size > MAX_PART_LENGTH) {
+    return 0;
+  }
+  length = static_cast<uint16_t>(size);
+  char *end = QEXCdrStream_getCurrentPosition(o->stream);
+  QEXCdrStream_setCurrentPosition(o->stream, lengthAt);
+  QEXCdrStream_serialize2ByteFast(o->stream, &length);
+  QEXCdrStream_setCurrentPosition(o->stream, end);
+  return 1;
 }
 
 int writeTypeCode(Out *o, const QEXCdrTypeCode *tc, int32_t depth) {
@@ -593,24 +603,11 @@ int writeTypeCode(Out *o, const QEXCdrTypeCode *tc, int32_t depth) {
   if (!outPut(o, &word, 4)) {
     return 0;
   }
-  if (o->stream == nullptr) {
-    const uint64_t begin = o->offset + 2;
-    o->offset = begin;
-    return writeBody(o, tc, depth) && o->offset - begin <= MAX_PART_LENGTH;
-  }
-  Out count{nullptr, outOffset(o) + 2, o->maxSize};
-  if (!writeBody(&count, tc, depth)) {
+  auto body = [&](Out *out) { return writeBody(out, tc, depth); };
+  if (!outLengthAndPart(o, body)) {
     return 0;
   }
-  const uint64_t body = count.offset - (outOffset(o) + 2);
-  if (body > MAX_PART_LENGTH) {
-    return 0;
-  }
-  if (o->stream != nullptr && padding + 6 + body > o->maxSize) {
-    return 0;
-  }
-  uint16_t length = static_cast<uint16_t>(body);
-  return outPut(o, &length, 2) && writeBody(o, tc, depth);
+  return o->stream == nullptr || outOffset(o) - start <= o->maxSize;
 }
 
 int writeBody(Out *o, const QEXCdrTypeCode *tc, int32_t depth) {
