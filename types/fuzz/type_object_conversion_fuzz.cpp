@@ -40,6 +40,30 @@ QEXCdrTypeObject *localType() {
   return QEXCdrTypeObjectFactory_createTypeObjectFromTypeCode(nullptr, &tc);
 }
 
+// A serializable TypeCode is written to exactly its announced size, in both byte orders, and the
+// bytes pass the check that a peer's type code gets. (They need not compare equal: a struct's
+// written form carries no member ids, and the ids a peer gave need not be the positional ones.)
+void writtenAgain(const QEXCdrTypeCode *tc) {
+  uint32_t body = 0;
+  if (!QEXCdrTypeCode_getSerializedBodySize(tc, 6, &body)) {
+    __builtin_trap();  // serializable, so its size is known
+  }
+  std::vector<uint64_t> out((6u + body) / 8 + 1);  // 8-byte aligned
+  for (uint8_t endian : {QEX_CDR_LITTLE_ENDIAN, QEX_CDR_BIG_ENDIAN}) {
+    QEXCdrStream s;
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, reinterpret_cast<char *>(out.data()), static_cast<int32_t>(6u + body));
+    QEXCdrStream_setEndian(&s, endian);
+    uint32_t maxSize = 6u + body;
+    uint32_t total = 0;
+    if (!QEXCdrTypeCode_serializeTypeCode(nullptr, tc, &s, 0, 3, 1, &maxSize) ||
+        QEXCdrStream_getCurrentPositionOffset(&s) != static_cast<int32_t>(6u + body) ||
+        !QEXCdrTypeCode_validateStream(out.data(), 6u + body, &total) || total != 6u + body) {
+      __builtin_trap();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -68,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QEXCdrTypeCode *tc = nullptr;
   if (QEXCdrTypeObject_convertToTypeCode(to, &tc)) {
     uint8_t serializable = 0;
-    QEXCdrTypeCode_is_serializable(tc, &serializable);
+    if (QEXCdrTypeCode_is_serializable(tc, &serializable) && serializable) {
+      writtenAgain(tc);
+    }
     QEXCdrTypeCode_destroyTypeCode(tc);
   } else if (tc != nullptr) {
     __builtin_trap();  // a failed conversion hands nothing out

@@ -308,4 +308,16 @@ TEST(TypeCodeInheritance, ValueWithABaseInsideASequence) {
   EXPECT_TRUE(log.contains("!get member type"));
 }
 
+TEST(TypeCodeInheritance, WrittenValueWithABaseComparesEqual) {
+  Owned base(tctest::valueOf("B", nullptr, 0, {M{"b", &QEX_CDR_LONG_TYPE_CODE}}));
+  Owned derived(tctest::valueOf("D", base.release(), 0, {M{"d", &QEX_CDR_LONG_TYPE_CODE}}, 1));
+  for (uint8_t endian : {QEX_CDR_LITTLE_ENDIAN, QEX_CDR_BIG_ENDIAN}) {
+    std::vector<char> bytes = tctest::serialize(derived.get(), endian);
+    ASSERT_FALSE(bytes.empty());
+    uint8_t equal = 0;
+    ASSERT_TRUE(QEXCdrTypeCode_equal(tctest::asTypeCode(bytes), derived.get(), &equal));
+    EXPECT_TRUE(equal) << tctest::dump(derived.get()) << "\n" << tctest::dump(tctest::asTypeCode(bytes));
+  }
+}
+
 }  // namespace
