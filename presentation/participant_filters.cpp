@@ -259,19 +259,21 @@ int PRESParticipantFilterTypeTable_unregister(PRESParticipantFilterTypeTable *me
       ok = 1;
       // The services drop the filtered remote readers, then the writers' filtered types, of this
       // filter type; each walk stops at the first refusal.
-      for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); ok && n != nullptr;
-           n = n->next) {
-        PRESService *s = reinterpret_cast<PRESParticipantServiceNode *>(n)->service;
+      PRESParticipantServiceList_forEachNode(me->serviceList, [&](PRESParticipantServiceNode *node) {
+        PRESService *s = node->service;
         if (s->finalizeFilteredRemoteReader != nullptr && !s->finalizeFilteredRemoteReader(s, &recordWR, worker)) {
           ok = 0;
         }
-      }
-      for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); ok && n != nullptr;
-           n = n->next) {
-        PRESService *s = reinterpret_cast<PRESParticipantServiceNode *>(n)->service;
-        if (s->finalizeFilteredTypeWriter != nullptr && !s->finalizeFilteredTypeWriter(s, &key.nameWR, worker)) {
-          ok = 0;
-        }
+        return ok != 0;
+      });
+      if (ok) {
+        PRESParticipantServiceList_forEachNode(me->serviceList, [&](PRESParticipantServiceNode *node) {
+          PRESService *s = node->service;
+          if (s->finalizeFilteredTypeWriter != nullptr && !s->finalizeFilteredTypeWriter(s, &key.nameWR, worker)) {
+            ok = 0;
+          }
+          return ok != 0;
+        });
       }
       if (ok) PRESParticipantStringTable_remove(me->strings, &key.nameWR, worker);
     }

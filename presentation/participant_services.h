@@ -1,6 +1,7 @@
 // The participant's service registry: the services (by id) that create its groups and endpoints,
-// and the fan-outs to them. The participant embeds one registry; every group operation and every
-// removal of remote endpoints is routed through it.
+// and the fan-outs to them. The registry is a view of the participant's one service list and the
+// area that guards it; every group operation and every removal of remote endpoints is routed
+// through it.
 #pragma once
 
 #include <cstdint>
