@@ -146,6 +146,31 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
   return group;
 }
 
+int PRESParticipantServiceList_finalizeFilteredRemoteReader(const REDAInlineList *serviceList,
+                                                            const REDAWeakReference *contentFilterWR,
+                                                            REDAWorker *worker) {
+  int ok = 1;
+  PRESParticipantServiceList_forEachNode(serviceList, [&](PRESParticipantServiceNode *node) {
+    PRESService *s = node->service;
+    if (s->finalizeFilteredRemoteReader != nullptr && !s->finalizeFilteredRemoteReader(s, contentFilterWR, worker)) {
+      ok = 0;
+    }
+    return ok != 0;
+  });
+  return ok;
+}
+
+int PRESParticipantServiceList_finalizeFilteredTypeWriter(const REDAInlineList *serviceList,
+                                                          const REDAWeakReference *stringWR, REDAWorker *worker) {
+  int ok = 1;
+  PRESParticipantServiceList_forEachNode(serviceList, [&](PRESParticipantServiceNode *node) {
+    PRESService *s = node->service;
+    if (s->finalizeFilteredTypeWriter != nullptr && !s->finalizeFilteredTypeWriter(s, stringWR, worker)) ok = 0;
+    return ok != 0;
+  });
+  return ok;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The participant's registry
 

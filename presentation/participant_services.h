@@ -43,6 +43,14 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
                                                       PRESStatusKind mask, REDAExclusiveArea *ea,
                                                       REDAWorker *worker);
 
+// Ask every service with the operation, in list order, to drop what it holds of a content filter
+// (its filtered remote readers) or of a filter type's name (its writers' filtered types). The walk
+// stops at the first refusal. 1 when none refused.
+int PRESParticipantServiceList_finalizeFilteredRemoteReader(const REDAInlineList *serviceList,
+                                                            const REDAWeakReference *contentFilterWR,
+                                                            REDAWorker *worker);
+int PRESParticipantServiceList_finalizeFilteredTypeWriter(const REDAInlineList *serviceList,
+                                                          const REDAWeakReference *stringWR, REDAWorker *worker);
 
 // The operations on a participant's registry.
 struct PRESParticipant;
