@@ -209,13 +209,7 @@ int PRESParticipant_finalizeFilteredRemoteReader(PRESParticipant *me, int * /*fa
   PRES_precondition(SUB, "PRESParticipant_finalizeFilteredRemoteReader",
                     me == nullptr || contentFilterWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || contentFilterWR == ((void *)0) || worker == ((void *)0)", return 0);
-  int ok = 1;
-  PRESParticipant_forEachService(me, [&](PRESService *service) {
-    if (service->finalizeFilteredRemoteReader == nullptr) return true;
-    ok = service->finalizeFilteredRemoteReader(service, contentFilterWR, worker) ? 1 : 0;
-    return ok == 1;
-  });
-  return ok;
+  return PRESParticipantServiceList_finalizeFilteredRemoteReader(&me->serviceList, contentFilterWR, worker);
 }
 
 int PRESParticipant_finalizeFilteredTypeWriter(PRESParticipant *me, const REDAWeakReference *stringWR,
@@ -223,13 +217,7 @@ int PRESParticipant_finalizeFilteredTypeWriter(PRESParticipant *me, const REDAWe
   PRES_precondition(SUB, "PRESParticipant_finalizeFilteredTypeWriter",
                     me == nullptr || stringWR == nullptr || worker == nullptr,
                     "me == ((void *)0) || stringWR == ((void *)0) || worker == ((void *)0)", return 0);
-  int ok = 1;
-  PRESParticipant_forEachService(me, [&](PRESService *service) {
-    if (service->finalizeFilteredTypeWriter == nullptr) return true;
-    ok = service->finalizeFilteredTypeWriter(service, stringWR, worker) ? 1 : 0;
-    return ok == 1;
-  });
-  return ok;
+  return PRESParticipantServiceList_finalizeFilteredTypeWriter(&me->serviceList, stringWR, worker);
 }
 
 void PRESParticipant_cleanup(PRESParticipant *me, REDAWorker *worker) {

@@ -31,14 +31,11 @@ struct PRESLocalEndpoint {
   PRESService *service;  // the service that created the endpoint
 };
 
-// Calls f with the service of every registered service in list order, until f answers false. The
-// list changes only while the participant is set up and torn down (inside its area, with no
-// receive or event thread running), so the walk reads it without a lock.
+// Calls f with the service of every registered service in list order, until f answers false.
 template <typename F>
 void PRESParticipant_forEachService(PRESParticipant *me, F f) {
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
-    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n)->service)) return;
-  }
+  PRESParticipantServiceList_forEachNode(&me->serviceList,
+                                         [&](PRESParticipantServiceNode *node) { return f(node->service); });
 }
 
 // The service registered under the id, or null after the warning "no service with ID %d" under

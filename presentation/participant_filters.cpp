@@ -6,6 +6,7 @@
 #include "containers/string.h"
 #include "platform/heap.h"
 #include "presentation/participant_core.h"
+#include "presentation/participant_services.h"
 #include "presentation/participant_table_access.h"
 #include "presentation/pres_log.h"
 
@@ -256,23 +257,10 @@ int PRESParticipantFilterTypeTable_unregister(PRESParticipantFilterTypeTable *me
       logTable(METHOD, PRESLog_REMOVE_RECORD_FAILURE_s);
     } else {
       if (filterData != nullptr) *filterData = data;
-      ok = 1;
       // The services drop the filtered remote readers, then the writers' filtered types, of this
       // filter type; each walk stops at the first refusal.
-      for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); ok && n != nullptr;
-           n = n->next) {
-        PRESService *s = reinterpret_cast<PRESParticipantServiceNode *>(n)->service;
-        if (s->finalizeFilteredRemoteReader != nullptr && !s->finalizeFilteredRemoteReader(s, &recordWR, worker)) {
-          ok = 0;
-        }
-      }
-      for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); ok && n != nullptr;
-           n = n->next) {
-        PRESService *s = reinterpret_cast<PRESParticipantServiceNode *>(n)->service;
-        if (s->finalizeFilteredTypeWriter != nullptr && !s->finalizeFilteredTypeWriter(s, &key.nameWR, worker)) {
-          ok = 0;
-        }
-      }
+      ok = PRESParticipantServiceList_finalizeFilteredRemoteReader(me->serviceList, &recordWR, worker) &&
+           PRESParticipantServiceList_finalizeFilteredTypeWriter(me->serviceList, &key.nameWR, worker);
       if (ok) PRESParticipantStringTable_remove(me->strings, &key.nameWR, worker);
     }
   }

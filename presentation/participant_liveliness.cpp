@@ -212,8 +212,7 @@ void PRESParticipant_setLivelinessUpdateRate(PRESParticipant *me, PRESService *s
     return;
   }
   QEXNtpTime minimum = INFINITE;
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->serviceList); n != nullptr; n = n->next) {
-    auto *node = reinterpret_cast<PRESParticipantServiceNode *>(n);
+  PRESParticipantServiceList_forEachNode(&me->serviceList, [&](PRESParticipantServiceNode *node) {
     QEXNtpTime &nodeRate = secure ? node->secureLivelinessRate : node->livelinessRate;
     if (node->service == service) {
       nodeRate = *rate;
@@ -221,7 +220,8 @@ void PRESParticipant_setLivelinessUpdateRate(PRESParticipant *me, PRESService *s
     if (QEXNtpTime_compare(nodeRate, minimum) < 0) {
       minimum = nodeRate;
     }
-  }
+    return true;
+  });
   QEXNtpTime &current = secure ? me->secureLivelinessRate : me->livelinessRate;
   if (QEXNtpTime_compare(minimum, current) != 0) {
     current = minimum;

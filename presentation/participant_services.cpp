@@ -14,18 +14,17 @@ const QEXLogMessage SERVICE_EXISTS_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0
 const QEXLogMessage NO_SERVICE_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x021), "no service with ID %d\n"};
 const QEXLogMessage SERVICE_HAS_GROUP = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x022), "service has group\n"};
 
-PRESParticipantServiceNode *asNode(REDAInlineListNode *n) { return reinterpret_cast<PRESParticipantServiceNode *>(n); }
-static_assert(offsetof(PRESParticipantServiceNode, node) == 0, "the list node leads the service node");
-
 }  // namespace
 
 PRESParticipantServiceNode *PRESParticipantServiceRegistry_getServiceNode(const PRESParticipantServiceRegistry *me,
                                                                           int32_t serviceId) {
   PRES_precondition(SUB, "PRESParticipant_getServiceNode", me == nullptr, "me == ((void *)0)", return nullptr);
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); n != nullptr; n = n->next) {
-    if (asNode(n)->serviceId == serviceId) return asNode(n);
-  }
-  return nullptr;
+  PRESParticipantServiceNode *found = nullptr;
+  PRESParticipantServiceList_forEachNode(me->serviceList, [&](PRESParticipantServiceNode *node) {
+    if (node->serviceId == serviceId) found = node;
+    return found == nullptr;
+  });
+  return found;
 }
 
 PRESService *PRESParticipantServiceRegistry_getService(const PRESParticipantServiceRegistry *me, int32_t serviceId) {
@@ -117,10 +116,11 @@ int PRESParticipantServiceRegistry_removeRemoteEndpoints(const PRESParticipantSe
                     me == nullptr || worker == nullptr || remoteGuid == nullptr,
                     "me == ((void *)0) || worker == ((void *)0) || remoteGuid == ((void *)0)", return 0);
   int ok = 1;
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(me->serviceList); n != nullptr; n = n->next) {
-    PRESService *service = asNode(n)->service;
+  PRESParticipantServiceList_forEachNode(me->serviceList, [&](PRESParticipantServiceNode *node) {
+    PRESService *service = node->service;
     if (!service->removeMatchingRemoteEndpoints(service, remoteGuid, includeAll, worker)) ok = 0;
-  }
+    return true;  // every service is asked, even after one failed
+  });
   return ok;
 }
 
@@ -144,6 +144,31 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   if (autoenable != nullptr) *autoenable = autoenableSetting;
   return group;
+}
+
+int PRESParticipantServiceList_finalizeFilteredRemoteReader(const REDAInlineList *serviceList,
+                                                            const REDAWeakReference *contentFilterWR,
+                                                            REDAWorker *worker) {
+  int ok = 1;
+  PRESParticipantServiceList_forEachNode(serviceList, [&](PRESParticipantServiceNode *node) {
+    PRESService *s = node->service;
+    if (s->finalizeFilteredRemoteReader != nullptr && !s->finalizeFilteredRemoteReader(s, contentFilterWR, worker)) {
+      ok = 0;
+    }
+    return ok != 0;
+  });
+  return ok;
+}
+
+int PRESParticipantServiceList_finalizeFilteredTypeWriter(const REDAInlineList *serviceList,
+                                                          const REDAWeakReference *stringWR, REDAWorker *worker) {
+  int ok = 1;
+  PRESParticipantServiceList_forEachNode(serviceList, [&](PRESParticipantServiceNode *node) {
+    PRESService *s = node->service;
+    if (s->finalizeFilteredTypeWriter != nullptr && !s->finalizeFilteredTypeWriter(s, stringWR, worker)) ok = 0;
+    return ok != 0;
+  });
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The participant's service registry: the services (by id) that create its groups and endpoints,
-// and the fan-outs to them. The participant embeds one registry; every group operation and every
-// removal of remote endpoints is routed through it.
+// and the fan-outs to them. The registry is a view of the participant's one service list and the
+// area that guards it; every group operation and every removal of remote endpoints is routed
+// through it.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,14 @@ PRESGroup *PRESParticipantServiceRegistry_createGroup(const PRESParticipantServi
                                                       PRESStatusKind mask, REDAExclusiveArea *ea,
                                                       REDAWorker *worker);
 
+// Ask every service with the operation, in list order, to drop what it holds of a content filter
+// (its filtered remote readers) or of a filter type's name (its writers' filtered types). The walk
+// stops at the first refusal. 1 when none refused.
+int PRESParticipantServiceList_finalizeFilteredRemoteReader(const REDAInlineList *serviceList,
+                                                            const REDAWeakReference *contentFilterWR,
+                                                            REDAWorker *worker);
+int PRESParticipantServiceList_finalizeFilteredTypeWriter(const REDAInlineList *serviceList,
+                                                          const REDAWeakReference *stringWR, REDAWorker *worker);
 
 // The operations on a participant's registry.
 struct PRESParticipant;

@@ -5,6 +5,7 @@
 // are declared here once so that discovery and the function interface alias them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ntp_time.h"
@@ -369,3 +370,14 @@ struct PRESParticipantServiceNode {
   QEXNtpTime livelinessRate;
   QEXNtpTime secureLivelinessRate;
 };
+static_assert(offsetof(PRESParticipantServiceNode, node) == 0, "the list node leads the service node");
+
+// Calls f with every node of a service list in list order, until f answers false. The list changes
+// only while the participant is set up and torn down (inside its area, with no receive or event
+// thread running), so the walk reads it without a lock.
+template <typename F>
+void PRESParticipantServiceList_forEachNode(const REDAInlineList *list, F f) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n))) return;
+  }
+}

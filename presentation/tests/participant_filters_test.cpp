@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
@@ -87,6 +89,70 @@ TEST_F(ParticipantFiltersTest, ReferencesBlockUnregisterUntilGivenBack) {
   EXPECT_EQ(PRES_RETCODE_OK + 8, failReason);
   EXPECT_TRUE(log().contains("content filter type counted is not registered"));
   EXPECT_EQ(nullptr, PRESParticipantFilterTypeTable_getName(&filters_, &wr, worker_));
+}
+
+// A service that records which filtered-endpoint finalisations reach it and refuses the reader's
+// while refuseReader is set.
+struct FinalizingService {
+  PRESService service{};
+  PRESParticipantServiceNode node{};
+  std::vector<std::string> calls;
+  std::vector<REDAWeakReference> readerWRs;
+  bool refuseReader = false;
+
+  static FinalizingService *of(PRESService *s) { return reinterpret_cast<FinalizingService *>(s); }
+  FinalizingService() {
+    service.finalizeFilteredRemoteReader = [](PRESService *s, const REDAWeakReference *wr, REDAWorker *) {
+      of(s)->calls.push_back("reader");
+      of(s)->readerWRs.push_back(*wr);
+      return of(s)->refuseReader ? 0 : 1;
+    };
+    service.finalizeFilteredTypeWriter = [](PRESService *s, const REDAWeakReference *, REDAWorker *) {
+      of(s)->calls.push_back("writer");
+      return 1;
+    };
+    REDAInlineListNode_init(&node.node);
+    node.serviceId = 1;
+    node.service = &service;
+  }
+};
+
+TEST_F(ParticipantFiltersTest, UnregisterFinalizesTheServicesFilteredEndpoints) {
+  FinalizingService finalizing;
+  PRESService without{};  // a service with neither operation is passed over
+  PRESParticipantServiceNode withoutNode{};
+  REDAInlineListNode_init(&withoutNode.node);
+  withoutNode.serviceId = 2;
+  withoutNode.service = &without;
+  REDAInlineList_addNodeToFrontEA(&services_, &finalizing.node.node);
+  REDAInlineList_addNodeToFrontEA(&services_, &withoutNode.node);
+
+  int tag = 0;
+  PRESContentFilter f = filterWith(&tag);
+  PRESContentFilter out{};
+  REDAWeakReference wr{};
+  // A refused reader finalisation fails the removal and the writers are not asked.
+  ASSERT_EQ(1, PRESParticipantFilterTypeTable_register(&filters_, nullptr, "refused", &f, 0, worker_));
+  finalizing.refuseReader = true;
+  EXPECT_EQ(0, PRESParticipantFilterTypeTable_unregister(&filters_, nullptr, "refused", nullptr, worker_));
+  EXPECT_EQ((std::vector<std::string>{"reader"}), finalizing.calls);
+  EXPECT_EQ(1, stringUses(&strings_, "refused", worker_)) << "the name stays while a service holds on";
+
+  ASSERT_EQ(1, PRESParticipantFilterTypeTable_register(&filters_, nullptr, "asked", &f, 0, worker_));
+  ASSERT_EQ(1, PRESParticipantFilterTypeTable_lookup(&filters_, "asked", &out, &wr, 0, worker_));
+  finalizing.calls.clear();
+  finalizing.readerWRs.clear();
+  finalizing.refuseReader = false;
+  void *filterData = nullptr;
+  EXPECT_EQ(1, PRESParticipantFilterTypeTable_unregister(&filters_, nullptr, "asked", &filterData, worker_));
+  EXPECT_EQ((std::vector<std::string>{"reader", "writer"}), finalizing.calls);
+  ASSERT_EQ(1u, finalizing.readerWRs.size());
+  EXPECT_EQ(0, std::memcmp(&wr, &finalizing.readerWRs[0], sizeof wr)) << "the readers are told the record";
+  EXPECT_EQ(&tag, filterData);
+  EXPECT_EQ(0, stringUses(&strings_, "asked", worker_));
+
+  REDAInlineList_removeNodeEA(&services_, &withoutNode.node);
+  REDAInlineList_removeNodeEA(&services_, &finalizing.node.node);
 }
 
 TEST_F(ParticipantFiltersTest, ListingCopiesNamesAndNeverPassesTheArray) {

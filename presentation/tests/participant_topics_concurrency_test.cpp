@@ -122,6 +122,7 @@ TEST_F(TopicWaitTest, AStaleGiveNeverEndsALaterWaitEarly) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(wait(flag, timeout, waiter));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(2, flag.checks.load()) << "the stale give is cleared before the wait, not taken as a wake-up";
 
   // A wake-up that finds nothing (here a give while registered, with nothing enabled) waits on.
   Flag other;
