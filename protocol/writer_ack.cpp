@@ -67,21 +67,17 @@ void countReceived(COMMENDSrWriterServiceAckContext *a, bool ack) {
   COMMENDMatchedSubscriptionStats *rs = a->rwReader->stats;
   if (ack) {
     if (ws != nullptr) {
-      COMMENDStatistics_add(&ws->received_ack_count, 1);
-      COMMENDStatistics_add(&ws->received_ack_bytes, bytes);
+      COMMENDStatistics_addEvent(&ws->received_ack_count, bytes);
     }
     if (rs != nullptr) {
-      COMMENDStatistics_add(&rs->received_ack_count, 1);
-      COMMENDStatistics_add(&rs->received_ack_bytes, bytes);
+      COMMENDStatistics_addEvent(&rs->received_ack_count, bytes);
     }
   } else {
     if (ws != nullptr) {
-      COMMENDStatistics_add(&ws->received_nack_count, 1);
-      COMMENDStatistics_add(&ws->received_nack_bytes, bytes);
+      COMMENDStatistics_addEvent(&ws->received_nack_count, bytes);
     }
     if (rs != nullptr) {
-      COMMENDStatistics_add(&rs->received_nack_count, 1);
-      COMMENDStatistics_add(&rs->received_nack_bytes, bytes);
+      COMMENDStatistics_addEvent(&rs->received_nack_count, bytes);
     }
   }
 }

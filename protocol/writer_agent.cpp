@@ -47,10 +47,6 @@ REDASequenceNumber plusOne(REDASequenceNumber sn) {
   return sn;
 }
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId); }
-void addEvent(uint64_t *group, uint64_t bytes) {
-  COMMENDStatistics_add(&group[0], 1);
-  COMMENDStatistics_add(&group[2], bytes);
-}
 
 // One agent run.
 struct AgentRun {
@@ -373,12 +369,12 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
       return fail(&LOG_ADD_TO_MIG_s, name);
     }
     if (!repair) {
-      addEvent(&rw->parent._stats->pushed_sample_count, static_cast<uint64_t>(dataSize));
-      addEvent(&l->matchedStats->pushed_sample_count, static_cast<uint64_t>(dataSize));
+      COMMENDStatistics_addEvent(&rw->parent._stats->pushed_sample_count, static_cast<uint64_t>(dataSize));
+      COMMENDStatistics_addEvent(&l->matchedStats->pushed_sample_count, static_cast<uint64_t>(dataSize));
       ++rw->_periodPushedSampleCount;
     } else {
-      addEvent(&rw->parent._stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
-      addEvent(&l->matchedStats->pulled_sample_count, static_cast<uint64_t>(dataSize));
+      COMMENDStatistics_addEvent(&rw->parent._stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
+      COMMENDStatistics_addEvent(&l->matchedStats->pulled_sample_count, static_cast<uint64_t>(dataSize));
       ++rw->_periodPulledSampleCount;
     }
     if (!COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(
@@ -420,8 +416,8 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
                                    heartbeatKind, worker)) {
       return fail(&LOG_ADD_TO_MIG_s, "HEARTBEAT");
     }
-    addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
-    addEvent(&l->matchedStats->sent_heartbeat_count, HEARTBEAT_BYTES);
+    COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+    COMMENDStatistics_addEvent(&l->matchedStats->sent_heartbeat_count, HEARTBEAT_BYTES);
     COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(me, l, COMMEND_SRW_STATS_EVENT_HEARTBEAT,
                                                                      HEARTBEAT_BYTES, readerCursor2, worker);
   }
@@ -579,9 +575,9 @@ int COMMENDSrWriterService_scheduleRepairJobs(
           const int32_t length =
               got && sample->serializedData != nullptr ? sample->serializedData[l->designatedEncapsulationIndex].buffer.length : 0;
           if (got) {
-            addEvent(&rwWriter->parent._stats->filtered_sample_count, static_cast<uint64_t>(length));
-            addEvent(&rwRemoteReader->stats->filtered_sample_count, static_cast<uint64_t>(length));
-            addEvent(&l->matchedStats->filtered_sample_count, static_cast<uint64_t>(length));
+            COMMENDStatistics_addEvent(&rwWriter->parent._stats->filtered_sample_count, static_cast<uint64_t>(length));
+            COMMENDStatistics_addEvent(&rwRemoteReader->stats->filtered_sample_count, static_cast<uint64_t>(length));
+            COMMENDStatistics_addEvent(&l->matchedStats->filtered_sample_count, static_cast<uint64_t>(length));
           }
           REDACursor_finishReadWriteArea(locatorCursor);
           if (!got) break;
@@ -711,8 +707,8 @@ int COMMENDSrWriterService_scheduleRepairJobs(
                   remoteReaderKey->writerOid, rwWriter->parent._firstAvailableSn.high,
                   rwWriter->parent._firstAvailableSn.low, highestSnAnnounced->high, highestSnAnnounced->low,
                   rwWriter->_heartbeatEpoch);
-      addEvent(&rwWriter->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
-      addEvent(&rwRemoteReader->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rwRemoteReader->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
       COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, roRemoteReader, rwRemoteReader,
                                                                        COMMEND_SRW_STATS_EVENT_HEARTBEAT,
                                                                        HEARTBEAT_BYTES, nullptr, worker);

@@ -397,12 +397,10 @@ void COMMENDSrWriterService_countSentHeartbeat(COMMENDSrWriterService *me, COMME
                                                COMMENDSrWriterRemoteReaderRW *rwRemoteReader,
                                                REDACursor *locatorCursor, REDAWorker *worker) {
   if (rwWriter->parent._stats != nullptr) {
-    COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_count, 1);
-    COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_bytes, 32);
+    COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_heartbeat_count, 32);
   }
   if (rwRemoteReader->stats != nullptr) {
-    COMMENDStatistics_add(&rwRemoteReader->stats->sent_heartbeat_count, 1);
-    COMMENDStatistics_add(&rwRemoteReader->stats->sent_heartbeat_bytes, 32);
+    COMMENDStatistics_addEvent(&rwRemoteReader->stats->sent_heartbeat_count, 32);
   }
   COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, roRemoteReader, rwRemoteReader,
                                                                    COMMEND_SRW_STATS_EVENT_HEARTBEAT, 32,
@@ -415,12 +413,10 @@ void COMMENDSrWriterService_countSentGap(COMMENDSrWriterService *me, COMMENDSrWr
                                          REDACursor *locatorCursor, REDAWorker *worker) {
   const uint64_t size = gapSize > 0 ? static_cast<uint64_t>(gapSize) : 0;
   if (rwWriter->parent._stats != nullptr) {
-    COMMENDStatistics_add(&rwWriter->parent._stats->sent_gap_count, 1);
-    COMMENDStatistics_add(&rwWriter->parent._stats->sent_gap_bytes, size);
+    COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_gap_count, size);
   }
   if (rwRemoteReader->stats != nullptr) {
-    COMMENDStatistics_add(&rwRemoteReader->stats->sent_gap_count, 1);
-    COMMENDStatistics_add(&rwRemoteReader->stats->sent_gap_bytes, size);
+    COMMENDStatistics_addEvent(&rwRemoteReader->stats->sent_gap_count, size);
   }
   COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, roRemoteReader, rwRemoteReader,
                                                                    COMMEND_SRW_STATS_EVENT_GAP,

@@ -23,10 +23,6 @@ uint64_t *groupOf(Stats *s, uint32_t kind) {
 }
 
 // count and its change += 1, bytes and its change += the unsigned amount.
-void addEvent(uint64_t *group, uint32_t bytes) {
-  COMMENDStatistics_add(&group[0], 1);
-  COMMENDStatistics_add(&group[2], bytes);
-}
 
 template <typename Stats>
 void clearChanges(Stats *s, int counters) {
@@ -189,7 +185,7 @@ int COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
     uint64_t *group = rw->matchedStats != nullptr ? groupOf(rw->matchedStats, kind) : nullptr;
     // A unicast locator does not count filtered samples.
     if (group != nullptr && !(!multicast && group == &rw->matchedStats->filtered_sample_count)) {
-      addEvent(group, bytes);
+      COMMENDStatistics_addEvent(group, bytes);
     }
     REDACursor_finishReadWriteArea(c);
   }
@@ -220,7 +216,7 @@ int COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(COMMENDSrWr
     return 1;
   }
   return forLocatorReaders(rwLocator, remoteReaderCursor, method, [&](COMMENDSrWriterRemoteReaderRW *rw) {
-    if (rw->stats != nullptr) addEvent(&(rw->stats->*member), bytes);
+    if (rw->stats != nullptr) COMMENDStatistics_addEvent(&(rw->stats->*member), bytes);
   });
 }
 

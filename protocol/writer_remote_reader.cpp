@@ -696,10 +696,8 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "finishMessage");
         break;
       }
-      COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_count, 1);
-      COMMENDStatistics_add(&rwWriter->parent._stats->sent_heartbeat_bytes, 32);
-      COMMENDStatistics_add(&rrw->stats->sent_heartbeat_count, 1);
-      COMMENDStatistics_add(&rrw->stats->sent_heartbeat_bytes, 32);
+      COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_heartbeat_count, 32);
+      COMMENDStatistics_addEvent(&rrw->stats->sent_heartbeat_count, 32);
       COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(me, rr, rrw, COMMEND_SRW_STATS_EVENT_HEARTBEAT,
                                                                        32, locators, worker);
     }

@@ -48,11 +48,6 @@ bool isZeroGuid(const MIGRtpsGuid &g) {
 bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) { return MIGRtpsGuid_compare(&a, &b) == 0; }
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId); }
 
-// count and its change + 1, bytes and its change + bytes, for a group of four counters.
-void addEvent(uint64_t *group, uint64_t bytes) {
-  COMMENDStatistics_add(&group[0], 1);
-  COMMENDStatistics_add(&group[2], bytes);
-}
 
 // The locators of a reader whose announced numbers count: its multicast ones when it has any.
 void readerLocators(const COMMENDSrWriterRemoteReaderRW *rr, const REDAWeakReference **wrs, int32_t *count) {
@@ -297,8 +292,8 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
           *gapLeadSn = requestSn;
         }
         if (filtered) {
-          addEvent(&rw->parent._stats->filtered_sample_count, static_cast<uint64_t>(length));
-          addEvent(&rwReader->stats->filtered_sample_count, static_cast<uint64_t>(length));
+          COMMENDStatistics_addEvent(&rw->parent._stats->filtered_sample_count, static_cast<uint64_t>(length));
+          COMMENDStatistics_addEvent(&rwReader->stats->filtered_sample_count, static_cast<uint64_t>(length));
           COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
               me, roReader, rwReader, COMMEND_SRW_STATS_EVENT_FILTERED, static_cast<uint32_t>(length), nullptr,
               worker);
@@ -327,8 +322,8 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
           return false;
         }
         ++rw->_periodPulledSampleCount;
-        addEvent(&rw->parent._stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
-        addEvent(&rwReader->stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
+        COMMENDStatistics_addEvent(&rw->parent._stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
+        COMMENDStatistics_addEvent(&rwReader->stats->pulled_sample_count, static_cast<uint64_t>(dataSize));
         COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
             me, roReader, rwReader, COMMEND_SRW_STATS_EVENT_PULLED, static_cast<uint32_t>(dataSize), nullptr, worker);
         COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_RESEND, method, now->sec, now->frac, *writerKey, name,
@@ -390,8 +385,8 @@ bool RepairPass::run(const REDASequenceNumber &firstMissingSn, const MIGRtpsBitm
                   rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, highestSnAnnounced.high,
                   highestSnAnnounced.low, rw->_heartbeatEpoch);
       rwReader->timeOfLastHeartbeat = *now;
-      addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
-      addEvent(&rwReader->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rwReader->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
       COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
           me, roReader, rwReader, COMMEND_SRW_STATS_EVENT_HEARTBEAT, HEARTBEAT_BYTES, nullptr, worker);
     }
@@ -556,8 +551,8 @@ int COMMENDSrWriterService_sendGapToRR(COMMENDSrWriterService *me, int32_t *gapS
   if (gapSize != nullptr) *gapSize = size;
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_GAP_TO_RR, method, now->sec, now->frac, *writerKey,
               gapLeadSn->high, gapLeadSn->low, base.high, base.low, remoteReaderGuid->objectId);
-  addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
-  addEvent(&rwRemoteReader->stats->sent_gap_count, static_cast<uint64_t>(size));
+  COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
+  COMMENDStatistics_addEvent(&rwRemoteReader->stats->sent_gap_count, static_cast<uint64_t>(size));
   if (!COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
           me, roRemoteReader, rwRemoteReader, COMMEND_SRW_STATS_EVENT_GAP, static_cast<uint32_t>(size), nullptr,
           worker)) {
@@ -603,8 +598,8 @@ int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const ui
     }
     COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_GAP_TO_LOCATOR, method, *writerKey, 0u, 0u, 0u, 0u,
                 firstSn->high, firstSn->low, last.high, last.low);
-    addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
-    addEvent(&rwLocator->matchedStats->sent_gap_count, static_cast<uint64_t>(size));
+    COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
+    COMMENDStatistics_addEvent(&rwLocator->matchedStats->sent_gap_count, static_cast<uint64_t>(size));
     if (!COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(
             me, rwLocator, COMMEND_SRW_STATS_EVENT_GAP, static_cast<uint32_t>(size), remoteReaderCursor, worker)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "update remote reader statistics");
@@ -653,9 +648,9 @@ int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const ui
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_GAP_TO_LOCATOR, method, *writerKey,
                   key->readerGuid.prefix.hostId, key->readerGuid.prefix.appId, key->readerGuid.prefix.instanceId,
                   key->readerGuid.objectId, firstSn->high, firstSn->low, last.high, last.low);
-      addEvent(&rr->stats->sent_gap_count, static_cast<uint64_t>(size));
-      addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
-      addEvent(&rwLocator->matchedStats->sent_gap_count, static_cast<uint64_t>(size));
+      COMMENDStatistics_addEvent(&rr->stats->sent_gap_count, static_cast<uint64_t>(size));
+      COMMENDStatistics_addEvent(&rwWriter->parent._stats->sent_gap_count, static_cast<uint64_t>(size));
+      COMMENDStatistics_addEvent(&rwLocator->matchedStats->sent_gap_count, static_cast<uint64_t>(size));
       REDACursor_finishReadWriteArea(remoteReaderCursor);
       node = next;
     }

@@ -60,11 +60,9 @@ void closeWriterStats(REDACursor *cursor) {
 template <typename Stats>
 void countSent(Stats *s, uint64_t bytes, bool heartbeat) {
   if (heartbeat) {
-    COMMENDStatistics_add(&s->sent_heartbeat_count, 1);
-    COMMENDStatistics_add(&s->sent_heartbeat_bytes, 32);
+    COMMENDStatistics_addEvent(&s->sent_heartbeat_count, 32);
   }
-  COMMENDStatistics_add(&s->pushed_sample_count, 1);
-  COMMENDStatistics_add(&s->pushed_sample_bytes, bytes);
+  COMMENDStatistics_addEvent(&s->pushed_sample_count, bytes);
 }
 
 // A writer's own or a matched reader's record, all counts zero and all sequence numbers unknown.

@@ -124,3 +124,10 @@ static_assert(sizeof(COMMENDMatchedSubscriptionStats) == 312);
 void COMMENDLocalWriterStatistics_initialize(COMMENDLocalWriterStatistics *stats);
 // The value of a new remote reader's block.
 void COMMENDMatchedSubscriptionStats_initialize(COMMENDMatchedSubscriptionStats *stats);
+
+// Counts one event of `bytes` octets in a group of four counters that starts at `group`: the
+// event count, its change, the byte count, its change.
+inline void COMMENDStatistics_addEvent(uint64_t *group, uint64_t bytes) {
+  COMMENDStatistics_add(&group[0], 1);
+  COMMENDStatistics_add(&group[2], bytes);
+}

@@ -53,10 +53,6 @@ bool isZeroGuid(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
 }
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId); }
-void addEvent(uint64_t *group, uint64_t bytes) {
-  COMMENDStatistics_add(&group[0], 1);
-  COMMENDStatistics_add(&group[2], bytes);
-}
 void putSentinel(char *p, bool little) { COMMENDSrWriterService_putSentinel(p, little); }
 
 // The filter result of a reader's index: false when the result has no word for it.
@@ -438,12 +434,12 @@ void Write::filteredStatistics(COMMENDSrWriterLocatorRW *l, int32_t index, const
                                                                               : COMMEND_SRW_LOCATOR_READER_MAX;
   for (int32_t i = 0; i < listed; ++i) {
     if (!rejected[i]) continue;
-    addEvent(&rw->parent._stats->filtered_sample_count, static_cast<uint64_t>(size));
-    addEvent(&l->matchedStats->filtered_sample_count, static_cast<uint64_t>(size));
+    COMMENDStatistics_addEvent(&rw->parent._stats->filtered_sample_count, static_cast<uint64_t>(size));
+    COMMENDStatistics_addEvent(&l->matchedStats->filtered_sample_count, static_cast<uint64_t>(size));
     if (!REDACursor_gotoWeakReference(readerCursor3, nullptr, &l->remoteReaderWR[i])) continue;
     auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor3, nullptr));
     if (rr == nullptr) continue;
-    addEvent(&rr->stats->filtered_sample_count, static_cast<uint64_t>(size));
+    COMMENDStatistics_addEvent(&rr->stats->filtered_sample_count, static_cast<uint64_t>(size));
     REDACursor_finishReadWriteArea(readerCursor3);
   }
 }
@@ -475,8 +471,8 @@ bool Write::sendFiltered(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLo
     return fail(&LOG_ADD_TO_MIG_s, name);
   }
   ++rw->_periodPushedSampleCount;
-  addEvent(&rw->parent._stats->pushed_sample_count, static_cast<uint64_t>(dataSize));
-  addEvent(&l->matchedStats->pushed_sample_count, static_cast<uint64_t>(dataSize));
+  COMMENDStatistics_addEvent(&rw->parent._stats->pushed_sample_count, static_cast<uint64_t>(dataSize));
+  COMMENDStatistics_addEvent(&l->matchedStats->pushed_sample_count, static_cast<uint64_t>(dataSize));
   if (!COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(me, l, COMMEND_SRW_STATS_EVENT_PUSHED,
                                                                          static_cast<uint32_t>(dataSize),
                                                                          readerCursor3, worker)) {
@@ -496,8 +492,8 @@ bool Write::sendFiltered(const COMMENDSrWriterLocatorKey *key, COMMENDSrWriterLo
   if (piggybackHeartbeat) {
     if (!piggybackHeartbeatTo(&GUID_UNKNOWN, l->highestSnAnnounced, l->highestVirtualSnAnnounced)) return false;
     l->lastHbTime = *now;
-    addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
-    addEvent(&l->matchedStats->sent_heartbeat_count, HEARTBEAT_BYTES);
+    COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+    COMMENDStatistics_addEvent(&l->matchedStats->sent_heartbeat_count, HEARTBEAT_BYTES);
     if (!COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator(me, l, COMMEND_SRW_STATS_EVENT_HEARTBEAT,
                                                                            HEARTBEAT_BYTES, readerCursor3, worker)) {
       return fail(&QEX_LOG_ANY_FAILURE_s, "COMMENDSrWriterServiceMatchedStats_updateRemoteReaderFromLocator");
@@ -801,8 +797,8 @@ bool Write::heartbeatsToPendingReaders() {
                                      static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
         return fail(&LOG_ADD_TO_MIG_s, "HEARTBEAT");
       }
-      addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
-      addEvent(&rr->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
+      COMMENDStatistics_addEvent(&rr->stats->sent_heartbeat_count, HEARTBEAT_BYTES);
       COMMENDSrWriterServiceMatchedStats_updateLocatorFromRemoteReader(
           me, rr->roPtr, rr, COMMEND_SRW_STATS_EVENT_HEARTBEAT, HEARTBEAT_BYTES, locatorCursor2, worker);
       rr->needsHeartbeat = 0;
