@@ -29,6 +29,11 @@ inline void REDASequenceNumber_plusplus(REDASequenceNumber *sn) {
     sn->high = static_cast<int32_t>(static_cast<uint32_t>(sn->high) + 1);
   }
 }
+// The number after sn.
+inline REDASequenceNumber REDASequenceNumber_plusOne(REDASequenceNumber sn) {
+  REDASequenceNumber_plusplus(&sn);
+  return sn;
+}
 // Subtracts one, borrowing from the high word.
 inline void REDASequenceNumber_minusminus(REDASequenceNumber *sn) {
   if (sn->low-- == 0) {

@@ -36,13 +36,8 @@ const char *const WRITER_TABLE = COMMEND_ANON_WRITER_TABLE_NAME;
 const char *const READER_TABLE = COMMEND_ANON_REMOTE_READER_TABLE_NAME;
 const char *const GROUP_TABLE = COMMEND_ANON_GROUP_TABLE_NAME;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
 const REDASequenceNumber &maxSn(const REDASequenceNumber &a, const REDASequenceNumber &b) {
-  return cmp(a, b) >= 0 ? a : b;
-}
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
+  return REDASequenceNumber_compare(a, b) >= 0 ? a : b;
 }
 bool isUnknownGuid(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
@@ -229,7 +224,7 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
   bool messageOk = true;
   const REDASequenceNumber lastSn = w.rw->lastSn;
   REDASequenceNumber firstMissingSn;
-  if (MIGRtpsBitmap_getFirstBit(&B, &firstMissingSn, 1) && cmp(firstMissingSn, lastSn) <= 0) {
+  if (MIGRtpsBitmap_getFirstBit(&B, &firstMissingSn, 1) && REDASequenceNumber_compare(firstMissingSn, lastSn) <= 0) {
     // From here on a clear bit is a number still to answer.
     MIGRtpsBitmap_shift(&B, &firstMissingSn);
     MIGRtpsBitmap_truncate(&B, &lastSn);
@@ -240,7 +235,7 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
     REDASequenceNumber requestSn = firstMissingSn;
     int64_t bytes = 0;
     while (bytes < w.rw->maxReplyBytes) {
-      if (!MIGRtpsBitmap_getFirstBit(&B, &requestSn, 0) || cmp(requestSn, lastSn) > 0) break;
+      if (!MIGRtpsBitmap_getFirstBit(&B, &requestSn, 0) || REDASequenceNumber_compare(requestSn, lastSn) > 0) break;
       if (lentCount == COMMEND_ANON_REPLY_SAMPLE_MAX) {
         messageOk = finishMessage(me, false, method, worker);
         for (int32_t i = 0; i < lentCount; ++i) returnSample(w, lent[i], worker);
@@ -267,7 +262,7 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
         }
       }
       const REDASequenceNumber firstSn = w.rw->firstSn;
-      if (!valid && cmp(requestSn, firstSn) < 0) {
+      if (!valid && REDASequenceNumber_compare(requestSn, firstSn) < 0) {
         MIGRtpsBitmap_shift(&B, &firstSn);
         MIGRtpsBitmap_truncate(&B, &bitmapLastSn);
         continue;
@@ -281,13 +276,13 @@ void answerRequest(COMMENDAnonWriterService *me, Writer &w, MIGRtpsBitmap B, con
         MIGRtpsBitmap_setBit(&B, &requestSn, 1);
         REDASequenceNumber_plusplus(&requestSn);
         // A history that does not say where the next relevant data starts has it right after.
-        if (cmp(nextRelevantSn, requestSn) < 0) nextRelevantSn = requestSn;
-      } else if (cmp(nextRelevantSn, requestSn) <= 0) {
+        if (REDASequenceNumber_compare(nextRelevantSn, requestSn) < 0) nextRelevantSn = requestSn;
+      } else if (REDASequenceNumber_compare(nextRelevantSn, requestSn) <= 0) {
         // Nothing for this number and no word of where data goes on: it is declared irrelevant
         // alone, so that the answer always moves forward.
-        nextRelevantSn = plusOne(requestSn);
+        nextRelevantSn = REDASequenceNumber_plusOne(requestSn);
       }
-      if (cmp(requestSn, nextRelevantSn) < 0 && cmp(requestSn, firstSn) >= 0) {
+      if (REDASequenceNumber_compare(requestSn, nextRelevantSn) < 0 && REDASequenceNumber_compare(requestSn, firstSn) >= 0) {
         MIGRtpsBitmap gapList;
         MIGRtpsBitmap_reset(&gapList, &nextRelevantSn, 0);
         int32_t size = 0;
@@ -609,7 +604,7 @@ int32_t COMMENDAnonWriterService_onBroadcastEvent(QEXEventGeneratorListener *lis
                           }
                           // A round in which the history has nothing to give is skipped, not the
                           // end of the repeats.
-                          return cmp(w.rw->firstSn, w.rw->lastSn) > 0 ||
+                          return REDASequenceNumber_compare(w.rw->firstSn, w.rw->lastSn) > 0 ||
                                  sendLastSample(me, w, false, method, worker) != 0;
                         });
 }
@@ -642,7 +637,7 @@ int32_t COMMENDAnonWriterService_onDomainBroadcastEvent(QEXEventGeneratorListene
                         &COMMENDAnonWriterRW::domainBroadcastPeriod, true, method, worker,
                         [&](COMMENDAnonWriterService *me, Writer &w) {
                           if (QEXNetioWeakReference_isInvalid(&w.rw->domainBroadcastDestination) ||
-                              cmp(w.rw->firstSn, w.rw->lastSn) > 0) {
+                              REDASequenceNumber_compare(w.rw->firstSn, w.rw->lastSn) > 0) {
                             return true;
                           }
                           const REDAWeakReference destination = w.rw->domainBroadcastDestination;
@@ -726,7 +721,7 @@ int COMMENDAnonWriterService_onSubmessage(MIGInterpreterListener *listener, MIGI
     leaveWriter(&w);
     return 0;
   }
-  if (cmp(request.lead, w.rw->firstSn) < 0) MIGRtpsBitmap_shift(&request, &w.rw->firstSn);
+  if (REDASequenceNumber_compare(request.lead, w.rw->firstSn) < 0) MIGRtpsBitmap_shift(&request, &w.rw->firstSn);
   MIGRtpsBitmap_truncate(&request, &w.rw->lastSn);
 
   QEXNetioLocator replyLocator;

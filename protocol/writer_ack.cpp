@@ -41,7 +41,6 @@ constexpr uint8_t FLAG_E = 0x01;
 constexpr uint8_t FLAG_FINAL = 0x02;
 constexpr uint8_t FLAG_PURE_NACK = 0x04;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 bool isNull(const REDAWeakReference &wr) {
   return wr._manager == nullptr || wr._referentIndex == REDA_WEAK_REFERENCE_INDEX_INVALID;
@@ -113,7 +112,7 @@ bool readAckNack(AckState *s, uint32_t *count, bool *haveCount) {
 // The count test: false when the ACKNACK repeats or predates the last accepted one.
 bool acceptCount(COMMENDSrWriterRemoteReaderRW *rr, const MIGRtpsBitmap &set, uint32_t count) {
   const REDASequenceNumber zero = {0, 0};
-  if (set.bitCount == 0 && cmp(set.lead, zero) == 0) {
+  if (set.bitCount == 0 && REDASequenceNumber_compare(set.lead, zero) == 0) {
     // The reader's first, preemptive ACKNACK: the next one with content is taken whatever its
     // count.
     rr->acceptNextAckCount = 1;
@@ -139,7 +138,7 @@ bool sendPreemptiveGap(AckState *s) {
   const MIGRtpsGuid &guid = a->key->readerGuid;
   const REDASequenceNumber firstRequested = s->ackBitmap.lead;
   rr->lateJoiner = 0;
-  const REDASequenceNumber base = cmp(rr->firstUnackedSn, rw->_firstUnackedSn) > 0 ? rr->firstUnackedSn
+  const REDASequenceNumber base = REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn) > 0 ? rr->firstUnackedSn
                                                                                   : rw->_firstUnackedSn;
   MIGRtpsBitmap_reset(&s->ackBitmap, &base, 0);
   MIGGenerator *generator = a->service->_facade->generator;
@@ -189,7 +188,7 @@ bool onStaleLead(AckState *s) {
   }
   if (rr->historyMode != 1) return sendPreemptiveGap(s);
   const REDASequenceNumber zero = {0, 0};
-  if (a->roReader->disablePositiveAcks && cmp(rw->parent._lastAvailableSn, zero) == 0) return true;
+  if (a->roReader->disablePositiveAcks && REDASequenceNumber_compare(rw->parent._lastAvailableSn, zero) == 0) return true;
   if (a->roReader->disablePositiveAcks) {
     rr->caughtUp = 1;
     rr->keepDurationDeadline = COMMENDSrWriterService_addTime(*a->now, rw->_sampleKeepDuration);
@@ -206,7 +205,7 @@ bool updateAcknowledgement(AckState *s) {
   COMMENDSrWriterServiceAckContext *a = s->a;
   COMMENDSrWriterRW *rw = a->rwWriter;
   COMMENDSrWriterRemoteReaderRW *rr = a->rwReader;
-  s->prevCmp = sign(cmp(rr->firstUnackedSn, rw->_firstUnackedSn));
+  s->prevCmp = sign(REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn));
   if (!COMMENDSrWriterService_updateLowestUnackSn(&s->highest, &s->highestVirtual, a->roWriter->_trackLocatorSnState,
                                                   rw, s->locators, a->roReader, rr, &s->ackBitmap.lead)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &QEX_LOG_ANY_FAILURE_s, "updateLowestUnackSn");
@@ -214,11 +213,11 @@ bool updateAcknowledgement(AckState *s) {
   }
   MIGRtpsBitmap_reset(&rr->nackBitmap, &rr->firstUnackedSn, MIG_RTPS_BITMAP_SIZE_MAX);
   if (a->roReader->disablePositiveAcks) return true;
-  if (!rr->caughtUp && cmp(rr->lateJoinerLastSn, rr->firstUnackedSn) < 0) {
+  if (!rr->caughtUp && REDASequenceNumber_compare(rr->lateJoinerLastSn, rr->firstUnackedSn) < 0) {
     rr->caughtUp = 1;
     rr->lateJoinerLastSn = {-1, 0xFFFFFFFFu};
   }
-  s->newCmp = sign(cmp(rr->firstUnackedSn, rw->_firstUnackedSn));
+  s->newCmp = sign(REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn));
   if (!REDACursor_unfreezeReadWriteArea(a->writerCursor)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &LOG_UNFREEZE_s, WT);
     return false;
@@ -275,7 +274,7 @@ bool updateAcknowledgement(AckState *s) {
 // Folds the NACKed set into the reader's own set of owed repairs.
 void foldIntoNackBitmap(COMMENDSrWriterRemoteReaderRW *rr, const MIGRtpsBitmap &set) {
   MIGRtpsBitmap &nack = rr->nackBitmap;
-  if (cmp(nack.lead, set.lead) <= 0) {
+  if (REDASequenceNumber_compare(nack.lead, set.lead) <= 0) {
     if (MIGRtpsSequenceNumber_getDistance(&nack.lead, &set.lead) >= nack.bitCount) {
       nack = set;
     } else {
@@ -310,13 +309,13 @@ bool collectInGroups(AckState *s) {
         g->requestReaderCount = 1;
       }
     } else if (REDAWeakReference_compare(&g->repairReaderWR, a->readerWR) == 0 && threshold <= 2) {
-      if (cmp(g->requestedBitmap.lead, s->ackBitmap.lead) > 0) {
+      if (REDASequenceNumber_compare(g->requestedBitmap.lead, s->ackBitmap.lead) > 0) {
         g->requestedBitmap = s->ackBitmap;
       } else {
         MIGRtpsBitmap_merge(&g->requestedBitmap, &s->ackBitmap);
       }
     } else {
-      if (cmp(g->requestedBitmap.lead, s->ackBitmap.lead) <= 0) {
+      if (REDASequenceNumber_compare(g->requestedBitmap.lead, s->ackBitmap.lead) <= 0) {
         MIGRtpsBitmap_merge(&g->requestedBitmap, &s->ackBitmap);
       } else {
         MIGRtpsBitmap u = s->ackBitmap;
@@ -429,7 +428,7 @@ bool repairNow(AckState *s) {
   }
   REDASequenceNumber firstMissing{};
   MIGRtpsBitmap_getFirstBit(&missing, &firstMissing, 1);
-  if (cmp(firstMissing, rw->parent._lastAvailableSn) > 0 && !anyNack) return true;
+  if (REDASequenceNumber_compare(firstMissing, rw->parent._lastAvailableSn) > 0 && !anyNack) return true;
   // From here a clear bit is a requested number, and the set ends at the last one.
   MIGRtpsBitmap_shift(&missing, &firstMissing);
   MIGRtpsBitmap_truncate(&missing, &rw->parent._lastAvailableSn);
@@ -458,7 +457,7 @@ bool onNack(AckState *s) {
   MIGRtpsBitmap_getFirstBit(&s->ackBitmap, &firstMissing, 1);
   // A reader never repaired is never held back (its time of last repair is infinite).
   const bool repairedBefore = rr->timeOfLastRepair.sec != QEX_NTP_TIME_SEC_MAX;
-  if (repairedBefore && cmp(firstMissing, rr->lastNackFirstMissingSn) <= 0 &&
+  if (repairedBefore && REDASequenceNumber_compare(firstMissing, rr->lastNackFirstMissingSn) <= 0 &&
       QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(*a->now, rr->timeOfLastRepair),
                          rw->_nackSuppressionDuration) < 0) {
     COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, s->method, &QEX_LOG_ANY_FAILURE_s, "nack suppressed");
@@ -531,9 +530,9 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getHighestSnAnnounced");
     return;
   }
-  const int leadCmp = cmp(s.ackBitmap.lead, rr->firstUnackedSn);
+  const int leadCmp = REDASequenceNumber_compare(s.ackBitmap.lead, rr->firstUnackedSn);
   s.progress = !a->roWriter->_inactivateNonprogressingReaders || leadCmp != 0 ||
-               cmp(rr->firstUnackedSn, rw->parent._lastAvailableSn) > 0;
+               REDASequenceNumber_compare(rr->firstUnackedSn, rw->parent._lastAvailableSn) > 0;
   if (s.progress) rr->nonProgressCount = 0;
   if (leadCmp < 0 && !onStaleLead(&s)) return;
   if (!REDACursor_unfreezeReadWriteArea(a->readerCursor)) {

@@ -41,11 +41,6 @@ constexpr int32_t LOAN_MAX = 32;
 constexpr uint32_t HEARTBEAT_BYTES = 32;
 constexpr uint32_t LEVEL_PRIORITY = 0x40;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
-}
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId); }
 
 // One agent run.
@@ -282,7 +277,7 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
     }
     if (full) {
       const REDASequenceNumber oldHighestSnAnnounced = l->highestSnAnnounced;
-      if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
+      if (REDASequenceNumber_compare(sample->sn, l->highestSnAnnounced) > 0) {
         l->highestSnAnnounced = sample->sn;
         REDASequenceNumber v = sample->virtualSn;
         if (rw->parent._batchingEnabled) {
@@ -292,7 +287,7 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
         }
         l->highestVirtualSnAnnounced = v;
       }
-      if (cmp(sample->sn, l->highestWrittenSn) > 0) l->highestWrittenSn = sample->sn;
+      if (REDASequenceNumber_compare(sample->sn, l->highestWrittenSn) > 0) l->highestWrittenSn = sample->sn;
       if (l->refcount >= 0 &&
           !COMMENDWriterService_addRRToUnicastPendingAckList(rw, l, &oldHighestSnAnnounced, readerCursor2, nullptr,
                                                              heartbeat ? 0 : 1, virtualHeartbeat ? 0 : 1)) {
@@ -535,7 +530,7 @@ int COMMENDSrWriterService_scheduleRepairJobs(
   bool ok = true;
   while (ok) {
     REDASequenceNumber requestSn{};
-    if (!MIGRtpsBitmap_getFirstBit(missingBitmap, &requestSn, 0) || cmp(requestSn, *highestSnAnnounced) > 0) break;
+    if (!MIGRtpsBitmap_getFirstBit(missingBitmap, &requestSn, 0) || REDASequenceNumber_compare(requestSn, *highestSnAnnounced) > 0) break;
     nextRelevantSn = requestSn;
     REDASequenceNumber nextRelevantVirtualSn{};
     MIGGeneratorSample *sample = nullptr;
@@ -550,18 +545,18 @@ int COMMENDSrWriterService_scheduleRepairJobs(
     }
     exactHit = false;
     if (!valid || sample == nullptr) {
-      if (cmp(requestSn, nextRelevantSn) == 0) REDASequenceNumber_plusplus(&nextRelevantSn);
-      if (!gapOpen && cmp(requestSn, rwWriter->parent._firstAvailableSn) >= 0) {
+      if (REDASequenceNumber_compare(requestSn, nextRelevantSn) == 0) REDASequenceNumber_plusplus(&nextRelevantSn);
+      if (!gapOpen && REDASequenceNumber_compare(requestSn, rwWriter->parent._firstAvailableSn) >= 0) {
         gapOpen = true;
         gapLeadSn = requestSn;
       }
-      if (cmp(requestSn, rwWriter->parent._firstAvailableSn) < 0) {
+      if (REDASequenceNumber_compare(requestSn, rwWriter->parent._firstAvailableSn) < 0) {
         MIGRtpsBitmap_shift(missingBitmap, &rwWriter->parent._firstAvailableSn);
         MIGRtpsBitmap_truncate(missingBitmap, bitmapLastSn);
         continue;
       }
     } else {
-      if (cmp(requestSn, nextRelevantSn) == 0) {
+      if (REDASequenceNumber_compare(requestSn, nextRelevantSn) == 0) {
         REDASequenceNumber_plusplus(&nextRelevantSn);
         exactHit = true;
       }
@@ -594,8 +589,8 @@ int COMMENDSrWriterService_scheduleRepairJobs(
           if (!sendGap(gapLeadSn, requestSn)) ok = false;
           gapOpen = false;
         }
-        const REDASequenceNumber after = plusOne(requestSn);
-        if (ok && cmp(after, nextRelevantSn) != 0) {
+        const REDASequenceNumber after = REDASequenceNumber_plusOne(requestSn);
+        if (ok && REDASequenceNumber_compare(after, nextRelevantSn) != 0) {
           gapOpen = true;
           gapLeadSn = after;
         }
@@ -679,7 +674,7 @@ int COMMENDSrWriterService_scheduleRepairJobs(
         if (!ok) break;
         MIGRtpsBitmap_setBit(missingBitmap, &requestSn, 1);
         if (serializeFailed) {
-          const REDASequenceNumber end = plusOne(requestSn);
+          const REDASequenceNumber end = REDASequenceNumber_plusOne(requestSn);
           if (!sendGap(requestSn, end)) return 0;
           serializeFailed = false;
         }

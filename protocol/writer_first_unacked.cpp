@@ -13,12 +13,7 @@ constexpr uint32_t SUB = COMMENDLog_SUBMODULE_SR_WRITER;
 constexpr REDASequenceNumber SN_MAX = {0x7FFFFFFF, 0xFFFFFFFFu};
 const char *const LT = COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
 bool isUnknown(const REDASequenceNumber &sn) { return sn.high == -1 && sn.low == 0xFFFFFFFFu; }
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
-}
 const QEXNtpTime &later(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) >= 0 ? a : b; }
 
 void announce(const COMMENDSrWriterRO *ro, COMMENDSrWriterRW *rw, const MIGRtpsGuid *virtualGuid, REDAWorker *worker) {
@@ -49,18 +44,18 @@ void COMMENDSrWriterService_setFirstUnackedSubscription(COMMENDSrWriterRW *rw,
 }
 
 void COMMENDSrWriterServiceMinima::trackLateJoiners(const COMMENDSrWriterRemoteReaderRW *rr) {
-  if (rr->caughtUp && cmp(rr->firstUnackedSn, minNonLJ) < 0) {
+  if (rr->caughtUp && REDASequenceNumber_compare(rr->firstUnackedSn, minNonLJ) < 0) {
     minNonLJ = rr->firstUnackedSn;
     haveNonLJ = true;
   }
-  if (!isUnknown(rr->lateJoinerLastSn) && cmp(rr->lateJoinerLastSn, minLJLast) < 0) {
+  if (!isUnknown(rr->lateJoinerLastSn) && REDASequenceNumber_compare(rr->lateJoinerLastSn, minLJLast) < 0) {
     minLJLast = rr->lateJoinerLastSn;
     haveLJ = true;
   }
 }
 
 void COMMENDSrWriterServiceMinima::countAgainstWriter(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-  const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+  const int c = REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn);
   if (c < 0) {
     ++behind;
   } else if (c == 0) {
@@ -72,7 +67,7 @@ void COMMENDSrWriterServiceMinima::countAgainstWriter(COMMENDSrWriterRW *rw, con
 }
 
 void COMMENDSrWriterServiceMinima::trackMinimum(COMMENDSrWriterRW *rw, const COMMENDSrWriterRemoteReaderRW *rr) {
-  const int c = cmp(rr->firstUnackedSn, minUnacked);
+  const int c = REDASequenceNumber_compare(rr->firstUnackedSn, minUnacked);
   if (c < 0) {
     minUnacked = rr->firstUnackedSn;
     atMin = 1;
@@ -86,14 +81,14 @@ void COMMENDSrWriterServiceMinima::trackMinimum(COMMENDSrWriterRW *rw, const COM
 // caught-up readers' minimum, or to the late joiners' last number when that is lower, and counts
 // every active reader against it.
 void COMMENDSrWriterServiceMinima::passLateJoiners(COMMENDSrWriterRW *rw) {
-  const REDASequenceNumber updated = haveLJ && cmp(minNonLJ, minLJLast) > 0 ? minLJLast : minNonLJ;
+  const REDASequenceNumber updated = haveLJ && REDASequenceNumber_compare(minNonLJ, minLJLast) > 0 ? minLJLast : minNonLJ;
   atMin = 0;
   behindMin = 0;
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
     if (!(rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) continue;
-    const int c = cmp(rr->firstUnackedSn, updated);
+    const int c = REDASequenceNumber_compare(rr->firstUnackedSn, updated);
     if (c < 0) {
       ++behindMin;
     } else if (c == 0) {
@@ -141,8 +136,8 @@ int COMMENDSrWriterService_updateLowestUnackSn(REDASequenceNumber *highestSnAnno
                            rwWriter == ((void *)0) || locatorCursor == ((void *)0) || firstUnackSn == ((void *)0),
                        return 0);
   COMMENDSrWriterRemoteReaderRW *rr = rwRemoteReader;
-  const REDASequenceNumber lastPlusOne = plusOne(rwWriter->parent._lastAvailableSn);
-  rr->firstUnackedSn = cmp(*firstUnackSn, rwWriter->parent._lastAvailableSn) > 0 ? lastPlusOne : *firstUnackSn;
+  const REDASequenceNumber lastPlusOne = REDASequenceNumber_plusOne(rwWriter->parent._lastAvailableSn);
+  rr->firstUnackedSn = REDASequenceNumber_compare(*firstUnackSn, rwWriter->parent._lastAvailableSn) > 0 ? lastPlusOne : *firstUnackSn;
   const bool multicast = rr->multicastLocatorCount > 0;
   const bool hasLocator = multicast || rr->unicastLocatorCount > 0;
   bool allSentAcked = hasLocator;
@@ -168,21 +163,21 @@ int COMMENDSrWriterService_updateLowestUnackSn(REDASequenceNumber *highestSnAnno
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, LT);
       return 0;
     }
-    if (cmp(*firstUnackSn, l->highestWrittenSn) <= 0) allSentAcked = false;
+    if (REDASequenceNumber_compare(*firstUnackSn, l->highestWrittenSn) <= 0) allSentAcked = false;
     rr->timeOfLastHeartbeat = later(rr->timeOfLastHeartbeat, l->lastHbTime);
     rr->timeOfLastVirtualHeartbeat = later(rr->timeOfLastVirtualHeartbeat, l->lastVirtualHbTime);
     if (trackLocatorSnState) {
-      if (cmp(l->highestSnAnnounced, announced) > 0) announced = l->highestSnAnnounced;
-      if (cmp(l->highestWrittenSn, written) > 0) written = l->highestWrittenSn;
-      if (cmp(l->highestVirtualSnAnnounced, virtualAnnounced) > 0) virtualAnnounced = l->highestVirtualSnAnnounced;
+      if (REDASequenceNumber_compare(l->highestSnAnnounced, announced) > 0) announced = l->highestSnAnnounced;
+      if (REDASequenceNumber_compare(l->highestWrittenSn, written) > 0) written = l->highestWrittenSn;
+      if (REDASequenceNumber_compare(l->highestVirtualSnAnnounced, virtualAnnounced) > 0) virtualAnnounced = l->highestVirtualSnAnnounced;
     }
     REDACursor_finishReadWriteArea(locatorCursor);
   }
-  if (allSentAcked && trackLocatorSnState && cmp(*firstUnackSn, rwWriter->parent._lastAvailableSn) <= 0) {
+  if (allSentAcked && trackLocatorSnState && REDASequenceNumber_compare(*firstUnackSn, rwWriter->parent._lastAvailableSn) <= 0) {
     rr->firstUnackedSn = lastPlusOne;
   }
   if (rr->stats != nullptr) rr->stats->first_unacknowledged_sample_sequence_number = rr->firstUnackedSn;
-  if (cmp(rr->firstUnackedSn, written) > 0 && rr->pendingAckNode.inlineList == &rwWriter->_unicastPendingAckList &&
+  if (REDASequenceNumber_compare(rr->firstUnackedSn, written) > 0 && rr->pendingAckNode.inlineList == &rwWriter->_unicastPendingAckList &&
       !rr->holdInPendingAckList && rr->pendingAckRemovable) {
     rr->nonProgressCount = 0;
     REDAInlineList_removeNodeEA(&rwWriter->_unicastPendingAckList, &rr->pendingAckNode);
@@ -224,7 +219,7 @@ void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter,
                                                     const MIGRtpsGuid *virtualGuid, REDAWorker *worker) {
   COMMENDSrWriterRW *rw = rwWriter;
   COMMENDSrWriterServiceMinima m;
-  m.minUnacked = plusOne(rw->parent._lastAvailableSn);
+  m.minUnacked = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
@@ -232,7 +227,7 @@ void COMMENDSrWriterService_recomputeFirstUnackedSn(COMMENDSrWriterRW *rwWriter,
     m.trackMinimum(rw, rr);
     m.trackLateJoiners(rr);
   }
-  if (cmp(rw->_firstUnackedSn, m.minUnacked) < 0 && m.haveNonLJ && cmp(m.minUnacked, m.minNonLJ) < 0) {
+  if (REDASequenceNumber_compare(rw->_firstUnackedSn, m.minUnacked) < 0 && m.haveNonLJ && REDASequenceNumber_compare(m.minUnacked, m.minNonLJ) < 0) {
     m.passLateJoiners(rw);
   }
   rw->_firstUnackedSn = m.minUnacked;
@@ -251,7 +246,7 @@ int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWrite
                        return 0);
   COMMENDSrWriterRW *rw = rwWriter;
   COMMENDSrWriterServiceMinima m;
-  m.minUnacked = plusOne(rw->parent._lastAvailableSn);
+  m.minUnacked = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
   const MIGRtpsGuid *lastGuid = nullptr;
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
@@ -264,11 +259,11 @@ int COMMENDSrWriterService_updateLowestUnackedSnByAll(COMMENDSrWriterRW *rwWrite
   rw->_numRRBehindCurUnackedSn = behind;
   rw->_numRRAtCurUnackedSn = at;
   bool changes = false;
-  if (m.haveNonLJ && cmp(rw->_firstUnackedSn, m.minNonLJ) < 0 && cmp(m.minUnacked, m.minNonLJ) < 0) {
+  if (m.haveNonLJ && REDASequenceNumber_compare(rw->_firstUnackedSn, m.minNonLJ) < 0 && REDASequenceNumber_compare(m.minUnacked, m.minNonLJ) < 0) {
     m.passLateJoiners(rw);
     changes = true;
   } else {
-    changes = behind == 0 && at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0;
+    changes = behind == 0 && at == 0 && REDASequenceNumber_compare(rw->_firstUnackedSn, m.minUnacked) < 0;
   }
   if (changes) {
     rw->_numRRAtCurUnackedSn = m.atMin;

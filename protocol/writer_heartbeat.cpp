@@ -31,11 +31,6 @@ constexpr REDASequenceNumber SN_UNKNOWN_VALUE = {-1, 0xFFFFFFFFu};
 constexpr QEXNtpTime ONE_SECOND = {1, 0};
 constexpr QEXNtpTime TIME_ZERO = {0, 0};
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
-}
 
 COMMENDSrWriterService *serviceOf(QEXEventGeneratorListener *listener) {
   return reinterpret_cast<COMMENDSrWriterServiceEventListener *>(listener)->service;
@@ -271,7 +266,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   const COMMENDSrWriterRO *ro = w.ro;
   const uint32_t oid = *w.key;
   COMMENDSrWriterServiceMinima m;
-  m.minUnacked = plusOne(rw->parent._lastAvailableSn);
+  m.minUnacked = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
   bool raised = false;
   REDACursor *groups =
       cursors->push(COMMENDSrWriterService_startCursor(me->_groupCursorPW, worker, method, GT, false));
@@ -293,19 +288,19 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
       return false;
     }
     const bool positive = !rro->disablePositiveAcks;
-    if (positive && !rr->holdInPendingAckList && cmp(rr->firstUnackedSn, rw->parent._lastAvailableSn) > 0) {
+    if (positive && !rr->holdInPendingAckList && REDASequenceNumber_compare(rr->firstUnackedSn, rw->parent._lastAvailableSn) > 0) {
       // Everything acknowledged: no heartbeat.
       rr->nonProgressCount = 0;
-      if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
+      if (REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn) == 0) {
         COMMENDSrWriterService_setFirstUnackedSubscription(rw, rr);
         ++m.at;
       }
-      if (cmp(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
+      if (REDASequenceNumber_compare(rr->firstUnackedSn, m.minUnacked) == 0) ++m.atMin;
       continue;
     }
     int32_t count = 0;
     bool multicast = false;
-    if (cmp(rr->firstUnackedSn, highest) <= 0) {
+    if (REDASequenceNumber_compare(rr->firstUnackedSn, highest) <= 0) {
       if (QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
                              rw->_currentHeartbeatPeriod) >= 0) {
         bool failed = false;
@@ -351,11 +346,11 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   rw->_recomputeFirstUnackedByAll = 0;
 
   bool move = false;
-  if (m.haveNonLJ && cmp(rw->_firstUnackedSn, m.minNonLJ) < 0 && cmp(m.minUnacked, m.minNonLJ) < 0) {
+  if (m.haveNonLJ && REDASequenceNumber_compare(rw->_firstUnackedSn, m.minNonLJ) < 0 && REDASequenceNumber_compare(m.minUnacked, m.minNonLJ) < 0) {
     // The late joiners still catching up no longer hold the writer back.
     m.passLateJoiners(rw);
     move = true;
-  } else if (m.behind == 0 && m.at == 0 && cmp(rw->_firstUnackedSn, m.minUnacked) < 0) {
+  } else if (m.behind == 0 && m.at == 0 && REDASequenceNumber_compare(rw->_firstUnackedSn, m.minUnacked) < 0) {
     move = true;
   }
   if (move) {
@@ -472,13 +467,13 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
   if (s.epoch != rw->_heartbeatEpoch) return 0;
   refreshQueue(w.ro, rw, worker);
 
-  const bool allAcked = cmp(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;
+  const bool allAcked = REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;
   bool quiet = rw->_numPositiveAcksDisabledRR == 0 && allAcked && rw->_numRRBehindCurUnackedSn == 0 &&
                rw->_numInactiveRR == 0;
   if (!quiet && rw->_numActiveRR == 0 && !allAcked) {
     // Nobody to wait for: everything counts as acknowledged.
-    rw->_firstUnackedSn = plusOne(rw->parent._lastAvailableSn);
-    rw->_firstUnackedVirtualSn = plusOne(rw->parent._lastAvailableVirtualSn);
+    rw->_firstUnackedSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
+    rw->_firstUnackedVirtualSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableVirtualSn);
     reportFirstUnacked(w.ro, rw, nullptr, worker);
     quiet = rw->_numPositiveAcksDisabledRR == 0 && rw->_numInactiveRR == 0;
   }
@@ -541,9 +536,9 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
       }
       const bool positive = !rro->disablePositiveAcks;
       if (positive) {
-        if (cmp(rr->firstUnackedSn, rw->_firstUnackedSn) >= 0) {
+        if (REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn) >= 0) {
           rr->lateJoiner = 0;
-          if (cmp(rr->lateJoinerLastSn, rr->firstUnackedSn) < 0) {
+          if (REDASequenceNumber_compare(rr->lateJoinerLastSn, rr->firstUnackedSn) < 0) {
             rr->caughtUp = 1;
             rr->lateJoinerLastSn = SN_UNKNOWN_VALUE;
           }
@@ -575,7 +570,7 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
         ++rr->nonProgressCount;
         if (rr->nonProgressCount > rw->_maxHeartbeatRetries && rw->_maxHeartbeatRetries >= 0 &&
             (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) {
-          const int c = cmp(rr->firstUnackedSn, rw->_firstUnackedSn);
+          const int c = REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn);
           if (!inactivate(rw, rr, cursors.cursors[0], method, worker)) {
             fatal = true;
             break;
@@ -715,21 +710,21 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
       rw->_nextKeepDurationIncreaseTime = COMMENDSrWriterService_addTime(*now, rw->_keepDurationIncreaseHoldOff);
     }
   }
-  if (cmp(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) <= 0) {
+  if (REDASequenceNumber_compare(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) <= 0) {
     COMMENDWriterSampleListener *sl = rw->parent._sListener;
     if (sl->onFirstNonElapsedSnUpdate == nullptr ||
         !sl->onFirstNonElapsedSnUpdate(sl, &ro->_writerInfo, &rw->_firstUnelapsedKeepDurationSn,
                                        &rw->_nextKeepDurationExpiry, shrunk, now, worker)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "onFirstNonElapsedSnUpdate");
     } else {
-      if (cmp(rw->_firstUnelapsedKeepDurationSn, SN_MAX) == 0) {
-        rw->_firstUnelapsedKeepDurationSn = plusOne(rw->parent._lastAvailableSn);
+      if (REDASequenceNumber_compare(rw->_firstUnelapsedKeepDurationSn, SN_MAX) == 0) {
+        rw->_firstUnelapsedKeepDurationSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
       }
       if (rw->parent._stats != nullptr) {
         rw->parent._stats->first_unelapsed_keep_duration_sample_sequence_number = rw->_firstUnelapsedKeepDurationSn;
       }
       if (rw->_numActiveRR == rw->_numPositiveAcksDisabledRR &&
-          cmp(rw->_firstUnackedSn, rw->_firstUnelapsedKeepDurationSn) < 0) {
+          REDASequenceNumber_compare(rw->_firstUnackedSn, rw->_firstUnelapsedKeepDurationSn) < 0) {
         rw->_firstUnackedSn = rw->_firstUnelapsedKeepDurationSn;
         if (rw->parent._stats != nullptr) {
           rw->parent._stats->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
@@ -737,7 +732,7 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
                       sizeof rw->parent._stats->first_unacknowledged_sample_subscription_handle);
         }
       }
-      if (cmp(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) > 0) {
+      if (REDASequenceNumber_compare(rw->_firstUnelapsedKeepDurationSn, rw->parent._lastAvailableSn) > 0) {
         rw->_ackStateUpdateEventPosted = 0;
         return 0;
       }

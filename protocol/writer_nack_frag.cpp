@@ -40,7 +40,6 @@ const char *const LT = COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME;
 
 constexpr uint32_t ENCAPSULATION_CDR = 1;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
 int32_t clampCount(int32_t n, int32_t max) { return n < 0 ? 0 : (n > max ? max : n); }
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId & 0xFFFFu); }
 
@@ -101,7 +100,7 @@ void answerWithGap(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, co
     return;
   }
   // The GAP covers at least the sample asked for.
-  if (cmp(nextRelevantSn, requestSn) <= 0) {
+  if (REDASequenceNumber_compare(nextRelevantSn, requestSn) <= 0) {
     nextRelevantSn = requestSn;
     REDASequenceNumber_plusplus(&nextRelevantSn);
   }
@@ -298,7 +297,7 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
   }
   rr->lastNackFragCount = count;
   const bool progress = !ro->_inactivateNonprogressingReaders || base != rr->lastNackFragBase ||
-                        cmp(requestSn, rr->lastNackFragSn) > 0;
+                        REDASequenceNumber_compare(requestSn, rr->lastNackFragSn) > 0;
   if (progress) rr->nonProgressCount = 0;
   rr->lastNackFragBase = base;
   rr->lastNackFragSn = requestSn;

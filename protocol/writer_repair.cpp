@@ -36,11 +36,6 @@ constexpr int32_t LOAN_MAX = 32;
 constexpr uint16_t ENCAPSULATION_SERVED = 0xFFFE;
 constexpr uint32_t HEARTBEAT_BYTES = 32;
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
-}
 bool isNullWR(const REDAWeakReference &wr) { return wr._referentIndex == REDA_WEAK_REFERENCE_INDEX_INVALID; }
 bool isZeroGuid(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
@@ -189,7 +184,7 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
   const int32_t maxBytes = rw->parent._maxBytesPerNackResponse;
   while (*bytes < maxBytes) {
     REDASequenceNumber requestSn{};
-    if (!MIGRtpsBitmap_getFirstBit(set, &requestSn, 0) || cmp(requestSn, highestSn) > 0) break;
+    if (!MIGRtpsBitmap_getFirstBit(set, &requestSn, 0) || REDASequenceNumber_compare(requestSn, highestSn) > 0) break;
     bool serializeFailed = false;
     if (loanCount == LOAN_MAX) {
       if (!MIGGenerator_finishMessage(generator, worker)) {
@@ -214,13 +209,13 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
     bool exactHit = false;
     if (!valid || sample == nullptr) {
       sample = nullptr;
-      if (cmp(requestSn, *nextRelevantSn) == 0) REDASequenceNumber_plusplus(nextRelevantSn);
-      if (!*gapOpen && cmp(requestSn, rw->parent._firstAvailableSn) >= 0) {
+      if (REDASequenceNumber_compare(requestSn, *nextRelevantSn) == 0) REDASequenceNumber_plusplus(nextRelevantSn);
+      if (!*gapOpen && REDASequenceNumber_compare(requestSn, rw->parent._firstAvailableSn) >= 0) {
         *gapOpen = true;
         *gapLeadSn = requestSn;
       }
     } else {
-      if (cmp(requestSn, *nextRelevantSn) == 0) {
+      if (REDASequenceNumber_compare(requestSn, *nextRelevantSn) == 0) {
         REDASequenceNumber_plusplus(nextRelevantSn);
         exactHit = true;
       }
@@ -231,7 +226,7 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
            !sl->onSerializeSample(sl, &ro->_writerInfo, sample, encapsulationId, worker))) {
         COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s, "serialize sample");
         giveBack(sample, -1, 0, ro, rw, worker);
-        if (cmp(*nextRelevantSn, requestSn) == 0) REDASequenceNumber_plusplus(nextRelevantSn);
+        if (REDASequenceNumber_compare(*nextRelevantSn, requestSn) == 0) REDASequenceNumber_plusplus(nextRelevantSn);
         sample = nullptr;
         serializeFailed = true;
       }
@@ -308,8 +303,8 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
           }
           *gapOpen = false;
         }
-        REDASequenceNumber afterRequest = plusOne(requestSn);
-        if (cmp(afterRequest, *nextRelevantSn) != 0) {
+        REDASequenceNumber afterRequest = REDASequenceNumber_plusOne(requestSn);
+        if (REDASequenceNumber_compare(afterRequest, *nextRelevantSn) != 0) {
           *gapOpen = true;
           *gapLeadSn = afterRequest;
         }
@@ -337,7 +332,7 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
       REDASequenceNumber_plusplus(&requestSn);
     } else {
       // No sample: below the history, a serialization failure, or skipped by the history.
-      if (cmp(requestSn, rw->parent._firstAvailableSn) < 0) {
+      if (REDASequenceNumber_compare(requestSn, rw->parent._firstAvailableSn) < 0) {
         MIGRtpsBitmap_shift(set, &rw->parent._firstAvailableSn);
         MIGRtpsBitmap_truncate(set, &bitmapLastSn);
         continue;
@@ -347,7 +342,7 @@ bool RepairPass::runLoop(MIGRtpsBitmap *set, const REDASequenceNumber &bitmapLas
           if (!gap(bytes, *gapLeadSn, requestSn)) return false;
           *gapOpen = false;
         }
-        const REDASequenceNumber end = plusOne(requestSn);
+        const REDASequenceNumber end = REDASequenceNumber_plusOne(requestSn);
         if (!gap(bytes, requestSn, end)) return false;
       }
     }
@@ -477,8 +472,8 @@ int COMMENDSrWriterService_getHighestSnAnnounced(REDASequenceNumber *highestSnAn
   REDASequenceNumber vsn{0, 0};
   if (rwRemoteReader != nullptr &&
       !forEachReaderLocator(locatorCursor, rwRemoteReader, method, [&](COMMENDSrWriterLocatorRW *l) {
-        if (cmp(l->highestSnAnnounced, sn) > 0) sn = l->highestSnAnnounced;
-        if (cmp(l->highestVirtualSnAnnounced, vsn) > 0) vsn = l->highestVirtualSnAnnounced;
+        if (REDASequenceNumber_compare(l->highestSnAnnounced, sn) > 0) sn = l->highestSnAnnounced;
+        if (REDASequenceNumber_compare(l->highestVirtualSnAnnounced, vsn) > 0) vsn = l->highestVirtualSnAnnounced;
       })) {
     return 0;
   }
@@ -526,8 +521,8 @@ int COMMENDSrWriterService_sendGapToRR(COMMENDSrWriterService *me, int32_t *gapS
                        return 0);
   // Without an end the GAP covers gapLeadSn alone: the list's base is the number after it, since
   // a GAP covers [gapStart, base) and the set bits.
-  const REDASequenceNumber base = gapEnd != nullptr ? *gapEnd : plusOne(*gapLeadSn);
-  if (cmp(*gapLeadSn, base) >= 0) {
+  const REDASequenceNumber base = gapEnd != nullptr ? *gapEnd : REDASequenceNumber_plusOne(*gapLeadSn);
+  if (REDASequenceNumber_compare(*gapLeadSn, base) >= 0) {
     if (gapSize != nullptr) *gapSize = 0;
     return 1;
   }
@@ -574,7 +569,7 @@ int COMMENDSrWriterService_sendGapToLocator(COMMENDSrWriterService *me, const ui
                            remoteReaderCursor == ((void *)0) || firstSn == ((void *)0) || worker == ((void *)0),
                        return 0);
   MIGGenerator *generator = me->_facade->generator;
-  const REDASequenceNumber last = lastSn != nullptr ? *lastSn : plusOne(*firstSn);
+  const REDASequenceNumber last = lastSn != nullptr ? *lastSn : REDASequenceNumber_plusOne(*firstSn);
   MIGRtpsBitmap gapBitmap{};
   MIGRtpsBitmap_reset(&gapBitmap, &last, 0);
   auto begin = [&]() {
@@ -896,8 +891,8 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       firstMissingSn = set.lead;
       for (int32_t i = 0; i < set.bitCount; ++i) REDASequenceNumber_plusplus(&firstMissingSn);
     }
-    if (cmp(firstMissingSn, rwWriter->parent._lastAvailableSn) > 0 && !anyNack) return;
-    if (cmp(firstMissingSn, rwReader->lastNackFirstMissingSn) <= 0) {
+    if (REDASequenceNumber_compare(firstMissingSn, rwWriter->parent._lastAvailableSn) > 0 && !anyNack) return;
+    if (REDASequenceNumber_compare(firstMissingSn, rwReader->lastNackFirstMissingSn) <= 0) {
       // A reader never repaired is never held back by the suppression delay.
       const bool neverRepaired = rwReader->timeOfLastRepair.sec == QEX_NTP_TIME_SEC_MAX;
       if (!neverRepaired) {

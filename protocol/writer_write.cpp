@@ -32,13 +32,8 @@ constexpr uint32_t HEARTBEAT_BYTES = 32;
 constexpr uint32_t LEVEL_PRIORITY = 0x40;
 constexpr QEXNtpTime TIME_ZERO = {0, 0};
 
-int cmp(const REDASequenceNumber &a, const REDASequenceNumber &b) { return REDASequenceNumber_compare(a, b); }
 void advance(REDASequenceNumber *x, const REDASequenceNumber &s) {
-  if (cmp(s, *x) > 0) *x = s;
-}
-REDASequenceNumber plusOne(REDASequenceNumber sn) {
-  REDASequenceNumber_plusplus(&sn);
-  return sn;
+  if (REDASequenceNumber_compare(s, *x) > 0) *x = s;
 }
 // sn plus an unsigned 32-bit offset, carried into the high word.
 REDASequenceNumber plusOffset(const REDASequenceNumber &sn, uint32_t offset) {
@@ -275,7 +270,7 @@ bool Write::announceOnly(COMMENDSrWriterLocatorRW *l) {
 }
 
 void Write::advanceAnnounced(COMMENDSrWriterLocatorRW *l) {
-  if (cmp(sample->sn, l->highestSnAnnounced) > 0) {
+  if (REDASequenceNumber_compare(sample->sn, l->highestSnAnnounced) > 0) {
     l->highestSnAnnounced = sample->sn;
     l->highestVirtualSnAnnounced = rw->parent._batchingEnabled
                                        ? plusOffset(sample->virtualSn, static_cast<uint32_t>(sample->batchSnOffset))
@@ -774,7 +769,7 @@ bool Write::heartbeatsToPendingReaders() {
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
   while (COMMENDSrWriterRemoteReaderRW *rr = COMMENDSrWriterServiceRRPendingAckIterator_next(&it)) {
     if (!rr->needsHeartbeat && !rr->needsVirtualHeartbeat) continue;
-    if (cmp(rr->lastWrittenSn, sample->sn) == 0) continue;
+    if (REDASequenceNumber_compare(rr->lastWrittenSn, sample->sn) == 0) continue;
     if (rr->keyPtr == nullptr || rr->roPtr == nullptr) continue;
     REDASequenceNumber highest{}, highestVirtual{};
     if (!COMMENDSrWriterService_getHighestSnAnnounced(&highest, &highestVirtual, ro->_trackLocatorSnState, rw,
@@ -835,8 +830,8 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
   COMMENDLocalWriterStatistics *st = rw->parent._stats;
   if (rw->_numActiveRR == 0) {
     if (firstUnackedOut != nullptr) {
-      rw->_firstUnackedSn = plusOne(rw->parent._lastAvailableSn);
-      rw->_firstUnackedVirtualSn = plusOne(rw->parent._lastAvailableVirtualSn);
+      rw->_firstUnackedSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
+      rw->_firstUnackedVirtualSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableVirtualSn);
       st->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
       st->first_unacknowledged_sample_virtual_sequence_number = rw->_firstUnackedVirtualSn;
       std::memset(st->first_unacknowledged_sample_subscription_handle, 0,
@@ -850,7 +845,7 @@ bool Write::tail(REDASequenceNumber *firstUnackedOut) {
     }
   } else if (REDAInlineList_getFirst(&rw->_unicastPendingAckList) == nullptr &&
              REDAInlineList_getFirst(&rw->_multicastPendingAckList) == nullptr) {
-    rw->_firstUnackedSn = plusOne(sample->sn);
+    rw->_firstUnackedSn = REDASequenceNumber_plusOne(sample->sn);
     st->first_unacknowledged_sample_sequence_number = rw->_firstUnackedSn;
     std::memset(st->first_unacknowledged_sample_subscription_handle, 0,
                 sizeof st->first_unacknowledged_sample_subscription_handle);
