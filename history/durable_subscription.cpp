@@ -38,10 +38,6 @@ enum : uint32_t {
 
 bool isDatabaseMode(const Manager *me) { return me->connection != nullptr && me->maxIntervals > 0; }
 
-bool nameTooLong(const char *name) {
-  return strnlen(name, WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE) > WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH;
-}
-
 bool initList(Manager *me, IntervalList *list) {
   return REDASequenceNumberIntervalList_initialize(list, &me->snIntervalListDescription, me->snIntervalPool, nullptr,
                                                    0) != 0;
@@ -299,7 +295,7 @@ DurSub *WriterHistoryDurableSubscriptionManager_assertDurSub(Manager *me, int *a
   const char *const METHOD = "WriterHistoryDurableSubscriptionManager_assertDurSub";
   WHB_PRECONDITION(METHOD, me == ((void *)0) || name == ((void *)0), return nullptr);
   // Names come from remote readers and from the table: one that does not fit is refused, never cut.
-  WHB_PRECONDITION(METHOD, nameTooLong(name), return nullptr);
+  WHB_PRECONDITION(METHOD, WriterHistoryDurableSubscription_isNameTooLong(name), return nullptr);
   DurSub *durSub = WriterHistoryDurableSubscriptionManager_findDurSub(me, name);
   if (durSub != nullptr) {
     if (alreadyExisted_out != nullptr) {
@@ -428,7 +424,7 @@ State *WriterHistoryDurableSubscriptionManager_assertDurSubVirtualWriter(Manager
 DurSub *WriterHistoryDurableSubscriptionManager_findDurSub(Manager *me, const char *name) {
   WHB_PRECONDITION("WriterHistoryDurableSubscriptionManager_findDurSub", me == ((void *)0) || name == ((void *)0),
                   return nullptr);
-  if (nameTooLong(name)) {
+  if (WriterHistoryDurableSubscription_isNameTooLong(name)) {
     return nullptr;
   }
   REDASkiplistNode *node = nullptr;

@@ -24,10 +24,6 @@ bool fullyAckedSample(WriterHistoryMemory *wh, WriterHistoryMemoryVirtualSample 
          (!WriterHistoryMemory_isNotAlive(e->kind) || WriterHistoryMemory_canNotAliveEntryBeReclaim(wh, e));
 }
 
-bool nameTooLong(const char *name) {
-  return name != nullptr && std::strlen(name) > static_cast<size_t>(WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH);
-}
-
 }  // namespace
 
 int WriterHistoryMemoryPlugin_createAckManagers(WriterHistoryMemory *wh, const MIGRtpsGuid *dwGuid) {
@@ -490,7 +486,7 @@ int32_t WriterHistoryMemoryPlugin_assertRemoteReader(ZOVA_WriterHistory_Plugin *
                        self->classId != (1),
                    return 1);
   // The name may come from a remote reader: one that does not fit the records is refused whole.
-  WHM_PRECONDITION(METHOD_NAME, nameTooLong(durSubName), return 1);
+  WHM_PRECONDITION(METHOD_NAME, WriterHistoryDurableSubscription_isNameTooLong(durSubName), return 1);
   if (samplesReusable_out != nullptr) *samplesReusable_out = 0;
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);
   if (!isAppAck && durSubName == nullptr) {
@@ -552,7 +548,9 @@ int32_t WriterHistoryMemoryPlugin_setDurableSubscriptions(ZOVA_WriterHistory_Plu
   WHM_PRECONDITION(METHOD_NAME, (groups == ((void *)0) && length > 0), return 1);
   WHM_PRECONDITION(METHOD_NAME, self->classId != (1), return 1);
   for (int32_t i = 0; i < length; ++i) {
-    WHM_PRECONDITION(METHOD_NAME, groups[i].name == ((void *)0) || nameTooLong(groups[i].name), return 1);
+    WHM_PRECONDITION(METHOD_NAME,
+                     groups[i].name == ((void *)0) || WriterHistoryDurableSubscription_isNameTooLong(groups[i].name),
+                     return 1);
   }
   if (samplesReusable_out != nullptr) *samplesReusable_out = 0;
   WriterHistoryMemory *wh = WriterHistoryMemory_fromHandle(history_in);

@@ -190,11 +190,7 @@ Reader *WriterHistoryRemoteReaderManager_assertRemoteReader(Manager *me, int *fa
   *reason = WRITERHISTORY_REASON_PRECONDITION;
   WHB_PRECONDITION(METHOD, me == ((void *)0) || guid == ((void *)0) || virtualGuid == ((void *)0), return nullptr);
   // The name comes from the remote reader: one that does not fit the record is refused, never cut.
-  WHB_PRECONDITION(METHOD,
-                  durableSubscriptionName != ((void *)0) &&
-                      strnlen(durableSubscriptionName, WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE) >
-                          WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH,
-                  return nullptr);
+  WHB_PRECONDITION(METHOD, WriterHistoryDurableSubscription_isNameTooLong(durableSubscriptionName), return nullptr);
   *reason = WRITERHISTORY_REASON_FAILURE;
   REDASkiplistNode *node = nullptr;
   int found = 0;

@@ -10,6 +10,7 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "containers/buffer_pool.h"
 #include "containers/sequence_number.h"
@@ -24,6 +25,12 @@
 // refused, never cut.
 constexpr int WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE = 256;
 constexpr int WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH = WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE - 1;
+// True for a name that does not fit the records (null is no name, and fits). Reads at most one
+// octet past the longest name, so an unterminated name from outside is not read to its end.
+inline bool WriterHistoryDurableSubscription_isNameTooLong(const char *name) {
+  return name != nullptr &&
+         strnlen(name, WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_SIZE) > WRITERHISTORY_DURABLE_SUBSCRIPTION_NAME_MAX_LENGTH;
+}
 
 // Counts given to the manager; -1 means unlimited.
 struct WriterHistoryRemoteReaderManagerProperty {

@@ -16,6 +16,7 @@
 #include "history/remote_reader_manager.h"
 #include "history/tests/bookkeeping_fixture.h"
 #include "history/virtual_writer_list.h"
+#include "testsupport/test_env.h"
 
 // The driver manager keeps its parsed configuration for the life of the process, and the SQLite
 // driver some connection state: not leaks of this program.
@@ -34,7 +35,6 @@ using korvane::test::text;
 const MIGRtpsGuid kWriter = guidOf(100);
 const MIGRtpsGuid kOwn = guidOf(101);
 const MIGRtpsGuid kOther = guidOf(200);
-const char *const kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 int64_t value(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 
@@ -61,14 +61,15 @@ class OdbcBookkeepingTest : public ::testing::Test {
   // The driver manager reads its configuration once per process: one directory for the program,
   // a new database file for every test.
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/korvane_history_odbc_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
-    ASSERT_EQ(0, access(kDriver, R_OK)) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
+    dir_ = korvane::test::makeTemporaryDirectory("korvane_history_odbc_");
+    ASSERT_FALSE(dir_.empty());
+    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
+    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
+    const char *driver = driverPath.c_str();
     // Kept mapped for the leak report only.
     ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
-    ASSERT_NE(nullptr, dlopen(kDriver, RTLD_NOW | RTLD_NODELETE));
-    write(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + kDriver + "\n");
+    ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));
+    write(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + driver + "\n");
     write(dir_ + "/odbc.ini", "[korvane_history]\nDriver=KorvaneSQLite\nDatabase=" + dir_ +
                                   "/history.db\nTimeout=5000\n");
     setenv("ODBCSYSINI", dir_.c_str(), 1);

@@ -361,6 +361,36 @@ TEST(MemoryHistoryLoans, RemovedWhileLentFreedOnceAtLastReturn) {
   d.checkInvariants("end");
 }
 
+// A durable history keeps the acknowledged samples of an unregistered instance; the instance stays
+// for the purge delay, measured on the history's clock from the unregistration, and goes with the
+// next lookup after it.
+TEST(MemoryHistoryInstances, UnregisteredInstanceIsPurgedOnceItsDelayHasPassed) {
+  MemoryHistoryDriver d;
+  d.property.durabilityKind = 1;
+  d.property.autopurgeUnregisteredInstancesDelay = {2, 0};
+  ASSERT_EQ(0, d.create());
+  ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.add(UNREGISTER, 1));
+  ASSERT_EQ(0, d.ackUpTo(0, 3));  // both samples acknowledged: nothing holds the instance but its delay
+  ASSERT_NE(nullptr, REDAInlineList_getFirst(&d.wh->_unregisteredInstanceList));
+  const int32_t instances = d.wh->_instanceCount;
+  const auto lookUp = [&d] {
+    ZOVA_WriterHistory_Sample *found = nullptr;
+    REDASequenceNumber f, n, fv, nv;
+    const REDASequenceNumber one = sn(1);
+    d.plugin->find_sample(d.plugin, &found, &f, &n, &fv, &nv, d.wh, 0, &one, nullptr, nullptr);
+  };
+  d.clock.advance(1);
+  lookUp();
+  EXPECT_EQ(instances, d.wh->_instanceCount) << "purged before its delay";
+  EXPECT_NE(nullptr, REDAInlineList_getFirst(&d.wh->_unregisteredInstanceList));
+  d.clock.advance(1, 0x80000000u);
+  lookUp();
+  EXPECT_EQ(instances - 1, d.wh->_instanceCount) << "kept after its delay";
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&d.wh->_unregisteredInstanceList));
+  d.checkInvariants("purged");
+}
+
 TEST(MemoryHistoryLoans, InstanceRemovedWhileLent) {
   MemoryHistoryDriver d;
   ASSERT_EQ(0, d.create());
