@@ -1552,12 +1552,7 @@ void markTime(Reception &x, QEXNtpTime COMMENDWorkerStat::*field) {
 int deliver(Reception &x, MIGGeneratorSample *sample, const REDASequenceNumber &nextRelSn, int32_t reservedCount) {
   markTime(x, &COMMENDWorkerStat::timeHandedOff);
   QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  if (sample->inlineQos.pointer != nullptr && sample->inlineQos.length > 0) {
-    QEXCdrStream_set(&stream, sample->inlineQos.pointer, sample->inlineQos.length);
-    QEXCdrStream_setEndian(&stream, (x.ctx->submessageFlags & 0x01) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-    sample->inlineQosStream = &stream;
-  }
+  COMMENDBeReaderService_setInlineQosStream(sample, &stream, x.ctx);
   int taken = x.w->sampleListener->onNewData(x.w->sampleListener, &x.w->dataReceived.lead, &nextRelSn, sample,
                                              reservedCount, &x.now, storageOf(x), x.worker);
   sample->inlineQosStream = nullptr;
@@ -1642,43 +1637,16 @@ void onData(Reception &x) {
     normalEnd(x);
     return;
   }
-  // The inline QoS begins where octetsToInlineQos points (the interpreter checked it lies inside
-  // the body); the payload follows it.
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < fixed) position = fixed;
-  if (position > x.length) position = x.length;
-  REDABuffer inlineQos{0, nullptr};
-  if (x.ctx->submessageFlags & 0x02) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    inlineQos.pointer = const_cast<char *>(x.body + position);
-    inlineQos.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += inlineQos.length;
-  }
-  REDABuffer batchInfo{0, nullptr};
-  if (id == MIG_RTPS_DATA_BATCH) {
-    uint32_t octets = 0;
-    if (!readU32(x, position, &octets, "octets to encapsulation ID")) return;
-    position += 4;
-    if (octets > static_cast<uint32_t>(x.length - position)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "octets to encapsulation ID is too big");
-      return;
-    }
-    batchInfo.pointer = const_cast<char *>(x.body + position);
-    batchInfo.length = static_cast<int32_t>(octets);
-    position += static_cast<int32_t>(octets);
-  }
-  REDABuffer payload{x.length - position, const_cast<char *>(x.body + position)};
+  COMMENDBeReaderServiceDataParts parts;
+  if (!COMMENDBeReaderService_locateDataParts(&parts, x.ctx, fixed, id == MIG_RTPS_DATA_BATCH, SUB, RX)) return;
   MIGRtpsKeyHash keyHash = writerKeyHash(x);
   MIGGeneratorSample sample;
   std::memset(static_cast<void *>(&sample), 0, sizeof sample);
   MIGGeneratorSample_set(&sample, &writerSn, nullptr, &virtualSn, static_cast<int32_t>(batchOffset), &keyHash,
                          x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr, nullptr, x.ctx->submessageFlags,
-                         x.ctx->extraFlags, nullptr, &payload, inlineQos.pointer != nullptr ? &inlineQos : nullptr,
-                         nullptr, nullptr, batchInfo.pointer != nullptr ? &batchInfo : nullptr, nullptr);
+                         x.ctx->extraFlags, nullptr, &parts.payload,
+                         parts.inlineQos.pointer != nullptr ? &parts.inlineQos : nullptr, nullptr, nullptr,
+                         parts.batchInfo.pointer != nullptr ? &parts.batchInfo : nullptr, nullptr);
   sample.batchSampleCount = static_cast<int32_t>(batchCount);
   int32_t reservedCount = -1;
   if (v(writerSn) > v(w->highestDeliveredSn)) {
