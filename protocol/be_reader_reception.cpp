@@ -313,38 +313,12 @@ void onDataFrag(Reception &x) {
     x.ctx->haveTimestamp = 0;
     x.ctx->timestamp = QEXNtpTime{0, 0};
   }
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < 20) position = 20;
-  if (position > x.length) position = x.length;
-  REDABuffer params{0, nullptr};
-  if (x.ctx->submessageFlags & INLINE_QOS_FLAG) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    params.pointer = const_cast<char *>(x.body + position);
-    params.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += params.length;
-  }
-  // The octets of the run: every fragment whole, only the sample's last one may be short. A run
-  // whose octets are not all in the submessage is dropped, so that neither the submessage is
-  // read past its end nor fragments are marked received that never came.
-  const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
-  const uint64_t lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
-  uint64_t expected = static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
-  if (g.fragmentCount > 0 && lastInRun >= fragmentCount) {
-    expected = static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize;
-  }
-  if (g.fragmentCount == 0 || lastInRun > fragmentCount || expected > static_cast<uint64_t>(x.length - position)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_s,
-                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
-    return;
-  }
+  COMMENDBeReaderServiceFragmentRun run;
+  if (!COMMENDBeReaderService_locateFragmentRun(&run, x.ctx, SUB, RX)) return;
+  const REDABuffer *params = run.inlineQos.pointer != nullptr ? &run.inlineQos : nullptr;
   int32_t reason = 0;
   int asserted = COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize),
-                                                           g.fragmentSize, params.pointer != nullptr ? &params : nullptr,
-                                                           &reason);
+                                                           g.fragmentSize, params, &reason);
   if (!asserted && reason != COMMEND_FST_FAIL_REASON_OUT_OF_RESOURCES) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ASSERT_FAILURE_s, "data sample");
     return;
@@ -366,12 +340,10 @@ void onDataFrag(Reception &x) {
     w->lastSn = w->lastVirtualSn = lowestSn;
     reportLost(x, nextOf(lowestSn), lostCount);
     asserted = COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize),
-                                                         g.fragmentSize, params.pointer != nullptr ? &params : nullptr,
-                                                         &reason);
+                                                         g.fragmentSize, params, &reason);
   }
-  REDABuffer fragments{static_cast<int32_t>(expected), const_cast<char *>(x.body + position)};
   if (!COMMENDFragmentedSampleTable_addFragments(table, &writerSn, static_cast<int32_t>(g.startingNumber),
-                                                 g.fragmentCount, &fragments,
+                                                 g.fragmentCount, &run.fragments,
                                                  x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "add fragments");
     return;
@@ -476,6 +448,35 @@ int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out,
   }
   out->payload.pointer = const_cast<char *>(body + position);
   out->payload.length = length - position;
+  return 1;
+}
+
+int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *out, const MIGInterpreterContext *ctx,
+                                             uint32_t submodule, const char *method) {
+  std::memset(static_cast<void *>(out), 0, sizeof *out);
+  // After the writer id: sequence number, starting number, count, fragment and sample size.
+  COMMENDBeReaderServiceDataParts parts;
+  if (!COMMENDBeReaderService_locateDataParts(&parts, ctx, 20, 0, submodule, method)) return 0;
+  const MIGInterpreterFragmentGeometry &g = ctx->fragment;
+  bool whole = g.fragmentSize != 0 && g.fragmentCount != 0 && g.startingNumber != 0;
+  uint64_t expected = 0;
+  uint64_t lastInRun = 0;
+  if (whole) {
+    const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
+    lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
+    expected = lastInRun >= fragmentCount
+                   ? static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize
+                   : static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
+    whole = lastInRun <= fragmentCount && expected <= static_cast<uint64_t>(parts.payload.length);
+  }
+  if (!whole) {
+    COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_s,
+                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
+    return 0;
+  }
+  out->inlineQos = parts.inlineQos;
+  out->fragments = REDABuffer{static_cast<int32_t>(expected), parts.payload.pointer};
+  out->lastFragmentNumber = static_cast<uint32_t>(lastInRun);
   return 1;
 }
 

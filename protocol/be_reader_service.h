@@ -177,6 +177,18 @@ struct COMMENDBeReaderServiceDataParts {
 // that does not fit the submessage.
 int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out, const MIGInterpreterContext *ctx,
                                            int32_t fixedOctets, int batch, uint32_t submodule, const char *method);
+// Reading a received DATA_FRAG, shared by the readers that reassemble: its inline QoS (empty
+// without) and the octets of the run of fragments that the interpreter's geometry names, every
+// fragment whole and only the sample's last one short. 0 after logging (under submodule and
+// method) a parameter list or a run whose octets are not all in the submessage, so that neither
+// is the submessage read past its end nor a fragment marked received that never came.
+struct COMMENDBeReaderServiceFragmentRun {
+  REDABuffer inlineQos;
+  REDABuffer fragments;
+  uint32_t lastFragmentNumber;  // of the run, numbered from 1
+};
+int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *out, const MIGInterpreterContext *ctx,
+                                             uint32_t submodule, const char *method);
 // The sending writer's GUID (message source prefix and writer id) as the 16 key-hash octets of a
 // received sample, each word big-endian.
 MIGRtpsKeyHash COMMENDBeReaderService_writerKeyHash(const MIGInterpreterContext *ctx);

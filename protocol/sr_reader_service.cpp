@@ -35,7 +35,6 @@ constexpr QEXNtpTime TIME_NEVER = {QEX_NTP_TIME_SEC_MAX, 0};
 
 constexpr uint32_t M = QEXLog_MODULE_COMMEND;
 const QEXLogMessage LOG_DESERIALIZATION_s = {QEXLog_makeId(M, 8, 0x001), "deserialization error: %s\n"};
-const QEXLogMessage LOG_SKIP_s = {QEXLog_makeId(M, 8, 0x002), "skip error: %s\n"};
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 8, 0x003), "!unfreeze %s\n"};
 const QEXLogMessage LOG_CREATE_WR_s = {QEXLog_makeId(M, 8, 0x004), "!create WR %s\n"};
 const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
@@ -1724,42 +1723,17 @@ void onDataFrag(Reception &x) {
                 "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
     return;
   }
-  const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
   if (x.r->common.timestampFirstFragOnly && g.startingNumber > 1) {
     x.ctx->haveTimestamp = 0;
     x.ctx->timestamp = QEXNtpTime{0, 0};
   }
   x.reportActive = true;
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < 20) position = 20;
-  if (position > x.length) position = x.length;
-  REDABuffer params{0, nullptr};
-  if (x.ctx->submessageFlags & 0x02) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    params.pointer = const_cast<char *>(x.body + position);
-    params.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += params.length;
-  }
-  // The octets of the run: every fragment whole, only the sample's last one may be short. A body
-  // that holds less is dropped rather than read past its end.
-  const uint64_t lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
-  uint64_t expected = static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
-  if (g.fragmentCount > 0 && lastInRun >= fragmentCount) {
-    expected = static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize;
-  }
-  const int32_t available = x.length - position;
-  if (g.fragmentCount == 0 || lastInRun > fragmentCount || expected > static_cast<uint64_t>(available)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_s,
-                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
-    return;
-  }
+  COMMENDBeReaderServiceFragmentRun run;
+  if (!COMMENDBeReaderService_locateFragmentRun(&run, x.ctx, SUB, RX)) return;
   int32_t reason = 0;
   if (!COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize), g.fragmentSize,
-                                                 params.pointer != nullptr ? &params : nullptr, &reason)) {
+                                                 run.inlineQos.pointer != nullptr ? &run.inlineQos : nullptr,
+                                                 &reason)) {
     if (reason == COMMEND_FST_FAIL_REASON_OUT_OF_RESOURCES) {
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, RX, &QEX_LOG_GET_FAILURE_s,
                   "buffers for data sample. Dropping fragment and relying on on reliability protocol to recover.");
@@ -1768,9 +1742,8 @@ void onDataFrag(Reception &x) {
     }
     return;
   }
-  REDABuffer fragments{static_cast<int32_t>(expected), const_cast<char *>(x.body + position)};
   if (!COMMENDFragmentedSampleTable_addFragments(table, &writerSn, static_cast<int32_t>(g.startingNumber),
-                                                 g.fragmentCount, &fragments,
+                                                 g.fragmentCount, &run.fragments,
                                                  x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "add fragments");
     return;
@@ -1778,7 +1751,7 @@ void onDataFrag(Reception &x) {
   if (statusOn()) {
     QEXLog_printf("%s:[%d,%u] reader oid 0x%x received fragments %d-%d for sn (%010d,%08u)\n", RX, x.now.sec,
                   x.now.frac, x.key.readerOid, static_cast<int>(g.startingNumber),
-                  static_cast<int>(lastInRun), writerSn.high, writerSn.low);
+                  static_cast<int>(run.lastFragmentNumber), writerSn.high, writerSn.low);
   }
   REDABuffer data{0, nullptr};
   REDABuffer keptParams{0, nullptr};
