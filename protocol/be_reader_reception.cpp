@@ -348,34 +348,20 @@ void onDataFrag(Reception &x) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "add fragments");
     return;
   }
-  REDABuffer data{0, nullptr};
-  REDABuffer keptParams{0, nullptr};
-  int hasParams = 0, hasTimestamp = 0;
-  QEXNtpTime timestamp{};
-  if (!COMMENDFragmentedSampleTable_getData(table, &writerSn, &data, &hasParams, &keptParams, &hasTimestamp,
-                                            &timestamp)) {
+  MIGGeneratorSample sample;
+  if (!COMMENDBeReaderService_setReassembledSample(&sample, table, &writerSn, x.ctx,
+                                                   x.rro->common.use43LargeDataFormat)) {
     return;
   }
-  uint8_t flags = x.ctx->submessageFlags;
-  if (!x.rro->common.use43LargeDataFormat) {
-    flags = (flags & 0x04) ? static_cast<uint8_t>((flags | 0x08) & ~0x04) : static_cast<uint8_t>((flags & ~0x08) | 0x04);
-  }
-  if (hasParams) flags |= INLINE_QOS_FLAG;
   // The key hash of a reassembled sample is the sender's GUID prefix: it serves the participant
   // announcements, whose readers take the participant from it.
-  MIGRtpsKeyHash keyHash{};
   const uint32_t words[3] = {x.ctx->sourceGuidPrefix.hostId, x.ctx->sourceGuidPrefix.appId,
                              x.ctx->sourceGuidPrefix.instanceId};
   for (int i = 0; i < 3; ++i) {
-    for (int b = 0; b < 4; ++b) keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b) {
+      sample.keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+    }
   }
-  keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
-  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr);
-  MIGGeneratorSample sample;
-  std::memset(static_cast<void *>(&sample), 0, sizeof sample);
-  MIGGeneratorSample_set(&sample, &writerSn, nullptr, &writerSn, 0, &keyHash, sourceTime, nullptr, flags,
-                         x.ctx->extraFlags, nullptr, &data, hasParams ? &keptParams : nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
   sample.batchSampleCount = 1;
   REDASequenceNumber nextExpectedSn = nextOf(w->lastSn);
   if (isZero(w->lastSn) && !COMMENDFragmentedSampleTable_lookupLowestSn(table, &nextExpectedSn)) {
@@ -477,6 +463,28 @@ int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *
   out->inlineQos = parts.inlineQos;
   out->fragments = REDABuffer{static_cast<int32_t>(expected), parts.payload.pointer};
   out->lastFragmentNumber = static_cast<uint32_t>(lastInRun);
+  return 1;
+}
+
+int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMMENDFragmentedSampleTable *table,
+                                                const REDASequenceNumber *sn, const MIGInterpreterContext *ctx,
+                                                int use43LargeDataFormat) {
+  REDABuffer data{0, nullptr};
+  REDABuffer keptParams{0, nullptr};
+  int hasParams = 0, hasTimestamp = 0;
+  QEXNtpTime timestamp{};
+  if (!COMMENDFragmentedSampleTable_getData(table, sn, &data, &hasParams, &keptParams, &hasTimestamp, &timestamp)) {
+    return 0;
+  }
+  uint8_t flags = ctx->submessageFlags;
+  if (!use43LargeDataFormat) {
+    flags = (flags & 0x04) ? static_cast<uint8_t>((flags | 0x08) & ~0x04) : static_cast<uint8_t>((flags & ~0x08) | 0x04);
+  }
+  if (hasParams) flags |= INLINE_QOS_FLAG;
+  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (ctx->haveTimestamp ? &ctx->timestamp : nullptr);
+  std::memset(static_cast<void *>(sample), 0, sizeof *sample);
+  MIGGeneratorSample_set(sample, sn, nullptr, sn, 0, nullptr, sourceTime, nullptr, flags, ctx->extraFlags, nullptr,
+                         &data, hasParams ? &keptParams : nullptr, nullptr, nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -189,6 +189,13 @@ struct COMMENDBeReaderServiceFragmentRun {
 };
 int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *out, const MIGInterpreterContext *ctx,
                                              uint32_t submodule, const char *method);
+// The sample of sequence number sn once the table holds all its fragments: 0 while one is missing.
+// The descriptor carries the reassembled data, the inline QoS kept with it, the source timestamp
+// of fragment 1 (else the current one of ctx) and the submessage's flags with the data/key bits
+// swapped unless the reader takes the large-data format as it stands; the caller sets the key hash.
+int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMMENDFragmentedSampleTable *table,
+                                                const REDASequenceNumber *sn, const MIGInterpreterContext *ctx,
+                                                int use43LargeDataFormat);
 // The sending writer's GUID (message source prefix and writer id) as the 16 key-hash octets of a
 // received sample, each word big-endian.
 MIGRtpsKeyHash COMMENDBeReaderService_writerKeyHash(const MIGInterpreterContext *ctx);

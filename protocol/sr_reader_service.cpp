@@ -1753,31 +1753,13 @@ void onDataFrag(Reception &x) {
                   x.now.frac, x.key.readerOid, static_cast<int>(g.startingNumber),
                   static_cast<int>(run.lastFragmentNumber), writerSn.high, writerSn.low);
   }
-  REDABuffer data{0, nullptr};
-  REDABuffer keptParams{0, nullptr};
-  int hasParams = 0, hasTimestamp = 0;
-  QEXNtpTime timestamp{};
-  if (!COMMENDFragmentedSampleTable_getData(table, &writerSn, &data, &hasParams, &keptParams, &hasTimestamp,
-                                            &timestamp)) {
+  MIGGeneratorSample sample;
+  if (!COMMENDBeReaderService_setReassembledSample(&sample, table, &writerSn, x.ctx,
+                                                   x.rro->common.use43LargeDataFormat)) {
     normalEnd(x);
     return;
   }
-  uint8_t flags = x.ctx->submessageFlags;
-  if (!x.rro->common.use43LargeDataFormat) {
-    if (flags & 0x04) {
-      flags = static_cast<uint8_t>((flags & ~0x04) | 0x08);
-    } else {
-      flags = static_cast<uint8_t>((flags & ~0x08) | 0x04);
-    }
-  }
-  if (hasParams) flags |= 0x02;
-  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr);
-  MIGRtpsKeyHash keyHash = writerKeyHash(x);
-  MIGGeneratorSample sample;
-  std::memset(static_cast<void *>(&sample), 0, sizeof sample);
-  MIGGeneratorSample_set(&sample, &writerSn, nullptr, &writerSn, 0, &keyHash, sourceTime, nullptr, flags,
-                         x.ctx->extraFlags, nullptr, &data, hasParams ? &keptParams : nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
+  sample.keyHash = writerKeyHash(x);
   int32_t reservedCount = v(writerSn) > v(w->highestDeliveredSn) ? zeroCountTo(&w->dataReceived, writerSn) : -1;
   COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 1);
   // A completed fragmented sample passes the number below the first missing one.
