@@ -162,10 +162,8 @@ void onGap(Reception &x) {
   REDASequenceNumber gapFirstSn{};
   if (!readSn(x, 0, &gapFirstSn, "GAP first sequence number")) return;
   MIGRtpsBitmap gapList{};
-  const char *cursor = x.body + 8;
-  if (x.ctx->setBitCount < 0 || x.length < 20 + 4 * ((x.ctx->setBitCount + 31) / 32) ||
-      !MIGRtpsBitmap_deserializeChecked(&gapList, &cursor, x.swap, 0, x.ctx->setBitCount)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "GAP bitmap");
+  if (!COMMENDBeReaderService_readGapList(&gapList, x.body, x.length, x.ctx->setBitCount, x.swap,
+                                          &LOG_DESERIALIZATION_s, SUB, RX)) {
     return;
   }
   REDASequenceNumber gapLastSn{};
@@ -534,6 +532,19 @@ int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t leng
   }
   const char *cursor = body + offset;
   return MIGRtps_deserializeUnsignedLong(out, &cursor, swap) == 1 ? 1 : 0;
+}
+
+int COMMENDBeReaderService_readGapList(MIGRtpsBitmap *out, const char *body, int32_t length, int32_t bitCount,
+                                       int swap, const QEXLogMessage *message, uint32_t submodule,
+                                       const char *method) {
+  // gapStart (8), then base (8), bit count (4) and the words.
+  const char *cursor = body + 8;
+  if (bitCount < 0 || bitCount > MIG_RTPS_BITMAP_SIZE_MAX || length < 20 + 4 * ((bitCount + 31) / 32) ||
+      !MIGRtpsBitmap_deserializeChecked(out, &cursor, swap, 0, bitCount)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, "GAP bitmap");
+    return 0;
+  }
+  return 1;
 }
 
 void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,

@@ -218,6 +218,12 @@ int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int
 int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
                                    const QEXLogMessage *message, uint32_t submodule, const char *method,
                                    const char *what);
+// Reads the set of a received GAP (base, bit count as the interpreter checked it, words) that
+// follows the gap start in a body of length octets; 0 after logging message with "GAP bitmap"
+// when the bit count is unset or the set does not lie inside the body.
+int COMMENDBeReaderService_readGapList(MIGRtpsBitmap *out, const char *body, int32_t length, int32_t bitCount,
+                                       int swap, const QEXLogMessage *message, uint32_t submodule,
+                                       const char *method);
 // The body of the current submessage of ctx as the receptions read it: whether its byte order
 // differs from the host's, where it begins (after the writer entity id), its octets (never
 // negative) and the size of the whole submessage with its header.

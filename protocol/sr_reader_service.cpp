@@ -1788,10 +1788,8 @@ void onGap(Reception &x) {
   REDASequenceNumber gapStart{};
   if (!readSn(x, 0, &gapStart, "GAP first sequence number")) return;
   MIGRtpsBitmap gapList{};
-  const char *cursor = x.body + 8;
-  if (x.ctx->setBitCount < 0 || x.length < 12 + 4 * ((x.ctx->setBitCount + 31) / 32) ||
-      !MIGRtpsBitmap_deserializeChecked(&gapList, &cursor, x.swap, 0, x.ctx->setBitCount)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "GAP bitmap");
+  if (!COMMENDBeReaderService_readGapList(&gapList, x.body, x.length, x.ctx->setBitCount, x.swap,
+                                          &LOG_DESERIALIZATION_s, SUB, RX)) {
     return;
   }
   if (statusOn()) {
