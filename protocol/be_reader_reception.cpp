@@ -162,10 +162,8 @@ void onGap(Reception &x) {
   REDASequenceNumber gapFirstSn{};
   if (!readSn(x, 0, &gapFirstSn, "GAP first sequence number")) return;
   MIGRtpsBitmap gapList{};
-  const char *cursor = x.body + 8;
-  if (x.ctx->setBitCount < 0 || x.length < 20 + 4 * ((x.ctx->setBitCount + 31) / 32) ||
-      !MIGRtpsBitmap_deserializeChecked(&gapList, &cursor, x.swap, 0, x.ctx->setBitCount)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "GAP bitmap");
+  if (!COMMENDBeReaderService_readGapList(&gapList, x.body, x.length, x.ctx->setBitCount, x.swap,
+                                          &LOG_DESERIALIZATION_s, SUB, RX)) {
     return;
   }
   REDASequenceNumber gapLastSn{};
@@ -313,38 +311,12 @@ void onDataFrag(Reception &x) {
     x.ctx->haveTimestamp = 0;
     x.ctx->timestamp = QEXNtpTime{0, 0};
   }
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < 20) position = 20;
-  if (position > x.length) position = x.length;
-  REDABuffer params{0, nullptr};
-  if (x.ctx->submessageFlags & INLINE_QOS_FLAG) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    params.pointer = const_cast<char *>(x.body + position);
-    params.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += params.length;
-  }
-  // The octets of the run: every fragment whole, only the sample's last one may be short. A run
-  // whose octets are not all in the submessage is dropped, so that neither the submessage is
-  // read past its end nor fragments are marked received that never came.
-  const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
-  const uint64_t lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
-  uint64_t expected = static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
-  if (g.fragmentCount > 0 && lastInRun >= fragmentCount) {
-    expected = static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize;
-  }
-  if (g.fragmentCount == 0 || lastInRun > fragmentCount || expected > static_cast<uint64_t>(x.length - position)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_s,
-                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
-    return;
-  }
+  COMMENDBeReaderServiceFragmentRun run;
+  if (!COMMENDBeReaderService_locateFragmentRun(&run, x.ctx, SUB, RX)) return;
+  const REDABuffer *params = run.inlineQos.pointer != nullptr ? &run.inlineQos : nullptr;
   int32_t reason = 0;
   int asserted = COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize),
-                                                           g.fragmentSize, params.pointer != nullptr ? &params : nullptr,
-                                                           &reason);
+                                                           g.fragmentSize, params, &reason);
   if (!asserted && reason != COMMEND_FST_FAIL_REASON_OUT_OF_RESOURCES) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ASSERT_FAILURE_s, "data sample");
     return;
@@ -366,44 +338,28 @@ void onDataFrag(Reception &x) {
     w->lastSn = w->lastVirtualSn = lowestSn;
     reportLost(x, nextOf(lowestSn), lostCount);
     asserted = COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize),
-                                                         g.fragmentSize, params.pointer != nullptr ? &params : nullptr,
-                                                         &reason);
+                                                         g.fragmentSize, params, &reason);
   }
-  REDABuffer fragments{static_cast<int32_t>(expected), const_cast<char *>(x.body + position)};
   if (!COMMENDFragmentedSampleTable_addFragments(table, &writerSn, static_cast<int32_t>(g.startingNumber),
-                                                 g.fragmentCount, &fragments,
+                                                 g.fragmentCount, &run.fragments,
                                                  x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "add fragments");
     return;
   }
-  REDABuffer data{0, nullptr};
-  REDABuffer keptParams{0, nullptr};
-  int hasParams = 0, hasTimestamp = 0;
-  QEXNtpTime timestamp{};
-  if (!COMMENDFragmentedSampleTable_getData(table, &writerSn, &data, &hasParams, &keptParams, &hasTimestamp,
-                                            &timestamp)) {
+  MIGGeneratorSample sample;
+  if (!COMMENDBeReaderService_setReassembledSample(&sample, table, &writerSn, x.ctx,
+                                                   x.rro->common.use43LargeDataFormat)) {
     return;
   }
-  uint8_t flags = x.ctx->submessageFlags;
-  if (!x.rro->common.use43LargeDataFormat) {
-    flags = (flags & 0x04) ? static_cast<uint8_t>((flags | 0x08) & ~0x04) : static_cast<uint8_t>((flags & ~0x08) | 0x04);
-  }
-  if (hasParams) flags |= INLINE_QOS_FLAG;
   // The key hash of a reassembled sample is the sender's GUID prefix: it serves the participant
   // announcements, whose readers take the participant from it.
-  MIGRtpsKeyHash keyHash{};
   const uint32_t words[3] = {x.ctx->sourceGuidPrefix.hostId, x.ctx->sourceGuidPrefix.appId,
                              x.ctx->sourceGuidPrefix.instanceId};
   for (int i = 0; i < 3; ++i) {
-    for (int b = 0; b < 4; ++b) keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b) {
+      sample.keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+    }
   }
-  keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
-  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr);
-  MIGGeneratorSample sample;
-  std::memset(static_cast<void *>(&sample), 0, sizeof sample);
-  MIGGeneratorSample_set(&sample, &writerSn, nullptr, &writerSn, 0, &keyHash, sourceTime, nullptr, flags,
-                         x.ctx->extraFlags, nullptr, &data, hasParams ? &keptParams : nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
   sample.batchSampleCount = 1;
   REDASequenceNumber nextExpectedSn = nextOf(w->lastSn);
   if (isZero(w->lastSn) && !COMMENDFragmentedSampleTable_lookupLowestSn(table, &nextExpectedSn)) {
@@ -479,6 +435,57 @@ int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out,
   return 1;
 }
 
+int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *out, const MIGInterpreterContext *ctx,
+                                             uint32_t submodule, const char *method) {
+  std::memset(static_cast<void *>(out), 0, sizeof *out);
+  // After the writer id: sequence number, starting number, count, fragment and sample size.
+  COMMENDBeReaderServiceDataParts parts;
+  if (!COMMENDBeReaderService_locateDataParts(&parts, ctx, 20, 0, submodule, method)) return 0;
+  const MIGInterpreterFragmentGeometry &g = ctx->fragment;
+  bool whole = g.fragmentSize != 0 && g.fragmentCount != 0 && g.startingNumber != 0;
+  uint64_t expected = 0;
+  uint64_t lastInRun = 0;
+  if (whole) {
+    const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
+    lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
+    expected = lastInRun >= fragmentCount
+                   ? static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize
+                   : static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
+    whole = lastInRun <= fragmentCount && expected <= static_cast<uint64_t>(parts.payload.length);
+  }
+  if (!whole) {
+    COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_s,
+                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
+    return 0;
+  }
+  out->inlineQos = parts.inlineQos;
+  out->fragments = REDABuffer{static_cast<int32_t>(expected), parts.payload.pointer};
+  out->lastFragmentNumber = static_cast<uint32_t>(lastInRun);
+  return 1;
+}
+
+int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMMENDFragmentedSampleTable *table,
+                                                const REDASequenceNumber *sn, const MIGInterpreterContext *ctx,
+                                                int use43LargeDataFormat) {
+  REDABuffer data{0, nullptr};
+  REDABuffer keptParams{0, nullptr};
+  int hasParams = 0, hasTimestamp = 0;
+  QEXNtpTime timestamp{};
+  if (!COMMENDFragmentedSampleTable_getData(table, sn, &data, &hasParams, &keptParams, &hasTimestamp, &timestamp)) {
+    return 0;
+  }
+  uint8_t flags = ctx->submessageFlags;
+  if (!use43LargeDataFormat) {
+    flags = (flags & 0x04) ? static_cast<uint8_t>((flags | 0x08) & ~0x04) : static_cast<uint8_t>((flags & ~0x08) | 0x04);
+  }
+  if (hasParams) flags |= INLINE_QOS_FLAG;
+  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (ctx->haveTimestamp ? &ctx->timestamp : nullptr);
+  std::memset(static_cast<void *>(sample), 0, sizeof *sample);
+  MIGGeneratorSample_set(sample, sn, nullptr, sn, 0, nullptr, sourceTime, nullptr, flags, ctx->extraFlags, nullptr,
+                         &data, hasParams ? &keptParams : nullptr, nullptr, nullptr, nullptr, nullptr);
+  return 1;
+}
+
 void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGInterpreterContext *ctx,
                                           const REDASequenceNumber *sn, const REDASequenceNumber *virtualSn,
                                           int32_t batchOffset, int32_t batchCount,
@@ -525,6 +532,19 @@ int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t leng
   }
   const char *cursor = body + offset;
   return MIGRtps_deserializeUnsignedLong(out, &cursor, swap) == 1 ? 1 : 0;
+}
+
+int COMMENDBeReaderService_readGapList(MIGRtpsBitmap *out, const char *body, int32_t length, int32_t bitCount,
+                                       int swap, const QEXLogMessage *message, uint32_t submodule,
+                                       const char *method) {
+  // gapStart (8), then base (8), bit count (4) and the words.
+  const char *cursor = body + 8;
+  if (bitCount < 0 || bitCount > MIG_RTPS_BITMAP_SIZE_MAX || length < 20 + 4 * ((bitCount + 31) / 32) ||
+      !MIGRtpsBitmap_deserializeChecked(out, &cursor, swap, 0, bitCount)) {
+    COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, message, "GAP bitmap");
+    return 0;
+  }
+  return 1;
 }
 
 void COMMENDBeReaderService_getSubmessageBody(const MIGInterpreterContext *ctx, int *swap, const char **body,

@@ -177,6 +177,25 @@ struct COMMENDBeReaderServiceDataParts {
 // that does not fit the submessage.
 int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out, const MIGInterpreterContext *ctx,
                                            int32_t fixedOctets, int batch, uint32_t submodule, const char *method);
+// Reading a received DATA_FRAG, shared by the readers that reassemble: its inline QoS (empty
+// without) and the octets of the run of fragments that the interpreter's geometry names, every
+// fragment whole and only the sample's last one short. 0 after logging (under submodule and
+// method) a parameter list or a run whose octets are not all in the submessage, so that neither
+// is the submessage read past its end nor a fragment marked received that never came.
+struct COMMENDBeReaderServiceFragmentRun {
+  REDABuffer inlineQos;
+  REDABuffer fragments;
+  uint32_t lastFragmentNumber;  // of the run, numbered from 1
+};
+int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *out, const MIGInterpreterContext *ctx,
+                                             uint32_t submodule, const char *method);
+// The sample of sequence number sn once the table holds all its fragments: 0 while one is missing.
+// The descriptor carries the reassembled data, the inline QoS kept with it, the source timestamp
+// of fragment 1 (else the current one of ctx) and the submessage's flags with the data/key bits
+// swapped unless the reader takes the large-data format as it stands; the caller sets the key hash.
+int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMMENDFragmentedSampleTable *table,
+                                                const REDASequenceNumber *sn, const MIGInterpreterContext *ctx,
+                                                int use43LargeDataFormat);
 // The sending writer's GUID (message source prefix and writer id) as the 16 key-hash octets of a
 // received sample, each word big-endian.
 MIGRtpsKeyHash COMMENDBeReaderService_writerKeyHash(const MIGInterpreterContext *ctx);
@@ -199,6 +218,12 @@ int COMMENDBeReaderService_readSn(REDASequenceNumber *out, const char *body, int
 int COMMENDBeReaderService_readU32(uint32_t *out, const char *body, int32_t length, int32_t offset, int swap,
                                    const QEXLogMessage *message, uint32_t submodule, const char *method,
                                    const char *what);
+// Reads the set of a received GAP (base, bit count as the interpreter checked it, words) that
+// follows the gap start in a body of length octets; 0 after logging message with "GAP bitmap"
+// when the bit count is unset or the set does not lie inside the body.
+int COMMENDBeReaderService_readGapList(MIGRtpsBitmap *out, const char *body, int32_t length, int32_t bitCount,
+                                       int swap, const QEXLogMessage *message, uint32_t submodule,
+                                       const char *method);
 // The body of the current submessage of ctx as the receptions read it: whether its byte order
 // differs from the host's, where it begins (after the writer entity id), its octets (never
 // negative) and the size of the whole submessage with its header.

@@ -35,7 +35,6 @@ constexpr QEXNtpTime TIME_NEVER = {QEX_NTP_TIME_SEC_MAX, 0};
 
 constexpr uint32_t M = QEXLog_MODULE_COMMEND;
 const QEXLogMessage LOG_DESERIALIZATION_s = {QEXLog_makeId(M, 8, 0x001), "deserialization error: %s\n"};
-const QEXLogMessage LOG_SKIP_s = {QEXLog_makeId(M, 8, 0x002), "skip error: %s\n"};
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 8, 0x003), "!unfreeze %s\n"};
 const QEXLogMessage LOG_CREATE_WR_s = {QEXLog_makeId(M, 8, 0x004), "!create WR %s\n"};
 const QEXLogMessage LOG_NON_ADDRESSABLE_ss = {
@@ -1552,12 +1551,7 @@ void markTime(Reception &x, QEXNtpTime COMMENDWorkerStat::*field) {
 int deliver(Reception &x, MIGGeneratorSample *sample, const REDASequenceNumber &nextRelSn, int32_t reservedCount) {
   markTime(x, &COMMENDWorkerStat::timeHandedOff);
   QEXCdrStream stream;
-  QEXCdrStream_init(&stream);
-  if (sample->inlineQos.pointer != nullptr && sample->inlineQos.length > 0) {
-    QEXCdrStream_set(&stream, sample->inlineQos.pointer, sample->inlineQos.length);
-    QEXCdrStream_setEndian(&stream, (x.ctx->submessageFlags & 0x01) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-    sample->inlineQosStream = &stream;
-  }
+  COMMENDBeReaderService_setInlineQosStream(sample, &stream, x.ctx);
   int taken = x.w->sampleListener->onNewData(x.w->sampleListener, &x.w->dataReceived.lead, &nextRelSn, sample,
                                              reservedCount, &x.now, storageOf(x), x.worker);
   sample->inlineQosStream = nullptr;
@@ -1642,43 +1636,16 @@ void onData(Reception &x) {
     normalEnd(x);
     return;
   }
-  // The inline QoS begins where octetsToInlineQos points (the interpreter checked it lies inside
-  // the body); the payload follows it.
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < fixed) position = fixed;
-  if (position > x.length) position = x.length;
-  REDABuffer inlineQos{0, nullptr};
-  if (x.ctx->submessageFlags & 0x02) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    inlineQos.pointer = const_cast<char *>(x.body + position);
-    inlineQos.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += inlineQos.length;
-  }
-  REDABuffer batchInfo{0, nullptr};
-  if (id == MIG_RTPS_DATA_BATCH) {
-    uint32_t octets = 0;
-    if (!readU32(x, position, &octets, "octets to encapsulation ID")) return;
-    position += 4;
-    if (octets > static_cast<uint32_t>(x.length - position)) {
-      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "octets to encapsulation ID is too big");
-      return;
-    }
-    batchInfo.pointer = const_cast<char *>(x.body + position);
-    batchInfo.length = static_cast<int32_t>(octets);
-    position += static_cast<int32_t>(octets);
-  }
-  REDABuffer payload{x.length - position, const_cast<char *>(x.body + position)};
+  COMMENDBeReaderServiceDataParts parts;
+  if (!COMMENDBeReaderService_locateDataParts(&parts, x.ctx, fixed, id == MIG_RTPS_DATA_BATCH, SUB, RX)) return;
   MIGRtpsKeyHash keyHash = writerKeyHash(x);
   MIGGeneratorSample sample;
   std::memset(static_cast<void *>(&sample), 0, sizeof sample);
   MIGGeneratorSample_set(&sample, &writerSn, nullptr, &virtualSn, static_cast<int32_t>(batchOffset), &keyHash,
                          x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr, nullptr, x.ctx->submessageFlags,
-                         x.ctx->extraFlags, nullptr, &payload, inlineQos.pointer != nullptr ? &inlineQos : nullptr,
-                         nullptr, nullptr, batchInfo.pointer != nullptr ? &batchInfo : nullptr, nullptr);
+                         x.ctx->extraFlags, nullptr, &parts.payload,
+                         parts.inlineQos.pointer != nullptr ? &parts.inlineQos : nullptr, nullptr, nullptr,
+                         parts.batchInfo.pointer != nullptr ? &parts.batchInfo : nullptr, nullptr);
   sample.batchSampleCount = static_cast<int32_t>(batchCount);
   int32_t reservedCount = -1;
   if (v(writerSn) > v(w->highestDeliveredSn)) {
@@ -1756,42 +1723,17 @@ void onDataFrag(Reception &x) {
                 "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
     return;
   }
-  const uint32_t fragmentCount = (g.sampleSize + g.fragmentSize - 1) / g.fragmentSize;
   if (x.r->common.timestampFirstFragOnly && g.startingNumber > 1) {
     x.ctx->haveTimestamp = 0;
     x.ctx->timestamp = QEXNtpTime{0, 0};
   }
   x.reportActive = true;
-  int32_t position = x.ctx->octetsToInlineQos;
-  if (position < 20) position = 20;
-  if (position > x.length) position = x.length;
-  REDABuffer params{0, nullptr};
-  if (x.ctx->submessageFlags & 0x02) {
-    const char *cursor = x.body + position;
-    if (!MIGRtps_skipParameterList(&cursor, x.swap, static_cast<uint32_t>(x.length - position))) {
-      COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &LOG_SKIP_s, "protocol parameters");
-      return;
-    }
-    params.pointer = const_cast<char *>(x.body + position);
-    params.length = static_cast<int32_t>(cursor - (x.body + position));
-    position += params.length;
-  }
-  // The octets of the run: every fragment whole, only the sample's last one may be short. A body
-  // that holds less is dropped rather than read past its end.
-  const uint64_t lastInRun = static_cast<uint64_t>(g.startingNumber) + g.fragmentCount - 1;
-  uint64_t expected = static_cast<uint64_t>(g.fragmentCount) * g.fragmentSize;
-  if (g.fragmentCount > 0 && lastInRun >= fragmentCount) {
-    expected = static_cast<uint64_t>(g.sampleSize) - static_cast<uint64_t>(g.startingNumber - 1) * g.fragmentSize;
-  }
-  const int32_t available = x.length - position;
-  if (g.fragmentCount == 0 || lastInRun > fragmentCount || expected > static_cast<uint64_t>(available)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_ANY_s,
-                "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
-    return;
-  }
+  COMMENDBeReaderServiceFragmentRun run;
+  if (!COMMENDBeReaderService_locateFragmentRun(&run, x.ctx, SUB, RX)) return;
   int32_t reason = 0;
   if (!COMMENDFragmentedSampleTable_assertSample(table, &writerSn, static_cast<int32_t>(g.sampleSize), g.fragmentSize,
-                                                 params.pointer != nullptr ? &params : nullptr, &reason)) {
+                                                 run.inlineQos.pointer != nullptr ? &run.inlineQos : nullptr,
+                                                 &reason)) {
     if (reason == COMMEND_FST_FAIL_REASON_OUT_OF_RESOURCES) {
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, RX, &QEX_LOG_GET_FAILURE_s,
                   "buffers for data sample. Dropping fragment and relying on on reliability protocol to recover.");
@@ -1800,9 +1742,8 @@ void onDataFrag(Reception &x) {
     }
     return;
   }
-  REDABuffer fragments{static_cast<int32_t>(expected), const_cast<char *>(x.body + position)};
   if (!COMMENDFragmentedSampleTable_addFragments(table, &writerSn, static_cast<int32_t>(g.startingNumber),
-                                                 g.fragmentCount, &fragments,
+                                                 g.fragmentCount, &run.fragments,
                                                  x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "add fragments");
     return;
@@ -1810,33 +1751,15 @@ void onDataFrag(Reception &x) {
   if (statusOn()) {
     QEXLog_printf("%s:[%d,%u] reader oid 0x%x received fragments %d-%d for sn (%010d,%08u)\n", RX, x.now.sec,
                   x.now.frac, x.key.readerOid, static_cast<int>(g.startingNumber),
-                  static_cast<int>(lastInRun), writerSn.high, writerSn.low);
+                  static_cast<int>(run.lastFragmentNumber), writerSn.high, writerSn.low);
   }
-  REDABuffer data{0, nullptr};
-  REDABuffer keptParams{0, nullptr};
-  int hasParams = 0, hasTimestamp = 0;
-  QEXNtpTime timestamp{};
-  if (!COMMENDFragmentedSampleTable_getData(table, &writerSn, &data, &hasParams, &keptParams, &hasTimestamp,
-                                            &timestamp)) {
+  MIGGeneratorSample sample;
+  if (!COMMENDBeReaderService_setReassembledSample(&sample, table, &writerSn, x.ctx,
+                                                   x.rro->common.use43LargeDataFormat)) {
     normalEnd(x);
     return;
   }
-  uint8_t flags = x.ctx->submessageFlags;
-  if (!x.rro->common.use43LargeDataFormat) {
-    if (flags & 0x04) {
-      flags = static_cast<uint8_t>((flags & ~0x04) | 0x08);
-    } else {
-      flags = static_cast<uint8_t>((flags & ~0x08) | 0x04);
-    }
-  }
-  if (hasParams) flags |= 0x02;
-  const QEXNtpTime *sourceTime = hasTimestamp ? &timestamp : (x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr);
-  MIGRtpsKeyHash keyHash = writerKeyHash(x);
-  MIGGeneratorSample sample;
-  std::memset(static_cast<void *>(&sample), 0, sizeof sample);
-  MIGGeneratorSample_set(&sample, &writerSn, nullptr, &writerSn, 0, &keyHash, sourceTime, nullptr, flags,
-                         x.ctx->extraFlags, nullptr, &data, hasParams ? &keptParams : nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
+  sample.keyHash = writerKeyHash(x);
   int32_t reservedCount = v(writerSn) > v(w->highestDeliveredSn) ? zeroCountTo(&w->dataReceived, writerSn) : -1;
   COMMENDBitmap_setBit(&w->dataReceived, &writerSn, 1);
   // A completed fragmented sample passes the number below the first missing one.
@@ -1865,10 +1788,8 @@ void onGap(Reception &x) {
   REDASequenceNumber gapStart{};
   if (!readSn(x, 0, &gapStart, "GAP first sequence number")) return;
   MIGRtpsBitmap gapList{};
-  const char *cursor = x.body + 8;
-  if (x.ctx->setBitCount < 0 || x.length < 12 + 4 * ((x.ctx->setBitCount + 31) / 32) ||
-      !MIGRtpsBitmap_deserializeChecked(&gapList, &cursor, x.swap, 0, x.ctx->setBitCount)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &LOG_DESERIALIZATION_s, "GAP bitmap");
+  if (!COMMENDBeReaderService_readGapList(&gapList, x.body, x.length, x.ctx->setBitCount, x.swap,
+                                          &LOG_DESERIALIZATION_s, SUB, RX)) {
     return;
   }
   if (statusOn()) {

@@ -4,6 +4,8 @@
 // loss emulation shared with the reliable reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "protocol/tests/be_reader_fixture.h"
@@ -24,6 +26,41 @@ using Losses = std::vector<std::pair<int64_t, int32_t>>;
 
 // A DATA of this fixture: a 4-byte header, reader and writer ids, sn and a 12-byte payload.
 constexpr uint64_t kDataSubmessageSize = 4 + 12 + 8 + 12;
+
+// The GAP set both readers read: base, bit count and words after the gap start, never read past
+// the body (an exact-size heap copy, so a read past it is out of the buffer).
+TEST(GapList, IsReadOnlyWhenItLiesWhollyInsideTheBody) {
+  struct Case {
+    const char *what;
+    int32_t bitCount;
+    int32_t length;
+    int ok;
+  };
+  const std::vector<Case> cases = {
+      {"one word, whole", 32, 24, 1},          {"one word, a byte short", 32, 23, 0},
+      {"one word, the word missing", 32, 20, 0}, {"no bits", 0, 20, 1},
+      {"no bits, bit count short", 0, 19, 0},  {"eight words, whole", 256, 52, 1},
+      {"eight words, one missing", 256, 48, 0}, {"no bit count checked", -1, 52, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> wire(52, 0);
+    const uint32_t base[2] = {0, 7};
+    std::memcpy(wire.data() + 8, base, sizeof base);
+    const uint32_t bits = static_cast<uint32_t>(c.bitCount < 0 ? 0 : c.bitCount);
+    std::memcpy(wire.data() + 16, &bits, sizeof bits);
+    for (int w = 0; w < 8; ++w) wire[20 + 4 * w] = static_cast<char>(0x80);
+    std::unique_ptr<char[]> body(new char[static_cast<size_t>(c.length)]);
+    std::memcpy(body.get(), wire.data(), static_cast<size_t>(c.length));
+    MIGRtpsBitmap set{};
+    EXPECT_EQ(c.ok, COMMENDBeReaderService_readGapList(&set, body.get(), c.length, c.bitCount, 0, &QEX_LOG_ANY_s,
+                                                        COMMENDLog_SUBMODULE_BE_READER, "test"));
+    if (c.ok) {
+      EXPECT_EQ(c.bitCount, set.bitCount);
+      EXPECT_EQ(7u, set.lead.low);
+    }
+  }
+}
 
 TEST_F(BeReception, NewSamplesAreDeliveredAtOnceWithTheSkippedNumbersReportedLostFirst) {
   makeBe();

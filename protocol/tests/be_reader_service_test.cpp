@@ -75,6 +75,23 @@ TEST_F(BeReaderService, EntryPortsAreOpenedOnlyOnTheWritersMulticastLocatorsAtMo
   EXPECT_EQ(before, entryports().size()) << "the writer's ports close with it";
 }
 
+TEST_F(BeReaderService, ACountBeyondTheLocatorListReadsNoLocatorPastIt) {
+  makeBeReader();
+  // The list at the front of a longer run of multicast locators, as where a caller's count
+  // outruns the list it filled: only the list's own entries may be read, or the writer's record
+  // would get more entry ports than it holds.
+  constexpr int kRun = 3 * COMMEND_BER_ENTRYPORT_MAX;
+  alignas(COMMENDBeReaderServiceLocatorList) unsigned char raw[sizeof(QEXNetioLocator) * kRun] = {};
+  static_assert(sizeof raw > sizeof(COMMENDBeReaderServiceLocatorList));
+  auto *run = reinterpret_cast<QEXNetioLocator *>(raw);
+  for (int i = 0; i < kRun; ++i) run[i] = udpLocator(239, 7500 + static_cast<uint32_t>(i));
+  auto *list = reinterpret_cast<COMMENDBeReaderServiceLocatorList *>(raw);
+  list->count = kRun;
+  const size_t before = entryports().size();
+  makeBeWriter(true, list);
+  EXPECT_EQ(before + COMMEND_BER_ENTRYPORT_MAX, entryports().size());
+}
+
 TEST_F(BeReaderService, ARemovedWriterIsNoLongerHeard) {
   makeBe(true);
   sendData(1);
