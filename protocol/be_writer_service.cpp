@@ -85,6 +85,10 @@ int COMMENDBeWriterService_checkArguments(const char *method, const COMMENDBeWri
   return 1;
 }
 
+int32_t COMMENDBeWriterService_compareWriterRO(const void *left, const void *right) {
+  return compareBytes<COMMENDBeWriterRO>(left, right);
+}
+
 int32_t COMMENDBeWriterService_compareGroupRW(const void *left, const void *right) {
   return compareBytes<COMMENDBeGroupRW>(left, right);
 }
@@ -205,8 +209,8 @@ COMMENDBeWriterService *COMMENDBeWriterService_new(REDADatabase *database, COMME
                {&me->writerCursor, &me->writerCursor2, &me->writerCursor3}};
   REDAOrderedDataType_define(&tables[0].key, sizeof(uint32_t), alignof(uint32_t), &REDAOrderedDataType_compareUInt,
                              &REDAOrderedDataType_printUInt);
-  defineArea<COMMENDBeWriterRO>(&tables[0].readOnly, sizeof(COMMENDBeWriterRO), alignof(COMMENDBeWriterRO),
-                                &COMMENDBeWriterService_printWriterRO);
+  REDAOrderedDataType_define(&tables[0].readOnly, sizeof(COMMENDBeWriterRO), alignof(COMMENDBeWriterRO),
+                             &COMMENDBeWriterService_compareWriterRO, &COMMENDBeWriterService_printWriterRO);
   defineArea<COMMENDBeWriterRW>(&tables[0].readWrite, sizeof(COMMENDBeWriterRWArea), 8, &printNothing);
 
   tables[1] = {COMMEND_BEW_REMOTE_READER_TABLE_NAME, &me->remoteReaderTable, {}, {}, {}, &p->remoteReaderTable,

@@ -281,6 +281,8 @@ struct COMMENDBeGroupRWArea {
 };
 
 // Byte by byte over the area's own fields (not the statistics behind it).
+// The "bew writer" read-only area, byte by byte over the whole area.
+int32_t COMMENDBeWriterService_compareWriterRO(const void *left, const void *right);
 int32_t COMMENDBeWriterService_compareGroupRW(const void *left, const void *right);
 // The indentation and "Refcount: %d" with the group's readerCount.
 void COMMENDBeWriterService_printGroupRW(const void *value, const char *description, int32_t indent);
