@@ -26,6 +26,7 @@
 #include "platform/shared_memory.h"
 #include "protocol/facade.h"
 #include "protocol/sr_reader_service.h"
+#include "protocol/tests/quiet_listeners.h"
 #include "protocol/writer_service.h"
 #include "transports/shmem.h"
 #include "transports/udp.h"
@@ -98,25 +99,10 @@ struct SampleStore {
   COMMENDWriterStatusListener status{};
 
   SampleStore() {
-    sample.listenerData = this;
+    quiet::fillWriterListeners(&sample, &activity, &status, this);
     sample.onDataRequest = &onDataRequest;
     sample.onDataLoanFinish = &onDataLoanFinish;
     sample.onFirstUnackedSnChange = &onFirstUnacked;
-    sample.onFirstNonElapsedSnUpdate = &onNonElapsed;
-    sample.onKeepDurationChange = &onKeepDuration;
-    sample.onSerializeSample = &onSerialization;
-    sample.onReturnSerializationBuffer = &onSerialization;
-    sample.onDestinationUnreachable = &onUnreachable;
-    sample.onSendWindowChange = &onSendWindowChange;
-    sample.onAppAck = &onAppAck;
-    activity.listenerData = this;
-    activity.onRemoteReaderInactive = &onActivity;
-    activity.onRemoteReaderActive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onRemoteReaderAckModeChanged = &onAckMode;
-    status.listenerData = this;
-    status.onNewWriterLocatorPair = &onLocatorPair;
-    status.onDeletedWriterLocatorPair = &onLocatorPair;
   }
   SampleStore(const SampleStore &) = delete;
   SampleStore &operator=(const SampleStore &) = delete;
@@ -213,46 +199,6 @@ struct SampleStore {
     me->acknowledged.notify_all();
     return 1;
   }
-  static int onNonElapsed(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, REDASequenceNumber *,
-                          QEXNtpTime *next, const QEXNtpTime *, const QEXNtpTime *, REDAWorker *) {
-    *next = QEXNtpTime{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-    return 1;
-  }
-  static int onKeepDuration(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const QEXNtpTime *,
-                            const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  // The samples carry their one serialization already.
-  static int onSerialization(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, MIGGeneratorSample *, uint16_t,
-                             REDAWorker *) {
-    return 1;
-  }
-  static int onUnreachable(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const MIGRtpsGuid *,
-                           const QEXNetioLocator *, REDAWorker *) {
-    return 1;
-  }
-  static int onSendWindowChange(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, int32_t *, int32_t,
-                                REDAWorker *) {
-    return 1;
-  }
-  static int onAppAck(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const MIGRtpsAppAck *,
-                      const MIGRtpsGuid *, const MIGRtpsGuid *, const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  static int onActivity(COMMENDWriterActivityListener *, const COMMENDSrWriterRemoteReaderRO *, REDAWorker *) {
-    return 1;
-  }
-  static int onStateRequest(COMMENDWriterActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            const COMMENDSrWriterRemoteReaderRO *, REDAWorker *) {
-    return 0;  // repairs at once
-  }
-  static int onAckMode(COMMENDWriterActivityListener *, const COMMENDWriterInfo *, int32_t, int32_t, REDAWorker *) {
-    return 1;
-  }
-  static int onLocatorPair(COMMENDWriterStatusListener *, const COMMENDWriterInfo *, uint32_t,
-                           const QEXNetioLocator *, REDAWorker *) {
-    return 1;
-  }
 };
 
 // The reader's listeners: every sample the reader service hands on goes to the hook, on the
@@ -265,39 +211,13 @@ struct Arrivals {
   COMMENDReaderServiceActivityListener activity{};
 
   Arrivals() {
+    quiet::fillReaderListeners(&sample, &activity, this);
     sample.onNewData = &onNewData;
-    sample.onLostData = &onLostData;
-    sample.onCommitData = &onCommitData;
-    sample.onGetFreeCount = &onGetFreeCount;
-    sample.listenerData = this;
-    activity.onRemoteWriterActive = &onActivity;
-    activity.onRemoteWriterInactive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onFirstHeartbeat = &onFirstHeartbeat;
-    activity.listenerData = this;
   }
   static int onNewData(COMMENDReaderServiceSampleListener *l, const REDASequenceNumber *, const REDASequenceNumber *,
                        MIGGeneratorSample *s, int32_t, const QEXNtpTime *, void *, REDAWorker *worker) {
     auto *me = static_cast<Arrivals *>(l->listenerData);
     if (me->hook != nullptr) me->hook(me->context, s, worker);
-    return 1;
-  }
-  static int onLostData(COMMENDReaderServiceSampleListener *, const REDASequenceNumber *, int32_t, const QEXNtpTime *,
-                        int32_t, void *, REDAWorker *) {
-    return 1;
-  }
-  static int onCommitData(COMMENDReaderServiceSampleListener *, const REDASequenceNumber *, int32_t,
-                          const QEXNtpTime *, void *, REDAWorker *) {
-    return 1;
-  }
-  static int32_t onGetFreeCount(COMMENDReaderServiceSampleListener *, void *, REDAWorker *) { return 0x7FFFFFFF; }
-  static int onActivity(COMMENDReaderServiceActivityListener *, void *, REDAWorker *) { return 1; }
-  static int onStateRequest(COMMENDReaderServiceActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            void *, REDAWorker *) {
-    return 0;  // answer heartbeats at once
-  }
-  static int onFirstHeartbeat(COMMENDReaderServiceActivityListener *, void *, const REDASequenceNumber *,
-                              REDAWorker *) {
     return 1;
   }
 };

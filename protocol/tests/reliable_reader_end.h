@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/sr_reader_service.h"
+#include "protocol/tests/quiet_listeners.h"
 #include "protocol/tests/two_facade_fixture.h"
 
 namespace korvane::test {
@@ -38,16 +39,10 @@ struct OrderedStore {
   COMMENDReaderServiceActivityListener activity{};
 
   OrderedStore() {
+    quiet::fillReaderListeners(&sample, &activity, this);
     sample.onNewData = &onNewData;
     sample.onLostData = &onLostData;
     sample.onCommitData = &onCommitData;
-    sample.onGetFreeCount = &onGetFreeCount;
-    sample.listenerData = this;
-    activity.onRemoteWriterActive = &onActivity;
-    activity.onRemoteWriterInactive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onFirstHeartbeat = &onFirstHeartbeat;
-    activity.listenerData = this;
   }
   // Everything below lead is settled: hands the pending samples below it on.
   void release(int64_t lead) {
@@ -93,16 +88,6 @@ struct OrderedStore {
     OrderedStore *me = of(l);
     std::lock_guard<std::mutex> g(me->mutex);
     me->release(endSn64(*lead));
-    return 1;
-  }
-  static int32_t onGetFreeCount(COMMENDReaderServiceSampleListener *, void *, REDAWorker *) { return 0x7FFFFFFF; }
-  static int onActivity(COMMENDReaderServiceActivityListener *, void *, REDAWorker *) { return 1; }
-  static int onStateRequest(COMMENDReaderServiceActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            void *, REDAWorker *) {
-    return 0;  // answer heartbeats at once
-  }
-  static int onFirstHeartbeat(COMMENDReaderServiceActivityListener *, void *, const REDASequenceNumber *,
-                              REDAWorker *) {
     return 1;
   }
   size_t handedOn() {
