@@ -480,15 +480,6 @@ class ReliablePairFixture : public ReliableReaderEnd {
     return s;
   }
 
-  // Waits (polling, at most five minutes) until done holds.
-  static bool waitUntil(const std::function<bool()> &done) {
-    for (int i = 0; i < 30000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  }
-
   HistoryDriver driver;
   MIGRtpsGuid matchedReaderGuid{};
   COMMENDSrWriterService *writerService = nullptr;

@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "protocol/sr_reader_service.h"
 #include "protocol/tests/quiet_listeners.h"
 #include "protocol/tests/two_facade_fixture.h"
+#include "protocol/tests/writer_fixture.h"
 
 namespace korvane::test {
 
@@ -154,6 +158,30 @@ class ReliableReaderEnd : public TwoFacadeFixture {
   // runs any more (the services of the writer's side, wrappers of the transports' sends).
   virtual void beforeServices() {}
   virtual void afterThreadsStopped() {}
+
+  // Every sample 1..count handed on once, in order, with the bytes written.
+  void expectDelivered(int64_t count, size_t size) {
+    std::lock_guard<std::mutex> g(store.mutex);
+    ASSERT_EQ(static_cast<size_t>(count), store.inOrder.size());
+    for (int64_t i = 1; i <= count; ++i) {
+      ASSERT_EQ(i, store.inOrder[static_cast<size_t>(i - 1)]) << "in order";
+      ASSERT_TRUE(TestHistory::payloadOf(i, size) == store.samples[i]) << "sample " << i << " byte for byte";
+    }
+    EXPECT_EQ(0, store.duplicates) << "each once";
+    EXPECT_EQ(0, store.losses);
+  }
+
+  // Waits (polling every 10 ms, at most limit) until done holds.
+  static bool waitUntil(const std::function<bool()> &done,
+                        std::chrono::milliseconds limit = std::chrono::minutes(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+
   MIGRtpsGuid writerGuid{}, readerGuid{};
   COMMENDSrReaderService *service = nullptr;
   REDAWeakReference readerRecord{};
