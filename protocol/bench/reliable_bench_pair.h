@@ -6,8 +6,6 @@
 // sample to a hook of the benchmark.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,12 +21,12 @@
 #include "history/writer_history.h"
 #include "netio/configurator_util.h"
 #include "platform/clock.h"
-#include "platform/shared_memory.h"
 #include "protocol/facade.h"
 #include "protocol/sr_reader_service.h"
 #include "protocol/tests/quiet_listeners.h"
 #include "protocol/writer_service.h"
 #include "transports/shmem.h"
+#include "transports/tests/shmem_keys.h"
 #include "transports/udp.h"
 
 namespace korvane::bench {
@@ -54,30 +52,6 @@ inline ZOVA_Transport_UDP_Property loopbackUdpProperty() {
   // and each loss then waits for the writer's periodic heartbeat.
   p.recv_socket_buffer_size = 1 << 20;
   return p;
-}
-
-// Shared-memory keys away from those of other runs: both processes are given the same offset.
-inline ZOVA_Transport_Shmem_Property shmemPropertyWith(int32_t delta) {
-  ZOVA_Transport_Shmem_Property p = ZOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
-  p.segmentKeyOffset += delta;
-  p.semaphoreKeyOffset += delta;
-  p.mutexKeyOffset += delta;
-  return p;
-}
-
-// Removes the objects of a shared-memory port that a killed run may have left.
-inline void unlinkShmemPort(const ZOVA_Transport_Shmem_Property &p, uint32_t port) {
-  char name[QEXOsapiSharedMemory_NAME_SIZE];
-  QEXOsapiSharedMemory_segmentName(name, sizeof name, ZOVA_Transport_Shmem_getSegmentKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_segmentIdName(name, sizeof name, ZOVA_Transport_Shmem_getSegmentKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_semMutexName(name, sizeof name, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE,
-                                    ZOVA_Transport_Shmem_getSemaphoreKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_semMutexName(name, sizeof name, QEX_OSAPI_SHARED_MEMORY_MUTEX,
-                                    ZOVA_Transport_Shmem_getMutexKey(&p, port));
-  shm_unlink(name);
 }
 
 // The writer's samples, by number, held until the matched reader has acknowledged them and the
@@ -243,7 +217,8 @@ class ReliableParticipant {
   // Builds everything; false (with a message on stderr) when a step fails.
   bool make(const PairAddress &a) {
     address_ = a;
-    shmemProperty_ = shmemPropertyWith(a.shmemKeyDelta);
+    // Both processes are given the same key offset.
+    shmemProperty_ = test::shmemProperty(a.shmemKeyDelta);
     if (!makeBase() || !makeTransport() || !makeFacade() || !makeWriter() || !makeReader()) {
       std::fprintf(stderr, "reliable participant: set-up failed at %s\n", failedAt_);
       return false;
@@ -305,7 +280,7 @@ class ReliableParticipant {
   }
   bool makeTransport() {
     if (address_.path == Path::SHMEM) {
-      unlinkShmemPort(shmemProperty_, address_.port);
+      test::unlinkShmemPort(shmemProperty_, address_.port);
       plugin_ = QEXNetioConfiguratorUtil_setupShmemPlugin(&pluginHandle_, &networkAddress_, registry_, kShmemHostId,
                                                           clock_, "builtin.shmem", &shmemProperty_, worker_);
     } else {
@@ -466,7 +441,7 @@ class ReliableParticipant {
     if (plugin_ != nullptr) {
       plugin_->delete_(plugin_, worker_);
       plugin_ = nullptr;
-      if (address_.path == Path::SHMEM) unlinkShmemPort(shmemProperty_, address_.port);
+      if (address_.path == Path::SHMEM) test::unlinkShmemPort(shmemProperty_, address_.port);
     }
     if (activeDatabase_ != nullptr) {
       REDADatabase_destroyExclusiveArea(activeDatabase_->database, tableEA_, worker_);
