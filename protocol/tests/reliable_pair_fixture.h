@@ -399,9 +399,8 @@ class ReliablePairFixture : public ReliableReaderEnd {
     property.samplesPerPiggybackHeartbeat = 16;
     property.maxHeartbeatRetries = -1;
     property.tokenBucket = bucket;
-    // The first word of the job groups' property is their job limit: none here (the default, 0,
-    // would let an asynchronous writer define no job at all).
-    property.jobGroupPriority = -1;
+    // The job groups keep the default limit on outstanding samples, so the asynchronous writer
+    // runs as the default property makes it.
     property.asynchPublisherThread = publisherThread;
     if (o.maxFragmentSize > 0) {
       property.fragmentationAllowed = 1;
