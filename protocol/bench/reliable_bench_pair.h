@@ -6,8 +6,6 @@
 // sample to a hook of the benchmark.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,11 +21,12 @@
 #include "history/writer_history.h"
 #include "netio/configurator_util.h"
 #include "platform/clock.h"
-#include "platform/shared_memory.h"
 #include "protocol/facade.h"
 #include "protocol/sr_reader_service.h"
+#include "protocol/tests/quiet_listeners.h"
 #include "protocol/writer_service.h"
 #include "transports/shmem.h"
+#include "transports/tests/shmem_keys.h"
 #include "transports/udp.h"
 
 namespace korvane::bench {
@@ -55,30 +54,6 @@ inline ZOVA_Transport_UDP_Property loopbackUdpProperty() {
   return p;
 }
 
-// Shared-memory keys away from those of other runs: both processes are given the same offset.
-inline ZOVA_Transport_Shmem_Property shmemPropertyWith(int32_t delta) {
-  ZOVA_Transport_Shmem_Property p = ZOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT;
-  p.segmentKeyOffset += delta;
-  p.semaphoreKeyOffset += delta;
-  p.mutexKeyOffset += delta;
-  return p;
-}
-
-// Removes the objects of a shared-memory port that a killed run may have left.
-inline void unlinkShmemPort(const ZOVA_Transport_Shmem_Property &p, uint32_t port) {
-  char name[QEXOsapiSharedMemory_NAME_SIZE];
-  QEXOsapiSharedMemory_segmentName(name, sizeof name, ZOVA_Transport_Shmem_getSegmentKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_segmentIdName(name, sizeof name, ZOVA_Transport_Shmem_getSegmentKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_semMutexName(name, sizeof name, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE,
-                                    ZOVA_Transport_Shmem_getSemaphoreKey(&p, port));
-  shm_unlink(name);
-  QEXOsapiSharedMemory_semMutexName(name, sizeof name, QEX_OSAPI_SHARED_MEMORY_MUTEX,
-                                    ZOVA_Transport_Shmem_getMutexKey(&p, port));
-  shm_unlink(name);
-}
-
 // The writer's samples, by number, held until the matched reader has acknowledged them and the
 // service lends them no more; behind the writer service's listener records.
 struct SampleStore {
@@ -98,25 +73,10 @@ struct SampleStore {
   COMMENDWriterStatusListener status{};
 
   SampleStore() {
-    sample.listenerData = this;
+    quiet::fillWriterListeners(&sample, &activity, &status, this);
     sample.onDataRequest = &onDataRequest;
     sample.onDataLoanFinish = &onDataLoanFinish;
     sample.onFirstUnackedSnChange = &onFirstUnacked;
-    sample.onFirstNonElapsedSnUpdate = &onNonElapsed;
-    sample.onKeepDurationChange = &onKeepDuration;
-    sample.onSerializeSample = &onSerialization;
-    sample.onReturnSerializationBuffer = &onSerialization;
-    sample.onDestinationUnreachable = &onUnreachable;
-    sample.onSendWindowChange = &onSendWindowChange;
-    sample.onAppAck = &onAppAck;
-    activity.listenerData = this;
-    activity.onRemoteReaderInactive = &onActivity;
-    activity.onRemoteReaderActive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onRemoteReaderAckModeChanged = &onAckMode;
-    status.listenerData = this;
-    status.onNewWriterLocatorPair = &onLocatorPair;
-    status.onDeletedWriterLocatorPair = &onLocatorPair;
   }
   SampleStore(const SampleStore &) = delete;
   SampleStore &operator=(const SampleStore &) = delete;
@@ -213,46 +173,6 @@ struct SampleStore {
     me->acknowledged.notify_all();
     return 1;
   }
-  static int onNonElapsed(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, REDASequenceNumber *,
-                          QEXNtpTime *next, const QEXNtpTime *, const QEXNtpTime *, REDAWorker *) {
-    *next = QEXNtpTime{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-    return 1;
-  }
-  static int onKeepDuration(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const QEXNtpTime *,
-                            const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  // The samples carry their one serialization already.
-  static int onSerialization(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, MIGGeneratorSample *, uint16_t,
-                             REDAWorker *) {
-    return 1;
-  }
-  static int onUnreachable(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const MIGRtpsGuid *,
-                           const QEXNetioLocator *, REDAWorker *) {
-    return 1;
-  }
-  static int onSendWindowChange(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, int32_t *, int32_t,
-                                REDAWorker *) {
-    return 1;
-  }
-  static int onAppAck(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const MIGRtpsAppAck *,
-                      const MIGRtpsGuid *, const MIGRtpsGuid *, const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  static int onActivity(COMMENDWriterActivityListener *, const COMMENDSrWriterRemoteReaderRO *, REDAWorker *) {
-    return 1;
-  }
-  static int onStateRequest(COMMENDWriterActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            const COMMENDSrWriterRemoteReaderRO *, REDAWorker *) {
-    return 0;  // repairs at once
-  }
-  static int onAckMode(COMMENDWriterActivityListener *, const COMMENDWriterInfo *, int32_t, int32_t, REDAWorker *) {
-    return 1;
-  }
-  static int onLocatorPair(COMMENDWriterStatusListener *, const COMMENDWriterInfo *, uint32_t,
-                           const QEXNetioLocator *, REDAWorker *) {
-    return 1;
-  }
 };
 
 // The reader's listeners: every sample the reader service hands on goes to the hook, on the
@@ -265,39 +185,13 @@ struct Arrivals {
   COMMENDReaderServiceActivityListener activity{};
 
   Arrivals() {
+    quiet::fillReaderListeners(&sample, &activity, this);
     sample.onNewData = &onNewData;
-    sample.onLostData = &onLostData;
-    sample.onCommitData = &onCommitData;
-    sample.onGetFreeCount = &onGetFreeCount;
-    sample.listenerData = this;
-    activity.onRemoteWriterActive = &onActivity;
-    activity.onRemoteWriterInactive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onFirstHeartbeat = &onFirstHeartbeat;
-    activity.listenerData = this;
   }
   static int onNewData(COMMENDReaderServiceSampleListener *l, const REDASequenceNumber *, const REDASequenceNumber *,
                        MIGGeneratorSample *s, int32_t, const QEXNtpTime *, void *, REDAWorker *worker) {
     auto *me = static_cast<Arrivals *>(l->listenerData);
     if (me->hook != nullptr) me->hook(me->context, s, worker);
-    return 1;
-  }
-  static int onLostData(COMMENDReaderServiceSampleListener *, const REDASequenceNumber *, int32_t, const QEXNtpTime *,
-                        int32_t, void *, REDAWorker *) {
-    return 1;
-  }
-  static int onCommitData(COMMENDReaderServiceSampleListener *, const REDASequenceNumber *, int32_t,
-                          const QEXNtpTime *, void *, REDAWorker *) {
-    return 1;
-  }
-  static int32_t onGetFreeCount(COMMENDReaderServiceSampleListener *, void *, REDAWorker *) { return 0x7FFFFFFF; }
-  static int onActivity(COMMENDReaderServiceActivityListener *, void *, REDAWorker *) { return 1; }
-  static int onStateRequest(COMMENDReaderServiceActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            void *, REDAWorker *) {
-    return 0;  // answer heartbeats at once
-  }
-  static int onFirstHeartbeat(COMMENDReaderServiceActivityListener *, void *, const REDASequenceNumber *,
-                              REDAWorker *) {
     return 1;
   }
 };
@@ -323,7 +217,8 @@ class ReliableParticipant {
   // Builds everything; false (with a message on stderr) when a step fails.
   bool make(const PairAddress &a) {
     address_ = a;
-    shmemProperty_ = shmemPropertyWith(a.shmemKeyDelta);
+    // Both processes are given the same key offset.
+    shmemProperty_ = test::shmemProperty(a.shmemKeyDelta);
     if (!makeBase() || !makeTransport() || !makeFacade() || !makeWriter() || !makeReader()) {
       std::fprintf(stderr, "reliable participant: set-up failed at %s\n", failedAt_);
       return false;
@@ -385,7 +280,7 @@ class ReliableParticipant {
   }
   bool makeTransport() {
     if (address_.path == Path::SHMEM) {
-      unlinkShmemPort(shmemProperty_, address_.port);
+      test::unlinkShmemPort(shmemProperty_, address_.port);
       plugin_ = QEXNetioConfiguratorUtil_setupShmemPlugin(&pluginHandle_, &networkAddress_, registry_, kShmemHostId,
                                                           clock_, "builtin.shmem", &shmemProperty_, worker_);
     } else {
@@ -546,7 +441,7 @@ class ReliableParticipant {
     if (plugin_ != nullptr) {
       plugin_->delete_(plugin_, worker_);
       plugin_ = nullptr;
-      if (address_.path == Path::SHMEM) unlinkShmemPort(shmemProperty_, address_.port);
+      if (address_.path == Path::SHMEM) test::unlinkShmemPort(shmemProperty_, address_.port);
     }
     if (activeDatabase_ != nullptr) {
       REDADatabase_destroyExclusiveArea(activeDatabase_->database, tableEA_, worker_);

@@ -35,18 +35,6 @@ class ReliableEndToEnd : public ReliablePairFixture {
     readerReached.reset();
   }
 
-  // Every sample 1..count handed on once, in order, with the bytes written.
-  void expectDelivered(int64_t count, size_t size) {
-    std::lock_guard<std::mutex> g(store.mutex);
-    ASSERT_EQ(static_cast<size_t>(count), store.inOrder.size());
-    for (int64_t i = 1; i <= count; ++i) {
-      ASSERT_EQ(i, store.inOrder[static_cast<size_t>(i - 1)]) << "in order";
-      ASSERT_TRUE(HistoryDriver::payloadOf(i, size) == store.samples[i]) << "sample " << i << " byte for byte";
-    }
-    EXPECT_EQ(0, store.duplicates) << "each once";
-    EXPECT_EQ(0, store.losses);
-  }
-
   // The first unacknowledged number only ever grows and ends just past the last sample.
   void expectAllAcknowledged(int64_t last) {
     std::lock_guard<std::mutex> g(driver.mutex);

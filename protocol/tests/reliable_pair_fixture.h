@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "history/tests/history_test_driver.h"
+#include "protocol/tests/quiet_listeners.h"
 #include "protocol/tests/reliable_reader_end.h"
 #include "protocol/tests/writer_fixture.h"
 #include "protocol/writer_service.h"
@@ -167,25 +168,12 @@ struct HistoryDriver {
   std::atomic<int> delayedResponses{0};
 
   HistoryDriver() {
-    sample.listenerData = this;
+    quiet::fillWriterListeners(&sample, &activity, &status, this);
     sample.onDataRequest = &onDataRequest;
     sample.onDataLoanFinish = &onDataLoanFinish;
     sample.onFirstUnackedSnChange = &onFirstUnacked;
-    sample.onFirstNonElapsedSnUpdate = &onNonElapsed;
-    sample.onKeepDurationChange = &onKeepDuration;
-    sample.onSerializeSample = &onSerialize;
-    sample.onReturnSerializationBuffer = &onReturnSerialization;
     sample.onDestinationUnreachable = &onUnreachable;
-    sample.onSendWindowChange = &onSendWindowChange;
-    sample.onAppAck = &onAppAck;
-    activity.listenerData = this;
-    activity.onRemoteReaderInactive = &onActivity;
-    activity.onRemoteReaderActive = &onActivity;
     activity.onStateRequest = &onStateRequest;
-    activity.onRemoteReaderAckModeChanged = &onAckMode;
-    status.listenerData = this;
-    status.onNewWriterLocatorPair = &onLocatorPair;
-    status.onDeletedWriterLocatorPair = &onLocatorPair;
   }
   HistoryDriver(const HistoryDriver &) = delete;
   HistoryDriver &operator=(const HistoryDriver &) = delete;
@@ -299,40 +287,11 @@ struct HistoryDriver {
     me->changed.notify_all();
     return 1;
   }
-  static int onNonElapsed(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, REDASequenceNumber *,
-                          QEXNtpTime *next, const QEXNtpTime *, const QEXNtpTime *, REDAWorker *) {
-    *next = QEXNtpTime{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-    return 1;
-  }
-  static int onKeepDuration(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const QEXNtpTime *,
-                            const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  // The samples carry their one serialization already.
-  static int onSerialize(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, MIGGeneratorSample *, uint16_t,
-                         REDAWorker *) {
-    return 1;
-  }
-  static int onReturnSerialization(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, MIGGeneratorSample *,
-                                   uint16_t, REDAWorker *) {
-    return 1;
-  }
   static int onUnreachable(COMMENDWriterSampleListener *l, const COMMENDWriterInfo *, const MIGRtpsGuid *,
                            const QEXNetioLocator *, REDAWorker *) {
     HistoryDriver *me = of(l->listenerData);
     std::lock_guard<std::mutex> g(me->mutex);
     ++me->unreachable;
-    return 1;
-  }
-  static int onSendWindowChange(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, int32_t *, int32_t,
-                                REDAWorker *) {
-    return 1;
-  }
-  static int onAppAck(COMMENDWriterSampleListener *, const COMMENDWriterInfo *, const MIGRtpsAppAck *,
-                      const MIGRtpsGuid *, const MIGRtpsGuid *, const QEXNtpTime *, REDAWorker *) {
-    return 1;
-  }
-  static int onActivity(COMMENDWriterActivityListener *, const COMMENDSrWriterRemoteReaderRO *, REDAWorker *) {
     return 1;
   }
   static int onStateRequest(COMMENDWriterActivityListener *l, QEXNtpTime *time, QEXNtpTime *snooze,
@@ -342,13 +301,6 @@ struct HistoryDriver {
     me->delayedResponses.fetch_add(1);
     *time = QEXNtpTime_add(*now, me->responseDelay);
     *snooze = QEXNtpTime{0, 0};
-    return 1;
-  }
-  static int onAckMode(COMMENDWriterActivityListener *, const COMMENDWriterInfo *, int32_t, int32_t, REDAWorker *) {
-    return 1;
-  }
-  static int onLocatorPair(COMMENDWriterStatusListener *, const COMMENDWriterInfo *, uint32_t,
-                           const QEXNetioLocator *, REDAWorker *) {
     return 1;
   }
 };
@@ -447,9 +399,8 @@ class ReliablePairFixture : public ReliableReaderEnd {
     property.samplesPerPiggybackHeartbeat = 16;
     property.maxHeartbeatRetries = -1;
     property.tokenBucket = bucket;
-    // The first word of the job groups' property is their job limit: none here (the default, 0,
-    // would let an asynchronous writer define no job at all).
-    property.jobGroupPriority = -1;
+    // The job groups keep the default limit on outstanding samples, so the asynchronous writer
+    // runs as the default property makes it.
     property.asynchPublisherThread = publisherThread;
     if (o.maxFragmentSize > 0) {
       property.fragmentationAllowed = 1;
@@ -526,15 +477,6 @@ class ReliablePairFixture : public ReliableReaderEnd {
     COMMENDLocalWriterStatistics s{};
     EXPECT_EQ(1, writerService->methods.getLocalWriterStatistics(&writerService->methods, &s, &writerWR, 0, worker));
     return s;
-  }
-
-  // Waits (polling, at most five minutes) until done holds.
-  static bool waitUntil(const std::function<bool()> &done) {
-    for (int i = 0; i < 30000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
   }
 
   HistoryDriver driver;

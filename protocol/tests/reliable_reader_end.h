@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "protocol/sr_reader_service.h"
+#include "protocol/tests/quiet_listeners.h"
 #include "protocol/tests/two_facade_fixture.h"
+#include "protocol/tests/writer_fixture.h"
 
 namespace korvane::test {
 
@@ -38,16 +43,10 @@ struct OrderedStore {
   COMMENDReaderServiceActivityListener activity{};
 
   OrderedStore() {
+    quiet::fillReaderListeners(&sample, &activity, this);
     sample.onNewData = &onNewData;
     sample.onLostData = &onLostData;
     sample.onCommitData = &onCommitData;
-    sample.onGetFreeCount = &onGetFreeCount;
-    sample.listenerData = this;
-    activity.onRemoteWriterActive = &onActivity;
-    activity.onRemoteWriterInactive = &onActivity;
-    activity.onStateRequest = &onStateRequest;
-    activity.onFirstHeartbeat = &onFirstHeartbeat;
-    activity.listenerData = this;
   }
   // Everything below lead is settled: hands the pending samples below it on.
   void release(int64_t lead) {
@@ -93,16 +92,6 @@ struct OrderedStore {
     OrderedStore *me = of(l);
     std::lock_guard<std::mutex> g(me->mutex);
     me->release(endSn64(*lead));
-    return 1;
-  }
-  static int32_t onGetFreeCount(COMMENDReaderServiceSampleListener *, void *, REDAWorker *) { return 0x7FFFFFFF; }
-  static int onActivity(COMMENDReaderServiceActivityListener *, void *, REDAWorker *) { return 1; }
-  static int onStateRequest(COMMENDReaderServiceActivityListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
-                            void *, REDAWorker *) {
-    return 0;  // answer heartbeats at once
-  }
-  static int onFirstHeartbeat(COMMENDReaderServiceActivityListener *, void *, const REDASequenceNumber *,
-                              REDAWorker *) {
     return 1;
   }
   size_t handedOn() {
@@ -169,6 +158,30 @@ class ReliableReaderEnd : public TwoFacadeFixture {
   // runs any more (the services of the writer's side, wrappers of the transports' sends).
   virtual void beforeServices() {}
   virtual void afterThreadsStopped() {}
+
+  // Every sample 1..count handed on once, in order, with the bytes written.
+  void expectDelivered(int64_t count, size_t size) {
+    std::lock_guard<std::mutex> g(store.mutex);
+    ASSERT_EQ(static_cast<size_t>(count), store.inOrder.size());
+    for (int64_t i = 1; i <= count; ++i) {
+      ASSERT_EQ(i, store.inOrder[static_cast<size_t>(i - 1)]) << "in order";
+      ASSERT_TRUE(TestHistory::payloadOf(i, size) == store.samples[i]) << "sample " << i << " byte for byte";
+    }
+    EXPECT_EQ(0, store.duplicates) << "each once";
+    EXPECT_EQ(0, store.losses);
+  }
+
+  // Waits (polling every 10 ms, at most limit) until done holds.
+  static bool waitUntil(const std::function<bool()> &done,
+                        std::chrono::milliseconds limit = std::chrono::minutes(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+
   MIGRtpsGuid writerGuid{}, readerGuid{};
   COMMENDSrReaderService *service = nullptr;
   REDAWeakReference readerRecord{};

@@ -168,21 +168,13 @@ TEST_P(SrEndToEnd, ThousandSamplesArriveInOrderOnceEachAndAreAllAcknowledged) {
   }
   // The writer's heartbeats drive the repairs: wait (two minutes at most) for every sample to be
   // handed on by the reader and acknowledged back to the writer.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (std::chrono::steady_clock::now() < deadline &&
-         (store.handedOn() < static_cast<size_t>(kSamples) || driver.firstUnacked.load() != kSamples + 1)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  waitUntil(
+      [&] { return store.handedOn() == static_cast<size_t>(kSamples) && driver.firstUnacked.load() == kSamples + 1; },
+      std::chrono::minutes(2));
   ASSERT_EQ(static_cast<size_t>(kSamples), store.handedOn())
       << korvane::test::nameOf(transport) << " seed " << seed << ": " << store.samples.size() << " taken";
   EXPECT_EQ(kSamples + 1, driver.firstUnacked.load()) << "every sample acknowledged, seed " << seed;
-  std::lock_guard<std::mutex> g(store.mutex);
-  for (int i = 1; i <= kSamples; ++i) {
-    ASSERT_EQ(i, store.inOrder[static_cast<size_t>(i - 1)]) << "in order";
-    ASSERT_EQ(TestHistory::payloadOf(i, 64), store.samples[i]) << "sample " << i;
-  }
-  EXPECT_EQ(0, store.duplicates) << "each once";
-  EXPECT_EQ(0, store.losses);
+  expectDelivered(kSamples, 64);
   EXPECT_GT(dropWriter->dropped(), 0);
   EXPECT_GT(dropReader->dropped(), 0);
   COMMENDLocalWriterStatistics stats{};
