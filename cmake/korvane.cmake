@@ -1,8 +1,10 @@
 # Build helpers shared by every layer folder.
 #
 # A layer folder <name>/ holds:
-#   <name>/*.cpp             the layer's library korvane_<name>
-#   <name>/tests/*_test.cpp  one GoogleTest program per file, tests named "<name>.<Suite>.<Case>";
+#   <name>/**/*.cpp          the layer's library korvane_<name> (subfolders too, but for tests/,
+#                            fuzz/ and bench/)
+#   <name>/tests/**/*_test.cpp  one GoogleTest program per file, tests named "<name>.<Suite>.<Case>";
+#                            subfolders of tests/ mirror the layer's; file names stay unique;
 #                            files named *_concurrency_test.cpp are labelled "concurrency" (they start
 #                            threads) and are the only ones built in the ThreadSanitizer build
 #   <name>/tests/doubles/*.cpp  test-only definitions linked into the layer's test programs
@@ -45,7 +47,10 @@ include(GoogleTest)
 
 function(korvane_layer name)
   cmake_parse_arguments(L "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  # Sources are found in the layer folder and its subfolders, leaving out its tests, fuzz targets
+  # and benchmarks.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/(tests|fuzz|bench)/")
   if(NOT srcs)
     # A layer folder that holds no code yet builds nothing.
     return()
@@ -67,7 +72,9 @@ function(korvane_layer name)
 
   # Tests
   if(NOT KORVANE_SANITIZE STREQUAL "fuzzer")
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/*_test.cpp)
+    # Tests may sit in subfolders that mirror the layer's own; doubles and data are not tests.
+    file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/*_test.cpp)
+    list(FILTER tests EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/(doubles|data)/")
     file(GLOB doubles CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/tests/doubles/*.cpp)
     foreach(t ${tests})
       get_filename_component(base ${t} NAME_WE)

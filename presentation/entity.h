@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "presentation/status_condition.h"
+#include "presentation/conditions/status_condition.h"
 #include "rtps/guid.h"
 
 struct PRESParticipant;

@@ -8,7 +8,7 @@
 
 #include "containers/buffer_pool.h"
 #include "presentation/fuzz/channel_type_support.h"
-#include "presentation/inter_participant_data.h"
+#include "presentation/channel_types/inter_participant_data.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "presentation/fuzz/channel_type_support.h"
-#include "presentation/locator_ping_message.h"
+#include "presentation/channel_types/locator_ping_message.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "presentation/fuzz/channel_type_support.h"
-#include "presentation/secure_submessage.h"
+#include "presentation/channel_types/secure_submessage.h"
 
 namespace {
 

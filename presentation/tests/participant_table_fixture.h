@@ -11,7 +11,7 @@
 #include "containers/cursor.h"
 #include "containers/database.h"
 #include "containers/worker.h"
-#include "presentation/participant_strings.h"
+#include "presentation/participant/participant_strings.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {

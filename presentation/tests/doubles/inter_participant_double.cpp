@@ -2,7 +2,7 @@
 // test may reach them: they are called only with a channel attached.
 #include <gtest/gtest.h>
 
-#include "presentation/participant_liveliness.h"
+#include "presentation/participant/participant_liveliness.h"
 
 void PRESInterParticipant_changeAutomaticLivelinessRate(PRESInterParticipant * /*channel*/,
                                                         const QEXNtpTime * /*rate*/, int /*secure*/,

@@ -3,7 +3,7 @@
 // expired remote participant record.
 #include <gtest/gtest.h>
 
-#include "presentation/participant_purge.h"
+#include "presentation/participant/remote/participant_purge.h"
 
 int PRESParticipant_removeRemoteParticipantWithEndpoints(PRESParticipant * /*me*/, int * /*failReason*/,
                                                          const PRESRemoteParticipantKey * /*remoteParticipantKey*/,

@@ -2,7 +2,7 @@
 // test may reach it: held security samples exist only once remote participants authenticate.
 #include <gtest/gtest.h>
 
-#include "presentation/participant_security.h"
+#include "presentation/participant/participant_security.h"
 
 int PRESSecurityChannel_returnSample(PRESSecurityChannel * /*channel*/, PRESSecurityChannelSample * /*sample*/,
                                      int32_t serviceId, REDAWorker * /*worker*/) {

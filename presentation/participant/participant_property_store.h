@@ -1,0 +1,16 @@
+// Dividing a participant property along its immutable and mutable parts: the comparison that a
+// property change must pass, and the two stores creation and the property change use.
+#pragma once
+
+#include "presentation/participant/participant_core.h"
+
+// 0 when every immutable member of property equals the participant's; otherwise the result of the
+// first that differs (logged "!equal property: %s" with its label).
+int PRESParticipant_compareImmutableProperty(const PRESParticipant *me, const PRESParticipantProperty *property);
+// Copies the whole property in, keeping the participant's own user data, property list,
+// auto-enable flag, names and transport information. 1.
+int PRESParticipant_storeImmutableProperty(PRESParticipant *me, const PRESParticipantProperty *property);
+// Stores the mutable members, taking buffers from the participant's pools; changed (optional)
+// tells whether anything changed (the locator lists always count). A failure leaves the members
+// stored before it in place.
+int PRESParticipant_storeMutableProperty(PRESParticipant *me, int *changed, const PRESParticipantProperty *property);

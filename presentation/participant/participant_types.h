@@ -1,0 +1,383 @@
+// The records that the layers above the presentation participant fill and the participant only
+// calls or stores: the participant's own discovery data, the security tokens and the security
+// forwarder, the service method table, the participant listeners, the configuration listener,
+// the discovery forwarder, the content-filter type record and the flow-controller policies. They
+// are declared here once so that discovery and the function interface alias them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ntp_time.h"
+#include "containers/inline_list.h"
+#include "platform/sample_hash.h"
+#include "presentation/values/property.h"
+#include "presentation/values/sample_signature.h"
+#include "presentation/conditions/status_condition.h"
+#include "presentation/values/pool_offsets.h"
+#include "presentation/values/value_types.h"
+#include "rtps/guid.h"
+
+struct PRESParticipant;
+struct PRESParticipantProperty;
+struct PRESTopic;
+struct PRESGroup;
+struct PRESLocalEndpoint;
+struct PRESTypePlugin;
+struct REDAExclusiveArea;
+struct REDAWeakReference;
+struct REDAWorker;
+
+// A participant generic message (handshake, crypto tokens): its layout is the function
+// interface's; the presentation layer only hands pointers on.
+struct DDS_ParticipantGenericMessage;
+
+// Bit set of status kinds (the bits of status_condition.h).
+typedef uint32_t PRESStatusKind;
+
+// ---------------------------------------------------------------------------------------------
+// Validation results of the authentication plug-in.
+constexpr int32_t PRES_VALIDATION_OK = 0;
+constexpr int32_t PRES_VALIDATION_FAILED = 1;
+constexpr int32_t PRES_VALIDATION_PENDING_RETRY = 2;
+constexpr int32_t PRES_VALIDATION_PENDING_HANDSHAKE_REQUEST = 3;
+constexpr int32_t PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE = 4;
+constexpr int32_t PRES_VALIDATION_OK_FINAL_MESSAGE = 5;
+
+// Security states of a remote participant (0: no attempt yet).
+constexpr int32_t PRES_SECURITY_STATE_AUTHENTICATION_FAILED = 1;
+constexpr int32_t PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS = 2;
+constexpr int32_t PRES_SECURITY_STATE_TRUST_MISMATCH = 3;
+constexpr int32_t PRES_SECURITY_STATE_AUTHENTICATED = 4;
+constexpr int32_t PRES_SECURITY_STATE_UNAUTHENTICATED = 5;
+constexpr int32_t PRES_SECURITY_STATE_NOT_AUTHORIZED = 6;
+constexpr int32_t PRES_SECURITY_STATE_AUTHORIZED = 7;
+
+// ---------------------------------------------------------------------------------------------
+// Tokens: data holders with a class id, properties and binary properties.
+struct PRESBinaryProperty {
+  char *name;
+  PRESSequenceOctet value;
+  int32_t propagate;
+};
+
+struct PRESBinaryPropertySeq {
+  uint32_t _maximum;
+  uint32_t _length;
+  PRESBinaryProperty *_buffer;
+};
+
+struct PRESDataHolder {
+  char *classId;  // null: an empty token
+  PRESPropertyQosPolicy properties;
+  PRESBinaryPropertySeq binaryProperties;
+};
+
+typedef PRESDataHolder PRESIdentityToken;
+typedef PRESDataHolder PRESPermissionsToken;
+
+// Empty when it has no class id, no property and no binary property.
+inline bool PRESDataHolder_isEmpty(const PRESDataHolder *token) {
+  return token->classId == nullptr && token->properties._length == 0 && token->binaryProperties._length == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The participant's own discovery data, announced by participant discovery.
+struct PRESParticipantParameter {
+  uint16_t protocolVersion;  // major in the high byte
+  uint16_t vendorId;
+  int32_t managerKeyCount;
+  uint32_t managerKey[4];
+  QEXNtpTime participantLivelinessLeaseDuration;
+  PRESProductVersion productVersion;
+  int32_t pluginPromiscuityKind;
+  uint32_t builtinEndpointMask;
+  int32_t domainId;
+  PRESTransportInfoSeq transportInfo;
+  QEXNtpTime locatorReachabilityLeaseDuration;
+  uint32_t vendorBuiltinEndpointMask;
+  PRESIdentityToken identityToken;
+  PRESPermissionsToken permissionsToken;
+  int32_t serviceKind;
+  PRESLocatorQosPolicy metatrafficUnicastLocators;
+  PRESMulticastLocatorQosPolicy metatrafficMulticastLocators;
+  PRESLocatorQosPolicy defaultUnicastLocators;
+  PRESMulticastLocatorQosPolicy defaultMulticastLocators;
+  PRESSequenceOctet userData;
+  int32_t peerHostEpoch;
+  PRESPropertyQosPolicy properties;
+  PRESEntityNameQosPolicy participantName;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Flow-controller scheduling policies.
+constexpr int32_t PRES_FLOW_CONTROLLER_SCHED_POLICY_EDF = 0;
+constexpr int32_t PRES_FLOW_CONTROLLER_SCHED_POLICY_HPF = 1;
+constexpr int32_t PRES_FLOW_CONTROLLER_SCHED_POLICY_ROUND_ROBIN = 2;
+
+// ---------------------------------------------------------------------------------------------
+// The participant listener: its first part is the topic listener.
+struct PRESInconsistentTopicStatus {
+  int32_t totalCount;
+  int32_t totalCountChange;
+};
+
+typedef void (*PRESTopicListener_OnInconsistentTopicCallback)(void *listenerData, PRESTopic *topic,
+                                                             const PRESInconsistentTopicStatus *status,
+                                                             REDAWorker *worker);
+
+struct PRESTopicListener {
+  PRESTopicListener_OnInconsistentTopicCallback onInconsistentTopic;
+  void *listenerData;
+};
+
+struct PRESParticipantListener {
+  PRESTopicListener topicListener;
+};
+
+// Called by the record finalizers of local topics, content-filtered topics and flow controllers
+// for a record whose entity has a user object.
+typedef void (*PRESParticipantUserObjectFinalizeCallback)(void *finalizeData, void *userObject, REDAWorker *worker);
+
+struct PRESParticipantUserObjectFinalizer {
+  PRESParticipantUserObjectFinalizeCallback finalize;
+  void *finalizeData;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The local participant configuration listener (filled by participant discovery). Slot 5 is
+// optional, every other slot required.
+struct PRESLocalParticipantConfigListener;
+typedef void (*PRESLocalParticipantConfigListener_ParticipantCallback)(PRESLocalParticipantConfigListener *listener,
+                                                                      const MIGRtpsGuid *participantGuid,
+                                                                      const PRESParticipantProperty *property,
+                                                                      REDAWorker *worker);
+typedef void (*PRESLocalParticipantConfigListener_RemoteCallback)(PRESLocalParticipantConfigListener *listener,
+                                                                 const MIGRtpsGuidPrefix *remotePrefix,
+                                                                 REDAWorker *worker);
+
+struct PRESLocalParticipantConfigListener {
+  PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantEnabled;
+  PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantPropertyChanged;
+  PRESLocalParticipantConfigListener_ParticipantCallback onBeforeLocalParticipantDeleted;
+  PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantDeleted;
+  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantIgnored;
+  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantRemoved;  // optional
+  PRESLocalParticipantConfigListener_RemoteCallback onAfterRemoteParticipantAuthenticated;
+  void *listenerData;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The participant built-in channel discovery forwarder: serializes the participant's discovery
+// data for the trusted state. With a null buffer it stores the size in *length.
+typedef int (*PRESParticipantBuiltinChannelDiscoveryForwarder_TransformSampleToCdr)(
+    const char *channelTopicName, int32_t serviceId, const MIGRtpsGuid *guid, uint32_t *length, char *buffer,
+    const PRESParticipantParameter *participantData, int littleEndian);
+
+struct PRESParticipantBuiltinChannelDiscoveryForwarder {
+  PRESParticipantBuiltinChannelDiscoveryForwarder_TransformSampleToCdr transformSampleToCdr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The content-filter type record: a filter type's operations and its own object. The operations
+// receive filterData as their first argument.
+typedef int (*PRESContentFilter_CompileFunction)(void *filterData, void **compiledData, const char *expression,
+                                                 const PRESSequenceString *parameters, const void *typeCode,
+                                                 const char *typeClassName, void *oldCompiledData);
+typedef int (*PRESContentFilter_WriterCompileFunction)(void *filterData, void *writerFilterData, void **compiledData,
+                                                       const char *expression, const PRESSequenceString *parameters,
+                                                       const void *typeCode, const char *typeClassName,
+                                                       const MIGRtpsGuid *readerGuid);
+typedef int (*PRESContentFilter_EvaluateFunction)(void *filterData, void *compiledData, const void *sample,
+                                                  const void *sampleInfo);
+typedef void *(*PRESContentFilter_WriterEvaluateFunction)(void *filterData, void *writerFilterData,
+                                                          const void *sample, const void *sampleInfo);
+typedef int (*PRESContentFilter_EvaluateOnSerializedFunction)(void *filterData, void *compiledData,
+                                                              const void *serializedSample, const void *sampleInfo);
+typedef int (*PRESContentFilter_IsInstanceFilterFunction)(void *filterData, void *compiledData);
+typedef void (*PRESContentFilter_FinalizeFunction)(void *filterData, void *compiledData);
+typedef void (*PRESContentFilter_WriterFinalizeFunction)(void *filterData, void *writerFilterData,
+                                                         const MIGRtpsGuid *readerGuid);
+typedef int (*PRESContentFilter_WriterAttachFunction)(void *filterData, void **writerFilterData, void *reserved);
+typedef void (*PRESContentFilter_WriterDetachFunction)(void *filterData, void *writerFilterData);
+typedef void (*PRESContentFilter_WriterReturnLoanFunction)(void *filterData, void *writerFilterData, void *result);
+
+struct PRESContentFilter {
+  PRESContentFilter_CompileFunction compile;  // required
+  PRESContentFilter_WriterCompileFunction writerCompile;
+  PRESContentFilter_EvaluateFunction evaluate;  // required
+  PRESContentFilter_WriterEvaluateFunction writerEvaluate;
+  PRESContentFilter_EvaluateOnSerializedFunction evaluateOnSerialized;
+  PRESContentFilter_IsInstanceFilterFunction isInstanceFilter;
+  PRESContentFilter_FinalizeFunction finalize;
+  PRESContentFilter_WriterFinalizeFunction writerFinalize;
+  PRESContentFilter_WriterAttachFunction writerAttach;
+  PRESContentFilter_WriterDetachFunction writerDetach;
+  PRESContentFilter_WriterReturnLoanFunction writerReturnLoan;
+  int32_t evaluateOnSerializedEnabled;  // 1 in a fresh record
+  void *filterData;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The service method table: 43 operations, each receiving the table in place of the
+// participant. The participant calls the typed ones; the others are the service's own business
+// and are held as an opaque operation.
+struct PRESService;
+typedef void (*PRESServiceOperation)();
+struct PRESGroupProperty;
+struct PRESLocalEndpointProperty;
+struct PRESRemoteEndpointProperty;
+
+struct PRESService {
+  PRESGroup *(*createGroup)(PRESService *service, int *failReason, int *autoenable, int32_t groupKind,
+                            const void *property, const void *listener, PRESStatusKind mask, REDAExclusiveArea *ea,
+                            REDAWorker *worker);
+  int (*destroyGroup)(PRESService *service, int *failReason, PRESGroup *group, REDAWorker *worker);
+  int (*hasGroup)(PRESService *service, REDAWorker *worker);
+  PRESLocalEndpoint *(*createLocalEndpoint)(PRESService *service, int *failReason, void *outValue, PRESGroup *group,
+                                            const REDAWeakReference *localTopicWR, PRESTypePlugin *typePlugin,
+                                            int32_t objectIdOrKind, const void *property, const void *listener,
+                                            PRESStatusKind mask, REDAWorker *worker);
+  int (*destroyLocalEndpoint)(PRESService *service, int *failReason, PRESGroup *group, PRESLocalEndpoint *endpoint,
+                              REDAWorker *worker);
+  int (*assertRemoteEndpoint)(PRESService *service, int *failReason, const MIGRtpsGuid *remoteGuid,
+                              const void *remoteEndpointProperty, REDAWorker *worker);
+  int (*removeRemoteEndpoint)(PRESService *service, int *failReason, const MIGRtpsGuid *remoteGuid,
+                              REDAWorker *worker);
+  int (*removeRemoteEndpointsByTopic)(PRESService *service, int *failReason, int32_t *removedCount,
+                                      const REDAWeakReference *topicTypeWR, REDAWorker *worker);
+  int (*removeMatchingRemoteEndpoints)(PRESService *service, const MIGRtpsGuid *pattern, int includeAll,
+                                       REDAWorker *worker);
+  int (*unregisterRemoteEndpoint)(PRESService *service, int *failReason, const MIGRtpsGuid *remoteGuid,
+                                  REDAWorker *worker);
+  int (*unregisterMatchingRemoteEndpoints)(PRESService *service, const MIGRtpsGuid *pattern, REDAWorker *worker);
+  int (*notifyOfTopicDataChange)(PRESService *service, const REDAWeakReference *topicTypeWR,
+                                 const PRESSequenceOctet *topicData, REDAWorker *worker);
+  int (*setLocalEndpointConfigListener)(PRESService *service, void *listener, REDAWorker *worker);
+  void *(*getLocalEndpointConfigListener)(PRESService *service, REDAWorker *worker);
+  int (*setRemoteEndpointConfigListener)(PRESService *service, void *listener, REDAWorker *worker);
+  void *(*getRemoteEndpointConfigListener)(PRESService *service, REDAWorker *worker);
+  PRESServiceOperation getBuiltinChannelForwarder;
+  int (*notifyOfContentFilterPolicyChange)(PRESService *service, void *reader, int flag, const void *policy,
+                                           const void *property, REDAWorker *worker);
+  void *(*lookupEntity)(PRESService *service, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker);
+  int (*dispatchBuiltinChannelSample)(PRESService *service, void *outValue, const char *channelTopicName,
+                                      int32_t kind, void *value1, void *value2, void *value3, REDAWorker *worker);
+  PRESServiceOperation enableGroup;
+  PRESServiceOperation enableLocalEndpoint;
+  PRESServiceOperation setServiceListener;
+  PRESServiceOperation getServiceListener;
+  int (*enable)(PRESService *service, int *failReason, REDAWorker *worker);
+  int (*enableAllEntities)(PRESService *service, int *failReason, REDAWorker *worker);
+  int (*destroyAllEntities)(PRESService *service, int *failReason, REDAWorker *worker);
+  PRESServiceOperation delete_;
+  int (*shutdown)(PRESService *service, int *failReason, REDAWorker *worker);
+  PRESServiceOperation setLocalEndpointProperty;
+  PRESServiceOperation getLocalEndpointProperty;
+  PRESServiceOperation setLocalEndpointListener;
+  PRESServiceOperation getLocalEndpointListener;
+  PRESServiceOperation setGroupProperty;
+  PRESServiceOperation getGroupProperty;
+  PRESServiceOperation setGroupListener;
+  PRESServiceOperation getGroupListener;
+  PRESServiceOperation lookupEndpointFromGroup;
+  PRESServiceOperation lookupEndpointByGuidFromGroup;
+  PRESServiceOperation destroyAllLocalEndpointsInGroup;
+  void (*cleanup)(PRESService *service, REDAWorker *worker);
+  int (*finalizeFilteredRemoteReader)(PRESService *service, const REDAWeakReference *contentFilterWR,
+                                      REDAWorker *worker);
+  int (*finalizeFilteredTypeWriter)(PRESService *service, const REDAWeakReference *stringWR, REDAWorker *worker);
+};
+static_assert(sizeof(PRESService) == 43 * sizeof(void *), "the service method table has 43 slots");
+
+// ---------------------------------------------------------------------------------------------
+// The security forwarder: 43 operations through which the core reaches the security plug-ins,
+// each taking the presentation participant first. The slots the presentation layer calls are
+// typed here; the others are typed by their callers in the layers above and held as an opaque
+// operation. Handles and tokens are the plug-ins' opaque values.
+typedef void *PRESSecurityHandle;
+typedef void (*PRESSecurityForwarderOperation)();
+
+struct PRESSecurityForwarder {
+  int (*returnIdentityHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
+  int (*returnIdentityToken)(PRESParticipant *participant, PRESIdentityToken *token);
+  int (*returnPermissionsHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
+  int (*returnPermissionsToken)(PRESParticipant *participant, PRESPermissionsToken *token);
+  int (*unregisterParticipant)(PRESParticipant *participant, PRESSecurityHandle interceptorHandle);
+  void (*log)(PRESParticipant *participant, int32_t level, const char *pluginClass, const char *pluginMethod,
+              const char *message);
+  PRESSecurityForwarderOperation getPreAuthenticatedRemoteParticipantSecurityState;
+  int (*returnHandshakeHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
+  PRESSecurityForwarderOperation getAuthenticatedRemoteParticipantSecurityState;
+  int (*returnSharedSecretHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
+  int (*setLocalParticipantTrustedState)(PRESParticipant *participant, PRESSecurityHandle localIdentityHandle,
+                                         const PRESTrustedState *trustedState);
+  PRESSecurityForwarderOperation verifyRemoteParticipantTrustedState;
+  PRESSecurityForwarderOperation getMaxPrivateSignatureSize;
+  PRESSecurityForwarderOperation privateSign;
+  PRESSecurityForwarderOperation verifyPrivateSignature;
+  PRESSecurityForwarderOperation getEndpointAttributes;
+  PRESSecurityForwarderOperation unregisterDataReader;
+  PRESSecurityForwarderOperation unregisterDataWriter;
+  PRESSecurityForwarderOperation checkRemoteDataReader;
+  PRESSecurityForwarderOperation checkRemoteDataWriter;
+  PRESSecurityForwarderOperation beginHandshakeReply;  // may be null
+  PRESSecurityForwarderOperation processHandshake;     // may be null
+  PRESSecurityForwarderOperation registerLocalDataReader;
+  PRESSecurityForwarderOperation registerLocalDataWriter;
+  PRESSecurityForwarderOperation registerMatchedRemoteEndpoint;
+  PRESSecurityForwarderOperation checkMatchPermissions;
+  PRESSecurityForwarderOperation setRemoteParticipantInterceptorState;
+  PRESSecurityForwarderOperation setRemoteDataWriterInterceptorState;  // may be null
+  PRESSecurityForwarderOperation setRemoteDataReaderInterceptorState;  // may be null
+  PRESSecurityForwarderOperation assertLocalEndpointInterceptorState;
+  PRESSecurityForwarderOperation transformOutgoingDataWriterSubmessage;
+  PRESSecurityForwarderOperation transformOutgoingDataReaderSubmessage;
+  PRESSecurityForwarderOperation transformOutgoingRtpsMessage;
+  int (*transformIncomingRtpsMessage)(PRESParticipant *participant, void *plainBuffer, const void *encodedBuffer,
+                                      PRESSecurityHandle receivingParticipantHandle,
+                                      PRESSecurityHandle sendingParticipantHandle);
+  int (*preprocessInterceptorSubmsg)(PRESParticipant *participant, int32_t *category,
+                                     PRESSecurityHandle *dataWriterHandle, PRESSecurityHandle *dataReaderHandle,
+                                     const void *encodedBuffer, PRESSecurityHandle receivingParticipantHandle,
+                                     PRESSecurityHandle sendingParticipantHandle);
+  int (*transformIncomingDataWriterSubmessage)(PRESParticipant *participant, void *plainBuffer,
+                                               const void *encodedBuffer, PRESSecurityHandle dataReaderHandle,
+                                               PRESSecurityHandle dataWriterHandle);
+  int (*transformIncomingDataReaderSubmessage)(PRESParticipant *participant, void *plainBuffer,
+                                               const void *encodedBuffer, PRESSecurityHandle dataWriterHandle,
+                                               PRESSecurityHandle dataReaderHandle);
+  int32_t (*getTransformedOutgoingSerializedSampleSize)(PRESParticipant *participant, int32_t serializedSize);
+  PRESSecurityForwarderOperation transformOutgoingSerializedData;
+  PRESSecurityForwarderOperation transformIncomingSerializedData;
+  PRESSecurityForwarderOperation setLocalDataWriterInterceptorState;
+  PRESSecurityForwarderOperation transformOutgoingLocalDataWriterInterceptorState;
+  PRESSecurityForwarderOperation transformIncomingLocalDataWriterInterceptorState;
+};
+static_assert(sizeof(PRESSecurityForwarder) == 43 * sizeof(void *), "the security forwarder has 43 slots");
+
+// Category reported by preprocessInterceptorSubmsg.
+constexpr int32_t PRES_SECURE_SUBMESSAGE_CATEGORY_DATAREADER = 1;
+constexpr int32_t PRES_SECURE_SUBMESSAGE_CATEGORY_DATAWRITER = 2;
+
+// One registered service: the list node, its id, its method table and the automatic liveliness
+// rates it last asked for (infinite when registered). Nodes are inserted at the front of the
+// participant's service list.
+struct PRESParticipantServiceNode {
+  REDAInlineListNode node;
+  int32_t serviceId;
+  PRESService *service;
+  QEXNtpTime livelinessRate;
+  QEXNtpTime secureLivelinessRate;
+};
+static_assert(offsetof(PRESParticipantServiceNode, node) == 0, "the list node leads the service node");
+
+// Calls f with every node of a service list in list order, until f answers false. The list changes
+// only while the participant is set up and torn down (inside its area, with no receive or event
+// thread running), so the walk reads it without a lock.
+template <typename F>
+void PRESParticipantServiceList_forEachNode(const REDAInlineList *list, F f) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+    if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n))) return;
+  }
+}

@@ -1,0 +1,229 @@
+#include "presentation/participant/remote/participant_purge.h"
+
+#include <algorithm>
+
+#include "platform/heap.h"
+#include "protocol/facade.h"
+#include "presentation/participant/participant_core.h"
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/pres_log.h"
+
+namespace {
+
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
+constexpr uint32_t M = QEXLog_MODULE_PRES;
+constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+const char *const TABLE = "remoteParticipant";
+
+const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
+const QEXLogMessage GOTO_KEY_FAILURE_s = {QEXLog_makeId(M, 1, 0x067), "!goto key %s\n"};
+const QEXLogMessage GET_RO_FAILURE_s = {QEXLog_makeId(M, 1, 0x063), "!getReadOnlyArea %s\n"};
+const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
+const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
+                                              "!unregister remote participant %x %x %x\n"};
+
+bool readClock(PRESParticipant *me, QEXNtpTime *now) {
+  return me->clock != nullptr && me->clock->getTime(me->clock, now);
+}
+
+// The period actually used: never below the floor (also for a period of 0 or below).
+QEXNtpTime floored(const PRESRemoteParticipantPurgeListener *me, const QEXNtpTime &period) {
+  return QEXNtpTime_compare(period, me->minimumPeriod) < 0 ? me->minimumPeriod : period;
+}
+
+}  // namespace
+
+QEXNtpTime PRESParticipant_addTime(const QEXNtpTime &time, const QEXNtpTime &duration) {
+  if (time.sec == QEX_NTP_TIME_SEC_MAX || duration.sec == QEX_NTP_TIME_SEC_MAX) return TIME_INFINITE;
+  return QEXNtpTime_add(time, duration);
+}
+
+int PRESParticipant_isLivelinessExpired(PRESParticipant *me, const QEXNtpTime *timestamp,
+                                        const QEXNtpTime *leaseDuration) {
+  const char *const METHOD = "PRESParticipant_isLivelinessExpired";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, timestamp == nullptr, "timestamp == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, leaseDuration == nullptr, "leaseDuration == ((void *)0)", return 0);
+  if (leaseDuration->sec == QEX_NTP_TIME_SEC_MAX) return 0;
+  QEXNtpTime expiration = PRESParticipant_addTime(*timestamp, *leaseDuration);
+  QEXNtpTime now{};
+  if (!readClock(me, &now)) return 0;
+  return QEXNtpTime_compare(now, expiration) >= 0 ? 1 : 0;
+}
+
+PRESRemoteParticipantPurgeListener *PRESRemoteParticipantPurgeListener_initialize(PRESParticipant *owner) {
+  PRESRemoteParticipantPurgeListener *me = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&me, "struct PRESRemoteParticipantPurgeListener") == nullptr) {
+    PRES_logError(SUB, "PRESRemoteParticipantPurgeListener_initialize", &PRESLog_CREATE_FAILURE_s,
+                  "participant liveliness check listener");
+    return nullptr;
+  }
+  me->listener.onEvent = &PRESRemoteParticipantPurgeListener_onEvent;
+  me->owner = owner;
+  me->period = owner->_property.maxLivelinessLossDetectionPeriod;
+  me->minimumPeriod = PRES_PURGE_PERIOD_MINIMUM_DEFAULT;
+  me->started = 0;
+  return me;
+}
+
+int PRESRemoteParticipantPurgeListener_setMinimumPeriod(PRESRemoteParticipantPurgeListener *me,
+                                                        const QEXNtpTime *minimumPeriod) {
+  if (me == nullptr || minimumPeriod == nullptr || minimumPeriod->sec < 0 ||
+      (minimumPeriod->sec == 0 && minimumPeriod->frac == 0)) {
+    return 0;
+  }
+  me->minimumPeriod = *minimumPeriod;
+  return 1;
+}
+
+int PRESRemoteParticipantPurgeListener_start(PRESRemoteParticipantPurgeListener *me) {
+  const char *const METHOD = "PRESRemoteParticipantPurgeListener_start";
+  PRESParticipant *owner = me->owner;
+  QEXNtpTime now{};
+  QEXEventGenerator *generator = owner->facade == nullptr ? nullptr : owner->facade->eventGenerator;
+  int ok = 0;
+  if (generator != nullptr && readClock(owner, &now)) {
+    QEXNtpTime next = PRESParticipant_addTime(now, floored(me, me->period));
+    QEXNtpTime snooze = {0, 0};
+    QEXEventGeneratorListenerStorage storage{};
+    storage.pointer[0] = me;
+    static_assert(sizeof(void *) <= sizeof(QEXEventGeneratorListenerStorage));
+    ok = generator->postEvent(generator, &next, &snooze, &me->listener, &storage, sizeof(void *)) ? 1 : 0;
+  }
+  if (!ok) {
+    PRES_logError(SUB, METHOD, &ADD_FAILURE_s, "remote participant liveliness check event");
+    return 0;
+  }
+  me->started = 1;
+  return 1;
+}
+
+void PRESRemoteParticipantPurgeListener_updateDetectionPeriod(PRESRemoteParticipantPurgeListener *me,
+                                                              const QEXNtpTime *newPeriod) {
+  if (me == nullptr || newPeriod == nullptr || QEXNtpTime_compare(*newPeriod, me->period) >= 0) return;
+  QEXNtpTime old = me->period;
+  me->period = *newPeriod;
+  if (me->started && !PRESRemoteParticipantPurgeListener_start(me)) {
+    PRES_logWarning(SUB, "PRESRemoteParticipantPurgeListener_updateDetectionPeriod", &PRESLog_TEXT_s,
+                    "participant loss detection period update will be delayed");
+    me->period = old;
+  }
+}
+
+void PRESRemoteParticipantPurgeListener_delete(PRESRemoteParticipantPurgeListener *me) {
+  if (me == nullptr) return;
+  me->listener.onEvent = nullptr;
+  me->owner = nullptr;
+  me->period = TIME_INFINITE;
+  me->started = 0;
+  QEXOsapiHeap_freeStructure(me);
+}
+
+int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                   QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                   const QEXNtpTime * /*time*/, const QEXNtpTime *snooze,
+                                                   QEXEventGeneratorListenerStorage * /*storage*/,
+                                                   REDAWorker *worker) {
+  const char *const METHOD = "PRESRemoteParticipantPurgeListener_onEvent";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || worker == nullptr || now == nullptr || newTime == nullptr ||
+                        snooze == nullptr || newSnooze == nullptr,
+                    "listener == ((void *)0) || worker == ((void *)0) || now == ((void *)0) || newTime == ((void "
+                    "*)0) || snooze == ((void *)0) || newSnooze == ((void *)0)",
+                    return 0);
+  auto *me = reinterpret_cast<PRESRemoteParticipantPurgeListener *>(listener);
+  PRESParticipant *owner = me->owner;
+  const bool stateless = owner->useStatelessParticipantDiscoveryReader != 0;
+  const bool purge = owner->_property.remoteParticipantPurgeEnabled != 0;
+  QEXNtpTime minimumLease = TIME_INFINITE;
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(owner->remoteParticipantCursorPerWorker2, worker, METHOD, TABLE, false);
+  if (cursor != nullptr) {
+    for (REDACursor_gotoTop(cursor); REDACursor_gotoNext(cursor);) {
+      PRESRemoteParticipantRW rw{};
+      if (!REDACursor_copyReadWriteArea(cursor, nullptr, &rw, sizeof rw, 0, 0)) {
+        const auto *area = static_cast<const PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+        if (area == nullptr) {
+          PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+          continue;
+        }
+        rw.unregistered = area->unregistered;
+        rw.autoLivelinessTs = area->autoLivelinessTs;
+        REDACursor_finishReadWriteArea(cursor);
+      }
+      const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(cursor));
+      if (ro == nullptr) {
+        PRES_logError(SUB, METHOD, &GET_RO_FAILURE_s, TABLE);
+        continue;
+      }
+      bool expired = false;
+      if (rw.unregistered || stateless) {
+        expired = PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &ro->leaseDuration) != 0;
+      }
+      if (!expired) {
+        // An announced lease of 0 or below is no period: it never enters the minimum.
+        const QEXNtpTime zero = {0, 0};
+        if (QEXNtpTime_compare(ro->leaseDuration, zero) > 0 && QEXNtpTime_compare(ro->leaseDuration, minimumLease) < 0) {
+          minimumLease = ro->leaseDuration;
+        }
+        continue;
+      }
+      const auto *key = static_cast<const PRESRemoteParticipantKey *>(REDACursor_getKey(cursor));
+      if (key == nullptr) {
+        PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "remote participant key");
+        continue;
+      }
+      PRESRemoteParticipantKey k = *key;
+      if (rw.unregistered) {
+        if (purge && !PRESParticipant_removeRemoteParticipantWithEndpoints(owner, nullptr, &k, worker)) {
+          PRES_logError(SUB, METHOD, &REMOVE_FAILURE_xxx, k.hostId, k.appId, k.instanceId);
+        }
+      } else if (!PRESParticipant_unregisterRemoteParticipant(owner, nullptr, &k, worker)) {
+        PRES_logError(SUB, METHOD, &UNREGISTER_FAILURE_xxx, k.hostId, k.appId, k.instanceId);
+      }
+    }
+    REDACursor_finish(cursor);
+  }
+  const QEXNtpTime &maxPeriod = owner->_property.maxLivelinessLossDetectionPeriod;
+  me->period = QEXNtpTime_compare(minimumLease, maxPeriod) < 0 ? minimumLease : maxPeriod;
+  *newTime = PRESParticipant_addTime(*now, floored(me, me->period));
+  *newSnooze = *snooze;
+  return 1;
+}
+
+void PRESParticipant_updateRemoteParticipantLivelinessTimestamps(PRESParticipant *me, PRESRemoteParticipantRW *rw,
+                                                                 int manual, int secure) {
+  QEXNtpTime now{};
+  if (me == nullptr || rw == nullptr || !readClock(me, &now)) return;
+  (secure ? rw->secureAutoLivelinessTs : rw->autoLivelinessTs) = now;
+  if (manual) (secure ? rw->secureManualLivelinessTs : rw->manualLivelinessTs) = now;
+}
+
+int PRESParticipant_updateRemoteParticipantLiveliness(PRESParticipant *me, int *failReason,
+                                                      const PRESRemoteParticipantKey *key, int manual, int secure,
+                                                      REDAWorker *worker) {
+  const char *const METHOD = "PRESParticipant_updateRemoteParticipantLiveliness";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    me == nullptr || worker == nullptr || key == nullptr ||
+                        !(me->_parent.state == PRES_ENTITY_STATE_ENABLED),
+                    "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
+                    "PRES_ENTITY_STATE_ENABLED)",
+                    return 0);
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, TABLE, false);
+  if (cursor == nullptr) return 0;
+  int ok = 0;
+  if (!REDACursor_gotoKeyEqual(cursor, nullptr, key)) {
+    PRES_logError(SUB, METHOD, &GOTO_KEY_FAILURE_s, TABLE);
+  } else if (auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+             rw == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+  } else {
+    PRESParticipant_updateRemoteParticipantLivelinessTimestamps(me, rw, manual, secure);
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+    ok = 1;
+  }
+  REDACursor_finish(cursor);
+  return ok;
+}
