@@ -18,6 +18,7 @@
 #include "protocol/sr_reader_service.h"
 #include "protocol/tests/scripted_writer.h"
 #include "protocol/tests/reliable_reader_end.h"
+#include "protocol/tests/test_payloads.h"
 
 namespace {
 
@@ -48,9 +49,7 @@ TEST_P(EndToEnd, ThousandSamplesArriveInOrderOnceEachDespiteLoss) {
   ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 0, worker);
   constexpr int kSamples = 1000;
   auto payloadOf = [](int i) {
-    std::vector<char> p(64);
-    for (size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>(i * 7 + static_cast<int>(k));
-    return p;
+    return korvane::test::cdrPayload(64, [i](size_t k) { return i * 7 + static_cast<int>(k); });
   };
   for (int i = 1; i <= kSamples; ++i) {
     w.write(payloadOf(i), worker);
@@ -84,6 +83,7 @@ TEST_P(EndToEnd, LargeSamplesAreRepairedFragmentByFragment) {
   for (int i = 0; i < kSamples; ++i) {
     std::vector<char> p(200 * 1024);
     for (char &c : p) c = static_cast<char>(g());
+    korvane::test::putCdrHeader(p);
     sent.push_back(p);
     w.write(p, worker);
     w.heartbeat(worker);
