@@ -19,6 +19,7 @@
 #include "protocol/tests/scripted_writer.h"
 #include "protocol/tests/reliable_reader_end.h"
 #include "protocol/tests/test_payloads.h"
+#include "protocol/tests/wire_rules.h"
 
 namespace {
 
@@ -26,10 +27,22 @@ using korvane::test::DroppingSend;
 using korvane::test::ScriptedWriter;
 using korvane::test::Transport;
 using korvane::test::ReliableReaderEnd;
-
+using korvane::test::WireRuleCheck;
 
 class EndToEnd : public ReliableReaderEnd {
  protected:
+  // The reader's ACKNACKs and NACK_FRAGs, and what of the scripted writer's traffic passes its
+  // loss (which the tests put on later, in front of the check), must keep the wire rules.
+  void beforeServices() override {
+    wireRules = std::make_unique<WireRuleCheck>(std::vector<ZOVA_Transport_Plugin *>{writer.plugin, reader.plugin});
+  }
+  void afterThreadsStopped() override {
+    if (wireRules != nullptr) {
+      EXPECT_EQ(0, wireRules->violations()) << nameOf(transport) << ": " << wireRules->summary();
+    }
+    wireRules.reset();
+  }
+
   // Heartbeats every 20 ms until done or two minutes have passed.
   bool repairUntil(ScriptedWriter &w, const std::function<bool()> &done) {
     for (int i = 0; i < repairRounds; ++i) {
@@ -41,6 +54,7 @@ class EndToEnd : public ReliableReaderEnd {
   }
 
   int repairRounds = 6000;
+  std::unique_ptr<WireRuleCheck> wireRules;
 };
 
 TEST_P(EndToEnd, ThousandSamplesArriveInOrderOnceEachDespiteLoss) {
