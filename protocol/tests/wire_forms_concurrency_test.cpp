@@ -6,7 +6,9 @@
 //     time, then INFO_TS with I, which the reader must not carry over to the second sample;
 //   - a dispose (K, the serialized key, and an inline QoS with the key hash and the status info)
 //     and an unregister (the inline QoS alone);
-//   - HEARTBEATs with L from a writer asserting its liveliness, before its first sample and after.
+//   - HEARTBEATs with L from a writer asserting its liveliness, before its first sample and after;
+//   - and, the other way, an empty ACKNACK based at 0, as peers send before their first HEARTBEAT,
+//     to which the writer must not answer with anything that breaks the rules (a GAP from 0).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 
 #include "protocol/tests/reliable_pair_fixture.h"
 #include "protocol/tests/wire_rules.h"
+#include "rtps/tests/interpreter_fixture.h"
 
 namespace {
 
@@ -182,6 +185,28 @@ TEST_P(WireForms, LivelinessHeartbeatsReachTheReader) {
       << "liveliness after the samples";
   stopEverything();
   EXPECT_GE(check->countWithFlag(kHeartbeat, MIG_RTPS_HEARTBEAT_FLAG_L), 2);
+  expectDelivered(3, 64);
+  expectClean();
+}
+
+TEST_P(WireForms, AnEmptyAcknackBasedAtZeroDrawsNothingInvalid) {
+  for (int64_t i = 1; i <= 3; ++i) ASSERT_EQ(i, write(64));
+  ASSERT_TRUE(waitUntil([&] { return store.handedOn() == 3 && driver.lastFirstUnacked() == 4; },
+                        std::chrono::seconds(30)));
+  // The ACKNACK comes from the matched reader, handed to the writer participant's interpreter as
+  // if received; the writer answers (or not) on this thread, before the parse returns.
+  korvane::test::Datagram acknack(reader.prefix());
+  acknack.ack(korvane::test::kEndReaderOid, korvane::test::kEndWriterOid, 0, 0, true);
+  std::vector<char> copy = acknack.b.v;
+  QEXNetioReceiverMessage m{};
+  m.message.buffer.pointer = copy.data();
+  m.message.buffer.length = static_cast<int32_t>(copy.size());
+  m.message.loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
+  clock->getTime(clock, &m.receptionTime);
+  MIGInterpreterContext *context = MIGInterpreter_getContext(writer.facade->interpreter, worker);
+  ASSERT_NE(nullptr, context);
+  MIGInterpreter_parse(writer.facade->interpreter, context, &m, worker);
+  stopEverything();
   expectDelivered(3, 64);
   expectClean();
 }
