@@ -46,12 +46,7 @@ class WireForms : public ReliablePairFixture {
       std::string error;
       korvane::test::walkRtpsDatagram(d, &header, &error, [&](const WireSubmessage &s) {
         if (s.id == kInfoTs) kept.push_back((s.flags & 0x02) ? "TS/I" : "TS");
-        if (s.id == kData && s.length >= 20) {
-          const unsigned char *p = s.body + 16;  // writerSN, low word
-          const uint32_t low = s.little ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
-                                        : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-          kept.push_back("D" + std::to_string(low));
-        }
+        if (s.id == kData && s.length >= 20) kept.push_back("D" + std::to_string(korvane::test::wireSn(s, 12)));
       });
       const bool hasData = std::find_if(kept.begin(), kept.end(), [](const std::string &k) {
                              return k[0] == 'D';

@@ -49,6 +49,25 @@ struct WireHeader {
   unsigned char prefix[12];
 };
 
+// Fields of a submessage body at an offset: in the submessage's byte order, but entity ids, which
+// are octets in order.
+inline uint32_t wireU32(const WireSubmessage &s, uint32_t at) {
+  const unsigned char *p = s.body + at;
+  return s.little ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
+                  : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+}
+inline uint16_t wireU16(const WireSubmessage &s, uint32_t at) {
+  const unsigned char *p = s.body + at;
+  return static_cast<uint16_t>(s.little ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]));
+}
+inline uint32_t wireEntity(const WireSubmessage &s, uint32_t at) {
+  const unsigned char *p = s.body + at;
+  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+inline int64_t wireSn(const WireSubmessage &s, uint32_t at) {
+  return (static_cast<int64_t>(static_cast<int32_t>(wireU32(s, at))) << 32) | wireU32(s, at + 4);
+}
+
 // Walks an RTPS datagram: the header, then each submessage in order. A submessage length of 0
 // (but for PAD and INFO_TS) runs to the end of the datagram. False, with the reason, when the
 // header is not an RTPS header or a submessage runs past the end.
@@ -154,22 +173,6 @@ class WireRuleCheck {
   // destination of the datagram.
   using CountKey = std::tuple<uint8_t, std::string, uint32_t, std::string, uint32_t, std::string, uint32_t>;
 
-  static uint32_t u32(const WireSubmessage &s, uint32_t at) {
-    const unsigned char *p = s.body + at;
-    return s.little ? (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24))
-                    : ((static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-  }
-  static uint16_t u16(const WireSubmessage &s, uint32_t at) {
-    const unsigned char *p = s.body + at;
-    return static_cast<uint16_t>(s.little ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]));
-  }
-  static uint32_t entity(const WireSubmessage &s, uint32_t at) {  // entity ids are octets in order
-    const unsigned char *p = s.body + at;
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-  }
-  static int64_t sn(const WireSubmessage &s, uint32_t at) {
-    return (static_cast<int64_t>(static_cast<int32_t>(u32(s, at))) << 32) | u32(s, at + 4);
-  }
   static std::string hex(const unsigned char *p, size_t n) {
     static const char *digits = "0123456789abcdef";
     std::string out;
@@ -201,7 +204,7 @@ class WireRuleCheck {
       violate(rule, c, what + ": set cut short");
       return false;
     }
-    const uint32_t numBits = u32(s, at);
+    const uint32_t numBits = wireU32(s, at);
     if (numBits > 256) {
       violate(rule, c, what + ": numBits " + std::to_string(numBits) + " above 256");
       return false;
@@ -212,7 +215,7 @@ class WireRuleCheck {
       return false;
     }
     if (numBits % 32 != 0) {
-      const uint32_t last = u32(s, at + 4 + 4 * (words - 1));
+      const uint32_t last = wireU32(s, at + 4 + 4 * (words - 1));
       const uint32_t past = last & (0xFFFFFFFFu >> (numBits % 32));
       if (past != 0) {
         std::ostringstream o;
@@ -250,7 +253,7 @@ class WireRuleCheck {
   // when no sentinel ends it inside the submessage.
   static uint32_t inlineQosEnd(const WireSubmessage &s, uint32_t at) {
     while (at + 4 <= s.length) {
-      const uint16_t pid = u16(s, at), len = u16(s, at + 2);
+      const uint16_t pid = wireU16(s, at), len = wireU16(s, at + 2);
       at += 4;
       if (pid == 0x0001) return at;
       if (len % 4 != 0 || at + len > s.length) return 0;
@@ -276,7 +279,7 @@ class WireRuleCheck {
   // The body offset where a DATA's or DATA_FRAG's payload begins (after the inline QoS), or 0
   // when it cannot be found.
   uint32_t payloadStart(const Datagram &c, const WireSubmessage &s, uint32_t fixed, int64_t number) {
-    const uint16_t toQos = u16(s, 2);
+    const uint16_t toQos = wireU16(s, 2);
     uint32_t at = 4 + toQos;
     if (at < fixed) {
       violate("data", c, "octetsToInlineQos " + std::to_string(toQos) + " inside the fixed fields");
@@ -309,38 +312,40 @@ class WireRuleCheck {
         break;
       case 0x07: {  // HEARTBEAT
         if (cut(28, "HEARTBEAT")) break;
-        const int64_t first = sn(s, 8), last = sn(s, 16);
+        const int64_t first = wireSn(s, 8), last = wireSn(s, 16);
         if (first < 1 || last < first - 1) {
           violate("HEARTBEAT range", c,
                   "first " + std::to_string(first) + ", last " + std::to_string(last) +
                       ((s.flags & 0x04) ? " (liveliness)" : ""));
         }
-        rising(c, s, entity(s, 4), entity(s, 0), static_cast<int32_t>(u32(s, 24)), "HEARTBEAT");
+        rising(c, s, wireEntity(s, 4), wireEntity(s, 0), static_cast<int32_t>(wireU32(s, 24)), "HEARTBEAT");
         break;
       }
       case 0x13: {  // HEARTBEAT_FRAG
         if (cut(24, "HEARTBEAT_FRAG")) break;
-        if (sn(s, 8) < 1 || u32(s, 16) < 1) {
+        const int64_t number = wireSn(s, 8);
+        const uint32_t lastFragment = wireU32(s, 16);
+        if (number < 1 || lastFragment < 1) {
           violate("numbering from 1", c,
-                  "HEARTBEAT_FRAG sn " + std::to_string(sn(s, 8)) + ", last fragment " + std::to_string(u32(s, 16)));
+                  "HEARTBEAT_FRAG sn " + std::to_string(number) + ", last fragment " + std::to_string(lastFragment));
         }
-        rising(c, s, entity(s, 4), entity(s, 0), static_cast<int32_t>(u32(s, 20)), "HEARTBEAT_FRAG");
+        rising(c, s, wireEntity(s, 4), wireEntity(s, 0), static_cast<int32_t>(wireU32(s, 20)), "HEARTBEAT_FRAG");
         break;
       }
       case 0x06: {  // ACKNACK
         if (cut(24, "ACKNACK")) break;
-        const int64_t base = sn(s, 8);
+        const int64_t base = wireSn(s, 8);
         if (base < 1) violate("numbering from 1", c, "ACKNACK set based at " + std::to_string(base));
         uint32_t end = 0;
         if (!checkSet("ACKNACK", c, s, 16, &end, "ACKNACK based at " + std::to_string(base))) break;
         if (cut(end + 4, "ACKNACK")) break;
-        rising(c, s, entity(s, 0), entity(s, 4), static_cast<int32_t>(u32(s, end)), "ACKNACK");
+        rising(c, s, wireEntity(s, 0), wireEntity(s, 4), static_cast<int32_t>(wireU32(s, end)), "ACKNACK");
         break;
       }
       case 0x12: {  // NACK_FRAG
         if (cut(24, "NACK_FRAG")) break;
-        const int64_t number = sn(s, 8);
-        const uint32_t base = u32(s, 16);
+        const int64_t number = wireSn(s, 8);
+        const uint32_t base = wireU32(s, 16);
         if (number < 1 || base < 1) {
           violate("numbering from 1", c,
                   "NACK_FRAG sn " + std::to_string(number) + ", fragments based at " + std::to_string(base));
@@ -351,12 +356,12 @@ class WireRuleCheck {
           break;
         }
         if (cut(end + 4, "NACK_FRAG")) break;
-        rising(c, s, entity(s, 0), entity(s, 4), static_cast<int32_t>(u32(s, end)), "NACK_FRAG");
+        rising(c, s, wireEntity(s, 0), wireEntity(s, 4), static_cast<int32_t>(wireU32(s, end)), "NACK_FRAG");
         break;
       }
       case 0x08: {  // GAP
         if (cut(28, "GAP")) break;
-        const int64_t start = sn(s, 8), base = sn(s, 16);
+        const int64_t start = wireSn(s, 8), base = wireSn(s, 16);
         if (start < 1 || base < 1) {
           violate("numbering from 1", c, "GAP from " + std::to_string(start) + ", list based at " +
                                              std::to_string(base));
@@ -367,7 +372,7 @@ class WireRuleCheck {
       }
       case 0x15: {  // DATA
         if (cut(20, "DATA")) break;
-        const int64_t number = sn(s, 12);
+        const int64_t number = wireSn(s, 12);
         if (number < 1) violate("numbering from 1", c, "DATA sn " + std::to_string(number));
         const uint32_t at = payloadStart(c, s, 20, number);
         if (at != 0 && (s.flags & (0x04 | 0x08))) checkPayload(c, s, at, number);
@@ -386,9 +391,9 @@ class WireRuleCheck {
       violate("DATA_FRAG", c, "DATA_FRAG body of " + std::to_string(s.length) + " octets");
       return;
     }
-    const int64_t number = sn(s, 12);
-    const uint32_t start = u32(s, 20), sampleSize = u32(s, 28);
-    const uint16_t inSubmessage = u16(s, 24), fragmentSize = u16(s, 26);
+    const int64_t number = wireSn(s, 12);
+    const uint32_t start = wireU32(s, 20), sampleSize = wireU32(s, 28);
+    const uint16_t inSubmessage = wireU16(s, 24), fragmentSize = wireU16(s, 26);
     std::ostringstream what;
     what << "DATA_FRAG sn " << number << " fragments " << start << "+" << inSubmessage << " of " << fragmentSize
          << " octets, sample " << sampleSize;
@@ -405,7 +410,7 @@ class WireRuleCheck {
     }
     const auto sizes = std::make_pair(sampleSize, fragmentSize);
     const auto sample = std::make_tuple(std::string(reinterpret_cast<const char *>(c.header.prefix), 12),
-                                        entity(s, 8), number);
+                                        wireEntity(s, 8), number);
     auto known = fragmentSizes_.find(sample);
     if (known == fragmentSizes_.end()) {
       fragmentSizes_[sample] = sizes;
