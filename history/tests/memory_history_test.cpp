@@ -451,9 +451,7 @@ TEST(MemoryHistoryReclaim, NotAliveEntryWaitsForOlderSamples) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
   ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
-  const REDASequenceNumber two = sn(2);
-  int32_t reusable = 0;
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
   d.checkInvariants("unregister acknowledged");
   EXPECT_EQ(2, d.nonReclaimable()) << "held back by the older data sample";
   ASSERT_EQ(0, d.ackUpTo(0, 3));
@@ -470,9 +468,7 @@ TEST(MemoryHistoryReclaim, OvershootReleasesNotAliveEntry) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));
   ASSERT_EQ(0, d.add(UNREGISTER, 1));
-  const REDASequenceNumber two = sn(2);
-  int32_t reusable = 0;
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
   WriterHistoryMemoryEntry *data = WriterHistoryMemoryEntry_fromNode(REDAInlineList_getFirst(&d.wh->_entryList));
   WriterHistoryMemoryEntry *unregister = WriterHistoryMemoryEntry_fromNode(data->entryNode.node.next);
   ASSERT_EQ(1, unregister->blockingSampleCount);
@@ -489,9 +485,7 @@ TEST(MemoryHistoryReclaim, InOrderAcknowledgementBehindASingleOneLeavesNothingWa
   d.property.historyKind = 1;
   ASSERT_EQ(0, d.create());
   for (int i = 0; i < 10; ++i) ASSERT_EQ(0, d.add(DATA, 1));
-  int32_t reusable = 0;
-  const REDASequenceNumber eight = sn(8);
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &eight, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 8));
   ASSERT_EQ(0, d.ackUpTo(0, 3));
   EXPECT_EQ(7, d.nonReclaimable(0)) << "1, 2 and 8 acknowledged";
   ASSERT_EQ(0, d.ackUpTo(0, 6));
@@ -576,9 +570,7 @@ TEST(MemoryHistoryReclaim, SingleAndInOrderAcknowledgementsAgreeWithAModel) {
             acked[target] = true;
           }
         } else {
-          int32_t reusable = 0;
-          const REDASequenceNumber n = sn(target);
-          const int32_t r = d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &n, nullptr);
+          const int32_t r = d.ackAlone(0, target);
           // A volatile history gives back what is acknowledged: such a number is no longer found.
           ASSERT_TRUE(r == 0 || (r == 7 && !v.durable && acked[target])) << what << ": " << r;
           acked[target] = true;
@@ -1071,10 +1063,8 @@ TEST(MemoryHistoryReplace, ReleasedNotAliveEntryMakesRoom) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
   ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
-  int32_t reusable = 0;
-  const REDASequenceNumber one = sn(1), two = sn(2);
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &one, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
+  ASSERT_EQ(0, d.ackAlone(0, 1));
   d.checkInvariants("released");
   EXPECT_EQ(0, d.nonReclaimable());
   ASSERT_EQ(0, d.add(DATA, 3));
