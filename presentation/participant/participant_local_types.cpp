@@ -98,17 +98,8 @@ int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPer
   REDAOrderedDataType_define(&rw, sizeof(PRESLocalTypeRW), alignof(PRESLocalTypeRW), &PRESParticipantTable_compareLeadingCount,
                              &PRESParticipantTable_printLeadingCount);
   REDAHashDefinition hash = {&PRESParticipantTable_hashWeakReference, hashBucketCount};
-  if (!REDADatabase_createTable(database, table, TABLE, &key, &ro, &rw, &hash, tableEA, nullptr, nullptr, nullptr,
-                                nullptr, growth, nullptr, worker)) {
-    logTable(METHOD, PRESLog_CREATE_TABLE_FAILURE_s);
-    return 0;
-  }
-  *cursorPerWorker = REDADatabase_createCursorPerWorker(database, table);
-  if (*cursorPerWorker == nullptr) {
-    logTable(METHOD, PRESLog_CREATE_CURSOR_FAILURE_s);
-    return 0;
-  }
-  return 1;
+  return PRESParticipantTable_create(database, table, cursorPerWorker, 1, TABLE, &key, &ro, &rw, &hash, tableEA,
+                                     nullptr, nullptr, growth, METHOD, worker);
 }
 
 uint32_t PRESParticipant_getEncodedSerializedSampleSize(void *participant, uint32_t serializedSize) {
