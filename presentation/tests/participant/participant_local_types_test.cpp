@@ -293,26 +293,22 @@ TEST_F(TypeRegistrationTest, UnregisteringAllTypesGivesBackEveryTypeObject) {
 }
 
 // The failure of each allocation of a registration in turn, on a worker new to the participant's
-// tables (so that its cursors are made on the way): a refused registration leaves no name use, no
-// TypeObject, no attached participant data and no heap block, and one that survives its failure
-// leaves nothing once unregistered. A TypeObject that cannot be stored ends the registration.
+// tables (so that its cursors are made on the way), until a run allocates without reaching its
+// injected failure: a refused registration leaves no name use, no TypeObject, no attached
+// participant data and no heap block, and one that survives its failure leaves nothing once
+// unregistered. A TypeObject that cannot be stored ends the registration.
 TEST_F(TypeRegistrationTest, ARegistrationThatFailsAtAnyAllocationLeavesNothingBehind) {
   tctest::Owned swept = keyedType("Swept");
   PRESTypePlugin plugin = pluginOf(swept.get());
-  constexpr int64_t UNLIMITED = int64_t{1} << 40;
-  int64_t allocations = 0;
   auto cycle = [&](int64_t failAfter, REDAWorker *w) {
     QEXOsapiHeap_setFailureCountdown(failAfter);
     const int ok = PRESParticipant_registerType(me_, nullptr, &plugin, "Swept", nullptr, w);
-    allocations = failAfter - QEXOsapiHeap_g_failureCountdown;
     QEXOsapiHeap_setFailureCountdown(-1);
     return ok;
   };
-  // One whole life first, so that what the participant's pools keep is in the baseline; it also
-  // counts the allocations of a registration on a new worker.
+  // One whole life first, so that what the participant's pools keep is in the baseline.
   REDAWorker *first = REDAWorkerFactory_createWorker(factory_, "sweep");
-  ASSERT_EQ(1, cycle(UNLIMITED, first));
-  const int64_t total = allocations;
+  ASSERT_EQ(1, cycle(-1, first));
   ASSERT_EQ(1, PRESParticipant_unregisterType(me_, nullptr, "Swept", first));
   REDAWorkerFactory_destroyWorker(factory_, first);
   EXPECT_EQ(0, typeObjects());  // the test's own cursor, made before the baseline
@@ -320,13 +316,18 @@ TEST_F(TypeRegistrationTest, ARegistrationThatFailsAtAnyAllocationLeavesNothingB
   const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
   int refused = 0;
   bool typeObjectRefused = false;
-  for (int64_t n = 0; n < total; ++n) {
+  bool covered = false;  // a run got through every allocation: the sweep saw them all
+  int64_t n = 0;
+  for (; n < 1000 && !covered; ++n) {
     REDAWorker *w = REDAWorkerFactory_createWorker(factory_, "sweep");
     ASSERT_NE(nullptr, w);
     log_.clear();
-    if (cycle(n, w) == 1) {
+    const int ok = cycle(n, w);
+    covered = !log_.contains("!malloc");
+    if (ok == 1) {
       EXPECT_EQ(1, PRESParticipant_unregisterType(me_, nullptr, "Swept", w)) << "allocation " << n;
     } else {
+      EXPECT_FALSE(covered) << "refused without a failure";
       ++refused;
       typeObjectRefused = typeObjectRefused || log_.contains("!Assert TypeObject from typeCode: Swept");
     }
@@ -341,7 +342,8 @@ TEST_F(TypeRegistrationTest, ARegistrationThatFailsAtAnyAllocationLeavesNothingB
       break;
     }
   }
-  EXPECT_GT(total, 5) << "a registration on a new worker allocates at many steps";
+  EXPECT_TRUE(covered) << "the sweep stopped before the last allocation";
+  EXPECT_GT(n, 5) << "a registration on a new worker allocates at many steps";
   EXPECT_GT(refused, 3);
   EXPECT_TRUE(typeObjectRefused) << "no run failed to store the TypeObject";
 }
