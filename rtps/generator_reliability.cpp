@@ -11,16 +11,29 @@
 
 using namespace mig_generator;
 
+namespace {
+
+// The bit count and the words of a set. Only the bits the count covers go out: the record may
+// hold others past it (an inverted set has whole words flipped), and a receiver must not see them.
+void putSetBits(MIGGeneratorContext *me, const MIGRtpsBitmap *bitmap) {
+  put32(me, static_cast<uint32_t>(bitmap->bitCount));
+  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
+  for (int32_t w = 0; w < words; ++w) {
+    put32(me, bitmap->bits[w] & MIGRtpsBitmap_getWordMask(bitmap->bitCount, w));
+  }
+}
+
+bool validBitmap(const MIGRtpsBitmap *b) {
+  return b != nullptr && b->bitCount >= 0 && b->bitCount <= MIG_RTPS_BITMAP_SIZE_MAX;
+}
+
+}  // namespace
 
 int MIGGeneratorContext_serializeSequenceNumberSet(MIGGeneratorContext *me, const MIGRtpsBitmap *bitmap) {
   MIG_precondition(SUB, "MIGGeneratorContext_serializeSequenceNumberSet", me == nullptr || bitmap == nullptr,
                    return 0);
   putSn(me, bitmap->lead);
-  put32(me, static_cast<uint32_t>(bitmap->bitCount));
-  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
-  for (int32_t w = 0; w < words; ++w) {
-    put32(me, bitmap->bits[w]);
-  }
+  putSetBits(me, bitmap);
   return 1;
 }
 
@@ -28,21 +41,9 @@ int MIGGeneratorContext_serializeFragmentNumberSet(MIGGeneratorContext *me, cons
   MIG_precondition(SUB, "MIGGeneratorContext_serializeFragmentNumberSet", me == nullptr || bitmap == nullptr,
                    return 0);
   put32(me, bitmap->lead.low);
-  put32(me, static_cast<uint32_t>(bitmap->bitCount));
-  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
-  for (int32_t w = 0; w < words; ++w) {
-    put32(me, bitmap->bits[w]);
-  }
+  putSetBits(me, bitmap);
   return 1;
 }
-
-namespace {
-
-bool validBitmap(const MIGRtpsBitmap *b) {
-  return b != nullptr && b->bitCount >= 0 && b->bitCount <= MIG_RTPS_BITMAP_SIZE_MAX;
-}
-
-}  // namespace
 
 int MIGGeneratorContext_addHeartbeat(MIGGeneratorContext *me, int32_t *failReason, uint8_t flags,
                                      MIGRtpsObjectId readerId, MIGRtpsObjectId writerId,

@@ -99,6 +99,60 @@ TEST_F(GeneratorTest, ReliabilitySubmessageLayouts) {
   }
 }
 
+// A set goes out with only the bits its count covers: the record may hold others past the count
+// (an inverted set has its whole last word flipped), and a receiver must see them as zero.
+TEST_F(GeneratorTest, SetsCarryNoBitPastTheirCount) {
+  const REDASequenceNumber s4 = {0, 4}, s3 = {0, 3}, s8 = {1, 8}, s2 = {0, 2};
+  MIGRtpsBitmap ack;  // 3 bits, 4 and 6 received: 5 asked for
+  MIGRtpsBitmap_reset(&ack, &s4, 3);
+  ack.bits[0] = 0xA0000000u;
+  MIGRtpsBitmap_invert(&ack);
+  MIGRtpsBitmap frags;  // 35 fragments, none received
+  MIGRtpsBitmap_reset(&frags, &s2, 35);
+  MIGRtpsBitmap_invert(&frags);
+  MIGRtpsBitmap gapList;  // 40 bits with stray bits in both words and in an unused one
+  MIGRtpsBitmap_reset(&gapList, &s4, 40);
+  gapList.bits[0] = 0x80000001u;
+  gapList.bits[1] = 0xFFFFFFFFu;
+  gapList.bits[2] = 0xFFFFFFFFu;
+  const std::vector<F> ids = {{'W', kLocalReader}, {'W', kLocalWriter}};
+  auto with = [&](std::vector<F> head, std::vector<F> tail) {
+    head.insert(head.end(), ids.begin(), ids.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  struct Case {
+    const char *what;
+    std::function<int()> add;
+    std::vector<F> expected;
+  } cases[] = {
+      {"ACKNACK of an inverted set",
+       [&] { return MIGGenerator_addAck(generator, nullptr, 0, kLocalReader, &kWriter, &ack, 3, 1, worker); },
+       with({{'b', 0x06}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0x40000000u}, {'w', 3}})},
+      {"NACK_FRAG of an inverted set",
+       [&] { return MIGGenerator_addNackFrag(generator, 0, kLocalReader, &kWriter, &s8, &frags, 4, worker); },
+       with({{'b', 0x12}, {'f', 0}, {'h', 36}},
+            {{'w', 1}, {'w', 8}, {'w', 2}, {'w', 35}, {'w', 0xFFFFFFFFu}, {'w', 0xE0000000u}, {'w', 4}})},
+      {"GAP with stray bits",
+       [&] { return MIGGenerator_addGap(generator, nullptr, 0, &kReader, kLocalWriter, &s3, &gapList, worker); },
+       with({{'b', 0x08}, {'f', 0}, {'h', 36}},
+            {{'w', 0}, {'w', 3}, {'w', 0}, {'w', 4}, {'w', 40}, {'w', 0x80000001u}, {'w', 0xFF000000u}})},
+  };
+  for (int endianness : {MIG_GENERATOR_ENDIAN_LITTLE, MIG_GENERATOR_ENDIAN_BIG}) {
+    const bool little = endianness == MIG_GENERATOR_ENDIAN_LITTLE;
+    for (const Case &c : cases) {
+      capture.clear();
+      ASSERT_TRUE(begin(endianness));
+      ASSERT_EQ(1, c.add()) << c.what;
+      ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+      const std::vector<Submessage> subs = splitMessage(only(sent()).bytes);
+      ASSERT_EQ(2u, subs.size()) << c.what;
+      EXPECT_EQ(layout(c.expected, little), hexOfBytes(subs[1].bytes)) << c.what << (little ? " LE" : " BE");
+    }
+  }
+  EXPECT_EQ(0x5FFFFFFFu, ack.bits[0]) << "the record itself is left as it was";
+}
+
 TEST_F(GeneratorTest, ReliabilityArgumentsAreChecked) {
   RtpsLogCapture log;
   const REDASequenceNumber s1 = {0, 1};
