@@ -160,9 +160,9 @@ bool sendPreemptiveGap(AckState *s) {
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, s->method, &LOG_RESPONSE_HB, s->method, a->now->sec, a->now->frac, oid,
               rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, s->highest.high, s->highest.low,
               static_cast<int>(rw->_heartbeatCount));
-  if (!MIGGenerator_addHeartbeat(generator, FLAG_FINAL, &guid, oid, &rw->parent._firstAvailableSn, &s->highest,
-                                 &rw->parent._firstAvailableVirtualSn, &s->highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, FLAG_FINAL, &guid, oid, &rw->parent._firstAvailableSn,
+                                           &s->highest, &rw->parent._firstAvailableVirtualSn, &s->highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return false;
   }

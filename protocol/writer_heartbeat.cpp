@@ -210,10 +210,10 @@ bool sendHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rw, uint32_t w
     *raised = true;
   }
   const MIGRtpsGuid readerGuid = multicast || rr->keyPtr == nullptr ? MIGRtpsGuid{} : rr->keyPtr->readerGuid;
-  if (!MIGGenerator_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn, &highest,
-                                 &rw->parent._firstAvailableVirtualSn, &highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn,
+                                           &highest, &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount),
+                                           COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return false;
   }
@@ -779,10 +779,11 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
               rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
               rw->parent._lastAvailableSn.low);
   const MIGRtpsGuid everyone{};
-  if (!MIGGenerator_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
-                                 &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
-                                 &rw->parent._lastAvailableVirtualSn, static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
+                                           &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
+                                           &rw->parent._lastAvailableVirtualSn,
+                                           static_cast<int32_t>(rw->_heartbeatCount),
+                                           COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return 0;
   }

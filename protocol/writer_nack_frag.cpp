@@ -117,9 +117,9 @@ void answerWithGap(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, co
   }
   COMMENDSrWriterService_countSentGap(a->service, rw, a->roReader, rr, gapSize, locators, a->worker);
   ++rw->_heartbeatCount;
-  if (!MIGGenerator_addHeartbeat(generator, 0, &a->key->readerGuid, oid, &rw->parent._firstAvailableSn, &highest,
-                                 &rw->parent._firstAvailableVirtualSn, &highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &a->key->readerGuid, oid, &rw->parent._firstAvailableSn,
+                                           &highest, &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return;
   }

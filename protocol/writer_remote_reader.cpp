@@ -685,10 +685,11 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
       ++rwWriter->_heartbeatCount;
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PREEMPTIVE_HB, method, *writerKey,
                   rrw->firstUnackedSn.high, rrw->firstUnackedSn.low, highestSnAnnounced.high, highestSnAnnounced.low);
-      if (!MIGGenerator_addHeartbeat(g, 0x02, readerGuid, *writerKey, &rrw->firstUnackedSn, &highestSnAnnounced,
-                                     &heartbeatFirstVirtualSn, &highestVirtualSnAnnounced,
-                                     static_cast<int32_t>(rwWriter->_heartbeatCount),
-                                     COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
+      if (!COMMENDSrWriterService_addHeartbeat(g, 0x02, readerGuid, *writerKey, &rrw->firstUnackedSn,
+                                               &highestSnAnnounced, &heartbeatFirstVirtualSn,
+                                               &highestVirtualSnAnnounced,
+                                               static_cast<int32_t>(rwWriter->_heartbeatCount),
+                                               COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
         break;
       }

@@ -369,10 +369,10 @@ bool RepairPass::run(const REDASequenceNumber &firstMissingSn, const MIGRtpsBitm
       ++rw->_heartbeatCount;
       *heartbeatCounted = true;
     }
-    if (!MIGGenerator_addHeartbeat(generator, 0, readerGuid, *writerKey, &rw->parent._firstAvailableSn,
-                                   &highestSnAnnounced, &rw->parent._firstAvailableVirtualSn,
-                                   &highestVirtualSnAnnounced, static_cast<int32_t>(rw->_heartbeatCount),
-                                   COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+    if (!COMMENDSrWriterService_addHeartbeat(generator, 0, readerGuid, *writerKey, &rw->parent._firstAvailableSn,
+                                             &highestSnAnnounced, &rw->parent._firstAvailableVirtualSn,
+                                             &highestVirtualSnAnnounced, static_cast<int32_t>(rw->_heartbeatCount),
+                                             COMMENDSrWriterService_heartbeatKind(rw), worker)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
       ok = false;
     } else {
@@ -448,6 +448,22 @@ int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter) {
   if (rwWriter->parent._batchingEnabled) return 2;
   if (rwWriter->parent._sessionsEnabled) return 3;
   return 1;
+}
+
+int COMMENDSrWriterService_addHeartbeat(MIGGenerator *generator, uint8_t flags, const MIGRtpsGuid *readerGuid,
+                                        uint32_t writerOid, const REDASequenceNumber *firstSn,
+                                        const REDASequenceNumber *lastSn, const REDASequenceNumber *firstVirtualSn,
+                                        const REDASequenceNumber *lastVirtualSn, int32_t count, int kind,
+                                        REDAWorker *worker) {
+  REDASequenceNumber last{};
+  if (firstSn != nullptr && lastSn != nullptr) {
+    last = *lastSn;
+    const int64_t first = REDASequenceNumber_toInt64(*firstSn);
+    if (first >= 1 && REDASequenceNumber_toInt64(last) < first - 1) last = REDASequenceNumber_fromInt64(first - 1);
+    lastSn = &last;
+  }
+  return MIGGenerator_addHeartbeat(generator, flags, readerGuid, writerOid, firstSn, lastSn, firstVirtualSn,
+                                   lastVirtualSn, count, kind, worker);
 }
 
 // ---------------------------------------------------------------------------------------------

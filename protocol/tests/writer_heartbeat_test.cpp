@@ -71,6 +71,25 @@ TEST_F(WriterHeartbeatTest, AReaderThatOwesAcknowledgementsIsHeartbeatedOncePerP
   EXPECT_EQ(2u, readerCopy(r).stats->sent_heartbeat_count);
 }
 
+// The reader's locator announced up to 5 when the history dropped everything below 18 (a keep-last
+// history overtaking an asynchronous writer's agent): the heartbeat says that nothing below 18 is
+// available, in the one form a standard reader takes (last = first - 1), and is sent.
+TEST_F(WriterHeartbeatTest, AHeartbeatBehindTheFirstAvailableNumberAnnouncesOnlyThatEverythingBelowIsGone) {
+  makeWriter();
+  holdSamples(1, 5);
+  addReader(1, {.firstUnacked = 3});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+    rw->parent._firstAvailableSn = {0, 18};
+    rw->parent._lastAvailableSn = {0, 20};
+  });
+  SrwLogCapture log;
+  periods(1);
+  const std::vector<SentSubmessage> hb = heartbeats();
+  ASSERT_EQ(1u, hb.size()) << log.text();
+  EXPECT_EQ(18, hb[0].first);
+  EXPECT_EQ(17, hb[0].last);
+}
+
 TEST_F(WriterHeartbeatTest, AWriterWhoseSamplesAreAllAcknowledgedStaysQuiet) {
   makeWriter();
   holdSamples(1, 5);

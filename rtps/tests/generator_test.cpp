@@ -153,6 +153,67 @@ TEST_F(GeneratorTest, SetsCarryNoBitPastTheirCount) {
   EXPECT_EQ(0x5FFFFFFFu, ack.bits[0]) << "the record itself is left as it was";
 }
 
+// Numbers count from 1, and a heartbeat's last is at least first - 1: a heartbeat or a GAP that
+// breaks either rule is dropped by every receiver, so the generator never writes one.
+TEST_F(GeneratorTest, HeartbeatsAndGapsOutsideTheNumberingAreRefused) {
+  const auto sn = [](int64_t v) { return REDASequenceNumber_fromInt64(v); };
+  struct HeartbeatCase {
+    int64_t first, last;
+    bool accepted;
+  } heartbeats[] = {
+      {1, 0, true},      // nothing written yet
+      {1, 1, true},      // one sample
+      {15, 14, true},    // everything below 15 is gone, nothing is available
+      {15, 20, true},
+      {15, 13, false},   // last below first - 1
+      {15, 0, false},
+      {0, 5, false},     // first below 1
+      {0, -1, false},
+      {-1, 3, false},
+      {0x100000000ll, 0xFFFFFFFFll, true},  // the range across the low word's end
+      {0x100000000ll, 0xFFFFFFFEll, false},
+  };
+  for (const HeartbeatCase &c : heartbeats) {
+    for (int kind = 1; kind <= 3; ++kind) {
+      SCOPED_TRACE(testing::Message() << "HEARTBEAT kind " << kind << " " << c.first << ".." << c.last);
+      RtpsLogCapture log;
+      capture.clear();
+      ASSERT_TRUE(begin());
+      const REDASequenceNumber first = sn(c.first), last = sn(c.last);
+      EXPECT_EQ(c.accepted ? 1 : 0, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &first, &last,
+                                                              &first, &last, 7, kind, worker));
+      EXPECT_EQ(c.accepted ? 0 : 1, log.count("!precondition"));
+      ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+      const std::vector<CapturedMessage> m = sent();
+      EXPECT_EQ(c.accepted ? 1u : 0u, m.size()) << "a refused heartbeat leaves nothing to send";
+    }
+  }
+  struct GapCase {
+    int64_t start, listBase;
+    bool accepted;
+  } gaps[] = {
+      {1, 2, true},
+      {1, 1, true},
+      {0, 1, false},   // gapStart below 1
+      {-3, 1, false},
+      {1, 0, false},   // the list's base below 1
+  };
+  for (const GapCase &c : gaps) {
+    SCOPED_TRACE(testing::Message() << "GAP from " << c.start << ", list at " << c.listBase);
+    RtpsLogCapture log;
+    capture.clear();
+    ASSERT_TRUE(begin());
+    const REDASequenceNumber start = sn(c.start), base = sn(c.listBase);
+    MIGRtpsBitmap list;
+    MIGRtpsBitmap_reset(&list, &base, 0);
+    EXPECT_EQ(c.accepted ? 1 : 0,
+              MIGGenerator_addGap(generator, nullptr, 0, &kReader, kLocalWriter, &start, &list, worker));
+    EXPECT_EQ(c.accepted ? 0 : 1, log.count("!precondition"));
+    ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+    EXPECT_EQ(c.accepted ? 1u : 0u, sent().size());
+  }
+}
+
 TEST_F(GeneratorTest, ReliabilityArgumentsAreChecked) {
   RtpsLogCapture log;
   const REDASequenceNumber s1 = {0, 1};
