@@ -101,6 +101,11 @@ bool readAckNack(AckState *s, uint32_t *count, bool *haveCount) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, s->method, &LOG_MALFORMED_s, "ACKNACK");
     return false;
   }
+  // Sequence numbers count from 1: a set based below says nothing the writer could answer.
+  if (REDASequenceNumber_toInt64(s->ackBitmap.lead) < 1) {
+    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, s->method, &LOG_MALFORMED_s, "ACKNACK");
+    return false;
+  }
   *count = 0;
   if (*haveCount && !MIGRtpsEpoch_deserialize(count, &cursor, needSwap)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &LOG_DESERIALIZATION_s, "epoch");
@@ -109,15 +114,10 @@ bool readAckNack(AckState *s, uint32_t *count, bool *haveCount) {
   return true;
 }
 
-// The count test: false when the ACKNACK repeats or predates the last accepted one.
-bool acceptCount(COMMENDSrWriterRemoteReaderRW *rr, const MIGRtpsBitmap &set, uint32_t count) {
-  const REDASequenceNumber zero = {0, 0};
-  if (set.bitCount == 0 && REDASequenceNumber_compare(set.lead, zero) == 0) {
-    // The reader's first, preemptive ACKNACK: the next one with content is taken whatever its
-    // count.
-    rr->acceptNextAckCount = 1;
-    return true;
-  }
+// The count test: false when the ACKNACK repeats or predates the last accepted one. The first
+// ACKNACK of a reader (its preemptive one, based at 1 without bits, as a rule) is taken whatever
+// its count.
+bool acceptCount(COMMENDSrWriterRemoteReaderRW *rr, uint32_t count) {
   if (rr->acceptNextAckCount) {
     rr->acceptNextAckCount = 0;
     rr->lastAckCount = count;
@@ -509,7 +509,7 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
     ++rr->droppedAckCount;
     return;
   }
-  if (haveCount && !acceptCount(rr, s.ackBitmap, count)) return;
+  if (haveCount && !acceptCount(rr, count)) return;
   s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0;
   const MIGRtpsGuid &g = a->key->readerGuid;
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_RECEIVES_ACKNACK, method, a->now->sec, a->now->frac,

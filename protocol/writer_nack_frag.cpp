@@ -283,6 +283,12 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_DESERIALIZATION_s, "epoch");
     return;
   }
+  if (REDASequenceNumber_toInt64(requestSn) < 1) {
+    // Sequence numbers count from 1: there is no such sample.
+    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DROPPED_s, "sample number below 1");
+    ++rr->droppedAckCount;
+    return;
+  }
   const uint64_t base = static_cast<uint64_t>(static_cast<uint32_t>(missing.lead.low));
   if (base == 0 && !a->roReader->zeroBasedFragmentNumbers) {
     // Fragments are numbered from 1 on the wire: there is no fragment 0 to repair.

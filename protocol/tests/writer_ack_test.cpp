@@ -41,8 +41,7 @@ TEST_F(WriterAckTest, AFinalAcknowledgementMovesTheReaderAndTheWriter) {
 }
 
 // The count rule: a repeated or older count changes nothing; a count that wrapped past
-// 0xFFFFFFFF is newer; the preemptive ACKNACK (lead 0, no bits) is exempt and lets the next one
-// through whatever its count.
+// 0xFFFFFFFF is newer; an ACKNACK based at 0 is no ACKNACK at all and leaves the count as it was.
 TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
   const REDAWeakReference r = standard();
   struct Step {
@@ -55,9 +54,9 @@ TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
       {5, 0xFFFFFFF0u, 3},  // the same count
       {5, 0xFFFFFFE0u, 3},  // older
       {5, 0x00000002u, 5},  // wrapped: newer
-      {0, 0x00000001u, 5},  // preemptive: no movement, exempt
-      {7, 0x00000001u, 7},  // taken after the preemptive one, though older
-      {8, 0x00000001u, 7},  // but only once
+      {0, 0x00000004u, 5},  // based at 0: dropped, its count not taken
+      {7, 0x00000003u, 7},  // so 3 is still newer
+      {8, 0x00000001u, 7},  // older
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(s.lead);
@@ -87,6 +86,84 @@ TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFina
   EXPECT_EQ(1u, writerStats().sent_gap_count);
   EXPECT_EQ(1u, writerStats().sent_heartbeat_count);
   EXPECT_EQ(5, readerFirst(r)) << "the stale lead does not move the reader back";
+}
+
+// Sequence numbers count from 1: an ACKNACK whose set is based below is invalid and dropped as a
+// malformed one, whatever it asks for. A volatile reader behind the writer's first relevant number
+// gets no GAP from 0 for it.
+TEST_F(WriterAckTest, AnAcknackBasedBelowOneIsDroppedAsMalformed) {
+  makeWriter();
+  holdSamples(1, 10);
+  const REDAWeakReference r = addReader(1, {.firstUnacked = 5});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+  capture.clear();
+  struct Case {
+    int64_t lead;
+    uint32_t numBits;
+    std::vector<int64_t> set;
+    uint8_t flags;
+  } cases[] = {
+      {0, 0, {}, 0},          // the preemptive form some readers send
+      {0, 0, {}, FINAL},
+      {0, 8, {1, 2}, 0},
+      {-1, 4, {1}, 0},
+      {-0x100000000ll, 0, {}, FINAL},
+  };
+  uint32_t count = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", " << c.numBits << " bits");
+    SrwLogCapture log;
+    acknack(1, c.lead, c.numBits, c.set, count++, c.flags);
+    EXPECT_TRUE(log.contains("malformed ACKNACK dropped")) << log.text();
+    EXPECT_TRUE(sent().empty()) << "nothing answers it";
+  }
+  const COMMENDSrWriterRemoteReaderRW rr = readerCopy(r);
+  EXPECT_EQ(5u, rr.droppedAckCount);
+  EXPECT_EQ(5, readerFirst(r));
+  EXPECT_EQ(1, rr.acceptNextAckCount) << "the count state is untouched";
+  EXPECT_EQ(0u, writerStats().received_ack_count + writerStats().received_nack_count);
+  EXPECT_EQ(0u, writerStats().sent_gap_count);
+}
+
+// A reader's preemptive ACKNACK, based at 1 without bits, asks the writer to announce itself. A
+// volatile reader that joined after samples 1..10 gets the GAP of what it must not wait for and
+// heartbeats of 1..10; the reader of a writer that holds nothing yet gets the heartbeat of an
+// empty writer.
+TEST_F(WriterAckTest, APreemptiveAcknackIsAnsweredWithAHeartbeat) {
+  struct Case {
+    const char *name;
+    int64_t held;  // the writer holds 1..held
+    int64_t readerFirst;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"volatile reader after ten samples", 10, 11, {"G1-11", "H1-10", "H1-10"}},
+      {"writer without samples", 0, 1, {"H1-0"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    capture.clear();
+    readers.clear();
+    destinations.clear();
+    held = 0;
+    SetUp();
+    makeWriter();
+    if (c.held > 0) holdSamples(1, c.held);
+    const REDAWeakReference r = addReader(1, {.firstUnacked = c.readerFirst});
+    writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+      rw->_firstUnackedSn = REDASequenceNumber_fromInt64(c.readerFirst);
+    });
+    capture.clear();
+    acknack(1, 1, 0, {}, 1);
+    std::vector<std::string> shape;
+    for (const SentSubmessage &s : sent()) {
+      if (s.id == 0x08) shape.push_back("G" + std::to_string(s.first) + "-" + std::to_string(s.last));
+      if (s.id == 0x07) shape.push_back("H" + std::to_string(s.first) + "-" + std::to_string(s.last));
+    }
+    EXPECT_EQ(c.expected, shape);
+    EXPECT_EQ(0u, readerCopy(r).droppedAckCount);
+    EXPECT_EQ(c.readerFirst, readerFirst(r));
+  }
 }
 
 TEST_F(WriterAckTest, ADurableReaderBelowItsFirstRelevantNumberBecomesALateJoiner) {
