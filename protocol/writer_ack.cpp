@@ -510,7 +510,8 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
     return;
   }
   if (haveCount && !acceptCount(rr, count)) return;
-  s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0;
+  // The flag is reserved in the standard: only this system's readers mean a pure NACK by it.
+  s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0 && ctx->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   const MIGRtpsGuid &g = a->key->readerGuid;
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_RECEIVES_ACKNACK, method, a->now->sec, a->now->frac,
               a->key->writerOid, g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId,

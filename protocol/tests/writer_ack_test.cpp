@@ -202,15 +202,39 @@ TEST_F(WriterAckTest, ANonFinalEmptyAcknowledgementIsANackAnsweredWithAHeartbeat
   EXPECT_FALSE(only(sent(), 0x07).empty());
 }
 
-TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementState) {
-  const REDAWeakReference r = standard();
-  acknack(1, 6, 2, {6, 7}, 1, PURE_NACK);
-  EXPECT_EQ(1, readerFirst(r));
-  EXPECT_EQ(1, writerFirst());
-  const std::vector<SentSubmessage> data = only(sent(), 0x15);
-  ASSERT_EQ(2u, data.size());
-  EXPECT_EQ(6, data[0].first);
-  EXPECT_EQ(7, data[1].first);
+// The pure-NACK flag is this system's own meaning of a bit the standard reserves: from one of its
+// readers the set only asks for repairs; from another vendor's reader the flag means nothing and
+// the ACKNACK also acknowledges what lies below its base.
+TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementStateOnlyFromThisVendor) {
+  struct Case {
+    const char *name;
+    uint16_t vendor;
+    int64_t acknowledged;  // the reader's first unacknowledged number afterwards
+  } cases[] = {
+      {"this system's reader", MIG_RTPS_OWN_VENDOR_ID, 1},
+      {"another vendor's reader", 0x0101, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    capture.clear();
+    readers.clear();
+    destinations.clear();
+    listeners.firstUnacked.clear();
+    held = 0;
+    SetUp();
+    const REDAWeakReference r = standard();
+    Datagram d({1, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, c.vendor);
+    d.infoDst(LOCAL_PREFIX);
+    d.sub(0x06, 0x01 | PURE_NACK, ackBody(6, 2, {6, 7}, 1, true));
+    parse(d);
+    EXPECT_EQ(c.acknowledged, readerFirst(r));
+    EXPECT_EQ(c.acknowledged, writerFirst());
+    const std::vector<SentSubmessage> data = only(sent(), 0x15);
+    ASSERT_EQ(2u, data.size());
+    EXPECT_EQ(6, data[0].first);
+    EXPECT_EQ(7, data[1].first);
+  }
 }
 
 TEST_F(WriterAckTest, BatchAndSessionAcknowledgementsNeedTheirWriterKinds) {
