@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "containers/cursor.h"
+#include "containers/inline_list.h"
 #include "protocol/commend_log.h"
 #include "protocol/writer_service.h"
 #include "rtps/bitmap.h"
@@ -363,12 +364,15 @@ bool postResponse(AckState *s, const QEXNtpTime *delayedTime, const QEXNtpTime *
   storage.remoteReaderWR = *a->readerWR;
   storage.pureNackBitmap = nullptr;
   if (s->pureNack) {
-    auto *copy = static_cast<MIGRtpsBitmap *>(REDAFastBufferPool_getBuffer(a->roWriter->_nackBitmapPool));
+    auto *copy =
+        static_cast<COMMENDSrWriterPureNackBitmap *>(REDAFastBufferPool_getBuffer(a->roWriter->_nackBitmapPool));
     if (copy == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &QEX_LOG_GET_FAILURE_s, "nack bitmap");
       return false;
     }
-    *copy = s->ackBitmap;
+    REDAInlineListNode_init(&copy->node);
+    copy->bitmap = s->ackBitmap;
+    REDAInlineList_addNodeToBackEA(&a->rwReader->pureNackBitmaps, &copy->node);
     storage.pureNackBitmap = copy;
   }
   QEXEventGeneratorListenerStorage raw;
@@ -379,6 +383,7 @@ bool postResponse(AckState *s, const QEXNtpTime *delayedTime, const QEXNtpTime *
   if (me->_sendDataEventListener.base.onEvent == nullptr || events == nullptr ||
       !events->postEvent(events, &time, &snooze, &me->_sendDataEventListener.base, &raw, 0)) {
     if (storage.pureNackBitmap != nullptr) {
+      REDAInlineList_removeNodeEA(&a->rwReader->pureNackBitmaps, &storage.pureNackBitmap->node);
       REDAFastBufferPool_returnBuffer(a->roWriter->_nackBitmapPool, storage.pureNackBitmap);
     }
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &QEX_LOG_ADD_FAILURE_s, "event");

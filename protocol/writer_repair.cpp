@@ -798,6 +798,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
   REDACursor *cursors[4] = {};
   int32_t cursorCount = 0;
   REDAFastBufferPool *nackPool = nullptr;
+  COMMENDSrWriterPureNackBitmap *pureNack = nullptr;  // taken out of its reader's list
   auto start = [&](REDACursorPerWorker *pw, const char *table) {
     REDACursor *c = COMMENDSrWriterService_startCursor(pw, worker, method, table, false);
     if (c != nullptr) cursors[cursorCount++] = c;
@@ -845,6 +846,11 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       return;
     }
     nackPool = roWriter->_nackBitmapPool;
+    // The reader is still there, so the set of its pure NACK is still listed in it.
+    if (s.pureNackBitmap != nullptr && s.pureNackBitmap->node.inlineList == &rwReader->pureNackBitmaps) {
+      pureNack = s.pureNackBitmap;
+      REDAInlineList_removeNodeEA(&rwReader->pureNackBitmaps, &pureNack->node);
+    }
     if (rwWriter->parent._sListener == nullptr || rwWriter->_aListener == nullptr) return;
 
     // The requested set: the groups' requests, or the reader's own.
@@ -895,7 +901,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       }
       if (useMulticast) readerGuid = GUID_UNKNOWN;
     } else {
-      set = s.pureNackBitmap != nullptr ? *s.pureNackBitmap : rwReader->nackBitmap;
+      set = pureNack != nullptr ? pureNack->bitmap : rwReader->nackBitmap;
       anyNack = (rwReader->flags & COMMEND_SRW_RR_FLAG_NACK_PENDING) != 0 ? 1 : 0;
       MIGRtpsBitmap_reset(&rwReader->nackBitmap, &rwReader->firstUnackedSn, 256);
       rwReader->flags &= ~COMMEND_SRW_RR_FLAG_NACK_PENDING;
@@ -960,7 +966,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "send repair");
     }
   }();
-  if (s.pureNackBitmap != nullptr && nackPool != nullptr) REDAFastBufferPool_returnBuffer(nackPool, s.pureNackBitmap);
+  if (pureNack != nullptr) REDAFastBufferPool_returnBuffer(nackPool, pureNack);
   while (cursorCount > 0) REDACursor_finish(cursors[--cursorCount]);
   return 0;
 }

@@ -613,11 +613,12 @@ int COMMENDSrWriterService_resetHighestSnAnnounced(COMMENDSrWriterRW *rwWriter, 
                                                    const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
                                                    COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
 
-// The storage of the NACK response event: the remote reader and, for a pure NACK, a buffer of the
-// writer's _nackBitmapPool holding its set (given back by the event), else null.
+// The storage of the NACK response event: the remote reader and, for a pure NACK, its set, listed
+// in the reader's pureNackBitmaps (given back by the event, or by the reader's removal when the
+// reader goes first), else null.
 struct COMMENDSrWriterSendDataEventStorage {
   REDAWeakReference remoteReaderWR;
-  MIGRtpsBitmap *pureNackBitmap;
+  COMMENDSrWriterPureNackBitmap *pureNackBitmap;
 };
 static_assert(sizeof(COMMENDSrWriterSendDataEventStorage) <= sizeof(QEXEventGeneratorListenerStorage));
 

@@ -237,6 +237,41 @@ TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementStat
   }
 }
 
+// A delayed answer to a pure NACK keeps the NACK's set in a buffer of the writer until the NACK
+// response event runs. The event gives it back; when the reader goes first, its removal does, and
+// the event, finding no reader, sends nothing and touches nothing.
+TEST_F(WriterAckTest, ThePureNackSetOfADelayedAnswerIsGivenBackByTheEventOrTheReadersRemoval) {
+  listeners.delayResponse = true;
+  standard();
+  const auto inUse = [&] {
+    int32_t n = -1;
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      REDAFastBufferPoolInfo info{};
+      REDAFastBufferPool_getInfo(ro->_nackBitmapPool, &info);
+      n = info.buffersInUse;
+    });
+    return n;
+  };
+  acknack(1, 6, 2, {6, 7}, 1, PURE_NACK);
+  EXPECT_EQ(1, inUse()) << "held for the event";
+  EXPECT_TRUE(sent().empty()) << "the answer waits";
+  advance(listeners.responseDelay);
+  EXPECT_EQ(2u, only(sent(), 0x15).size()) << "the event repairs what the set lists";
+  EXPECT_EQ(0, inUse()) << "and gives the set back";
+
+  acknack(1, 8, 1, {8}, 2, PURE_NACK);
+  acknack(1, 9, 1, {9}, 3, PURE_NACK);
+  EXPECT_EQ(2, inUse());
+  const MIGRtpsGuid guid = {{1, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, kSrwReaderOid};
+  ASSERT_EQ(1, service->methods.removeRemoteReader(&service->methods, kSrwWriterOid, &guid, worker));
+  EXPECT_EQ(0, inUse()) << "the reader's removal gives back what its events still held";
+  int canBeDeleted = 0;
+  for (int i = 0; i < 4; ++i) REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
+  advance(listeners.responseDelay);
+  EXPECT_TRUE(sent().empty()) << "nothing for a reader that is gone";
+  EXPECT_EQ(0, inUse());
+}
+
 TEST_F(WriterAckTest, BatchAndSessionAcknowledgementsNeedTheirWriterKinds) {
   const REDAWeakReference r = standard();
   acknack(1, 5, 0, {}, 1, FINAL, 0x17);
