@@ -21,6 +21,15 @@ class WriterAckTest : public SrwFixture {
     capture.clear();
     return r;
   }
+  // A writer holding 1..10 whose readers have acknowledged up to 4, and one volatile reader there.
+  REDAWeakReference volatileReaderAtFive() {
+    makeWriter();
+    holdSamples(1, 10);
+    REDAWeakReference r = addReader(1, {.firstUnacked = 5});
+    writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+    capture.clear();
+    return r;
+  }
 };
 
 TEST_F(WriterAckTest, AFinalAcknowledgementMovesTheReaderAndTheWriter) {
@@ -66,11 +75,7 @@ TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
 }
 
 TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFinalHeartbeat) {
-  makeWriter();
-  holdSamples(1, 10);
-  const REDAWeakReference r = addReader(1, {.firstUnacked = 5});
-  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
-  capture.clear();
+  const REDAWeakReference r = volatileReaderAtFive();
   acknack(1, 2, 0, {}, 1, FINAL);
   const std::vector<CapturedMessage> messages = capture.messages();
   ASSERT_EQ(1u, messages.size()) << "one message";
@@ -92,11 +97,7 @@ TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFina
 // malformed one, whatever it asks for. A volatile reader behind the writer's first relevant number
 // gets no GAP from 0 for it.
 TEST_F(WriterAckTest, AnAcknackBasedBelowOneIsDroppedAsMalformed) {
-  makeWriter();
-  holdSamples(1, 10);
-  const REDAWeakReference r = addReader(1, {.firstUnacked = 5});
-  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
-  capture.clear();
+  const REDAWeakReference r = volatileReaderAtFive();
   struct Case {
     int64_t lead;
     uint32_t numBits;
@@ -141,12 +142,7 @@ TEST_F(WriterAckTest, APreemptiveAcknackIsAnsweredWithAHeartbeat) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    capture.clear();
-    readers.clear();
-    destinations.clear();
-    held = 0;
-    SetUp();
+    restart();
     makeWriter();
     if (c.held > 0) holdSamples(1, c.held);
     const REDAWeakReference r = addReader(1, {.firstUnacked = c.readerFirst});
@@ -216,13 +212,8 @@ TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementStat
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    capture.clear();
-    readers.clear();
-    destinations.clear();
+    restart();
     listeners.firstUnacked.clear();
-    held = 0;
-    SetUp();
     const REDAWeakReference r = standard();
     Datagram d({1, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, c.vendor);
     d.infoDst(LOCAL_PREFIX);

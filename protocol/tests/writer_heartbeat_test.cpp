@@ -158,12 +158,8 @@ TEST_F(WriterHeartbeatTest, ReadersThatStopAnsweringAreInactivatedAfterTheirRetr
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    capture.clear();
+    restart();
     listeners.inactive = 0;
-    readers.clear();
-    destinations.clear();
-    SetUp();
     property.maxHeartbeatRetries = c.retries;
     makeWriter();
     holdSamples(1, 5);
@@ -208,12 +204,7 @@ TEST_F(WriterHeartbeatTest, AReaderRemovedByItsInactivationCallbackIsNotTouchedA
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.pass);
-    TearDown();
-    capture.clear();
-    readers.clear();
-    destinations.clear();
-    held = 0;
-    SetUp();
+    restart();
     Matching matching;
     matching.activity = listeners.activity;
     matching.activity.onRemoteReaderInactive = &Matching::onInactive;
