@@ -13,6 +13,13 @@ using namespace commend_srr;
 
 namespace {
 
+// A submessage whose numbers the standard rules out: logged, counted with the malformed
+// submessages and dropped before it changes anything.
+void dropInvalid(Reception &x, const char *what) {
+  COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_INVALID_s, what);
+  MIGInterpreter_countMalformedSubmessage(x.ctx->interpreter);
+}
+
 // The immediate reply to a HEARTBEAT (the reader's response delays are zero).
 void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   COMMENDSrReaderService *me = x.me;
@@ -90,6 +97,11 @@ void onGap(Reception &x) {
                                           &LOG_DESERIALIZATION_s, SUB, RX)) {
     return;
   }
+  // Numbering starts at 1: a GAP from 0 or below, or a list based there, is invalid.
+  if (v(gapStart) < 1 || v(gapList.lead) < 1) {
+    dropInvalid(x, "GAP: start or list base below 1");
+    return;
+  }
   if (statusOn()) {
     QEXLog_printf("%s:[%d,%u] reader oid 0x%x received GAP for sn (%010d,%08u) to lead (%010d,%08u) bit count %d "
                   "from writer 0x%x.%x.%x.%x\n",
@@ -132,11 +144,17 @@ void onHeartbeat(Reception &x) {
     normalEnd(x);
     return;
   }
-  SRR_COUNT(x.r, w, received_heartbeat_count, 1);
-  SRR_COUNT(x.r, w, received_heartbeat_bytes, static_cast<uint64_t>(x.size));
   REDASequenceNumber firstSn{}, lastSn{}, firstVirtual{}, lastVirtual{};
   if (!readSn(x, 0, &firstSn, "HB first sequence number")) return;
   if (!readSn(x, 8, &lastSn, "HB last sequence number")) return;
+  // A HEARTBEAT announces first >= 1 and last >= first - 1 (first = last + 1: nothing available).
+  // Any other range is invalid: it takes no count and moves nothing.
+  if (v(firstSn) < 1 || v(lastSn) < v(firstSn) - 1) {
+    dropInvalid(x, "HEARTBEAT: first below 1 or last below first - 1");
+    return;
+  }
+  SRR_COUNT(x.r, w, received_heartbeat_count, 1);
+  SRR_COUNT(x.r, w, received_heartbeat_bytes, static_cast<uint64_t>(x.size));
   int32_t countOffset = 16;
   if (id == MIG_RTPS_HEARTBEAT_BATCH || id == MIG_RTPS_HEARTBEAT_SESSION) {
     if (!readSn(x, 16, &firstVirtual, "HB first virtual sequence number")) return;
