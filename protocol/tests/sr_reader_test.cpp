@@ -88,7 +88,9 @@ TEST_F(SrReaderTest, HeartbeatRepliesNackTheHolesThenAcknowledgeWithTheFinalFlag
   EXPECT_FALSE(first.final());
   EXPECT_EQ(before.sent_nack_count + 1, local().sent_nack_count);
 
-  // A repeated count is stale: nothing changes, nothing is sent.
+  // A repeated count is stale: nothing changes, nothing is sent (past the suppression delay, so
+  // that only the count keeps the reply back).
+  advanceClock(1);
   --hbCount;
   sendHeartbeat(1, 6);
   EXPECT_TRUE(sent().empty());
@@ -109,6 +111,23 @@ TEST_F(SrReaderTest, HeartbeatRepliesNackTheHolesThenAcknowledgeWithTheFinalFlag
   // A final HEARTBEAT with nothing missing gets no reply.
   sendHeartbeat(1, 6, 0x02);
   EXPECT_TRUE(sent().empty());
+}
+
+// first = last announces one sample: the writer has something, so its count is filtered like any.
+TEST_F(SrReaderTest, ARepeatedCountIsStaleWhenFirstEqualsLast) {
+  makeReaderAndWriter();
+  sendData(1);
+  sendHeartbeat(2, 2);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set);
+  advanceClock(1);
+  --hbCount;
+  sendHeartbeat(2, 2);
+  EXPECT_TRUE(sent().empty()) << "the same count again is stale";
+  advanceClock(1);
+  sendHeartbeat(2, 2);
+  EXPECT_EQ(1u, sent().size()) << "a newer count is answered";
 }
 
 TEST_F(SrReaderTest, RepeatedNackOfTheSameLeadIsSuppressedWithinTheSuppressionDuration) {
