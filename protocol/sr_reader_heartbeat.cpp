@@ -139,11 +139,9 @@ void onGap(Reception &x) {
 void onHeartbeat(Reception &x) {
   COMMENDSrReaderServiceRemoteWriterRW *w = x.w;
   const int id = x.ctx->submessageId;
-  if (x.ctx->submessageFlags & 0x04) {
-    x.reportActive = true;
-    normalEnd(x);
-    return;
-  }
+  // The liveliness flag asserts the writer's liveliness; the HEARTBEAT still announces the
+  // writer's range and is taken as any other.
+  if (x.ctx->submessageFlags & 0x04) x.reportActive = true;
   REDASequenceNumber firstSn{}, lastSn{}, firstVirtual{}, lastVirtual{};
   if (!readSn(x, 0, &firstSn, "HB first sequence number")) return;
   if (!readSn(x, 8, &lastSn, "HB last sequence number")) return;

@@ -169,6 +169,26 @@ TEST_F(SrReaderTest, FirstHeartbeatAheadOfTheLeadCommitsWithoutLossLaterOnesRepo
   EXPECT_EQ(8, lead());
 }
 
+// A HEARTBEAT with the liveliness flag (with the final flag, as writers send it) asserts the
+// writer's liveliness and announces its range like any other.
+TEST_F(SrReaderTest, LivelinessHeartbeatAlsoAnnouncesItsRange) {
+  constexpr uint8_t kFinalLiveliness = 0x02 | 0x04;
+  makeReaderAndWriter();
+  sendData(1, kForeignVendor);
+  sendData(3, kForeignVendor);
+  listeners.clear();
+  sendHeartbeat(1, 4, kFinalLiveliness, kForeignVendor);
+  EXPECT_GT(listeners.activeReports, 0);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size()) << "what is missing is asked for, even after a final HEARTBEAT";
+  EXPECT_EQ((std::vector<int64_t>{2, 4}), acks[0].set);
+  advanceClock(1);
+  sendHeartbeat(3, 5, kFinalLiveliness, kForeignVendor);
+  ASSERT_EQ(1u, listeners.losses.size()) << "2 is no longer available";
+  EXPECT_EQ(1, listeners.losses[0].lostCount);
+  EXPECT_EQ(4, lead());
+}
+
 TEST_F(SrReaderTest, EmptyHeartbeatMakesAnyNextCountAcceptable) {
   makeReaderAndWriter();
   sendHeartbeat(1, 0);
