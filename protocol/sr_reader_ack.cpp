@@ -144,11 +144,19 @@ int COMMENDSrReaderService_sendAckNacks(COMMENDSrReaderService *me, COMMENDSrRea
                                         COMMENDSrReaderServiceRemoteWriterRW *w, int32_t freeCount,
                                         const QEXNtpTime *now, int32_t ackKind,
                                         const COMMENDSrReaderServiceRemoteWriterKey *key, REDAWorker *worker) {
+  return sendAckNacksBelow(me, r, w, freeCount, now, ackKind, key, nullptr, worker);
+}
+
+int commend_srr::sendAckNacksBelow(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r,
+                                   COMMENDSrReaderServiceRemoteWriterRW *w, int32_t freeCount, const QEXNtpTime *now,
+                                   int32_t ackKind, const COMMENDSrReaderServiceRemoteWriterKey *key,
+                                   const REDASequenceNumber *limit, REDAWorker *worker) {
   int64_t highest = v(w->dataReceived.lead) - 1;
   if (highest < 0) highest = 0;
   if (v(w->highestDeliveredSn) > highest) highest = v(w->highestDeliveredSn);
   if (freeCount > 0) highest += freeCount;
   if (highest >= v(w->highestSn)) highest = v(w->highestSn);
+  if (limit != nullptr && v(*limit) < highest) highest = v(*limit);
   const REDASequenceNumber highestToNack = sn(highest);
   const bool rtt = !isZeroTime(r->roundTripTime) && w->nackInfoPool != nullptr;
   if (rtt) forgetExpiredNacks(w, r->roundTripTime, *now);
@@ -171,7 +179,8 @@ int COMMENDSrReaderService_sendAckNacks(COMMENDSrReaderService *me, COMMENDSrRea
   };
   for (;;) {
     MIGRtpsBitmap_truncate(&chunk, &highestToNack);
-    if (chunk.bitCount == 0) break;
+    // Cut at the lead, the first ACKNACK still goes out: it acknowledges what lies below.
+    if (chunk.bitCount == 0 && !(first && limit != nullptr)) break;
     if (rtt) {
       for (int32_t i = 0; i < chunk.bitCount; ++i) {
         REDASequenceNumber s = sn(v(chunk.lead) + i);
@@ -362,10 +371,9 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   REDASequenceNumber incompleteSn{};
   MIGRtpsBitmap missing;
   if (!findIncomplete(wro->fragmentedSampleTable, ack, &nackFrag, &incompleteSn, &missing, method)) return 0;
-  if (nackFrag) {
-    REDASequenceNumber cut = sn(v(incompleteSn) - 1);
-    MIGRtpsBitmap_truncate(&ack, &cut);
-  }
+  // The ACKNACKs ask for nothing from the incomplete sample on: its NACK_FRAG asks for its fragments.
+  const REDASequenceNumber cut = sn(v(incompleteSn) - 1);
+  if (nackFrag) MIGRtpsBitmap_truncate(&ack, &cut);
   MIGRtpsBitmap_invert(&ack);
   auto *r = static_cast<COMMENDSrReaderServiceReaderRW *>(REDACursor_modifyReadWriteArea(c.readers, nullptr));
   if (r == nullptr) return 0;
@@ -373,7 +381,7 @@ int32_t COMMENDSrReaderService_onAckOnceEvent(QEXEventGeneratorListener *listene
   if (!beginReply(me, r, w, wro->transportPriority, method, worker)) return 0;
   if (ackFlags & FINAL_FLAG) {
     if (!addFinalAck(me, r, w, &key, &ack, ackFlags, ackKind, *now, method, worker)) return 0;
-  } else if (!COMMENDSrReaderService_sendAckNacks(me, r, w, freeCount, now, ackKind, &key, worker)) {
+  } else if (!sendAckNacksBelow(me, r, w, freeCount, now, ackKind, &key, nackFrag ? &cut : nullptr, worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
     return 0;
   }

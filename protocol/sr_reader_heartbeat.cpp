@@ -52,12 +52,13 @@ void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   MIGRtpsBitmap missing;
   bool incomplete = false;
   if (!findIncomplete(x.wro->fragmentedSampleTable, ack, &incomplete, &incompleteSn, &missing, RX)) return;
+  // The ACKNACKs ask for nothing from the incomplete sample on: its NACK_FRAG asks for its fragments.
+  const REDASequenceNumber cut = sn(v(incompleteSn) - 1);
   if (incomplete) {
     nackFrag = true;
     if (REDASequenceNumber_compare(incompleteSn, firstSn) == 0) {
       sendAck = false;
     } else {
-      REDASequenceNumber cut = sn(v(incompleteSn) - 1);
       MIGRtpsBitmap_truncate(&ack, &cut);
     }
   }
@@ -65,8 +66,8 @@ void replyNow(Reception &x, const REDASequenceNumber &firstSn) {
   MIGRtpsBitmap_invert(&ack);
   if (sendAck && (ackFlags & FINAL_FLAG)) {
     if (!addFinalAck(me, x.r, w, &x.key, &ack, ackFlags, COMMEND_ACK_KIND_ACK, x.now, RX, x.worker)) return;
-  } else if (sendAck && !COMMENDSrReaderService_sendAckNacks(me, x.r, w, freeCount, &x.now, COMMEND_ACK_KIND_ACK,
-                                                            &x.key, x.worker)) {
+  } else if (sendAck && !sendAckNacksBelow(me, x.r, w, freeCount, &x.now, COMMEND_ACK_KIND_ACK, &x.key,
+                                           nackFrag ? &cut : nullptr, x.worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, RX, &QEX_LOG_ANY_FAILURE_s, "sendAckNacks");
     return;
   }

@@ -197,6 +197,13 @@ bool addNackFrag(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r, 
                  const COMMENDSrReaderServiceRemoteWriterKey *key, const REDASequenceNumber &writerSn,
                  MIGRtpsBitmap *missing, const char *method, REDAWorker *worker);
 
+// The ACKNACKs of COMMENDSrReaderService_sendAckNacks, asking for nothing beyond limit (null: no
+// limit). Cut at the lead, one ACKNACK with an empty set still acknowledges what lies below it.
+int sendAckNacksBelow(COMMENDSrReaderService *me, COMMENDSrReaderServiceReaderRW *r,
+                      COMMENDSrReaderServiceRemoteWriterRW *w, int32_t freeCount, const QEXNtpTime *now,
+                      int32_t ackKind, const COMMENDSrReaderServiceRemoteWriterKey *key,
+                      const REDASequenceNumber *limit, REDAWorker *worker);
+
 // The writer's first incomplete fragmented sample, when it lies in the ACK bitmap's range.
 bool findIncomplete(COMMENDFragmentedSampleTable *table, const MIGRtpsBitmap &ack, bool *inRange,
                     REDASequenceNumber *incompleteSn, MIGRtpsBitmap *missing, const char *method);
