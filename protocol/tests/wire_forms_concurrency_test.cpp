@@ -30,13 +30,14 @@ using korvane::test::WireHeader;
 using korvane::test::WireRuleCheck;
 using korvane::test::WireSubmessage;
 
-constexpr uint8_t kInfoTs = 0x09, kData = 0x15, kHeartbeat = 0x07;
+constexpr uint8_t kInfoTs = 0x09, kData = 0x15, kHeartbeat = 0x07, kAcknack = 0x06;
 
 class WireForms : public ReliablePairFixture {
  protected:
-  // The check sees everything; behind it the writer's DATA can be held back (lost) for a while,
-  // and the writer's datagrams that go out are kept as the list of their submessages ("TS" and
-  // "TS/I" for INFO_TS, "D<sn>" for DATA; the rest leave no trace).
+  // The check sees everything; behind it the writer's DATA can be held back (lost) until the
+  // reader asks for all of 1..holdUntilAskedFor in one ACKNACK, and the writer's datagrams that
+  // go out are kept as the list of their submessages ("TS" and "TS/I" for INFO_TS, "D<sn>" for
+  // DATA; the rest leave no trace).
   void wrapSends() override {
     check = std::make_unique<WireRuleCheck>(std::vector<ZOVA_Transport_Plugin *>{writer.plugin, reader.plugin});
     hold = std::make_unique<SendHook>(writer.plugin, [this](const std::vector<unsigned char> &d,
@@ -51,13 +52,29 @@ class WireForms : public ReliablePairFixture {
       const bool hasData = std::find_if(kept.begin(), kept.end(), [](const std::string &k) {
                              return k[0] == 'D';
                            }) != kept.end();
-      if (hasData && holdData.load()) return false;
+      if (hasData && holdUntilAskedFor.load() > 0) return false;
       std::lock_guard<std::mutex> g(sentMutex);
       sent.push_back(std::move(kept));
       return true;
     });
+    asked = std::make_unique<SendHook>(reader.plugin, [this](const std::vector<unsigned char> &d,
+                                                             const SendDestination &) {
+      WireHeader header{};
+      std::string error;
+      korvane::test::walkRtpsDatagram(d, &header, &error, [&](const WireSubmessage &s) {
+        const int64_t n = holdUntilAskedFor.load();
+        if (s.id != kAcknack || n <= 0 || n > 32 || s.length < 24) return;
+        const uint32_t numBits = korvane::test::wireU32(s, 16);
+        const uint32_t wanted = ~(0xFFFFFFFFu >> n);  // the first n bits
+        if (korvane::test::wireSn(s, 8) == 1 && numBits >= n && (korvane::test::wireU32(s, 20) & wanted) == wanted) {
+          holdUntilAskedFor = 0;
+        }
+      });
+      return true;
+    });
   }
   void unwrapSends() override {
+    asked.reset();
     hold.reset();
     check.reset();
   }
@@ -79,6 +96,17 @@ class WireForms : public ReliablePairFixture {
       if (std::search(d.begin(), d.end(), sequence.begin(), sequence.end()) != d.end()) return true;
     }
     return false;
+  }
+  // The writer's datagrams that went out, as their lists.
+  std::string sentLists() {
+    std::lock_guard<std::mutex> g(sentMutex);
+    std::string out;
+    for (const auto &d : sent) {
+      if (d.empty()) continue;
+      out += "\n  ";
+      for (const std::string &k : d) out += k + " ";
+    }
+    return out;
   }
 
   void expectClean() { EXPECT_EQ(0, check->violations()) << nameOf(transport) << ": " << check->summary(); }
@@ -115,25 +143,26 @@ class WireForms : public ReliablePairFixture {
   }
 
   std::unique_ptr<WireRuleCheck> check;
-  std::unique_ptr<SendHook> hold;
-  std::atomic<bool> holdData{false};
+  std::unique_ptr<SendHook> hold, asked;
+  std::atomic<int64_t> holdUntilAskedFor{0};
   std::mutex sentMutex;
   std::vector<std::vector<std::string>> sent;
 };
 
 TEST_P(WireForms, ATimestampThenNoneInOneMessageEachReachesItsOwnSample) {
-  // Both first sends are lost, so that the repair carries both samples in one message.
-  holdData = true;
+  // The samples' sends and repairs are lost until the reader asks for both at once: the repair
+  // then carries both in one message.
+  holdUntilAskedFor = 2;
   const QEXNtpTime stamp{1000, 0x40000000u};
   ASSERT_EQ(1, write(64, 1, [&](TestHistory::Entry &e) {
     e.sample.sourceTimestamp = stamp;
     e.sample.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
   }));
   ASSERT_EQ(2, write(64));
-  holdData = false;
   settle(2);
   expectDelivered(2, 64);
-  EXPECT_TRUE(sentInOneDatagram({"TS", "D1", "TS/I", "D2"})) << "INFO_TS, DATA 1, INFO_TS with I, DATA 2";
+  EXPECT_TRUE(sentInOneDatagram({"TS", "D1", "TS/I", "D2"}))
+      << "INFO_TS, DATA 1, INFO_TS with I, DATA 2; the writer sent:" << sentLists();
   std::lock_guard<std::mutex> g(store.mutex);
   ASSERT_TRUE(store.forms[1].timestamped) << "the first sample has its source timestamp";
   EXPECT_EQ(stamp.sec, store.forms[1].timestamp.sec);
