@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "platform/tests/eventually.h"
 #include "platform/tests/log_capture.h"
+#include "platform/tests/thread_switches.h"
 #include "testsupport/child_process.h"
 
 namespace {
@@ -175,7 +177,7 @@ void expectTakerWaitsForTheNextGive(QEXOsapiSharedMemorySemMutex *sem, int32_t k
 class SharedMemoryTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (int n = 0; n < 16; ++n) {
+    for (int n = 0; n < 20; ++n) {
       removeKey(keyOf(n));
     }
   }
@@ -639,6 +641,103 @@ TEST_F(SharedMemoryTest, MutexOfAKilledHolderIsTakenByTheNext) {
   EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_give(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX));
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX));
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&held, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE));
+}
+
+// A taker that waits sleeps until a give: nothing else wakes it while nothing is given.
+TEST_F(SharedMemoryTest, AWaitingTakerSleepsUntilAGive) {
+  for (int32_t kind : {QEX_OSAPI_SHARED_MEMORY_SEMAPHORE, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE}) {
+    int32_t key = keyOf(16 + kind);
+    QEXOsapiSharedMemorySemMutex sem;
+    int32_t status = 0;
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> taken{false};
+    std::thread taker([&] {
+      tid = korvane::test::currentThreadId();
+      EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, nullptr, kind));
+      taken = true;
+    });
+    ASSERT_TRUE(eventually([&] { return tid.load() != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long long before = korvane::test::threadSwitches(tid.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    const long long after = korvane::test::threadSwitches(tid.load());
+    EXPECT_FALSE(taken.load());
+    EXPECT_LE(after - before, 1) << "kind " << kind << ": the taker woke with nothing given";
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
+    taker.join();
+    EXPECT_TRUE(taken.load());
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
+  }
+}
+
+// A give wakes every waiting taker: one takes the count, the others go back to sleep. Were only one
+// woken, a process killed between its wake-up and its take would swallow the give while a living
+// taker slept on.
+TEST_F(SharedMemoryTest, AGiveWakesEveryWaitingTaker) {
+  int32_t key = keyOf(18);
+  constexpr int32_t kind = QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE;
+  QEXOsapiSharedMemorySemMutex sem;
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
+  std::atomic<pid_t> tids[2] = {{0}, {0}};
+  std::atomic<bool> taken[2] = {{false}, {false}};
+  std::thread takers[2];
+  for (int i = 0; i < 2; ++i) {
+    takers[i] = std::thread([&, i] {
+      tids[i] = korvane::test::currentThreadId();
+      EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, nullptr, kind));
+      taken[i] = true;
+    });
+  }
+  ASSERT_TRUE(eventually([&] { return tids[0].load() != 0 && tids[1].load() != 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long long before[2] = {korvane::test::threadSwitches(tids[0]), korvane::test::threadSwitches(tids[1])};
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
+  ASSERT_TRUE(eventually([&] { return taken[0].load() || taken[1].load(); }));
+  const int other = taken[0].load() ? 1 : 0;
+  EXPECT_TRUE(eventually([&] { return korvane::test::threadSwitches(tids[other]) > before[other]; }))
+      << "the other taker was not woken";
+  EXPECT_FALSE(taken[other].load()) << "one give, one take";
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
+  for (std::thread &t : takers) t.join();
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
+}
+
+// A timed take ends with the count as soon as it is there, or without it at its time-out; the
+// mutex kind and a negative time-out are refused.
+TEST_F(SharedMemoryTest, ATimedTakeEndsWithTheCountOrAtItsTimeOut) {
+  int32_t key = keyOf(19);
+  constexpr int32_t kind = QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE;
+  QEXOsapiSharedMemorySemMutex sem;
+  QEXOsapiSharedMemorySemMutex mutex;
+  int32_t status = 0;
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&mutex, &status, key, QEX_OSAPI_SHARED_MEMORY_MUTEX));
+  const QEXNtpTime tenth = {0, 0x1999999Au};
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_takeWithTimeout(&sem, &status, kind, &tenth));
+  EXPECT_EQ(QEX_OSAPI_SHARED_MEMORY_STATUS_TIMEOUT, status);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(99));
+
+  const QEXNtpTime hour = {3600, 0};
+  std::thread giver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QEXOsapiSharedMemorySemMutex_give(&sem, nullptr, kind);
+  });
+  EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_takeWithTimeout(&sem, &status, kind, &hour));
+  EXPECT_EQ(OK, status);
+  giver.join();
+
+  log_.clear();
+  EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_takeWithTimeout(&mutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX, &tenth));
+  EXPECT_EQ(INVALID, status);
+  const QEXNtpTime negative = {-1, 0};
+  EXPECT_EQ(0, QEXOsapiSharedMemorySemMutex_takeWithTimeout(&sem, &status, kind, &negative));
+  EXPECT_EQ(INVALID, status);
+  EXPECT_EQ(2, log_.count("!precondition")) << log_.text();
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&mutex, QEX_OSAPI_SHARED_MEMORY_MUTEX));
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
 }
 
 }  // namespace

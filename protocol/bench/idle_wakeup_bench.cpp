@@ -9,10 +9,8 @@
 // The writers announce themselves every 3 seconds, as the default QoS of a participant's writer
 // does.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -20,12 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "platform/tests/thread_switches.h"
 #include "protocol/bench/reliable_bench_pair.h"
 
 namespace {
@@ -35,41 +33,6 @@ using namespace std::chrono_literals;
 
 // How long the process stays idle for one measurement.
 constexpr auto kIdleWindow = 3s;
-
-// ---------------------------------------------------------------------------------------------
-// Context switches of the process's threads
-
-struct ThreadSwitches {
-  std::string name;
-  long long switches = 0;
-};
-
-// The switches of every thread of this process but the caller, by thread id.
-std::map<long, ThreadSwitches> readSwitches() {
-  std::map<long, ThreadSwitches> out;
-  const long self = static_cast<long>(syscall(SYS_gettid));
-  DIR *tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return out;
-  while (dirent *e = readdir(tasks)) {
-    if (e->d_name[0] == '.') continue;
-    const long tid = std::strtol(e->d_name, nullptr, 10);
-    if (tid == self) continue;
-    const std::string dir = std::string("/proc/self/task/") + e->d_name;
-    ThreadSwitches t;
-    std::ifstream comm(dir + "/comm");
-    std::getline(comm, t.name);
-    std::ifstream status(dir + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-        t.switches += std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
-      }
-    }
-    out[tid] = t;
-  }
-  closedir(tasks);
-  return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // One participant
@@ -410,10 +373,10 @@ void BM_IdleWakeups_TwoParticipants(benchmark::State &state) {
       double perSecond = 0;
       int threads = 0;
       for (auto _ : state) {
-        std::map<long, ThreadSwitches> before = readSwitches();
+        std::map<pid_t, korvane::test::ThreadSwitches> before = korvane::test::otherThreadSwitches();
         auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(kIdleWindow);
-        std::map<long, ThreadSwitches> after = readSwitches();
+        std::map<pid_t, korvane::test::ThreadSwitches> after = korvane::test::otherThreadSwitches();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::map<std::string, long long> byName;
         long long total = 0;
