@@ -94,6 +94,7 @@ struct ZOVA_Transport_Shmem {
   uint16_t _segmentVersion;
   std::atomic<int32_t> _invalid;
   int32_t _clockIsMonotonic;  // which delete a clock made here needs
+  int32_t _processId;         // this process, the writer of the entries its sends reserve; read once at creation
 };
 
 struct ZOVA_Transport_Shmem_RecvResource {
