@@ -643,30 +643,42 @@ TEST_F(SharedMemoryTest, MutexOfAKilledHolderIsTakenByTheNext) {
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&held, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE));
 }
 
+// A thread of this process that takes the semaphore once.
+struct ThreadTaker {
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> taken{false};
+  std::thread thread;
+  ThreadTaker(QEXOsapiSharedMemorySemMutex *sem, int32_t kind)
+      : thread([this, sem, kind] {
+          tid = korvane::test::currentThreadId();
+          EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_take(sem, nullptr, kind));
+          taken = true;
+        }) {}
+  ~ThreadTaker() { thread.join(); }
+  ThreadTaker(const ThreadTaker &) = delete;
+  ThreadTaker &operator=(const ThreadTaker &) = delete;
+  // Waits until the thread runs, and a moment more for its take to block.
+  void waitUntilTaking() {
+    EXPECT_TRUE(eventually([&] { return tid.load() != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  long long switches() const { return korvane::test::threadSwitches(tid.load()); }
+};
+
 // A taker that waits sleeps until a give: nothing else wakes it while nothing is given.
 TEST_F(SharedMemoryTest, AWaitingTakerSleepsUntilAGive) {
   for (int32_t kind : {QEX_OSAPI_SHARED_MEMORY_SEMAPHORE, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE}) {
-    int32_t key = keyOf(16 + kind);
     QEXOsapiSharedMemorySemMutex sem;
-    int32_t status = 0;
-    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
-    std::atomic<pid_t> tid{0};
-    std::atomic<bool> taken{false};
-    std::thread taker([&] {
-      tid = korvane::test::currentThreadId();
-      EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, nullptr, kind));
-      taken = true;
-    });
-    ASSERT_TRUE(eventually([&] { return tid.load() != 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const long long before = korvane::test::threadSwitches(tid.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
-    const long long after = korvane::test::threadSwitches(tid.load());
-    EXPECT_FALSE(taken.load());
-    EXPECT_LE(after - before, 1) << "kind " << kind << ": the taker woke with nothing given";
-    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
-    taker.join();
-    EXPECT_TRUE(taken.load());
+    ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, nullptr, keyOf(16 + kind), kind));
+    {
+      ThreadTaker taker(&sem, kind);
+      taker.waitUntilTaking();
+      const long long before = taker.switches();
+      std::this_thread::sleep_for(std::chrono::milliseconds(450));
+      EXPECT_LE(taker.switches() - before, 1) << "kind " << kind << ": the taker woke with nothing given";
+      EXPECT_FALSE(taker.taken.load());
+      EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, nullptr, kind));
+    }
     ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
   }
 }
@@ -675,32 +687,21 @@ TEST_F(SharedMemoryTest, AWaitingTakerSleepsUntilAGive) {
 // woken, a process killed between its wake-up and its take would swallow the give while a living
 // taker slept on.
 TEST_F(SharedMemoryTest, AGiveWakesEveryWaitingTaker) {
-  int32_t key = keyOf(18);
   constexpr int32_t kind = QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE;
   QEXOsapiSharedMemorySemMutex sem;
-  int32_t status = 0;
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, &status, key, kind));
-  std::atomic<pid_t> tids[2] = {{0}, {0}};
-  std::atomic<bool> taken[2] = {{false}, {false}};
-  std::thread takers[2];
-  for (int i = 0; i < 2; ++i) {
-    takers[i] = std::thread([&, i] {
-      tids[i] = korvane::test::currentThreadId();
-      EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_take(&sem, nullptr, kind));
-      taken[i] = true;
-    });
+  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_create(&sem, nullptr, keyOf(18), kind));
+  {
+    ThreadTaker takers[2] = {{&sem, kind}, {&sem, kind}};
+    for (ThreadTaker &t : takers) t.waitUntilTaking();
+    const long long before[2] = {takers[0].switches(), takers[1].switches()};
+    EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, nullptr, kind));
+    EXPECT_TRUE(eventually([&] { return takers[0].taken.load() || takers[1].taken.load(); }));
+    const int other = takers[0].taken.load() ? 1 : 0;
+    EXPECT_TRUE(eventually([&] { return takers[other].switches() > before[other]; }))
+        << "the other taker was not woken";
+    EXPECT_FALSE(takers[other].taken.load()) << "one give, one take";
+    EXPECT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, nullptr, kind));
   }
-  ASSERT_TRUE(eventually([&] { return tids[0].load() != 0 && tids[1].load() != 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const long long before[2] = {korvane::test::threadSwitches(tids[0]), korvane::test::threadSwitches(tids[1])};
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
-  ASSERT_TRUE(eventually([&] { return taken[0].load() || taken[1].load(); }));
-  const int other = taken[0].load() ? 1 : 0;
-  EXPECT_TRUE(eventually([&] { return korvane::test::threadSwitches(tids[other]) > before[other]; }))
-      << "the other taker was not woken";
-  EXPECT_FALSE(taken[other].load()) << "one give, one take";
-  ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_give(&sem, &status, kind));
-  for (std::thread &t : takers) t.join();
   ASSERT_EQ(1, QEXOsapiSharedMemorySemMutex_delete(&sem, kind));
 }
 
