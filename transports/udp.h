@@ -226,6 +226,9 @@ int ZOVA_Transport_UDP_unshare_recvresource_rrEA(ZOVA_Transport_Plugin *self,
 int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_Message *message_out,
                                    const ZOVA_Transport_Buffer *buffer_in,
                                    const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
+// Sets the resource's unblock request and sends the unblock message; returns once no receive can stay
+// blocked in the resource's socket (see ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS), 1 also when the message
+// could not be sent (logged).
 int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
                                             const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
 int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *self,
