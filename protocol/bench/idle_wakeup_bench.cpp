@@ -129,6 +129,7 @@ class IdleParticipant {
     fp.instanceId = 1;
     fp.participantId = static_cast<int32_t>(a_.appId & 0xFF);
     fp.participantIdKind = 1;
+    fp.shutdownPollPeriod = {0, 0x028F5C29};  // 10 ms: only the shutdown polls
     facade_ = COMMENDActiveFacade_new(factory_, activeDatabase_, tableEA_, clock_, clock_, nullptr, &fp, registry_,
                                       nullptr, nullptr, nullptr, worker_);
     if (facade_ == nullptr) return fail("facade");
