@@ -6,8 +6,8 @@
 // idle window, and the counter wakeups_per_s is the context switches (voluntary and involuntary)
 // of every thread of the process but the benchmark's own during that window, per second. The
 // switches of each thread name are printed on stderr, so that a rise can be traced to its thread.
-// The writers announce themselves every 3 seconds, as the default QoS of a participant's writer
-// does.
+// The writers' periodic heartbeat is 3 seconds (the service's own default is 30); the other
+// properties are the services' defaults.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
