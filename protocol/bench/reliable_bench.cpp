@@ -536,16 +536,22 @@ int64_t windowFor(int64_t size) { return size <= 1024 ? 256 : 32; }
 // Plain datagrams in one burst: as many as the receive buffers hold without dropping any.
 int plainBurstFor(int64_t size) { return size <= 1024 ? 32 : 8; }
 
-// Writes count samples, at most window of them unacknowledged, and waits until the last one is
-// acknowledged; false on a refused write or a time-out.
-bool reliableSegment(ReliableParticipant &p, Writing w, const std::vector<char> &payload, int64_t count,
-                     int64_t window) {
+// Writes at least count samples, at most window of them unacknowledged, and waits until the last
+// one is acknowledged; the samples written, -1 on a refused write or a time-out. The segment ends
+// on a sample that carries the writer's heartbeat (every n-th sample, numbered from the first the
+// writer wrote, round trips included), so that the acknowledgement of its tail follows at once
+// instead of at the next periodic heartbeat.
+int64_t reliableSegment(ReliableParticipant &p, Writing w, const std::vector<char> &payload, int64_t count,
+                        int64_t window) {
   korvane::bench::SampleStore &store = p.storeOf(w);
-  for (int64_t i = 0; i < count; ++i) {
-    if (!store.waitForAcknowledgements(window - 1, kReliableTimeout)) return false;
-    if (!p.write(w, payload.data(), payload.size())) return false;
+  const int64_t everyNth = p.samplesPerHeartbeat(w);
+  int64_t written = 0;
+  while (written < count || store.written() % everyNth != 0) {
+    if (!store.waitForAcknowledgements(window - 1, kReliableTimeout)) return -1;
+    if (!p.write(w, payload.data(), payload.size())) return -1;
+    ++written;
   }
-  return store.waitForAcknowledgements(0, kReliableTimeout);
+  return store.waitForAcknowledgements(0, kReliableTimeout) ? written : -1;
 }
 
 // A burst of plain datagrams, the last one asking for the count; the datagrams counted by the
@@ -574,14 +580,14 @@ void oneWayRate(benchmark::State &state, Path path, Writing writing) {
   for (auto _ : state) {
     const uint64_t sendsBefore = p.sends();
     Clock::time_point start = Clock::now();
-    const bool ok = reliableSegment(p, writing, reliablePayload, segment, window);
+    const int64_t n = reliableSegment(p, writing, reliablePayload, segment, window);
     reliableS += microsecondsSince(start) / 1e6;
     datagrams += p.sends() - sendsBefore;
-    if (!ok) {
+    if (n < 0) {
       state.SkipWithError("a reliable segment was not acknowledged in time");
       return;
     }
-    acknowledged += segment;
+    acknowledged += n;
     // As many plain datagrams as samples, so that both meet the same load.
     start = Clock::now();
     for (int64_t sent = 0; sent < segment; sent += plain) {

@@ -338,6 +338,10 @@ class ReliableParticipant {
                                          worker != nullptr ? worker : worker_) == 1;
   }
   SampleStore &storeOf(Writing w) { return writerOf(w).store; }
+  // Every this many samples a writer puts a heartbeat on, counted from its first.
+  int32_t samplesPerHeartbeat(Writing w) const {
+    return w == Writing::SYNCHRONOUS ? kSamplesPerHeartbeat : address_.asyncSamplesPerHeartbeat;
+  }
   // The writer's statistics so far; zeros when they cannot be read.
   COMMENDLocalWriterStatistics statistics(Writing w) {
     COMMENDLocalWriterStatistics s{};
