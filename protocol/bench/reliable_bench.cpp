@@ -16,8 +16,9 @@
 //   while a window of samples is unacknowledged, each segment timed until its last sample is
 //   acknowledged; beside each segment, as many datagrams on plain sockets in bursts that the echo
 //   process counts and answers at the end of each burst, as the transport benchmark measures them.
-//   Samples and datagrams per second, their ratio, and the messages the writing participant handed
-//   to its transport per sample (datagrams, or shared-memory messages).
+//   Samples and datagrams per second, their ratio, and per sample the messages the writing
+//   participant handed to its transport (datagrams, or shared-memory messages) and those it took
+//   from it (the reader's acknowledgements).
 // Placements (--placement=): same-cpu, the default, puts both processes on the CPU the program
 // starts on; cpu-each puts the echo process on a CPU of its own; unpinned lets the scheduler place
 // every thread (--unpinned says the same). Receive, publishing and event threads meet differently
@@ -574,15 +575,16 @@ void oneWayRate(benchmark::State &state, Path path, Writing writing) {
   const int64_t segment = segmentFor(state.range(0)), window = windowFor(state.range(0));
   const int plain = plainBurstFor(state.range(0));
   int64_t acknowledged = 0, counted = 0, lost = 0;
-  uint64_t datagrams = 0;
+  uint64_t sent = 0, received = 0;
   double reliableS = 0, plainS = 0;
   const COMMENDLocalWriterStatistics before = p.statistics(writing);
   for (auto _ : state) {
-    const uint64_t sendsBefore = p.sends();
+    const uint64_t sentBefore = p.sent(), receivedBefore = p.received();
     Clock::time_point start = Clock::now();
     const int64_t n = reliableSegment(p, writing, reliablePayload, segment, window);
     reliableS += microsecondsSince(start) / 1e6;
-    datagrams += p.sends() - sendsBefore;
+    sent += p.sent() - sentBefore;
+    received += p.received() - receivedBefore;
     if (n < 0) {
       state.SkipWithError("a reliable segment was not acknowledged in time");
       return;
@@ -606,7 +608,8 @@ void oneWayRate(benchmark::State &state, Path path, Writing writing) {
   state.counters["reliable_per_s"] = reliableRate;
   state.counters["socket_per_s"] = plainRate;
   state.counters["rate_ratio"] = plainRate > 0 ? reliableRate / plainRate : 0;
-  state.counters["datagrams_per_sample"] = perSample(datagrams);
+  state.counters["datagrams_per_sample"] = perSample(sent);
+  state.counters["returned_per_sample"] = perSample(received);  // the reader's acknowledgements
   state.counters["heartbeats_per_sample"] = perSample(after.sent_heartbeat_count - before.sent_heartbeat_count);
   state.counters["repaired"] = static_cast<double>(after.pulled_sample_count - before.pulled_sample_count);
   state.counters["socket_lost"] = static_cast<double>(lost);

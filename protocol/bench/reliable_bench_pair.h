@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -66,19 +67,22 @@ inline ZOVA_Transport_UDP_Property loopbackUdpProperty() {
   return p;
 }
 
-// The messages a participant hands to its transport's send, each one datagram (UDPv4) or one
-// shared-memory message: installed on the plug-in before the facade exists, taken off once the
-// facade is gone. A few slots serve every participant of the process.
-class SendCount {
+// The messages a participant hands to its transport's send and takes from its receive, each one
+// datagram (UDPv4) or one shared-memory message: installed on the plug-in before the facade
+// exists, taken off once the facade is gone. A few slots serve every participant of the process.
+class MessageCount {
  public:
   bool install(ZOVA_Transport_Plugin *plugin) {
     for (Slot &s : slots()) {
       ZOVA_Transport_Plugin *none = nullptr;
       if (s.plugin.load() == nullptr && s.plugin.compare_exchange_strong(none, plugin)) {
-        s.original = plugin->send;
-        s.sends.store(0);
+        s.send = plugin->send;
+        s.receive = plugin->receive_rEA;
+        s.sent.store(0);
+        s.received.store(0);
         slot_ = &s;
         plugin->send = &send;
+        plugin->receive_rEA = &receive;
         return true;
       }
     }
@@ -87,32 +91,45 @@ class SendCount {
   void remove() {
     if (slot_ == nullptr) return;
     ZOVA_Transport_Plugin *plugin = slot_->plugin.load();
-    plugin->send = slot_->original;
+    plugin->send = slot_->send;
+    plugin->receive_rEA = slot_->receive;
     slot_->plugin.store(nullptr);
     slot_ = nullptr;
   }
-  uint64_t sends() const { return slot_ != nullptr ? slot_->sends.load(std::memory_order_relaxed) : 0; }
+  uint64_t sent() const { return slot_ != nullptr ? slot_->sent.load(std::memory_order_relaxed) : 0; }
+  uint64_t received() const { return slot_ != nullptr ? slot_->received.load(std::memory_order_relaxed) : 0; }
 
  private:
   struct Slot {
     std::atomic<ZOVA_Transport_Plugin *> plugin{nullptr};
-    ZOVA_Transport_SendFunction original = nullptr;
-    std::atomic<uint64_t> sends{0};
+    ZOVA_Transport_SendFunction send = nullptr;
+    ZOVA_Transport_ReceiveFunction receive = nullptr;
+    std::atomic<uint64_t> sent{0}, received{0};
   };
   static std::array<Slot, 4> &slots() {
     static std::array<Slot, 4> s;
     return s;
   }
+  // The plug-in's own slot; its send and receive are replaced only while the slot holds it.
+  static Slot &of(const ZOVA_Transport_Plugin *plugin) {
+    for (Slot &s : slots()) {
+      if (s.plugin.load(std::memory_order_acquire) == plugin) return s;
+    }
+    std::abort();
+  }
   static int send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_SendResource_t *resource,
                   const ZOVA_Transport_Address *address, ZOVA_Transport_Port_t port, ZOVA_Transport_Priority priority,
                   const ZOVA_Transport_Buffer buffers[], int count, REDAWorker *worker) {
-    for (Slot &s : slots()) {
-      if (s.plugin.load(std::memory_order_acquire) == self) {
-        s.sends.fetch_add(1, std::memory_order_relaxed);
-        return s.original(self, resource, address, port, priority, buffers, count, worker);
-      }
-    }
-    return 0;  // not reached: the plug-in's send is replaced only while its slot holds it
+    Slot &s = of(self);
+    s.sent.fetch_add(1, std::memory_order_relaxed);
+    return s.send(self, resource, address, port, priority, buffers, count, worker);
+  }
+  static int receive(ZOVA_Transport_Plugin *self, ZOVA_Transport_Message *message, const ZOVA_Transport_Buffer *buffer,
+                     const ZOVA_Transport_RecvResource_t *resource, REDAWorker *worker) {
+    Slot &s = of(self);
+    const int r = s.receive(self, message, buffer, resource, worker);
+    if (r > 0 && message->buffer.length > 0) s.received.fetch_add(1, std::memory_order_relaxed);
+    return r;
   }
   Slot *slot_ = nullptr;
 };
@@ -351,8 +368,10 @@ class ReliableParticipant {
     }
     return s;
   }
-  // Messages handed to the transport so far, by every writer and reader of the participant.
-  uint64_t sends() const { return sendCount_.sends(); }
+  // Messages handed to the transport, and taken from it, so far, by every writer and reader of
+  // the participant.
+  uint64_t sent() const { return messageCount_.sent(); }
+  uint64_t received() const { return messageCount_.received(); }
 
   // What the reader of the peer's synchronous writer takes.
   Arrivals arrivals;
@@ -424,7 +443,7 @@ class ReliableParticipant {
                                                           &udp, worker_);
     }
     if (plugin_ == nullptr) return fail("transport");
-    return sendCount_.install(plugin_) || fail("send count");
+    return messageCount_.install(plugin_) || fail("message count");
   }
   bool makeFacade() {
     COMMENDActiveFacadeProperty fp;
@@ -604,7 +623,7 @@ class ReliableParticipant {
       COMMENDActiveFacade_delete(facade_, worker_);
       facade_ = nullptr;
     }
-    sendCount_.remove();
+    messageCount_.remove();
     if (plugin_ != nullptr && registry_ != nullptr) {
       QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &pluginHandle_, worker_);
     }
@@ -652,7 +671,7 @@ class ReliableParticipant {
   QEXEventActiveObjectListener registryStop_{};
   QEXNetioConfigurator *registry_ = nullptr;
   ZOVA_Transport_Plugin *plugin_ = nullptr;
-  SendCount sendCount_;
+  MessageCount messageCount_;
   REDAWeakReference pluginHandle_{};
   ZOVA_Transport_Address networkAddress_{};
   COMMENDActiveFacade *facade_ = nullptr;
