@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "protocol/tests/send_hook.h"
+#include "testsupport/hex.h"
 
 namespace korvane::test {
 
@@ -93,7 +94,7 @@ bool walkRtpsDatagram(const std::vector<unsigned char> &d, WireHeader *header, s
     uint32_t length = s.little ? (p[at + 2] | (p[at + 3] << 8)) : ((p[at + 2] << 8) | p[at + 3]);
     if (length == 0 && s.id != 0x01 && s.id != 0x09) length = static_cast<uint32_t>(n - at - 4);
     if (at + 4 + length > n) {
-      *error = "submessage 0x" + std::to_string(s.id) + " at offset " + std::to_string(at) + " runs past the end";
+      *error = "submessage 0x" + hexOf(&s.id, 1) + " at offset " + std::to_string(at) + " runs past the end";
       return false;
     }
     s.length = length;
@@ -127,7 +128,7 @@ class WireRuleCheck {
       ++pings_;  // the UDP transport's own reachability ping
       return;
     }
-    Datagram c{to};
+    DatagramState c{to};
     std::string error;
     if (!walkRtpsDatagram(d, &c.header, &error, [&](const WireSubmessage &s) { submessage(c, s); })) {
       violate("datagram", c, error);
@@ -164,7 +165,7 @@ class WireRuleCheck {
   }
 
  private:
-  struct Datagram {
+  struct DatagramState {
     SendDestination to;
     WireHeader header{};
     unsigned char destinationPrefix[12] = {};  // INFO_DST in effect; zero: unknown
@@ -173,32 +174,23 @@ class WireRuleCheck {
   // destination of the datagram.
   using CountKey = std::tuple<uint8_t, std::string, uint32_t, std::string, uint32_t, std::string, uint32_t>;
 
-  static std::string hex(const unsigned char *p, size_t n) {
-    static const char *digits = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-      out += digits[p[i] >> 4];
-      out += digits[p[i] & 15];
-    }
-    return out;
-  }
   static std::string destination(const SendDestination &to) {
-    return hex(to.address.network_ordered_value, sizeof to.address.network_ordered_value) + ":" +
+    return hexOf(to.address.network_ordered_value, sizeof to.address.network_ordered_value, "") + ":" +
            std::to_string(to.port);
   }
 
-  void violate(const std::string &rule, const Datagram &c, const std::string &what) {
+  void violate(const std::string &rule, const DatagramState &c, const std::string &what) {
     ++violationCount_;
     int &n = perRule_[rule];
     if (++n <= 5) {
-      examples_.push_back(rule + ": " + what + " (from " + hex(c.header.prefix, 12) + " to " +
+      examples_.push_back(rule + ": " + what + " (from " + hexOf(c.header.prefix, 12, "") + " to " +
                           destination(c.to) + ")");
     }
   }
 
   // A set of bitmapBase-relative bits at body offset at: numBits, then its words. Checks the
   // count and the bits past it; false when the words do not fit the submessage.
-  bool checkSet(const char *rule, const Datagram &c, const WireSubmessage &s, uint32_t at, uint32_t *end,
+  bool checkSet(const char *rule, const DatagramState &c, const WireSubmessage &s, uint32_t at, uint32_t *end,
                 const std::string &what) {
     if (s.length < at + 4) {
       violate(rule, c, what + ": set cut short");
@@ -227,7 +219,7 @@ class WireRuleCheck {
     return true;
   }
 
-  void rising(const Datagram &c, const WireSubmessage &s, uint32_t sender, uint32_t remote, int32_t value,
+  void rising(const DatagramState &c, const WireSubmessage &s, uint32_t sender, uint32_t remote, int32_t value,
               const char *name) {
     const CountKey key{s.id,
                        std::string(reinterpret_cast<const char *>(c.header.prefix), 12),
@@ -263,7 +255,7 @@ class WireRuleCheck {
   }
 
   // The payload of a DATA (from offset at) or of a DATA_FRAG whose first fragment it holds.
-  void checkPayload(const Datagram &c, const WireSubmessage &s, uint32_t at, int64_t number) {
+  void checkPayload(const DatagramState &c, const WireSubmessage &s, uint32_t at, int64_t number) {
     if (s.length < at + 4) {
       violate("encapsulation", c, "payload of sn " + std::to_string(number) + " shorter than its header");
       return;
@@ -278,7 +270,7 @@ class WireRuleCheck {
 
   // The body offset where a DATA's or DATA_FRAG's payload begins (after the inline QoS), or 0
   // when it cannot be found.
-  uint32_t payloadStart(const Datagram &c, const WireSubmessage &s, uint32_t fixed, int64_t number) {
+  uint32_t payloadStart(const DatagramState &c, const WireSubmessage &s, uint32_t fixed, int64_t number) {
     const uint16_t toQos = wireU16(s, 2);
     uint32_t at = 4 + toQos;
     if (at < fixed) {
@@ -292,7 +284,7 @@ class WireRuleCheck {
     return at;
   }
 
-  void submessage(Datagram &c, const WireSubmessage &s) {
+  void submessage(DatagramState &c, const WireSubmessage &s) {
     ++kinds_[s.id];
     for (uint8_t bit = 0x02; bit != 0; bit = static_cast<uint8_t>(bit << 1)) {
       if (s.flags & bit) ++flagged_[{s.id, bit}];
@@ -386,7 +378,7 @@ class WireRuleCheck {
     }
   }
 
-  void dataFrag(Datagram &c, const WireSubmessage &s) {
+  void dataFrag(DatagramState &c, const WireSubmessage &s) {
     if (s.length < 32) {
       violate("DATA_FRAG", c, "DATA_FRAG body of " + std::to_string(s.length) + " octets");
       return;
