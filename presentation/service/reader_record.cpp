@@ -69,6 +69,9 @@ int copyMutableMembers(PRESPsServiceReaderRW *rw, const PRESPsReaderProperty &p,
     PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copyMulticastLocator");
     return 0;
   }
+  // Once the counts fit, the lists are taken whole, their unused slots included.
+  rw->_unicastLocators = p.unicastLocators;
+  rw->_multicastLocators = p.multicastLocators;
   rw->_deadline = p.deadline.period;
   rw->_latencyBudget = p.latencyBudget.duration;
   rw->_readerDataLifecycle = p.readerDataLifecycle;
