@@ -18,12 +18,6 @@ void zero(Policy *policy) {
   std::memset(static_cast<void *>(policy), 0, sizeof(*policy));
 }
 
-template <typename List>
-void setEmptyLocators(List *list) {
-  list->count = 0;
-  for (QEXNetioLocator &locator : list->locators) locator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
-}
-
 // What writers and readers share: versions, liveliness, durability, history, resource limits,
 // locators, timing, availability.
 template <typename Property>
@@ -38,7 +32,7 @@ void setCommonDefaults(Property *p) {
   p->resourceLimits = {1, 4, -1, 1, 4, -1, 4, 1};
   p->deadline.period = INFINITE;
   p->unicastLocators.isDerived = 1;
-  setEmptyLocators(&p->unicastLocators.value);
+  PRESPsServiceLocatorList_setEmpty(&p->unicastLocators.value);
   p->typeSupport = {nullptr, 2};
   p->availability.max_data_availability_waiting_time = AUTO_WAITING_TIME;
   p->availability.max_endpoint_availability_waiting_time = AUTO_WAITING_TIME;
@@ -98,7 +92,7 @@ void PRESPsReaderProperty_initialize(PRESPsReaderProperty *p) {
   p->readerKindMask = PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
   p->carriedFlagE = 1;
   p->destinationOrder = {0, 0, {30, 0}};
-  setEmptyLocators(&p->multicastLocators);
+  PRESPsServiceLocatorList_setEmpty(&p->multicastLocators);
   p->readerResourceLimits = {-1, 1,   -1,   -1, 32, -1, -1, 1, -1, -1, 1, -1, -1, 1024, 1, 4, 1024, -1,
                              256, 512, 0, 0, 1,  -1, -1, 1,  -1, -1, 4,  3,  256, 0, 1, 1, -1, -1};
   p->readerDataLifecycle = {INFINITE, INFINITE, INFINITE};

@@ -75,15 +75,10 @@ int copyMutableMembers(PRESPsServiceReaderRW *rw, const PRESPsReaderProperty &p,
   rw->_deadline = p.deadline.period;
   rw->_latencyBudget = p.latencyBudget.duration;
   rw->_readerDataLifecycle = p.readerDataLifecycle;
-  if (rw->_endpoint != nullptr && !PRESEndpointSecurity_isDefault(&p.endpointSecurityAttributes)) {
-    rw->_endpoint->security.attributes = p.endpointSecurityAttributes;
-  }
-  if (!PRESSequenceOctet_copy(&rw->_userData, &p.userData)) {
-    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
-    return 0;
-  }
-  if (!PRESPropertyQosPolicy_copy(&rw->_propertyList, &p.property)) {
-    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+  PRESPsServiceRecord_applyEndpointSecurity(rw->_endpoint != nullptr ? &rw->_endpoint->security : nullptr,
+                                            &p.endpointSecurityAttributes);
+  if (!PRESPsServiceRecord_copyUserDataAndProperties(&rw->_userData, &p.userData, &rw->_propertyList, &p.property,
+                                                     method)) {
     return 0;
   }
   if (hasReliableArea(*rw)) rw->_reliableReader = p.protocol.rtpsReliableReader;
@@ -110,19 +105,14 @@ int32_t derivedAvailability(const PRESPsServiceReaderRW &rw) {
 
 int PRESPsServiceReaderRO_copyFromProperty(PRESPsServiceReaderRO *ro, const PRESPsReaderProperty *property) {
   PRES_precondition(SUB, "PRESPsServiceReaderRO_copyFromProperty", ro == nullptr, "ro == (0)", return 0);
-  const PRESPsReaderProperty &p = property != nullptr ? *property : defaultProperty();
-  ro->protocolVersion = p.protocolVersion;
-  ro->vendorId = p.vendorId;
-  ro->productVersion = p.productVersion;
+  PRESPsServiceRecord_copyVersionsFromProperty(ro, property != nullptr ? *property : defaultProperty());
   return 1;
 }
 
 int PRESPsServiceReaderRO_copyToProperty(const PRESPsServiceReaderRO *ro, PRESPsReaderProperty *property) {
   PRES_precondition(SUB, "PRESPsServiceReaderRO_copyToProperty", ro == nullptr || property == nullptr,
                     "ro == (0) || property == (0)", return 0);
-  property->protocolVersion = ro->protocolVersion;
-  property->vendorId = ro->vendorId;
-  property->productVersion = ro->productVersion;
+  PRESPsServiceRecord_copyVersionsToProperty(property, *ro);
   return 1;
 }
 
@@ -230,13 +220,8 @@ int PRESPsServiceReaderRW_copyToProperty(const PRESPsServiceReaderRW *rw, PRESPs
     return 0;
   }
   p.derivedAvailability = derivedAvailability(*rw);
-  if (p.userData._buffer != nullptr && p.userData._maximum >= rw->_userData._length &&
-      !PRESSequenceOctet_copy(&p.userData, &rw->_userData)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
-    return 0;
-  }
-  if (p.property._buffer != nullptr && !PRESPropertyQosPolicy_copy(&p.property, &rw->_propertyList)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+  if (!PRESPsServiceRecord_copyUserDataAndPropertiesOut(&p.userData, &rw->_userData, &p.property, &rw->_propertyList,
+                                                        METHOD)) {
     return 0;
   }
   if ((p.subscriptionName.name != nullptr || p.subscriptionName.roleName != nullptr) &&
@@ -248,10 +233,8 @@ int PRESPsServiceReaderRW_copyToProperty(const PRESPsServiceReaderRW *rw, PRESPs
   p.readerKindMask = rw->_readerKindMask;
   p.carriedFlagE = rw->_carriedFlagE;
   p.typeSupport = rw->_typeSupport;
-  if (rw->_endpoint != nullptr) {
-    p.endpointSecurityAttributes = rw->_endpoint->security.attributes;
-    p.endpointSecurityAttributeMask = rw->_endpoint->security.attributes.endpointSecurityAttributes;
-  }
+  PRESPsServiceRecord_reportEndpointSecurity(&p.endpointSecurityAttributes, &p.endpointSecurityAttributeMask,
+                                             rw->_endpoint != nullptr ? &rw->_endpoint->security : nullptr);
   if (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_ANON) protocol.anonSourceObjectId = rw->_anonSourceObjectId;
   if ((rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_MATCHED) && !rw->_isReliable) return 1;
   protocol.rtpsReliableReader = rw->_reliableReader;

@@ -59,3 +59,45 @@ void PRESPsServiceRecord_refuseProperty(int *failReason, int reason, bool logged
   PRESParticipantTable_setFailReason(failReason, reason);
   if (logged) PRES_logWarning(SUB, method, &INCOMPATIBLE_PROPERTY);
 }
+
+int PRESPsServiceRecord_copyUserDataAndProperties(PRESSequenceOctet *userData, const PRESSequenceOctet *fromUserData,
+                                                  PRESPropertyQosPolicy *properties,
+                                                  const PRESPropertyQosPolicy *fromProperties, const char *method) {
+  if (!PRESSequenceOctet_copy(userData, fromUserData)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
+    return 0;
+  }
+  if (!PRESPropertyQosPolicy_copy(properties, fromProperties)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+    return 0;
+  }
+  return 1;
+}
+
+int PRESPsServiceRecord_copyUserDataAndPropertiesOut(PRESSequenceOctet *userData,
+                                                     const PRESSequenceOctet *fromUserData,
+                                                     PRESPropertyQosPolicy *properties,
+                                                     const PRESPropertyQosPolicy *fromProperties, const char *method) {
+  if (userData->_buffer != nullptr && userData->_maximum >= fromUserData->_length &&
+      !PRESSequenceOctet_copy(userData, fromUserData)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
+    return 0;
+  }
+  if (properties->_buffer != nullptr && !PRESPropertyQosPolicy_copy(properties, fromProperties)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+    return 0;
+  }
+  return 1;
+}
+
+void PRESPsServiceRecord_applyEndpointSecurity(PRESLocalEndpointSecurity *endpoint,
+                                               const PRESEndpointSecurity *fromProperty) {
+  if (endpoint != nullptr && !PRESEndpointSecurity_isDefault(fromProperty)) endpoint->attributes = *fromProperty;
+}
+
+void PRESPsServiceRecord_reportEndpointSecurity(PRESEndpointSecurity *attributes, uint32_t *attributeMask,
+                                                const PRESLocalEndpointSecurity *endpoint) {
+  if (endpoint == nullptr) return;
+  *attributes = endpoint->attributes;
+  *attributeMask = endpoint->attributes.endpointSecurityAttributes;
+}

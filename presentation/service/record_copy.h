@@ -8,6 +8,8 @@
 #pragma once
 
 #include "platform/ntp_time.h"
+#include "presentation/service/local_endpoint.h"
+#include "presentation/values/property.h"
 #include "presentation/values/value_types.h"
 #include "rtps/guid.h"
 
@@ -35,4 +37,37 @@ inline bool PRESPsServiceRecord_isNegative(const QEXNtpTime &t) { return t.sec <
 // An initial/maximum pair of a resource limit: initial above zero, maximum unlimited or not below.
 inline bool PRESPsServiceRecord_isAllocationPair(int32_t initial, int32_t maximum) {
   return initial > 0 && (maximum < 0 || maximum >= initial);
+}
+
+// User data and property list, property → record: 0 after "copySequenceOctet" or
+// "copyPropertyPolicy" under method.
+int PRESPsServiceRecord_copyUserDataAndProperties(PRESSequenceOctet *userData, const PRESSequenceOctet *fromUserData,
+                                                  PRESPropertyQosPolicy *properties,
+                                                  const PRESPropertyQosPolicy *fromProperties, const char *method);
+// The same, record → caller's property: each only where the caller gave room (user data: a buffer
+// with a maximum of at least the record's length; properties: a buffer).
+int PRESPsServiceRecord_copyUserDataAndPropertiesOut(PRESSequenceOctet *userData,
+                                                     const PRESSequenceOctet *fromUserData,
+                                                     PRESPropertyQosPolicy *properties,
+                                                     const PRESPropertyQosPolicy *fromProperties, const char *method);
+// A property's endpoint security attributes replace the endpoint's when they are not the default.
+void PRESPsServiceRecord_applyEndpointSecurity(PRESLocalEndpointSecurity *endpoint,
+                                               const PRESEndpointSecurity *fromProperty);
+// The endpoint's current attributes into a property's two attribute members.
+void PRESPsServiceRecord_reportEndpointSecurity(PRESEndpointSecurity *attributes, uint32_t *attributeMask,
+                                                const PRESLocalEndpointSecurity *endpoint);
+
+// The read-only area (protocol version, vendor id, product version) from and into a writer or
+// reader property.
+template <typename RO, typename Property>
+void PRESPsServiceRecord_copyVersionsFromProperty(RO *ro, const Property &property) {
+  ro->protocolVersion = property.protocolVersion;
+  ro->vendorId = property.vendorId;
+  ro->productVersion = property.productVersion;
+}
+template <typename RO, typename Property>
+void PRESPsServiceRecord_copyVersionsToProperty(Property *property, const RO &ro) {
+  property->protocolVersion = ro.protocolVersion;
+  property->vendorId = ro.vendorId;
+  property->productVersion = ro.productVersion;
 }

@@ -133,6 +133,36 @@ const PRESPsServiceUserObjectSetting *userObjectOf(const PRESPsServiceUserObject
   return userObjects == nullptr ? nullptr : &userObjects[kind];
 }
 
+// What both remote read-only areas compare alike: presentation, destination order, group object
+// id and service kind; the versions; the security word and the name.
+template <typename RO>
+int32_t compareGroupPart(const RO &l, const RO &r) {
+  return firstDifference(
+      [&] {
+        return order(PRESPresentationQosPolicy_compare(&l.presentationQosPolicy, &r.presentationQosPolicy), 0);
+      },
+      [&] {
+        return order(
+            PRESDestinationOrderQosPolicy_compare(&l.destinationOrderQosPolicy, &r.destinationOrderQosPolicy), 0);
+      },
+      [&] { return order(static_cast<int32_t>(l.groupObjectID), static_cast<int32_t>(r.groupObjectID)); },
+      [&] { return order(l.serviceQosPolicy.kind, r.serviceQosPolicy.kind); });
+}
+
+template <typename RO>
+int32_t compareVersions(const RO &l, const RO &r) {
+  return firstDifference(
+      [&] { return order(versionWord(l.protocolVersion, l.vendorId), versionWord(r.protocolVersion, r.vendorId)); },
+      [&] { return order(l.vendorId, r.vendorId); },
+      [&] { return order(PRESProductVersion_compare(&l.ProductVersion, &r.ProductVersion), 0); });
+}
+
+template <typename RO>
+int32_t compareReliabilityPart(const RO &l, const RO &r) {
+  return firstDifference([&] { return REDAWeakReference_compare(&l.topicTypeWR, &r.topicTypeWR); },
+                         [&] { return order(l.isReliable, r.isReliable); });
+}
+
 }  // namespace
 
 int32_t PRESPsService_getAreaSizeWithUserObject(size_t recordSize, const PRESPsServiceUserObjectSetting *userObject) {
@@ -232,28 +262,16 @@ int32_t PRESPsServiceRemoteReaderRO_compare(const void *left, const void *right)
   const auto &l = *static_cast<const PRESPsServiceRemoteReaderRO *>(left);
   const auto &r = *static_cast<const PRESPsServiceRemoteReaderRO *>(right);
   return firstDifference(
-      [&] { return REDAWeakReference_compare(&l.topicTypeWR, &r.topicTypeWR); },
-      [&] { return order(l.isReliable, r.isReliable); },
-      [&] { return order(l.expectsInlineQos, r.expectsInlineQos); },
+      [&] { return compareReliabilityPart(l, r); }, [&] { return order(l.expectsInlineQos, r.expectsInlineQos); },
       [&] { return compareTime(l.maxBlockingTime, r.maxBlockingTime); },
       [&] { return order(l.acknowledgmentKind, r.acknowledgmentKind); },
       [&] { return order(l.recvQueueSize, r.recvQueueSize); },
       [&] { return order(PRESLivelinessQosPolicy_compare(&l.livelinessQosPolicy, &r.livelinessQosPolicy), 0); },
       [&] { return order(PRESDurabilityQosPolicy_compare(&l.durabilityQosPolicy, &r.durabilityQosPolicy), 0); },
       [&] { return order(PRESOwnershipQosPolicy_compare(&l.ownershipQosPolicy, &r.ownershipQosPolicy), 0); },
-      [&] {
-        return order(PRESPresentationQosPolicy_compare(&l.presentationQosPolicy, &r.presentationQosPolicy), 0);
-      },
-      [&] {
-        return order(
-            PRESDestinationOrderQosPolicy_compare(&l.destinationOrderQosPolicy, &r.destinationOrderQosPolicy), 0);
-      },
-      [&] { return order(static_cast<int32_t>(l.groupObjectID), static_cast<int32_t>(r.groupObjectID)); },
-      [&] { return order(l.serviceQosPolicy.kind, r.serviceQosPolicy.kind); },
+      [&] { return compareGroupPart(l, r); },
       [&] { return order(MIGRtpsGuid_compare(&l.virtualGuid, &r.virtualGuid), 0); },
-      [&] { return order(versionWord(l.protocolVersion, l.vendorId), versionWord(r.protocolVersion, r.vendorId)); },
-      [&] { return order(l.vendorId, r.vendorId); },
-      [&] { return order(PRESProductVersion_compare(&l.ProductVersion, &r.ProductVersion), 0); },
+      [&] { return compareVersions(l, r); },
       [&] { return compareSecurityAttributes(l.securityAttributes, r.securityAttributes); },
       [&] { return order(l.typeConsistency, r.typeConsistency); },
       [&] { return order(PRESEntityNameQosPolicy_compare(&l.entityName, &r.entityName), 0); });
@@ -263,8 +281,7 @@ int32_t PRESPsServiceRemoteWriterRO_compare(const void *left, const void *right)
   const auto &l = *static_cast<const PRESPsServiceRemoteWriterRO *>(left);
   const auto &r = *static_cast<const PRESPsServiceRemoteWriterRO *>(right);
   return firstDifference(
-      [&] { return REDAWeakReference_compare(&l.topicTypeWR, &r.topicTypeWR); },
-      [&] { return order(l.isReliable, r.isReliable); },
+      [&] { return compareReliabilityPart(l, r); },
       [&] { return compareTime(l.maxBlockingTime, r.maxBlockingTime); },
       [&] { return order(l.acknowledgmentKind, r.acknowledgmentKind); },
       [&] { return order(l.sendQueueSize, r.sendQueueSize); },
@@ -276,20 +293,10 @@ int32_t PRESPsServiceRemoteWriterRO_compare(const void *left, const void *right)
             PRESDurabilityServiceQosPolicy_compare(&l.durabilityServiceQosPolicy, &r.durabilityServiceQosPolicy), 0);
       },
       [&] { return order(l.ownershipQosPolicy.kind, r.ownershipQosPolicy.kind); },
-      [&] {
-        return order(PRESPresentationQosPolicy_compare(&l.presentationQosPolicy, &r.presentationQosPolicy), 0);
-      },
-      [&] {
-        return order(
-            PRESDestinationOrderQosPolicy_compare(&l.destinationOrderQosPolicy, &r.destinationOrderQosPolicy), 0);
-      },
-      [&] { return order(static_cast<int32_t>(l.groupObjectID), static_cast<int32_t>(r.groupObjectID)); },
-      [&] { return order(l.serviceQosPolicy.kind, r.serviceQosPolicy.kind); },
+      [&] { return compareGroupPart(l, r); },
       [&] { return order(MIGRtpsGuid_compare(&l.virtualGuid, &r.virtualGuid), 0); },
       [&] { return order(MIGRtpsGuid_compare(&l.groupVirtualGuid, &r.groupVirtualGuid), 0); },
-      [&] { return order(versionWord(l.protocolVersion, l.vendorId), versionWord(r.protocolVersion, r.vendorId)); },
-      [&] { return order(l.vendorId, r.vendorId); },
-      [&] { return order(PRESProductVersion_compare(&l.ProductVersion, &r.ProductVersion), 0); },
+      [&] { return compareVersions(l, r); },
       [&] { return order(PRESTopicQueryPublicationProperty_compare(&l.vendorValue, &r.vendorValue), 0); },
       [&] { return order(l._topicQuerySessionCount, r._topicQuerySessionCount); },
       [&] { return compareSecurityAttributes(l.securityAttributes, r.securityAttributes); },

@@ -131,9 +131,7 @@ int copyMutableMembers(PRESPsServiceWriterRW *rw, PRESPsService *service, const 
   rw->_lifespan = p.lifespan.duration;
   rw->_writerDataLifecycle = p.writerDataLifecycle;
   if (rw->_endpoint != nullptr) {
-    if (!PRESEndpointSecurity_isDefault(&p.endpointSecurityAttributes)) {
-      rw->_endpoint->security.attributes = p.endpointSecurityAttributes;
-    }
+    PRESPsServiceRecord_applyEndpointSecurity(&rw->_endpoint->security, &p.endpointSecurityAttributes);
     int disabled = 0;
     if (service->_participant != nullptr &&
         PRESSequenceProperty_getBoolean(&service->_participant->_property.parameter.properties, &disabled,
@@ -142,12 +140,8 @@ int copyMutableMembers(PRESPsServiceWriterRW *rw, PRESPsService *service, const 
       rw->_endpoint->security.attributes.endpointSecurityAttributes |= ATTRIBUTES_PROPAGATION_DISABLED;
     }
   }
-  if (!PRESSequenceOctet_copy(&rw->_userData, &p.userData)) {
-    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
-    return 0;
-  }
-  if (!PRESPropertyQosPolicy_copy(&rw->_propertyList, &p.property)) {
-    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+  if (!PRESPsServiceRecord_copyUserDataAndProperties(&rw->_userData, &p.userData, &rw->_propertyList, &p.property,
+                                                     method)) {
     return 0;
   }
   if (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) {
@@ -182,19 +176,14 @@ QEXNtpTime PRESPsServiceWriterRW_computeAssertPeriod(const QEXNtpTime *leaseDura
 
 int PRESPsServiceWriterRO_copyFromProperty(PRESPsServiceWriterRO *ro, const PRESPsWriterProperty *property) {
   PRES_precondition(SUB, "PRESPsServiceWriterRO_copyFromProperty", ro == nullptr, "ro == (0)", return 0);
-  const PRESPsWriterProperty &p = property != nullptr ? *property : defaultProperty();
-  ro->protocolVersion = p.protocolVersion;
-  ro->vendorId = p.vendorId;
-  ro->productVersion = p.productVersion;
+  PRESPsServiceRecord_copyVersionsFromProperty(ro, property != nullptr ? *property : defaultProperty());
   return 1;
 }
 
 int PRESPsServiceWriterRO_copyToProperty(const PRESPsServiceWriterRO *ro, PRESPsWriterProperty *property) {
   PRES_precondition(SUB, "PRESPsServiceWriterRO_copyToProperty", ro == nullptr || property == nullptr,
                     "ro == (0) || property == (0)", return 0);
-  property->protocolVersion = ro->protocolVersion;
-  property->vendorId = ro->vendorId;
-  property->productVersion = ro->productVersion;
+  PRESPsServiceRecord_copyVersionsToProperty(property, *ro);
   return 1;
 }
 
@@ -328,21 +317,15 @@ int PRESPsServiceWriterRW_copyToProperty(const PRESPsServiceWriterRW *rw, PRESPs
   p.latencyBudget.duration = rw->_latencyBudget;
   p.lifespan.duration = rw->_lifespan;
   p.writerDataLifecycle = rw->_writerDataLifecycle;
-  if (rw->_endpoint != nullptr) {
-    p.endpointSecurityAttributes = rw->_endpoint->security.attributes;
-    p.endpointSecurityAttributeMask = rw->_endpoint->security.attributes.endpointSecurityAttributes;
-  }
-  if (p.userData._buffer != nullptr && p.userData._maximum >= rw->_userData._length &&
-      !PRESSequenceOctet_copy(&p.userData, &rw->_userData)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copySequenceOctet");
-    return 0;
-  }
-  if (p.locatorFilter._seq_buffer != nullptr && !PRESLocatorFilterQosProperty_copy(&p.locatorFilter, &rw->_locatorFilter)) {
+  PRESPsServiceRecord_reportEndpointSecurity(&p.endpointSecurityAttributes, &p.endpointSecurityAttributeMask,
+                                             rw->_endpoint != nullptr ? &rw->_endpoint->security : nullptr);
+  if (p.locatorFilter._seq_buffer != nullptr &&
+      !PRESLocatorFilterQosProperty_copy(&p.locatorFilter, &rw->_locatorFilter)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copyLocatorFilterQosProperty");
     return 0;
   }
-  if (p.property._buffer != nullptr && !PRESPropertyQosPolicy_copy(&p.property, &rw->_propertyList)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copyPropertyPolicy");
+  if (!PRESPsServiceRecord_copyUserDataAndPropertiesOut(&p.userData, &rw->_userData, &p.property, &rw->_propertyList,
+                                                        METHOD)) {
     return 0;
   }
   if ((p.publicationName.name != nullptr || p.publicationName.roleName != nullptr) &&

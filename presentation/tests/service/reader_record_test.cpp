@@ -17,18 +17,6 @@ namespace {
 constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 bool operator==(const QEXNtpTime &a, const QEXNtpTime &b) { return a.sec == b.sec && a.frac == b.frac; }
 
-struct ReaderBuffers {
-  char name[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
-  char roleName[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
-  uint8_t userData[64] = {};
-  PRESProperty properties[4] = {};
-  char strings[256] = {};
-  void attach(PRESEntityNameQosPolicy *n, PRESSequenceOctet *data, PRESPropertyQosPolicy *list) {
-    *n = {name, roleName};
-    *data = {sizeof userData, 0, userData};
-    *list = {4, 0, properties, sizeof strings, 0, strings};
-  }
-};
 
 class ReaderRecordTest : public ServiceRecordTest {
  protected:
@@ -63,7 +51,7 @@ class ReaderRecordTest : public ServiceRecordTest {
     return p;
   }
 
-  ReaderBuffers buffers_;
+  EndpointBuffers buffers_;
   std::unique_ptr<PRESPsServiceReaderRW> rw_;
   PRESPsReaderGroupProperty group_;
   REDAWeakReference groupPartition_;
@@ -123,7 +111,7 @@ TEST_F(ReaderRecordTest, CopyToThenCopyFromIsTheIdentity) {
   EXPECT_EQ(rw_->_reliableReader.receiveWindowSize, 256);
   PRESPsReaderProperty readBack;
   PRESPsReaderProperty_initialize(&readBack);
-  ReaderBuffers caller;
+  EndpointBuffers caller;
   caller.attach(&readBack.subscriptionName, &readBack.userData, &readBack.property);
   ASSERT_EQ(PRESPsServiceReaderRW_copyToProperty(rw_.get(), service_.get(), &readBack), 1);
   EXPECT_EQ(readBack.propertyChangeEpoch, 12) << "the record's epoch is reported";
@@ -132,7 +120,7 @@ TEST_F(ReaderRecordTest, CopyToThenCopyFromIsTheIdentity) {
   auto second = std::make_unique<PRESPsServiceReaderRW>();
   second->_endpoint = rw_->_endpoint;
   second->_propertyChangeEpoch = 12;
-  ReaderBuffers secondBuffers;
+  EndpointBuffers secondBuffers;
   secondBuffers.attach(&second->_subscriptionName, &second->_userData, &second->_propertyList);
   ASSERT_EQ(PRESPsServiceReaderRW_copyFromProperty(nullptr, second.get(), service_.get(), &readBack, &group_,
                                                    &groupPartition_, 0),

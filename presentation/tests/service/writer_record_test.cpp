@@ -19,21 +19,6 @@ constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
 bool operator==(const QEXNtpTime &a, const QEXNtpTime &b) { return a.sec == b.sec && a.frac == b.frac; }
 
-// Buffers a record or a caller's property holds for names, user data and the property list.
-struct WriterBuffers {
-  char name[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
-  char roleName[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
-  uint8_t userData[64] = {};
-  PRESProperty properties[4] = {};
-  char strings[256] = {};
-  PRESTransportEncapsulationProperty encapsulations[8] = {};
-  void attach(PRESEntityNameQosPolicy *n, PRESSequenceOctet *data, PRESPropertyQosPolicy *list) {
-    *n = {name, roleName};
-    *data = {sizeof userData, 0, userData};
-    *list = {4, 0, properties, sizeof strings, 0, strings};
-  }
-};
-
 class WriterRecordTest : public ServiceRecordTest {
  protected:
   void SetUp() override {
@@ -90,7 +75,7 @@ class WriterRecordTest : public ServiceRecordTest {
     return p;
   }
 
-  WriterBuffers buffers_;
+  EndpointBuffers buffers_;
   std::unique_ptr<PRESPsServiceWriterRW> rw_;
   PRESPsWriterGroupProperty group_;
   REDAWeakReference groupPartition_;
@@ -193,7 +178,7 @@ TEST_F(WriterRecordTest, CopyToThenCopyFromIsTheIdentity) {
 
   PRESPsWriterProperty readBack;
   PRESPsWriterProperty_initialize(&readBack);
-  WriterBuffers caller;
+  EndpointBuffers caller;
   caller.attach(&readBack.publicationName, &readBack.userData, &readBack.property);
   readBack.encapsulations = {8, 0, caller.encapsulations};
   ASSERT_EQ(PRESPsServiceWriterRW_copyToProperty(rw_.get(), service_.get(), &readBack, worker_), 1);
@@ -204,7 +189,7 @@ TEST_F(WriterRecordTest, CopyToThenCopyFromIsTheIdentity) {
 
   auto second = std::make_unique<PRESPsServiceWriterRW>();
   second->_endpoint = rw_->_endpoint;
-  WriterBuffers secondBuffers;
+  EndpointBuffers secondBuffers;
   secondBuffers.attach(&second->_publicationName, &second->_userData, &second->_propertyList);
   ASSERT_EQ(PRESPsServiceWriterRW_copyFromProperty(nullptr, second.get(), service_.get(), &readBack, &group_,
                                                    &groupPartition_, nullptr, 0, worker_),
