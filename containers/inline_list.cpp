@@ -1,10 +1,21 @@
 #include "containers/inline_list.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr uint32_t SUB = REDALog_SUBMODULE_INLINE_LIST;
 
 inline REDAInlineListNode *headOf(REDAInlineList *list) { return &list->_head; }
+
+// A forward link that lock-free readers may follow (see the header).
+void publishLink(REDAInlineListNode *&link, REDAInlineListNode *node) {
+  std::atomic_ref<REDAInlineListNode *>(link).store(node, std::memory_order_release);
+}
+REDAInlineListNode *readLink(const REDAInlineListNode *const &link) {
+  return std::atomic_ref<REDAInlineListNode *>(const_cast<REDAInlineListNode *&>(link)).load(std::memory_order_acquire);
+}
+static_assert(std::atomic_ref<REDAInlineListNode *>::is_always_lock_free);
 
 // Links a node in just after `after` (the list's head node for the front); the argument checks
 // have been made.
@@ -18,7 +29,7 @@ void linkAfter(REDAInlineList *list, REDAInlineListNode *after, REDAInlineListNo
   } else {
     list->_tail = node;
   }
-  after->next = node;
+  publishLink(after->next, node);  // last: the node is whole before a reader can reach it
   ++list->_size;
 }
 
@@ -127,6 +138,17 @@ void REDAInlineList_removeAllNodesEA(REDAInlineList *list) {
 REDAInlineListNode *REDAInlineList_getFirst(const REDAInlineList *list) {
   QEXLog_precondition(REDALog_g_module, SUB, "REDAInlineList_getFirst", list == ((void *)0), return nullptr);
   return list->_head.next;
+}
+
+REDAInlineListNode *REDAInlineList_getFirstAcquire(const REDAInlineList *list) {
+  QEXLog_precondition(REDALog_g_module, SUB, "REDAInlineList_getFirstAcquire", list == ((void *)0), return nullptr);
+  return readLink(list->_head.next);
+}
+
+REDAInlineListNode *REDAInlineListNode_getNextAcquire(const REDAInlineListNode *node) {
+  QEXLog_precondition(REDALog_g_module, SUB, "REDAInlineListNode_getNextAcquire", node == ((void *)0),
+                      return nullptr);
+  return readLink(node->next);
 }
 
 REDAInlineListNode *REDAInlineList_getLast(const REDAInlineList *list) {

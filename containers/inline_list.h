@@ -1,7 +1,10 @@
 // The core's intrusive doubly linked list. Every listed record carries a REDAInlineListNode as its
 // first member, so a node pointer and the record pointer are the same address. The list never
 // allocates and has no lock: the operations ending in EA expect the caller to hold whatever lock
-// guards the list's owner, and so do the reads and walks.
+// guards the list's owner, and so do the reads and walks, with one exception: every add links
+// the new node in with a release store of the forward link that reaches it, so readers that walk
+// forward with the Acquire reads below see each node whole, while one writer at a time adds
+// under the owner's lock. Removing a node still needs those readers stopped.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,9 @@ void REDAInlineList_removeAllNodesEA(REDAInlineList *list);
 
 REDAInlineListNode *REDAInlineList_getFirst(const REDAInlineList *list);
 REDAInlineListNode *REDAInlineList_getLast(const REDAInlineList *list);
+// The forward walk of a reader that holds no lock while nodes are added (see above).
+REDAInlineListNode *REDAInlineList_getFirstAcquire(const REDAInlineList *list);
+REDAInlineListNode *REDAInlineListNode_getNextAcquire(const REDAInlineListNode *node);
 void *REDAInlineList_getUserData(const REDAInlineList *list);
 void REDAInlineList_setUserData(REDAInlineList *list, void *data);
 int REDAInlineList_isNodeInList(const REDAInlineList *list, const REDAInlineListNode *node);

@@ -337,12 +337,17 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(
     }
   }
   if (!skip) {
+    // In order, the walk starts after the last acknowledged sample. After a sample was acknowledged
+    // alone, samples below lastAckedSn may still wait: it starts at the low-water mark instead.
     REDASequenceNumber from = session->lastAckedSn;
     REDASequenceNumber_plusplus(&from);
     if (session->ackedOutOfOrder) {
-      from = REDASequenceNumber{0, 0};
-      session->ackedOutOfOrder = 0;
+      from = session->firstUnackedSn;
     }
+    // Every sample below the walk's start is acknowledged: the mark may then move up to the end
+    // of what the walk passes.
+    const bool raisesMark = REDASequenceNumber_compare(from, session->firstUnackedSn) <= 0;
+    REDASequenceNumber passedEnd = from;
     REDASkiplistNode *node = nullptr;
     REDASkiplist_findNode(&session->sampleList, &node, nullptr, &from);
     while (node != nullptr) {
@@ -358,6 +363,7 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(
         break;
       }
       WriterHistoryMemoryPlugin_markSessionSampleAcked(wh, s);
+      passedEnd = REDASequenceNumber_plusOne(s->sn);
       if (s->isReclaimable) {
         // A sample later in the list may go with an entry of this one: the walk goes on from the
         // sample after this one's sn, found anew.
@@ -372,6 +378,12 @@ int32_t WriterHistoryMemoryPlugin_changeFirstReclaimableSn(
         REDASkiplist_findNode(&session->sampleList, &next, nullptr, &nextSn);
       }
       node = next;
+    }
+    if (raisesMark && REDASequenceNumber_compare(passedEnd, session->firstUnackedSn) > 0) {
+      session->firstUnackedSn = passedEnd;
+    }
+    if (REDASequenceNumber_compare(session->lastAckedSn, session->firstUnackedSn) < 0) {
+      session->ackedOutOfOrder = 0;  // nothing up to lastAckedSn waits any more
     }
   }
   if (reapplyDurable) {

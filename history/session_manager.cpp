@@ -297,6 +297,7 @@ WriterHistorySessionManager *WriterHistorySessionManager_new(const WriterHistory
       s->nextSnPtr = &s->nextSn;
     }
     s->ackRequired = 1;
+    s->firstUnackedSn = REDASequenceNumber_fromInt64(1);  // numbering starts at 1
     s->keepDurationBase = WRITERHISTORY_TIME_INFINITE;
     if (p.dynamicKeepDuration) {
       if (p.minKeepDuration.sec == QEX_NTP_TIME_SEC_MAX) {

@@ -66,8 +66,12 @@ struct WriterHistorySession {
   int32_t keepDurationMode;
   int32_t ackRequired;
   REDASequenceNumber lastAckedSn;
-  // A sample was acknowledged out of order (one sample at a time, or at its loan's return): older
-  // samples may still wait, so the next reclaim walk starts at the session's first sample.
+  // The acknowledgement low-water mark: every sample of the session numbered below it is
+  // acknowledged (it may itself be acknowledged too). Only the reclaim walk moves it, forward.
+  REDASequenceNumber firstUnackedSn;
+  // A sample was acknowledged out of order (one sample at a time, or at its loan's return), so
+  // samples between firstUnackedSn and lastAckedSn may still wait: the reclaim walk starts at
+  // firstUnackedSn until a walk has passed lastAckedSn.
   int32_t ackedOutOfOrder;
   QEXNtpTime keepDurationBase;
   QEXNtpTime keepDuration;

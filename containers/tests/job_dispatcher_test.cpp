@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -718,6 +719,90 @@ TEST_F(JobDispatcherTest, InstancesRunInPriorityThenSchedulingOrderAndOlderWorkO
   EXPECT_EQ(0, schedule(a, define(mine, 3), &p5));
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 10}), scheduledOrder(a));
   EXPECT_EQ(1, a->resortNeeded);
+}
+
+// The two orderings a highest-priority-first flow controller gives its bucket: agents by priority
+// (a larger first word first), then by time (the 8-byte value after it, earlier first); jobs by
+// priority alone.
+QEXEventJobDispatcherPriority priorityAt(int32_t priority, int32_t seconds) {
+  QEXEventJobDispatcherPriority p = priorityOf(priority);
+  p.word[1] = seconds;
+  p.word[2] = 0;  // fraction
+  return p;
+}
+int comparePriorityThenTime(const QEXEventJobDispatcherPriority *a, const QEXEventJobDispatcherPriority *b) {
+  if (const int c = comparePriority(a, b); c != 0 || a == nullptr || b == nullptr) {
+    return c;
+  }
+  const auto timeOf = [](const QEXEventJobDispatcherPriority *p) {
+    return (static_cast<int64_t>(p->word[1]) << 32) | static_cast<uint32_t>(p->word[2]);
+  };
+  return timeOf(a) == timeOf(b) ? 0 : (timeOf(a) < timeOf(b) ? 1 : -1);
+}
+
+// Two jobs of one group with equal priorities and different times. On one agent they keep their
+// scheduling order, since jobs are ordered by priority alone (a more urgent job of another group
+// still goes before them); on two agents the one whose job has the earlier time is ordered first
+// and takes the tokens it needs before the other gets any, instead of the two sharing them as
+// equals.
+TEST_F(JobDispatcherTest, HighestPriorityFirstOrdersEqualPrioritiesByTimeAcrossAgentsOnly) {
+  struct Case {
+    const char *name;
+    int32_t firstSeconds, secondSeconds;  // times of the jobs scheduled first and second
+    bool twoAgents;
+  };
+  const Case cases[] = {
+      {"one agent, the later job earlier", 20, 10, false},
+      {"one agent, the later job later", 10, 20, false},
+      {"two agents, the second agent's job earlier", 20, 10, true},
+      {"two agents, the first agent's job earlier", 10, 20, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, make(true));
+    QEXEventJobDispatcherThread *t = passiveThread();
+    QEXEventJobDispatcherTokenBucket *b =
+        bucket(bucketProperty(true, 100, 6, 6, 0), comparePriorityThenTime, comparePriority);
+    ASSERT_NE(nullptr, b);
+    AgentProbe probes[2];
+    QEXEventJobDispatcherAgent *first = agent(b, t, &probes[0]);
+    QEXEventJobDispatcherAgent *second = c.twoAgents ? agent(b, t, &probes[1]) : first;
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    QEXEventJobDispatcherGroup *g = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
+    const QEXEventJobDispatcherPriority p1 = priorityAt(5, c.firstSeconds), p2 = priorityAt(5, c.secondSeconds);
+    EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_RESULT_OK, schedule(first, define(g, 1, 500), &p1));
+    EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_RESULT_OK, schedule(second, define(g, 2, 500), &p2));
+    if (!c.twoAgents) {
+      const QEXEventJobDispatcherPriority urgent = priorityAt(7, 30);
+      QEXEventJobDispatcherGroup *other = group(-1, QEX_EVENT_JOB_DISPATCHER_PRUNE_TIMEOUT);
+      EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_RESULT_OK, schedule(first, define(other, 3, 500), &urgent));
+    }
+    ASSERT_EQ(1, QEXEventJobDispatcher_addTokens(d_, b, w()));
+    if (!c.twoAgents) {
+      EXPECT_EQ((std::vector<int32_t>{3, 1, 2}), scheduledOrder(first));
+      // Neither job was ordered after the other by its time, so each kept its own.
+      std::vector<int32_t> times;
+      REDASkiplistNode *node = nullptr;
+      REDASkiplist_gotoTopNode(first->scheduledJobs, &node);
+      while (REDASkiplist_gotoNextNode(first->scheduledJobs, &node)) {
+        const auto *job = static_cast<QEXEventJobDispatcherScheduledJob *>(node->userData);
+        times.push_back(job->priority != nullptr ? job->priority->word[1] : -1);
+      }
+      EXPECT_EQ((std::vector<int32_t>{30, c.firstSeconds, c.secondSeconds}), times);
+      EXPECT_EQ(600, first->grantedBytes);
+    } else {
+      QEXEventJobDispatcherAgent *earlier = c.firstSeconds < c.secondSeconds ? first : second;
+      QEXEventJobDispatcherAgent *later = earlier == first ? second : first;
+      EXPECT_EQ((std::vector<QEXEventJobDispatcherAgent *>{earlier, later}), agentsInOrder(b));
+      ASSERT_NE(nullptr, earlier->priority);
+      EXPECT_EQ(std::min(c.firstSeconds, c.secondSeconds), earlier->priority->word[1]);
+      EXPECT_EQ(500, earlier->grantedBytes);
+      EXPECT_EQ(100, later->grantedBytes);
+    }
+    EXPECT_EQ(0, b->tokens);
+    finish();
+  }
 }
 
 TEST_F(JobDispatcherTest, AnInstanceWhoseSizeTheAgentNeverChangesStaysQueued) {

@@ -201,6 +201,13 @@ struct HistoryHarness {
                                                    &clock.now);
   }
 
+  // make_sample_reclaimable: the one sample numbered sn is acknowledged alone.
+  int32_t acknowledgeOne(int64_t sn) {
+    int32_t reusable = 0;
+    const REDASequenceNumber s = REDASequenceNumber_fromInt64(sn);
+    return plugin->make_sample_reclaimable(plugin, &reusable, history, nullptr, 0, &s, &clock.now);
+  }
+
   static MIGRtpsGuid readerGuid(uint32_t reader) { return MIGRtpsGuid{{0x0E0E0E0Eu, 7, reader}, 0x00000107u}; }
 
   // assert_remote_reader of an application-acknowledging reader.

@@ -339,6 +339,12 @@ struct MemoryHistoryDriver {
                                                                    wh, session, nullptr, 0, &s, nullptr);
     return result;
   }
+  // The one sample numbered sn of a session acknowledged alone (make_sample_reclaimable).
+  int32_t ackAlone(int32_t session, int64_t number) {
+    int32_t reusable = 0;
+    const REDASequenceNumber s = sn(number);
+    return plugin->make_sample_reclaimable(plugin, &reusable, wh, nullptr, session, &s, nullptr);
+  }
   int32_t nonReclaimable(int32_t session = -1) {
     int32_t c = -1;
     EXPECT_EQ(0, plugin->get_non_reclaimable_samples_count(plugin, &c, wh, 1, &session));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 
 #include "history/tests/history_test_driver.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
@@ -448,9 +451,7 @@ TEST(MemoryHistoryReclaim, NotAliveEntryWaitsForOlderSamples) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
   ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
-  const REDASequenceNumber two = sn(2);
-  int32_t reusable = 0;
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
   d.checkInvariants("unregister acknowledged");
   EXPECT_EQ(2, d.nonReclaimable()) << "held back by the older data sample";
   ASSERT_EQ(0, d.ackUpTo(0, 3));
@@ -467,15 +468,135 @@ TEST(MemoryHistoryReclaim, OvershootReleasesNotAliveEntry) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));
   ASSERT_EQ(0, d.add(UNREGISTER, 1));
-  const REDASequenceNumber two = sn(2);
-  int32_t reusable = 0;
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
   WriterHistoryMemoryEntry *data = WriterHistoryMemoryEntry_fromNode(REDAInlineList_getFirst(&d.wh->_entryList));
   WriterHistoryMemoryEntry *unregister = WriterHistoryMemoryEntry_fromNode(data->entryNode.node.next);
   ASSERT_EQ(1, unregister->blockingSampleCount);
   WriterHistoryMemory_reclaimNotAliveEntriesIfPossible(d.wh, data, 2);
   EXPECT_EQ(nullptr, unregister->notAliveNode.node.inlineList);
   EXPECT_EQ(0, unregister->nonReclaimableCounted);
+}
+
+// An in-order acknowledgement that stops below a sample acknowledged alone leaves the samples
+// between them waiting: the next in-order acknowledgement must still reach them.
+TEST(MemoryHistoryReclaim, InOrderAcknowledgementBehindASingleOneLeavesNothingWaiting) {
+  MemoryHistoryDriver d;
+  d.property.durabilityKind = 1;
+  d.property.historyKind = 1;
+  ASSERT_EQ(0, d.create());
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(0, d.add(DATA, 1));
+  ASSERT_EQ(0, d.ackAlone(0, 8));
+  ASSERT_EQ(0, d.ackUpTo(0, 3));
+  EXPECT_EQ(7, d.nonReclaimable(0)) << "1, 2 and 8 acknowledged";
+  ASSERT_EQ(0, d.ackUpTo(0, 6));
+  EXPECT_EQ(4, d.nonReclaimable(0)) << "6, 7, 9 and 10 wait";
+  ASSERT_EQ(0, d.ackUpTo(0, 11));
+  EXPECT_EQ(0, d.nonReclaimable(0));
+  d.checkInvariants("all acknowledged");
+}
+
+// Single acknowledgements (of one sample by number, or at the return of its loan) mixed at random
+// with in-order acknowledgements of every sample below a number, against a model that only
+// remembers which numbers were acknowledged: after every step the history agrees on which samples
+// are acknowledged, holds every unacknowledged one and counts exactly those as non-reclaimable.
+TEST(MemoryHistoryReclaim, SingleAndInOrderAcknowledgementsAgreeWithAModel) {
+  struct Variant {
+    const char *name;
+    int32_t durable;
+    bool onLoanReturn;
+  };
+  const Variant variants[] = {
+      {"durable, by number", 1, false},
+      {"durable, at loan return", 1, true},
+      {"volatile, by number", 0, false},
+      {"volatile, at loan return", 0, true},
+  };
+  constexpr int64_t SAMPLES = 300;
+  const uint64_t seed = korvane::test::seed();
+  for (const Variant &v : variants) {
+    SCOPED_TRACE(std::string(v.name) + ", seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    MemoryHistoryDriver d;
+    d.property.durabilityKind = v.durable;
+    d.property.historyKind = 1;  // keep all
+    d.property.ackOnLoanReturn = v.onLoanReturn ? 1 : 0;
+    ASSERT_EQ(0, d.create());
+    std::vector<ZOVA_WriterHistory_Sample *> loans(SAMPLES + 1, nullptr);  // by sn, while lent
+    for (int64_t i = 1; i <= SAMPLES; ++i) {
+      ASSERT_EQ(0, d.add(DATA, static_cast<uint32_t>(i % 5), v.onLoanReturn));
+      if (v.onLoanReturn) {
+        ASSERT_EQ(1u, d.lent.size());
+        loans[i] = d.lent.back();
+        ASSERT_EQ(i, val(loans[i]->sn));
+        d.lent.clear();
+      }
+    }
+    std::vector<bool> acked(SAMPLES + 1, false);
+    WriterHistorySession *session = &d.wh->_sessionManager->_sessions[0];
+    auto check = [&](const std::string &step) {
+      SCOPED_TRACE(step);
+      int32_t unacked = 0;
+      for (int64_t i = 1; i <= SAMPLES; ++i) {
+        ZOVA_WriterHistory_Sample *s = nullptr;
+        int exact = 0;
+        const REDASequenceNumber n = sn(i);
+        WriterHistorySessionManager_findSampleBySn(d.wh->_sessionManager, &s, &n, 0, &exact);
+        if (!acked[i]) {
+          ++unacked;
+          ASSERT_NE(nullptr, s) << "unacknowledged sample " << i << " left the history";
+          ASSERT_EQ(0, s->isAcked) << "sample " << i;
+        } else if (v.durable) {
+          ASSERT_NE(nullptr, s) << "durable sample " << i << " left the history";
+        }
+        if (s != nullptr && acked[i]) {
+          ASSERT_EQ(1, s->isAcked) << "sample " << i;
+          ASSERT_EQ(1, s->isReclaimable) << "sample " << i;
+        }
+      }
+      ASSERT_EQ(unacked, d.nonReclaimable(0));
+      ASSERT_EQ(unacked, d.nonReclaimable());
+      d.checkInvariants(step.c_str());
+    };
+    int64_t inOrder = 1;  // the last in-order acknowledgement's first unacknowledged number
+    for (int step = 0; step < 400; ++step) {
+      const int64_t target = 1 + static_cast<int64_t>(random() % SAMPLES);
+      std::string what;
+      if (random() % 3 != 0) {
+        what = "sample " + std::to_string(target) + " alone";
+        if (v.onLoanReturn) {
+          if (loans[target] != nullptr) {
+            ASSERT_EQ(0, d.giveBack(loans[target])) << what;
+            loans[target] = nullptr;
+            acked[target] = true;
+          }
+        } else {
+          const int32_t r = d.ackAlone(0, target);
+          // A volatile history gives back what is acknowledged: such a number is no longer found.
+          ASSERT_TRUE(r == 0 || (r == 7 && !v.durable && acked[target])) << what << ": " << r;
+          acked[target] = true;
+        }
+      } else {
+        // Mostly a little further than the last, sometimes behind it or far ahead.
+        const uint64_t pick = random() % 4;
+        const int64_t upTo = pick == 0 ? target : std::min<int64_t>(SAMPLES + 1, inOrder + 1 + random() % 20);
+        what = "every sample below " + std::to_string(upTo);
+        ASSERT_EQ(0, d.ackUpTo(0, upTo)) << what;
+        for (int64_t i = 1; i < upTo; ++i) acked[i] = true;
+        if (upTo > inOrder) inOrder = upTo;
+      }
+      check("step " + std::to_string(step) + ": " + what);
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_EQ(0, d.ackUpTo(0, SAMPLES + 1));
+    for (int64_t i = 1; i <= SAMPLES; ++i) acked[i] = true;
+    check("everything acknowledged");
+    EXPECT_EQ(SAMPLES, val(session->lastAckedSn));
+    for (ZOVA_WriterHistory_Sample *s : loans) {
+      if (s != nullptr) {
+        EXPECT_EQ(0, d.giveBack(s));
+      }
+    }
+  }
 }
 
 TEST(MemoryHistoryKeepDuration, NegativeSessionIdsAreRefused) {
@@ -942,10 +1063,8 @@ TEST(MemoryHistoryReplace, ReleasedNotAliveEntryMakesRoom) {
   ASSERT_EQ(0, d.create());
   ASSERT_EQ(0, d.add(DATA, 1));        // sn 1
   ASSERT_EQ(0, d.add(UNREGISTER, 1));  // sn 2
-  int32_t reusable = 0;
-  const REDASequenceNumber one = sn(1), two = sn(2);
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &two, nullptr));
-  ASSERT_EQ(0, d.plugin->make_sample_reclaimable(d.plugin, &reusable, d.wh, nullptr, 0, &one, nullptr));
+  ASSERT_EQ(0, d.ackAlone(0, 2));
+  ASSERT_EQ(0, d.ackAlone(0, 1));
   d.checkInvariants("released");
   EXPECT_EQ(0, d.nonReclaimable());
   ASSERT_EQ(0, d.add(DATA, 3));

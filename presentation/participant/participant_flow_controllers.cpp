@@ -85,17 +85,8 @@ int PRESParticipant_createFlowControllerTable(REDAWeakReference *table, REDACurs
   PRESFlowController_getReadWriteAreaLayout(userObjectSize, userObjectAlignment, &size, &alignment, &offset);
   REDAOrderedDataType_define(&rw, size, alignment, &PRESFlowController_compareReadWriteArea, nullptr);
   REDAHashDefinition hash = {&PRESParticipantTable_hashWeakReference, hashBucketCount};
-  if (!REDADatabase_createTable(database, table, TABLE, &key, nullptr, &rw, &hash, tableEA, nullptr, nullptr,
-                                nullptr, nullptr, growth, nullptr, worker)) {
-    logTable(METHOD, PRESLog_CREATE_TABLE_FAILURE_s);
-    return 0;
-  }
-  *cursorPerWorker = REDADatabase_createCursorPerWorker(database, table);
-  if (*cursorPerWorker == nullptr) {
-    logTable(METHOD, PRESLog_CREATE_CURSOR_FAILURE_s);
-    return 0;
-  }
-  return 1;
+  return PRESParticipantTable_create(database, table, cursorPerWorker, 1, TABLE, &key, nullptr, &rw, &hash, tableEA,
+                                     nullptr, nullptr, growth, METHOD, worker);
 }
 
 PRESFlowController *PRESParticipant_createFlowController(PRESParticipant *me, int *failReason, const char *name,

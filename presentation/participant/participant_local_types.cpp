@@ -7,6 +7,7 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_strings.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/participant_type_objects.h"
 #include "presentation/pres_log.h"
 #include "types/type_code.h"
 
@@ -20,6 +21,8 @@ const char *const TABLE = PRES_LOCAL_TYPE_TABLE_NAME;
 
 const QEXLogMessage TEXT_ss = {QEXLog_makeId(M, 1, 0x054), "%s%s\n"};
 const QEXLogMessage NOT_REGISTERED = {QEXLog_makeId(M, 1, 0x055), "type is not registered\n"};
+const QEXLogMessage ANY_FAILURE_ss = {QEXLog_makeId(M, 1, 0x056), "!%s%s\n"};
+const QEXLogMessage REMOVE_FAILURE_s = {QEXLog_makeId(M, 1, 0x057), "!remove %s\n"};
 
 void logTable(const char *method, const QEXLogMessage &message) { PRES_logError(SUB, method, &message, TABLE); }
 
@@ -27,11 +30,22 @@ REDACursor *startCursor(PRESParticipant *me, REDAWorker *worker, const char *met
   return PRESParticipantTable_startCursor(me->localTypeCursorPerWorker, worker, method, TABLE, lock);
 }
 
+// Gives back the local-topic use of a TypeObject that a registration took, when it took one. A
+// failure is logged; the caller's result stands.
+void giveBackTypeObject(PRESParticipant *me, const REDAWeakReference &typeObjectWR, const char *method,
+                        REDAWorker *worker) {
+  if (PRESParticipant_isNullTypeObjectWR(&typeObjectWR)) return;
+  if (!PRESParticipant_removeTypeObject(me, &typeObjectWR, 1, worker)) {
+    PRES_logError(SUB, method, &REMOVE_FAILURE_s, "TypeObject from table");
+  }
+}
+
 // Detaches the participant and removes the record the cursor stands on (its area open).
 bool removeType(PRESParticipant *me, REDACursor *cursor, PRESLocalTypeRW *rw, const char *method,
                 REDAWorker *worker) {
   const auto *ro = static_cast<const PRESLocalTypeRO *>(REDACursor_getReadOnlyArea(cursor));
   PRESLocalTypeKey key = *static_cast<const PRESLocalTypeKey *>(REDACursor_getKey(cursor));
+  const REDAWeakReference typeObjectWR = ro->typeObjectWR;
   ro->typePlugin.onParticipantDetached(rw->participantData);
   rw->participantData = nullptr;
   REDACursor_finishReadWriteArea(cursor);
@@ -39,9 +53,10 @@ bool removeType(PRESParticipant *me, REDACursor *cursor, PRESLocalTypeRW *rw, co
     PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "remove record from table");
     return false;
   }
-  // The name's use taken by the registration goes with the record.
+  // The name's use and the TypeObject's use taken by the registration go with the record.
   PRESParticipantStringTable strings = PRESParticipant_getStringTable(me);
   PRESParticipantStringTable_remove(&strings, &key.typeNameWR, worker);
+  giveBackTypeObject(me, typeObjectWR, method, worker);
   return true;
 }
 
@@ -98,17 +113,8 @@ int PRESParticipant_createLocalTypeTable(REDAWeakReference *table, REDACursorPer
   REDAOrderedDataType_define(&rw, sizeof(PRESLocalTypeRW), alignof(PRESLocalTypeRW), &PRESParticipantTable_compareLeadingCount,
                              &PRESParticipantTable_printLeadingCount);
   REDAHashDefinition hash = {&PRESParticipantTable_hashWeakReference, hashBucketCount};
-  if (!REDADatabase_createTable(database, table, TABLE, &key, &ro, &rw, &hash, tableEA, nullptr, nullptr, nullptr,
-                                nullptr, growth, nullptr, worker)) {
-    logTable(METHOD, PRESLog_CREATE_TABLE_FAILURE_s);
-    return 0;
-  }
-  *cursorPerWorker = REDADatabase_createCursorPerWorker(database, table);
-  if (*cursorPerWorker == nullptr) {
-    logTable(METHOD, PRESLog_CREATE_CURSOR_FAILURE_s);
-    return 0;
-  }
-  return 1;
+  return PRESParticipantTable_create(database, table, cursorPerWorker, 1, TABLE, &key, &ro, &rw, &hash, tableEA,
+                                     nullptr, nullptr, growth, METHOD, worker);
 }
 
 uint32_t PRESParticipant_getEncodedSerializedSampleSize(void *participant, uint32_t serializedSize) {
@@ -188,11 +194,18 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
       data->_participant = me;
       data->_getEncodedSerializedSampleSize = &PRESParticipant_getEncodedSerializedSampleSize;
     }
+    bool typeObjectAsserted = true;
     if (typePlugin->typeCode != nullptr) {
-      // No TypeObject factory is available to this participant: the type registers without one.
-      QEXLog_emit(PRESLog_g_module, SUB,
-                  me->_property.typeObjectMaxSerializedLength != 0 ? QEXLog_LEVEL_WARNING : QEXLog_LEVEL_STATUS_LOCAL,
-                  METHOD, &TEXT_ss, "TypeObject could not be registered with type ", typeName);
+      typeObjectAsserted =
+          PRESParticipant_assertTypeObjectFromTypeCode(me, &ro.typeObjectWR, typePlugin->typeCode, worker) != 0;
+      if (!typeObjectAsserted) {
+        PRES_logError(SUB, METHOD, &ANY_FAILURE_ss, "Assert TypeObject from typeCode: ", typeName);
+      } else if (PRESParticipant_isNullTypeObjectWR(&ro.typeObjectWR)) {
+        QEXLog_emit(PRESLog_g_module, SUB,
+                    me->_property.typeObjectMaxSerializedLength != 0 ? QEXLog_LEVEL_WARNING
+                                                                     : QEXLog_LEVEL_STATUS_LOCAL,
+                    METHOD, &TEXT_ss, "TypeObject could not be registered with type ", typeName);
+      }
       if (typePlugin->languageKind == PRES_TYPEPLUGIN_GENERATED_TYPE) {
         uint8_t inherits = 0;
         if (QEXCdrTypeCodeUtils_type_uses_inheritance(typePlugin->typeCode, &inherits) && inherits) {
@@ -207,9 +220,12 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
     int exists = 0;
     int reason = 0;
     REDAWeakReference recordWR{};  // made now, so that lookups without the table lock find it
-    auto *rw = static_cast<PRESLocalTypeRW *>(
-        REDACursor_assertAndModifyReadWriteArea(cursor, &reason, &exists, &recordWR, &key, &ro, me->recordEa));
-    if (rw != nullptr && !exists) {
+    PRESLocalTypeRW *rw = nullptr;
+    if (!typeObjectAsserted) {
+      // Logged above: the registration ends.
+    } else if ((rw = static_cast<PRESLocalTypeRW *>(REDACursor_assertAndModifyReadWriteArea(
+                    cursor, &reason, &exists, &recordWR, &key, &ro, me->recordEa))) != nullptr &&
+               !exists) {
       rw->topicCount = 0;
       rw->participantData = participantData;
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
@@ -228,6 +244,7 @@ int PRESParticipant_registerType(PRESParticipant *me, int *failReason, const PRE
   if (!ok) {
     typePlugin->onParticipantDetached(participantData);
     PRESParticipantStringTable_remove(&strings, &key.typeNameWR, worker);
+    giveBackTypeObject(me, ro.typeObjectWR, METHOD, worker);
   }
   return ok;
 }

@@ -75,6 +75,7 @@ int PRESParticipantServiceRegistry_assertService(PRESParticipantServiceRegistry 
       node->service = service;
       node->livelinessRate = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
       node->secureLivelinessRate = node->livelinessRate;
+      // Filled first: the add publishes the node to the walks that take no lock.
       REDAInlineList_addNodeToFrontEA(me->serviceList, &node->node);
       ok = 1;
     }

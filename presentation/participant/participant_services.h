@@ -19,7 +19,8 @@ struct PRESParticipantServiceRegistry {
 };
 
 // Registers service under id (the same record again changes nothing; another record under a used
-// id is refused). 1 on success.
+// id is refused). 1 on success. Safe while the participant's receive and event threads walk the
+// list: the node is published whole.
 int PRESParticipantServiceRegistry_assertService(PRESParticipantServiceRegistry *me, int32_t serviceId,
                                                  PRESService *service, REDAWorker *worker);
 PRESService *PRESParticipantServiceRegistry_getService(const PRESParticipantServiceRegistry *me, int32_t serviceId);

@@ -49,15 +49,8 @@ int PRESParticipantStringTable_create(PRESParticipantStringTable *me, REDADataba
   REDAOrderedDataType_define(&rw, sizeof(PRESParticipantStringRW), alignof(PRESParticipantStringRW),
                              &PRESParticipantTable_compareLeadingCount, &PRESParticipantTable_printLeadingCount);
   REDAHashDefinition hash = {&PRESParticipantStringKey_hash, hashBucketCount};
-  if (!REDADatabase_createTable(database, &me->table, PRES_STRING_TABLE_NAME, &key, nullptr, &rw, &hash, tableEA,
-                                nullptr, nullptr, nullptr, nullptr, growth, nullptr, worker)) {
-    logTable(METHOD, PRESLog_CREATE_TABLE_FAILURE_s);
-    return 0;
-  }
-  me->cursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->table);
-  if (me->cursorPerWorker == nullptr) {
-    logTable(METHOD, PRESLog_CREATE_CURSOR_FAILURE_s);
-    PRESParticipantStringTable_destroy(me, database, worker);
+  if (!PRESParticipantTable_create(database, &me->table, &me->cursorPerWorker, 1, PRES_STRING_TABLE_NAME, &key, nullptr,
+                                   &rw, &hash, tableEA, nullptr, nullptr, growth, METHOD, worker)) {
     return 0;
   }
   me->recordEA = recordEA;
@@ -65,22 +58,7 @@ int PRESParticipantStringTable_create(PRESParticipantStringTable *me, REDADataba
 }
 
 void PRESParticipantStringTable_destroy(PRESParticipantStringTable *me, REDADatabase *database, REDAWorker *worker) {
-  if (me->cursorPerWorker != nullptr) {
-    REDADatabase_destroyCursorPerWorker(database, me->cursorPerWorker, worker);
-    me->cursorPerWorker = nullptr;
-  }
-  if (me->table._manager == nullptr) return;
-  REDACursor cursor{};
-  if (REDADatabase_bindCursor(database, &cursor, &me->table, worker)) {
-    if (REDACursor_start(&cursor, nullptr)) {
-      if (REDACursor_lockTable(&cursor, nullptr)) {
-        REDACursor_removeTable(&cursor, nullptr, nullptr);
-      }
-      REDACursor_finish(&cursor);
-    }
-    REDACursor_unbind(&cursor, worker);
-  }
-  me->table = REDAWeakReference{};
+  PRESParticipantTable_destroy(database, &me->table, &me->cursorPerWorker, 1, worker);
 }
 
 int PRESParticipantStringTable_add(PRESParticipantStringTable *me, int *failReason,

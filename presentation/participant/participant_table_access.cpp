@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "containers/cursor.h"
 #include "containers/string.h"
 #include "presentation/pres_log.h"
 
@@ -25,6 +26,59 @@ const QEXLogMessage PRESLog_DELETE_FAILURE_s = {QEXLog_makeId(M, 1, 0x00D), "!de
 const QEXLogMessage PRESLog_GET_FAILURE_s = {QEXLog_makeId(M, 1, 0x00E), "!get %s\n"};
 const QEXLogMessage PRESLog_ANY_FAILURE_s = {QEXLog_makeId(M, 1, 0x00F), "!%s\n"};
 const QEXLogMessage PRESLog_TEXT_s = {QEXLog_makeId(M, 1, 0x010), "%s\n"};
+
+namespace {
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
+const QEXLogMessage CREATE_WORKER_OBJECT_FAILURE = {QEXLog_makeId(M, 2, 0x011), "!create worker-specific object\n"};
+}  // namespace
+
+int PRESParticipantTable_create(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
+                                int cursorCount, const char *name, const REDAOrderedDataType *key,
+                                const REDAOrderedDataType *readOnlyArea, const REDAOrderedDataType *readWriteArea,
+                                const REDAHashDefinition *hash, REDAExclusiveArea *tableEa,
+                                REDARecordFinalizeFunction recordFinalize, void *recordFinalizeParam,
+                                const REDAFastBufferPoolGrowthProperty *growth, const char *method,
+                                REDAWorker *worker) {
+  if (!REDADatabase_createTable(database, table, name, key, readOnlyArea, readWriteArea, hash, tableEa, nullptr,
+                                nullptr, recordFinalize, recordFinalizeParam, growth, nullptr, worker)) {
+    PRES_logError(SUB, method, &PRESLog_CREATE_TABLE_FAILURE_s, name);
+    *table = REDAWeakReference{};
+    return 0;
+  }
+  for (int i = 0; i < cursorCount; ++i) {
+    cursors[i] = REDADatabase_createCursorPerWorker(database, table);
+    if (cursors[i] == nullptr) {
+      PRES_logError(SUB, method, &CREATE_WORKER_OBJECT_FAILURE);
+      PRESParticipantTable_destroy(database, table, cursors, cursorCount, worker);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void PRESParticipantTable_destroy(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
+                                  int cursorCount, REDAWorker *worker) {
+  for (int i = 0; i < cursorCount; ++i) {
+    if (cursors[i] != nullptr) {
+      REDADatabase_destroyCursorPerWorker(database, cursors[i], worker);
+      cursors[i] = nullptr;
+    }
+  }
+  if (table->_manager == nullptr) {
+    return;
+  }
+  REDACursor cursor{};
+  if (REDADatabase_bindCursor(database, &cursor, table, worker)) {
+    if (REDACursor_start(&cursor, nullptr)) {
+      if (REDACursor_lockTable(&cursor, nullptr)) {
+        REDACursor_removeTable(&cursor, nullptr, nullptr);
+      }
+      REDACursor_finish(&cursor);
+    }
+    REDACursor_unbind(&cursor, worker);
+  }
+  *table = REDAWeakReference{};
+}
 
 REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                              const char *method, const char *tableName, bool lock) {

@@ -1,11 +1,14 @@
-// The routine table-access messages of the participant's tables and the cursor start every
-// participant table operation begins with.
+// The routine table-access messages of the participant's tables, the creation and removal of a
+// table with its per-worker cursors, and the cursor start every participant table operation
+// begins with.
 #pragma once
 
 #include <cstdint>
 
 #include "containers/cursor.h"
 #include "containers/database.h"
+#include "containers/hashed_skiplist.h"
+#include "containers/ordered_data_type.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "platform/log.h"
@@ -51,6 +54,20 @@ int32_t PRESParticipantTable_compareAddress(P left, P right) {
 // started.
 REDACursor *PRESParticipantTable_startCursor(REDACursorPerWorker *perWorker, REDAWorker *worker,
                                              const char *method, const char *tableName, bool lock);
+
+// One table of the participant with cursorCount per-worker cursors (stored in cursors). On a
+// failure it logs "!create table %s" or "!create worker-specific object" under method, removes
+// what it made and returns 0.
+int PRESParticipantTable_create(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
+                                int cursorCount, const char *name, const REDAOrderedDataType *key,
+                                const REDAOrderedDataType *readOnlyArea, const REDAOrderedDataType *readWriteArea,
+                                const REDAHashDefinition *hash, REDAExclusiveArea *tableEa,
+                                REDARecordFinalizeFunction recordFinalize, void *recordFinalizeParam,
+                                const REDAFastBufferPoolGrowthProperty *growth, const char *method,
+                                REDAWorker *worker);
+// Destroys the cursors and removes the table, each when present, and clears them.
+void PRESParticipantTable_destroy(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
+                                  int cursorCount, REDAWorker *worker);
 
 // A view of a participant's table (or registry) that is null for a null participant, so that the
 // operation's precondition reports the null participant.

@@ -32,9 +32,7 @@ constexpr const char *DISABLED = "TypeObject usage is disabled";
 // of other content is not taken for it.
 constexpr const char *DIFFERENT_CONTENT = "TypeObject differs from the one stored with its identifier";
 
-bool isNull(const REDAWeakReference *wr) {
-  return wr->_manager == nullptr || wr->_referentIndex == 0xFFFFFFFFu;
-}
+bool isNull(const REDAWeakReference *wr) { return PRESParticipant_isNullTypeObjectWR(wr); }
 
 void setNull(REDAWeakReference *wr) {
   REDAWeakReference_setInvalid(wr);

@@ -36,6 +36,11 @@ struct PRESTypeObjectRW {
   int32_t _numLocalTopics;
 };
 
+// Whether a TypeObject weak reference is the null one (nothing stored).
+inline bool PRESParticipant_isNullTypeObjectWR(const REDAWeakReference *wr) {
+  return wr->_manager == nullptr || wr->_referentIndex == REDA_WEAK_REFERENCE_INDEX_INVALID;
+}
+
 int32_t PRESTypeObjectKey_compare(const void *left, const void *right);
 // The sum of the key's four 32-bit words modulo the bucket count.
 int PRESTypeObjectKey_hash(const void *key, int32_t bucketCount);

@@ -372,12 +372,14 @@ struct PRESParticipantServiceNode {
 };
 static_assert(offsetof(PRESParticipantServiceNode, node) == 0, "the list node leads the service node");
 
-// Calls f with every node of a service list in list order, until f answers false. The list changes
-// only while the participant is set up and torn down (inside its area, with no receive or event
-// thread running), so the walk reads it without a lock.
+// Calls f with every node of a service list in list order, until f answers false. The walk takes
+// no lock: the receive and event threads walk the list while a service may still be asserted
+// (inside the participant's area), and every node is published whole by its add (the acquire
+// reads here pair with it). Nodes are removed only once those threads have stopped.
 template <typename F>
 void PRESParticipantServiceList_forEachNode(const REDAInlineList *list, F f) {
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirstAcquire(list); n != nullptr;
+       n = REDAInlineListNode_getNextAcquire(n)) {
     if (!f(reinterpret_cast<PRESParticipantServiceNode *>(n))) return;
   }
 }

@@ -1,5 +1,8 @@
 // The test-only stand-ins of presentation/tests/doubles/ must go as soon as a layer library
-// defines the real function: a name defined in both fails here.
+// defines the real function: a name defined in both fails here. Every layer library of the build
+// is searched (the real function may come with a layer above this one, which the presentation
+// tests do not link), and a definition counts whatever its form: a C++ function, an extern "C"
+// one, a weak (inline or template) one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,24 +42,75 @@ std::set<std::string> doubleNames() {
   return names;
 }
 
+// The layer libraries of the build, beside the test program.
+std::vector<std::filesystem::path> layerLibraries() {
+  std::vector<std::filesystem::path> libraries;
+  const std::regex layer(R"(libkorvane_[a-z0-9_]+\.a)");
+  for (const auto &entry : std::filesystem::directory_iterator(selfDirectory())) {
+    if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), layer)) {
+      libraries.push_back(entry.path());
+    }
+  }
+  return libraries;
+}
+
+// Whether a line of `nm -C --defined-only` defines name as a global function: text (T), weak
+// (W, V) or indirect (i), with the demangled argument list of a C++ function or, for a C one,
+// none.
+bool definesFunction(const std::string &line, const std::string &name) {
+  static const std::regex symbol(R"(^[0-9a-fA-F]*\s+([TWVi])\s+(.+?)\s*$)");
+  std::smatch m;
+  if (!std::regex_match(line, m, symbol)) return false;
+  const std::string demangled = m[2];
+  return demangled == name || demangled.rfind(name + "(", 0) == 0;
+}
+
+TEST(PresentationDoubles, ADefinitionIsFoundInEachFormAndOnlyThere) {
+  struct Case {
+    const char *line;
+    bool defines;
+  };
+  const Case cases[] = {
+      {"0000000000000040 T PRESX_f(int, void*)", true},
+      {"0000000000000040 T PRESX_f", true},            // extern "C"
+      {"0000000000000000 W PRESX_f(int)", true},       // inline or template
+      {"0000000000000000 V PRESX_f", true},            // a weak object
+      {"0000000000000000 i PRESX_f", true},            // indirect
+      {"0000000000000040 t PRESX_f(int)", false},      // local to its unit: no clash
+      {"0000000000000040 T PRESX_fg(int)", false},     // another name that begins alike
+      {"0000000000000040 T PRESX_fg", false},
+      {"0000000000000040 T korvane::PRESX_f(int)", false},
+      {"0000000000000040 D PRESX_f", false},           // data
+      {"                 U PRESX_f(int)", false},      // a use, not a definition
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.defines, definesFunction(c.line, "PRESX_f")) << c.line;
+}
+
 TEST(PresentationDoubles, NoDoubleIsAlsoDefinedInALayerLibrary) {
   const std::set<std::string> names = doubleNames();
   ASSERT_FALSE(names.empty()) << "no doubles found";
+  const std::vector<std::filesystem::path> libraries = layerLibraries();
+  std::set<std::string> found;
+  for (const std::filesystem::path &path : libraries) found.insert(path.filename().string());
+  // The lowest layer and this one are always built before this test.
+  EXPECT_EQ(1u, found.count("libkorvane_platform.a")) << "layer libraries not found beside " << selfDirectory();
+  EXPECT_EQ(1u, found.count("libkorvane_presentation.a"));
   std::set<std::string> defined;
-  for (const char *lib : {"libkorvane_presentation.a", "libkorvane_protocol.a", "libkorvane_history.a"}) {
-    const std::filesystem::path path = selfDirectory() / lib;
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  for (const std::filesystem::path &path : libraries) {
     const std::string command = "nm -C --defined-only '" + path.string() + "' 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
-    char line[4096];
+    char line[8192];
+    int symbols = 0;
     while (fgets(line, sizeof line, pipe) != nullptr) {
       const std::string text(line);
+      ++symbols;
       for (const std::string &name : names) {
-        if (text.find(" T " + name + "(") != std::string::npos) defined.insert(name + " in " + lib);
+        if (definesFunction(text, name)) defined.insert(name + " in " + path.filename().string());
       }
     }
-    pclose(pipe);
+    EXPECT_EQ(0, pclose(pipe)) << "nm failed on " << path;
+    EXPECT_GT(symbols, 0) << "nm listed nothing of " << path;
   }
   for (const std::string &d : defined) ADD_FAILURE() << "a double is also defined for real: " << d;
 }

@@ -104,6 +104,8 @@ class ReliableReaderEnd : public TwoFacadeFixture {
  protected:
   // The reader's own loss emulation: a random quarter of the DATA it receives is dropped.
   bool readerDropsData = true;
+  // The reader's fragment reassembly resources.
+  COMMENDFragmentedSampleTableResourcePoolProperty fragmentPool = COMMEND_FST_RESOURCE_POOL_PROPERTY_DEFAULT;
   void SetUp() override {
     TwoFacadeFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -116,6 +118,7 @@ class ReliableReaderEnd : public TwoFacadeFixture {
     COMMENDSrReaderServiceReaderProperty p;
     COMMENDSrReaderServiceReaderProperty_getDefault(&p);
     p.common.fragmentationEnabled = 1;
+    p.common.fragmentPoolProperty = fragmentPool;
     p.common.noEntryports = 1;  // the fixture's entry ports serve it
     // Drop a random quarter of the DATA received, for ever, whatever their numbers.
     if (readerDropsData) {

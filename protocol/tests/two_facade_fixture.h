@@ -46,7 +46,8 @@ inline auto allTransports() {
   return ::testing::Values(Transport::UDPv4, Transport::SHMEM, Transport::UDPv4_MULTICAST);
 }
 
-// Replaces a plug-in's send by one that drops percent of the datagrams (a seeded choice).
+// Replaces a plug-in's send by one that drops percent of the datagrams (a seeded choice, with no
+// more than seven in a row getting through).
 class DroppingSend {
  public:
   DroppingSend(ZOVA_Transport_Plugin *plugin, int percent, uint64_t seed)
@@ -86,6 +87,10 @@ class DroppingSend {
     {
       std::lock_guard<std::mutex> g(me->mutex_);
       drop = static_cast<int>(me->random_() % 100) < me->percent_;
+      // No more than kLongestRun datagrams in a row get through, so that a direction with few
+      // datagrams (a reader's ACKNACKs) still loses some whatever the seed.
+      if (!drop && me->percent_ > 0 && me->run_ >= kLongestRun) drop = true;
+      me->run_ = drop ? 0 : me->run_ + 1;
     }
     if (drop) {
       me->dropped_.fetch_add(1);
@@ -95,9 +100,11 @@ class DroppingSend {
     return me->original_(self, resource, address, port, priority, buffers, count, worker);
   }
 
+  static constexpr int kLongestRun = 7;
   ZOVA_Transport_Plugin *plugin_;
   ZOVA_Transport_SendFunction original_;
   int percent_;
+  int run_ = 0;
   std::mutex mutex_;
   std::mt19937_64 random_;
   std::atomic<int> sent_{0}, dropped_{0};

@@ -1,28 +1,25 @@
 // Fuzz target over serialized TypeObjects as a peer sends them: the input is an encapsulated
-// TypeObject. Its block size is computed from the stream and it is read into one block of exactly
-// that size. A TypeObject that reads must then skip, copy into a block of the recorded size, and
-// write again within its computed sample size, the copy writing the same bytes.
+// TypeObject, read in the byte order its encapsulation header names. Its block size is computed
+// from the stream and it is read into one block of exactly that size. A TypeObject that reads must
+// then skip, copy into a block of the recorded size, and write again within its computed sample
+// size, the copy writing the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "types/fuzz/type_object_input.h"
 #include "types/type_object_plugin.h"
 
 namespace {
 
+using korvane::type_object_input::Block;
+
 void check(bool condition) {
   if (!condition) abort();
 }
-
-struct Block {
-  std::vector<uint64_t> memory;  // 8-byte aligned
-  REDABufferManager manager{};
-  explicit Block(uint32_t size) : memory(size / 8 + 1) {
-    REDABufferManager_init(&manager, reinterpret_cast<char *>(memory.data()), static_cast<int32_t>(size));
-  }
-};
 
 std::vector<char> written(const QEXCdrTypeObject *to) {
   const uint32_t size = QEXCdrTypeObjectPlugin_get_serialized_sample_size(nullptr, 1, 3, 0, to);
@@ -41,26 +38,20 @@ std::vector<char> written(const QEXCdrTypeObject *to) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
   // An exact copy on the heap, so that a read past the input is caught.
-  std::vector<char> input(data, data + size);
   char *bytes = size == 0 ? nullptr : new char[size];
-  if (size > 0) memcpy(bytes, input.data(), size);
+  if (size > 0) memcpy(bytes, data, size);
   QEXCdrStream s{};
   QEXCdrStream_init(&s);
-  QEXCdrStream_set(&s, bytes, static_cast<int32_t>(size));
+  std::unique_ptr<Block> block;
   uint32_t blockSize = 0;
-  if (bytes != nullptr &&
-      QEXCdrTypeObjectPlugin_get_buffer_size_from_stream(nullptr, &blockSize, 1, 1, 0, 0, &s, nullptr)) {
-    QEXCdrStream_set(&s, bytes, static_cast<int32_t>(size));
-    Block block(blockSize);
-    QEXCdrTypeObject *to = nullptr;
-    if (QEXCdrTypeObjectPlugin_deserialize_into_buffer(nullptr, &to, nullptr, &s, 1, 1, &block.manager, nullptr)) {
-      QEXCdrStream_set(&s, bytes, static_cast<int32_t>(size));
-      check(QEXCdrTypeObjectPlugin_skip(nullptr, &s, 1, 1, nullptr) != 0);
-      Block copyBlock(blockSize);
-      QEXCdrTypeObject *copy = nullptr;
-      check(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, to, &copyBlock.manager) != 0);
-      check(written(to) == written(copy));
-    }
+  QEXCdrTypeObject *to = korvane::type_object_input::readIntoBlock(&s, bytes, size, &block, &blockSize);
+  if (to != nullptr) {
+    korvane::type_object_input::setStreamOverInput(&s, bytes, size);
+    check(QEXCdrTypeObjectPlugin_skip(nullptr, &s, 1, 1, nullptr) != 0);
+    Block copyBlock(blockSize);
+    QEXCdrTypeObject *copy = nullptr;
+    check(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, to, &copyBlock.manager) != 0);
+    check(written(to) == written(copy));
   }
   delete[] bytes;
   return 0;

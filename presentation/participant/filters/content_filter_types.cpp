@@ -126,15 +126,8 @@ int PRESParticipantFilterTypeTable_create(PRESParticipantFilterTypeTable *me, RE
   REDAOrderedDataType_define(&rw, sizeof(PRESContentFilterTypeRW), alignof(PRESContentFilterTypeRW),
                              &PRESContentFilterType_compareReadWriteArea, &PRESContentFilterTypeRW_print);
   REDAHashDefinition hash = {&PRESContentFilterTypeKey_hash, hashBucketCount};
-  if (!REDADatabase_createTable(database, &me->table, PRES_CONTENT_FILTER_TYPE_TABLE_NAME, &key, &ro, &rw, &hash,
-                                tableEA, nullptr, nullptr, nullptr, nullptr, growth, nullptr, worker)) {
-    logTable(METHOD, PRESLog_CREATE_TABLE_FAILURE_s);
-    return 0;
-  }
-  me->cursorPerWorker = REDADatabase_createCursorPerWorker(database, &me->table);
-  if (me->cursorPerWorker == nullptr) {
-    logTable(METHOD, PRESLog_CREATE_CURSOR_FAILURE_s);
-    PRESParticipantFilterTypeTable_destroy(me, database, worker);
+  if (!PRESParticipantTable_create(database, &me->table, &me->cursorPerWorker, 1, PRES_CONTENT_FILTER_TYPE_TABLE_NAME,
+                                   &key, &ro, &rw, &hash, tableEA, nullptr, nullptr, growth, METHOD, worker)) {
     return 0;
   }
   me->recordEA = recordEA;

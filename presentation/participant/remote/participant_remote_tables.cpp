@@ -15,8 +15,6 @@ namespace {
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 
-const QEXLogMessage CREATE_WORKER_OBJECT_FAILURE = {QEXLog_makeId(M, 2, 0x011), "!create worker-specific object\n"};
-
 REDAOrderedDataType orderedType(int32_t size, int32_t alignment, REDAOrderedDataTypeCompareFunction compare,
                                 REDAOrderedDataTypePrintFunction print) {
   REDAOrderedDataType t;
@@ -50,54 +48,6 @@ int PRESParticipant_hashFirstKeyWord(const void *key, int32_t bucketCount) {
   const auto word = static_cast<int32_t>(*static_cast<const uint32_t *>(key));
   const int32_t r = word % bucketCount;
   return r < 0 ? r + bucketCount : r;
-}
-
-int PRESParticipantTable_create(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
-                                int cursorCount, const char *name, const REDAOrderedDataType *key,
-                                const REDAOrderedDataType *readOnlyArea, const REDAOrderedDataType *readWriteArea,
-                                const REDAHashDefinition *hash, REDAExclusiveArea *tableEa,
-                                REDARecordFinalizeFunction recordFinalize, void *recordFinalizeParam,
-                                const REDAFastBufferPoolGrowthProperty *growth, const char *method,
-                                REDAWorker *worker) {
-  if (!REDADatabase_createTable(database, table, name, key, readOnlyArea, readWriteArea, hash, tableEa, nullptr,
-                                nullptr, recordFinalize, recordFinalizeParam, growth, nullptr, worker)) {
-    PRES_logError(SUB, method, &PRESLog_CREATE_TABLE_FAILURE_s, name);
-    *table = REDAWeakReference{};
-    return 0;
-  }
-  for (int i = 0; i < cursorCount; ++i) {
-    cursors[i] = REDADatabase_createCursorPerWorker(database, table);
-    if (cursors[i] == nullptr) {
-      PRES_logError(SUB, method, &CREATE_WORKER_OBJECT_FAILURE);
-      PRESParticipantTable_destroy(database, table, cursors, cursorCount, worker);
-      return 0;
-    }
-  }
-  return 1;
-}
-
-void PRESParticipantTable_destroy(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
-                                  int cursorCount, REDAWorker *worker) {
-  for (int i = 0; i < cursorCount; ++i) {
-    if (cursors[i] != nullptr) {
-      REDADatabase_destroyCursorPerWorker(database, cursors[i], worker);
-      cursors[i] = nullptr;
-    }
-  }
-  if (table->_manager == nullptr) {
-    return;
-  }
-  REDACursor cursor{};
-  if (REDADatabase_bindCursor(database, &cursor, table, worker)) {
-    if (REDACursor_start(&cursor, nullptr)) {
-      if (REDACursor_lockTable(&cursor, nullptr)) {
-        REDACursor_removeTable(&cursor, nullptr, nullptr);
-      }
-      REDACursor_finish(&cursor);
-    }
-    REDACursor_unbind(&cursor, worker);
-  }
-  *table = REDAWeakReference{};
 }
 
 int PRESParticipant_createRemoteParticipantTable(PRESParticipant *me, REDAWorker *worker) {

@@ -1,6 +1,5 @@
 // Creating and removing the participant's tables about other participants ("remoteParticipant",
-// "ignoredEntity", "ignoredLocator", "locatorRemoteParticipant") with their per-worker cursors,
-// and the generic table step they share with the participant's other tables.
+// "ignoredEntity", "ignoredLocator", "locatorRemoteParticipant") with their per-worker cursors.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "containers/hashed_skiplist.h"
 #include "containers/ordered_data_type.h"
 #include "presentation/participant/participant_core.h"
+#include "presentation/participant/participant_table_access.h"
 
 extern const char *const PRES_REMOTE_PARTICIPANT_TABLE_NAME;          // "remoteParticipant"
 extern const char *const PRES_IGNORED_ENTITY_TABLE_NAME;              // "ignoredEntity"
@@ -17,20 +17,6 @@ extern const char *const PRES_LOCATOR_REMOTE_PARTICIPANT_TABLE_NAME;  // "locato
 
 // The first key word, taken as signed, modulo the buckets, made non-negative.
 int PRESParticipant_hashFirstKeyWord(const void *key, int32_t bucketCount);
-
-// One table of the participant with cursorCount per-worker cursors (stored in cursors). On a
-// failure it logs "!create table %s" or "!create worker-specific object" under method, removes
-// what it made and returns 0.
-int PRESParticipantTable_create(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
-                                int cursorCount, const char *name, const REDAOrderedDataType *key,
-                                const REDAOrderedDataType *readOnlyArea, const REDAOrderedDataType *readWriteArea,
-                                const REDAHashDefinition *hash, REDAExclusiveArea *tableEa,
-                                REDARecordFinalizeFunction recordFinalize, void *recordFinalizeParam,
-                                const REDAFastBufferPoolGrowthProperty *growth, const char *method,
-                                REDAWorker *worker);
-// Destroys the cursors and removes the table, each when present, and clears them.
-void PRESParticipantTable_destroy(REDADatabase *database, REDAWeakReference *table, REDACursorPerWorker **cursors,
-                                  int cursorCount, REDAWorker *worker);
 
 // The four tables, in creation order; on failure nothing of them is left.
 int PRESParticipant_createRemoteParticipantTable(PRESParticipant *me, REDAWorker *worker);

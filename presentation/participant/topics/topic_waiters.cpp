@@ -58,17 +58,8 @@ int PRESParticipant_createTopicSemaphoreTable(REDAWeakReference *table, REDACurs
   REDAOrderedDataType key;
   REDAOrderedDataType_define(&key, sizeof(PRESTopicSemaphoreKey), alignof(PRESTopicSemaphoreKey),
                              &PRESTopicSemaphoreKey_compare, nullptr);
-  if (!REDADatabase_createTable(database, table, TABLE, &key, nullptr, nullptr, nullptr, recordEA, nullptr, nullptr,
-                                nullptr, nullptr, growth, nullptr, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_CREATE_TABLE_FAILURE_s, TABLE);
-    return 0;
-  }
-  *cursorPerWorker = REDADatabase_createCursorPerWorker(database, table);
-  if (*cursorPerWorker == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_CREATE_CURSOR_FAILURE_s, TABLE);
-    return 0;
-  }
-  return 1;
+  return PRESParticipantTable_create(database, table, cursorPerWorker, 1, TABLE, &key, nullptr, nullptr, nullptr,
+                                     recordEA, nullptr, nullptr, growth, METHOD, worker);
 }
 
 REDAObjectPerWorker *PRESParticipant_createTopicSemaphorePerWorker(REDAWorkerFactory *factory) {

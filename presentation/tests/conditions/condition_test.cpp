@@ -191,6 +191,47 @@ TEST_F(WaitSetTest, EventCountAboveOneWithZeroDelayEndsAtItsTimeOut) {
   EXPECT_EQ(1, PRESWaitSet_delete(ws, worker_));
 }
 
+// A condition removed from the wait set while its conditions are walked (by the walking worker,
+// which holds the wait set's area) is skipped: the walk goes on with the node after it.
+TEST_F(WaitSetTest, TheConditionIteratorStepsPastARemovedCondition) {
+  struct Case {
+    int removeAfter;  // conditions returned before the removal
+    int removed;      // index of the removed condition
+    std::vector<int> visited;
+  };
+  // Attached 0, 1, 2: the walk runs newest first, 2, 1, 0.
+  const Case cases[] = {
+      {1, 1, {2, 0}},     // the node the iterator stands on
+      {2, 0, {2, 1}},     // the last node, which the iterator stands on
+      {1, 0, {2, 1}},     // a node further on
+      {1, 2, {2, 1, 0}},  // the node just returned
+  };
+  for (const Case &k : cases) {
+    PRESCondition c[3];
+    int objects[3] = {0, 1, 2};
+    PRESWaitSet *ws = newWaitSet();
+    for (int i = 0; i < 3; ++i) {
+      initCondition(&c[i], &objects[i]);
+      ASSERT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &c[i], worker_));
+    }
+    std::vector<int> visited;
+    ASSERT_EQ(3, PRESWaitSet_start_conditions_iterator(ws, 0, worker_));
+    for (void *o = PRESWaitSet_get_next_condition(ws, 0, worker_); o != nullptr;
+         o = PRESWaitSet_get_next_condition(ws, 0, worker_)) {
+      visited.push_back(*static_cast<int *>(o));
+      if (static_cast<int>(visited.size()) == k.removeAfter) {
+        EXPECT_EQ(0x020D1000, PRESWaitSet_remove_condition(ws, &c[k.removed], worker_));
+      }
+      if (visited.size() > 3) break;
+    }
+    PRESWaitSet_end_conditions_iterator(ws, worker_);
+    EXPECT_EQ(k.visited, visited) << "removed " << k.removed << " after " << k.removeAfter;
+    EXPECT_EQ(0x020D1000, PRESCondition_remove_waitset(&c[k.removed], ws, worker_));
+    EXPECT_EQ(2, ws->_conditionNodeList._size);
+    EXPECT_EQ(1, PRESWaitSet_delete(ws, worker_));
+  }
+}
+
 TEST_F(WaitSetTest, DeleteRefusesASecondDeleteAndDetachesEveryCondition) {
   PRESCondition c[3];
   int objects[3] = {};

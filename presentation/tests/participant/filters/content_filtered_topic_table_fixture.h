@@ -115,6 +115,13 @@ inline char **parameterBuffer(const std::vector<std::string> &parameters) {
   return pointers;
 }
 
+// count filter parameters, 'p0' to 'p<count - 1>'.
+inline std::vector<std::string> numbered(int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back("'p" + std::to_string(i) + "'");
+  return out;
+}
+
 inline char *heapString(const char *text) {
   char *s = nullptr;
   QEXOsapiHeap_allocateString(&s, std::strlen(text));

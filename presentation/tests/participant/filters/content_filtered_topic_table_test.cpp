@@ -12,12 +12,6 @@
 namespace korvane::test {
 namespace {
 
-std::vector<std::string> numbered(int count) {
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.push_back("'p" + std::to_string(i) + "'");
-  return out;
-}
-
 TEST_F(ContentFilteredTopicTest, TheDefaultFilterTopicHoldsItsNameItsFilterTypeAndItsTopic) {
   const int32_t references = filterReferences("QEXSQLFILTER");
   int failReason = 0;
@@ -303,6 +297,33 @@ TEST_F(ContentFilteredTopicTest, EndpointPoliciesCompileThePropertyTheyAreGiven)
   EXPECT_EQ(0, PRESParticipant_createContentFilteredTopicPolicy(me_.get(), nullptr, &endpoint, &wanted.property,
                                                                 &next, nullptr, nullptr, nullptr, worker_));
   EXPECT_EQ(compiles, stand_.compiles.size());
+}
+
+// The compile gets the parameters as one pointer each, and there is room for a hundred.
+TEST_F(ContentFilteredTopicTest, AnEndpointPolicyTakesAHundredParametersAndRefusesOneMore) {
+  int endpoint = 0;
+  PackedProperty hundred("f", "Square", "Stand", "h = %99", numbered(100));
+  PRESContentFilterPolicy policy;
+  PRESContentFilterPolicy_initialize(&policy);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_createContentFilteredTopicPolicy(me_.get(), &failReason, &endpoint, &hundred.property,
+                                                                &policy, nullptr, nullptr, nullptr, worker_))
+      << log_.text();
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  EXPECT_EQ(1, policy.doFilter);
+  ASSERT_EQ(1u, stand_.compiles.size());
+  EXPECT_EQ(numbered(100), stand_.compiles[0].parameters);
+  PRESParticipant_finalizeContentFilteredTopicPolicy(&policy);
+
+  PackedProperty more("f", "Square", "Stand", "h = %100", numbered(101));
+  PRESContentFilterPolicy refused;
+  PRESContentFilterPolicy_initialize(&refused);
+  log_.clear();
+  EXPECT_EQ(0, PRESParticipant_createContentFilteredTopicPolicy(me_.get(), &failReason, &endpoint, &more.property,
+                                                                &refused, nullptr, nullptr, nullptr, worker_));
+  EXPECT_TRUE(log_.contains("(property->parameterLength > 100)")) << log_.text();
+  EXPECT_EQ(1u, stand_.compiles.size()) << "nothing compiled";
+  EXPECT_EQ(0, refused.doFilter);
 }
 
 TEST_F(ContentFilteredTopicTest, TheBuiltinSqlFilterFinalizesThePreviousCompiledDataOnce) {

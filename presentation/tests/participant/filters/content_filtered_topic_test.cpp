@@ -103,6 +103,36 @@ TEST_F(ContentFilteredTopicTest, ChangedParametersReachEveryReaderOnce) {
   ASSERT_EQ(1, PRESContentFilteredTopic_disassociateReader(me_.get(), b.get(), nullptr, worker_));
 }
 
+TEST_F(ContentFilteredTopicTest, AnUpdateTakesAHundredParametersAndRefusesOneMore) {
+  PRESContentFilteredTopic *cft = createCft("Wide", "w = %0", {"'0'"});
+  ASSERT_NE(nullptr, cft);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESContentFilteredTopic_updateFilterExpression(cft, &failReason, heapString("w = %99"),
+                                                               parameterBuffer(numbered(100)), 100, worker_))
+      << log_.text();
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  EXPECT_EQ(numbered(100), stand_.compiles.back().parameters);
+  const size_t compiles = stand_.compiles.size();
+
+  // 101, with a new expression or without, fail the precondition; the buffers are freed and the
+  // topic keeps its filter.
+  log_.clear();
+  EXPECT_EQ(0, PRESContentFilteredTopic_updateFilterExpression(cft, &failReason, heapString("w = %100"),
+                                                               parameterBuffer(numbered(101)), 101, worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_TRUE(log_.contains("newParameterLength > 100")) << log_.text();
+  EXPECT_EQ(0, PRESContentFilteredTopic_updateFilterParameters(cft, &failReason, parameterBuffer(numbered(101)), 101,
+                                                               worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_EQ(compiles, stand_.compiles.size()) << "nothing compiled";
+  EXPECT_STREQ("w = %99", PRESContentFilteredTopic_getFilterExpression(cft, worker_));
+  int32_t count = 0;
+  char **parameters = PRESContentFilteredTopic_getFilterParameters(cft, &count, nullptr, worker_);
+  ASSERT_EQ(100, count);
+  EXPECT_STREQ("'p99'", parameters[99]);
+  EXPECT_EQ(1, PRESParticipant_destroyContentFilteredTopic(me_.get(), nullptr, cft, worker_));
+}
+
 TEST_F(ContentFilteredTopicTest, ARejectedChangeOfTheSqlFilterKeepsTheOldFilter) {
   RecordingFilter sql;
   PRESContentFilter f = sql.filter();

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "presentation/participant/topics/topic_waiters.h"
@@ -109,15 +112,67 @@ TEST_F(TopicWaitTest, AWaitWithoutTimeOutChecksOnceAndDoesNotRegister) {
   EXPECT_TRUE(wait(flag, QEXNtpTime{0, 0}, worker_));
 }
 
+// Ends, after a deadline, a wait that ignores its time-out: from then on it runs rescue (which
+// enables what the waits look for and gives their semaphores) every 100 ms until cancelled, so a
+// regressed wait returns instead of hanging the test until CTest's limit.
+class WaitRescue {
+ public:
+  explicit WaitRescue(std::function<void()> rescue)
+      : thread_([this, rescue] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (cancel_.wait_for(lock, std::chrono::seconds(10), [this] { return cancelled_; })) return;
+          fired_ = true;
+          while (!cancelled_) {
+            lock.unlock();
+            rescue();
+            lock.lock();
+            cancel_.wait_for(lock, std::chrono::milliseconds(100), [this] { return cancelled_; });
+          }
+        }) {}
+  // True when the deadline passed before the test was done.
+  bool cancel() {
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      cancelled_ = true;
+    }
+    cancel_.notify_all();
+    thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cancel_;
+  bool cancelled_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
 // A give for another name, or one left pending from a wait that had already given up, must not
 // end a wait before its time-out.
 TEST_F(TopicWaitTest, AStaleGiveNeverEndsALaterWaitEarly) {
   REDAWorker *waiter = newWorker("waiter");
+  REDAWorker *giver = newWorker("giver");
+  REDAWorker *rescuer = newWorker("rescuer");
+  auto giveWaiters = [this](REDAWorker *worker) {
+    REDACursor *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, cursors_->_objectPerWorker));
+    REDACursor_start(c, nullptr);
+    REDACursor_lockTable(c, nullptr);
+    PRESParticipant_giveTopicWaiters(c, &name_);
+    REDACursor_finish(c);
+  };
+  Flag flag;
+  Flag other;
+  WaitRescue rescue([&] {
+    flag.enabled = 1;
+    other.enabled = 1;
+    giveWaiters(rescuer);
+  });
+
   auto *semaphore = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(waiter, semaphores_));
   ASSERT_NE(nullptr, semaphore);
   // What a give that reached the worker after its last wait had ended leaves behind.
   ASSERT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_give(semaphore));
-  Flag flag;
   const QEXNtpTime timeout{0, QEXNtpTime_fractionFromMilliseconds(300)};
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(wait(flag, timeout, waiter));
@@ -125,21 +180,23 @@ TEST_F(TopicWaitTest, AStaleGiveNeverEndsALaterWaitEarly) {
   EXPECT_EQ(2, flag.checks.load()) << "the stale give is cleared before the wait, not taken as a wake-up";
 
   // A wake-up that finds nothing (here a give while registered, with nothing enabled) waits on.
-  Flag other;
+  std::atomic<bool> registered{false};
   std::thread t([&] {
-    while (waiterCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    REDACursor *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, cursors_->_objectPerWorker));
-    REDACursor_start(c, nullptr);
-    REDACursor_lockTable(c, nullptr);
-    PRESParticipant_giveTopicWaiters(c, &name_);
-    REDACursor_finish(c);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiterCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    registered = waiterCount() != 0;
+    giveWaiters(giver);
   });
   start = std::chrono::steady_clock::now();
   EXPECT_FALSE(wait(other, timeout, waiter));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   t.join();
+  EXPECT_TRUE(registered.load()) << "the wait never registered its worker";
   EXPECT_GE(other.checks.load(), 3);  // before, after the wake-up, after the time-out
   EXPECT_EQ(0, waiterCount());
+  EXPECT_FALSE(rescue.cancel()) << "a wait outlived its time-out by seconds and was ended from outside";
 }
 
 }  // namespace
