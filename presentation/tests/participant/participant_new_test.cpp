@@ -44,7 +44,7 @@ struct Properties {
 };
 
 // Both variants: a TypeObject a remote endpoint still uses when the participant goes (its stored
-// copy from the heap), and the outstanding block count once the database has cleaned up.
+// copy from the heap), and the sweep that fails each allocation of one creation in turn.
 template <class Base>
 class ParticipantNewFixture : public Base {
  protected:
@@ -91,6 +91,42 @@ class ParticipantNewFixture : public Base {
       count = QEXOsapiHeap_g_outstandingAllocations.load();
     }
     return count;
+  }
+
+  // Counts the allocations of one whole creation, then fails each of them in turn: creation
+  // either returns null with its message, or survives and the participant is destroyed; either
+  // way no heap block stays behind. One whole life comes first, so that what the worker and the
+  // facade's machinery keep for later participants (per-worker storage) is in the baseline.
+  template <typename Create>
+  void sweepCreation(Create create) {
+    PRESParticipant *first = create();
+    ASSERT_NE(first, nullptr) << this->log_.text();
+    this->destroy(first);
+    const int64_t baseline = quietCount();
+    PRESParticipant *counted = nullptr;
+    const int64_t allocations = countAllocations([&] { counted = create(); });
+    ASSERT_NE(counted, nullptr) << this->log_.text();
+    this->destroy(counted);
+    ASSERT_EQ(baseline, settledCount(baseline));
+    std::cout << "creation makes " << allocations << " allocations on the test's thread\n";
+    int64_t failures = 0;
+    for (int64_t n = 0; n < allocations; ++n) {
+      this->log_.clear();
+      PRESParticipant *me = nullptr;
+      ASSERT_TRUE(failAllocation(n, [&] { me = create(); })) << "creation made fewer allocations than " << n + 1;
+      if (me != nullptr) {
+        this->destroy(me);
+        if (this->HasFatalFailure()) return;
+      } else {
+        ++failures;
+        EXPECT_TRUE(this->log_.contains("PRESParticipant_new") || this->log_.contains("!create"))
+            << "allocation " << n << "\n" << this->log_.text();
+      }
+      ASSERT_EQ(baseline, settledCount(baseline))
+          << "blocks left after failing allocation " << n << (me != nullptr ? " (creation survived)" : "") << "\n"
+          << this->log_.text();
+    }
+    EXPECT_GT(failures, allocations / 2) << "most allocations of creation are needed";
   }
 };
 
@@ -368,65 +404,23 @@ TEST_F(ParticipantNewTest, ADeletionStoppedByABufferIsFinishedByTheNextOne) {
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
 }
 
-// The injected failure of each allocation of creation in turn, with security on (the passive
-// facade keeps every allocation on the test's thread): each returns null, logs, and leaves no
-// heap block behind; the first run that gets past every allocation makes a participant. (The
-// tables take their records from the database's pools: ATableThatCannotBeMadeLeavesNoTableBehind
-// fails them.)
-TEST_F(PassiveParticipantNewTest, AFailureAtEveryStepOfCreationLeavesNothingBehind) {
+// Each allocation of one creation failed in turn, with security on (the passive facade keeps
+// every allocation on the test's thread). (The tables take their records from the database's
+// pools: ATableThatCannotBeMadeLeavesNoTableBehind fails them.)
+TEST_F(PassiveParticipantNewTest, EachAllocationOfCreationFailedInTurnLeavesNothingBehind) {
   RecordingSecurityForwarder recorder;
   property_.securityEnabled = 1;
   PRESParticipantSecurity security{};
   security.forwarder = &recorder.table;
-  // One whole life first: what the worker and the facade's machinery keep for later participants
-  // (per-worker storage) is then in the baseline.
-  PRESParticipant *first = create(&property_, &security);
-  ASSERT_NE(first, nullptr) << log_.text();
-  destroy(first);
-  int canBeDeleted = 0;
-  ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-  const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
-  PRESParticipant *me = nullptr;
-  int failures = 0;
-  for (int64_t n = 0; n < 5000 && me == nullptr; ++n) {
-    log_.clear();
-    QEXOsapiHeap_setFailureCountdown(n);
-    me = create(&property_, &security);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (me != nullptr) break;
-    ++failures;
-    EXPECT_TRUE(log_.contains("PRESParticipant_new") || log_.contains("!create")) << "allocation " << n << "\n"
-                                                                                  << log_.text();
-    ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-    ASSERT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load()) << "blocks left after failing allocation " << n
-                                                                      << "\n" << log_.text();
-  }
-  ASSERT_NE(me, nullptr);
-  EXPECT_GT(failures, 20) << "creation allocates at many steps";
-  destroy(me);
-  ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-  EXPECT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load());
+  sweepCreation([&] { return create(&property_, &security); });
 }
 
-// The same sweep on the active facade, whose creation starts threads: every failure returns null
-// with its message, and the threads of a half-made facade end with it (LeakSanitizer checks the
-// blocks at exit; the cleanup thread's own allocations keep a count from being exact here).
-TEST_F(ParticipantNewTest, AFailureAtEveryStepOfCreationOnTheActiveFacadeReturnsNull) {
-  PRESParticipant *me = nullptr;
-  int failures = 0;
-  for (int64_t n = 0; n < 5000 && me == nullptr; ++n) {
-    log_.clear();
-    QEXOsapiHeap_setFailureCountdown(n);
-    me = create(&property_);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (me != nullptr) break;
-    ++failures;
-    EXPECT_TRUE(log_.contains("PRESParticipant_new") || log_.contains("!create")) << "allocation " << n << "\n"
-                                                                                  << log_.text();
-  }
-  ASSERT_NE(me, nullptr);
-  EXPECT_GT(failures, 20);
-  destroy(me);
+// The same sweep on the active facade, whose creation starts threads (only the test thread's
+// allocations fail): the threads of a half-made facade end with it. The shutdown waits poll
+// without sleeping, so that the sweep stays short.
+TEST_F(ParticipantNewTest, EachAllocationOfCreationOnTheActiveFacadeFailedInTurnLeavesNothingBehind) {
+  property_.facadeProperty.shutdownPollPeriod = {0, 0};
+  sweepCreation([&] { return create(&property_); });
 }
 
 // A creation that fails after the threaded facade was made (here at the first table) shuts the
