@@ -152,18 +152,30 @@ typedef void (*PRESLocalParticipantConfigListener_ParticipantCallback)(PRESLocal
                                                                       const MIGRtpsGuid *participantGuid,
                                                                       const PRESParticipantProperty *property,
                                                                       REDAWorker *worker);
-typedef void (*PRESLocalParticipantConfigListener_RemoteCallback)(PRESLocalParticipantConfigListener *listener,
-                                                                 const MIGRtpsGuidPrefix *remotePrefix,
-                                                                 REDAWorker *worker);
+// Before a remote participant is ignored: the participant's GUID (its prefix with the participant
+// object id, or as the ignore was asked).
+typedef void (*PRESLocalParticipantConfigListener_RemoteIgnoredCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuid *participantGuid, REDAWorker *worker);
+// Before a remote participant's record goes: its prefix and the metatraffic locators it announced,
+// so that discovery stops announcing to them.
+typedef void (*PRESLocalParticipantConfigListener_RemoteRemovedCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuidPrefix *remotePrefix,
+    const PRESMulticastLocatorQosPolicy *metatrafficMulticastLocator,
+    const PRESLocatorQosPolicy *metatrafficUnicastLocator, REDAWorker *worker);
+// After a known remote participant was authenticated: its GUID and its announced data. 1 when
+// discovery took it, 0 otherwise.
+typedef int (*PRESLocalParticipantConfigListener_RemoteAuthenticatedCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuid *participantGuid,
+    const PRESParticipantParameter *participantParameter, REDAWorker *worker);
 
 struct PRESLocalParticipantConfigListener {
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantEnabled;
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantPropertyChanged;
   PRESLocalParticipantConfigListener_ParticipantCallback onBeforeLocalParticipantDeleted;
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantDeleted;
-  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantIgnored;
-  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantRemoved;  // optional
-  PRESLocalParticipantConfigListener_RemoteCallback onAfterRemoteParticipantAuthenticated;
+  PRESLocalParticipantConfigListener_RemoteIgnoredCallback onBeforeRemoteParticipantIgnored;
+  PRESLocalParticipantConfigListener_RemoteRemovedCallback onBeforeRemoteParticipantRemoved;  // optional
+  PRESLocalParticipantConfigListener_RemoteAuthenticatedCallback onAfterRemoteParticipantAuthenticated;
   void *listenerData;
 };
 

@@ -299,36 +299,69 @@ struct RecordingPubSubService {
   }
 };
 
-// A local participant configuration listener that journals its calls by slot name.
+// A local participant configuration listener that journals its calls by slot name (also into a
+// shared journal, as "listener:<slot>", when one is given) and keeps the arguments of the remote
+// slots. Slot 5 (removed) is optional and left empty until installRemoved().
 struct RecordingConfigListener {
   PRESLocalParticipantConfigListener listener{};  // first: the callbacks receive its address
   std::vector<std::string> calls;
+  std::vector<std::string> *journal = nullptr;
+  int authenticatedAnswer = 1;  // what onAfterRemoteParticipantAuthenticated returns
+  MIGRtpsGuid ignoredGuid{};
+  MIGRtpsGuidPrefix removedPrefix{};
+  PRESMulticastLocatorQosPolicy removedMetatrafficMulticast{};
+  PRESLocatorQosPolicy removedMetatrafficUnicast{};
+  MIGRtpsGuid authenticatedGuid{};
+  const PRESParticipantParameter *authenticatedParameter = nullptr;
+
   static RecordingConfigListener *of(PRESLocalParticipantConfigListener *l) {
     return reinterpret_cast<RecordingConfigListener *>(l);
+  }
+  void note(const char *slot) {
+    calls.emplace_back(slot);
+    if (journal != nullptr) journal->push_back(std::string("listener:") + slot);
   }
   RecordingConfigListener() {
     listener.onAfterLocalParticipantEnabled = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                  const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("enabled");
+      of(l)->note("enabled");
     };
     listener.onAfterLocalParticipantPropertyChanged = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                          const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("propertyChanged");
+      of(l)->note("propertyChanged");
     };
     listener.onBeforeLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                   const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("beforeDeleted");
+      of(l)->note("beforeDeleted");
     };
     listener.onAfterLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                  const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("afterDeleted");
+      of(l)->note("afterDeleted");
     };
-    listener.onBeforeRemoteParticipantIgnored = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuidPrefix *,
-                                                   REDAWorker *) { of(l)->calls.emplace_back("ignored"); };
+    listener.onBeforeRemoteParticipantIgnored = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *guid,
+                                                   REDAWorker *) {
+      of(l)->ignoredGuid = *guid;
+      of(l)->note("ignored");
+    };
     listener.onAfterRemoteParticipantAuthenticated = [](PRESLocalParticipantConfigListener *l,
-                                                        const MIGRtpsGuidPrefix *, REDAWorker *) {
-      of(l)->calls.emplace_back("authenticated");
+                                                        const MIGRtpsGuid *guid,
+                                                        const PRESParticipantParameter *parameter, REDAWorker *) {
+      of(l)->authenticatedGuid = *guid;
+      of(l)->authenticatedParameter = parameter;
+      of(l)->note("authenticated");
+      return of(l)->authenticatedAnswer;
     };
+  }
+  void installRemoved() {
+    listener.onBeforeRemoteParticipantRemoved =
+        [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuidPrefix *prefix,
+           const PRESMulticastLocatorQosPolicy *metatrafficMulticast, const PRESLocatorQosPolicy *metatrafficUnicast,
+           REDAWorker *) {
+          of(l)->removedPrefix = *prefix;
+          of(l)->removedMetatrafficMulticast = *metatrafficMulticast;
+          of(l)->removedMetatrafficUnicast = *metatrafficUnicast;
+          of(l)->note("removed");
+        };
   }
 };
 
