@@ -63,7 +63,7 @@ class RemoteParticipantTest : public ParticipantTest, public ::testing::WithPara
     listener_.journal = &journal_;
     listener_.installRemoved();
     ASSERT_EQ(1, PRESParticipant_setLocalParticipantConfigListener(me_, &listener_.listener, worker_));
-    ASSERT_EQ(1, enable(me_)) << log_.text();
+    ASSERT_EQ(1, enable(me_, nullptr, &transportInfo_)) << log_.text();
     journal_.clear();
     listener_.calls.clear();
   }
@@ -186,6 +186,7 @@ class RemoteParticipantTest : public ParticipantTest, public ::testing::WithPara
   RecordingPubSubService service_{"svc", &journal_};
   RecordingConfigListener listener_;
   PRESParticipantSecurity security_{};
+  PRESTransportInfoSeq transportInfo_{};  // the local participant's, given at enable
   std::unique_ptr<PRESRemoteParticipantProperty> verified_ = std::make_unique<PRESRemoteParticipantProperty>();
   PRESMulticastLocatorQosPolicy oldMulticast_{};
   PRESLocatorQosPolicy oldUnicast_{};
