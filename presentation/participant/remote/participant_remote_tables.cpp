@@ -84,11 +84,7 @@ int PRESParticipant_createIgnoreTables(PRESParticipant *me, REDAWorker *worker) 
                                                     &compareIgnoredEntityRW, &printIgnoredEntityRW);
   const REDAHashDefinition entityHash = {&PRESParticipant_hashFirstKeyWord,
                                          me->_property.ignoredEntityTable.hashBucketCount};
-  // The table's maximum is the participant's limit, which the ignore operations check on the live
-  // entries; the records' pool holds one more, so that an entry replaced at the limit is followed at
-  // once by the new one while the replaced record waits for the cleanup.
-  REDAFastBufferPoolGrowthProperty entityGrowth = growthOf(me->_property.ignoredEntityTable);
-  if (entityGrowth.maximal != -1) entityGrowth.maximal += 1;
+  const REDAFastBufferPoolGrowthProperty entityGrowth = growthOf(me->_property.ignoredEntityTable);
   if (!PRESParticipantTable_create(me->tableDatabase, &me->ignoredEntityTable, &me->ignoredEntityCursorPerWorker, 1,
                                    PRES_IGNORED_ENTITY_TABLE_NAME, &guidKey, nullptr, &ignoredRw, &entityHash,
                                    me->tableEa, &PRESParticipant_finalizeIgnoredEntityRecord, me, &entityGrowth,
