@@ -42,6 +42,19 @@ bool copyLocators(Locators *out, const PRESRemoteParticipantRW &rw) {
          PRESLocatorQosPolicy_copy(&out->defaultMulticast, &rw.defaultMulticastLocator);
 }
 
+// The start of the removal and the unregistration: fail reason error, then the arguments and an
+// enabled participant.
+bool checkKeyedCall(PRESParticipant *me, int *failReason, const PRESRemoteParticipantKey *key, REDAWorker *worker,
+                    const char *method) {
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, method, me == nullptr || worker == nullptr || !isEnabled(me),
+                    "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
+                    "PRES_ENTITY_STATE_ENABLED)",
+                    return false);
+  PRES_precondition(SUB, method, key == nullptr, "remoteParticipantKey == ((void *)0)", return false);
+  return true;
+}
+
 template <typename List>
 bool announces(const List &list, const QEXNetioLocator &locator) {
   constexpr int32_t room = static_cast<int32_t>(sizeof(list.locators) / sizeof(QEXNetioLocator));
@@ -107,12 +120,7 @@ int PRESParticipant_removeRemoteParticipantFromBuiltinChannels(
 int PRESParticipant_removeRemoteParticipant(PRESParticipant *me, int *failReason,
                                             const PRESRemoteParticipantKey *remoteParticipantKey, REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_removeRemoteParticipant";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr || !isEnabled(me),
-                    "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
-                    "PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
-  PRES_precondition(SUB, METHOD, remoteParticipantKey == nullptr, "remoteParticipantKey == ((void *)0)", return 0);
+  if (!checkKeyedCall(me, failReason, remoteParticipantKey, worker, METHOD)) return 0;
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
   int ok = 0;
   REDACursor *cursor = PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP, true);
@@ -168,12 +176,7 @@ int PRESParticipant_unregisterRemoteParticipant(PRESParticipant *me, int *failRe
                                                 const PRESRemoteParticipantKey *remoteParticipantKey,
                                                 REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_unregisterRemoteParticipant";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr || !isEnabled(me),
-                    "me == ((void *)0) || worker == ((void *)0) || !((me->_parent).state == "
-                    "PRES_ENTITY_STATE_ENABLED)",
-                    return 0);
-  PRES_precondition(SUB, METHOD, remoteParticipantKey == nullptr, "remoteParticipantKey == ((void *)0)", return 0);
+  if (!checkKeyedCall(me, failReason, remoteParticipantKey, worker, METHOD)) return 0;
   REDACursor *cursor =
       PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP, false);
   if (cursor == nullptr) return 0;

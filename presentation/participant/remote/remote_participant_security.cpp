@@ -513,6 +513,16 @@ int PRESParticipant_processMatchedRemoteEndpointSecurity(PRESParticipant *me, PR
     if (!copied) return 0;
   }
 
+  // One node array of the match for every session, each node with the receiver's handle.
+  const auto fillNodes = [&](MIGInterceptorHandleNode **array, MIGInterceptorHandleNode *preallocated,
+                             const char *name, PRESSecurityHandle receiver) {
+    if (!PRESInterceptorHandleState_assertNodeArray(array, sessionCount, preallocated)) {
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, name);
+      return false;
+    }
+    for (int32_t i = 0; i < sessionCount; ++i) (*array)[i].cryptoHandle = receiver;
+    return true;
+  };
   bool registeredHere = false;
   const bool ok = [&] {
     if ((localEndpointSecurity->attributes.endpointSecurityAttributes & ATTRIBUTE_MATCH_PERMISSION) != 0 &&
@@ -542,36 +552,19 @@ int PRESParticipant_processMatchedRemoteEndpointSecurity(PRESParticipant *me, PR
         return false;
       }
       registeredHere = true;
-      struct {
-        MIGInterceptorHandleNode **array;
-        MIGInterceptorHandleNode *preallocated;
-        const char *name;
-      } const endpointArrays[] = {
-          {&state->matchedEndpointNodes, state->matchedEndpointNodeArray, "matchedEndpointNodes"},
-          {&state->directedEndpointNodes, state->directedEndpointNodeArray, "directedEndpointNodes"}};
-      for (const auto &a : endpointArrays) {
-        if (!PRESInterceptorHandleState_assertNodeArray(a.array, sessionCount, a.preallocated)) {
-          PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, a.name);
-          return false;
-        }
-        for (int32_t i = 0; i < sessionCount; ++i) (*a.array)[i].cryptoHandle = state->remoteEndpointHandle;
+      if (!fillNodes(&state->matchedEndpointNodes, state->matchedEndpointNodeArray, "matchedEndpointNodes",
+                     state->remoteEndpointHandle) ||
+          !fillNodes(&state->directedEndpointNodes, state->directedEndpointNodeArray, "directedEndpointNodes",
+                     state->remoteEndpointHandle)) {
+        return false;
       }
     }
-    if (remote.interceptorHandleNode != nullptr) {
-      struct {
-        MIGInterceptorHandleNode **array;
-        MIGInterceptorHandleNode *preallocated;
-        const char *name;
-      } const participantArrays[] = {
-          {&state->matchedParticipantNodes, state->matchedParticipantNodeArray, "matchedParticipantNodes"},
-          {&state->directedParticipantNodes, state->directedParticipantNodeArray, "directedParticipantNodes"}};
-      for (const auto &a : participantArrays) {
-        if (!PRESInterceptorHandleState_assertNodeArray(a.array, sessionCount, a.preallocated)) {
-          PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, a.name);
-          return false;
-        }
-        for (int32_t i = 0; i < sessionCount; ++i) (*a.array)[i].cryptoHandle = remote.interceptorHandleNode->handle;
-      }
+    if (remote.interceptorHandleNode != nullptr &&
+        (!fillNodes(&state->matchedParticipantNodes, state->matchedParticipantNodeArray, "matchedParticipantNodes",
+                    remote.interceptorHandleNode->handle) ||
+         !fillNodes(&state->directedParticipantNodes, state->directedParticipantNodeArray, "directedParticipantNodes",
+                    remote.interceptorHandleNode->handle))) {
+      return false;
     }
     return true;
   }();

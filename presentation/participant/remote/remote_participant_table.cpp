@@ -81,6 +81,21 @@ int takeBuffer(REDAFastBufferPool *pool, Get get, const char *what, const char *
   return 1;
 }
 
+// A member of a record kept in a pool buffer: an empty announced value gives the buffer back;
+// another is copied (copy logs what does not fit) into the buffer, taken on first use. 0 only when
+// the pool had no buffer left.
+template <typename Seq, typename Get, typename GiveBack, typename Copy>
+int storeInPoolBuffer(Seq *own, uint32_t announcedLength, REDAFastBufferPool *pool, Get get, GiveBack giveBack,
+                      Copy copy, const char *what, const char *method) {
+  if (announcedLength == 0) {
+    if (own->_buffer != nullptr) giveBack();
+    return 1;
+  }
+  if (own->_buffer == nullptr && takeBuffer(pool, get, what, method) == 0) return 0;
+  if (own->_buffer != nullptr) copy();
+  return 1;
+}
+
 void clearToken(PRESDataHolder *token) { *token = PRESDataHolder{}; }
 
 bool hasIdentityToken(const PRESParticipant *me, const PRESParticipantParameter &p) {
@@ -190,26 +205,21 @@ int PRESParticipant_copyImmutableRemoteParticipantPropertyToRo(PRESParticipant *
   ro->reachabilityLeaseDuration = p.locatorReachabilityLeaseDuration;
   ro->vendorBuiltinEndpointMask = p.vendorBuiltinEndpointMask;
   ro->serviceKind = p.serviceKind;
-  if (p.transportInfo._length == 0) {
-    if (ro->transportInfo._buffer != nullptr) {
-      PRESParticipant_returnBufferFromSequenceTransportInfo(&ro->transportInfo, me->transportInfoPool);
-    }
-  } else {
-    if (ro->transportInfo._buffer == nullptr) {
-      const int taken = takeBuffer(
-          me->transportInfoPool,
-          [&] {
-            return PRESParticipant_getBufferForSequenceTransportInfo(me->_property.transportInfoListMaxLength,
-                                                                     &ro->transportInfo, me->transportInfoPool);
-          },
-          RP, METHOD);
-      if (taken == 0) return 0;
-    }
-    if (ro->transportInfo._buffer != nullptr && !PRESTransportInfoSeq_copy(&ro->transportInfo, &p.transportInfo)) {
-      PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, RP);
-      PRESParticipant_returnBufferFromSequenceTransportInfo(&ro->transportInfo, me->transportInfoPool);
-    }
-  }
+  const int stored = storeInPoolBuffer(
+      &ro->transportInfo, p.transportInfo._length, me->transportInfoPool,
+      [&] {
+        return PRESParticipant_getBufferForSequenceTransportInfo(me->_property.transportInfoListMaxLength,
+                                                                 &ro->transportInfo, me->transportInfoPool);
+      },
+      [&] { PRESParticipant_returnBufferFromSequenceTransportInfo(&ro->transportInfo, me->transportInfoPool); },
+      [&] {
+        if (!PRESTransportInfoSeq_copy(&ro->transportInfo, &p.transportInfo)) {
+          PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, RP);
+          PRESParticipant_returnBufferFromSequenceTransportInfo(&ro->transportInfo, me->transportInfoPool);
+        }
+      },
+      RP, METHOD);
+  if (stored == 0) return 0;
   PRESSecurityChannel *channel = me->_securityState.channel.load(std::memory_order_acquire);
   if (p.identityToken.classId != nullptr && channel != nullptr && ro->identityTokenSample == nullptr) {
     ro->identityTokenSample = PRESSecurityChannel_getSample(channel, -1, &p.identityToken);
@@ -229,44 +239,34 @@ int PRESParticipant_copyMutableRemoteParticipantPropertyToRW(PRESParticipant *me
   const PRESParticipantParameter &p = property->parameter;
   rw->lastSn = property->sequenceNumber;
 
-  if (p.userData._length == 0) {
-    if (rw->userData._buffer != nullptr) {
-      PRESParticipant_returnBufferFromSequenceOctet(&rw->userData, me->userDataPool);
-    }
-  } else {
-    if (rw->userData._buffer == nullptr &&
-        takeBuffer(
-            me->userDataPool, [&] { return PRESParticipant_getBufferForSequenceOctet(&rw->userData, me->userDataPool); },
-            RP, METHOD) == 0) {
-      return 0;
-    }
-    if (rw->userData._buffer != nullptr && !PRESSequenceOctet_copy(&rw->userData, &p.userData)) {
-      PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, RP);
-    }
+  if (!storeInPoolBuffer(
+          &rw->userData, p.userData._length, me->userDataPool,
+          [&] { return PRESParticipant_getBufferForSequenceOctet(&rw->userData, me->userDataPool); },
+          [&] { PRESParticipant_returnBufferFromSequenceOctet(&rw->userData, me->userDataPool); },
+          [&] {
+            if (!PRESSequenceOctet_copy(&rw->userData, &p.userData)) {
+              PRES_logError(SUB, METHOD, &PRESLog_COPY_SEQUENCE_FAILURE_s, RP);
+            }
+          },
+          RP, METHOD) ||
+      !storeInPoolBuffer(
+          &rw->property, p.properties._length, me->propertyListPool,
+          [&] {
+            return PRESParticipant_getBufferForSequenceProperty(me->_property.participantPropertyListMaxLength,
+                                                                me->_property.participantPropertyStringMaxLength,
+                                                                &rw->property, me->propertyListPool);
+          },
+          [&] { PRESParticipant_returnBufferFromSequenceProperty(&rw->property, me->propertyListPool); },
+          [&] {
+            // What does not fit is left out; the rest is kept.
+            if (!PRESPropertyQosPolicy_copyAtMostMaximum(&rw->property, &p.properties) ||
+                rw->property._length < p.properties._length) {
+              PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "resources to store all the properties");
+            }
+          },
+          "property", METHOD)) {
+    return 0;
   }
-
-  if (p.properties._length == 0) {
-    if (rw->property._buffer != nullptr) {
-      PRESParticipant_returnBufferFromSequenceProperty(&rw->property, me->propertyListPool);
-    }
-  } else {
-    if (rw->property._buffer == nullptr &&
-        takeBuffer(
-            me->propertyListPool,
-            [&] {
-              return PRESParticipant_getBufferForSequenceProperty(me->_property.participantPropertyListMaxLength,
-                                                                  me->_property.participantPropertyStringMaxLength,
-                                                                  &rw->property, me->propertyListPool);
-            },
-            "property", METHOD) == 0) {
-      return 0;
-    }
-    if (rw->property._buffer != nullptr && (!PRESPropertyQosPolicy_copyAtMostMaximum(&rw->property, &p.properties) ||
-                                            rw->property._length < p.properties._length)) {
-      PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "resources to store all the properties");
-    }
-  }
-
   if (!PRESParticipant_prepareNameBuffer(&rw->participantName.name, p.participantName.name, me->participantNamePool,
                                          METHOD) ||
       !PRESParticipant_prepareNameBuffer(&rw->participantName.roleName, p.participantName.roleName,

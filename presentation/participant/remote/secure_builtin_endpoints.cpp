@@ -57,6 +57,13 @@ struct EndpointPair {
   }
 };
 
+// Both sides with the same topic, type and QoS.
+void describeBoth(EndpointPair *pair, const char *topic, const char *typeName, int32_t reliability,
+                  int32_t durability, uint32_t securityAttributes) {
+  describe(&pair->writer.parameter, &pair->writerNames, topic, typeName, reliability, durability, securityAttributes);
+  describe(&pair->reader.parameter, &pair->readerNames, topic, typeName, reliability, durability, securityAttributes);
+}
+
 // The reader's locators: the participant's metatraffic unicast and multicast lists.
 bool setReaderLocators(PRESPsRemoteReaderProperty *reader, const PRESParticipantParameter *property,
                        const char *method) {
@@ -109,10 +116,8 @@ int PRESParticipant_assertKeyExchangeEndpoints(PRESParticipant *me, int *failRea
   if (!checkArguments(me, remoteParticipantId, property, worker, failReason, METHOD)) return 0;
   auto pair = std::make_unique<EndpointPair>(*remoteParticipantId, PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID,
                                              PRES_VOLATILE_SECURE_MESSAGE_READER_ENTITY_ID);
-  describe(&pair->writer.parameter, &pair->writerNames, "DCPSParticipantVolatileMessageSecure",
-           "ParticipantGenericMessage", RELIABLE, VOLATILE, SUBMESSAGE_PROTECTED);
-  describe(&pair->reader.parameter, &pair->readerNames, "DCPSParticipantVolatileMessageSecure",
-           "ParticipantGenericMessage", RELIABLE, VOLATILE, SUBMESSAGE_PROTECTED);
+  describeBoth(pair.get(), "DCPSParticipantVolatileMessageSecure", "ParticipantGenericMessage", RELIABLE, VOLATILE,
+               SUBMESSAGE_PROTECTED);
   if (!setReaderLocators(&pair->reader, property, METHOD)) return 0;
   return assertSides(me, failReason, *pair, true, true, worker);
 }
@@ -124,10 +129,8 @@ int PRESParticipant_assertServiceRequestEndpoints(PRESParticipant *me, int *fail
   if (!checkArguments(me, remoteParticipantId, property, worker, failReason, METHOD)) return 0;
   auto pair = std::make_unique<EndpointPair>(*remoteParticipantId, PRES_SERVICE_REQUEST_WRITER_ENTITY_ID,
                                              PRES_SERVICE_REQUEST_READER_ENTITY_ID);
-  describe(&pair->writer.parameter, &pair->writerNames, "PRESServiceRequest", "DDS_ServiceRequest", RELIABLE,
-           TRANSIENT_LOCAL, PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET);
-  describe(&pair->reader.parameter, &pair->readerNames, "PRESServiceRequest", "DDS_ServiceRequest", RELIABLE,
-           TRANSIENT_LOCAL, PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET);
+  describeBoth(pair.get(), "PRESServiceRequest", "DDS_ServiceRequest", RELIABLE, TRANSIENT_LOCAL,
+               PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET);
   if (!PRESLocatorQosPolicy_copy(&pair->writer.parameter.unicastLocator, &property->metatrafficUnicastLocators)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
     return 0;
