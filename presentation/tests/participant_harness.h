@@ -304,9 +304,9 @@ struct RecordingPubSubService {
   PRESTypePlugin *lastTypePlugin = nullptr;
   MIGRtpsGuid lastPattern{};
   void *lastListener = nullptr;
-  // The remote endpoints asserted, with copies of their properties (the one that fits the GUID's
-  // kind: a writer for kinds 2 and 3, else a reader) and their topic names; assertFailReason (when
-  // set) is what assertRemoteEndpoint reports.
+  // With keepAsserted, the remote endpoints asserted, with copies of their properties (the one that
+  // fits the GUID's kind: a writer for kinds 2 and 3, else a reader) and their topic names;
+  // assertFailReason (when set) is what assertRemoteEndpoint reports.
   struct AssertedEndpoint {
     MIGRtpsGuid guid;
     bool isWriter;
@@ -316,6 +316,7 @@ struct RecordingPubSubService {
     std::string typeName;
   };
   std::vector<AssertedEndpoint> asserted;
+  bool keepAsserted = false;  // the properties are a remote writer's or reader's (the callers' choice)
   int assertFailReason = 0;
 
   RecordingPubSubService(const char *t, std::vector<std::string> *j) : tag(t), journal(j) {
@@ -343,6 +344,10 @@ struct RecordingPubSubService {
     };
     o.assertRemoteEndpoint = [](PRESService *s, int *failReason, const MIGRtpsGuid *guid, const void *property,
                                 REDAWorker *) {
+      if (!of(s)->keepAsserted) {
+        if (of(s)->assertFailReason != 0 && failReason != nullptr) *failReason = of(s)->assertFailReason;
+        return note(s, "assertRemoteEndpoint");
+      }
       AssertedEndpoint e{};
       e.guid = *guid;
       const uint32_t kind = guid->objectId & 0x3Fu;

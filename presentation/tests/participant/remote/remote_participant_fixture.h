@@ -59,6 +59,7 @@ class RemoteParticipantTest : public ParticipantTest, public ::testing::WithPara
     configure(&property_);
     me_ = create(&property_, security_.forwarder != nullptr ? &security_ : nullptr);
     ASSERT_NE(me_, nullptr) << log_.text();
+    service_.keepAsserted = true;
     ASSERT_EQ(1, PRESParticipant_assertService(me_, 1, service_.service(), worker_));
     listener_.journal = &journal_;
     listener_.installRemoved();
