@@ -6,6 +6,24 @@ namespace {
 constexpr uint32_t SUB = QEXEventLog_SUBMODULE_SMART_TIMER;
 
 QEXEventSmartTimer *timerOf(QEXEventTimer *timer) { return static_cast<QEXEventSmartTimer *>(timer); }
+
+// The duration rounded up to whole milliseconds. The semaphore waits whole milliseconds, the
+// fraction rounded to the nearest: a duration with a part of a millisecond would end up to half a
+// millisecond early, before the sleeper's clock has reached the time it sleeps for, and the sleeper
+// would wake only to sleep again for what is left. Rounded up, the wait never ends early, and it
+// is at most a millisecond longer than asked.
+QEXNtpTime wholeMillisecondsAtLeast(const QEXNtpTime &duration) {
+  if (QEXNtpTime_isInfinite(&duration) || duration.sec < 0) {
+    return duration;
+  }
+  uint64_t ms = (static_cast<uint64_t>(duration.frac) * 1000u + 0xFFFFFFFFu) >> 32;
+  int32_t seconds = duration.sec;
+  if (ms >= 1000u) {
+    ms -= 1000u;
+    ++seconds;  // at most the infinite seconds, which wait without limit
+  }
+  return QEXNtpTime{seconds, QEXNtpTime_fractionFromMilliseconds(static_cast<uint32_t>(ms))};
+}
 }  // namespace
 
 QEXEventSmartTimer *QEXEventSmartTimer_new() {
@@ -43,7 +61,8 @@ int32_t QEXEventSmartTimer_sleep(QEXEventTimer *timer, const QEXNtpTime *duratio
   const char *const METHOD_NAME = "QEXEventSmartTimer_sleep";
   QEXLog_preconditionNoText(QEXEventLog_g_module, SUB, METHOD_NAME, timer == nullptr || duration == nullptr,
                             return 0);
-  const QEXOsapiSemaphoreStatus status = QEXOsapiSemaphore_take(timerOf(timer)->semaphore, duration);
+  const QEXNtpTime wait = wholeMillisecondsAtLeast(*duration);
+  const QEXOsapiSemaphoreStatus status = QEXOsapiSemaphore_take(timerOf(timer)->semaphore, &wait);
   if (status == QEX_OSAPI_SEMAPHORE_STATUS_OK || status == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) {
     return 1;
   }

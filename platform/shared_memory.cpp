@@ -32,7 +32,9 @@ QEX_SHMEM_MESSAGE(QEXOsapiSharedMemory_LOG_BAD_SEGMENT_XX, 0x006, "key %#X: inva
 //
 // A semaphore is its count word alone, changed atomically, with waiters sleeping on it as a futex:
 // a process killed while it waits leaves nothing behind that another process must wait for (a
-// process-shared condition variable does: its signal then waits for the dead waiter forever). The
+// process-shared condition variable does: its signal then waits for the dead waiter forever). A
+// give wakes every waiter, so that a process killed between being woken and taking the count
+// cannot swallow the wake-up of a living one; waiters therefore sleep without a time limit. The
 // mutex kind is the robust mutex.
 struct QEXOsapiSharedMemorySemMutexState {
   uint32_t ready;
@@ -48,9 +50,6 @@ constexpr uint32_t kSub = QEXOsapiLog_SUBMODULE_SHARED_MEMORY;
 constexpr size_t kHeaderSize = sizeof(QEXOsapiSharedMemorySegmentHeader);
 constexpr uint32_t kReady = 0x51534D31u;  // "QSM1"
 constexpr int32_t kCountMax = 0x7FFFFFFF;
-// A wait on a semaphore's count wakes up this often to look at the count again: a process killed
-// between being woken and taking the count can swallow a wake-up meant for a living one.
-constexpr long kWaitSliceNanoseconds = 100 * 1000 * 1000;
 // How long an attach waits for a creator that is still setting an object up.
 constexpr int kReadyWaitMilliseconds = 2000;
 
@@ -497,14 +496,41 @@ bool checkSemMutex(const QEXOsapiSharedMemorySemMutex *semMutex, int32_t kind, c
   return !precondition(method, semMutex == nullptr || kind != semMutex->kind || semMutex->handle == nullptr);
 }
 
-// Sleeps while the count word still holds expected, at most one wait slice: a wake-up can be lost
-// to a process that dies between being woken and taking the count, so waiters look again.
-void waitOnCount(int32_t *count, int32_t expected) {
-  timespec slice{0, kWaitSliceNanoseconds};
-  syscall(SYS_futex, count, FUTEX_WAIT, expected, &slice, nullptr, 0);
+// The monotonic time a time-out ends at; false for a wait without limit (null or infinite).
+bool deadlineOf(const QEXNtpTime *timeout, timespec *deadline) {
+  if (QEXNtpTime_isInfinite(timeout)) {
+    return false;
+  }
+  clock_gettime(CLOCK_MONOTONIC, deadline);
+  const uint64_t nanoseconds = (static_cast<uint64_t>(timeout->frac) * 1000000000u + 0xFFFFFFFFu) >> 32;
+  deadline->tv_sec += timeout->sec + static_cast<time_t>((deadline->tv_nsec + nanoseconds) / 1000000000u);
+  deadline->tv_nsec = static_cast<long>((deadline->tv_nsec + nanoseconds) % 1000000000u);
+  return true;
 }
 
-void wakeOneWaiter(int32_t *count) { syscall(SYS_futex, count, FUTEX_WAKE, 1, nullptr, nullptr, 0); }
+// Sleeps while the count word still holds expected, until a give wakes it (or a signal, after
+// which the caller looks again), or until the deadline when there is one. False once the
+// deadline has passed.
+bool waitOnCount(int32_t *count, int32_t expected, const timespec *deadline) {
+  if (deadline == nullptr) {
+    syscall(SYS_futex, count, FUTEX_WAIT, expected, nullptr, nullptr, 0);
+    return true;
+  }
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  timespec left{deadline->tv_sec - now.tv_sec, deadline->tv_nsec - now.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1000000000L;
+    --left.tv_sec;
+  }
+  if (left.tv_sec < 0) {
+    return false;
+  }
+  syscall(SYS_futex, count, FUTEX_WAIT, expected, &left, nullptr, 0);
+  return true;
+}
+
+void wakeAllWaiters(int32_t *count) { syscall(SYS_futex, count, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0); }
 
 }  // namespace
 
@@ -731,15 +757,22 @@ int QEXOsapiSharedMemorySemMutex_give(QEXOsapiSharedMemorySemMutex *semMutex, in
     }
   }
   if (std::atomic_ref<uint32_t>(state->waiters).load(std::memory_order_seq_cst) != 0) {
-    wakeOneWaiter(&state->count);
+    wakeAllWaiters(&state->count);
   }
   setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
   return 1;
 }
 
 int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status, int32_t kind) {
+  return QEXOsapiSharedMemorySemMutex_takeWithTimeout(semMutex, status, kind, nullptr);
+}
+
+int QEXOsapiSharedMemorySemMutex_takeWithTimeout(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status,
+                                                 int32_t kind, const QEXNtpTime *timeout) {
   const char *method = namesOf(kind).take;
-  if (!checkSemMutex(semMutex, kind, method)) {
+  if (!checkSemMutex(semMutex, kind, method) ||
+      precondition(method, !QEXNtpTime_isInfinite(timeout) &&
+                               (timeout->sec < 0 || kind == QEX_OSAPI_SHARED_MEMORY_MUTEX))) {
     setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_INVALID);
     return 0;
   }
@@ -757,6 +790,8 @@ int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, in
   int32_t maximum = countMaximum(kind);
   std::atomic_ref<int32_t> count(state->count);
   std::atomic_ref<uint32_t> waiters(state->waiters);
+  timespec deadline{};
+  const bool limited = deadlineOf(timeout, &deadline);
   int32_t current = count.load(std::memory_order_seq_cst);
   for (;;) {
     if (current > 0) {
@@ -767,9 +802,13 @@ int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, in
       continue;
     }
     waiters.fetch_add(1, std::memory_order_seq_cst);
-    waitOnCount(&state->count, current);
+    const bool inTime = waitOnCount(&state->count, current, limited ? &deadline : nullptr);
     waiters.fetch_sub(1, std::memory_order_seq_cst);
     current = count.load(std::memory_order_seq_cst);
+    if (!inTime && current <= 0) {
+      setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_TIMEOUT);
+      return 0;
+    }
   }
   setStatus(status, QEX_OSAPI_SHARED_MEMORY_STATUS_OK);
   return 1;

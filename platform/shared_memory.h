@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/ntp_time.h"
 
 // Submodule bit of the shared-memory functions in the OS layer's mask pair.
 constexpr uint32_t QEXOsapiLog_SUBMODULE_SHARED_MEMORY = 0x40;
@@ -33,6 +34,7 @@ enum : int32_t {
   QEX_OSAPI_SHARED_MEMORY_STATUS_OS_ERROR = 0x02028004,
   QEX_OSAPI_SHARED_MEMORY_STATUS_CREATED = 0x02028006,
   QEX_OSAPI_SHARED_MEMORY_STATUS_ATTACHED = 0x02028007,
+  QEX_OSAPI_SHARED_MEMORY_STATUS_TIMEOUT = 0x02028008,         // a timed take whose time passed first
   QEX_OSAPI_SHARED_MEMORY_STATUS_OK = 0x02028009,             // give or take done
 };
 
@@ -116,7 +118,12 @@ int QEXOsapiSharedMemorySemMutex_createOrAttach(QEXOsapiSharedMemorySemMutex *se
 // Releases one count (a binary semaphore stays at 1) or the mutex.
 int QEXOsapiSharedMemorySemMutex_give(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status, int32_t kind);
 // Waits without limit for one count or for the mutex; a mutex left by a dead owner is taken normally.
+// Only a give wakes a waiting semaphore take: it sleeps without a time limit.
 int QEXOsapiSharedMemorySemMutex_take(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status, int32_t kind);
+// A semaphore take that waits at most the time-out (null or infinite seconds: without limit); 0
+// with status TIMEOUT when it passed first. The mutex kind takes no time-out.
+int QEXOsapiSharedMemorySemMutex_takeWithTimeout(QEXOsapiSharedMemorySemMutex *semMutex, int32_t *status,
+                                                 int32_t kind, const QEXNtpTime *timeout);
 // Closes this process's handle.
 int QEXOsapiSharedMemorySemMutex_detach(QEXOsapiSharedMemorySemMutex *semMutex, int32_t kind);
 // Closes this process's handle; the creator's delete also removes the object's name.

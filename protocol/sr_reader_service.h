@@ -4,7 +4,10 @@
 // window; DATA and reassembled DATA_FRAG samples are handed over as soon as they arrive inside it,
 // also out of order, with the first sequence number not yet received. GAPs and HEARTBEATs move the
 // window and report commits and losses; HEARTBEATs are answered at once or from a delayed event
-// with ACKNACKs and NACK_FRAGs; a periodic ACKNACK asks for what the first HEARTBEAT announced.
+// with ACKNACKs and NACK_FRAGs (the ACKNACK then asks for nothing from the first incomplete
+// fragmented sample on); a periodic ACKNACK asks for what the first HEARTBEAT announced. A
+// HEARTBEAT or GAP whose numbers the standard rules out (first below 1, last below first - 1, a
+// GAP or its list from 0) is dropped and counted with the interpreter's malformed submessages.
 //
 // The extension acknowledgement kinds (ACK_BATCH, ACK_SESSION) go only to writers whose messages
 // carried this system's vendor id; every other writer gets standard ACKNACKs that ask only for

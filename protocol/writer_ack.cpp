@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "containers/cursor.h"
+#include "containers/inline_list.h"
 #include "protocol/commend_log.h"
 #include "protocol/writer_service.h"
 #include "rtps/bitmap.h"
@@ -101,6 +102,11 @@ bool readAckNack(AckState *s, uint32_t *count, bool *haveCount) {
     COMMEND_log(SUB, QEXLog_LEVEL_WARNING, s->method, &LOG_MALFORMED_s, "ACKNACK");
     return false;
   }
+  // Sequence numbers count from 1: a set based below says nothing the writer could answer.
+  if (REDASequenceNumber_toInt64(s->ackBitmap.lead) < 1) {
+    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, s->method, &LOG_MALFORMED_s, "ACKNACK");
+    return false;
+  }
   *count = 0;
   if (*haveCount && !MIGRtpsEpoch_deserialize(count, &cursor, needSwap)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &LOG_DESERIALIZATION_s, "epoch");
@@ -109,15 +115,10 @@ bool readAckNack(AckState *s, uint32_t *count, bool *haveCount) {
   return true;
 }
 
-// The count test: false when the ACKNACK repeats or predates the last accepted one.
-bool acceptCount(COMMENDSrWriterRemoteReaderRW *rr, const MIGRtpsBitmap &set, uint32_t count) {
-  const REDASequenceNumber zero = {0, 0};
-  if (set.bitCount == 0 && REDASequenceNumber_compare(set.lead, zero) == 0) {
-    // The reader's first, preemptive ACKNACK: the next one with content is taken whatever its
-    // count.
-    rr->acceptNextAckCount = 1;
-    return true;
-  }
+// The count test: false when the ACKNACK repeats or predates the last accepted one. The first
+// ACKNACK of a reader (its preemptive one, based at 1 without bits, as a rule) is taken whatever
+// its count.
+bool acceptCount(COMMENDSrWriterRemoteReaderRW *rr, uint32_t count) {
   if (rr->acceptNextAckCount) {
     rr->acceptNextAckCount = 0;
     rr->lastAckCount = count;
@@ -160,9 +161,9 @@ bool sendPreemptiveGap(AckState *s) {
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, s->method, &LOG_RESPONSE_HB, s->method, a->now->sec, a->now->frac, oid,
               rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, s->highest.high, s->highest.low,
               static_cast<int>(rw->_heartbeatCount));
-  if (!MIGGenerator_addHeartbeat(generator, FLAG_FINAL, &guid, oid, &rw->parent._firstAvailableSn, &s->highest,
-                                 &rw->parent._firstAvailableVirtualSn, &s->highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, FLAG_FINAL, &guid, oid, &rw->parent._firstAvailableSn,
+                                           &s->highest, &rw->parent._firstAvailableVirtualSn, &s->highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return false;
   }
@@ -363,12 +364,15 @@ bool postResponse(AckState *s, const QEXNtpTime *delayedTime, const QEXNtpTime *
   storage.remoteReaderWR = *a->readerWR;
   storage.pureNackBitmap = nullptr;
   if (s->pureNack) {
-    auto *copy = static_cast<MIGRtpsBitmap *>(REDAFastBufferPool_getBuffer(a->roWriter->_nackBitmapPool));
+    auto *copy =
+        static_cast<COMMENDSrWriterPureNackBitmap *>(REDAFastBufferPool_getBuffer(a->roWriter->_nackBitmapPool));
     if (copy == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &QEX_LOG_GET_FAILURE_s, "nack bitmap");
       return false;
     }
-    *copy = s->ackBitmap;
+    REDAInlineListNode_init(&copy->node);
+    copy->bitmap = s->ackBitmap;
+    REDAInlineList_addNodeToBackEA(&a->rwReader->pureNackBitmaps, &copy->node);
     storage.pureNackBitmap = copy;
   }
   QEXEventGeneratorListenerStorage raw;
@@ -379,6 +383,7 @@ bool postResponse(AckState *s, const QEXNtpTime *delayedTime, const QEXNtpTime *
   if (me->_sendDataEventListener.base.onEvent == nullptr || events == nullptr ||
       !events->postEvent(events, &time, &snooze, &me->_sendDataEventListener.base, &raw, 0)) {
     if (storage.pureNackBitmap != nullptr) {
+      REDAInlineList_removeNodeEA(&a->rwReader->pureNackBitmaps, &storage.pureNackBitmap->node);
       REDAFastBufferPool_returnBuffer(a->roWriter->_nackBitmapPool, storage.pureNackBitmap);
     }
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, s->method, &QEX_LOG_ADD_FAILURE_s, "event");
@@ -509,8 +514,9 @@ void onAckNack(COMMENDSrWriterServiceAckContext *a, const char *method) {
     ++rr->droppedAckCount;
     return;
   }
-  if (haveCount && !acceptCount(rr, s.ackBitmap, count)) return;
-  s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0;
+  if (haveCount && !acceptCount(rr, count)) return;
+  // The flag is reserved in the standard: only this system's readers mean a pure NACK by it.
+  s.pureNack = (ctx->submessageFlags & FLAG_PURE_NACK) != 0 && ctx->sourceVendorId == MIG_RTPS_OWN_VENDOR_ID;
   const MIGRtpsGuid &g = a->key->readerGuid;
   COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_RECEIVES_ACKNACK, method, a->now->sec, a->now->frac,
               a->key->writerOid, g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId,

@@ -43,6 +43,17 @@ constexpr uint32_t LEVEL_PRIORITY = 0x40;
 
 uint16_t idOf(const QEXEncapsulationInfo &e) { return static_cast<uint16_t>(e.encapsulationId); }
 
+// The last virtual number a sample announces: a batch's covers the samples in it.
+REDASequenceNumber lastVirtualSnOf(const COMMENDSrWriterRW *rw, const MIGGeneratorSample *sample) {
+  REDASequenceNumber v = sample->virtualSn;
+  if (rw->parent._batchingEnabled) {
+    const uint32_t low = v.low + static_cast<uint32_t>(sample->batchSnOffset);
+    if (low < v.low) ++v.high;
+    v.low = low;
+  }
+  return v;
+}
+
 // One agent run.
 struct AgentRun {
   COMMENDSrWriterService *me;
@@ -71,6 +82,10 @@ struct AgentRun {
 
   MIGGeneratorSample *loaned[LOAN_MAX] = {};
   int32_t loanCount = 0;
+  // The highest sample this run sent whole to the locator, and its virtual number: a repair can
+  // go to a locator that never carried the reader's new samples (those went by multicast).
+  REDASequenceNumber highestSent{0, 0};
+  REDASequenceNumber highestVirtualSent{0, 0};
 
   void returnLoans() {
     COMMENDWriterSampleListener *sl = rw != nullptr ? rw->parent._sListener : nullptr;
@@ -279,13 +294,7 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
       const REDASequenceNumber oldHighestSnAnnounced = l->highestSnAnnounced;
       if (REDASequenceNumber_compare(sample->sn, l->highestSnAnnounced) > 0) {
         l->highestSnAnnounced = sample->sn;
-        REDASequenceNumber v = sample->virtualSn;
-        if (rw->parent._batchingEnabled) {
-          const uint32_t low = v.low + static_cast<uint32_t>(sample->batchSnOffset);
-          if (low < v.low) ++v.high;
-          v.low = low;
-        }
-        l->highestVirtualSnAnnounced = v;
+        l->highestVirtualSnAnnounced = lastVirtualSnOf(rw, sample);
       }
       if (REDASequenceNumber_compare(sample->sn, l->highestWrittenSn) > 0) l->highestWrittenSn = sample->sn;
       if (l->refcount >= 0 &&
@@ -394,21 +403,27 @@ bool AgentRun::runJob(QEXEventJobDispatcherScheduledJob *job, bool last) {
   remaining -= job->remainingSize;
   job->remainingSize = 0;
   save();
+  if (REDASequenceNumber_compare(sample->sn, highestSent) > 0) {
+    highestSent = sample->sn;
+    highestVirtualSent = lastVirtualSnOf(rw, sample);
+  }
 
   QEXNtpTime hbTime{};
   bool hbTimed = false;
   if (heartbeat) {
+    // The heartbeat covers what the locator announced and what this run sent to it.
+    const bool sentMore = REDASequenceNumber_compare(highestSent, l->highestSnAnnounced) > 0;
+    const REDASequenceNumber &last = sentMore ? highestSent : l->highestSnAnnounced;
+    const REDASequenceNumber &lastVirtual = sentMore ? highestVirtualSent : l->highestVirtualSnAnnounced;
     COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_SENDS_PIGGYBACK, method, *writerKey,
-                rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, l->highestSnAnnounced.high,
-                l->highestSnAnnounced.low);
+                rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, last.high, last.low);
     QEXClock *clock = me->_facade->internalClock;
     hbTimed = clock != nullptr && clock->getTime(clock, &hbTime);
     if (hbTimed) l->lastHbTime = hbTime;
     ++rw->_heartbeatCount;
-    if (!MIGGenerator_addHeartbeat(generator, 0, &GUID_UNKNOWN, *writerKey, &rw->parent._firstAvailableSn,
-                                   &l->highestSnAnnounced, &rw->parent._firstAvailableVirtualSn,
-                                   &l->highestVirtualSnAnnounced, static_cast<int32_t>(rw->_heartbeatCount),
-                                   heartbeatKind, worker)) {
+    if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &GUID_UNKNOWN, *writerKey, &rw->parent._firstAvailableSn,
+                                             &last, &rw->parent._firstAvailableVirtualSn, &lastVirtual,
+                                             static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
       return fail(&LOG_ADD_TO_MIG_s, "HEARTBEAT");
     }
     COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);
@@ -689,11 +704,12 @@ int COMMENDSrWriterService_scheduleRepairJobs(
   if (isMessageStarted) {
     if (anyNack && (!anyJob || serializeFailed)) {
       ++rwWriter->_heartbeatCount;
-      if (!MIGGenerator_addHeartbeat(me->_facade->generator, 0, remoteReaderGuid, remoteReaderKey->writerOid,
-                                     &rwWriter->parent._firstAvailableSn, highestSnAnnounced,
-                                     &rwWriter->parent._firstAvailableVirtualSn, highestVirtualSnAnnounced,
-                                     static_cast<int32_t>(rwWriter->_heartbeatCount),
-                                     COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
+      if (!COMMENDSrWriterService_addHeartbeat(me->_facade->generator, 0, remoteReaderGuid,
+                                               remoteReaderKey->writerOid, &rwWriter->parent._firstAvailableSn,
+                                               highestSnAnnounced, &rwWriter->parent._firstAvailableVirtualSn,
+                                               highestVirtualSnAnnounced,
+                                               static_cast<int32_t>(rwWriter->_heartbeatCount),
+                                               COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
         return 0;
       }

@@ -23,6 +23,7 @@ const QEXLogMessage LOG_ADD_TO_MIG_s = {QEXLog_makeId(M, 11, 0x003), "!add %s to
 const QEXLogMessage LOG_UNFREEZE_s = {QEXLog_makeId(M, 11, 0x004), "!unfreeze %s\n"};
 
 const char *const WT = COMMEND_SRW_WRITER_TABLE_NAME;
+const char *const RT = COMMEND_SRW_REMOTE_READER_TABLE_NAME;
 const char *const LT = COMMEND_SRW_WRITER_LOCATOR_TABLE_NAME;
 const char *const GT = COMMEND_SRW_GROUP_TABLE_NAME;
 
@@ -210,10 +211,10 @@ bool sendHeartbeat(COMMENDSrWriterService *me, COMMENDSrWriterRW *rw, uint32_t w
     *raised = true;
   }
   const MIGRtpsGuid readerGuid = multicast || rr->keyPtr == nullptr ? MIGRtpsGuid{} : rr->keyPtr->readerGuid;
-  if (!MIGGenerator_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn, &highest,
-                                 &rw->parent._firstAvailableVirtualSn, &highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &readerGuid, writerOid, &rw->parent._firstAvailableSn,
+                                           &highest, &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount),
+                                           COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return false;
   }
@@ -228,18 +229,32 @@ bool finishMessage(COMMENDSrWriterService *me, const char *method, REDAWorker *w
   return true;
 }
 
-// Takes a reader that stopped answering out of the active ones.
-bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACursor *writerCursor,
+// Holds the remote-reader table through a walk over the writer's pending-acknowledgement lists,
+// which reach the readers' records by their list nodes, not through a cursor: a reader that a
+// listener removes during the walk then stays in memory until the walk is over, however soon the
+// database's cleanup runs.
+bool holdReaders(COMMENDSrWriterService *me, COMMENDSrWriterCursorStack *cursors, const char *method,
+                 REDAWorker *worker) {
+  return cursors->push(COMMENDSrWriterService_startCursor(me->_remoteReaderCursorPW[1], worker, method, RT,
+                                                          false)) != nullptr;
+}
+
+// Takes a reader that stopped answering out of the active ones, then tells the activity listener.
+// The listener may remove the reader at once: *removed then says so, and the walk must leave the
+// reader's record alone from here on (the removal has counted it out of the writer).
+bool inactivate(COMMENDSrWriterRW *rw, COMMENDSrWriterRemoteReaderRW *rr, REDACursor *writerCursor, bool *removed,
                 const char *method, REDAWorker *worker) {
+  *removed = false;
   if (!REDACursor_unfreezeReadWriteArea(writerCursor)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_UNFREEZE_s, WT);
     return false;
   }
-  COMMENDWriterActivityListener *al = rw->_aListener;
-  if (al->onRemoteReaderInactive != nullptr) al->onRemoteReaderInactive(al, rr->roPtr, worker);
   rr->flags &= ~COMMEND_SRW_RR_FLAG_ACTIVE;
   --rw->_numActiveRR;
   ++rw->_numInactiveRR;
+  COMMENDWriterActivityListener *al = rw->_aListener;
+  if (al->onRemoteReaderInactive != nullptr) al->onRemoteReaderInactive(al, rr->roPtr, worker);
+  *removed = (rr->flags & COMMEND_SRW_RR_FLAG_VALID) == 0;
   return true;
 }
 
@@ -274,6 +289,7 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   REDACursor *locators =
       cursors->push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
   if (locators == nullptr) return false;
+  if (!holdReaders(me, cursors, method, worker)) return false;
 
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
@@ -318,7 +334,9 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
         ++rr->nonProgressCount;
         if (rr->nonProgressCount > rw->_maxHeartbeatRetries && rw->_maxHeartbeatRetries >= 0 &&
             (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) {
-          if (!inactivate(rw, rr, writerCursor, method, worker)) return false;
+          bool removed = false;
+          if (!inactivate(rw, rr, writerCursor, &removed, method, worker)) return false;
+          if (removed) continue;
         }
       }
     }
@@ -516,7 +534,7 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
     refreshQueue(ro, rw, worker);
     REDACursor *locators =
         cursors.push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
-    if (locators == nullptr) {
+    if (locators == nullptr || !holdReaders(me, &cursors, method, worker)) {
       result = 1;
       break;
     }
@@ -571,7 +589,8 @@ int32_t COMMENDSrWriterService_onSendLateJoinerHeartbeatEvent(QEXEventGeneratorL
         if (rr->nonProgressCount > rw->_maxHeartbeatRetries && rw->_maxHeartbeatRetries >= 0 &&
             (rr->flags & COMMEND_SRW_RR_FLAG_ACTIVE)) {
           const int c = REDASequenceNumber_compare(rr->firstUnackedSn, rw->_firstUnackedSn);
-          if (!inactivate(rw, rr, cursors.cursors[0], method, worker)) {
+          bool removed = false;
+          if (!inactivate(rw, rr, cursors.cursors[0], &removed, method, worker)) {
             fatal = true;
             break;
           }
@@ -779,10 +798,11 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
               rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
               rw->parent._lastAvailableSn.low);
   const MIGRtpsGuid everyone{};
-  if (!MIGGenerator_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
-                                 &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
-                                 &rw->parent._lastAvailableVirtualSn, static_cast<int32_t>(rw->_heartbeatCount),
-                                 COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
+                                           &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
+                                           &rw->parent._lastAvailableVirtualSn,
+                                           static_cast<int32_t>(rw->_heartbeatCount),
+                                           COMMENDSrWriterService_heartbeatKind(rw), worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return 0;
   }

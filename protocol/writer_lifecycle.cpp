@@ -255,7 +255,7 @@ int COMMENDSrWriterService_createWriter(COMMENDWriterService *service, REDAWeakR
       }
     }
 
-    ro._nackBitmapPool = newPool(sizeof(MIGRtpsBitmap), alignof(MIGRtpsBitmap), 4, -1);
+    ro._nackBitmapPool = newPool(sizeof(COMMENDSrWriterPureNackBitmap), alignof(COMMENDSrWriterPureNackBitmap), 4, -1);
     if (ro._nackBitmapPool == nullptr) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_CREATION_FAILURE_s, "nack bitmap pool");
       break;

@@ -117,9 +117,9 @@ void answerWithGap(COMMENDSrWriterServiceAckContext *a, REDACursor *locators, co
   }
   COMMENDSrWriterService_countSentGap(a->service, rw, a->roReader, rr, gapSize, locators, a->worker);
   ++rw->_heartbeatCount;
-  if (!MIGGenerator_addHeartbeat(generator, 0, &a->key->readerGuid, oid, &rw->parent._firstAvailableSn, &highest,
-                                 &rw->parent._firstAvailableVirtualSn, &highestVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &a->key->readerGuid, oid, &rw->parent._firstAvailableSn,
+                                           &highest, &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount), a->heartbeatKind, a->worker)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return;
   }
@@ -281,6 +281,12 @@ void COMMENDSrWriterService_onNackFrag(COMMENDSrWriterServiceAckContext *a) {
   MIGRtpsEpoch count = 0;
   if (!MIGRtpsEpoch_deserialize(&count, &cursor, needSwap)) {
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_DESERIALIZATION_s, "epoch");
+    return;
+  }
+  if (REDASequenceNumber_toInt64(requestSn) < 1) {
+    // Sequence numbers count from 1: there is no such sample.
+    COMMEND_log(SUB, QEXLog_LEVEL_WARNING, method, &LOG_DROPPED_s, "sample number below 1");
+    ++rr->droppedAckCount;
     return;
   }
   const uint64_t base = static_cast<uint64_t>(static_cast<uint32_t>(missing.lead.low));

@@ -324,6 +324,10 @@ struct COMMENDSrWriterRemoteReaderRW {
   uint16_t multicastDesignatedEncapsulation[COMMEND_SRW_MULTICAST_LOCATOR_MAX];
   REDAInlineListNode pendingAckNode;
   int32_t pendingAckRemovable;
+  // The sets of this reader's pure NACKs lent to NACK response events that have not run yet
+  // (COMMENDSrWriterPureNackBitmap, from the writer's _nackBitmapPool): the event takes its set
+  // out, and removing the reader gives back what is left.
+  REDAInlineList pureNackBitmaps;
   const COMMENDSrWriterRemoteReaderKey *keyPtr;
   const COMMENDSrWriterRemoteReaderRO *roPtr;
   COMMENDSrWriterRemoteReaderRW *rwPtr;
@@ -344,6 +348,13 @@ struct COMMENDSrWriterRemoteReaderRW {
   // Acknowledgements and repair requests of the reader dropped because their bodies do not hold
   // what they say, or because they name fragments the sample does not have.
   uint32_t droppedAckCount;
+};
+
+// The set of one pure NACK, a buffer of the writer's _nackBitmapPool listed in its reader's
+// pureNackBitmaps until the NACK response event takes it.
+struct COMMENDSrWriterPureNackBitmap {
+  REDAInlineListNode node;
+  MIGRtpsBitmap bitmap;
 };
 
 struct COMMENDSrWriterRemoteReaderRWArea {

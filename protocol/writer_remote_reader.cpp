@@ -158,6 +158,12 @@ int COMMENDSrWriterService_removeRemoteReader(COMMENDWriterService *service, uin
       --rwWriter->_numActiveRR;
       rw->flags &= ~COMMEND_SRW_RR_FLAG_ACTIVE;
     }
+    // The sets of pure NACKs whose response events have not run go back now: those events find
+    // the reader gone and leave them alone.
+    while (REDAInlineListNode *n = REDAInlineList_getFirst(&rw->pureNackBitmaps)) {
+      REDAInlineList_removeNodeEA(&rw->pureNackBitmaps, n);
+      REDAFastBufferPool_returnBuffer(roWriter->_nackBitmapPool, n);
+    }
     rw->flags &= ~COMMEND_SRW_RR_FLAG_VALID;
     bool modeChanged;
     if (ro->disablePositiveAcks) {
@@ -605,6 +611,7 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
     rrw->stats = &stored->stats;
     COMMENDMatchedSubscriptionStats_initialize(rrw->stats);
     REDAInlineListNode_init(&rrw->pendingAckNode);
+    REDAInlineList_init(&rrw->pureNackBitmaps);
     rrw->rwPtr = rrw;
     rrw->roPtr = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(readers));
     rrw->keyPtr = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readers));
@@ -685,10 +692,11 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
       ++rwWriter->_heartbeatCount;
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PREEMPTIVE_HB, method, *writerKey,
                   rrw->firstUnackedSn.high, rrw->firstUnackedSn.low, highestSnAnnounced.high, highestSnAnnounced.low);
-      if (!MIGGenerator_addHeartbeat(g, 0x02, readerGuid, *writerKey, &rrw->firstUnackedSn, &highestSnAnnounced,
-                                     &heartbeatFirstVirtualSn, &highestVirtualSnAnnounced,
-                                     static_cast<int32_t>(rwWriter->_heartbeatCount),
-                                     COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
+      if (!COMMENDSrWriterService_addHeartbeat(g, 0x02, readerGuid, *writerKey, &rrw->firstUnackedSn,
+                                               &highestSnAnnounced, &heartbeatFirstVirtualSn,
+                                               &highestVirtualSnAnnounced,
+                                               static_cast<int32_t>(rwWriter->_heartbeatCount),
+                                               COMMENDSrWriterService_heartbeatKind(rwWriter), worker)) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
         break;
       }

@@ -369,10 +369,10 @@ bool RepairPass::run(const REDASequenceNumber &firstMissingSn, const MIGRtpsBitm
       ++rw->_heartbeatCount;
       *heartbeatCounted = true;
     }
-    if (!MIGGenerator_addHeartbeat(generator, 0, readerGuid, *writerKey, &rw->parent._firstAvailableSn,
-                                   &highestSnAnnounced, &rw->parent._firstAvailableVirtualSn,
-                                   &highestVirtualSnAnnounced, static_cast<int32_t>(rw->_heartbeatCount),
-                                   COMMENDSrWriterService_heartbeatKind(rw), worker)) {
+    if (!COMMENDSrWriterService_addHeartbeat(generator, 0, readerGuid, *writerKey, &rw->parent._firstAvailableSn,
+                                             &highestSnAnnounced, &rw->parent._firstAvailableVirtualSn,
+                                             &highestVirtualSnAnnounced, static_cast<int32_t>(rw->_heartbeatCount),
+                                             COMMENDSrWriterService_heartbeatKind(rw), worker)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
       ok = false;
     } else {
@@ -448,6 +448,22 @@ int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter) {
   if (rwWriter->parent._batchingEnabled) return 2;
   if (rwWriter->parent._sessionsEnabled) return 3;
   return 1;
+}
+
+int COMMENDSrWriterService_addHeartbeat(MIGGenerator *generator, uint8_t flags, const MIGRtpsGuid *readerGuid,
+                                        uint32_t writerOid, const REDASequenceNumber *firstSn,
+                                        const REDASequenceNumber *lastSn, const REDASequenceNumber *firstVirtualSn,
+                                        const REDASequenceNumber *lastVirtualSn, int32_t count, int kind,
+                                        REDAWorker *worker) {
+  REDASequenceNumber last{};
+  if (firstSn != nullptr && lastSn != nullptr) {
+    last = *lastSn;
+    const int64_t first = REDASequenceNumber_toInt64(*firstSn);
+    if (first >= 1 && REDASequenceNumber_toInt64(last) < first - 1) last = REDASequenceNumber_fromInt64(first - 1);
+    lastSn = &last;
+  }
+  return MIGGenerator_addHeartbeat(generator, flags, readerGuid, writerOid, firstSn, lastSn, firstVirtualSn,
+                                   lastVirtualSn, count, kind, worker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -782,6 +798,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
   REDACursor *cursors[4] = {};
   int32_t cursorCount = 0;
   REDAFastBufferPool *nackPool = nullptr;
+  COMMENDSrWriterPureNackBitmap *pureNack = nullptr;  // taken out of its reader's list
   auto start = [&](REDACursorPerWorker *pw, const char *table) {
     REDACursor *c = COMMENDSrWriterService_startCursor(pw, worker, method, table, false);
     if (c != nullptr) cursors[cursorCount++] = c;
@@ -829,6 +846,11 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       return;
     }
     nackPool = roWriter->_nackBitmapPool;
+    // The reader is still there, so the set of its pure NACK is still listed in it.
+    if (s.pureNackBitmap != nullptr && s.pureNackBitmap->node.inlineList == &rwReader->pureNackBitmaps) {
+      pureNack = s.pureNackBitmap;
+      REDAInlineList_removeNodeEA(&rwReader->pureNackBitmaps, &pureNack->node);
+    }
     if (rwWriter->parent._sListener == nullptr || rwWriter->_aListener == nullptr) return;
 
     // The requested set: the groups' requests, or the reader's own.
@@ -879,7 +901,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       }
       if (useMulticast) readerGuid = GUID_UNKNOWN;
     } else {
-      set = s.pureNackBitmap != nullptr ? *s.pureNackBitmap : rwReader->nackBitmap;
+      set = pureNack != nullptr ? pureNack->bitmap : rwReader->nackBitmap;
       anyNack = (rwReader->flags & COMMEND_SRW_RR_FLAG_NACK_PENDING) != 0 ? 1 : 0;
       MIGRtpsBitmap_reset(&rwReader->nackBitmap, &rwReader->firstUnackedSn, 256);
       rwReader->flags &= ~COMMEND_SRW_RR_FLAG_NACK_PENDING;
@@ -944,7 +966,7 @@ int32_t COMMENDSrWriterService_onSendDataEvent(QEXEventGeneratorListener *listen
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "send repair");
     }
   }();
-  if (s.pureNackBitmap != nullptr && nackPool != nullptr) REDAFastBufferPool_returnBuffer(nackPool, s.pureNackBitmap);
+  if (pureNack != nullptr) REDAFastBufferPool_returnBuffer(nackPool, pureNack);
   while (cursorCount > 0) REDACursor_finish(cursors[--cursorCount]);
   return 0;
 }

@@ -587,6 +587,16 @@ int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service,
 
 // The heartbeat kind of a writer: 2 (batch) with batching, else 3 (session) with sessions, else 1.
 int COMMENDSrWriterService_heartbeatKind(const COMMENDSrWriterRW *rwWriter);
+// Adds a heartbeat of the writer announcing [firstSn, lastSn] (MIGGenerator_addHeartbeat). What a
+// locator or a reader was last announced can lie below the history's first available number, when
+// the samples between were dropped before they went out: lastSn is then raised to firstSn - 1,
+// which says that nothing below firstSn is available, so that every reader still takes the
+// heartbeat.
+int COMMENDSrWriterService_addHeartbeat(MIGGenerator *generator, uint8_t flags, const MIGRtpsGuid *readerGuid,
+                                        uint32_t writerOid, const REDASequenceNumber *firstSn,
+                                        const REDASequenceNumber *lastSn, const REDASequenceNumber *firstVirtualSn,
+                                        const REDASequenceNumber *lastVirtualSn, int32_t count, int kind,
+                                        REDAWorker *worker);
 
 // The highest sequence numbers announced to a reader: with trackLocatorSnState 0 the writer's last
 // available ones; otherwise the largest over the reader's multicast locators when it has any, else
@@ -603,11 +613,12 @@ int COMMENDSrWriterService_resetHighestSnAnnounced(COMMENDSrWriterRW *rwWriter, 
                                                    const COMMENDSrWriterRemoteReaderRO *roRemoteReader,
                                                    COMMENDSrWriterRemoteReaderRW *rwRemoteReader);
 
-// The storage of the NACK response event: the remote reader and, for a pure NACK, a buffer of the
-// writer's _nackBitmapPool holding its set (given back by the event), else null.
+// The storage of the NACK response event: the remote reader and, for a pure NACK, its set, listed
+// in the reader's pureNackBitmaps (given back by the event, or by the reader's removal when the
+// reader goes first), else null.
 struct COMMENDSrWriterSendDataEventStorage {
   REDAWeakReference remoteReaderWR;
-  MIGRtpsBitmap *pureNackBitmap;
+  COMMENDSrWriterPureNackBitmap *pureNackBitmap;
 };
 static_assert(sizeof(COMMENDSrWriterSendDataEventStorage) <= sizeof(QEXEventGeneratorListenerStorage));
 

@@ -356,9 +356,9 @@ bool Write::piggybackHeartbeatTo(const MIGRtpsGuid *reader, const REDASequenceNu
     rw->parent._stats->first_available_sample_sequence_number = rw->parent._firstAvailableSn;
     rw->parent._stats->first_available_sample_virtual_sequence_number = rw->parent._firstAvailableVirtualSn;
   }
-  if (!MIGGenerator_addHeartbeat(generator, 0, reader, *writerKey, &rw->parent._firstAvailableSn, &last,
-                                 &rw->parent._firstAvailableVirtualSn, &lastVirtual,
-                                 static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
+  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, reader, *writerKey, &rw->parent._firstAvailableSn, &last,
+                                           &rw->parent._firstAvailableVirtualSn, &lastVirtual,
+                                           static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
     return fail(&LOG_ADD_TO_MIG_s, "HEARTBEAT");
   }
   return true;
@@ -787,9 +787,10 @@ bool Write::heartbeatsToPendingReaders() {
         ++rw->_heartbeatCount;
         heartbeatCounted = true;
       }
-      if (!MIGGenerator_addHeartbeat(generator, 0, &rr->keyPtr->readerGuid, *writerKey, &rw->parent._firstAvailableSn,
-                                     &highest, &rw->parent._firstAvailableVirtualSn, &highestVirtual,
-                                     static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
+      if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &rr->keyPtr->readerGuid, *writerKey,
+                                               &rw->parent._firstAvailableSn, &highest,
+                                               &rw->parent._firstAvailableVirtualSn, &highestVirtual,
+                                               static_cast<int32_t>(rw->_heartbeatCount), heartbeatKind, worker)) {
         return fail(&LOG_ADD_TO_MIG_s, "HEARTBEAT");
       }
       COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, HEARTBEAT_BYTES);

@@ -20,13 +20,7 @@ inline void putBit(MIGRtpsBitmap *me, int32_t i, bool value) {
   }
 }
 
-// The meaningful bits of word w in a window of bitCount bits.
-inline uint32_t wordMask(int32_t bitCount, int32_t w) {
-  const int32_t inWord = bitCount - w * 32;
-  if (inWord >= 32) return 0xFFFFFFFFu;
-  if (inWord <= 0) return 0;
-  return ~(0xFFFFFFFFu >> inWord);
-}
+inline uint32_t wordMask(int32_t bitCount, int32_t w) { return MIGRtpsBitmap_getWordMask(bitCount, w); }
 
 // Index of sn in the window: -1 below the lead, else the (saturated) distance from the lead.
 inline int32_t indexOf(const MIGRtpsBitmap *me, const REDASequenceNumber *sn) {

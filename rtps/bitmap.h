@@ -46,3 +46,11 @@ int MIGRtpsBitmap_deserializeChecked(MIGRtpsBitmap *me, const char **cursor, int
 
 // The number of 32-bit words the wire form of a bitmap carries: (bitCount + 31) / 32.
 inline int32_t MIGRtpsBitmap_getWordCount(const MIGRtpsBitmap *me) { return (me->bitCount + 31) / 32; }
+
+// The meaningful bits of word w in a window of bitCount bits.
+inline uint32_t MIGRtpsBitmap_getWordMask(int32_t bitCount, int32_t w) {
+  const int32_t inWord = bitCount - w * 32;
+  if (inWord >= 32) return 0xFFFFFFFFu;
+  if (inWord <= 0) return 0;
+  return ~(0xFFFFFFFFu >> inWord);
+}

@@ -11,16 +11,39 @@
 
 using namespace mig_generator;
 
+namespace {
+
+// The bit count and the words of a set. Only the bits the count covers go out: the record may
+// hold others past it (an inverted set has whole words flipped), and a receiver must not see them.
+void putSetBits(MIGGeneratorContext *me, const MIGRtpsBitmap *bitmap) {
+  put32(me, static_cast<uint32_t>(bitmap->bitCount));
+  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
+  for (int32_t w = 0; w < words; ++w) {
+    put32(me, bitmap->bits[w] & MIGRtpsBitmap_getWordMask(bitmap->bitCount, w));
+  }
+}
+
+bool validBitmap(const MIGRtpsBitmap *b) {
+  return b != nullptr && b->bitCount >= 0 && b->bitCount <= MIG_RTPS_BITMAP_SIZE_MAX;
+}
+
+// Sequence numbers count from 1: a heartbeat, a GAP or a set that names one below is dropped by
+// every receiver.
+bool numbered(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn) >= 1; }
+
+// A heartbeat announces [first, last]; last = first - 1 announces that nothing is available. A
+// last further below says nothing a receiver can use, and it drops the heartbeat.
+bool validHeartbeatRange(const REDASequenceNumber &first, const REDASequenceNumber &last) {
+  return numbered(first) && REDASequenceNumber_toInt64(last) >= REDASequenceNumber_toInt64(first) - 1;
+}
+
+}  // namespace
 
 int MIGGeneratorContext_serializeSequenceNumberSet(MIGGeneratorContext *me, const MIGRtpsBitmap *bitmap) {
   MIG_precondition(SUB, "MIGGeneratorContext_serializeSequenceNumberSet", me == nullptr || bitmap == nullptr,
                    return 0);
   putSn(me, bitmap->lead);
-  put32(me, static_cast<uint32_t>(bitmap->bitCount));
-  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
-  for (int32_t w = 0; w < words; ++w) {
-    put32(me, bitmap->bits[w]);
-  }
+  putSetBits(me, bitmap);
   return 1;
 }
 
@@ -28,21 +51,9 @@ int MIGGeneratorContext_serializeFragmentNumberSet(MIGGeneratorContext *me, cons
   MIG_precondition(SUB, "MIGGeneratorContext_serializeFragmentNumberSet", me == nullptr || bitmap == nullptr,
                    return 0);
   put32(me, bitmap->lead.low);
-  put32(me, static_cast<uint32_t>(bitmap->bitCount));
-  const int32_t words = MIGRtpsBitmap_getWordCount(bitmap);
-  for (int32_t w = 0; w < words; ++w) {
-    put32(me, bitmap->bits[w]);
-  }
+  putSetBits(me, bitmap);
   return 1;
 }
-
-namespace {
-
-bool validBitmap(const MIGRtpsBitmap *b) {
-  return b != nullptr && b->bitCount >= 0 && b->bitCount <= MIG_RTPS_BITMAP_SIZE_MAX;
-}
-
-}  // namespace
 
 int MIGGeneratorContext_addHeartbeat(MIGGeneratorContext *me, int32_t *failReason, uint8_t flags,
                                      MIGRtpsObjectId readerId, MIGRtpsObjectId writerId,
@@ -53,7 +64,8 @@ int MIGGeneratorContext_addHeartbeat(MIGGeneratorContext *me, int32_t *failReaso
   const char *const METHOD = "MIGGeneratorContext_addHeartbeat";
   int32_t ignored = 0;
   if (me == nullptr || failReason == nullptr || firstSn == nullptr || lastSn == nullptr || kind < 1 || kind > 3 ||
-      (kind != 1 && (firstVirtualSn == nullptr || lastVirtualSn == nullptr))) {
+      (kind != 1 && (firstVirtualSn == nullptr || lastVirtualSn == nullptr)) ||
+      !validHeartbeatRange(*firstSn, *lastSn)) {
     return badArgument(failReason != nullptr ? failReason : &ignored, METHOD);
   }
   const int32_t size = kind == 1 ? 32 : 48;
@@ -122,7 +134,8 @@ int MIGGeneratorContext_addGap(MIGGeneratorContext *me, int32_t *size, int32_t *
                                const REDASequenceNumber *gapStart, const MIGRtpsBitmap *gapList, REDAWorker *worker) {
   const char *const METHOD = "MIGGeneratorContext_addGap";
   int32_t ignored = 0;
-  if (me == nullptr || failReason == nullptr || gapStart == nullptr || !validBitmap(gapList)) {
+  if (me == nullptr || failReason == nullptr || gapStart == nullptr || !validBitmap(gapList) || !numbered(*gapStart) ||
+      !numbered(gapList->lead)) {
     return badArgument(failReason != nullptr ? failReason : &ignored, METHOD);
   }
   const int32_t sz = 32 + 4 * MIGRtpsBitmap_getWordCount(gapList);

@@ -1150,6 +1150,10 @@ void MIGInterpreter_setProperty(MIGInterpreter *me, const MIGInterpreterProperty
   storeProperty(me, *property);
 }
 
+void MIGInterpreter_countMalformedSubmessage(MIGInterpreter *me) {
+  if (me != nullptr) countUp(me->stat.malformedSubmessageCount);
+}
+
 void MIGInterpreter_getStat(MIGInterpreter *me, MIGInterpreterStat *stat, int clearChange, REDAWorker *worker) {
   const char *method = "MIGInterpreter_getStat";
   MIG_precondition(SUB, method, me == nullptr || stat == nullptr || worker == nullptr, return);

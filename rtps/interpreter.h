@@ -231,6 +231,9 @@ int MIGInterpreter_remove(MIGInterpreter *me, const MIGInterpreterListenerKey *k
 void MIGInterpreter_getProperty(MIGInterpreter *me, MIGInterpreterProperty *property);
 void MIGInterpreter_setProperty(MIGInterpreter *me, const MIGInterpreterProperty *property);
 void MIGInterpreter_getStat(MIGInterpreter *me, MIGInterpreterStat *stat, int clearChange, REDAWorker *worker);
+// Counts a submessage that a listener found invalid (a range or set the standard rules out) with
+// the malformed submessages; a null interpreter counts nothing.
+void MIGInterpreter_countMalformedSubmessage(MIGInterpreter *me);
 
 // The per-worker functions of the context kind.
 void *MIGInterpreter_createContext(void *interpreter, REDAWorker *worker);

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/heap.h"
+#include "platform/process.h"
 #include "platform/semaphore.h"
 #include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
@@ -288,6 +289,7 @@ ZOVA_Transport_Plugin *ZOVA_Transport_Shmem_newI(const ZOVA_Transport_Shmem_Prop
   }
   new (&me->_lastChosenPort) std::atomic<uint32_t>(0);
   new (&me->_invalid) std::atomic<int32_t>(0);
+  me->_processId = static_cast<int32_t>(QEXOsapiProcess_getId());
   if (!ZOVA_Transport_Property_copy(&me->_property.parent,
                                     property != nullptr ? &property->parent
                                                         : &ZOVA_TRANSPORT_SHMEM_PROPERTY_DEFAULT.parent)) {

@@ -37,6 +37,9 @@ constexpr uint16_t ZOVA_TRANSPORT_SHMEM_MINOR_VERSION = 0;
 constexpr uint32_t ZOVA_TRANSPORT_SHMEM_LEGACY_VERSION_BIT = 0x80000000u;
 // Log level bit that, together with the shared-memory submodule bit, turns the traffic copy on.
 constexpr uint32_t ZOVA_TRANSPORT_SHMEM_SNIFFER_LEVEL_BIT = 0x40;
+// While the oldest entry of a port's queue is one that a writer has reserved and not completed, the
+// receive wakes this often to watch it; otherwise only a post wakes it.
+constexpr uint32_t ZOVA_TRANSPORT_SHMEM_STALLED_WRITER_SLICE_MS = 100;
 
 struct ZOVA_Transport_Shmem_Property {
   ZOVA_Transport_Property parent;
@@ -91,6 +94,7 @@ struct ZOVA_Transport_Shmem {
   uint16_t _segmentVersion;
   std::atomic<int32_t> _invalid;
   int32_t _clockIsMonotonic;  // which delete a clock made here needs
+  int32_t _processId;         // this process, the writer of the entries its sends reserve; read once at creation
 };
 
 struct ZOVA_Transport_Shmem_RecvResource {

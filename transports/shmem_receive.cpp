@@ -371,7 +371,19 @@ int ZOVA_Transport_Shmem_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
     }
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_BLOCKING_ON_sX,
                 REDAWorker_getLogName(worker), rr->_port);
-    if (!QEXOsapiSharedMemorySemMutex_take(&rr->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE)) {
+    // Only a post wakes a receive that waits on an empty queue. An oldest entry that a writer has
+    // reserved and not completed holds back the messages behind it, whose writers posted once,
+    // and its own writer may be gone or take longer than allowed: while there is one, the
+    // receive comes back every slice to watch it, so that it is skipped in time without further
+    // posts.
+    REDAConcurrentQueueInfo head{};
+    const bool watching = REDAConcurrentQueue_getInfoEA(q, &head) && head.readBeingWritten;
+    const QEXNtpTime slice = {0, QEXNtpTime_fractionFromMilliseconds(ZOVA_TRANSPORT_SHMEM_STALLED_WRITER_SLICE_MS)};
+    int32_t status = 0;
+    if (!QEXOsapiSharedMemorySemMutex_takeWithTimeout(&rr->_portSemaphore, &status,
+                                                      QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE,
+                                                      watching ? &slice : nullptr) &&
+        status != QEX_OSAPI_SHARED_MEMORY_STATUS_TIMEOUT) {
       logError(METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
       return 0;
     }

@@ -2,7 +2,6 @@
 // objects and the send itself.
 #include "containers/worker.h"
 #include "platform/heap.h"
-#include "platform/process.h"
 #include "platform/semaphore.h"
 #include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
@@ -267,7 +266,7 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
   }
   int32_t handle = -1;
   char *where = nullptr;
-  const auto writer = static_cast<int32_t>(QEXOsapiProcess_getId());
+  const int32_t writer = me->_processId;
   int reserved = REDAConcurrentQueue_startWriteEA(&sr->_queue, &handle, &where, total, writer);
   if (!QEXOsapiSharedMemorySemMutex_give(&sr->_portMutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
     // A reserved entry stays unfinished; the receiver skips it as a stalled writer's.

@@ -127,11 +127,19 @@ struct ZOVA_Transport_UDP_RecvResource_t {
   ZOVA_Transport_Address _group;
   struct sockaddr *_sourceAddress;
   std::atomic<int32_t> _unblockRequested;
+  // 1 from just before a receive looks for an unblock request until its read of the socket has
+  // returned: while it is 1, the receive may be blocked in the socket.
+  std::atomic<int32_t> _receiving;
+  // 1 once the socket's read side has been shut down, to end a receive whose unblock datagram was
+  // lost: the socket then gives what it still holds and after that no longer blocks.
+  std::atomic<int32_t> _readShut;
 };
 
-// A receive blocked in a socket comes back after this many milliseconds to look for an unblock
-// request, so that an unblock whose datagram is lost still ends it.
-constexpr int ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS = 100;
+// A receive blocks in its socket without a time-out, until a datagram comes. An unblock waits this
+// many milliseconds at the most for a blocked receive to take its request; when the receive is
+// still blocked then and its socket holds nothing, the unblock datagram was lost, and the unblock
+// shuts the socket's read side down, which wakes the receive.
+constexpr int ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS = 100;
 
 // A send resource.
 struct ZOVA_Transport_UDP_SendResource_t {
@@ -218,6 +226,9 @@ int ZOVA_Transport_UDP_unshare_recvresource_rrEA(ZOVA_Transport_Plugin *self,
 int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_Message *message_out,
                                    const ZOVA_Transport_Buffer *buffer_in,
                                    const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
+// Sets the resource's unblock request and sends the unblock message; returns once no receive can stay
+// blocked in the resource's socket (see ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS), 1 also when the message
+// could not be sent (logged).
 int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
                                             const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
 int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *self,

@@ -1,9 +1,12 @@
 #include <arpa/inet.h>
-#include <sys/time.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "containers/worker.h"
 #include "platform/heap.h"
@@ -43,6 +46,43 @@ bool takeUnblockRequest(ZOVA_Transport_UDP_RecvResource_t *r) {
   return r->_unblockRequested.exchange(0, std::memory_order_acq_rel) != 0;
 }
 
+// True when a datagram waits in the socket.
+bool socketHoldsData(int socket) {
+  pollfd p{socket, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// After an unblock request was set (and its datagram sent, when sent): waits until no receive can
+// stay blocked in the resource's socket because of a lost datagram. A receive that is not in its
+// read, or that takes the request, or whose socket holds a datagram (which ends its read, after
+// which it takes the request first) needs nothing more. A receive still blocked at the end of the
+// wait, with an empty socket and the request untaken, waits for a datagram that is lost: the
+// socket's read side is shut down, which ends the read (Linux wakes a reader of an unconnected
+// datagram socket so, though the call answers ENOTCONN). What the socket receives later is still
+// read; once it is empty, every receive on the resource returns at once, and the resource is only
+// good for its removal.
+void awaitUnblock(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r, bool sent, const char *method) {
+  if (r->_socket == -1) {
+    return;
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(sent ? ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS : 0);
+  for (;;) {
+    if (r->_receiving.load(std::memory_order_seq_cst) == 0 || r->_unblockRequested.load(std::memory_order_seq_cst) == 0 ||
+        socketHoldsData(r->_socket)) {
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  r->_readShut.store(1, std::memory_order_release);
+  shutdown(r->_socket, SHUT_RD);
+  ZOVA_TransportLog_text(ZOVA_Transport_UDP_submodule(me), QEXLog_LEVEL_WARNING, method,
+                         "unblock message lost: the receive socket's read side is shut down");
+}
+
 }  // namespace
 
 int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
@@ -68,6 +108,8 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
   REDAInlineListNode_init(&r->_node);
   r->_socket = -1;
   new (&r->_unblockRequested) std::atomic<int32_t>(0);
+  new (&r->_receiving) std::atomic<int32_t>(0);
+  new (&r->_readShut) std::atomic<int32_t>(0);
   r->_multicast = multicast ? 1 : 0;
   if (multicast) r->_group = *multicast_address_in;
   // The factory joins the group on the transport's interfaces: keep them still meanwhile.
@@ -92,15 +134,6 @@ int ZOVA_Transport_UDP_create_recvresource_rrEA(ZOVA_Transport_Plugin *self,
       ok = false;
     } else {
       r->_sourceAddress = static_cast<sockaddr *>(buffer);
-    }
-  }
-  if (ok && (me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {
-    // A blocked receive comes back after each slice to look for an unblock request whose
-    // datagram was lost.
-    timeval slice{ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS / 1000, (ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS % 1000) * 1000};
-    if (setsockopt(r->_socket, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) {
-      ZOVA_TransportLog_osFailure(sub, QEXLog_LEVEL_ERROR, METHOD, "setsockopt", errno);
-      ok = false;
     }
   }
   if (ok && multicast) {
@@ -169,7 +202,8 @@ int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
   ZOVA_Transport_UDP_RecvResource_t *r = checkedResourceOf(me, recvresource_in, METHOD);
   if (r == nullptr) return 0;
   uint32_t sub = ZOVA_Transport_UDP_submodule(me);
-  if (recv_port_in != r->_port || r->_socket == -1) return 0;
+  // A resource whose read side was shut down to end a receive only waits for its removal.
+  if (recv_port_in != r->_port || r->_socket == -1 || r->_readShut.load(std::memory_order_acquire) != 0) return 0;
   if (!ZOVA_Transport_Address_isMulticast(multicast_address_in)) return 1;
   if (!r->_multicast) return 0;
   if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0 &&
@@ -266,9 +300,13 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
   const socklen_t sourceRoom = me->_family == 2 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
   const int32_t sizeMax = me->_property.parent.message_size_max;
   for (;;) {
+    // Marked as receiving before the request is looked at: an unblock that sets its request after
+    // the look finds the mark and sees to it that the read ends.
+    r->_receiving.store(1, std::memory_order_seq_cst);
     // A pending unblock request returns before anything is read, so data waiting in the socket
     // stays there for the next receive.
-    if (r->_unblockRequested.load(std::memory_order_acquire) != 0 && takeUnblockRequest(r)) {
+    if (r->_unblockRequested.load(std::memory_order_seq_cst) != 0 && takeUnblockRequest(r)) {
+      r->_receiving.store(0, std::memory_order_seq_cst);
       message_out->buffer.length = 0;
       message_out->buffer.pointer = nullptr;
       return -1;
@@ -280,15 +318,24 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
     message_out->buffer.pointer = buffer_in->pointer;
     int length = -1;
     int error = 0;
-    if (r->_socket != -1) {
-      // One system call per message: the read blocks until a datagram comes, or for one slice
-      // (the socket's receive time-out), after which the loop looks for an unblock request again.
+    if (r->_socket == -1) {
+      r->_receiving.store(0, std::memory_order_seq_cst);
+    } else {
+      // One system call per message, with no timer armed: the read blocks until a datagram comes
+      // (an unblock's own, or, when that is lost, the shutdown of the read side ends it).
       socklen_t sourceLength = sourceRoom;
       ssize_t received = recvfrom(r->_socket, buffer_in->pointer, static_cast<size_t>(buffer_in->length),
                                   nonBlocking ? MSG_DONTWAIT | MSG_TRUNC : MSG_TRUNC, r->_sourceAddress, &sourceLength);
+      error = received < 0 ? errno : 0;
+      r->_receiving.store(0, std::memory_order_seq_cst);
       if (received < 0) {
-        error = errno;
         if (error == EINTR || (!nonBlocking && (error == EAGAIN || error == EWOULDBLOCK))) continue;
+      } else if (received == 0 && r->_readShut.load(std::memory_order_acquire) != 0) {
+        // The read side is shut down and the socket is empty: nothing more comes.
+        takeUnblockRequest(r);
+        message_out->buffer.length = 0;
+        message_out->buffer.pointer = nullptr;
+        return -1;
       } else if (received > sizeMax) {
         QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_ERROR, METHOD, &ZOVA_TransportLog_DATAGRAM_TOO_LONG_dd,
                     static_cast<int>(received), sizeMax);
@@ -382,7 +429,15 @@ int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
   if (me->_cancelFunction != nullptr) {
     ZOVA_Transport_UDP_unblock_socket(me, resourceOf(recvresource_in)->_socket);
   }
-  return ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker);
+  // The request that the unblock message sets is what ends the receive; the datagram only wakes
+  // it. When the datagram cannot be sent (logged) or is lost, the wait below still ends a blocked
+  // receive, so the unblock succeeds either way.
+  if (me->_family != 1 && me->_family != 2) {
+    return ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker);  // refused there, no request set
+  }
+  const bool sent = ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker) != 0;
+  awaitUnblock(me, resourceOf(recvresource_in), sent, METHOD);
+  return 1;
 }
 
 int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
@@ -406,8 +461,7 @@ int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
                 REDAWorker_getLogName(worker), static_cast<unsigned>(r->_port));
   }
-  // The request first, then the datagrams: a receive that one of them wakes finds the request, and
-  // one whose datagram is lost finds it at the end of its slice.
+  // The request first, then the datagrams: a receive that one of them wakes finds the request.
   r->_unblockRequested.store(1, std::memory_order_release);
   if (r->_multicast) {
     if (me->_family == 1) {

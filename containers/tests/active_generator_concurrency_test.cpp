@@ -330,3 +330,58 @@ TEST_F(ActiveGeneratorTest, ConcurrentPostersEachEventFiresOnce) {
 }
 
 }  // namespace
+
+// On the monotonic clock and the smart timer that the facade gives its event thread, an event that
+// repeats every period costs one wait per period: the timer never ends a sleep before the clock
+// has reached the event's time, so the thread never wakes early to sleep again for what is left.
+// Periods in whole clock milliseconds, in exact fractions of a second (the clock counts
+// milliseconds in a slightly smaller unit) and with a part of a millisecond.
+TEST(ActiveGeneratorOnTheMonotonicClock, ARepeatingEventCostsOneWaitPerPeriod) {
+  const struct Case {
+    const char *name;
+    QEXNtpTime period;
+  } cases[] = {
+      {"20 clock milliseconds", ntpFromMilliseconds(20)},
+      {"50 ms as an exact fraction", QEXNtpTime{0, 0x0CCCCCCDu}},
+      {"20.3 ms", QEXNtpTime{0, 0x0532617Cu}},
+  };
+  constexpr int kFirings = 6;
+  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
+  ASSERT_NE(nullptr, factory);
+  QEXClock *clock = QEXMonotonicClock_new();
+  ASSERT_NE(nullptr, clock);
+  for (const Case &c : cases) {
+    RecordingTimer timer;
+    ThreadEvents events;
+    QEXEventActiveGenerator *generator =
+        QEXEventActiveGenerator_new(nullptr, factory, clock, timer.timer(), &events.listener, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, generator) << c.name;
+    RecordingListener listener;
+    std::vector<int> sleepsAtFiring;  // the timer's sleeps so far, at each firing
+    listener.decide = [&](QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                          QEXEventGeneratorListenerStorage *) -> int32_t {
+      sleepsAtFiring.push_back(timer.sleepCount.load());
+      *newTime = QEXNtpTime_add(*now, c.period);
+      *newSnooze = kZero;
+      return sleepsAtFiring.size() < kFirings ? 1 : 0;
+    };
+    QEXNtpTime now{};
+    ASSERT_TRUE(clock->getTime(clock, &now));
+    const QEXNtpTime first = QEXNtpTime_add(now, c.period);
+    QEXEventGeneratorListenerStorage storage = storageWithId(1);
+    ASSERT_EQ(1, generator->postEvent(generator, &first, &kZero, listener.listener(), &storage, 4)) << c.name;
+    EXPECT_TRUE(eventually([&] { return listener.count() == kFirings; })) << c.name;
+    ASSERT_EQ(1, QEXEventActiveGenerator_shutdown(generator, nullptr));
+    ASSERT_TRUE(eventually([&] { return events.stopped.load() == 1; }));
+    QEXEventActiveGenerator_delete(generator, nullptr);
+    ASSERT_EQ(static_cast<size_t>(kFirings), sleepsAtFiring.size()) << c.name;
+    for (int i = 1; i < kFirings; ++i) {
+      EXPECT_EQ(1, sleepsAtFiring[i] - sleepsAtFiring[i - 1]) << c.name << ": waits before firing " << i + 1;
+    }
+    for (size_t i = 0; i < listener.all().size(); ++i) {
+      EXPECT_GE(QEXNtpTime_compare(listener.all()[i].now, listener.all()[i].time), 0) << c.name << ": never early";
+    }
+  }
+  QEXMonotonicClock_delete(clock);
+  REDAWorkerFactory_delete(factory);
+}

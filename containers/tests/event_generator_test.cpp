@@ -269,4 +269,20 @@ TEST(SmartTimer, PendingWakeupEndsTheNextSleepOnlyOnce) {
   QEXEventSmartTimer_delete(nullptr);
 }
 
+// A sleep never ends before its duration, also when the duration holds a part of a millisecond.
+TEST(SmartTimer, ASleepLastsAtLeastItsDuration) {
+  using Clock = std::chrono::steady_clock;
+  QEXEventSmartTimer *timer = QEXEventSmartTimer_new();
+  ASSERT_NE(nullptr, timer);
+  const QEXNtpTime durations[] = {{0, 0x0532617Cu} /* 20.3 ms */, {0, 0x0CCCCCCDu} /* 50 ms */,
+                                  {0, 0x00147AE1u} /* 0.3 ms */, {0, 0x005BC01Au} /* 1.4 ms */};
+  for (const QEXNtpTime &d : durations) {
+    const auto wanted = std::chrono::nanoseconds((static_cast<int64_t>(d.frac) * 1000000000) >> 32);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(1, timer->sleep(timer, &d));
+    EXPECT_GE(Clock::now() - t0, wanted) << std::hex << d.frac;
+  }
+  QEXEventSmartTimer_delete(timer);
+}
+
 }  // namespace

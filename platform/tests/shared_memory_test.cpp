@@ -17,6 +17,7 @@
 
 #include "platform/tests/eventually.h"
 #include "platform/tests/log_capture.h"
+#include "platform/tests/shared_memory_keys.h"
 #include "testsupport/child_process.h"
 
 namespace {
@@ -35,8 +36,8 @@ constexpr int32_t OK = QEX_OSAPI_SHARED_MEMORY_STATUS_OK;
 
 constexpr uint32_t kPattern = 0xC0C0A000u;
 
-// Keys of this run: the process id in the high bits, so that parallel test programs never meet.
-int32_t keyOf(int n) { return static_cast<int32_t>(((static_cast<uint32_t>(getpid()) & 0x7FFFFu) << 12) | (n & 0xFFF)); }
+using korvane::test::keyOf;
+using korvane::test::removeKey;
 
 int32_t argKey(char **argv) { return static_cast<int32_t>(std::strtoul(argv[0], nullptr, 0)); }
 std::string keyArg(int32_t key) { return std::to_string(static_cast<uint32_t>(key)); }
@@ -65,19 +66,6 @@ mode_t modeOf(const std::string &path) {
   struct stat st;
   EXPECT_EQ(0, stat(path.c_str(), &st)) << path;
   return st.st_mode & 07777;
-}
-
-// Removes every object of a key that a failed test may leave behind.
-void removeKey(int32_t key) {
-  char name[QEXOsapiSharedMemory_NAME_SIZE];
-  QEXOsapiSharedMemory_segmentName(name, sizeof name, key);
-  shm_unlink(name);
-  QEXOsapiSharedMemory_segmentIdName(name, sizeof name, key);
-  shm_unlink(name);
-  for (int kind = 0; kind < 3; ++kind) {
-    QEXOsapiSharedMemory_semMutexName(name, sizeof name, kind, key);
-    shm_unlink(name);
-  }
 }
 
 bool running(pid_t pid) {

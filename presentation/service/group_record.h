@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "containers/weak_reference.h"
+#include "presentation/pres_log.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/local_endpoint.h"
 #include "presentation/values/endpoint_qos_policy.h"
@@ -19,9 +20,6 @@ struct PRESOdbcDatabaseConnectionGroup;
 struct PRESPsService;
 struct PRESReaderQueueVirtualWriterList;
 struct REDAWorker;
-
-// Fail reason of a change to a member that an enabled entity fixes.
-constexpr int PRES_RETCODE_IMMUTABLE_POLICY = 0x020D1005;
 
 struct PRESPsServiceGroupKey {
   uint32_t objectId;

@@ -1,13 +1,20 @@
 // One participant of the reliable benchmark: an active database, a transport registry with one
 // transport (UDPv4 on the loopback interface, or shared memory), a threaded facade receiving on one
 // unicast locator, and on it a reliable writer and a reliable reader, each matched with its
-// counterpart on the peer participant (in the other process). The writer's samples are kept in a
-// plain in-memory store until the matched reader acknowledges them; the reader hands every new
-// sample to a hook of the benchmark.
+// counterpart on the peer participant (in the other process). A participant can also have an
+// asynchronous writer, whose samples go out through a send agent on a dispatcher thread of the
+// facade's job dispatcher, paced by a token bucket (the flow controller), or a reader matched with
+// the peer's asynchronous writer. The writers' samples are kept in a plain in-memory store until
+// the matched reader acknowledges them; the readers hand every new sample to a hook of the
+// benchmark. Every message the participant hands to its transport (one datagram, or one
+// shared-memory message) is counted.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +24,7 @@
 #include <vector>
 
 #include "containers/active_database.h"
+#include "containers/job_dispatcher.h"
 #include "containers/smart_timer.h"
 #include "history/writer_history.h"
 #include "netio/configurator_util.h"
@@ -31,12 +39,17 @@
 
 namespace korvane::bench {
 
+// The synchronous writer and its reader, the asynchronous writer and its reader.
 constexpr MIGRtpsObjectId kWriterOid = 0x00000202u;
 constexpr MIGRtpsObjectId kReaderOid = 0x00000207u;
+constexpr MIGRtpsObjectId kAsyncWriterOid = 0x00000302u;
+constexpr MIGRtpsObjectId kAsyncReaderOid = 0x00000307u;
 // Both processes' shared-memory participants are on one host.
 constexpr uint32_t kShmemHostId = 0x2a;
 
 enum class Path { UDPv4, SHMEM };
+// How a writer sends: on the writing thread, or through its send agent on a dispatcher thread.
+enum class Writing { SYNCHRONOUS, ASYNCHRONOUS };
 
 inline int64_t sn64(const REDASequenceNumber &s) { return REDASequenceNumber_toInt64(s); }
 
@@ -48,11 +61,78 @@ inline ZOVA_Transport_UDP_Property loopbackUdpProperty() {
   p.parent.allow_interfaces_list_length = 1;
   p.disable_interface_tracking = 1;
   p.multicast_enabled = 0;
-  // Room for a window of 8 KiB samples: the default 128 KiB drops part of a burst of sixteen,
-  // and each loss then waits for the writer's periodic heartbeat.
+  // Room for a window of unacknowledged samples: the default 128 KiB drops part of a window of
+  // 8 KiB samples, and each loss then waits for the writer's periodic heartbeat.
   p.recv_socket_buffer_size = 1 << 20;
   return p;
 }
+
+// The messages a participant hands to its transport's send and takes from its receive, each one
+// datagram (UDPv4) or one shared-memory message: installed on the plug-in before the facade
+// exists, taken off once the facade is gone. A few slots serve every participant of the process.
+class MessageCount {
+ public:
+  bool install(ZOVA_Transport_Plugin *plugin) {
+    for (Slot &s : slots()) {
+      ZOVA_Transport_Plugin *none = nullptr;
+      if (s.plugin.load() == nullptr && s.plugin.compare_exchange_strong(none, plugin)) {
+        s.send = plugin->send;
+        s.receive = plugin->receive_rEA;
+        s.sent.store(0);
+        s.received.store(0);
+        slot_ = &s;
+        plugin->send = &send;
+        plugin->receive_rEA = &receive;
+        return true;
+      }
+    }
+    return false;
+  }
+  void remove() {
+    if (slot_ == nullptr) return;
+    ZOVA_Transport_Plugin *plugin = slot_->plugin.load();
+    plugin->send = slot_->send;
+    plugin->receive_rEA = slot_->receive;
+    slot_->plugin.store(nullptr);
+    slot_ = nullptr;
+  }
+  uint64_t sent() const { return slot_ != nullptr ? slot_->sent.load(std::memory_order_relaxed) : 0; }
+  uint64_t received() const { return slot_ != nullptr ? slot_->received.load(std::memory_order_relaxed) : 0; }
+
+ private:
+  struct Slot {
+    std::atomic<ZOVA_Transport_Plugin *> plugin{nullptr};
+    ZOVA_Transport_SendFunction send = nullptr;
+    ZOVA_Transport_ReceiveFunction receive = nullptr;
+    std::atomic<uint64_t> sent{0}, received{0};
+  };
+  static std::array<Slot, 4> &slots() {
+    static std::array<Slot, 4> s;
+    return s;
+  }
+  // The plug-in's own slot; its send and receive are replaced only while the slot holds it.
+  static Slot &of(const ZOVA_Transport_Plugin *plugin) {
+    for (Slot &s : slots()) {
+      if (s.plugin.load(std::memory_order_acquire) == plugin) return s;
+    }
+    std::abort();
+  }
+  static int send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_SendResource_t *resource,
+                  const ZOVA_Transport_Address *address, ZOVA_Transport_Port_t port, ZOVA_Transport_Priority priority,
+                  const ZOVA_Transport_Buffer buffers[], int count, REDAWorker *worker) {
+    Slot &s = of(self);
+    s.sent.fetch_add(1, std::memory_order_relaxed);
+    return s.send(self, resource, address, port, priority, buffers, count, worker);
+  }
+  static int receive(ZOVA_Transport_Plugin *self, ZOVA_Transport_Message *message, const ZOVA_Transport_Buffer *buffer,
+                     const ZOVA_Transport_RecvResource_t *resource, REDAWorker *worker) {
+    Slot &s = of(self);
+    const int r = s.receive(self, message, buffer, resource, worker);
+    if (r > 0 && message->buffer.length > 0) s.received.fetch_add(1, std::memory_order_relaxed);
+    return r;
+  }
+  Slot *slot_ = nullptr;
+};
 
 // The writer's samples, by number, held until the matched reader has acknowledged them and the
 // service lends them no more; behind the writer service's listener records.
@@ -196,7 +276,20 @@ struct Arrivals {
   }
 };
 
-// Where one participant is and where its peer is.
+// The token bucket an asynchronous writer's send agent draws on (the job dispatcher's bucket
+// property, in its units). By default it sets no limit: every job is granted its bytes as soon as
+// it is scheduled (the refill, once a second, has nothing to do), so that the publishing thread
+// sends whatever has queued by the time it runs, in as few messages as the send agent builds.
+struct FlowControl {
+  int32_t bytesPerToken = -1;
+  int32_t maxTokens = -1;
+  int32_t tokensAddedPerPeriod = -1;
+  int32_t tokensLeakedPerPeriod = 0;
+  QEXNtpTime period = {1, 0};
+};
+
+// Where one participant is, where its peer is, and what it has besides its synchronous writer
+// and reader.
 struct PairAddress {
   Path path = Path::UDPv4;
   uint32_t hostId = 0, appId = 0, instanceId = 1;
@@ -204,6 +297,10 @@ struct PairAddress {
   uint32_t peerHostId = 0, peerAppId = 0, peerInstanceId = 1;
   uint32_t peerPort = 0;
   int32_t shmemKeyDelta = 0;
+  bool asyncWriter = false;  // an asynchronous writer, matched with the peer's asynchronous reader
+  bool asyncReader = false;  // a reader matched with the peer's asynchronous writer
+  FlowControl flow;
+  int32_t asyncSamplesPerHeartbeat = 32;  // every this many samples of it carries a heartbeat
 };
 
 class ReliableParticipant {
@@ -219,31 +316,88 @@ class ReliableParticipant {
     address_ = a;
     // Both processes are given the same key offset.
     shmemProperty_ = test::shmemProperty(a.shmemKeyDelta);
-    if (!makeBase() || !makeTransport() || !makeFacade() || !makeWriter() || !makeReader()) {
+    // Room for a window of unacknowledged samples, each in a message of its own when written
+    // synchronously: the default 64 messages drop most of a window of 256, and each loss then
+    // waits for a heartbeat.
+    shmemProperty_.received_message_count_max = 1024;
+    if (!makeBase() || !makeTransport() || !makeFacade() || !makeWriterService() ||
+        !makeWriter(writer_, kWriterOid, kReaderOid, false) || !makeReaderService() ||
+        !makeReader(reader_, arrivals, kReaderOid, kWriterOid)) {
       std::fprintf(stderr, "reliable participant: set-up failed at %s\n", failedAt_);
+      return false;
+    }
+    if (a.asyncWriter && (!makeFlowController() || !makeWriter(asyncWriter_, kAsyncWriterOid, kAsyncReaderOid, true))) {
+      std::fprintf(stderr, "reliable participant: asynchronous set-up failed at %s\n", failedAt_);
+      return false;
+    }
+    if (a.asyncReader && !makeReader(asyncReader_, asyncArrivals, kAsyncReaderOid, kAsyncWriterOid)) {
+      std::fprintf(stderr, "reliable participant: asynchronous set-up failed at %s\n", failedAt_);
       return false;
     }
     return true;
   }
 
-  // Writes one sample of the given bytes through the writer, on the worker of the calling thread
+  // Writes one sample of the given bytes through a writer, on the worker of the calling thread
   // (by default the one the participant was made with); false when the service refuses it.
   bool write(const char *bytes, size_t size, REDAWorker *worker = nullptr) {
+    return write(Writing::SYNCHRONOUS, bytes, size, worker);
+  }
+  bool write(Writing w, const char *bytes, size_t size, REDAWorker *worker = nullptr) {
+    WriterEnd &end = writerOf(w);
     REDASequenceNumber firstAvailable{};
-    MIGGeneratorSample *s = store.add(bytes, size, &firstAvailable);
+    MIGGeneratorSample *s = end.store.add(bytes, size, &firstAvailable);
     QEXNtpTime now{};
     clock_->getTime(clock_, &now);
     const QEXNtpTime block{0, 0};
     REDASequenceNumber firstUnacked{};
-    return writerService_->methods.write(&writerService_->methods, &firstUnacked, &writerWR_, &firstAvailable,
+    return writerService_->methods.write(&writerService_->methods, &firstUnacked, &end.writerWR, &firstAvailable,
                                          &firstAvailable, s, &now, &block, nullptr,
                                          worker != nullptr ? worker : worker_) == 1;
   }
+  SampleStore &storeOf(Writing w) { return writerOf(w).store; }
+  // Every this many samples a writer puts a heartbeat on, counted from its first.
+  int32_t samplesPerHeartbeat(Writing w) const {
+    return w == Writing::SYNCHRONOUS ? kSamplesPerHeartbeat : address_.asyncSamplesPerHeartbeat;
+  }
+  // The writer's statistics so far; zeros when they cannot be read.
+  COMMENDLocalWriterStatistics statistics(Writing w) {
+    COMMENDLocalWriterStatistics s{};
+    if (writerService_->methods.getLocalWriterStatistics(&writerService_->methods, &s, &writerOf(w).writerWR, 0,
+                                                         worker_) != 1) {
+      s = COMMENDLocalWriterStatistics{};
+    }
+    return s;
+  }
+  // Messages handed to the transport, and taken from it, so far, by every writer and reader of
+  // the participant.
+  uint64_t sent() const { return messageCount_.sent(); }
+  uint64_t received() const { return messageCount_.received(); }
 
-  SampleStore store;
+  // What the reader of the peer's synchronous writer takes.
   Arrivals arrivals;
+  // What the reader of the peer's asynchronous writer takes.
+  Arrivals asyncArrivals;
 
  private:
+  // One writer: its samples, its record and the remote reader it is matched with.
+  struct WriterEnd {
+    SampleStore store;
+    COMMENDSrWriterServiceWriterProperty property{};
+    REDAWeakReference writerWR{}, remoteReaderWR{};
+    MIGRtpsObjectId oid = 0;
+    MIGRtpsGuid remoteReaderGuid{};
+    bool made = false, matched = false;
+  };
+  // One reader and the remote writer it is matched with.
+  struct ReaderEnd {
+    Arrivals *arrivals = nullptr;
+    REDAWeakReference record{};
+    MIGRtpsObjectId oid = 0;
+    MIGRtpsGuid remoteWriterGuid{};
+    bool made = false;
+  };
+  WriterEnd &writerOf(Writing w) { return w == Writing::SYNCHRONOUS ? writer_ : asyncWriter_; }
+
   MIGRtpsGuidPrefix prefix() const { return {address_.hostId, address_.appId, address_.instanceId}; }
   MIGRtpsGuidPrefix peerPrefix() const { return {address_.peerHostId, address_.peerAppId, address_.peerInstanceId}; }
   QEXNetioLocator locatorAt(uint32_t port, uint32_t hostId) const {
@@ -288,7 +442,8 @@ class ReliableParticipant {
       plugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&pluginHandle_, registry_, clock_, nullptr, "builtin.udpv4",
                                                           &udp, worker_);
     }
-    return plugin_ != nullptr || fail("transport");
+    if (plugin_ == nullptr) return fail("transport");
+    return messageCount_.install(plugin_) || fail("message count");
   }
   bool makeFacade() {
     COMMENDActiveFacadeProperty fp;
@@ -307,33 +462,62 @@ class ReliableParticipant {
     info.locator = locatorAt(address_.port, address_.hostId);
     return facade_->addEntryport(facade_, &entryport_, &info, worker_) == 1 || fail("entry port");
   }
-  bool makeWriter() {
+  bool makeWriterService() {
     COMMENDSrWriterServiceProperty sp{};
     sp.writerAllocation = {4, -1, -1, 1};
     sp.remoteReaderAllocation = {4, -1, -1, 1};
     sp.groupAllocation = {4, -1, -1, 1};
     sp.destinationFanoutMax = 16;
     writerService_ = COMMENDSrWriterService_new(activeDatabase_->database, facade_, &sp, tableEA_, worker_);
-    if (writerService_ == nullptr) return fail("writer service");
-    COMMENDSrWriterServiceWriterProperty_getDefault(&writerProperty_);
+    return writerService_ != nullptr || fail("writer service");
+  }
+  // A publishing thread of the facade's job dispatcher, whose agents run inside the area the
+  // writers are created under, and the token bucket the asynchronous writer draws on.
+  bool makeFlowController() {
+    QEXEventJobDispatcher *dispatcher = facade_->jobDispatcher;
+    if (dispatcher == nullptr) return fail("job dispatcher");
+    QEXEventJobDispatcherThreadProperty tp;
+    std::memset(&tp, 0, sizeof tp);
+    tp.stackSize = -1;
+    publisherThread_ = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, tableEA_, &tp, worker_);
+    if (publisherThread_ == nullptr) return fail("publishing thread");
+    QEXEventJobDispatcherTokenBucketProperty bp;
+    std::memset(&bp, 0, sizeof bp);
+    bp.bytesPerToken = address_.flow.bytesPerToken;
+    bp.maxTokens = address_.flow.maxTokens;
+    bp.tokensAddedPerPeriod = address_.flow.tokensAddedPerPeriod;
+    bp.tokensLeakedPerPeriod = address_.flow.tokensLeakedPerPeriod;
+    bp.period = address_.flow.period;
+    bucket_ = QEXEventJobDispatcher_assertTokenBucket(dispatcher, nullptr, nullptr, nullptr, nullptr, nullptr, &bp,
+                                                      worker_);
+    return bucket_ != nullptr || fail("token bucket");
+  }
+  bool makeWriter(WriterEnd &w, MIGRtpsObjectId oid, MIGRtpsObjectId peerReaderOid, bool asynchronous) {
+    w.oid = oid;
+    COMMENDSrWriterServiceWriterProperty &p = w.property;
+    COMMENDSrWriterServiceWriterProperty_getDefault(&p);
     transportEncapsulation_ = {plugin_, 1, {1}};
-    writerProperty_.transportEncapsulationCount = 1;
-    writerProperty_.transportEncapsulations = &transportEncapsulation_;
-    writerProperty_.encapsulationCount = 1;
-    writerProperty_.encapsulations = &encapsulation_;
-    writerProperty_.heartbeatRate = {0, 0x0CCCCCCDu};  // 50 ms
-    writerProperty_.fastHeartbeatRate = {0, 0x051EB852u};  // 20 ms
-    writerProperty_.lateJoinerHeartbeatRate = {0, 0x051EB852u};
-    writerProperty_.samplesPerPiggybackHeartbeat = kSamplesPerHeartbeat;
-    writerProperty_.maxHeartbeatRetries = -1;
-    writerProperty_.jobGroupPriority = -1;
+    p.transportEncapsulationCount = 1;
+    p.transportEncapsulations = &transportEncapsulation_;
+    p.encapsulationCount = 1;
+    p.encapsulations = &encapsulation_;
+    p.heartbeatRate = {0, 0x0CCCCCCDu};  // 50 ms
+    p.fastHeartbeatRate = {0, 0x051EB852u};  // 20 ms
+    p.lateJoinerHeartbeatRate = {0, 0x051EB852u};
+    p.samplesPerPiggybackHeartbeat = asynchronous ? address_.asyncSamplesPerHeartbeat : kSamplesPerHeartbeat;
+    p.maxHeartbeatRetries = -1;
+    p.jobGroupPriority = -1;  // no limit on the asynchronous writer's outstanding jobs
+    if (asynchronous) {
+      p.tokenBucket = bucket_;
+      p.asynchPublisherThread = publisherThread_;
+    }
     REDASequenceNumber first = REDASequenceNumber_fromInt64(1), last = REDASequenceNumber_fromInt64(0);
-    if (writerService_->methods.createWriter(&writerService_->methods, &writerWR_, kWriterOid, &store.sample,
-                                             &store.activity, &store.status, nullptr, &writerProperty_, &first, &last,
-                                             &first, &last, &first, tableEA_, worker_) != 1) {
+    if (writerService_->methods.createWriter(&writerService_->methods, &w.writerWR, oid, &w.store.sample,
+                                             &w.store.activity, &w.store.status, nullptr, &p, &first, &last, &first,
+                                             &last, &first, tableEA_, worker_) != 1) {
       return fail("writer");
     }
-    writerMade_ = true;
+    w.made = true;
     REDAInlineList unicast, multicast;
     REDAInlineList_init(&unicast);
     REDAInlineList_init(&multicast);
@@ -346,30 +530,33 @@ class ReliableParticipant {
     rp.filterIndex = 0x7FFFFFFF;
     rp.historyMode = 2;  // volatile
     int existed = 0;
-    remoteReaderGuid_ = {peerPrefix(), kReaderOid};
+    w.remoteReaderGuid = {peerPrefix(), peerReaderOid};
     const COMMENDPresReaderRef presReader{};
-    if (writerService_->methods.assertRemoteReader(&writerService_->methods, &remoteReaderWR_, &existed, &writerWR_,
-                                                   nullptr, &remoteReaderGuid_, &remoteReaderGuid_, 0, &presReader,
+    if (writerService_->methods.assertRemoteReader(&writerService_->methods, &w.remoteReaderWR, &existed, &w.writerWR,
+                                                   nullptr, &w.remoteReaderGuid, &w.remoteReaderGuid, 0, &presReader,
                                                    &rp, worker_) != 1) {
       return fail("remote reader");
     }
-    readerMatched_ = true;
+    w.matched = true;
     return true;
   }
-  bool makeReader() {
-    readerService_ =
-        COMMENDSrReaderService_new(activeDatabase_->database, facade_, nullptr, tableEA_, worker_);
-    if (readerService_ == nullptr) return fail("reader service");
+  bool makeReaderService() {
+    readerService_ = COMMENDSrReaderService_new(activeDatabase_->database, facade_, nullptr, tableEA_, worker_);
+    return readerService_ != nullptr || fail("reader service");
+  }
+  bool makeReader(ReaderEnd &r, Arrivals &taken, MIGRtpsObjectId oid, MIGRtpsObjectId peerWriterOid) {
+    r.oid = oid;
+    r.arrivals = &taken;
     COMMENDSrReaderServiceReaderProperty p;
     COMMENDSrReaderServiceReaderProperty_getDefault(&p);
     p.common.fragmentationEnabled = 1;
     p.common.noEntryports = 1;  // the participant's entry port serves it
     p.nackPeriod = {0, 0x40000000u};  // 250 ms
-    if (COMMENDSrReaderService_createReader(&readerService_->methods, &readerRecord_, kReaderOid, &arrivals.sample,
-                                            &arrivals.activity, nullptr, &p, tableEA_, worker_) != 1) {
+    if (COMMENDSrReaderService_createReader(&readerService_->methods, &r.record, oid, &r.arrivals->sample,
+                                            &r.arrivals->activity, nullptr, &p, tableEA_, worker_) != 1) {
       return fail("reader");
     }
-    readerMade_ = true;
+    r.made = true;
     COMMENDSrReaderServiceRemoteWriterProperty w;
     std::memset(static_cast<void *>(&w), 0, sizeof w);
     w.windowSize = 256;
@@ -379,9 +566,9 @@ class ReliableParticipant {
     for (QEXNetioLocator &l : w.multicastLocators) l.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
     w.highestSn = COMMEND_SEQUENCE_NUMBER_UNKNOWN;
     w.lastCommittedSn = COMMEND_SEQUENCE_NUMBER_UNKNOWN;
-    remoteWriterGuid_ = {peerPrefix(), kWriterOid};
+    r.remoteWriterGuid = {peerPrefix(), peerWriterOid};
     unsigned char storage[16] = {};
-    if (COMMENDSrReaderService_assertRemoteWriter(&readerService_->methods, kReaderOid, &remoteWriterGuid_, storage,
+    if (COMMENDSrReaderService_assertRemoteWriter(&readerService_->methods, oid, &r.remoteWriterGuid, storage,
                                                   storage, &w, worker_) != 1) {
       return fail("remote writer");
     }
@@ -396,13 +583,14 @@ class ReliableParticipant {
     }
   }
 
-  // In the order the services need: the reader's records, the facade's threads, the services,
-  // the facade, the transport, the database.
+  // In the order the services need: the readers' records, the facade's threads, the services,
+  // the flow controller, the facade, the transport, the database.
   void destroy() {
     if (readerService_ != nullptr) {
-      if (readerMade_) {
-        COMMENDSrReaderService_removeRemoteWriter(&readerService_->methods, kReaderOid, &remoteWriterGuid_, worker_);
-        COMMENDSrReaderService_destroyReader(&readerService_->methods, kReaderOid, worker_);
+      for (ReaderEnd *r : {&reader_, &asyncReader_}) {
+        if (!r->made) continue;
+        COMMENDSrReaderService_removeRemoteWriter(&readerService_->methods, r->oid, &r->remoteWriterGuid, worker_);
+        COMMENDSrReaderService_destroyReader(&readerService_->methods, r->oid, worker_);
       }
       COMMENDSrReaderService_shutdown(&readerService_->methods, worker_);
     }
@@ -416,19 +604,26 @@ class ReliableParticipant {
     if (readerService_ != nullptr) COMMENDSrReaderService_delete(&readerService_->methods, worker_);
     readerService_ = nullptr;
     if (writerService_ != nullptr) {
-      if (readerMatched_) {
-        writerService_->methods.removeRemoteReader(&writerService_->methods, kWriterOid, &remoteReaderGuid_, worker_);
+      for (WriterEnd *w : {&writer_, &asyncWriter_}) {
+        if (w->matched) {
+          writerService_->methods.removeRemoteReader(&writerService_->methods, w->oid, &w->remoteReaderGuid, worker_);
+        }
+        if (w->made) writerService_->methods.destroyWriter(&writerService_->methods, w->oid, worker_);
       }
-      if (writerMade_) writerService_->methods.destroyWriter(&writerService_->methods, kWriterOid, worker_);
       COMMENDSrWriterService_shutdown(&writerService_->methods, worker_);
       COMMENDSrWriterService_delete(&writerService_->methods, worker_);
       writerService_ = nullptr;
     }
+    if (bucket_ != nullptr) QEXEventJobDispatcher_removeTokenBucket(facade_->jobDispatcher, bucket_, worker_);
+    bucket_ = nullptr;
+    if (publisherThread_ != nullptr) QEXEventJobDispatcher_removeThread(facade_->jobDispatcher, publisherThread_, worker_);
+    publisherThread_ = nullptr;
     if (facade_ != nullptr) {
       COMMENDActiveFacade_shutdown(facade_, worker_);
       COMMENDActiveFacade_delete(facade_, worker_);
       facade_ = nullptr;
     }
+    messageCount_.remove();
     if (plugin_ != nullptr && registry_ != nullptr) {
       QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &pluginHandle_, worker_);
     }
@@ -457,8 +652,8 @@ class ReliableParticipant {
   }
 
  public:
-  // Every this many samples carries a heartbeat, which the reader answers with its
-  // acknowledgement.
+  // Every this many samples of the synchronous writer carries a heartbeat, which the reader
+  // answers with its acknowledgement.
   static constexpr int32_t kSamplesPerHeartbeat = 8;
 
  private:
@@ -476,19 +671,19 @@ class ReliableParticipant {
   QEXEventActiveObjectListener registryStop_{};
   QEXNetioConfigurator *registry_ = nullptr;
   ZOVA_Transport_Plugin *plugin_ = nullptr;
+  MessageCount messageCount_;
   REDAWeakReference pluginHandle_{};
   ZOVA_Transport_Address networkAddress_{};
   COMMENDActiveFacade *facade_ = nullptr;
   REDAWeakReference entryport_{nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0};
   COMMENDSrWriterService *writerService_ = nullptr;
-  COMMENDSrWriterServiceWriterProperty writerProperty_{};
   COMMENDTransportEncapsulationInfo transportEncapsulation_{};
   QEXEncapsulationInfo encapsulation_{1, 0, 0, 0};
-  REDAWeakReference writerWR_{}, remoteReaderWR_{};
-  MIGRtpsGuid remoteReaderGuid_{}, remoteWriterGuid_{};
-  bool writerMade_ = false, readerMatched_ = false, readerMade_ = false;
+  QEXEventJobDispatcherThread *publisherThread_ = nullptr;
+  QEXEventJobDispatcherTokenBucket *bucket_ = nullptr;
+  WriterEnd writer_, asyncWriter_;
   COMMENDSrReaderService *readerService_ = nullptr;
-  REDAWeakReference readerRecord_{};
+  ReaderEnd reader_, asyncReader_;
 };
 
 }  // namespace korvane::bench

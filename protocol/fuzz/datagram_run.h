@@ -1,12 +1,14 @@
 // The input form the protocol fuzz targets share: a run of datagrams, each a 16-bit length
-// (little endian) and its octets, at most 256 of them. Each datagram is parsed by the interpreter
-// on the worker at the clock's time; after each, between() runs (the targets move their clock on
-// and fire the due events there).
+// (little endian) and its octets, at most 256 of them. Each datagram is copied into a heap buffer
+// of its own size, so that a read past its end is caught at once, and parsed by the interpreter on
+// the worker at the clock's time; after each, between() runs (the targets move their clock on and
+// fire the due events there).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "containers/database.h"
 #include "netio/receiver.h"
@@ -32,19 +34,21 @@ template <typename Between>
 void COMMENDFuzz_parseDatagrams(const uint8_t *data, size_t size, MIGInterpreter *interpreter,
                                 const QEXNtpTime *receptionTime, REDAWorker *worker, Between between) {
   MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-  alignas(8) static char buffer[65536 + 8];
   size_t at = 0;
   int datagrams = 0;
   while (ctx != nullptr && at + 2 <= size && datagrams < 256) {
     const size_t n = data[at] | (static_cast<size_t>(data[at + 1]) << 8);
     at += 2;
     const size_t take = n < size - at ? n : size - at;
-    std::memcpy(buffer, data + at, take);
+    // Exactly the datagram's octets (the interpreter may write into its buffer, as a receive
+    // buffer allows): nothing lies behind them.
+    const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(take);
+    if (take > 0) std::memcpy(buffer.get(), data + at, take);
     at += take;
     ++datagrams;
     QEXNetioReceiverMessage message{};
     message.message.buffer.length = static_cast<int32_t>(take);
-    message.message.buffer.pointer = buffer;
+    message.message.buffer.pointer = buffer.get();
     message.message.loaned_buffer_param = -1;
     message.receptionTime = *receptionTime;
     MIGInterpreter_parse(interpreter, ctx, &message, worker);

@@ -104,6 +104,16 @@ TEST_F(BeReception, NumbersAtTheEndsOfTheRangeCountAsTooManyLost) {
   EXPECT_EQ(1u, beLocal().received_gap_count);
 }
 
+// A batch whose last virtual number is the top of the range: the number expected next wraps to
+// the bottom instead of overflowing, and the next sample's loss count is too many to count.
+TEST_F(BeReception, TheNumberExpectedAfterTheTopOfTheRangeWraps) {
+  makeBe();
+  sendBatch(1, INT64_MAX, 0, 1);
+  sendData(2);
+  EXPECT_EQ((std::vector<int64_t>{1, 2}), be_.delivered());
+  EXPECT_EQ((Losses{{2, -1}}), lossesOf(be_));
+}
+
 TEST_F(BeReception, RejectedSamplesAreCountedAndNotOfferedAgain) {
   makeBe();
   be_.reject = {2};

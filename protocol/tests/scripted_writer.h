@@ -100,10 +100,15 @@ class ScriptedWriter {
   std::atomic<int> nackFrags{0};          // NACK_FRAGs received
   std::atomic<int> nackedFragments{0};    // fragments asked for
   std::atomic<int> badRequests{0};        // requests of numbers never written
+  std::atomic<int> sentFragments{0};      // fragments sent in DATA_FRAGs, first sends and repairs
+  std::atomic<int> repairedFragments{0};  // ... of them sent as repairs (whole samples or single ones)
+  std::atomic<int> wholeFragmentedRepairs{0};  // fragmented samples sent whole again for ACKNACK bits
 
  private:
-  // Sends fragments first .. first + count - 1 of a sample (count 0: the whole sample).
-  void send(int64_t sn, const std::vector<char> &payload, uint32_t first, uint32_t count, REDAWorker *worker) {
+  // Sends fragments first .. first + count - 1 of a sample (count 0: the whole sample), as a
+  // repair or as the first send.
+  void send(int64_t sn, const std::vector<char> &payload, uint32_t first, uint32_t count, REDAWorker *worker,
+            bool repair = false) {
     MIGGeneratorSerializedData serialized{0, {static_cast<int32_t>(payload.size()), const_cast<char *>(payload.data())}};
     MIGGeneratorSample sample{};
     const REDASequenceNumber s = REDASequenceNumber_fromInt64(sn);
@@ -132,6 +137,8 @@ class ScriptedWriter {
           break;
         }
         f += static_cast<uint32_t>(added);
+        sentFragments.fetch_add(added);
+        if (repair) repairedFragments.fetch_add(added);
       }
     }
     EXPECT_EQ(1, MIGGenerator_finishMessage(g, worker));
@@ -168,7 +175,10 @@ class ScriptedWriter {
           me->badRequests.fetch_add(1);
           continue;
         }
-        me->send(base + i, *payload, 1, 0, worker);
+        if (me->fragmentSize_ != 0 && payload->size() > static_cast<size_t>(me->fragmentSize_)) {
+          me->wholeFragmentedRepairs.fetch_add(1);
+        }
+        me->send(base + i, *payload, 1, 0, worker, true);
       }
       if (asked > 0) me->negativeAcknacks.fetch_add(1);
       me->nackedSamples.fetch_add(asked);
@@ -189,7 +199,7 @@ class ScriptedWriter {
       for (int32_t i = 0; i < set.bitCount; ++i) {
         if (((set.bits[i / 32] >> (31 - i % 32)) & 1) == 0) continue;
         me->nackedFragments.fetch_add(1);
-        me->send(REDASequenceNumber_toInt64(sn), *payload, set.lead.low + static_cast<uint32_t>(i), 1, worker);
+        me->send(REDASequenceNumber_toInt64(sn), *payload, set.lead.low + static_cast<uint32_t>(i), 1, worker, true);
       }
     }
     return 0;

@@ -71,21 +71,54 @@ TEST_F(SrReaderFragmentTest, LegacyNumberingNacksFragmentsFromZero) {
   EXPECT_EQ((std::vector<int64_t>{1, 2}), acks[0].set);
 }
 
+// The ACKNACK asks for nothing from the incomplete sample on: its NACK_FRAG asks for its missing
+// fragments, so the writer never sends the sample whole again. Both the immediate and the delayed
+// reply.
 TEST_F(SrReaderFragmentTest, AckNackAndNackFragGoOutTogetherWhenEarlierSamplesAreMissing) {
+  for (bool delayed : {false, true}) {
+    SCOPED_TRACE(delayed ? "delayed reply" : "immediate reply");
+    if (readerMade) {
+      ASSERT_EQ(1, COMMENDSrReaderService_destroyReader(&service->methods, readerOid, worker));
+      readerMade = false;
+    }
+    listeners.delayReplies = delayed;
+    makeReaderAndWriter();
+    const std::vector<char> sample = sampleBytes(2000, 3);
+    sendFragments(2, sample, 1000, 1, 1);
+    sendHeartbeat(1, 3);
+    if (delayed) {
+      EXPECT_TRUE(capture.messages().empty());
+      advanceClock(1);
+      fireEvents();
+    }
+    ASSERT_EQ(1u, capture.messages().size()) << "one message";
+    std::vector<DecodedAck> acks = sent();
+    ASSERT_EQ(2u, acks.size());
+    EXPECT_EQ(0x06, acks[0].id);
+    EXPECT_EQ(1, acks[0].base);
+    EXPECT_EQ(std::vector<int64_t>({1}), acks[0].set) << "neither the incomplete 2 nor 3 after it";
+    EXPECT_EQ(0x12, acks[1].id);
+    EXPECT_EQ(2, acks[1].writerSn);
+    EXPECT_EQ(std::vector<int64_t>({2}), acks[1].set);
+  }
+}
+
+// The incomplete sample at the lead, the HEARTBEAT's first below it: an ACKNACK with an empty set
+// acknowledges what came before, and the NACK_FRAG asks for the rest of the sample.
+TEST_F(SrReaderFragmentTest, AnIncompleteSampleAtTheLeadIsAskedForOnlyByItsFragments) {
   makeReaderAndWriter();
-  const std::vector<char> sample = sampleBytes(2000, 3);
+  sendData(1);
+  const std::vector<char> sample = sampleBytes(3000, 8);
   sendFragments(2, sample, 1000, 1, 1);
-  sendHeartbeat(1, 2);
-  ASSERT_EQ(1u, capture.messages().size()) << "one message";
+  sendHeartbeat(1, 3);
   std::vector<DecodedAck> acks = sent();
   ASSERT_EQ(2u, acks.size());
   EXPECT_EQ(0x06, acks[0].id);
-  EXPECT_EQ(1, acks[0].base);
-  ASSERT_FALSE(acks[0].set.empty());
-  EXPECT_EQ(1, acks[0].set[0]);
+  EXPECT_EQ(2, acks[0].base);
+  EXPECT_TRUE(acks[0].set.empty());
   EXPECT_EQ(0x12, acks[1].id);
   EXPECT_EQ(2, acks[1].writerSn);
-  EXPECT_EQ(std::vector<int64_t>({2}), acks[1].set);
+  EXPECT_EQ((std::vector<int64_t>{2, 3}), acks[1].set);
 }
 
 TEST_F(SrReaderFragmentTest, HeartbeatFragAsksOnlyForAnnouncedFragments) {

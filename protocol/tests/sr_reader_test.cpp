@@ -9,6 +9,12 @@ namespace {
 
 using SrReaderTest = SrReaderFixture;
 
+uint32_t malformedCount(MIGInterpreter *interpreter, REDAWorker *worker) {
+  MIGInterpreterStat s{};
+  MIGInterpreter_getStat(interpreter, &s, 0, worker);
+  return s.malformedSubmessageCount;
+}
+
 TEST_F(SrReaderTest, OutOfOrderSamplesAreHandedOverAtOnceWithLeadNextAndReservedCount) {
   makeReaderAndWriter();
   sendData(1);
@@ -82,7 +88,9 @@ TEST_F(SrReaderTest, HeartbeatRepliesNackTheHolesThenAcknowledgeWithTheFinalFlag
   EXPECT_FALSE(first.final());
   EXPECT_EQ(before.sent_nack_count + 1, local().sent_nack_count);
 
-  // A repeated count is stale: nothing changes, nothing is sent.
+  // A repeated count is stale: nothing changes, nothing is sent (past the suppression delay, so
+  // that only the count keeps the reply back).
+  advanceClock(1);
   --hbCount;
   sendHeartbeat(1, 6);
   EXPECT_TRUE(sent().empty());
@@ -103,6 +111,23 @@ TEST_F(SrReaderTest, HeartbeatRepliesNackTheHolesThenAcknowledgeWithTheFinalFlag
   // A final HEARTBEAT with nothing missing gets no reply.
   sendHeartbeat(1, 6, 0x02);
   EXPECT_TRUE(sent().empty());
+}
+
+// first = last announces one sample: the writer has something, so its count is filtered like any.
+TEST_F(SrReaderTest, ARepeatedCountIsStaleWhenFirstEqualsLast) {
+  makeReaderAndWriter();
+  sendData(1);
+  sendHeartbeat(2, 2);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ(std::vector<int64_t>({2}), acks[0].set);
+  advanceClock(1);
+  --hbCount;
+  sendHeartbeat(2, 2);
+  EXPECT_TRUE(sent().empty()) << "the same count again is stale";
+  advanceClock(1);
+  sendHeartbeat(2, 2);
+  EXPECT_EQ(1u, sent().size()) << "a newer count is answered";
 }
 
 TEST_F(SrReaderTest, RepeatedNackOfTheSameLeadIsSuppressedWithinTheSuppressionDuration) {
@@ -142,6 +167,26 @@ TEST_F(SrReaderTest, FirstHeartbeatAheadOfTheLeadCommitsWithoutLossLaterOnesRepo
   ASSERT_EQ(1u, listeners.losses.size());
   EXPECT_EQ(3, listeners.losses[0].lostCount);
   EXPECT_EQ(8, lead());
+}
+
+// A HEARTBEAT with the liveliness flag (with the final flag, as writers send it) asserts the
+// writer's liveliness and announces its range like any other.
+TEST_F(SrReaderTest, LivelinessHeartbeatAlsoAnnouncesItsRange) {
+  constexpr uint8_t kFinalLiveliness = 0x02 | 0x04;
+  makeReaderAndWriter();
+  sendData(1, kForeignVendor);
+  sendData(3, kForeignVendor);
+  listeners.clear();
+  sendHeartbeat(1, 4, kFinalLiveliness, kForeignVendor);
+  EXPECT_GT(listeners.activeReports, 0);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size()) << "what is missing is asked for, even after a final HEARTBEAT";
+  EXPECT_EQ((std::vector<int64_t>{2, 4}), acks[0].set);
+  advanceClock(1);
+  sendHeartbeat(3, 5, kFinalLiveliness, kForeignVendor);
+  ASSERT_EQ(1u, listeners.losses.size()) << "2 is no longer available";
+  EXPECT_EQ(1, listeners.losses[0].lostCount);
+  EXPECT_EQ(4, lead());
 }
 
 TEST_F(SrReaderTest, EmptyHeartbeatMakesAnyNextCountAcceptable) {
@@ -416,6 +461,85 @@ TEST_F(SrReaderTest, AnUnreachableWriterIsAssertedAndItsSamplesArrive) {
   EXPECT_EQ(1u, listeners.deliveries.size());
   sendHeartbeat(1, 2);
   EXPECT_TRUE(sent().empty()) << "nowhere to send the reply";
+}
+
+// Ranges the standard rules out are dropped before they take a count or move the window, and are
+// counted with the malformed submessages; the valid forms next to them are taken.
+TEST_F(SrReaderTest, InvalidHeartbeatsAreDroppedBeforeTheCountFilter) {
+  makeReaderAndWriter();
+  sendData(1);
+  sendHeartbeat(1, 1);
+  sent();
+  const struct {
+    const char *what;
+    int64_t first, last;
+  } invalid[] = {
+      {"last below first - 1", 10, 3},
+      {"last 0 below first - 1", 2, 0},
+      {"first negative", -1, 5},
+      {"first 0", 0, 5},  // last: its count must stay free for the next HEARTBEAT
+  };
+  for (const auto &c : invalid) {
+    SCOPED_TRACE(c.what);
+    listeners.clear();
+    advanceClock(1);  // past the suppression delay: a HEARTBEAT taken would be answered
+    const uint32_t before = malformedCount(interpreter, worker);
+    const COMMENDLocalReaderStatistics stats = local();
+    sendHeartbeat(c.first, c.last);
+    EXPECT_TRUE(sent().empty()) << "no reply";
+    EXPECT_TRUE(listeners.losses.empty());
+    EXPECT_TRUE(listeners.commits.empty());
+    EXPECT_EQ(2, lead()) << "the window stays";
+    EXPECT_EQ(before + 1, malformedCount(interpreter, worker));
+    EXPECT_EQ(stats.received_heartbeat_count, local().received_heartbeat_count);
+  }
+  // The count of the dropped HEARTBEAT was not taken: a valid one with the same count is answered.
+  --hbCount;
+  advanceClock(1);
+  sendHeartbeat(1, 3);
+  std::vector<DecodedAck> acks = sent();
+  ASSERT_EQ(1u, acks.size());
+  EXPECT_EQ((std::vector<int64_t>{2, 3}), acks[0].set);
+  // first = last + 1 announces nothing available: valid, and below it everything is lost.
+  const uint32_t before = malformedCount(interpreter, worker);
+  advanceClock(1);
+  sendHeartbeat(4, 3);
+  ASSERT_EQ(1u, listeners.losses.size());
+  EXPECT_EQ(2, listeners.losses[0].lostCount);
+  EXPECT_EQ(4, lead());
+  EXPECT_EQ(before, malformedCount(interpreter, worker));
+}
+
+TEST_F(SrReaderTest, GapsFromZeroAreDroppedAndCountedAsMalformed) {
+  makeReaderAndWriter();
+  sendData(1);
+  const struct {
+    const char *what;
+    int64_t start, base;
+    std::vector<bool> bits;
+  } invalid[] = {
+      {"start 0", 0, 5, {}},
+      {"start negative", -1, 5, {true}},
+      {"list based at 0", 2, 0, {true, true, true}},
+  };
+  for (const auto &c : invalid) {
+    SCOPED_TRACE(c.what);
+    listeners.clear();
+    const uint32_t before = malformedCount(interpreter, worker);
+    Datagram d = datagram();
+    Wire::gap(d, c.start, c.base, c.bits);
+    parse(d);
+    EXPECT_TRUE(listeners.commits.empty());
+    EXPECT_EQ(2, lead()) << "the window stays";
+    EXPECT_EQ(before + 1, malformedCount(interpreter, worker));
+    EXPECT_EQ(0u, local().received_gap_count);
+  }
+  // A GAP from 1, the lowest number, is taken.
+  Datagram d = datagram();
+  Wire::gap(d, 1, 5, {});
+  parse(d);
+  EXPECT_EQ(5, lead());
+  EXPECT_EQ(1u, local().received_gap_count);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -46,7 +47,8 @@ inline auto allTransports() {
   return ::testing::Values(Transport::UDPv4, Transport::SHMEM, Transport::UDPv4_MULTICAST);
 }
 
-// Replaces a plug-in's send by one that drops percent of the datagrams (a seeded choice).
+// Replaces a plug-in's send by one that drops percent of the datagrams (a seeded choice, with no
+// more than seven in a row getting through).
 class DroppingSend {
  public:
   DroppingSend(ZOVA_Transport_Plugin *plugin, int percent, uint64_t seed)
@@ -86,6 +88,10 @@ class DroppingSend {
     {
       std::lock_guard<std::mutex> g(me->mutex_);
       drop = static_cast<int>(me->random_() % 100) < me->percent_;
+      // No more than kLongestRun datagrams in a row get through, so that a direction with few
+      // datagrams (a reader's ACKNACKs) still loses some whatever the seed.
+      if (!drop && me->percent_ > 0 && me->run_ >= kLongestRun) drop = true;
+      me->run_ = drop ? 0 : me->run_ + 1;
     }
     if (drop) {
       me->dropped_.fetch_add(1);
@@ -95,9 +101,11 @@ class DroppingSend {
     return me->original_(self, resource, address, port, priority, buffers, count, worker);
   }
 
+  static constexpr int kLongestRun = 7;
   ZOVA_Transport_Plugin *plugin_;
   ZOVA_Transport_SendFunction original_;
   int percent_;
+  int run_ = 0;
   std::mutex mutex_;
   std::mt19937_64 random_;
   std::atomic<int> sent_{0}, dropped_{0};
@@ -123,8 +131,14 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
   // Ports of these tests (24000 to 28095, below the ephemeral range, so that no socket bound to
   // port 0 elsewhere can hold one; other test programs use their own): tests run in parallel
   // processes, so each test takes three ports of its own, chosen by its name (the names of the
-  // tests in this range fall on distinct slots).
+  // tests in this range fall on distinct slots). A program started with KORVANE_TEST_PORT_BASE
+  // (as the capture test starts these programs, beside their own runs) gives every test the three
+  // ports from there: its tests run one after the other.
   static uint32_t portBase() {
+    if (const char *base = std::getenv("KORVANE_TEST_PORT_BASE")) {
+      const unsigned long b = std::strtoul(base, nullptr, 10);
+      if (b >= 1024 && b <= 65530) return static_cast<uint32_t>(b);
+    }
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     uint32_t h = 2166136261u;
     for (const char *s : {t->test_suite_name(), t->name()}) {

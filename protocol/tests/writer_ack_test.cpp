@@ -21,6 +21,15 @@ class WriterAckTest : public SrwFixture {
     capture.clear();
     return r;
   }
+  // A writer holding 1..10 whose readers have acknowledged up to 4, and one volatile reader there.
+  REDAWeakReference volatileReaderAtFive() {
+    makeWriter();
+    holdSamples(1, 10);
+    REDAWeakReference r = addReader(1, {.firstUnacked = 5});
+    writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+    capture.clear();
+    return r;
+  }
 };
 
 TEST_F(WriterAckTest, AFinalAcknowledgementMovesTheReaderAndTheWriter) {
@@ -41,8 +50,7 @@ TEST_F(WriterAckTest, AFinalAcknowledgementMovesTheReaderAndTheWriter) {
 }
 
 // The count rule: a repeated or older count changes nothing; a count that wrapped past
-// 0xFFFFFFFF is newer; the preemptive ACKNACK (lead 0, no bits) is exempt and lets the next one
-// through whatever its count.
+// 0xFFFFFFFF is newer; an ACKNACK based at 0 is no ACKNACK at all and leaves the count as it was.
 TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
   const REDAWeakReference r = standard();
   struct Step {
@@ -55,9 +63,9 @@ TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
       {5, 0xFFFFFFF0u, 3},  // the same count
       {5, 0xFFFFFFE0u, 3},  // older
       {5, 0x00000002u, 5},  // wrapped: newer
-      {0, 0x00000001u, 5},  // preemptive: no movement, exempt
-      {7, 0x00000001u, 7},  // taken after the preemptive one, though older
-      {8, 0x00000001u, 7},  // but only once
+      {0, 0x00000004u, 5},  // based at 0: dropped, its count not taken
+      {7, 0x00000003u, 7},  // so 3 is still newer
+      {8, 0x00000001u, 7},  // older
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(s.lead);
@@ -67,11 +75,7 @@ TEST_F(WriterAckTest, RepeatedAndOlderCountsAreIgnored) {
 }
 
 TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFinalHeartbeat) {
-  makeWriter();
-  holdSamples(1, 10);
-  const REDAWeakReference r = addReader(1, {.firstUnacked = 5});
-  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
-  capture.clear();
+  const REDAWeakReference r = volatileReaderAtFive();
   acknack(1, 2, 0, {}, 1, FINAL);
   const std::vector<CapturedMessage> messages = capture.messages();
   ASSERT_EQ(1u, messages.size()) << "one message";
@@ -87,6 +91,75 @@ TEST_F(WriterAckTest, AVolatileReaderBelowItsFirstRelevantNumberGetsAGapAndAFina
   EXPECT_EQ(1u, writerStats().sent_gap_count);
   EXPECT_EQ(1u, writerStats().sent_heartbeat_count);
   EXPECT_EQ(5, readerFirst(r)) << "the stale lead does not move the reader back";
+}
+
+// Sequence numbers count from 1: an ACKNACK whose set is based below is invalid and dropped as a
+// malformed one, whatever it asks for. A volatile reader behind the writer's first relevant number
+// gets no GAP from 0 for it.
+TEST_F(WriterAckTest, AnAcknackBasedBelowOneIsDroppedAsMalformed) {
+  const REDAWeakReference r = volatileReaderAtFive();
+  struct Case {
+    int64_t lead;
+    uint32_t numBits;
+    std::vector<int64_t> set;
+    uint8_t flags;
+  } cases[] = {
+      {0, 0, {}, 0},          // the preemptive form some readers send
+      {0, 0, {}, FINAL},
+      {0, 8, {1, 2}, 0},
+      {-1, 4, {1}, 0},
+      {-0x100000000ll, 0, {}, FINAL},
+  };
+  uint32_t count = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "lead " << c.lead << ", " << c.numBits << " bits");
+    SrwLogCapture log;
+    acknack(1, c.lead, c.numBits, c.set, count++, c.flags);
+    EXPECT_TRUE(log.contains("malformed ACKNACK dropped")) << log.text();
+    EXPECT_TRUE(sent().empty()) << "nothing answers it";
+  }
+  const COMMENDSrWriterRemoteReaderRW rr = readerCopy(r);
+  EXPECT_EQ(5u, rr.droppedAckCount);
+  EXPECT_EQ(5, readerFirst(r));
+  EXPECT_EQ(1, rr.acceptNextAckCount) << "the count state is untouched";
+  EXPECT_EQ(0u, writerStats().received_ack_count + writerStats().received_nack_count);
+  EXPECT_EQ(0u, writerStats().sent_gap_count);
+}
+
+// A reader's preemptive ACKNACK, based at 1 without bits, asks the writer to announce itself. A
+// volatile reader that joined after samples 1..10 gets the GAP of what it must not wait for and
+// heartbeats of 1..10; the reader of a writer that holds nothing yet gets the heartbeat of an
+// empty writer.
+TEST_F(WriterAckTest, APreemptiveAcknackIsAnsweredWithAHeartbeat) {
+  struct Case {
+    const char *name;
+    int64_t held;  // the writer holds 1..held
+    int64_t readerFirst;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"volatile reader after ten samples", 10, 11, {"G1-11", "H1-10", "H1-10"}},
+      {"writer without samples", 0, 1, {"H1-0"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    makeWriter();
+    if (c.held > 0) holdSamples(1, c.held);
+    const REDAWeakReference r = addReader(1, {.firstUnacked = c.readerFirst});
+    writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+      rw->_firstUnackedSn = REDASequenceNumber_fromInt64(c.readerFirst);
+    });
+    capture.clear();
+    acknack(1, 1, 0, {}, 1);
+    std::vector<std::string> shape;
+    for (const SentSubmessage &s : sent()) {
+      if (s.id == 0x08) shape.push_back("G" + std::to_string(s.first) + "-" + std::to_string(s.last));
+      if (s.id == 0x07) shape.push_back("H" + std::to_string(s.first) + "-" + std::to_string(s.last));
+    }
+    EXPECT_EQ(c.expected, shape);
+    EXPECT_EQ(0u, readerCopy(r).droppedAckCount);
+    EXPECT_EQ(c.readerFirst, readerFirst(r));
+  }
 }
 
 TEST_F(WriterAckTest, ADurableReaderBelowItsFirstRelevantNumberBecomesALateJoiner) {
@@ -125,15 +198,69 @@ TEST_F(WriterAckTest, ANonFinalEmptyAcknowledgementIsANackAnsweredWithAHeartbeat
   EXPECT_FALSE(only(sent(), 0x07).empty());
 }
 
-TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementState) {
-  const REDAWeakReference r = standard();
+// The pure-NACK flag is this system's own meaning of a bit the standard reserves: from one of its
+// readers the set only asks for repairs; from another vendor's reader the flag means nothing and
+// the ACKNACK also acknowledges what lies below its base.
+TEST_F(WriterAckTest, APureNackRepairsWhatItListsAndLeavesTheAcknowledgementStateOnlyFromThisVendor) {
+  struct Case {
+    const char *name;
+    uint16_t vendor;
+    int64_t acknowledged;  // the reader's first unacknowledged number afterwards
+  } cases[] = {
+      {"this system's reader", MIG_RTPS_OWN_VENDOR_ID, 1},
+      {"another vendor's reader", 0x0101, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    listeners.firstUnacked.clear();
+    const REDAWeakReference r = standard();
+    Datagram d({1, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, c.vendor);
+    d.infoDst(LOCAL_PREFIX);
+    d.sub(0x06, 0x01 | PURE_NACK, ackBody(6, 2, {6, 7}, 1, true));
+    parse(d);
+    EXPECT_EQ(c.acknowledged, readerFirst(r));
+    EXPECT_EQ(c.acknowledged, writerFirst());
+    const std::vector<SentSubmessage> data = only(sent(), 0x15);
+    ASSERT_EQ(2u, data.size());
+    EXPECT_EQ(6, data[0].first);
+    EXPECT_EQ(7, data[1].first);
+  }
+}
+
+// A delayed answer to a pure NACK keeps the NACK's set in a buffer of the writer until the NACK
+// response event runs. The event gives it back; when the reader goes first, its removal does, and
+// the event, finding no reader, sends nothing and touches nothing.
+TEST_F(WriterAckTest, ThePureNackSetOfADelayedAnswerIsGivenBackByTheEventOrTheReadersRemoval) {
+  listeners.delayResponse = true;
+  standard();
+  const auto inUse = [&] {
+    int32_t n = -1;
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      REDAFastBufferPoolInfo info{};
+      REDAFastBufferPool_getInfo(ro->_nackBitmapPool, &info);
+      n = info.buffersInUse;
+    });
+    return n;
+  };
   acknack(1, 6, 2, {6, 7}, 1, PURE_NACK);
-  EXPECT_EQ(1, readerFirst(r));
-  EXPECT_EQ(1, writerFirst());
-  const std::vector<SentSubmessage> data = only(sent(), 0x15);
-  ASSERT_EQ(2u, data.size());
-  EXPECT_EQ(6, data[0].first);
-  EXPECT_EQ(7, data[1].first);
+  EXPECT_EQ(1, inUse()) << "held for the event";
+  EXPECT_TRUE(sent().empty()) << "the answer waits";
+  advance(listeners.responseDelay);
+  EXPECT_EQ(2u, only(sent(), 0x15).size()) << "the event repairs what the set lists";
+  EXPECT_EQ(0, inUse()) << "and gives the set back";
+
+  acknack(1, 8, 1, {8}, 2, PURE_NACK);
+  acknack(1, 9, 1, {9}, 3, PURE_NACK);
+  EXPECT_EQ(2, inUse());
+  const MIGRtpsGuid guid = {{1, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId}, kSrwReaderOid};
+  ASSERT_EQ(1, service->methods.removeRemoteReader(&service->methods, kSrwWriterOid, &guid, worker));
+  EXPECT_EQ(0, inUse()) << "the reader's removal gives back what its events still held";
+  int canBeDeleted = 0;
+  for (int i = 0; i < 4; ++i) REDADatabase_cleanup(capture.database(), &canBeDeleted, worker);
+  advance(listeners.responseDelay);
+  EXPECT_TRUE(sent().empty()) << "nothing for a reader that is gone";
+  EXPECT_EQ(0, inUse());
 }
 
 TEST_F(WriterAckTest, BatchAndSessionAcknowledgementsNeedTheirWriterKinds) {

@@ -116,6 +116,48 @@ TEST_F(WriterAgentTest, RepairOfAnAsynchronousWriterIsAJobForTheReader) {
 }
 
 
+// A reader reached by multicast gets its new samples through the multicast locator, so its
+// unicast locator, where the repairs go, never announced anything. The heartbeat after a repair
+// must still be one a standard reader takes: first >= 1, last >= first - 1, and it covers what
+// the run sent.
+TEST_F(WriterAgentTest, HeartbeatAfterARepairOnALocatorThatAnnouncedNothingIsValid) {
+  makeAsynchronousWriter(100000);
+  const REDAWeakReference group = destinationOn(7601);
+  const REDAWeakReference multicast = addLocatorOn(kOid, group, 1);
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], multicast, [](COMMENDSrWriterLocatorRW *l) {
+    l->refcount = -1;
+    l->highestSnAnnounced = l->highestWrittenSn = l->highestVirtualSnAnnounced = sn(20);
+  });
+  change<COMMENDSrWriterRemoteReaderRW>(service->_remoteReaderCursorPW[1], r.wr,
+                                        [&](COMMENDSrWriterRemoteReaderRW *rr) {
+    rr->multicastLocatorWRs[0] = multicast;
+    rr->multicastDestinationWRs[0] = group;
+    rr->multicastLocatorCount = 1;
+  });
+  for (int64_t s = 15; s <= 20; ++s) history.add(s);
+  writerArea([](COMMENDSrWriterRW *w) {
+    w->parent._firstAvailableSn = sn(15);
+    w->parent._lastAvailableSn = sn(20);
+    w->parent._lastAvailableVirtualSn = sn(20);
+  });
+  change<COMMENDSrWriterLocatorRW>(service->_locatorCursorPW[1], r.locator, [](COMMENDSrWriterLocatorRW *l) {
+    EXPECT_EQ(0, REDASequenceNumber_toInt64(l->highestSnAnnounced)) << "the unicast locator announced nothing";
+  });
+  nackFrom(r.wr, 16, 17);
+  fireSendDataEvent(r.wr);
+  grant();
+  const std::vector<WireSub> t = traffic();
+  EXPECT_EQ((std::vector<std::string>{"D16", "D17", "H15-17"}), shape(t));
+  int heartbeats = 0;
+  for (const WireSub &s : t) {
+    if (s.id != 0x07) continue;
+    ++heartbeats;
+    EXPECT_GE(s.sn, 1) << "first";
+    EXPECT_GE(s.last, s.sn - 1) << "last";
+  }
+  EXPECT_EQ(1, heartbeats);
+}
+
 // Fragment repairs: the run of fragments asked for is sent from the one after firstFragment; a
 // run outside the sample's fragments drops its job, so the jobs behind it still go.
 TEST_F(WriterAgentTest, FragmentRepairJobsWithinAndBeyondTheSample) {

@@ -34,6 +34,19 @@ struct EmptyWriterInfoList {
 class WriterHeartbeatTest : public SrwFixture {
  protected:
   std::vector<SentSubmessage> heartbeats() { return only(sent(), 0x07); }
+
+ public:
+  // What the matching layer does from within a listener: remove a reader (and let the database's
+  // cleanup free what nobody holds), match another.
+  int removeFromCallback(const MIGRtpsGuid &guid, REDAWorker *w) {
+    const int removed = service->methods.removeRemoteReader(&service->methods, kSrwWriterOid, &guid, w);
+    int canBeDeleted = 0;
+    for (int i = 0; i < 4; ++i) REDADatabase_cleanup(capture.database(), &canBeDeleted, w);
+    return removed;
+  }
+  REDAWeakReference addReaderFromCallback(uint32_t host) { return addReader(host); }
+
+ protected:
   // Runs the periodic event n times, a period apart.
   void periods(int n) {
     for (int i = 0; i < n; ++i) advance(ONE_SECOND);
@@ -69,6 +82,25 @@ TEST_F(WriterHeartbeatTest, AReaderThatOwesAcknowledgementsIsHeartbeatedOncePerP
   EXPECT_EQ(2u, writerStats().sent_heartbeat_count);
   EXPECT_EQ(64u, writerStats().sent_heartbeat_bytes);
   EXPECT_EQ(2u, readerCopy(r).stats->sent_heartbeat_count);
+}
+
+// The reader's locator announced up to 5 when the history dropped everything below 18 (a keep-last
+// history overtaking an asynchronous writer's agent): the heartbeat says that nothing below 18 is
+// available, in the one form a standard reader takes (last = first - 1), and is sent.
+TEST_F(WriterHeartbeatTest, AHeartbeatBehindTheFirstAvailableNumberAnnouncesOnlyThatEverythingBelowIsGone) {
+  makeWriter();
+  holdSamples(1, 5);
+  addReader(1, {.firstUnacked = 3});
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+    rw->parent._firstAvailableSn = {0, 18};
+    rw->parent._lastAvailableSn = {0, 20};
+  });
+  SrwLogCapture log;
+  periods(1);
+  const std::vector<SentSubmessage> hb = heartbeats();
+  ASSERT_EQ(1u, hb.size()) << log.text();
+  EXPECT_EQ(18, hb[0].first);
+  EXPECT_EQ(17, hb[0].last);
 }
 
 TEST_F(WriterHeartbeatTest, AWriterWhoseSamplesAreAllAcknowledgedStaysQuiet) {
@@ -126,12 +158,8 @@ TEST_F(WriterHeartbeatTest, ReadersThatStopAnsweringAreInactivatedAfterTheirRetr
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    capture.clear();
+    restart();
     listeners.inactive = 0;
-    readers.clear();
-    destinations.clear();
-    SetUp();
     property.maxHeartbeatRetries = c.retries;
     makeWriter();
     holdSamples(1, 5);
@@ -142,6 +170,78 @@ TEST_F(WriterHeartbeatTest, ReadersThatStopAnsweringAreInactivatedAfterTheirRetr
     EXPECT_EQ(c.inactive, w._numInactiveRR);
     EXPECT_EQ(1 - c.inactive, w._numActiveRR);
     EXPECT_EQ(c.inactive ? 0u : COMMEND_SRW_RR_FLAG_ACTIVE, readerCopy(r).flags & COMMEND_SRW_RR_FLAG_ACTIVE);
+  }
+}
+
+// The matching layer may take a reader away from within the inactivation callback, and match
+// another one, whose record can take the memory of the removed one once the database's cleanup has
+// run. Neither the periodic pass nor the late joiners' pass may touch the removed reader's record
+// after the callback: the reader matched meanwhile stays active and gets no heartbeat meant for the
+// removed one, and the removed one is counted neither active nor inactive.
+TEST_F(WriterHeartbeatTest, AReaderRemovedByItsInactivationCallbackIsNotTouchedAgain) {
+  struct Matching {
+    COMMENDWriterActivityListener activity{};
+    WriterHeartbeatTest *fixture = nullptr;
+    int calls = 0, removals = 0;
+    REDAWeakReference matched{};
+    static int onInactive(COMMENDWriterActivityListener *l, const COMMENDSrWriterRemoteReaderRO *ro, REDAWorker *w) {
+      auto *me = static_cast<Matching *>(l->listenerData);
+      ++me->calls;
+      if (me->removals == 0 && ro != nullptr) {
+        const MIGRtpsGuid guid = ro->virtualGuid;
+        me->removals += me->fixture->removeFromCallback(guid, w);
+        me->matched = me->fixture->addReaderFromCallback(3);
+      }
+      return 1;
+    }
+  };
+  struct Case {
+    const char *pass;
+    SrwReaderOptions readers;  // of the first two
+  } cases[] = {
+      {"periodic", {}},
+      {"late joiners", {.lateJoiner = true, .caughtUp = false, .historyMode = 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pass);
+    restart();
+    Matching matching;
+    matching.activity = listeners.activity;
+    matching.activity.onRemoteReaderInactive = &Matching::onInactive;
+    matching.activity.listenerData = &matching;
+    matching.fixture = this;
+    property.maxHeartbeatRetries = 2;
+    ASSERT_EQ(1, service->methods.createWriter(&service->methods, &writerWR, kSrwWriterOid, &listeners.sample,
+                                               &matching.activity, &listeners.status, nullptr, &property, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, capture.tableEA(), worker));
+    writerMade = true;
+    holdSamples(1, 5);
+    addReader(1, c.readers);
+    const REDAWeakReference second = addReader(2, c.readers);
+    if (c.readers.lateJoiner) {
+      // Behind the writer, which others have brought on to 4; the late joiners' event runs.
+      writerState([&](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) {
+        rw->_firstUnackedSn = {0, 4};
+        const QEXNtpTime at = clock.now;
+        ASSERT_EQ(1, COMMENDSrWriterService_postLateJoinerHeartbeatEvent(service, rw, &at, "test"));
+      });
+    }
+    periods(3);
+    for (const SentSubmessage &hb : heartbeats()) {
+      EXPECT_EQ(7500 + hb.destination.hostId, hb.port) << "a heartbeat names the reader it goes to";
+    }
+    EXPECT_EQ(2, matching.calls) << "both first readers stopped answering";
+    ASSERT_EQ(1, matching.removals);
+    ASSERT_NE(nullptr, matching.matched._manager);
+    EXPECT_EQ(COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE, readerCopy(matching.matched).flags)
+        << "the reader matched in the callback is left as it was made";
+    EXPECT_EQ(0u, readerCopy(second).flags & COMMEND_SRW_RR_FLAG_ACTIVE);
+    const COMMENDSrWriterRW w = writerCopy();
+    EXPECT_EQ(1, w._numActiveRR) << "the reader matched in the callback";
+    EXPECT_EQ(1, w._numInactiveRR) << "the second reader; the removed one is counted nowhere";
+    capture.clear();
+    periods(1);
+    EXPECT_FALSE(heartbeats().empty()) << "the writer goes on heartbeating its readers";
   }
 }
 

@@ -162,6 +162,25 @@ TEST_F(WriterNackFragTest, RequestsBeyondTheSamplesFragmentsAreDroppedOrCut) {
   EXPECT_EQ(0, listeners.history.loans);
 }
 
+// Sequence numbers count from 1: a request for sample 0 (or below) names no sample, and is dropped
+// before it reaches the history or the count state; nothing is sent for it (no GAP from 0).
+TEST_F(WriterNackFragTest, ARequestForASampleBelowOneIsDropped) {
+  const REDAWeakReference r = standard();
+  for (const int64_t sample : {0ll, -1ll}) {
+    SCOPED_TRACE(sample);
+    SrwLogCapture log;
+    nackFrag(1, sample, 1, 8, {1, 2}, 1);
+    EXPECT_TRUE(log.contains("sample number below 1")) << log.text();
+  }
+  EXPECT_EQ(0, listeners.history.requests);
+  const COMMENDSrWriterRemoteReaderRW rr = readerCopy(r);
+  EXPECT_EQ(1, rr.acceptNextNackFragCount) << "the count state is untouched";
+  EXPECT_EQ(2u, rr.droppedAckCount);
+  EXPECT_TRUE(sent().empty());
+  nackFrag(1, 5, 1, 8, {1}, 1);
+  EXPECT_EQ(1, listeners.history.requests) << "a sound request is still answered";
+}
+
 TEST_F(WriterNackFragTest, MalformedFragmentRequestsAreDroppedByTheInterpreter) {
   const REDAWeakReference r = standard();
   struct Case {

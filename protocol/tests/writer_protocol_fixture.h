@@ -262,6 +262,17 @@ class SrwFixture : public ::testing::Test, protected SrwRig {
     if (events != nullptr) QEXEventPassiveGenerator_delete(events);
   }
 
+  // A fresh service, writer property and capture for the next case of a table (the listeners and
+  // the samples they hold stay).
+  void restart() {
+    TearDown();
+    capture.clear();
+    readers.clear();
+    destinations.clear();
+    held = 0;
+    SetUp();
+  }
+
   void makeWriter() {
     ASSERT_EQ(1, service->methods.createWriter(&service->methods, &writerWR, kSrwWriterOid, &listeners.sample,
                                                &listeners.activity, &listeners.status, nullptr, &property, nullptr,

@@ -31,6 +31,22 @@ struct FakeClock {
   FakeClock() { base.getTime = &getTime; }
 };
 
+// A reliability submessage's layout: its header fields, the local reader's and writer's ids, the
+// rest.
+std::vector<F> withIds(std::vector<F> head, const std::vector<F> &tail) {
+  const std::vector<F> ids = {{'W', kLocalReader}, {'W', kLocalWriter}};
+  head.insert(head.end(), ids.begin(), ids.end());
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// One submessage a table case adds, and the layout it must have.
+struct LayoutCase {
+  const char *what;
+  std::function<int()> add;
+  std::vector<F> expected;
+};
+
 }  // namespace
 
 // Every reliability submessage, byte for byte, in both byte orders.
@@ -51,39 +67,29 @@ TEST_F(GeneratorTest, ReliabilitySubmessageLayouts) {
   MIGRtpsBitmap_reset(&frags, &two, 3);
   frags.bits[0] = 0xA0000000u;
   const REDASequenceNumber s1 = {0, 1}, s5 = {0, 5}, s2 = {0, 2}, s9 = {0, 9}, s3 = {0, 3}, s8 = {1, 8};
-  const std::vector<F> ids = {{'W', kLocalReader}, {'W', kLocalWriter}};
-  auto with = [&](std::vector<F> head, std::vector<F> tail) {
-    head.insert(head.end(), ids.begin(), ids.end());
-    head.insert(head.end(), tail.begin(), tail.end());
-    return head;
-  };
-  struct Case {
-    const char *what;
-    std::function<int()> add;
-    std::vector<F> expected;
-  } cases[] = {
+  const LayoutCase cases[] = {
       {"HEARTBEAT", [&] { return MIGGenerator_addHeartbeat(generator, 0x02, &kReader, kLocalWriter, &s1, &s5, nullptr, nullptr, 7, 1, worker); },
-       with({{'b', 0x07}, {'f', 0x02}, {'h', 28}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 7}})},
+       withIds({{'b', 0x07}, {'f', 0x02}, {'h', 28}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 7}})},
       {"HEARTBEAT_BATCH", [&] { return MIGGenerator_addHeartbeat(generator, 0x06, &kReader, kLocalWriter, &s1, &s5, &s2, &s9, 8, 2, worker); },
-       with({{'b', 0x19}, {'f', 0x06}, {'h', 44}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 0}, {'w', 2}, {'w', 0}, {'w', 9}, {'w', 8}})},
+       withIds({{'b', 0x19}, {'f', 0x06}, {'h', 44}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 0}, {'w', 2}, {'w', 0}, {'w', 9}, {'w', 8}})},
       {"HEARTBEAT_SESSION", [&] { return MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &s1, &s5, &s2, &s9, 9, 3, worker); },
-       with({{'b', 0x1b}, {'f', 0}, {'h', 44}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 0}, {'w', 2}, {'w', 0}, {'w', 9}, {'w', 9}})},
+       withIds({{'b', 0x1b}, {'f', 0}, {'h', 44}}, {{'w', 0}, {'w', 1}, {'w', 0}, {'w', 5}, {'w', 0}, {'w', 2}, {'w', 0}, {'w', 9}, {'w', 9}})},
       {"HEARTBEAT_FRAG", [&] { return MIGGenerator_addHeartbeatFrag(generator, 0, &kReader, kLocalWriter, &s3, 9, 2, worker); },
-       with({{'b', 0x13}, {'f', 0}, {'h', 24}}, {{'w', 0}, {'w', 3}, {'w', 9}, {'w', 2}})},
+       withIds({{'b', 0x13}, {'f', 0}, {'h', 24}}, {{'w', 0}, {'w', 3}, {'w', 9}, {'w', 2}})},
       {"GAP with two bitmap words", [&] { int32_t sz = 0; int r = MIGGenerator_addGap(generator, &sz, 0, &kReader, kLocalWriter, &s3, &gapList, worker); EXPECT_EQ(40, sz); return r; },
-       with({{'b', 0x08}, {'f', 0}, {'h', 36}}, {{'w', 0}, {'w', 3}, {'w', 0}, {'w', 5}, {'w', 40}, {'w', 0x80000001u}, {'w', 0x40000000u}})},
+       withIds({{'b', 0x08}, {'f', 0}, {'h', 36}}, {{'w', 0}, {'w', 3}, {'w', 0}, {'w', 5}, {'w', 40}, {'w', 0x80000001u}, {'w', 0x40000000u}})},
       {"ACK with an empty bitmap", [&] { int32_t sz = 0; int r = MIGGenerator_addAck(generator, &sz, 0x02, kLocalReader, &kWriter, &empty, 3, 1, worker); EXPECT_EQ(28, sz); return r; },
-       with({{'b', 0x06}, {'f', 0x02}, {'h', 24}}, {{'w', 0}, {'w', 4}, {'w', 0}, {'w', 3}})},
+       withIds({{'b', 0x06}, {'f', 0x02}, {'h', 24}}, {{'w', 0}, {'w', 4}, {'w', 0}, {'w', 3}})},
       {"ACK_BATCH", [&] { return MIGGenerator_addAck(generator, nullptr, 0, kLocalReader, &kWriter, &oneWord, 4, 2, worker); },
-       with({{'b', 0x17}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0xA0000000u}, {'w', 4}})},
+       withIds({{'b', 0x17}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0xA0000000u}, {'w', 4}})},
       {"ACK_SESSION", [&] { return MIGGenerator_addAck(generator, nullptr, 0, kLocalReader, &kWriter, &oneWord, 5, 3, worker); },
-       with({{'b', 0x1a}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0xA0000000u}, {'w', 5}})},
+       withIds({{'b', 0x1a}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0xA0000000u}, {'w', 5}})},
       {"NACK_FRAG", [&] { return MIGGenerator_addNackFrag(generator, 0, kLocalReader, &kWriter, &s8, &frags, 4, worker); },
-       with({{'b', 0x12}, {'f', 0}, {'h', 32}}, {{'w', 1}, {'w', 8}, {'w', 2}, {'w', 3}, {'w', 0xA0000000u}, {'w', 4}})},
+       withIds({{'b', 0x12}, {'f', 0}, {'h', 32}}, {{'w', 1}, {'w', 8}, {'w', 2}, {'w', 3}, {'w', 0xA0000000u}, {'w', 4}})},
   };
   for (int endianness : {MIG_GENERATOR_ENDIAN_UNKNOWN, MIG_GENERATOR_ENDIAN_LITTLE, MIG_GENERATOR_ENDIAN_BIG}) {
     const bool little = endianness != MIG_GENERATOR_ENDIAN_BIG;
-    for (const Case &c : cases) {
+    for (const LayoutCase &c : cases) {
       capture.clear();
       ASSERT_TRUE(begin(endianness));
       ASSERT_EQ(1, c.add()) << c.what;
@@ -96,6 +102,111 @@ TEST_F(GeneratorTest, ReliabilitySubmessageLayouts) {
       EXPECT_EQ(layout(c.expected, little), hexOfBytes(subs[1].bytes)) << c.what << (little ? " LE" : " BE");
       EXPECT_EQ(3, m.transportPriority);
     }
+  }
+}
+
+// A set goes out with only the bits its count covers: the record may hold others past the count
+// (an inverted set has its whole last word flipped), and a receiver must see them as zero.
+TEST_F(GeneratorTest, SetsCarryNoBitPastTheirCount) {
+  const REDASequenceNumber s4 = {0, 4}, s3 = {0, 3}, s8 = {1, 8}, s2 = {0, 2};
+  MIGRtpsBitmap ack;  // 3 bits, 4 and 6 received: 5 asked for
+  MIGRtpsBitmap_reset(&ack, &s4, 3);
+  ack.bits[0] = 0xA0000000u;
+  MIGRtpsBitmap_invert(&ack);
+  MIGRtpsBitmap frags;  // 35 fragments, none received
+  MIGRtpsBitmap_reset(&frags, &s2, 35);
+  MIGRtpsBitmap_invert(&frags);
+  MIGRtpsBitmap gapList;  // 40 bits with stray bits in both words and in an unused one
+  MIGRtpsBitmap_reset(&gapList, &s4, 40);
+  gapList.bits[0] = 0x80000001u;
+  gapList.bits[1] = 0xFFFFFFFFu;
+  gapList.bits[2] = 0xFFFFFFFFu;
+  const LayoutCase cases[] = {
+      {"ACKNACK of an inverted set",
+       [&] { return MIGGenerator_addAck(generator, nullptr, 0, kLocalReader, &kWriter, &ack, 3, 1, worker); },
+       withIds({{'b', 0x06}, {'f', 0}, {'h', 28}}, {{'w', 0}, {'w', 4}, {'w', 3}, {'w', 0x40000000u}, {'w', 3}})},
+      {"NACK_FRAG of an inverted set",
+       [&] { return MIGGenerator_addNackFrag(generator, 0, kLocalReader, &kWriter, &s8, &frags, 4, worker); },
+       withIds({{'b', 0x12}, {'f', 0}, {'h', 36}},
+            {{'w', 1}, {'w', 8}, {'w', 2}, {'w', 35}, {'w', 0xFFFFFFFFu}, {'w', 0xE0000000u}, {'w', 4}})},
+      {"GAP with stray bits",
+       [&] { return MIGGenerator_addGap(generator, nullptr, 0, &kReader, kLocalWriter, &s3, &gapList, worker); },
+       withIds({{'b', 0x08}, {'f', 0}, {'h', 36}},
+            {{'w', 0}, {'w', 3}, {'w', 0}, {'w', 4}, {'w', 40}, {'w', 0x80000001u}, {'w', 0xFF000000u}})},
+  };
+  for (int endianness : {MIG_GENERATOR_ENDIAN_LITTLE, MIG_GENERATOR_ENDIAN_BIG}) {
+    const bool little = endianness == MIG_GENERATOR_ENDIAN_LITTLE;
+    for (const LayoutCase &c : cases) {
+      capture.clear();
+      ASSERT_TRUE(begin(endianness));
+      ASSERT_EQ(1, c.add()) << c.what;
+      ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+      const std::vector<Submessage> subs = splitMessage(only(sent()).bytes);
+      ASSERT_EQ(2u, subs.size()) << c.what;
+      EXPECT_EQ(layout(c.expected, little), hexOfBytes(subs[1].bytes)) << c.what << (little ? " LE" : " BE");
+    }
+  }
+  EXPECT_EQ(0x5FFFFFFFu, ack.bits[0]) << "the record itself is left as it was";
+}
+
+// Numbers count from 1, and a heartbeat's last is at least first - 1: a heartbeat or a GAP that
+// breaks either rule is dropped by every receiver, so the generator never writes one.
+TEST_F(GeneratorTest, HeartbeatsAndGapsOutsideTheNumberingAreRefused) {
+  const auto sn = [](int64_t v) { return REDASequenceNumber_fromInt64(v); };
+  struct HeartbeatCase {
+    int64_t first, last;
+    bool accepted;
+  } heartbeats[] = {
+      {1, 0, true},      // nothing written yet
+      {1, 1, true},      // one sample
+      {15, 14, true},    // everything below 15 is gone, nothing is available
+      {15, 20, true},
+      {15, 13, false},   // last below first - 1
+      {15, 0, false},
+      {0, 5, false},     // first below 1
+      {0, -1, false},
+      {-1, 3, false},
+      {0x100000000ll, 0xFFFFFFFFll, true},  // the range across the low word's end
+      {0x100000000ll, 0xFFFFFFFEll, false},
+  };
+  for (const HeartbeatCase &c : heartbeats) {
+    for (int kind = 1; kind <= 3; ++kind) {
+      SCOPED_TRACE(testing::Message() << "HEARTBEAT kind " << kind << " " << c.first << ".." << c.last);
+      RtpsLogCapture log;
+      capture.clear();
+      ASSERT_TRUE(begin());
+      const REDASequenceNumber first = sn(c.first), last = sn(c.last);
+      EXPECT_EQ(c.accepted ? 1 : 0, MIGGenerator_addHeartbeat(generator, 0, &kReader, kLocalWriter, &first, &last,
+                                                              &first, &last, 7, kind, worker));
+      EXPECT_EQ(c.accepted ? 0 : 1, log.count("!precondition"));
+      ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+      const std::vector<CapturedMessage> m = sent();
+      EXPECT_EQ(c.accepted ? 1u : 0u, m.size()) << "a refused heartbeat leaves nothing to send";
+    }
+  }
+  struct GapCase {
+    int64_t start, listBase;
+    bool accepted;
+  } gaps[] = {
+      {1, 2, true},
+      {1, 1, true},
+      {0, 1, false},   // gapStart below 1
+      {-3, 1, false},
+      {1, 0, false},   // the list's base below 1
+  };
+  for (const GapCase &c : gaps) {
+    SCOPED_TRACE(testing::Message() << "GAP from " << c.start << ", list at " << c.listBase);
+    RtpsLogCapture log;
+    capture.clear();
+    ASSERT_TRUE(begin());
+    const REDASequenceNumber start = sn(c.start), base = sn(c.listBase);
+    MIGRtpsBitmap list;
+    MIGRtpsBitmap_reset(&list, &base, 0);
+    EXPECT_EQ(c.accepted ? 1 : 0,
+              MIGGenerator_addGap(generator, nullptr, 0, &kReader, kLocalWriter, &start, &list, worker));
+    EXPECT_EQ(c.accepted ? 0 : 1, log.count("!precondition"));
+    ASSERT_EQ(1, MIGGenerator_finishMessage(generator, worker));
+    EXPECT_EQ(c.accepted ? 1u : 0u, sent().size());
   }
 }
 

@@ -12,9 +12,10 @@
 // Every process of the program runs on one CPU: on a virtual machine a wake-up on another CPU
 // takes tens of microseconds more or less from run to run, depending on where the scheduler puts
 // the processes, which would hide the difference between the paths.
-// The echo process is this program run again through /proc/self/exe. A lost datagram never
-// hangs the program: a watchdog unblocks a transport receive that waits too long, plain sockets
-// have a receive time-out, and the echo process dies with its parent. KORVANE_BENCH_OWN_MAIN
+// The echo process is this program run again through /proc/self/exe. No receive of either path
+// arms a timer, and a lost datagram still never hangs the program: a watchdog unblocks a transport
+// receive that waits too long, and wakes a plain socket's with a one-byte datagram (which counts as
+// lost); the echo process dies with its parent. KORVANE_BENCH_OWN_MAIN
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -74,8 +76,11 @@ ZOVA_Transport_UDP_Property loopbackProperty() {
   return p;
 }
 
-// Unblocks a transport receive that waits past its deadline: the receive then returns -1 and
-// the message counts as lost.
+// The length of the datagram that wakes a plain socket's receive that waited too long.
+constexpr int kWakeLength = 1;
+
+// Ends a receive that waits past its deadline: a transport receive is unblocked (it then returns
+// -1), a plain socket's is sent a one-byte datagram; either way the message counts as lost.
 class Watchdog {
  public:
   Watchdog() : thread_([this] { run(); }) {}
@@ -86,10 +91,17 @@ class Watchdog {
     }
     wake_.notify_all();
     thread_.join();
+    close(wakeSocket_);
   }
   void arm(ZOVA_Transport_Plugin *p, const ZOVA_Transport_RecvResource_t *resource) {
     plugin_.store(p, std::memory_order_relaxed);
     resource_.store(resource, std::memory_order_relaxed);
+    deadline_.store((Clock::now() + kLossTimeout).time_since_epoch().count(), std::memory_order_release);
+  }
+  // A plain socket's receive on the loopback port.
+  void arm(int port) {
+    plugin_.store(nullptr, std::memory_order_relaxed);
+    port_.store(port, std::memory_order_relaxed);
     deadline_.store((Clock::now() + kLossTimeout).time_since_epoch().count(), std::memory_order_release);
   }
   void disarm() { deadline_.store(0, std::memory_order_release); }
@@ -103,13 +115,24 @@ class Watchdog {
       if (d != 0 && Clock::now().time_since_epoch().count() > d &&
           deadline_.compare_exchange_strong(d, 0, std::memory_order_acq_rel)) {
         ZOVA_Transport_Plugin *p = plugin_.load(std::memory_order_relaxed);
-        p->unblock_receive_rrEA(p, resource_.load(std::memory_order_relaxed), worker());
+        if (p != nullptr) {
+          p->unblock_receive_rrEA(p, resource_.load(std::memory_order_relaxed), worker());
+        } else {
+          sockaddr_in to{};
+          to.sin_family = AF_INET;
+          to.sin_port = htons(static_cast<uint16_t>(port_.load(std::memory_order_relaxed)));
+          to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          const char wake = 'w';
+          sendto(wakeSocket_, &wake, kWakeLength, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        }
       }
     }
   }
   std::atomic<Clock::rep> deadline_{0};
   std::atomic<ZOVA_Transport_Plugin *> plugin_{nullptr};
   std::atomic<const ZOVA_Transport_RecvResource_t *> resource_{nullptr};
+  std::atomic<int> port_{0};
+  int wakeSocket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
@@ -328,7 +351,6 @@ bool startPeer() {
   g_shmem->watchdog = g_watchdog;
   g_socket = bindLoopback(0);
   if (g_transport->p == nullptr || g_transport->in == nullptr || g_socket < 0 || g_shmem->in == nullptr) return false;
-  setReceiveTimeout(g_socket);
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string a = std::to_string(g_transport->port), b = std::to_string(boundPort(g_socket)),
@@ -379,10 +401,22 @@ double mean(const std::vector<double> &v) {
   return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
+// A plain-socket receive of the benchmark's socket, which the watchdog wakes when it waits too
+// long: the length read, or -1 for that wake-up.
+ssize_t plainReceive(std::vector<char> &buffer) {
+  g_watchdog->arm(boundPort(g_socket));
+  ssize_t n;
+  do {
+    n = recv(g_socket, buffer.data(), buffer.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  g_watchdog->disarm();
+  return n > kWakeLength ? n : -1;
+}
+
 // A plain-socket round trip: send, then wait for the echo.
 bool plainRoundTrip(const std::vector<char> &payload, std::vector<char> &buffer, const sockaddr_in &to) {
   sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-  return recv(g_socket, buffer.data(), buffer.size(), 0) > 0;
+  return plainReceive(buffer) > 0;
 }
 
 bool transportRoundTrip(std::vector<char> &payload, ZOVA_Transport_Message *m) {
@@ -466,6 +500,9 @@ void BM_RoundTrip_SideBySide(benchmark::State &state) {
   state.counters["socket_median_us"] = percentile(socketUs, 50);
   state.counters["transport_p99_us"] = percentile(transportUs, 99);
   state.counters["socket_p99_us"] = percentile(socketUs, 99);
+  const double socketMean = mean(socketUs), socketMedian = percentile(socketUs, 50);
+  state.counters["mean_ratio"] = socketMean > 0 ? mean(transportUs) / socketMean : 0;
+  state.counters["median_ratio"] = socketMedian > 0 ? percentile(transportUs, 50) / socketMedian : 0;
   state.counters["lost"] = static_cast<double>(lost);
 }
 
@@ -511,7 +548,7 @@ void BM_OneWayRate_PlainSocket(benchmark::State &state) {
         sendto(g_socket, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
       },
       [&](int burst) {
-        ssize_t n = recv(g_socket, buffer.data(), buffer.size(), 0);
+        ssize_t n = plainReceive(buffer);
         return n > 0 ? countIn(buffer.data(), static_cast<int>(n), burst) : -1;
       });
 }

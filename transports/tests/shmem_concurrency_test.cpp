@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/thread_switches.h"
 #include "testsupport/child_process.h"
 #include "transports/tests/shmem_fixture.h"
 #include "transports/tests/transport_log_capture.h"
@@ -235,36 +236,44 @@ TEST(ShmemProcesses, AKilledReceiverIsTakenOverAndItsWritersKeepTheirAttachment)
   EXPECT_EQ(0, waitChild(second));
 }
 
+// The messages behind the entry of a writer killed inside it arrive: while writers keep sending,
+// and also when the one message behind it was posted once and nothing else comes.
 TEST(ShmemProcesses, AnEntryOfAWriterKilledInsideItIsSkipped) {
-  ZOVA_Transport_Shmem_Property p = shmemProperty();
-  ShmemPorts ports(p, {231});
-  ManualClock clock;  // frozen: only the dead writer lets the entry be skipped
-  ShmemPlugin plugin(p, &clock.clock);
-  ASSERT_NE(nullptr, plugin.p);
-  ShmemReceiver rx(plugin.p, 231);
-  ASSERT_TRUE(rx.created);
-  pid_t writer = spawnChild("shmemStuckWriter", {deltaArg(), "231"});
-  ASSERT_GT(writer, 0);
-  ASSERT_EQ(128 + SIGKILL, waitChild(writer));
-  REDAConcurrentQueueInfo info;
-  ASSERT_TRUE(REDAConcurrentQueue_getInfoEA(&rx.resource()->_queue, &info));
-  ASSERT_TRUE(info.readBeingWritten) << "the dead writer's entry is the oldest";
-  EXPECT_EQ(writer, info.readOwner);
-  EXPECT_EQ(100, info.readSize);
+  for (bool keepSending : {true, false}) {
+    const char *name = keepSending ? "writers keep sending" : "one message behind it";
+    ZOVA_Transport_Shmem_Property p = shmemProperty();
+    ShmemPorts ports(p, {231});
+    ManualClock clock;  // frozen: only the dead writer lets the entry be skipped
+    ShmemPlugin plugin(p, &clock.clock);
+    ASSERT_NE(nullptr, plugin.p);
+    ShmemReceiver rx(plugin.p, 231);
+    ASSERT_TRUE(rx.created);
+    pid_t writer = spawnChild("shmemStuckWriter", {deltaArg(), "231"});
+    ASSERT_GT(writer, 0);
+    ASSERT_EQ(128 + SIGKILL, waitChild(writer));
+    REDAConcurrentQueueInfo info;
+    ASSERT_TRUE(REDAConcurrentQueue_getInfoEA(&rx.resource()->_queue, &info));
+    ASSERT_TRUE(info.readBeingWritten) << "the dead writer's entry is the oldest";
+    EXPECT_EQ(writer, info.readOwner);
+    EXPECT_EQ(100, info.readSize);
 
-  TransportLogCapture log;
-  ShmemSender tx(plugin.p, 231);
-  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
-  auto until = std::chrono::steady_clock::now() + 20s;
-  for (int k = 0; received.wait_for(10ms) != std::future_status::ready && std::chrono::steady_clock::now() < until;
-       ++k) {
-    tx.send("behind-" + std::to_string(k));
+    TransportLogCapture log;
+    ShmemSender tx(plugin.p, 231);
+    auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+    auto until = std::chrono::steady_clock::now() + 20s;
+    if (!keepSending) {
+      ASSERT_EQ(1, tx.send("behind-0"));
+    }
+    for (int k = 0; received.wait_for(10ms) != std::future_status::ready && std::chrono::steady_clock::now() < until;
+         ++k) {
+      if (keepSending) tx.send("behind-" + std::to_string(k));
+    }
+    if (received.wait_for(0s) != std::future_status::ready) plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker());
+    EXPECT_EQ("behind-0", received.get()) << name;
+    EXPECT_TRUE(log.contains("skipped a message of 100 bytes left unfinished by writer process " +
+                             std::to_string(writer)))
+        << name << ": " << log.text();
   }
-  if (received.wait_for(0s) != std::future_status::ready) plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker());
-  EXPECT_EQ("behind-0", received.get());
-  EXPECT_TRUE(log.contains("skipped a message of 100 bytes left unfinished by writer process " +
-                           std::to_string(writer)))
-      << log.text();
 }
 
 TEST(ShmemProcesses, AFullQueueDropsWhatItHasNoRoomFor) {
@@ -536,6 +545,27 @@ TEST(ShmemThreads, UnblockReturnsABlockedReceiveWithAnEmptyMessage) {
   ASSERT_EQ(1, plugin.p->unblock_receive_rrEA(plugin.p, &rx.r, testWorker()));
   EXPECT_EQ("", received.get());
   EXPECT_EQ(1, rc);
+}
+
+// A receive on an empty queue sleeps until a post: nothing else wakes it while nothing comes.
+TEST(ShmemThreads, AReceiveOnAnEmptyQueueSleepsUntilAPost) {
+  ZOVA_Transport_Shmem_Property p = shmemProperty();
+  ShmemPorts ports(p, {272});
+  ShmemPlugin plugin(p);
+  ShmemReceiver rx(plugin.p, 272);
+  ShmemSender tx(plugin.p, 272);
+  ASSERT_TRUE(rx.created);
+  std::atomic<pid_t> tid{0};
+  auto received = std::async(std::launch::async, [&] {
+    tid = currentThreadId();
+    return rx.receive();
+  });
+  ASSERT_NE(std::future_status::ready, received.wait_for(50ms)) << "the receive blocks";
+  const long long before = threadSwitches(tid.load());
+  std::this_thread::sleep_for(450ms);
+  EXPECT_LE(threadSwitches(tid.load()) - before, 1) << "the receive woke with nothing sent";
+  ASSERT_EQ(1, tx.send("after the wait"));
+  EXPECT_EQ("after the wait", received.get());
 }
 
 TEST(ShmemThreads, ManyWritersReachOneReceiverInTheirOwnOrder) {

@@ -1,4 +1,5 @@
 #include <ifaddrs.h>
+#include <linux/filter.h>
 #include <net/if.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "platform/interface_tracker.h"
 #include "platform/interfaces.h"
+#include "platform/tests/eventually.h"
+#include "platform/tests/thread_switches.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/udp_fixture.h"
 
@@ -54,9 +57,11 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   while (done.load() < 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ASSERT_EQ(1, done.load());
   EXPECT_EQ(-1, results[0].load());
-  // Longer than a few receive slices.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3 * ZOVA_TRANSPORT_UDP_RECEIVE_SLICE_MS));
+  // Longer than an unblock waits for its datagram.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS));
   EXPECT_EQ(1, done.load()) << "the next receive blocks again (the unblock datagram is not a second wake)";
+  EXPECT_EQ(0, static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_readShut.load())
+      << "an unblock whose datagram came leaves the socket as it was";
   RawSender raw;
   std::string data(20, 'd');
   raw.send(in.port, data.data(), data.size());
@@ -64,32 +69,82 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   EXPECT_EQ(1, results[1].load());
 }
 
-TEST(UdpConcurrency, UnblockWithoutTheDatagramStillWakes) {
+// Drops every datagram with a payload of the given length that reaches the socket, as a loss on
+// the way would.
+void dropDatagramsOfLength(int socket, uint32_t length) {
+  sock_filter code[] = {BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 8 + length, 0, 1),  // the UDP header, then the payload
+                        BPF_STMT(BPF_RET | BPF_K, 0), BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu)};
+  sock_fprog program{4, code};
+  ASSERT_EQ(0, setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program));
+}
+
+// An unblock whose datagram is lost still ends the receive blocked in the socket (its read side is
+// shut down once the unblock's wait for the datagram is over). What the socket receives afterwards
+// is still delivered; once it is empty every receive returns at once, and the resource is not
+// shared any more.
+TEST(UdpConcurrency, AnUnblockWhoseDatagramIsLostStillEndsTheBlockedReceive) {
   Plugin a(loopbackProperty());
   ASSERT_NE(nullptr, a.p);
   RecvResource in(a.p);
   ASSERT_NE(nullptr, in.r);
+  auto *resource = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
+  dropDatagramsOfLength(resource->_socket, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE);
   std::atomic<int> result{99};
   std::thread t([&] {
     Receiver rx;
     result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  requestUnblockWithoutTheDatagram(in);
-  // The receive comes back at the end of its slice; a datagram frees one that never would.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (result.load() == 99 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  bool woken = result.load() != 99;
-  if (!woken) {
-    RawSender raw;
-    std::string data(20, 'd');
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(99, result.load()) << "the receive blocks";
+  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
+  const bool woken = eventually([&] { return result.load() != 99; });
+  if (!woken) shutdown(resource->_socket, SHUT_RD);  // frees the thread of a failed run
+  t.join();
+  ASSERT_TRUE(woken) << "the receive waits for the lost datagram";
+  EXPECT_EQ(-1, result.load());
+
+  RawSender raw;
+  for (char c : {'d', 'e'}) {
+    std::string data(20, c);
     raw.send(in.port, data.data(), data.size());
   }
+  Receiver rx;
+  for (char c : {'d', 'e'}) {
+    ASSERT_EQ(1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
+    ASSERT_EQ(20, rx.message.buffer.length);
+    EXPECT_EQ(c, rx.message.buffer.pointer[0]);
+  }
+  EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
+  EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
+  EXPECT_EQ(0, a.p->share_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
+}
+
+// A receive blocked in its socket sleeps until a datagram comes: no timer wakes it meanwhile.
+TEST(UdpConcurrency, ABlockedReceiveSleepsUntilADatagramComes) {
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> result{99};
+  Receiver rx;
+  std::thread t([&] {
+    tid = currentThreadId();
+    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
+  });
+  ASSERT_TRUE(eventually([&] { return tid.load() != 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const long long before = threadSwitches(tid.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_LE(threadSwitches(tid.load()) - before, 1) << "the receive woke with nothing sent";
+  EXPECT_EQ(99, result.load());
+  RawSender raw;
+  std::string data(20, 'd');
+  raw.send(in.port, data.data(), data.size());
   t.join();
-  EXPECT_TRUE(woken) << "the receive never looked at the request";
-  EXPECT_EQ(-1, result.load());
+  EXPECT_EQ(1, result.load());
+  EXPECT_EQ(20, rx.message.buffer.length);
 }
 
 // A resource whose socket never runs dry still returns -1 at the next receive after an unblock,
