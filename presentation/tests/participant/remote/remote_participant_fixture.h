@@ -18,19 +18,9 @@
 #include "presentation/participant/participant_services.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/test_locators.h"
 
 namespace korvane::test {
-
-inline QEXNetioLocator udpv4Locator(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t port) {
-  QEXNetioLocator l{};
-  l.kind = QEX_NETIO_LOCATOR_KIND_UDPv4;
-  l.address.network_ordered_value[12] = a;
-  l.address.network_ordered_value[13] = b;
-  l.address.network_ordered_value[14] = c;
-  l.address.network_ordered_value[15] = d;
-  l.port = port;
-  return l;
-}
 
 template <typename List>
 void setLocators(List *list, std::initializer_list<QEXNetioLocator> locators) {
