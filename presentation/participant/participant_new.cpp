@@ -237,6 +237,14 @@ int releaseParticipant(PRESParticipant *me, int stepsMade, const char *method, R
   }
   // The facade's threads end here: nothing reads the service list or the tables afterwards.
   int ok = deleteFacade(me, method, worker);
+  // The tables that shutdown removed give their records back now, while the pools, the factory and
+  // the security records their finalizers release into still exist: left to the database's cleanup
+  // thread, they could be finalized after the participant is gone.
+  if (me->tableDatabase != nullptr &&
+      me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_DESTROYED) {
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(me->tableDatabase, &canBeDeleted, worker);
+  }
   if (!PRESParticipant_returnPropertyBuffers(me, method)) ok = 0;
   const PRESParticipantParameter &d = me->_property.parameter;
   // The crypto handle nodes of remote participants return to their pool before it goes.
