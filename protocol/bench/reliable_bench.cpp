@@ -149,18 +149,48 @@ struct Ports {
   int32_t shmemKeyDelta = 0;
 };
 
+// Each participant has one transport, its writers and readers meet the peer's on it.
 korvane::bench::PairAddress addressOf(Path path, const Ports &ports, int side) {
   korvane::bench::PairAddress a;
-  a.path = path;
   a.hostId = 0x0A000001u + static_cast<uint32_t>(side);
   a.appId = 0x101u * static_cast<uint32_t>(side + 1);
   a.peerHostId = 0x0A000001u + static_cast<uint32_t>(1 - side);
   a.peerAppId = 0x101u * static_cast<uint32_t>(2 - side);
   a.instanceId = a.peerInstanceId = path == Path::UDPv4 ? 1 : 2;
-  a.port = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[side]) : ports.shmem[side];
-  a.peerPort = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[1 - side]) : ports.shmem[1 - side];
-  a.shmemKeyDelta = ports.shmemKeyDelta;
+  a.transports[0].path = path;
+  a.transports[0].port = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[side]) : ports.shmem[side];
+  a.transports[0].peerPort = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[1 - side]) : ports.shmem[1 - side];
+  a.transportCount = 1;
+  a.writeOn = a.readOn = 0;
   return a;
+}
+
+// Every this many samples of the synchronous writer carries a heartbeat, which the reader
+// answers with its acknowledgement.
+constexpr int32_t kSamplesPerHeartbeat = 8;
+
+// What both processes' participants are made with: a facade whose messages hold an 8 KiB sample
+// whole; writers that heartbeat every 50 ms (20 ms fast and to late joiners), retry without limit
+// and set no limit on an asynchronous writer's outstanding jobs; readers that ask for repairs
+// every 250 ms; a shared-memory port that holds a window of samples; and every message counted.
+korvane::bench::ParticipantProperties propertiesOf(const Ports &ports) {
+  korvane::bench::ParticipantProperties p = korvane::bench::defaultProperties();
+  // Both processes are given the same key offset.
+  p.shmem = korvane::test::shmemProperty(ports.shmemKeyDelta);
+  // Room for a window of unacknowledged samples, each in a message of its own when written
+  // synchronously: the default 64 messages drop most of a window of 256, and each loss then
+  // waits for a heartbeat.
+  p.shmem.received_message_count_max = 1024;
+  p.facade.generatorProperty.messageSizeMax = 16384;  // an 8 KiB sample goes whole
+  p.writer.heartbeatRate = {0, 0x0CCCCCCDu};          // 50 ms
+  p.writer.fastHeartbeatRate = {0, 0x051EB852u};      // 20 ms
+  p.writer.lateJoinerHeartbeatRate = {0, 0x051EB852u};
+  p.writer.samplesPerPiggybackHeartbeat = kSamplesPerHeartbeat;  // the asynchronous one's is in its address
+  p.writer.maxHeartbeatRetries = -1;
+  p.writer.jobGroupPriority = -1;  // no limit on the asynchronous writer's outstanding jobs
+  p.reader.nackPeriod = {0, 0x40000000u};  // 250 ms
+  p.countMessages = true;
+  return p;
 }
 
 // The benchmark's participants have the asynchronous writer, the echo's its reader.
@@ -237,7 +267,8 @@ int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent, int cp
     p->arrivals.hook = &echoSample;
     p->arrivals.context = p;
   }
-  if (plain < 0 || !udp.make(echoAddressOf(Path::UDPv4, ports)) || !shmem.make(echoAddressOf(Path::SHMEM, ports))) {
+  if (plain < 0 || !udp.make(echoAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
+      !shmem.make(echoAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
     return 1;
   }
   const int port = boundPort(plain);
@@ -365,8 +396,8 @@ bool startPeer(Side &side) {
   side.udp.arrivals.hook = side.shmem.arrivals.hook = &Returns::onSample;
   side.udp.arrivals.context = &side.udpReturns;
   side.shmem.arrivals.context = &side.shmemReturns;
-  if (!side.udp.make(benchmarkAddressOf(Path::UDPv4, ports)) ||
-      !side.shmem.make(benchmarkAddressOf(Path::SHMEM, ports))) {
+  if (!side.udp.make(benchmarkAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
+      !side.shmem.make(benchmarkAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
     return false;
   }
   int fds[2];

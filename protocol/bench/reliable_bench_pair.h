@@ -1,13 +1,15 @@
-// One participant of the reliable benchmark: an active database, a transport registry with one
-// transport (UDPv4 on the loopback interface, or shared memory), a threaded facade receiving on one
-// unicast locator, and on it a reliable writer and a reliable reader, each matched with its
-// counterpart on the peer participant (in the other process). A participant can also have an
+// One participant of the reliable and idle benchmarks: an active database, a transport registry
+// with its transports (UDPv4 on the loopback interface, shared memory, or both), a threaded facade
+// receiving on one unicast locator of each, and on it a reliable writer and a reliable reader, each
+// matched with its counterpart on the peer participant (in another process, or in the same one),
+// the writer over one of the transports and the reader over one. A participant can also have an
 // asynchronous writer, whose samples go out through a send agent on a dispatcher thread of the
 // facade's job dispatcher, paced by a token bucket (the flow controller), or a reader matched with
-// the peer's asynchronous writer. The writers' samples are kept in a plain in-memory store until
-// the matched reader acknowledges them; the readers hand every new sample to a hook of the
-// benchmark. Every message the participant hands to its transport (one datagram, or one
-// shared-memory message) is counted.
+// the peer's asynchronous writer. What the transports, the facade, the writers and the readers are
+// made with is the benchmark's choice (ParticipantProperties). The writers' samples are kept in a
+// plain in-memory store until the matched reader acknowledges them; the readers hand every new
+// sample to a hook of the benchmark. When the properties say so, every message the participant
+// hands to its transports (one datagram, or one shared-memory message) is counted.
 #pragma once
 
 #include <array>
@@ -23,14 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "containers/active_database.h"
 #include "containers/job_dispatcher.h"
-#include "containers/smart_timer.h"
 #include "history/writer_history.h"
 #include "netio/configurator_util.h"
 #include "platform/clock.h"
 #include "protocol/facade.h"
 #include "protocol/sr_reader_service.h"
+#include "protocol/tests/participant_base.h"
 #include "protocol/tests/quiet_listeners.h"
 #include "protocol/writer_service.h"
 #include "transports/shmem.h"
@@ -288,20 +289,60 @@ struct FlowControl {
   QEXNtpTime period = {1, 0};
 };
 
+// One transport a participant installs, with an entry port on its unicast port there, and the
+// peer's port on it.
+struct PairTransport {
+  Path path = Path::UDPv4;
+  uint32_t port = 0;      // this participant's unicast port
+  uint32_t peerPort = 0;  // the peer's
+};
+
 // Where one participant is, where its peer is, and what it has besides its synchronous writer
 // and reader.
 struct PairAddress {
-  Path path = Path::UDPv4;
+  static constexpr int kMaxTransports = 2;
   uint32_t hostId = 0, appId = 0, instanceId = 1;
-  uint32_t port = 0;  // this participant's unicast port
   uint32_t peerHostId = 0, peerAppId = 0, peerInstanceId = 1;
-  uint32_t peerPort = 0;
-  int32_t shmemKeyDelta = 0;
+  // The transports, installed in this order. The writers reach the peer's readers on
+  // transports[writeOn]; the peer's writers reach the readers on transports[readOn], where the
+  // readers send them their acknowledgements.
+  PairTransport transports[kMaxTransports] = {};
+  int transportCount = 1;
+  int writeOn = 0, readOn = 0;
   bool asyncWriter = false;  // an asynchronous writer, matched with the peer's asynchronous reader
   bool asyncReader = false;  // a reader matched with the peer's asynchronous writer
   FlowControl flow;
   int32_t asyncSamplesPerHeartbeat = 32;  // every this many samples of it carries a heartbeat
 };
+
+// What a participant's transports, facade, writers and readers are made with. The participant
+// adds what its address and its own parts give: the facade's naming, the writers' transports and
+// encapsulation (and an asynchronous writer's flow controller and heartbeat count), and the
+// readers' use of the participant's entry ports.
+struct ParticipantProperties {
+  ZOVA_Transport_UDP_Property udp{};
+  ZOVA_Transport_Shmem_Property shmem{};
+  COMMENDActiveFacadeProperty facade{};
+  COMMENDSrWriterServiceWriterProperty writer{};  // both writers'
+  COMMENDSrReaderServiceReaderProperty reader{};  // both readers'
+  // The messages of every transport are counted (sent(), received()).
+  bool countMessages = false;
+};
+
+// The services' defaults, but for the loopback UDPv4 transport, the test processes' shared-memory
+// keys, a 10 ms shutdown poll of the facade (only the shutdown polls: a participant goes soon
+// after its last use) and readers that take fragmented samples.
+inline ParticipantProperties defaultProperties() {
+  ParticipantProperties p;
+  p.udp = loopbackUdpProperty();
+  p.shmem = test::shmemProperty();
+  COMMENDActiveFacadeProperty_getDefault(&p.facade);
+  p.facade.shutdownPollPeriod = {0, 0x028F5C29};  // 10 ms
+  COMMENDSrWriterServiceWriterProperty_getDefault(&p.writer);
+  COMMENDSrReaderServiceReaderProperty_getDefault(&p.reader);
+  p.reader.common.fragmentationEnabled = 1;
+  return p;
+}
 
 class ReliableParticipant {
  public:
@@ -312,15 +353,15 @@ class ReliableParticipant {
   ~ReliableParticipant() { destroy(); }
 
   // Builds everything; false (with a message on stderr) when a step fails.
-  bool make(const PairAddress &a) {
+  bool make(const PairAddress &a, const ParticipantProperties &properties) {
     address_ = a;
-    // Both processes are given the same key offset.
-    shmemProperty_ = test::shmemProperty(a.shmemKeyDelta);
-    // Room for a window of unacknowledged samples, each in a message of its own when written
-    // synchronously: the default 64 messages drop most of a window of 256, and each loss then
-    // waits for a heartbeat.
-    shmemProperty_.received_message_count_max = 1024;
-    if (!makeBase() || !makeTransport() || !makeFacade() || !makeWriterService() ||
+    properties_ = properties;
+    if (a.transportCount < 1 || a.transportCount > PairAddress::kMaxTransports || a.writeOn < 0 ||
+        a.writeOn >= a.transportCount || a.readOn < 0 || a.readOn >= a.transportCount) {
+      std::fprintf(stderr, "reliable participant: no such transports\n");
+      return false;
+    }
+    if (!makeBase() || !makeTransports() || !makeFacade() || !makeWriterService() ||
         !makeWriter(writer_, kWriterOid, kReaderOid, false) || !makeReaderService() ||
         !makeReader(reader_, arrivals, kReaderOid, kWriterOid)) {
       std::fprintf(stderr, "reliable participant: set-up failed at %s\n", failedAt_);
@@ -357,7 +398,8 @@ class ReliableParticipant {
   SampleStore &storeOf(Writing w) { return writerOf(w).store; }
   // Every this many samples a writer puts a heartbeat on, counted from its first.
   int32_t samplesPerHeartbeat(Writing w) const {
-    return w == Writing::SYNCHRONOUS ? kSamplesPerHeartbeat : address_.asyncSamplesPerHeartbeat;
+    return w == Writing::SYNCHRONOUS ? properties_.writer.samplesPerPiggybackHeartbeat
+                                     : address_.asyncSamplesPerHeartbeat;
   }
   // The writer's statistics so far; zeros when they cannot be read.
   COMMENDLocalWriterStatistics statistics(Writing w) {
@@ -368,10 +410,18 @@ class ReliableParticipant {
     }
     return s;
   }
-  // Messages handed to the transport, and taken from it, so far, by every writer and reader of
-  // the participant.
-  uint64_t sent() const { return messageCount_.sent(); }
-  uint64_t received() const { return messageCount_.received(); }
+  // Messages handed to the transports, and taken from them, so far, by every writer and reader of
+  // the participant; zeros unless its properties count them.
+  uint64_t sent() const {
+    uint64_t n = 0;
+    for (const TransportEnd &t : transports_) n += t.messageCount.sent();
+    return n;
+  }
+  uint64_t received() const {
+    uint64_t n = 0;
+    for (const TransportEnd &t : transports_) n += t.messageCount.received();
+    return n;
+  }
 
   // What the reader of the peer's synchronous writer takes.
   Arrivals arrivals;
@@ -396,22 +446,32 @@ class ReliableParticipant {
     MIGRtpsGuid remoteWriterGuid{};
     bool made = false;
   };
+  // One installed transport and the facade's entry port on it.
+  struct TransportEnd {
+    ZOVA_Transport_Plugin *plugin = nullptr;
+    MessageCount messageCount;
+    REDAWeakReference handle{};
+    ZOVA_Transport_Address networkAddress{};  // shared memory: the host's
+    REDAWeakReference entryport{nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0};
+  };
   WriterEnd &writerOf(Writing w) { return w == Writing::SYNCHRONOUS ? writer_ : asyncWriter_; }
 
-  MIGRtpsGuidPrefix prefix() const { return {address_.hostId, address_.appId, address_.instanceId}; }
   MIGRtpsGuidPrefix peerPrefix() const { return {address_.peerHostId, address_.peerAppId, address_.peerInstanceId}; }
-  QEXNetioLocator locatorAt(uint32_t port, uint32_t hostId) const {
+  // A port on one of the participant's transports (its own or the peer's: both are on this host).
+  QEXNetioLocator locatorAt(int transport, uint32_t port) const {
     QEXNetioLocator l{};
     l.port = port;
-    if (address_.path == Path::SHMEM) {
+    if (address_.transports[transport].path == Path::SHMEM) {
       l.kind = QEX_NETIO_LOCATOR_KIND_SHMEM;
-      l.address = networkAddress_;
-      (void)hostId;
+      l.address = transports_[transport].networkAddress;
     } else {
       l.kind = QEX_NETIO_LOCATOR_KIND_UDPv4;
       ZOVA_Transport_Address_setIpv4(&l.address, 0x7F000001u);
     }
     return l;
+  }
+  QEXNetioLocator peerLocatorOn(int transport) const {
+    return locatorAt(transport, address_.transports[transport].peerPort);
   }
   bool fail(const char *step) {
     failedAt_ = step;
@@ -419,48 +479,42 @@ class ReliableParticipant {
   }
 
   bool makeBase() {
-    adminEA_ = REDAWorkerFactory_createExclusiveArea(factory_, 50);
-    cleanupTimer_ = QEXEventSmartTimer_new();
-    if (adminEA_ == nullptr || cleanupTimer_ == nullptr) return fail("exclusive area");
-    QEXEventActiveDatabaseProperty dbp;
-    QEXEventActiveDatabaseProperty_getDefault(&dbp);
-    activeDatabase_ =
-        QEXEventActiveDatabase_new(factory_, adminEA_, cleanupTimer_, &dbListener_, &dbp, nullptr, worker_);
-    if (activeDatabase_ == nullptr) return fail("database");
-    tableEA_ = REDADatabase_createExclusiveArea(activeDatabase_->database, 10, worker_);
-    if (tableEA_ == nullptr) return fail("table area");
-    registry_ = QEXNetioConfigurator_new(nullptr, activeDatabase_->database, tableEA_, &registryStop_, worker_);
-    return registry_ != nullptr || fail("registry");
+    const char *failed = base_.tryMakeBase(factory_, worker_);
+    return failed == nullptr || fail(failed);
   }
-  bool makeTransport() {
-    if (address_.path == Path::SHMEM) {
-      test::unlinkShmemPort(shmemProperty_, address_.port);
-      plugin_ = QEXNetioConfiguratorUtil_setupShmemPlugin(&pluginHandle_, &networkAddress_, registry_, kShmemHostId,
-                                                          clock_, "builtin.shmem", &shmemProperty_, worker_);
-    } else {
-      ZOVA_Transport_UDP_Property udp = loopbackUdpProperty();
-      plugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&pluginHandle_, registry_, clock_, nullptr, "builtin.udpv4",
-                                                          &udp, worker_);
+  bool makeTransports() {
+    for (int i = 0; i < address_.transportCount; ++i) {
+      TransportEnd &t = transports_[i];
+      if (address_.transports[i].path == Path::SHMEM) {
+        test::unlinkShmemPort(properties_.shmem, address_.transports[i].port);
+        t.plugin = QEXNetioConfiguratorUtil_setupShmemPlugin(&t.handle, &t.networkAddress, base_.registry,
+                                                             kShmemHostId, clock_, "builtin.shmem", &properties_.shmem,
+                                                             worker_);
+      } else {
+        t.plugin = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&t.handle, base_.registry, clock_, nullptr,
+                                                             "builtin.udpv4", &properties_.udp, worker_);
+      }
+      if (t.plugin == nullptr) return fail("transport");
+      if (properties_.countMessages && !t.messageCount.install(t.plugin)) return fail("message count");
     }
-    if (plugin_ == nullptr) return fail("transport");
-    return messageCount_.install(plugin_) || fail("message count");
+    return true;
   }
   bool makeFacade() {
-    COMMENDActiveFacadeProperty fp;
-    COMMENDActiveFacadeProperty_getDefault(&fp);
+    COMMENDActiveFacadeProperty fp = properties_.facade;
     fp.hostId = address_.hostId;
     fp.appId = address_.appId;
     fp.instanceId = address_.instanceId;
     fp.participantId = static_cast<int32_t>(address_.appId & 0xFF);
     fp.participantIdKind = 1;
-    fp.generatorProperty.messageSizeMax = 16384;  // an 8 KiB sample goes whole
-    fp.shutdownPollPeriod = {0, 0x028F5C29};      // 10 ms
-    facade_ = COMMENDActiveFacade_new(factory_, activeDatabase_, tableEA_, clock_, clock_, nullptr, &fp, registry_,
-                                      nullptr, nullptr, nullptr, worker_);
+    facade_ = COMMENDActiveFacade_new(factory_, base_.activeDatabase, base_.tableEA, clock_, clock_, nullptr, &fp,
+                                      base_.registry, nullptr, nullptr, nullptr, worker_);
     if (facade_ == nullptr) return fail("facade");
-    QEXNetioLocatorInfo info{};
-    info.locator = locatorAt(address_.port, address_.hostId);
-    return facade_->addEntryport(facade_, &entryport_, &info, worker_) == 1 || fail("entry port");
+    for (int i = 0; i < address_.transportCount; ++i) {
+      QEXNetioLocatorInfo info{};
+      info.locator = locatorAt(i, address_.transports[i].port);
+      if (facade_->addEntryport(facade_, &transports_[i].entryport, &info, worker_) != 1) return fail("entry port");
+    }
+    return true;
   }
   bool makeWriterService() {
     COMMENDSrWriterServiceProperty sp{};
@@ -468,7 +522,7 @@ class ReliableParticipant {
     sp.remoteReaderAllocation = {4, -1, -1, 1};
     sp.groupAllocation = {4, -1, -1, 1};
     sp.destinationFanoutMax = 16;
-    writerService_ = COMMENDSrWriterService_new(activeDatabase_->database, facade_, &sp, tableEA_, worker_);
+    writerService_ = COMMENDSrWriterService_new(base_.activeDatabase->database, facade_, &sp, base_.tableEA, worker_);
     return writerService_ != nullptr || fail("writer service");
   }
   // A publishing thread of the facade's job dispatcher, whose agents run inside the area the
@@ -479,7 +533,7 @@ class ReliableParticipant {
     QEXEventJobDispatcherThreadProperty tp;
     std::memset(&tp, 0, sizeof tp);
     tp.stackSize = -1;
-    publisherThread_ = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, tableEA_, &tp, worker_);
+    publisherThread_ = QEXEventJobDispatcher_assertThread(dispatcher, nullptr, base_.tableEA, &tp, worker_);
     if (publisherThread_ == nullptr) return fail("publishing thread");
     QEXEventJobDispatcherTokenBucketProperty bp;
     std::memset(&bp, 0, sizeof bp);
@@ -495,26 +549,21 @@ class ReliableParticipant {
   bool makeWriter(WriterEnd &w, MIGRtpsObjectId oid, MIGRtpsObjectId peerReaderOid, bool asynchronous) {
     w.oid = oid;
     COMMENDSrWriterServiceWriterProperty &p = w.property;
-    COMMENDSrWriterServiceWriterProperty_getDefault(&p);
-    transportEncapsulation_ = {plugin_, 1, {1}};
-    p.transportEncapsulationCount = 1;
-    p.transportEncapsulations = &transportEncapsulation_;
+    p = properties_.writer;
+    for (int i = 0; i < address_.transportCount; ++i) transportEncapsulations_[i] = {transports_[i].plugin, 1, {1}};
+    p.transportEncapsulationCount = address_.transportCount;
+    p.transportEncapsulations = transportEncapsulations_;
     p.encapsulationCount = 1;
     p.encapsulations = &encapsulation_;
-    p.heartbeatRate = {0, 0x0CCCCCCDu};  // 50 ms
-    p.fastHeartbeatRate = {0, 0x051EB852u};  // 20 ms
-    p.lateJoinerHeartbeatRate = {0, 0x051EB852u};
-    p.samplesPerPiggybackHeartbeat = asynchronous ? address_.asyncSamplesPerHeartbeat : kSamplesPerHeartbeat;
-    p.maxHeartbeatRetries = -1;
-    p.jobGroupPriority = -1;  // no limit on the asynchronous writer's outstanding jobs
     if (asynchronous) {
+      p.samplesPerPiggybackHeartbeat = address_.asyncSamplesPerHeartbeat;
       p.tokenBucket = bucket_;
       p.asynchPublisherThread = publisherThread_;
     }
     REDASequenceNumber first = REDASequenceNumber_fromInt64(1), last = REDASequenceNumber_fromInt64(0);
     if (writerService_->methods.createWriter(&writerService_->methods, &w.writerWR, oid, &w.store.sample,
                                              &w.store.activity, &w.store.status, nullptr, &p, &first, &last, &first,
-                                             &last, &first, tableEA_, worker_) != 1) {
+                                             &last, &first, base_.tableEA, worker_) != 1) {
       return fail("writer");
     }
     w.made = true;
@@ -523,7 +572,7 @@ class ReliableParticipant {
     REDAInlineList_init(&multicast);
     COMMENDRemoteReaderLocatorNode u{};
     REDAInlineListNode_init(&u.node);
-    u.locator = locatorAt(address_.peerPort, address_.peerHostId);
+    u.locator = peerLocatorOn(address_.writeOn);
     REDAInlineList_addNodeToBackEA(&unicast, &u.node);
     COMMENDRemoteReaderProperty rp{};
     rp.unicastLocators = &unicast;
@@ -541,19 +590,17 @@ class ReliableParticipant {
     return true;
   }
   bool makeReaderService() {
-    readerService_ = COMMENDSrReaderService_new(activeDatabase_->database, facade_, nullptr, tableEA_, worker_);
+    readerService_ =
+        COMMENDSrReaderService_new(base_.activeDatabase->database, facade_, nullptr, base_.tableEA, worker_);
     return readerService_ != nullptr || fail("reader service");
   }
   bool makeReader(ReaderEnd &r, Arrivals &taken, MIGRtpsObjectId oid, MIGRtpsObjectId peerWriterOid) {
     r.oid = oid;
     r.arrivals = &taken;
-    COMMENDSrReaderServiceReaderProperty p;
-    COMMENDSrReaderServiceReaderProperty_getDefault(&p);
-    p.common.fragmentationEnabled = 1;
-    p.common.noEntryports = 1;  // the participant's entry port serves it
-    p.nackPeriod = {0, 0x40000000u};  // 250 ms
+    COMMENDSrReaderServiceReaderProperty p = properties_.reader;
+    p.common.noEntryports = 1;  // the participant's entry ports serve it
     if (COMMENDSrReaderService_createReader(&readerService_->methods, &r.record, oid, &r.arrivals->sample,
-                                            &r.arrivals->activity, nullptr, &p, tableEA_, worker_) != 1) {
+                                            &r.arrivals->activity, nullptr, &p, base_.tableEA, worker_) != 1) {
       return fail("reader");
     }
     r.made = true;
@@ -561,7 +608,7 @@ class ReliableParticipant {
     std::memset(static_cast<void *>(&w), 0, sizeof w);
     w.windowSize = 256;
     w.ackBitmapMaxBits = 256;
-    w.unicastLocators[0] = locatorAt(address_.peerPort, address_.peerHostId);
+    w.unicastLocators[0] = peerLocatorOn(address_.readOn);
     w.unicastLocatorCount = 1;
     for (QEXNetioLocator &l : w.multicastLocators) l.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
     w.highestSn = COMMEND_SEQUENCE_NUMBER_UNKNOWN;
@@ -575,16 +622,8 @@ class ReliableParticipant {
     return true;
   }
 
-  template <typename F>
-  void waitForCleanup(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-      cleanupTimer_->wakeup(cleanupTimer_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
   // In the order the services need: the readers' records, the facade's threads, the services,
-  // the flow controller, the facade, the transport, the database.
+  // the flow controller, the facade, the transports, the database.
   void destroy() {
     if (readerService_ != nullptr) {
       for (ReaderEnd *r : {&reader_, &asyncReader_}) {
@@ -595,9 +634,9 @@ class ReliableParticipant {
       COMMENDSrReaderService_shutdown(&readerService_->methods, worker_);
     }
     if (facade_ != nullptr) {
-      if (!QEXNetioWeakReference_isInvalid(&entryport_)) {
-        facade_->removeEntryport(facade_, &entryport_, worker_);
-        REDAWeakReference_setInvalid(&entryport_);
+      for (TransportEnd &t : transports_) {
+        if (!QEXNetioWeakReference_isInvalid(&t.entryport)) facade_->removeEntryport(facade_, &t.entryport, worker_);
+        REDAWeakReference_setInvalid(&t.entryport);
       }
       COMMENDActiveFacade_preShutdownWakeup(facade_, worker_);
     }
@@ -623,61 +662,35 @@ class ReliableParticipant {
       COMMENDActiveFacade_delete(facade_, worker_);
       facade_ = nullptr;
     }
-    messageCount_.remove();
-    if (plugin_ != nullptr && registry_ != nullptr) {
-      QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry_, &pluginHandle_, worker_);
+    for (TransportEnd &t : transports_) {
+      t.messageCount.remove();
+      if (t.plugin != nullptr && base_.registry != nullptr) {
+        QEXNetioConfiguratorUtil_cleanupTransportPlugin(base_.registry, &t.handle, worker_);
+      }
     }
-    if (registry_ != nullptr) {
-      QEXNetioConfigurator_shutdown(registry_, worker_);
-      waitForCleanup([&] { return registry_->state.load() == QEX_NETIO_CONFIGURATOR_STATE_STOPPED; });
-      QEXNetioConfigurator_delete(registry_, worker_);
-      registry_ = nullptr;
+    base_.tryDestroyRegistry(worker_);
+    for (int i = 0; i < PairAddress::kMaxTransports; ++i) {
+      TransportEnd &t = transports_[i];
+      if (t.plugin == nullptr) continue;
+      t.plugin->delete_(t.plugin, worker_);
+      t.plugin = nullptr;
+      const PairTransport &at = address_.transports[i];
+      if (at.path == Path::SHMEM) test::unlinkShmemPort(properties_.shmem, at.port);
     }
-    if (plugin_ != nullptr) {
-      plugin_->delete_(plugin_, worker_);
-      plugin_ = nullptr;
-      if (address_.path == Path::SHMEM) test::unlinkShmemPort(shmemProperty_, address_.port);
-    }
-    if (activeDatabase_ != nullptr) {
-      REDADatabase_destroyExclusiveArea(activeDatabase_->database, tableEA_, worker_);
-      QEXEventActiveDatabase_shutdown(activeDatabase_, worker_);
-      waitForCleanup([&] { return activeDatabase_->state.load() == QEX_EVENT_THREAD_STATE_STOPPED; });
-      QEXEventActiveDatabase_delete(activeDatabase_, worker_);
-      activeDatabase_ = nullptr;
-    }
-    if (cleanupTimer_ != nullptr) QEXEventSmartTimer_delete(cleanupTimer_);
-    cleanupTimer_ = nullptr;
-    if (adminEA_ != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory_, adminEA_);
-    adminEA_ = nullptr;
+    base_.tryDestroyBase(factory_, worker_);
   }
 
- public:
-  // Every this many samples of the synchronous writer carries a heartbeat, which the reader
-  // answers with its acknowledgement.
-  static constexpr int32_t kSamplesPerHeartbeat = 8;
-
- private:
   REDAWorkerFactory *factory_;
   REDAWorker *worker_;
   QEXClock *clock_;
   PairAddress address_{};
+  ParticipantProperties properties_{};
   const char *failedAt_ = "";
-  ZOVA_Transport_Shmem_Property shmemProperty_{};
-  REDAExclusiveArea *adminEA_ = nullptr;
-  QEXEventSmartTimer *cleanupTimer_ = nullptr;
-  QEXEventActiveDatabaseListener dbListener_{};
-  QEXEventActiveDatabase *activeDatabase_ = nullptr;
-  REDAExclusiveArea *tableEA_ = nullptr;
-  QEXEventActiveObjectListener registryStop_{};
-  QEXNetioConfigurator *registry_ = nullptr;
-  ZOVA_Transport_Plugin *plugin_ = nullptr;
-  MessageCount messageCount_;
-  REDAWeakReference pluginHandle_{};
-  ZOVA_Transport_Address networkAddress_{};
+  test::ParticipantBaseParts base_;
+  TransportEnd transports_[PairAddress::kMaxTransports];
   COMMENDActiveFacade *facade_ = nullptr;
-  REDAWeakReference entryport_{nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0};
   COMMENDSrWriterService *writerService_ = nullptr;
-  COMMENDTransportEncapsulationInfo transportEncapsulation_{};
+  COMMENDTransportEncapsulationInfo transportEncapsulations_[PairAddress::kMaxTransports]{};
   QEXEncapsulationInfo encapsulation_{1, 0, 0, 0};
   QEXEventJobDispatcherThread *publisherThread_ = nullptr;
   QEXEventJobDispatcherTokenBucket *bucket_ = nullptr;
