@@ -1,13 +1,12 @@
 #include "platform/heap_monitor.h"
 
 #include <gtest/gtest.h>
-
-#include <ctime>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
