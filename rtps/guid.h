@@ -3,7 +3,9 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cdr/stream.h"
 
@@ -41,6 +43,16 @@ inline bool MIGRtpsGuidPrefix_isUnknown(const MIGRtpsGuidPrefix &p) {
 
 // -1, 0 or 1: hostId, appId, instanceId, objectId in turn, each unsigned.
 int MIGRtpsGuid_compare(const MIGRtpsGuid *a, const MIGRtpsGuid *b);
+// The same for two records that hold a GUID at the given offset (read with memcpy, so a bare GUID
+// shifted back by the offset serves as a search argument).
+template <size_t OFFSET>
+inline int MIGRtpsGuid_compareAt(const void *left, const void *right) {
+  MIGRtpsGuid a;
+  MIGRtpsGuid b;
+  std::memcpy(&a, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(left) + OFFSET), sizeof a);
+  std::memcpy(&b, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(right) + OFFSET), sizeof b);
+  return MIGRtpsGuid_compare(&a, &b);
+}
 void MIGRtpsGuid_toNetworkOrder(MIGRtpsGuid *destination, const MIGRtpsGuid *source);
 void MIGRtpsGuid_toHostOrder(MIGRtpsGuid *destination, const MIGRtpsGuid *source);
 // Writes exactly 28 base-32 characters, 7 per word; no terminator.

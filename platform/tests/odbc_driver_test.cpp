@@ -90,6 +90,55 @@ TEST_F(OdbcDriverTest, UnloadableNamesAndMissingArguments) {
   EXPECT_TRUE(log_.contains("!precondition"));
 }
 
+TEST_F(OdbcDriverTest, ProductNamesPickTheFirstMatchingEntry) {
+  const DLDRIVEROdbcDbmsName table[] = {
+      {"TimesTen", DLDRIVEROdbc_NAME_EQUALS, 1},
+      {"MySQL", DLDRIVEROdbc_NAME_EQUALS_IGNORE_CASE, 2},
+      {"Postgre", DLDRIVEROdbc_NAME_CONTAINS, 3},
+      {"PostgreSQL", DLDRIVEROdbc_NAME_EQUALS, 4},  // never reached: the entry before it matches
+  };
+  const struct {
+    const char *name;
+    int32_t dialect;
+  } cases[] = {
+      {"TimesTen", 1}, {"timesten", 9},   {"MYSQL", 2},   {"MySQL Server", 9},
+      {"PostgreSQL", 3}, {"EnterprisePostgres", 3}, {"postgresql", 9}, {"", 9}, {nullptr, 9},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.dialect, DLDRIVEROdbcHelper_match_dbms_name(c.name, table, sizeof table / sizeof table[0], 9))
+        << (c.name == nullptr ? "null" : c.name);
+  }
+}
+
+TEST_F(OdbcDriverTest, ErrorTextsAreTerminatedWhateverTheDriverWrote) {
+  DLDRIVEROdbc d{};
+  // A driver that fills every octet it is given and reports success with information.
+  d.SQLError = [](SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR *state, SQLINTEGER *native, SQLCHAR *message,
+                  SQLSMALLINT size, SQLSMALLINT *length) -> SQLRETURN {
+    std::memset(state, 'S', 6);
+    std::memset(message, 'M', static_cast<size_t>(size));
+    *native = 42;
+    *length = 500;
+    return SQL_SUCCESS_WITH_INFO;
+  };
+  char state[6];
+  int32_t native = 0;
+  char message[10];
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+            DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, sizeof message));
+  EXPECT_STREQ("SSSSS", state);
+  EXPECT_STREQ("MMMMMMMMM", message);
+  EXPECT_EQ(42, native);
+  // No diagnostic record: the outputs stay as they were.
+  d.SQLError = [](SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR *, SQLINTEGER *, SQLCHAR *, SQLSMALLINT,
+                  SQLSMALLINT *) -> SQLRETURN { return SQL_NO_DATA; };
+  native = 5;
+  EXPECT_EQ(SQL_NO_DATA, DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, 10));
+  EXPECT_EQ(5, native);
+  d.SQLError = nullptr;
+  EXPECT_EQ(SQL_ERROR, DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, 10));
+}
+
 TEST_F(OdbcDriverTest, VersionNumbersFromTheVersionText) {
   DLDRIVEROdbc d{};
   ASSERT_TRUE(DLDRIVEROdbc_load(&d, (kPluginDir + "/korvane_fake_odbc").c_str()));
@@ -194,6 +243,13 @@ TEST_F(OdbcDriverManagerTest, ConnectsCreatesInsertsWithBoundParametersAndFetche
   EXPECT_GE(version[0], 3);  // SQLite 3.x
   EXPECT_GE(version[1], 0);
 
+  char product[16];
+  EXPECT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(product, sizeof product, &d, dbc));
+  EXPECT_STREQ("SQLite", product);
+  char shortProduct[4];  // shorter than the name: still a terminated text
+  DLDRIVEROdbcHelper_get_dbms_name(shortProduct, sizeof shortProduct, &d, dbc);
+  EXPECT_LT(std::strlen(shortProduct), sizeof shortProduct);
+
   ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
   ASSERT_ODBC_OK(d.SQLExecDirect(stmt, (SQLCHAR *)"CREATE TABLE samples (id INTEGER, payload VARCHAR(64), sn BIGINT)", SQL_NTS));
 
@@ -239,6 +295,19 @@ TEST_F(OdbcDriverManagerTest, ConnectsCreatesInsertsWithBoundParametersAndFetche
   ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
   EXPECT_EQ(SQL_ERROR, d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT * FROM no_such_table", SQL_NTS));
   EXPECT_NE("no diagnostics", diagnostics(d, env, dbc, stmt));
+  {
+    ASSERT_EQ(SQL_ERROR, d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT * FROM no_such_table", SQL_NTS));
+    char state[6] = "?????";
+    int32_t native = -7;
+    char message[16];
+    std::memset(message, 'x', sizeof message);
+    // The message does not fit: the driver says so, and the text is cut and terminated.
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+              DLDRIVEROdbcHelper_get_error(&d, env, dbc, stmt, state, &native, message, sizeof message));
+    EXPECT_EQ(5u, std::strlen(state));
+    EXPECT_LT(std::strlen(message), sizeof message);
+    EXPECT_NE(-7, native);
+  }
   ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_DROP));
   stmt = SQL_NULL_HSTMT;
   ASSERT_ODBC_OK(d.SQLTransact(SQL_NULL_HENV, dbc, SQL_ROLLBACK));
