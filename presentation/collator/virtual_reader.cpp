@@ -110,6 +110,13 @@ bool prepare(VR *me, Statement s, const char *sql, Bind bind, const char *method
   return true;
 }
 
+// The interval column's parameter, and its place in the update and insert statements.
+constexpr SQLUSMALLINT kUpdateIntervalParameter = 2;
+constexpr SQLUSMALLINT kInsertIntervalParameter = 4;
+Binary intervalParameter(VR *me) {
+  return Binary{me->intervalBuffer.pointer, me->property.maxIntervalBufferSize, &me->intervalIndicator, SQL_VARBINARY};
+}
+
 SQLBIGINT snToBigint(const REDASequenceNumber &sn) { return REDASequenceNumber_toInt64(sn); }
 REDASequenceNumber bigintToSn(SQLBIGINT value) { return REDASequenceNumber_fromInt64(value); }
 
@@ -365,8 +372,7 @@ int PRESReaderQueueVirtualReader_initializeOdbc(VR *me) {
   const Binary guid = {odbc.virtualGuid, kKeyLength, &odbc.virtualGuidIndicator, SQL_BINARY};
   const Binary vwKey = {odbc.virtualWriterKeyHash, kKeyLength, &odbc.keyHashIndicator, SQL_BINARY};
   const Binary instanceKey = {odbc.instanceKeyHash, kKeyLength, &odbc.keyHashIndicator, SQL_BINARY};
-  const Binary intervals = {me->intervalBuffer.pointer, me->property.maxIntervalBufferSize, &me->intervalIndicator,
-                            SQL_VARBINARY};
+  const Binary intervals = intervalParameter(me);
   if (!formatStatement(sql, METHOD,
                        "UPDATE %s SET last_sequence_number=?, sequence_number_intervals=? WHERE virtual_guid=? and "
                        "instance_key_hash=?",
@@ -374,7 +380,7 @@ int PRESReaderQueueVirtualReader_initializeOdbc(VR *me) {
       !prepare(
           me, UPDATE_VW, sql,
           [&](SQLHSTMT s) {
-            return bindBigint(me, s, 1, &odbc.lastSn) && bindBinary(me, s, 2, intervals) &&
+            return bindBigint(me, s, 1, &odbc.lastSn) && bindBinary(me, s, kUpdateIntervalParameter, intervals) &&
                    bindBinary(me, s, 3, guid) && bindBinary(me, s, 4, vwKey);
           },
           METHOD)) {
@@ -385,7 +391,7 @@ int PRESReaderQueueVirtualReader_initializeOdbc(VR *me) {
           me, INSERT_VW, sql,
           [&](SQLHSTMT s) {
             return bindBinary(me, s, 1, guid) && bindBinary(me, s, 2, vwKey) && bindBigint(me, s, 3, &odbc.lastSn) &&
-                   bindBinary(me, s, 4, intervals);
+                   bindBinary(me, s, kInsertIntervalParameter, intervals);
           },
           METHOD)) {
     return fail();
@@ -580,7 +586,11 @@ int PRESReaderQueueVirtualReader_persistVirtualWriter(VR *me, VW *virtualWriter,
   me->intervalIndicator = intervals.length;
   odbc.lastSn = snToBigint(lastSn);
   const Statement s = update ? UPDATE_VW : INSERT_VW;
-  if (driverOf(me).SQLExecute(me->statements[s]) != SQL_SUCCESS) {
+  // The interval value's length changes from call to call; a driver may keep the length of a
+  // binary parameter from its first execution (the SQLite driver does), so it is bound again.
+  if (!bindBinary(me, me->statements[s], update ? kUpdateIntervalParameter : kInsertIntervalParameter,
+                  intervalParameter(me)) ||
+      driverOf(me).SQLExecute(me->statements[s]) != SQL_SUCCESS) {
     logOdbcError(me, me->statements[s], METHOD);
     return 0;
   }
