@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "containers/skiplist.h"
 
 struct REDASequenceNumber {
   int32_t high;
@@ -47,11 +48,8 @@ inline void REDASequenceNumber_minusminus(REDASequenceNumber *sn) {
 // so a bare key shifted back by the offset serves as a search argument).
 template <size_t OFFSET>
 inline int REDASequenceNumber_compareAt(const void *left, const void *right) {
-  REDASequenceNumber a;
-  REDASequenceNumber b;
-  std::memcpy(&a, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(left) + OFFSET), sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(right) + OFFSET), sizeof b);
-  return REDASequenceNumber_compare(a, b);
+  return REDASequenceNumber_compare(REDASkiplist_keyAt<REDASequenceNumber, OFFSET>(left),
+                                    REDASkiplist_keyAt<REDASequenceNumber, OFFSET>(right));
 }
 
 // Prints the indent, "name: " when a name is given, and "(%#010X,%08X)\n" of high and low.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -153,6 +154,13 @@ int8_t REDASkiplist_getRandomLevel(void *levelParam, uint8_t maximumLevel, int32
 template <size_t OFFSET>
 inline const void *REDASkiplist_searchKey(const void *key) {
   return reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(key) - OFFSET);
+}
+// The key of such a record (or of a search key made as above).
+template <typename Key, size_t OFFSET>
+inline Key REDASkiplist_keyAt(const void *record) {
+  Key key;
+  std::memcpy(&key, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(record) + OFFSET), sizeof key);
+  return key;
 }
 
 REDASkiplistInfo *REDASkiplistInfo_new(REDASkiplist *list);

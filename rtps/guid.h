@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "cdr/stream.h"
+#include "containers/skiplist.h"
 
 // The entity kind: the low byte of an object id.
 typedef uint8_t MIGRtpsObjectSuffix;
@@ -47,10 +47,8 @@ int MIGRtpsGuid_compare(const MIGRtpsGuid *a, const MIGRtpsGuid *b);
 // shifted back by the offset serves as a search argument).
 template <size_t OFFSET>
 inline int MIGRtpsGuid_compareAt(const void *left, const void *right) {
-  MIGRtpsGuid a;
-  MIGRtpsGuid b;
-  std::memcpy(&a, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(left) + OFFSET), sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(right) + OFFSET), sizeof b);
+  const MIGRtpsGuid a = REDASkiplist_keyAt<MIGRtpsGuid, OFFSET>(left);
+  const MIGRtpsGuid b = REDASkiplist_keyAt<MIGRtpsGuid, OFFSET>(right);
   return MIGRtpsGuid_compare(&a, &b);
 }
 void MIGRtpsGuid_toNetworkOrder(MIGRtpsGuid *destination, const MIGRtpsGuid *source);

@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-// The driver manager keeps its parsed configuration files for the life of the process, and the
-// SQLite driver some connection state: not leaks of this program. The test keeps both libraries
-// mapped (see OdbcDriverManagerTest) so that the leak checker can name them.
-extern "C" const char *__lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";
-}
-// Those libraries have no frame pointers: allocation stacks are unwound fully so that the
-// suppressions above can see them.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 #include "platform/tests/log_capture.h"
 #include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -179,32 +171,13 @@ class OdbcDriverManagerTest : public OdbcDriverTest {
  protected:
   void SetUp() override {
     OdbcDriverTest::SetUp();
-    dir_ = korvane::test::makeTemporaryDirectory("korvane_odbc_");
-    ASSERT_FALSE(dir_.empty());
-    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
-    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
-    const char *driver = driverPath.c_str();
-    // Held for the leak report only; the loader under test opens and closes its own reference.
-    ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
-    ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));
-    writeFile(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + driver + "\n");
-    writeFile(dir_ + "/odbc.ini",
-              "[korvane_test]\nDriver=KorvaneSQLite\nDatabase=" + dir_ + "/test.db\n");
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_odbc_", "korvane_test", "test.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
   }
   void TearDown() override {
-    for (const char *f : {"/odbcinst.ini", "/odbc.ini", "/test.db", "/test.db-journal"}) {
-      unlink((dir_ + f).c_str());
-    }
-    rmdir(dir_.c_str());
+    korvane::test::removeSqliteDataSource(dir_, {"test.db", "test.db-journal"});
     OdbcDriverTest::TearDown();
-  }
-  static void writeFile(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "we");
-    ASSERT_NE(nullptr, f);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
   }
   std::string dir_;
 };

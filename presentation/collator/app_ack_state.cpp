@@ -1,6 +1,6 @@
 #include "presentation/collator/app_ack_state.h"
 
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 #include "presentation/collator/virtual_reader.h"
 #include "presentation/collator/virtual_writer.h"
 

@@ -8,7 +8,7 @@
 
 #include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 
 const QEXLogMessage PRESLog_ODBC_ERROR_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 6, 0x001), "ODBC error: %s\n"};
 
@@ -32,6 +32,20 @@ bool copyText(char *to, size_t size, const char *text) {
     return false;
   }
   std::memcpy(to, text, length + 1);
+  return true;
+}
+
+// A text that may be absent: copied, and the pointer set to the copy, or null when absent; false
+// when it does not fit.
+bool storeOptionalText(char *to, size_t size, const char *text, char **pointer) {
+  *pointer = nullptr;
+  if (text == nullptr) {
+    return true;
+  }
+  if (!copyText(to, size, text)) {
+    return false;
+  }
+  *pointer = to;
   return true;
 }
 
@@ -195,21 +209,13 @@ int PRESOdbcDatabaseConnection_open(Connection *self, const char *dsn, const cha
     PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "DSN too long");
     return fail();
   }
-  self->usernamePointer = nullptr;
-  if (username != nullptr) {
-    if (!copyText(self->username, sizeof self->username, username)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "username too long");
-      return fail();
-    }
-    self->usernamePointer = self->username;
+  if (!storeOptionalText(self->username, sizeof self->username, username, &self->usernamePointer)) {
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "username too long");
+    return fail();
   }
-  self->passwordPointer = nullptr;
-  if (password != nullptr) {
-    if (!copyText(self->password, sizeof self->password, password)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "password too long");
-      return fail();
-    }
-    self->passwordPointer = self->password;
+  if (!storeOptionalText(self->password, sizeof self->password, password, &self->passwordPointer)) {
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_s, "password too long");
+    return fail();
   }
   if (driver != nullptr) {
     self->driver = *driver;

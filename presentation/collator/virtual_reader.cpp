@@ -9,7 +9,7 @@
 
 #include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 #include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/virtual_writer.h"
 #include "presentation/values/value_types.h"
@@ -249,14 +249,7 @@ void PRESReaderQueueVirtualWriterList_deleteVirtualReader(List *me, VR *virtualR
   if (vr->_odbcDatabaseCx != nullptr) {
     PRESReaderQueueVirtualReader_finalizeOdbc(vr);
   }
-  if (REDASkiplist_isInitialized(&vr->refList)) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&vr->refList, &node);
-    while (REDASkiplist_gotoNextNode(&vr->refList, &node)) {
-      REDAFastBufferPool_returnBuffer(vr->refPool, node->userData);
-    }
-    REDASkiplist_finalize(&vr->refList);
-  }
+  PRESCollator_returnAllRecords(&vr->refList, vr->refPool);
   REDAFastBufferPool_delete(vr->refPool);
   vr->refPool = nullptr;
   REDASkiplist_deleteDefaultAllocator(&vr->refDescription);
@@ -280,8 +273,9 @@ int PRESReaderQueueVirtualReader_initializeOdbc(VR *me) {
     me->intervalBuffer.length = kProtocolIntervalSize;
     me->property.maxIntervalBufferSize = kProtocolIntervalSize;
   } else {
-    if (me->property.maxIntervalBufferSize <= 0 ||
-        QEXOsapiHeap_allocateArray(&me->intervalBuffer.pointer, static_cast<size_t>(me->property.maxIntervalBufferSize),
+    PRES_COLLATOR_PRECONDITION(METHOD, me->property.maxIntervalBufferSize <= 0,
+                               "me->property.maxIntervalBufferSize <= 0", return 0);
+    if (QEXOsapiHeap_allocateArray(&me->intervalBuffer.pointer, static_cast<size_t>(me->property.maxIntervalBufferSize),
                                    "char") == nullptr) {
       PRES_COLLATOR_ERROR(METHOD, &QEXOsapiHeap_LOG_NO_SPACE_ARRAY_dd, me->property.maxIntervalBufferSize, 1);
       return 0;
@@ -713,16 +707,13 @@ void PRESReaderQueueVirtualReader_finalizeOdbc(VR *me) {
 VW *PRESReaderQueueVirtualReader_getFirstVirtualWriter(VR *me) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualReader_getFirstVirtualWriter", me == nullptr, "me == ((void *)0)",
                              return nullptr);
-  REDASkiplist_gotoTopNode(&me->refList, &me->iterator);
-  return PRESReaderQueueVirtualReader_getNextVirtualWriter(me);
+  Ref *ref = static_cast<Ref *>(PRESCollator_firstRecord(&me->refList, &me->iterator));
+  return ref == nullptr ? nullptr : ref->virtualWriter;
 }
 
 VW *PRESReaderQueueVirtualReader_getNextVirtualWriter(VR *me) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualReader_getNextVirtualWriter", me == nullptr, "me == ((void *)0)",
                              return nullptr);
-  if (me->iterator == nullptr || !REDASkiplist_gotoNextNode(&me->refList, &me->iterator)) {
-    me->iterator = nullptr;
-    return nullptr;
-  }
-  return static_cast<Ref *>(me->iterator->userData)->virtualWriter;
+  Ref *ref = static_cast<Ref *>(PRESCollator_nextRecord(&me->refList, &me->iterator));
+  return ref == nullptr ? nullptr : ref->virtualWriter;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 
 namespace {
 
@@ -404,19 +404,15 @@ Sample *PRESReaderQueueVirtualWriter_getNextComittableVirtualSample(VW *virtualW
 Sample *PRESReaderQueueVirtualWriter_getFirstVirtualSample(VW *virtualWriter) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualWriter_getFirstVirtualSample", virtualWriter == nullptr,
                              "virtualWriter == ((void *)0)", return nullptr);
-  REDASkiplist_gotoTopNode(&virtualWriter->virtualSampleList, &virtualWriter->virtualSampleIterator);
-  return PRESReaderQueueVirtualWriter_getNextVirtualSample(virtualWriter);
+  return static_cast<Sample *>(
+      PRESCollator_firstRecord(&virtualWriter->virtualSampleList, &virtualWriter->virtualSampleIterator));
 }
 
 Sample *PRESReaderQueueVirtualWriter_getNextVirtualSample(VW *virtualWriter) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualWriter_getNextVirtualSample", virtualWriter == nullptr,
                              "virtualWriter == ((void *)0)", return nullptr);
-  if (virtualWriter->virtualSampleIterator == nullptr ||
-      !REDASkiplist_gotoNextNode(&virtualWriter->virtualSampleList, &virtualWriter->virtualSampleIterator)) {
-    virtualWriter->virtualSampleIterator = nullptr;
-    return nullptr;
-  }
-  return sampleOf(virtualWriter->virtualSampleIterator);
+  return static_cast<Sample *>(
+      PRESCollator_nextRecord(&virtualWriter->virtualSampleList, &virtualWriter->virtualSampleIterator));
 }
 
 void PRESReaderQueueVirtualWriter_removeVirtualSample(VW *me, Sample *virtualSample) {

@@ -5,7 +5,7 @@
 
 #include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 #include "presentation/collator/virtual_reader.h"
 #include "presentation/collator/virtual_writer.h"
 
@@ -259,14 +259,7 @@ void PRESReaderQueueVirtualWriterList_delete(List *me) {
     REDAFastBufferPool_returnBuffer(me->endpointGroupPool, me->endpointGroups.buffer);
   }
   REDAFastBufferPool_delete(me->endpointGroupPool);
-  if (REDASkiplist_isInitialized(&me->remoteWriterList)) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->remoteWriterList, &node);
-    while (REDASkiplist_gotoNextNode(&me->remoteWriterList, &node)) {
-      REDAFastBufferPool_returnBuffer(me->remoteWriterPool, node->userData);
-    }
-    REDASkiplist_finalize(&me->remoteWriterList);
-  }
+  PRESCollator_returnAllRecords(&me->remoteWriterList, me->remoteWriterPool);
   REDAFastBufferPool_delete(me->remoteWriterPool);
   REDASkiplist_deleteDefaultAllocator(&me->remoteWriterDescription);
   QEXOsapiHeap_freeStructure(me);
@@ -284,18 +277,13 @@ VW *PRESReaderQueueVirtualWriterList_findVirtualWriter(List *me, const MIGRtpsGu
 VW *PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(List *me) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualWriterList_getFirstVirtualWriter", me == nullptr,
                              "me == ((void *)0)", return nullptr);
-  REDASkiplist_gotoTopNode(&me->virtualWriterList, &me->iterator);
-  return PRESReaderQueueVirtualWriterList_getNextVirtualWriter(me);
+  return static_cast<VW *>(PRESCollator_firstRecord(&me->virtualWriterList, &me->iterator));
 }
 
 VW *PRESReaderQueueVirtualWriterList_getNextVirtualWriter(List *me) {
   PRES_COLLATOR_PRECONDITION("PRESReaderQueueVirtualWriterList_getNextVirtualWriter", me == nullptr,
                              "me == ((void *)0)", return nullptr);
-  if (me->iterator == nullptr || !REDASkiplist_gotoNextNode(&me->virtualWriterList, &me->iterator)) {
-    me->iterator = nullptr;
-    return nullptr;
-  }
-  return virtualWriterOf(me->iterator);
+  return static_cast<VW *>(PRESCollator_nextRecord(&me->virtualWriterList, &me->iterator));
 }
 
 int32_t PRESReaderQueueVirtualWriterList_getVirtualWriterCount(List *me) {

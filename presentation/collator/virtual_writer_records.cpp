@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "presentation/collator/collator_log.h"
+#include "presentation/collator/collator_common.h"
 #include "presentation/collator/virtual_reader.h"
 #include "presentation/collator/virtual_writer.h"
 

@@ -2,9 +2,7 @@
 // the list destroyed and made again over the same database file, their state restored equal;
 // checkpoints, instance rows, rows another program left unreadable, and the sharing of a
 // subscriber's connection.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,12 +14,7 @@
 #include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "testsupport/test_env.h"
 
-// The driver manager keeps its parsed configuration for the life of the process, and the SQLite
-// driver some connection state: not leaks of this program.
-extern "C" const char *__lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";
-}
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -39,25 +32,11 @@ class DurableReaderStateTest : public ::testing::Test {
   // The driver manager reads its configuration once per process: one directory for the program,
   // a new database file for every test.
   static void SetUpTestSuite() {
-    dir_ = korvane::test::makeTemporaryDirectory("korvane_reader_state_");
-    ASSERT_FALSE(dir_.empty());
-    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
-    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
-    // Kept mapped for the leak report only.
-    ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
-    ASSERT_NE(nullptr, dlopen(driverPath.c_str(), RTLD_NOW | RTLD_NODELETE));
-    write(dir_ + "/odbcinst.ini", "[KorvaneSQLite]\nDriver=" + driverPath + "\n");
-    write(dir_ + "/odbc.ini",
-          std::string("[") + kDsn + "]\nDriver=KorvaneSQLite\nDatabase=" + dir_ + "/state.db\nTimeout=5000\n");
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_reader_state_", kDsn, "state.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() {
-    for (const char *f : {"/odbcinst.ini", "/odbc.ini"}) {
-      unlink((dir_ + f).c_str());
-    }
-    rmdir(dir_.c_str());
-  }
+  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
   void SetUp() override { openGroup(); }
   void TearDown() override {
     PRESReaderQueueVirtualWriterList_delete(list_);
@@ -65,12 +44,6 @@ class DurableReaderStateTest : public ::testing::Test {
     for (const char *f : {"/state.db", "/state.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
-  }
-  static void write(const std::string &path, const std::string &content) {
-    FILE *f = std::fopen(path.c_str(), "we");
-    ASSERT_NE(nullptr, f);
-    std::fputs(content.c_str(), f);
-    std::fclose(f);
   }
   void openGroup() {
     group_ = PRESOdbcDatabaseConnectionGroup_new();
@@ -254,10 +227,11 @@ TEST_F(DurableReaderStateTest, TheProtocolKindStoresOneIntervalAndRestoresTheSma
 TEST_F(DurableReaderStateTest, RowsWithANullIntervalColumnOrAShortGuidAreLoggedAndSkipped) {
   makeReader(PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 0);
   acknowledge(writer(1), 1, 4);
-  // Rows another program left: a NULL interval list, and a GUID of eight octets.
+  // Rows another program left: a NULL interval list, and GUIDs of eight and twenty octets.
   const std::string zeroKey = "X'00000000000000000000000000000000'";
   sql("INSERT INTO " + table("RS") + " VALUES (" + hexGuid(2) + ", " + zeroKey + ", 7, NULL)");
   sql("INSERT INTO " + table("RS") + " VALUES (X'0102030405060708', " + zeroKey + ", 3, NULL)");
+  sql("INSERT INTO " + table("RS") + " VALUES (X'0102030405060708090A0B0C0D0E0F1011121314', " + zeroKey + ", 3, NULL)");
   log_.clear();
   makeReader(PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 1);
   EXPECT_EQ(2, PRESReaderQueueVirtualWriterList_getVirtualWriterCount(list_));
@@ -267,7 +241,7 @@ TEST_F(DurableReaderStateTest, RowsWithANullIntervalColumnOrAShortGuidAreLoggedA
   ASSERT_NE(nullptr, find(2));
   EXPECT_EQ("", text(&find(2)->persistList));
   EXPECT_EQ(7, valueOf(find(2)->lastCommittedVirtualSn));
-  EXPECT_EQ(1, log_.count("skipped stored virtual writer whose virtual_guid is not 16 octets"));
+  EXPECT_EQ(2, log_.count("skipped stored virtual writer whose virtual_guid is not 16 octets"));
 }
 
 TEST_F(DurableReaderStateTest, AnIntervalListLongerThanTheColumnIsRefused) {

@@ -76,12 +76,22 @@ class VirtualWriterTest : public korvane::test::VirtualWriterListTest {
     const REDASequenceNumber lastVirtualSn = snOf(lastVirtual);
     PRESReaderQueueVirtualWriter_updateVirtualWriterInfo(vw_, pw, &info, &lastVirtualSn);
   }
+  // A property that requires count writers of the role "line", with the endpoint time-out.
+  PRESReaderQueueVirtualWriterListProperty withLineGroup(int32_t count, const QEXNtpTime &endpointTimeout) {
+    lineGroup_[0] = {const_cast<char *>("line"), count};
+    PRESReaderQueueVirtualWriterListProperty p = listProperty();
+    p.availability.required_matched_endpoint_groups = {1, 1, lineGroup_, sizeof lineNames_, 5, lineNames_};
+    p.availability.max_endpoint_availability_waiting_time = endpointTimeout;
+    return p;
+  }
   PRESReaderQueuePhysicalWriter *find(Writer &w) {
     return PRESReaderQueueVirtualWriter_findPhysicalWriter(vw_, &w.guid);
   }
 
   PRESReaderQueueVirtualWriter *vw_ = nullptr;
   int samples_[64] = {};
+  PRESEndpointGroup lineGroup_[1] = {};
+  char lineNames_[8] = "line";
 };
 
 // The commit table: each case feeds samples through physical writers and says what each step
@@ -231,11 +241,7 @@ TEST_F(VirtualWriterTest, ASampleThatMustWaitStartsItsTimeOutOnce) {
 }
 
 TEST_F(VirtualWriterTest, RequiredEndpointGroupsHoldTheVirtualWriterUntilMatched) {
-  PRESEndpointGroup groups[1] = {{const_cast<char *>("line"), 2}};
-  char strings[8] = "line";
-  PRESReaderQueueVirtualWriterListProperty p = listProperty();
-  p.availability.required_matched_endpoint_groups = {1, 1, groups, sizeof strings, 5, strings};
-  p.availability.max_endpoint_availability_waiting_time = {10, 0};
+  PRESReaderQueueVirtualWriterListProperty p = withLineGroup(2, {10, 0});
   p.availability.max_data_availability_waiting_time = {3, 0};
   make(p, true);
   vw_ = writer(1);
@@ -244,6 +250,7 @@ TEST_F(VirtualWriterTest, RequiredEndpointGroupsHoldTheVirtualWriterUntilMatched
   EXPECT_EQ(0, vw_->endpointWaitOver);
   EXPECT_EQ(vw_, PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInEndpointAvailabilityTimeoutList(list_));
   EXPECT_EQ((std::vector<std::string>{"lost"}), listener_.calls);
+  EXPECT_EQ(vw_, listener_.writers.at(0));
   EXPECT_EQ(0, vw_->allRequiredGroupsMatched);
 
   Writer a = physical(0);
@@ -290,11 +297,7 @@ TEST_F(VirtualWriterTest, RequiredEndpointGroupsHoldTheVirtualWriterUntilMatched
 }
 
 TEST_F(VirtualWriterTest, AZeroOrInfiniteEndpointTimeOutStartsNoTimedWait) {
-  PRESEndpointGroup groups[1] = {{const_cast<char *>("line"), 1}};
-  char strings[8] = "line";
-  PRESReaderQueueVirtualWriterListProperty p = listProperty();
-  p.availability.required_matched_endpoint_groups = {1, 1, groups, sizeof strings, 5, strings};
-  p.availability.max_endpoint_availability_waiting_time = {0, 0};
+  PRESReaderQueueVirtualWriterListProperty p = withLineGroup(1, {0, 0});
   make(p, true);
   vw_ = writer(1);
   EXPECT_EQ(1, vw_->endpointWaitOver);
