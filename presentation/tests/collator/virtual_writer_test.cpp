@@ -166,6 +166,25 @@ TEST_F(VirtualWriterTest, OneVirtualGuidThroughTwoPhysicalWritersCommitsInVirtua
   EXPECT_EQ(3, valueOf(vw_->lastCommittedVirtualSn));
 }
 
+TEST_F(VirtualWriterTest, AWriterJustBeforeTheSampleSparesItTheWait) {
+  for (bool writerAtFour : {true, false}) {
+    makeWith({5, 0});
+    vw_->lastCommittedVirtualSn = snOf(3);
+    Writer a = physical(0, false);
+    Writer b = physical(1, false);
+    ASSERT_NE(nullptr, receive(a, 2));
+    EXPECT_EQ((std::vector<int64_t>{2}), commit());
+    if (writerAtFour) {
+      find(a)->contiguousVirtualSn = snOf(4);  // as writer information would set it
+    }
+    listener_.calls.clear();
+    PRESReaderQueueVirtualSample *five = receive(b, 5);
+    ASSERT_NE(nullptr, five);
+    EXPECT_EQ(writerAtFour ? 1 : 0, five->waitOver) << writerAtFour;
+    EXPECT_EQ(writerAtFour ? 0 : 1, listener_.count("sample")) << writerAtFour;
+  }
+}
+
 TEST_F(VirtualWriterTest, ASampleOfOneNumberCollectsCopiesUpToTheMaximum) {
   PRESReaderQueueVirtualWriterListProperty p = listProperty();
   p.maxPhysicalSamplesPerVirtualSample = 2;
