@@ -10,6 +10,10 @@
 
 extern const QEXLogMessage PRESLog_SECURITY_FUNCTION_FAILURE_xxxs;  // "[Local Participant: %x %x %x] !security function %s"
 
+// Takes a sample of the given kind from the security channel's pool (4: a crypto-token set); null
+// when none is left.
+PRESSecurityChannelSample *PRESSecurityChannel_getSample(PRESSecurityChannel *channel, int32_t kind,
+                                                         REDAWorker *worker);
 // Gives a security-channel sample back to the channel (service id 1 handshake, 2 authentication
 // request, 3 crypto tokens).
 int PRESSecurityChannel_returnSample(PRESSecurityChannel *channel, PRESSecurityChannelSample *sample,
