@@ -228,7 +228,8 @@ class DriverTest : public PassiveParticipantTest {
     PassiveParticipantTest::TearDown();
   }
 
-  // Creates the driver over the wrapped in-memory history; null on failure (the driver is kept).
+  // Creates the driver over the wrapped in-memory history and, unless autoEnable is cleared,
+  // enables it as the service does; null on failure (the driver is kept).
   PRESWriterHistoryDriver *make(TestType &type, const PRESWriterHistoryDriverSecurity *security = nullptr,
                                 int32_t encapsulationCount = 0, const QEXEncapsulationInfo *encapsulations = nullptr) {
     deleteDriver();
@@ -244,6 +245,9 @@ class DriverTest : public PassiveParticipantTest {
                                          wrapped.plugin(), sessions, sessionIds.data(), &manual_.base, &manual_.base,
                                          encapsulationCount, encapsulations, &listener.listener, &storage, worker_,
                                          security);
+    if (driver != nullptr && autoEnable) {
+      EXPECT_EQ(1, PRESWriterHistoryDriver_enable(driver, nullptr, nullptr, worker_));
+    }
     return driver;
   }
   void deleteDriver() {
@@ -286,6 +290,7 @@ class DriverTest : public PassiveParticipantTest {
   PRESWriterHistoryDriverProperty property{};
   PRESWriterHistoryDriver *driver = nullptr;
   int32_t sessions = 1;
+  bool autoEnable = true;
   std::vector<int32_t> sessionIds;
   std::vector<REDASequenceNumber> firstSn, lastSn, lowestUnackSn;
   MIGRtpsGuid writerGuid{{0x0A0B0C0D, 0x01020304, 1}, 0x102};

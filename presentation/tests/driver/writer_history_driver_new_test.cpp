@@ -236,6 +236,7 @@ TEST_F(DriverCreationTest, AHeapFailureAtEveryStepLeavesNothingBehind) {
   property.batchEnabled = 1;
   property.batchMaxSamples = 4;
   property.keyOnlyReaderPoolEnabled = 1;
+  autoEnable = false;
   int failures = 0;
   for (int64_t n = 0; n < 5000; ++n) {
     wrapped.createCalls = wrapped.destroyCalls = 0;
@@ -261,6 +262,7 @@ TEST_F(DriverCreationTest, AHeapFailureAtEveryStepLeavesNothingBehind) {
 
 TEST_F(DriverCreationTest, APluginFailureAtEveryCallGivesNoDriver) {
   TestType type(TestTypeKind::Key8);
+  autoEnable = false;
   for (const char *slot :
        {"create_history", "get_first_non_reclaimable_sn", "get_first_available_sn", "get_last_available_sn",
         "get_next_sn"}) {
