@@ -446,8 +446,9 @@ int PRESPsService_deserializePartitionQosPolicy(void *, void *value, QEXCdrStrea
       return fail();
     }
     const char *name = QEXCdrStream_getCurrentPosition(stream);
-    // The name's characters and a separator or the final terminator.
-    if (!isTerminatedName(name, stringLength) || static_cast<uint64_t>(length) + stringLength > maximum) {
+    // The separator before the name, its characters and the final terminator.
+    const uint64_t needed = static_cast<uint64_t>(length) + (i > 0 ? 1u : 0u) + stringLength;
+    if (!isTerminatedName(name, stringLength) || needed > maximum) {
       return fail();
     }
     if (i > 0) {

@@ -18,6 +18,7 @@
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "presentation/writer/ps_writer.h"
+#include "testsupport/hex.h"
 
 namespace korvane::test {
 
@@ -301,18 +302,5 @@ class DriverTest : public PassiveParticipantTest {
   int32_t failReason = 0;
   std::vector<ZOVA_WriterHistory_Sample *> samples;
 };
-
-// Octets as a hexadecimal text, for readable byte comparisons.
-inline std::string hexOf(const void *p, size_t n) {
-  static const char *digits = "0123456789abcdef";
-  std::string s;
-  const auto *b = static_cast<const unsigned char *>(p);
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) s += ' ';
-    s += digits[b[i] >> 4];
-    s += digits[b[i] & 0xF];
-  }
-  return s;
-}
 
 }  // namespace korvane::test
