@@ -432,9 +432,9 @@ void PRESWriterHistoryDriver_removeUnblockRequest(PRESWriterHistoryDriver *me,
 void PRESWriterHistoryDriver_serviceUnblockRequests(PRESWriterHistoryDriver *me, REDAWorker *worker) {
   const char *const METHOD = "PRESWriterHistoryDriver_serviceUnblockRequests";
   WHD_PRECONDITION(METHOD, me == nullptr, "me == ((void *)0)", return);
-  // One pass serves the requests present when it starts, each once and oldest first; a request a
-  // callback adds waits for the next pass, so that a pass always ends.
-  for (int32_t n = me->unblockRequestList._size; n > 0; --n) {
+  // Oldest first, each once; a request a callback adds is served in the same pass, so a callback
+  // must not add one on every call.
+  while (me->unblockRequestList._size > 0) {
     REDAInlineListNode *node = REDAInlineList_getFirst(&me->unblockRequestList);
     if (node == nullptr) {
       WHD_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "unblockRequestList");

@@ -129,6 +129,8 @@ struct WrappedPlugin {
       std::string call = "get_non_reclaimable_samples_count(";
       for (int32_t i = 0; i < n; ++i) call += (i > 0 ? "," : "") + std::to_string(ids[i]);
       me->calls.push_back(call + ")");
+      auto failure = me->failing.find("get_non_reclaimable_samples_count");
+      if (failure != me->failing.end()) return failure->second;
       if (!me->replaceCounts) return me->real->get_non_reclaimable_samples_count(me->real, counts, h, n, ids);
       for (int32_t i = 0; i < n; ++i) {
         int32_t sum = 0;
