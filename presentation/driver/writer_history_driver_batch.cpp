@@ -38,6 +38,16 @@ int batchLittleEndian(const ZOVA_WriterHistory_Sample *batch) {
   return (batch->flags & ZOVA_WRITERHISTORY_SAMPLE_FLAG_LITTLE_ENDIAN) != 0;
 }
 
+// A sample the type plug-in cannot serialize into a batch that holds others may only lack the
+// room: the writer flushes and writes it again (12). Into an empty batch, which always has room
+// for one sample, it is an error (2), or the writer would flush and retry for ever.
+int serializationFailure(const PRESWriterHistoryDriver *me, const char *method, uint16_t id, bool nonEmpty) {
+  if (nonEmpty) return 12;
+  WHD_ERROR(method, &PRESLog_WHD_SERIALIZE_ERROR_sssd, "sample", me->_property.topicName, me->_property.typeName,
+            static_cast<int>(id));
+  return 2;
+}
+
 // Parameter value serializers in the parameter writers' form.
 int serializeKeyHash(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
   return MIGRtps_serializeKeyHash(nullptr, static_cast<const MIGRtpsKeyHash *>(value), stream);
@@ -332,7 +342,7 @@ int32_t PRESWriterHistoryDriver_initializeSampleInBatch(
         int32_t result = 0;
         if (!me->_typePlugin->serializeFnc(me->_endpointData, sample, &plainStream, 0, id, 1, p.typePluginQos) ||
             !QEXCdrStream_align(&plainStream, 4)) {
-          result = 12;
+          result = serializationFailure(me, METHOD, id, nonEmpty);
         } else {
           const REDABuffer plainData = {QEXCdrStream_getCurrentPositionOffset(&plainStream), plain};
           REDABuffer encoded = {room, start};
@@ -350,7 +360,7 @@ int32_t PRESWriterHistoryDriver_initializeSampleInBatch(
         PRESWriterHistoryDriver_returnSampleBuffer(me, plain);
         if (result != 0) return result;
       } else if (!me->_typePlugin->serializeFnc(me->_endpointData, sample, data, 0, id, 1, p.typePluginQos)) {
-        return 12;
+        return serializationFailure(me, METHOD, id, nonEmpty);
       }
     } else if ((flags & INFO_K) != 0) {
       const REDABuffer *key =

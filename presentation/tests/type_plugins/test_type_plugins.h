@@ -48,7 +48,7 @@ struct TestTypeEndpointData {
   int serializeKeyCalls = 0;
   int deserializeCalls = 0;
   int keyHashCalls = 0;
-  int failSerialize = 0;     // the next n sample serializations fail
+  int failSerialize = 0;     // the next n sample serializations fail (header-only calls pass)
   int failSerializeKey = 0;  // the next n key serializations fail
   int failKeyHash = 0;       // the next n key hashes fail
   int failDeserialize = 0;   // the next n deserializations fail
@@ -133,7 +133,7 @@ inline int serialize(PRESTypePluginEndpointData ep, const void *value, QEXCdrStr
                      QEXEncapsulationId id, int serializeSample, void *) {
   TestTypeEndpointData *d = of(ep);
   ++d->serializeCalls;
-  if (take(&d->failSerialize)) return 0;
+  if (serializeSample && take(&d->failSerialize)) return 0;
   if (serializeEncapsulation && !writeHeader(s, id)) return 0;
   if (!serializeSample) return 1;
   const auto *sample = static_cast<const TestTypeSample *>(value);
