@@ -137,15 +137,64 @@ int forEachConditionOf(Index *index, const PRESSampleInfo *sampleInfo, Visit vis
   return 1;
 }
 
-Index *indexOf(const REDASkiplistNode *node) { return static_cast<Index *>(node->userData); }
+// Calls visit(userData) for the listed objects in list order while it returns true. The next node
+// is taken before the visit, so a visit may remove its own node.
+template <typename Visit>
+void forEachListed(REDASkiplist *list, Visit visit) {
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(list, &node);
+  REDASkiplist_gotoNextNode(list, &node);
+  while (node != nullptr) {
+    void *userData = node->userData;
+    REDASkiplist_gotoNextNode(list, &node);
+    if (!visit(userData)) {
+      return;
+    }
+  }
+}
 
 // Calls visit(index) for every index of the manager in name order.
 template <typename Visit>
 void forEachIndex(PRESReaderQueueIndexManager *me, Visit visit) {
-  REDASkiplistNode *node = nullptr;
-  REDASkiplist_gotoTopNode(&me->indexList, &node);
-  while (REDASkiplist_gotoNextNode(&me->indexList, &node)) {
-    visit(indexOf(node));
+  forEachListed(&me->indexList, [&](void *index) {
+    visit(static_cast<Index *>(index));
+    return true;
+  });
+}
+
+// Asks every index to remove or update the sample, also after one has failed; each failure is
+// logged with the index's name and makes the result 0.
+int askEveryIndex(PRESReaderQueueIndexManager *me, const PRESSampleInfo *sampleInfo,
+                  int (*operation)(PRESReaderQueueIndex *, const PRESSampleInfo *), const char *method,
+                  const char *failureText) {
+  PRES_precondition(SUB, method, me == nullptr || sampleInfo == nullptr,
+                    "me == ((void *)0) || sampleInfo == ((void *)0)", return 0);
+  int result = 1;
+  forEachIndex(me, [&](Index *index) {
+    if (!operation(index, sampleInfo)) {
+      PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_ss, failureText, index->name);
+      result = 0;
+    }
+  });
+  return result;
+}
+
+// A fresh record of T from a pool, or null after "!get %s" with its name.
+template <typename T>
+T *takeRecord(REDAFastBufferPool *pool, const char *method, const char *name) {
+  void *buffer = REDAFastBufferPool_getBuffer(pool);
+  if (buffer == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, name);
+    return nullptr;
+  }
+  return new (buffer) T{};
+}
+
+// Deletes a pool that was made, once.
+void deletePool(REDAFastBufferPool **pool) {
+  if (*pool != nullptr) {
+    REDAFastBufferPool_delete(*pool);
+    *pool = nullptr;
   }
 }
 
@@ -331,44 +380,31 @@ int PRESReaderQueueIndex_initialize(PRESReaderQueueIndex *me, PRESReaderQueueInd
 void PRESReaderQueueIndex_finalize(PRESReaderQueueIndex *me) {
   PRES_precondition(SUB, "PRESReaderQueueIndex_finalize", me == nullptr, "me == ((void *)0)", return );
   if (REDASkiplist_isInitialized(&me->indexedSampleList)) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->indexedSampleList, &node);
-    while (REDASkiplist_gotoNextNode(&me->indexedSampleList, &node)) {
-      REDAFastBufferPool_returnBuffer(me->indexedSamplePool, node->userData);
-    }
+    forEachListed(&me->indexedSampleList, [&](void *entry) {
+      REDAFastBufferPool_returnBuffer(me->indexedSamplePool, entry);
+      return true;
+    });
     REDASkiplist_finalize(&me->indexedSampleList);
   }
   if (REDASkiplist_isInitialized(&me->indexConditionList)) {
-    REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(&me->indexConditionList, &node);
-    REDASkiplist_gotoNextNode(&me->indexConditionList, &node);
-    while (node != nullptr) {
-      REDASkiplistNode *current = node;
-      REDASkiplist_gotoNextNode(&me->indexConditionList, &node);
-      PRESReaderQueueIndex_deleteIndexCondition(me, nullptr, static_cast<PRESPsIndexCondition *>(current->userData));
-    }
+    forEachListed(&me->indexConditionList, [&](void *condition) {
+      PRESReaderQueueIndex_deleteIndexCondition(me, nullptr, static_cast<PRESPsIndexCondition *>(condition));
+      return true;
+    });
     REDASkiplist_finalize(&me->indexConditionList);
   }
-  if (me->indexedSamplePool != nullptr) {
-    REDAFastBufferPool_delete(me->indexedSamplePool);
-    me->indexedSamplePool = nullptr;
-  }
-  if (me->indexConditionPool != nullptr) {
-    REDAFastBufferPool_delete(me->indexConditionPool);
-    me->indexConditionPool = nullptr;
-  }
+  deletePool(&me->indexedSamplePool);
+  deletePool(&me->indexConditionPool);
 }
 
 int PRESReaderQueueIndex_addSample(PRESReaderQueueIndex *me, void *sample, const PRESSampleInfo *sampleInfo) {
   constexpr const char *METHOD = "PRESReaderQueueIndex_addSample";
   PRES_precondition(SUB, METHOD, me == nullptr || sampleInfo == nullptr,
                     "me == ((void *)0) || sampleInfo == ((void *)0)", return 0);
-  void *buffer = REDAFastBufferPool_getBuffer(me->indexedSamplePool);
-  if (buffer == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "indexed sample");
+  IndexSample *entry = takeRecord<IndexSample>(me->indexedSamplePool, METHOD, "indexed sample");
+  if (entry == nullptr) {
     return 0;
   }
-  IndexSample *entry = new (buffer) IndexSample{};
   PRESReaderQueueIndexSample_initialize(entry, sample, sampleInfo);
   int alreadyExists = 0;
   if (REDASkiplist_assertNodeEA(&me->indexedSampleList, &alreadyExists, entry, 0, 0) == nullptr) {
@@ -447,12 +483,10 @@ PRESPsIndexCondition *PRESReaderQueueIndex_createIndexCondition(PRESReaderQueueI
   constexpr const char *METHOD = "PRESReaderQueueIndex_createIndexCondition";
   PRES_precondition(SUB, METHOD, me == nullptr || sampleInfo == nullptr,
                     "me == ((void *)0) || sampleInfo == ((void *)0)", return nullptr);
-  void *buffer = REDAFastBufferPool_getBuffer(me->indexConditionPool);
-  if (buffer == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "index condition node");
+  IndexConditionNode *node = takeRecord<IndexConditionNode>(me->indexConditionPool, METHOD, "index condition node");
+  if (node == nullptr) {
     return nullptr;
   }
-  IndexConditionNode *node = new (buffer) IndexConditionNode{};
   REDAInlineListNode_init(&node->node);
   node->tagged = 0;
   PRESPsIndexCondition *condition = &node->condition;
@@ -537,10 +571,11 @@ void PRESReaderQueueIndex_getSamples(PRESReaderQueueIndex *me, void **outArray, 
                     me == nullptr || outArray == nullptr || numSamples == nullptr,
                     "me == ((void *)0) || outArray == ((void *)0) || numSamples == ((void *)0)", return );
   int32_t count = 0;
-  REDASkiplistNode *node = nullptr;
-  REDASkiplist_gotoTopNode(&me->indexedSampleList, &node);
-  while (count < maxSamples && REDASkiplist_gotoNextNode(&me->indexedSampleList, &node)) {
-    outArray[count++] = indexSampleOf(node)->sample;
+  if (maxSamples > 0) {
+    forEachListed(&me->indexedSampleList, [&](void *entry) {
+      outArray[count++] = static_cast<IndexSample *>(entry)->sample;
+      return count < maxSamples;
+    });
   }
   *numSamples = count;
 }
@@ -625,9 +660,7 @@ void PRESReaderQueueIndexManager_delete(PRESReaderQueueIndexManager *me) {
     forEachIndex(me, [&](Index *index) { PRESReaderQueueIndexManager_finalizeIndex(me, index); });
     REDASkiplist_finalize(&me->indexList);
   }
-  if (me->indexPool != nullptr) {
-    REDAFastBufferPool_delete(me->indexPool);
-  }
+  deletePool(&me->indexPool);
   for (REDASkiplistDescription *d :
        {&me->indexedSampleListDescription, &me->indexConditionListDescription, &me->indexListDescription}) {
     if (d->nodeCreateFnc != nullptr) {
@@ -651,7 +684,7 @@ PRESReaderQueueIndex *PRESReaderQueueIndexManager_findIndex(PRESReaderQueueIndex
   REDASkiplistNode *node = nullptr;
   int found = 0;
   REDASkiplist_findNode(&me->indexList, &node, &found, key.text);
-  return found ? indexOf(node) : nullptr;
+  return found ? static_cast<Index *>(node->userData) : nullptr;
 }
 
 int PRESReaderQueueIndexManager_createIndex(PRESReaderQueueIndexManager *me, const char *indexName,
@@ -665,12 +698,10 @@ int PRESReaderQueueIndexManager_createIndex(PRESReaderQueueIndexManager *me, con
                     userObjectSize > 0 &&
                         (userObjectAlignment <= 0 || (userObjectAlignment & (userObjectAlignment - 1)) != 0),
                     "userObjectSize > 0 && userObjectAlignment is not a power of two", return 0);
-  void *buffer = REDAFastBufferPool_getBuffer(me->indexPool);
-  if (buffer == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "index");
+  Index *index = takeRecord<Index>(me->indexPool, METHOD, "index");
+  if (index == nullptr) {
     return 0;
   }
-  Index *index = new (buffer) Index{};
   if (!PRESReaderQueueIndex_initialize(index, me, indexName, userCompareFnc, ea, userObjectSize,
                                        userObjectAlignment)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "index");
@@ -772,31 +803,13 @@ int PRESReaderQueueIndexManager_addSample(PRESReaderQueueIndexManager *me, void 
 }
 
 int PRESReaderQueueIndexManager_removeSample(PRESReaderQueueIndexManager *me, const PRESSampleInfo *sampleInfo) {
-  constexpr const char *METHOD = "PRESReaderQueueIndexManager_removeSample";
-  PRES_precondition(SUB, METHOD, me == nullptr || sampleInfo == nullptr,
-                    "me == ((void *)0) || sampleInfo == ((void *)0)", return 0);
-  int result = 1;
-  forEachIndex(me, [&](Index *index) {
-    if (!PRESReaderQueueIndex_removeSample(index, sampleInfo)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_ss, "sample removal failed for index ", index->name);
-      result = 0;
-    }
-  });
-  return result;
+  return askEveryIndex(me, sampleInfo, PRESReaderQueueIndex_removeSample, "PRESReaderQueueIndexManager_removeSample",
+                       "sample removal failed for index ");
 }
 
 int PRESReaderQueueIndexManager_updateSample(PRESReaderQueueIndexManager *me, const PRESSampleInfo *sampleInfo) {
-  constexpr const char *METHOD = "PRESReaderQueueIndexManager_updateSample";
-  PRES_precondition(SUB, METHOD, me == nullptr || sampleInfo == nullptr,
-                    "me == ((void *)0) || sampleInfo == ((void *)0)", return 0);
-  int result = 1;
-  forEachIndex(me, [&](Index *index) {
-    if (!PRESReaderQueueIndex_updateSample(index, sampleInfo)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_ss, "update sample failed for index ", index->name);
-      result = 0;
-    }
-  });
-  return result;
+  return askEveryIndex(me, sampleInfo, PRESReaderQueueIndex_updateSample, "PRESReaderQueueIndexManager_updateSample",
+                       "update sample failed for index ");
 }
 
 void PRESReaderQueueIndexManager_getSamplesWithCondition(PRESReaderQueueIndexManager *me, void **outArray,
