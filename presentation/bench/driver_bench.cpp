@@ -13,18 +13,9 @@
 #include "history/memory_plugin.h"
 #include "platform/clock.h"
 #include "presentation/driver/writer_history_driver.h"
-#include "presentation/participant/participant_security.h"
+#include "presentation/tests/doubles/security_channel_absent.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "presentation/writer/ps_writer.h"
-
-// The security channel's samples belong to a later layer; a writer reaches them only with security
-// on and a history that stores crypto tokens, which this benchmark has not.
-int PRESSecurityChannel_returnSample(PRESSecurityChannel *, PRESSecurityChannelSample *, int32_t, REDAWorker *) {
-  return 0;
-}
-PRESSecurityChannelSample *PRESSecurityChannel_getSample(PRESSecurityChannel *, int32_t, REDAWorker *) {
-  return nullptr;
-}
 
 namespace {
 
