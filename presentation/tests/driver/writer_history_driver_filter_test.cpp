@@ -330,7 +330,7 @@ TEST_F(DriverFilterTest, FortyFilteredReadersGetABitEachAndAStoredSampleKeepsThe
   makeWriter(40);
   for (int32_t i = 0; i < 40; ++i) addReader(i % 3);
   EXPECT_EQ(39, readers_.back()->index);
-  TestType type(TestTypeKind::Key8);
+  TestType &type = ownType(TestTypeKind::Key8);
   ASSERT_NE(nullptr, make(type));
   auto sample = makeTestSample(0x10, 4);  // value 4: the readers with i % 3 == 1
   const std::vector<int32_t> got = filter(sample.get());
@@ -361,7 +361,7 @@ TEST_F(DriverFilterTest, ASampleStoredBeforeTheIndexSpaceGrewHasNoResultForNewIn
     SCOPED_TRACE(refilter);
     property.refilterKind = refilter;
     makeWriter(32);
-    TestType type(TestTypeKind::Key8);
+    TestType &type = ownType(TestTypeKind::Key8);
     ASSERT_NE(nullptr, make(type));
     auto sample = makeTestSample(0x10, 4);
     ZOVA_WriterHistory_Sample *stored = writeFiltered(sample.get());
@@ -394,7 +394,7 @@ TEST_F(DriverFilterTest, ASampleStoredBeforeTheIndexSpaceGrewHasNoResultForNewIn
 TEST_F(DriverFilterTest, KeyOnlyReadersAreCachedPerInstanceForOneEpoch) {
   makeWriter(64);
   for (int32_t i = 0; i < 6; ++i) addReader(i % 3, /*keyOnly=*/i < 4);
-  TestType type(TestTypeKind::Key8);
+  TestType &type = ownType(TestTypeKind::Key8);
   ASSERT_NE(nullptr, make(type));
   auto sample = makeTestSample(0x10, 4);
   ASSERT_NE(nullptr, writeFiltered(sample.get()));
@@ -469,7 +469,7 @@ TEST_F(DriverFilterTest, ACookieOfAVanishedMatchReleasesTheReader) {
     ASSERT_EQ(1, REDACursor_assertRecord(c, nullptr, nullptr, nullptr, &key, &ro));
     REDACursor_finish(c);
   }
-  TestType t(TestTypeKind::Key8);
+  TestType &t = ownType(TestTypeKind::Key8);
   ASSERT_NE(nullptr, make(t));
   auto sample = makeTestSample(0x10, 0);
   filter(sample.get());
@@ -490,7 +490,7 @@ TEST_F(DriverFilterTest, ACookieOfAVanishedMatchReleasesTheReader) {
 TEST_F(DriverFilterTest, AFailedEvaluationPassesWithALog) {
   property.refilterKind = PRES_ON_DEMAND_REFILTER_QOS;
   makeWriter(64);
-  TestType type(TestTypeKind::Key8);
+  TestType &type = ownType(TestTypeKind::Key8);
   ASSERT_NE(nullptr, make(type));
   auto sample = makeTestSample(0x10, 4);
   ASSERT_NE(nullptr, writeFiltered(sample.get()));
@@ -510,7 +510,7 @@ TEST_F(DriverFilterTest, AFailedEvaluationPassesWithALog) {
 
 TEST_F(DriverFilterTest, RefilteringEvaluatesEveryStoredSampleForOneReader) {
   makeWriter(64);
-  TestType type(TestTypeKind::Key8);
+  TestType &type = ownType(TestTypeKind::Key8);
   ASSERT_NE(nullptr, make(type));
   for (int32_t v = 0; v < 3; ++v) {
     auto s = makeTestSample(0x10, v);
