@@ -213,9 +213,8 @@ int PRESPsService_filterRemoteReaders(PRESPsService *me, const PRESPsServiceEndp
       }
       if (key->notKeyOnly == 0 && instance != nullptr && !insertFailed && driver != nullptr &&
           driver->_keyOnlyReaderPool != nullptr) {
-        REDAWeakReference self{};
-        if (!REDACursor_getWeakReference(matchCursor, nullptr, &self) ||
-            !PRESWriterHistoryDriver_addFilteredReaderToInstance(driver, instance, &self)) {
+        // The record's own reference, which the service keeps in it for key-only readers.
+        if (!PRESWriterHistoryDriver_addFilteredReaderToInstance(driver, instance, &entry->filteredwrrWR)) {
           PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "reader to the filtered reader list");
           insertFailed = true;
         }

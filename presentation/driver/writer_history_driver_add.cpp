@@ -114,6 +114,86 @@ PRESWriterHistoryDriverVirtualWriterInfo *PRESWriterHistoryDriver_resolveAndChec
   return nullptr;
 }
 
+int PRESWriterHistoryDriver_addResult(const char *method, int32_t result, const char *slot, int32_t *failReason) {
+  if (result == ZOVA_WRITERHISTORY_RETCODE_OK) {
+    return 1;
+  }
+  if (result == ZOVA_WRITERHISTORY_RETCODE_SAMPLE_DISCARDED) {
+    WHD_WARN(method, &QEX_LOG_ANY_s, "Sample discarded (no matching sessions)");
+    return 1;
+  }
+  const int32_t reason = PRESWriterHistoryDriver_mapPluginRetcode(method, result, slot);
+  if (failReason != nullptr) *failReason = reason;
+  return 0;
+}
+
+int PRESWriterHistoryDriver_addToHistory(PRESWriterHistoryDriver *me, const char *method, int32_t *failReason,
+                                         PRESOriginalWriterInfo *identityOut, REDASequenceNumber *firstSns,
+                                         REDASequenceNumber *firstVirtualSns, ZOVA_WriterHistory_Sample **samples,
+                                         int32_t *sampleCount_out, int32_t *sessionId_out,
+                                         const MIGRtpsGuid *readerGuid, const PRESOriginalWriterInfo *origWriterInfo,
+                                         const PRESOriginalWriterInfo *relatedOrigWriterInfo,
+                                         const QEXNtpTime *timestamp, const QEXNtpTime *now, int skipWindowCheck,
+                                         int32_t priority, int32_t flags, const PRESPsWriterWriteParams *writeParams,
+                                         const PRESWriterHistoryDriverAddRequest &request) {
+  PRESWriterHistoryDriverHeapContext heapContext(me, method);
+  ZOVA_WriterHistory_WriteParams historyParams;
+  PRESWriterHistoryDriver_historyWriteParams(&historyParams, writeParams);
+  samples[0] = nullptr;
+  *sampleCount_out = 0;
+  // A topic-query reply keeps the sequence number it is given.
+  const int allowOutOfOrderSn = writeParams != nullptr && !PRESOctetGuid_isZero(&writeParams->topicQueryGuid) ? 1 : 0;
+  // The original writer.
+  PRESOriginalWriterInfo resolved{};
+  PRESWriterHistoryDriverVirtualWriterInfo *record = nullptr;
+  if (origWriterInfo != nullptr) {
+    resolved = *origWriterInfo;
+    if ((record = PRESWriterHistoryDriver_resolveAndCheckOriginalWriterInfo(me, failReason, &resolved,
+                                                                           allowOutOfOrderSn)) == nullptr) {
+      return 0;
+    }
+    if (identityOut != nullptr) *identityOut = resolved;
+  } else if (identityOut != nullptr) {
+    identityOut->writerGuid = me->_ownVirtualWriterInfo->virtualGuid;
+    identityOut->sn = me->_ownVirtualWriterInfo->nextVirtualSn;
+  }
+  ZOVA_WriterHistory_OriginalWriterInfo original{}, related{};
+  if (origWriterInfo != nullptr) original = historyInfo(resolved);
+  if (relatedOrigWriterInfo != nullptr) related = historyInfo(*relatedOrigWriterInfo);
+  // The send window.
+  if (!skipWindowCheck && !PRESWriterHistoryDriver_checkSendWindow(me, failReason)) {
+    return 0;
+  }
+  // The key hash.
+  MIGRtpsKeyHash keyHash = {{0}, MIG_RTPS_KEY_HASH_MAX_LENGTH};
+  int32_t autoRegister = 0;
+  if (request.keyed) {
+    const bool nil = PRESTypePluginInstanceHandle_isNil(request.handle);
+    if (!PRESWriterHistoryDriver_keyHashOf(me, &keyHash, request.handle, request.data, method)) {
+      if (failReason != nullptr) *failReason = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_KEY_HASH;
+      return 0;
+    }
+    autoRegister = nil ? request.autoRegisterForNil : request.autoRegisterForHandle;
+  }
+  // The add.
+  int32_t option = request.serializationOption;
+  int32_t sampleFlags = flags;
+  const COMMENDFilterStatusEx noFilter{};
+  const int32_t r = me->_whPlugin->add_sample(
+      me->_whPlugin, sampleCount_out, samples, sessionId_out, firstSns, firstVirtualSns, me->_whHnd, request.kind,
+      &keyHash, timestamp, &option, request.data, request.cookie,
+      request.filterStatus != nullptr ? request.filterStatus : &noFilter, readerGuid,
+      origWriterInfo != nullptr ? &original : nullptr, relatedOrigWriterInfo != nullptr ? &related : nullptr, now,
+      priority, autoRegister, &sampleFlags, &historyParams);
+  if (r == ZOVA_WRITERHISTORY_RETCODE_OK && !allowOutOfOrderSn) {
+    REDASequenceNumber_plusplus(&me->_ownVirtualWriterInfo->nextVirtualSn);
+    if (record != nullptr && record != me->_ownVirtualWriterInfo) {
+      REDASequenceNumber_plusplus(&record->nextVirtualSn);
+    }
+  }
+  return PRESWriterHistoryDriver_addResult(method, r, "add_sample", failReason);
+}
+
 int PRESWriterHistoryDriver_addWrite(PRESWriterHistoryDriver *me, int32_t *failReason, PRESOriginalWriterInfo *identityOut,
                                      REDASequenceNumber *firstSns, REDASequenceNumber *firstVirtualSns,
                                      ZOVA_WriterHistory_Sample **samples, int32_t *sampleCount_out,
@@ -139,72 +219,23 @@ int PRESWriterHistoryDriver_addWrite(PRESWriterHistoryDriver *me, int32_t *failR
                    "!((handle)->isValid == 0 || ((me)->_property.forceMD5KeyHash? ((handle)->isValid == 2): "
                    "((handle)->isValid == 1)))",
                    return 0);
-  PRESWriterHistoryDriverHeapContext heapContext(me, METHOD);
-  ZOVA_WriterHistory_WriteParams historyParams;
-  PRESWriterHistoryDriver_historyWriteParams(&historyParams, writeParams);
   if (me->_property.endianness != -1) {
     endianness = me->_property.endianness;
   }
-  samples[0] = nullptr;
-  *sampleCount_out = 0;
-  const int allowOutOfOrderSn = PRESOctetGuid_isZero(&writeParams->topicQueryGuid) ? 0 : 1;
-  // 4. The original writer.
-  PRESOriginalWriterInfo resolved{};
-  PRESWriterHistoryDriverVirtualWriterInfo *record = nullptr;
-  if (origWriterInfo != nullptr) {
-    resolved = *origWriterInfo;
-    if ((record = PRESWriterHistoryDriver_resolveAndCheckOriginalWriterInfo(me, failReason, &resolved,
-                                                                           allowOutOfOrderSn)) == nullptr) {
-      return 0;
-    }
-    if (identityOut != nullptr) *identityOut = resolved;
-  } else if (identityOut != nullptr) {
-    identityOut->writerGuid = me->_ownVirtualWriterInfo->virtualGuid;
-    identityOut->sn = me->_ownVirtualWriterInfo->nextVirtualSn;
-  }
-  ZOVA_WriterHistory_OriginalWriterInfo original{}, related{};
-  if (origWriterInfo != nullptr) original = historyInfo(resolved);
-  if (relatedOrigWriterInfo != nullptr) related = historyInfo(*relatedOrigWriterInfo);
-  // 5. The send window.
-  if (!skipWindowCheck && !PRESWriterHistoryDriver_checkSendWindow(me, failReason)) {
-    return 0;
-  }
-  // 6. Key hash.
-  MIGRtpsKeyHash keyHash = {{0}, MIG_RTPS_KEY_HASH_MAX_LENGTH};
-  int32_t autoRegister = 0;
-  if (me->_pluginKeyKind != PRES_TYPEPLUGIN_NO_KEY) {
-    const bool nil = PRESTypePluginInstanceHandle_isNil(handle);
-    if (!PRESWriterHistoryDriver_keyHashOf(me, &keyHash, handle, data, METHOD)) {
-      if (failReason != nullptr) *failReason = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_KEY_HASH;
-      return 0;
-    }
-    autoRegister = nil ? 1 : me->_property.writeSetting;
-  }
-  // 7. The add.
-  int32_t option = endianness;
-  int32_t sampleFlags = flags;
-  const int32_t r = me->_whPlugin->add_sample(
-      me->_whPlugin, sampleCount_out, samples, sessionId_out, firstSns, firstVirtualSns, me->_whHnd,
-      ZOVA_WRITERHISTORY_DATA_SAMPLE, &keyHash, timestamp, &option, data, cookie, filterStatus, readerGuid,
-      origWriterInfo != nullptr ? &original : nullptr, relatedOrigWriterInfo != nullptr ? &related : nullptr, now,
-      priority, autoRegister, &sampleFlags, &historyParams);
-  // 8. The result.
-  if (r == ZOVA_WRITERHISTORY_RETCODE_OK) {
-    if (!allowOutOfOrderSn) {
-      REDASequenceNumber_plusplus(&me->_ownVirtualWriterInfo->nextVirtualSn);
-      if (record != nullptr && record != me->_ownVirtualWriterInfo) {
-        REDASequenceNumber_plusplus(&record->nextVirtualSn);
-      }
-    }
-    return 1;
-  }
-  if (r == ZOVA_WRITERHISTORY_RETCODE_SAMPLE_DISCARDED) {
-    WHD_WARN(METHOD, &QEX_LOG_ANY_s, "Sample discarded (no matching sessions)");
-    return 1;
-  }
-  const int32_t reason = PRESWriterHistoryDriver_mapPluginRetcode(METHOD, r, "add_sample");
-  if (failReason != nullptr) *failReason = reason;
-  return 0;
+  // A write whose handle is nil registers its instance; one with a handle only when the setting says so.
+  const PRESWriterHistoryDriverAddRequest request = {ZOVA_WRITERHISTORY_DATA_SAMPLE,
+                                                     data,
+                                                     handle,
+                                                     me->_pluginKeyKind != PRES_TYPEPLUGIN_NO_KEY,
+                                                     1,
+                                                     me->_property.writeSetting,
+                                                     endianness,
+                                                     cookie,
+                                                     filterStatus};
+  return PRESWriterHistoryDriver_addToHistory(me, METHOD, failReason, identityOut, firstSns, firstVirtualSns, samples,
+                                              sampleCount_out, sessionId_out, readerGuid, origWriterInfo,
+                                              relatedOrigWriterInfo, timestamp, now, skipWindowCheck, priority, flags,
+                                              writeParams, request);
 }
 
 int PRESWriterHistoryDriver_addHistorical(PRESWriterHistoryDriver *me, int32_t *failReason,
@@ -235,16 +266,7 @@ int PRESWriterHistoryDriver_addHistorical(PRESWriterHistoryDriver *me, int32_t *
   const int32_t r = me->_whPlugin->add_historical_sample(me->_whPlugin, sample_out, sessionId_out, firstSns,
                                                          firstVirtualSns, me->_whHnd, existingSample, identityField,
                                                          &option, readerGuid, now, &flags, &historyParams);
-  if (r == ZOVA_WRITERHISTORY_RETCODE_OK) {
-    return 1;
-  }
-  if (r == ZOVA_WRITERHISTORY_RETCODE_SAMPLE_DISCARDED) {
-    WHD_WARN(METHOD, &QEX_LOG_ANY_s, "Sample discarded (no matching sessions)");
-    return 1;
-  }
-  const int32_t reason = PRESWriterHistoryDriver_mapPluginRetcode(METHOD, r, "add_historical_sample");
-  if (failReason != nullptr) *failReason = reason;
-  return 0;
+  return PRESWriterHistoryDriver_addResult(METHOD, r, "add_historical_sample", failReason);
 }
 
 void PRESWriterHistoryDriver_finish(PRESWriterHistoryDriver *me, ZOVA_WriterHistory_Sample *sample,

@@ -48,20 +48,6 @@ int serializationFailure(const PRESWriterHistoryDriver *me, const char *method, 
   return 2;
 }
 
-// Parameter value serializers in the parameter writers' form.
-int serializeKeyHash(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  return MIGRtps_serializeKeyHash(nullptr, static_cast<const MIGRtpsKeyHash *>(value), stream);
-}
-int serializeStatusInfo(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  return MIGRtpsStatusInfo_serialize(nullptr, static_cast<const MIGRtpsStatusInfo *>(value), stream);
-}
-int serializeOctetGuid(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  if (!QEXCdrStream_checkSize(stream, 16)) return 0;
-  std::memcpy(QEXCdrStream_getCurrentPosition(stream), value, 16);
-  QEXCdrStream_incrementCurrentPosition(stream, 16);
-  return 1;
-}
-
 bool put16(QEXCdrStream *s, uint16_t v) {
   if (!QEXCdrStream_align(s, 2) || !QEXCdrStream_checkSize(s, 2)) return false;
   QEXCdrStream_serialize2ByteFast(s, &v);
@@ -400,7 +386,7 @@ int32_t PRESWriterHistoryDriver_initializeSampleInBatch(
           return PRESTypePlugin_serializeNonPrimitiveParameter(s, value, f, pid, 0, 0, 1, me->_endpointData,
                                                                p.typePluginQos) != 0;
         };
-        if (group->keyHashNeeded && !put(keyHash, serializeKeyHash, PRES_INLINE_QOS_PID_KEY_HASH)) return 12;
+        if (group->keyHashNeeded && !put(keyHash, PRESWriterHistoryDriver_serializeKeyHashValue, PRES_INLINE_QOS_PID_KEY_HASH)) return 12;
         if (group->hasOriginalWriterInfo && originalWriterInfo != nullptr) {
           const PRESOriginalWriterInfo owi = {originalWriterInfo->writerGuid, originalWriterInfo->sn};
           if (!put(&owi, PRESPsService_serializeOriginalWriterInfo, PRES_INLINE_QOS_PID_ORIGINAL_WRITER_INFO)) return 12;
@@ -412,14 +398,14 @@ int32_t PRESWriterHistoryDriver_initializeSampleInBatch(
           }
         }
         const MIGRtpsStatusInfo statusInfo = group->statusInfo;
-        if (statusInfo != 0 && !put(&statusInfo, serializeStatusInfo, PRES_INLINE_QOS_PID_STATUS_INFO)) return 12;
+        if (statusInfo != 0 && !put(&statusInfo, PRESWriterHistoryDriver_serializeStatusInfoValue, PRES_INLINE_QOS_PID_STATUS_INFO)) return 12;
         if (writeParams != nullptr) {
           const PRESOctetGuid *guids[3] = {&writeParams->relatedReaderGuid, &writeParams->sourceGuid,
                                            &writeParams->relatedSourceGuid};
           const uint16_t ids[3] = {PRES_INLINE_QOS_PID_RELATED_READER_GUID, PRES_INLINE_QOS_PID_SOURCE_GUID,
                                    PRES_INLINE_QOS_PID_RELATED_SOURCE_GUID};
           for (int k = 0; k < 3; ++k) {
-            if (group->hasWriteParamGuid[k] && !put(guids[k]->value, serializeOctetGuid, ids[k])) return 12;
+            if (group->hasWriteParamGuid[k] && !put(guids[k]->value, PRESWriterHistoryDriver_serializeOctetGuidValue, ids[k])) return 12;
           }
         }
         if (!put16(s, PRES_TYPEPLUGIN_PID_SENTINEL) || !put16(s, 0)) return 12;

@@ -18,70 +18,30 @@ void toHandle(PRESTypePluginInstanceHandle *handle, const MIGRtpsKeyHash &keyHas
   handle->isValid = validity;
 }
 
-// The dispose and unregister adds share every step but the kind and the auto-register word.
-int addKeyedSample(PRESWriterHistoryDriver *me, const char *method, int32_t *failReason,
-                   PRESOriginalWriterInfo *identityOut, REDASequenceNumber *firstSns,
-                   REDASequenceNumber *firstVirtualSns, ZOVA_WriterHistory_Sample **samples, int32_t *sampleCount_out,
-                   int32_t *sessionId_out, const MIGRtpsGuid *readerGuid, const PRESOriginalWriterInfo *origWriterInfo,
-                   const PRESOriginalWriterInfo *relatedOrigWriterInfo, const void *data,
-                   const PRESTypePluginInstanceHandle *handle, const QEXNtpTime *sourceTimestamp, const QEXNtpTime *now,
-                   int skipWindowCheck, int32_t priority, int32_t flags, const PRESPsWriterWriteParams *writeParams,
-                   ZOVA_WriterHistory_SampleKind kind, int32_t autoRegisterForNil, int32_t autoRegisterForHandle) {
-  PRESWriterHistoryDriverHeapContext heapContext(me, method);
-  ZOVA_WriterHistory_WriteParams historyParams;
-  PRESWriterHistoryDriver_historyWriteParams(&historyParams, writeParams);
-  samples[0] = nullptr;
-  *sampleCount_out = 0;
-  const int allowOutOfOrderSn = writeParams != nullptr && !PRESOctetGuid_isZero(&writeParams->topicQueryGuid) ? 1 : 0;
-  PRESOriginalWriterInfo resolved{};
-  PRESWriterHistoryDriverVirtualWriterInfo *record = nullptr;
-  if (origWriterInfo != nullptr) {
-    resolved = *origWriterInfo;
-    if ((record = PRESWriterHistoryDriver_resolveAndCheckOriginalWriterInfo(me, failReason, &resolved,
-                                                                           allowOutOfOrderSn)) == nullptr) {
-      return 0;
-    }
-    if (identityOut != nullptr) *identityOut = resolved;
-  } else if (identityOut != nullptr) {
-    identityOut->writerGuid = me->_ownVirtualWriterInfo->virtualGuid;
-    identityOut->sn = me->_ownVirtualWriterInfo->nextVirtualSn;
-  }
-  ZOVA_WriterHistory_OriginalWriterInfo original{}, related{};
-  if (origWriterInfo != nullptr) original = {resolved.writerGuid, resolved.sn};
-  if (relatedOrigWriterInfo != nullptr) related = {relatedOrigWriterInfo->writerGuid, relatedOrigWriterInfo->sn};
-  if (!skipWindowCheck && !PRESWriterHistoryDriver_checkSendWindow(me, failReason)) {
-    return 0;
-  }
+// The registered instance of a handle's key hash; null, with the fail reason, when the history
+// has none. notRegistered is the reason for an unregistered instance, and also for an unknown one
+// when notFoundIsNotRegistered is set (other results are mapped).
+ZOVA_WriterHistory_Instance *registeredInstanceOf(PRESWriterHistoryDriver *me, const char *method,
+                                                  const PRESTypePluginInstanceHandle *handle, int32_t *failReason,
+                                                  int32_t notRegistered, bool notFoundIsNotRegistered) {
   MIGRtpsKeyHash keyHash{};
-  const bool nil = PRESTypePluginInstanceHandle_isNil(handle);
-  if (!PRESWriterHistoryDriver_keyHashOf(me, &keyHash, handle, data, method)) {
-    if (failReason != nullptr) *failReason = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_KEY_HASH;
-    return 0;
+  std::memcpy(keyHash.value, handle->keyHash, sizeof(keyHash.value));
+  keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
+  ZOVA_WriterHistory_Instance *instance = nullptr;
+  const int32_t r = me->_whPlugin->find_instance(me->_whPlugin, &instance, me->_whHnd, &keyHash, 1);
+  if (r != 0) {
+    const int32_t reason = r == ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND && notFoundIsNotRegistered
+                               ? notRegistered
+                               : PRESWriterHistoryDriver_mapPluginRetcode(method, r, "find_instance");
+    if (failReason != nullptr) *failReason = reason;
+    return nullptr;
   }
-  const int32_t autoRegister = nil ? autoRegisterForNil : autoRegisterForHandle;
-  int32_t option = me->_property.endianness != -1 ? me->_property.endianness : -1;
-  int32_t sampleFlags = flags;
-  COMMENDFilterStatusEx noFilter{};
-  const int32_t r = me->_whPlugin->add_sample(
-      me->_whPlugin, sampleCount_out, samples, sessionId_out, firstSns, firstVirtualSns, me->_whHnd, kind, &keyHash,
-      sourceTimestamp, &option, data, nullptr, &noFilter, readerGuid, origWriterInfo != nullptr ? &original : nullptr,
-      relatedOrigWriterInfo != nullptr ? &related : nullptr, now, priority, autoRegister, &sampleFlags, &historyParams);
-  if (r == ZOVA_WRITERHISTORY_RETCODE_OK) {
-    if (!allowOutOfOrderSn) {
-      REDASequenceNumber_plusplus(&me->_ownVirtualWriterInfo->nextVirtualSn);
-      if (record != nullptr && record != me->_ownVirtualWriterInfo) {
-        REDASequenceNumber_plusplus(&record->nextVirtualSn);
-      }
-    }
-    return 1;
+  if (instance == nullptr || instance->registered == 0) {
+    WHD_WARN(method, &QEX_LOG_ANY_FAILURE_s, "instance not found");
+    if (failReason != nullptr) *failReason = notRegistered;
+    return nullptr;
   }
-  if (r == ZOVA_WRITERHISTORY_RETCODE_SAMPLE_DISCARDED) {
-    WHD_WARN(method, &QEX_LOG_ANY_s, "Sample discarded (no matching sessions)");
-    return 1;
-  }
-  const int32_t reason = PRESWriterHistoryDriver_mapPluginRetcode(method, r, "add_sample");
-  if (failReason != nullptr) *failReason = reason;
-  return 0;
+  return instance;
 }
 
 }  // namespace
@@ -289,21 +249,9 @@ int PRESWriterHistoryDriver_getKey(PRESWriterHistoryDriver *me, int32_t *failRea
                    return 0);
   WHD_PRECONDITION(METHOD, !PRESWriterHistoryDriver_isHandleValidityRight(me, handle), kValidityText, return 0);
   PRESWriterHistoryDriverHeapContext heapContext(me, METHOD);
-  MIGRtpsKeyHash keyHash{};
-  std::memcpy(keyHash.value, handle->keyHash, sizeof(keyHash.value));
-  keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
-  ZOVA_WriterHistory_Instance *instance = nullptr;
-  const int32_t r = me->_whPlugin->find_instance(me->_whPlugin, &instance, me->_whHnd, &keyHash, 1);
-  if (r != 0) {
-    const int32_t reason = r == ZOVA_WRITERHISTORY_RETCODE_INSTANCE_NOT_FOUND
-                               ? PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_NOT_REGISTERED
-                               : PRESWriterHistoryDriver_mapPluginRetcode(METHOD, r, "find_instance");
-    if (failReason != nullptr) *failReason = reason;
-    return 0;
-  }
-  if (instance == nullptr || instance->registered == 0) {
-    WHD_WARN(METHOD, &QEX_LOG_ANY_FAILURE_s, "instance not found");
-    if (failReason != nullptr) *failReason = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_NOT_REGISTERED;
+  ZOVA_WriterHistory_Instance *instance =
+      registeredInstanceOf(me, METHOD, handle, failReason, PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_NOT_REGISTERED, true);
+  if (instance == nullptr) {
     return 0;
   }
   const REDABuffer *key = instance->serializedKey != nullptr ? &instance->serializedKey[0] : nullptr;
@@ -346,19 +294,9 @@ int PRESWriterHistoryDriver_getKeyX(PRESWriterHistoryDriver *me, int32_t *failRe
                    return 0);
   WHD_PRECONDITION(METHOD, !PRESWriterHistoryDriver_isHandleValidityRight(me, handle), kValidityText, return 0);
   PRESWriterHistoryDriverHeapContext heapContext(me, METHOD);
-  MIGRtpsKeyHash keyHash{};
-  std::memcpy(keyHash.value, handle->keyHash, sizeof(keyHash.value));
-  keyHash.length = MIG_RTPS_KEY_HASH_MAX_LENGTH;
-  ZOVA_WriterHistory_Instance *instance = nullptr;
-  const int32_t r = me->_whPlugin->find_instance(me->_whPlugin, &instance, me->_whHnd, &keyHash, 1);
-  if (r != 0) {
-    const int32_t reason = PRESWriterHistoryDriver_mapPluginRetcode(METHOD, r, "find_instance");
-    if (failReason != nullptr) *failReason = reason;
-    return 0;
-  }
-  if (instance == nullptr || instance->registered == 0) {
-    WHD_WARN(METHOD, &QEX_LOG_ANY_FAILURE_s, "instance not found");
-    if (failReason != nullptr) *failReason = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND;
+  ZOVA_WriterHistory_Instance *instance = registeredInstanceOf(
+      me, METHOD, handle, failReason, PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND, false);
+  if (instance == nullptr) {
     return 0;
   }
   PRESOctetGuid octets;
@@ -417,10 +355,13 @@ int PRESWriterHistoryDriver_addDispose(PRESWriterHistoryDriver *me, int32_t *fai
   const ZOVA_WriterHistory_SampleKind kind = me->_property.disposeSetting == 1
                                                  ? ZOVA_WRITERHISTORY_DISPOSE_UNREGISTER_SAMPLE
                                                  : ZOVA_WRITERHISTORY_DISPOSE_SAMPLE;
-  return addKeyedSample(me, METHOD, failReason, identityOut, firstSns, firstVirtualSns, samples, sampleCount_out,
-                        sessionId_out, readerGuid, origWriterInfo, relatedOrigWriterInfo, data, handle,
-                        sourceTimestamp, now, skipWindowCheck, priority, flags, writeParams, kind, 1,
-                        me->_property.writeSetting);
+  // A dispose by key registers its instance; one by handle only when the write setting says so.
+  const PRESWriterHistoryDriverAddRequest request = {
+      kind, data, handle, true, 1, me->_property.writeSetting, me->_property.endianness, nullptr, nullptr};
+  return PRESWriterHistoryDriver_addToHistory(me, METHOD, failReason, identityOut, firstSns, firstVirtualSns, samples,
+                                              sampleCount_out, sessionId_out, readerGuid, origWriterInfo,
+                                              relatedOrigWriterInfo, sourceTimestamp, now, skipWindowCheck, priority,
+                                              flags, writeParams, request);
 }
 
 int PRESWriterHistoryDriver_unregisterInstance(
@@ -447,10 +388,20 @@ int PRESWriterHistoryDriver_unregisterInstance(
                    "((void *)0))",
                    return 0);
   WHD_PRECONDITION(METHOD, !PRESWriterHistoryDriver_isHandleValidityRight(me, handle), kValidityText, return 0);
-  return addKeyedSample(me, METHOD, failReason, identityOut, firstSns, firstVirtualSns, samples, sampleCount_out,
-                        sessionId_out, readerGuid, origWriterInfo, relatedOrigWriterInfo, instance, handle,
-                        sourceTimestamp, now, skipWindowCheck, priority, flags, writeParams,
-                        ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE, disposed ? 1 : 0, disposed ? 1 : 0);
+  // An unregister registers nothing, unless it also disposes.
+  const PRESWriterHistoryDriverAddRequest request = {ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE,
+                                                     instance,
+                                                     handle,
+                                                     true,
+                                                     disposed ? 1 : 0,
+                                                     disposed ? 1 : 0,
+                                                     me->_property.endianness,
+                                                     nullptr,
+                                                     nullptr};
+  return PRESWriterHistoryDriver_addToHistory(me, METHOD, failReason, identityOut, firstSns, firstVirtualSns, samples,
+                                              sampleCount_out, sessionId_out, readerGuid, origWriterInfo,
+                                              relatedOrigWriterInfo, sourceTimestamp, now, skipWindowCheck, priority,
+                                              flags, writeParams, request);
 }
 
 // ---------------------------------------------------------------------------------------------

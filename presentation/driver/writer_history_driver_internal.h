@@ -119,3 +119,43 @@ void PRESWriterHistoryDriver_guidToKeyHash(MIGRtpsKeyHash *keyHash, const MIGRtp
 // The history write parameters of a presentation write (its four GUIDs), all zero without one.
 void PRESWriterHistoryDriver_historyWriteParams(ZOVA_WriterHistory_WriteParams *to,
                                                 const PRESPsWriterWriteParams *from);
+
+// One sample added to the history: a write, dispose or unregister. It resolves the original
+// writer and checks its numbering, checks the send window, takes the key hash of the handle or of
+// the data (keyed types), adds the sample and maps the result; a sample no session takes is a
+// success with a warning.
+struct PRESWriterHistoryDriverAddRequest {
+  ZOVA_WriterHistory_SampleKind kind;
+  const void *data;
+  const PRESTypePluginInstanceHandle *handle;
+  bool keyed;
+  int32_t autoRegisterForNil;     // the auto-register word when the handle is nil
+  int32_t autoRegisterForHandle;  // and when it names an instance
+  int32_t serializationOption;    // the byte order asked for
+  const REDABuffer *cookie;
+  const COMMENDFilterStatusEx *filterStatus;  // null: no status
+};
+int PRESWriterHistoryDriver_addToHistory(PRESWriterHistoryDriver *me, const char *method, int32_t *failReason,
+                                         PRESOriginalWriterInfo *identityOut, REDASequenceNumber *firstSns,
+                                         REDASequenceNumber *firstVirtualSns, ZOVA_WriterHistory_Sample **samples,
+                                         int32_t *sampleCount_out, int32_t *sessionId_out,
+                                         const MIGRtpsGuid *readerGuid, const PRESOriginalWriterInfo *origWriterInfo,
+                                         const PRESOriginalWriterInfo *relatedOrigWriterInfo,
+                                         const QEXNtpTime *timestamp, const QEXNtpTime *now, int skipWindowCheck,
+                                         int32_t priority, int32_t flags, const PRESPsWriterWriteParams *writeParams,
+                                         const PRESWriterHistoryDriverAddRequest &request);
+// The result of an add: 1 for success and for a sample no session takes (logged), else 0 with the
+// mapped fail reason.
+int PRESWriterHistoryDriver_addResult(const char *method, int32_t result, const char *slot, int32_t *failReason);
+
+// Value serializers of the inline QoS in the parameter writers' form: a key hash, a status info,
+// and a GUID already held as its 16 octets.
+int PRESWriterHistoryDriver_serializeKeyHashValue(void *endpointData, const void *value, QEXCdrStream *stream,
+                                                  int serializeEncapsulation, QEXEncapsulationId id,
+                                                  int serializeSample, void *pluginQos);
+int PRESWriterHistoryDriver_serializeStatusInfoValue(void *endpointData, const void *value, QEXCdrStream *stream,
+                                                     int serializeEncapsulation, QEXEncapsulationId id,
+                                                     int serializeSample, void *pluginQos);
+int PRESWriterHistoryDriver_serializeOctetGuidValue(void *endpointData, const void *value, QEXCdrStream *stream,
+                                                    int serializeEncapsulation, QEXEncapsulationId id,
+                                                    int serializeSample, void *pluginQos);

@@ -382,6 +382,22 @@ void PRESWriterHistoryDriver_logSecurityFailure(const PRESWriterHistoryDriverSec
             function);
 }
 
+int PRESWriterHistoryDriver_serializeKeyHashValue(void *, const void *value, QEXCdrStream *stream, int,
+                                                  QEXEncapsulationId, int, void *) {
+  return MIGRtps_serializeKeyHash(nullptr, static_cast<const MIGRtpsKeyHash *>(value), stream);
+}
+int PRESWriterHistoryDriver_serializeStatusInfoValue(void *, const void *value, QEXCdrStream *stream, int,
+                                                     QEXEncapsulationId, int, void *) {
+  return MIGRtpsStatusInfo_serialize(nullptr, static_cast<const MIGRtpsStatusInfo *>(value), stream);
+}
+int PRESWriterHistoryDriver_serializeOctetGuidValue(void *, const void *value, QEXCdrStream *stream, int,
+                                                    QEXEncapsulationId, int, void *) {
+  if (!QEXCdrStream_checkSize(stream, 16)) return 0;
+  std::memcpy(QEXCdrStream_getCurrentPosition(stream), value, 16);
+  QEXCdrStream_incrementCurrentPosition(stream, 16);
+  return 1;
+}
+
 void PRESWriterHistoryDriver_setStream(const PRESWriterHistoryDriver *me, QEXCdrStream *stream, char *buffer,
                                        int32_t length, int littleEndian) {
   QEXCdrStream_init(stream);

@@ -23,21 +23,8 @@ bool isZero(const void *p, size_t n) {
 }
 
 // Value serializers in the parameter writers' form.
-int serializeKeyHash(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  return MIGRtps_serializeKeyHash(nullptr, static_cast<const MIGRtpsKeyHash *>(value), stream);
-}
-int serializeStatusInfo(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  return MIGRtpsStatusInfo_serialize(nullptr, static_cast<const MIGRtpsStatusInfo *>(value), stream);
-}
 int serializeGuid(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
   return MIGRtpsGuid_serialize(nullptr, static_cast<const MIGRtpsGuid *>(value), stream);
-}
-// A GUID already held as its 16 octets.
-int serializeOctetGuid(void *, const void *value, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
-  if (!QEXCdrStream_checkSize(stream, 16)) return 0;
-  std::memcpy(QEXCdrStream_getCurrentPosition(stream), value, 16);
-  QEXCdrStream_incrementCurrentPosition(stream, 16);
-  return 1;
 }
 int serializeSignature(void *endpointData, const void *value, QEXCdrStream *stream, int serializeEncapsulation,
                        QEXEncapsulationId id, int serializeSample, void *qos) {
@@ -338,11 +325,11 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                           "serialize coherent set")) {
     return 2;
   }
-  if (keyHash && !put(&sample->keyHash, serializeKeyHash, PRES_INLINE_QOS_PID_KEY_HASH, "serialize key hash")) {
+  if (keyHash && !put(&sample->keyHash, PRESWriterHistoryDriver_serializeKeyHashValue, PRES_INLINE_QOS_PID_KEY_HASH, "serialize key hash")) {
     return 2;
   }
   if (statusInfo != 0 &&
-      !put(&statusInfo, serializeStatusInfo, PRES_INLINE_QOS_PID_STATUS_INFO, "serialize status info")) {
+      !put(&statusInfo, PRESWriterHistoryDriver_serializeStatusInfoValue, PRES_INLINE_QOS_PID_STATUS_INFO, "serialize status info")) {
     return 2;
   }
   // The directed reader's GUID as RTPS writes a GUID: its sixteen octets in order.
@@ -359,7 +346,7 @@ int PRESWriterHistoryDriver_initializeSample(ZOVA_WriterHistory_Listener *listen
                    {PRES_INLINE_QOS_PID_TOPIC_QUERY_GUID, "serialize TopicQuery GUID"}};
     for (int k = 0; k < 4; ++k) {
       if (!isZero(writeParams->identity[k], 16) &&
-          !put(writeParams->identity[k], serializeOctetGuid, kGuids[k].id, kGuids[k].text)) {
+          !put(writeParams->identity[k], PRESWriterHistoryDriver_serializeOctetGuidValue, kGuids[k].id, kGuids[k].text)) {
         return 2;
       }
     }

@@ -71,7 +71,9 @@ struct PRESPsIndexCondition {
   void *owner;          // the reader that created it
   PRESReaderQueueIndexConditionNode *node;
   PRESReaderQueueIndex *index;
-  int32_t ordinal;  // the index's nextOrdinal at creation: conditions of equal reference sit in creation order
+  // The index's nextOrdinal at creation, compared unsigned: conditions of equal reference sit in
+  // creation order.
+  int32_t ordinal;
   PRESReaderQueueIndexSample referenceSample;
   int32_t sampleStateMask;
   int32_t viewStateMask;
@@ -231,7 +233,8 @@ void PRESReaderQueueIndex_getSamples(PRESReaderQueueIndex *me, void **outArray, 
 void PRESReaderQueueIndex_getSamplesWithCondition(PRESReaderQueueIndex *me, void **outArray, int32_t *numSamples,
                                                   int32_t maxSamples, PRESPsIndexCondition *condition);
 // The index's sample order: the application's compare, then the reception sequence number keys,
-// then the publication virtual sequence number keys. compareUserData is the application's compare.
+// then the publication virtual sequence number keys. compareUserData points at the index's
+// userCompareFnc.
 int PRESReaderQueueIndex_indexedSampleCompare(const void *left, const void *right, void *compareUserData);
 // The index's condition order: the application's compare of the reference samples, then the ordinals.
 int PRESReaderQueueIndex_indexConditionCompare(const void *left, const void *right, void *compareUserData);

@@ -382,9 +382,13 @@ int PRESPsService_serializePartitionQosPolicy(void *, const void *value, QEXCdrS
   if (!QEXCdrStream_align(stream, 4) || !QEXCdrStream_checkSize(stream, 4)) {
     return 0;
   }
+  // The names end at the string's terminator, which must lie inside the buffer.
+  const char *end = static_cast<const char *>(std::memchr(p->str, 0, p->_maximum));
+  if (end == nullptr) {
+    return 0;
+  }
   char *countPosition = QEXCdrStream_getCurrentPosition(stream);
   QEXCdrStream_incrementCurrentPosition(stream, 4);
-  const char *end = p->str + p->_maximum;
   uint32_t count = 0;
   const char *token = p->str;
   while (token != nullptr) {

@@ -280,6 +280,12 @@ class DriverTest : public PassiveParticipantTest {
     for (int32_t i = 0; i < count; ++i) samples.push_back(out[i]);
     return ok;
   }
+  // A test type that lives as long as the fixture, so that the driver, deleted in TearDown, never
+  // outlives the type plug-in's endpoint data.
+  TestType &ownType(TestTypeKind kind, bool forceMd5 = false) {
+    types_.push_back(std::make_unique<TestType>(kind, forceMd5));
+    return *types_.back();
+  }
   // Gives every loan back.
   void finishAll() {
     for (ZOVA_WriterHistory_Sample *s : samples) PRESWriterHistoryDriver_finish(driver, s, &manual_.now, worker_);
@@ -303,6 +309,7 @@ class DriverTest : public PassiveParticipantTest {
   PRESOriginalWriterInfo identityOut{};
   int32_t failReason = 0;
   std::vector<ZOVA_WriterHistory_Sample *> samples;
+  std::vector<std::unique_ptr<TestType>> types_;
 };
 
 }  // namespace korvane::test

@@ -258,6 +258,8 @@ TEST_F(DriverAckTest, AnExhaustedRequestPoolRefusesWithAWarning) {
   PresLogCapture log;
   EXPECT_EQ(0, add(l, 3));
   EXPECT_TRUE(log.contains("request"));
+  deleteDriver();  // serves the two queued requests while their listener lives
+  EXPECT_EQ((std::vector<uint32_t>{1, 2}), l.served);
 }
 
 // The requests are served when a reclaim made samples reusable.
