@@ -212,6 +212,14 @@ inline int instanceToKeyHash(PRESTypePluginEndpointData ep, PRESTypePluginKeyHas
   return 1;
 }
 
+// The key hash of a serialized sample: its key read from the stream, hashed as above.
+inline int serializedSampleToKeyHash(PRESTypePluginEndpointData ep, QEXCdrStream *s, PRESTypePluginKeyHash *keyHash,
+                                     int deserializeEncapsulation, void *) {
+  TestTypeSample sample{};
+  if (!readSample(of(ep), &sample, s, deserializeEncapsulation, true)) return 0;
+  return instanceToKeyHash(ep, keyHash, &sample);
+}
+
 inline uint32_t maxSize(PRESTypePluginEndpointData ep, int includeEncapsulation, QEXEncapsulationId, uint32_t) {
   return (includeEncapsulation ? 4u : 0u) + keyLength(of(ep)->kind) + 8u + kTestTypePayloadMax;
 }
@@ -280,6 +288,7 @@ struct TestType {
     }
     if (kind != TestTypeKind::Unkeyed) {
       plugin.instanceToKeyHashFnc = d::instanceToKeyHash;
+      plugin.serializedSampleToKeyHashFnc = d::serializedSampleToKeyHash;
       plugin.getSerializedKeyMaxSizeFnc = d::keyMaxSize;
       plugin.serializeKeyFnc = d::serializeKey;
       plugin.deserializeKeyFnc = d::deserializeKey;
