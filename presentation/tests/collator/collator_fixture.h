@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct InlineQos {
 // What one DATA carries.
 struct DataSpec {
   int64_t sn = 1;
+  int64_t virtualSn = 0;  // 0: the same as sn
   uint8_t keyByte = 1;
   int32_t value = 0;
   uint32_t statusInfo = 0;   // put into the inline QoS when non-zero
@@ -119,6 +121,7 @@ struct TakenSample {
   int32_t generationRank = 0;
   int32_t absoluteGenerationRank = 0;
   int64_t sn = 0;
+  int64_t receptionSn = 0;
   PRESTypePluginInstanceHandle instanceHandle{};
   PRESTypePluginInstanceHandle publicationHandle{};
 };
@@ -157,20 +160,30 @@ class CollatorTest : public PassiveParticipantTest {
   // A remote writer queue for writer n (its GUID from guidOf), with an infinite lifespan.
   PRESCstReaderCollatorRemoteWriterQueue *addWriter(uint32_t n, int32_t strength = 0,
                                                     QEXNtpTime lifespan = kInfinite,
-                                                    PRESServiceQosPolicy service = {0}, int *failReason = nullptr) {
+                                                    PRESServiceQosPolicy service = {0}, int *failReason = nullptr,
+                                                    const MIGRtpsGuid *virtualGuid = nullptr) {
     const MIGRtpsGuid guid = guidOf(n);
     const PRESLifespanQosPolicy lifespanQos = {lifespan};
     const PRESPresentationQosPolicy presentation = prop_.presentationQos;
     int reason = 0;
     PRESCstReaderCollatorRemoteWriterQueue *queue = PRESCstReaderCollator_getRemoteWriterQueue(
-        collator_, &reason, nullptr, &guid, nullptr, nullptr, &lifespanQos, nullptr, &service, nullptr,
+        collator_, &reason, nullptr, &guid, virtualGuid, nullptr, &lifespanQos, nullptr, &service, nullptr,
         &presentation, nullptr, 0);
     if (failReason != nullptr) *failReason = reason;
     if (queue != nullptr) {
       queue->ownershipStrength = strength;
-      firstRelevant_[queue] = snOf(1);
+      received_[queue] = {};
+      base_[queue] = 1;
     }
     return queue;
+  }
+  // Gives a writer's queue back (the writer is gone).
+  int removeWriter(PRESCstReaderCollatorRemoteWriterQueue *queue) {
+    const QEXNtpTime now = manual_.now;
+    received_.erase(queue);
+    base_.erase(queue);
+    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, &queryConditionState_,
+                                                         &now, &now, 1);
   }
 
   // The serialized sample (or key) of a DATA, with its encapsulation header.
@@ -206,7 +219,7 @@ class CollatorTest : public PassiveParticipantTest {
   MIGGeneratorSample &build(const DataSpec &spec) {
     sample_ = MIGGeneratorSample{};
     sample_.sn = snOf(spec.sn);
-    sample_.virtualSn = sample_.sn;
+    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
     sample_.relatedSn = kSnUnknownValue;
     sample_.targetReaderGuid = GUID_UNKNOWN;
     sample_.flags = 0x01;  // little endian
@@ -239,18 +252,60 @@ class CollatorTest : public PassiveParticipantTest {
                      int32_t strength = 0, int accept = 1) {
     StoreOutcome out;
     const QEXNtpTime now = manual_.now;
-    const REDASequenceNumber *first = reliable() ? &firstRelevant_[queue] : nullptr;
+    // The protocol hands over its first relevant number from before this DATA and the one after.
+    const REDASequenceNumber firstSn = snOf(firstRelevantOf(queue));
+    if (received_.count(queue) != 0) received_[queue].insert(REDASequenceNumber_toInt64(data.sn));
+    const REDASequenceNumber nextSn = snOf(firstRelevantOf(queue));
+    const REDASequenceNumber *first = reliable() ? &firstSn : nullptr;
+    const REDASequenceNumber *next = reliable() ? &nextSn : nullptr;
     out.result = PRESCstReaderCollator_newData(
         collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
-        &out.rejectedKeyHash, nullptr, queue, first, nullptr, accept, &data, nullptr, nullptr, strength, 0, &now,
+        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, -1, &now,
         &now, &readConditionState_, &queryConditionState_, worker_);
     return out;
   }
   StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0) {
     return store(queue, build(spec), strength);
   }
-  // The protocol's first relevant number of a queue (everything below is received or lost).
-  void relevant(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t sn) { firstRelevant_[queue] = snOf(sn); }
+  // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
+  // first available one on that is neither received nor given up by a GAP.
+  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) {
+    int64_t sn = base_.count(queue) != 0 ? base_[queue] : 1;
+    const std::set<int64_t> &got = received_[queue];
+    while (got.count(sn) != 0) ++sn;
+    return sn;
+  }
+  // The writer's first available number (a heartbeat that starts later than 1).
+  void firstAvailable(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t sn) { base_[queue] = sn; }
+  // A GAP for first..last: the protocol moves the first relevant number and reports the commit.
+  int gap(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t first, int64_t last, StoreOutcome *out = nullptr) {
+    for (int64_t sn = first; sn <= last; ++sn) received_[queue].insert(sn);
+    StoreOutcome o;
+    const REDASequenceNumber firstSn = snOf(firstRelevantOf(queue));
+    const QEXNtpTime now = manual_.now;
+    o.dataAvailable = PRESCstReaderCollator_commitData(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
+                                                       &o.rejectedReason, &o.rejectedKeyHash, queue, &firstSn, -1,
+                                                       &now, &now, &readConditionState_, &queryConditionState_,
+                                                       worker_);
+    if (out != nullptr) *out = o;
+    return o.dataAvailable;
+  }
+  // Every registered instance, in table order.
+  std::vector<PRESCstReaderCollatorRegisteredInstance *> instances() {
+    std::vector<PRESCstReaderCollatorRegisteredInstance *> out;
+    PRESCstReaderCollator_beginInstanceIteration(collator_);
+    for (PRESCstReaderCollatorRegisteredInstance *i = PRESCstReaderCollator_getInstanceIteration(collator_);
+         i != nullptr; i = PRESCstReaderCollator_getInstanceIteration(collator_)) {
+      out.push_back(i);
+    }
+    PRESCstReaderCollator_endInstanceIteration(collator_);
+    return out;
+  }
+  PRESCstReaderCollatorRegisteredInstance *instanceOf(uint8_t keyByte) {
+    const MIGRtpsKeyHash hash = keyHashOf(keyByte);
+    PRESCstReaderCollatorKeyedEntry *keyed = PRESCstReaderCollator_findInstance(collator_, &hash);
+    return keyed != nullptr ? keyed->registeredInstance : nullptr;
+  }
 
   // Reads or takes up to max samples with the masks, copies them out and returns the loan.
   std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
@@ -282,6 +337,7 @@ class CollatorTest : public PassiveParticipantTest {
       t.generationRank = info->generationRank;
       t.absoluteGenerationRank = info->absoluteGenerationRank;
       t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+      t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
       t.instanceHandle = info->instanceHandle;
       t.publicationHandle = info->publicationHandle;
       const auto *sample = static_cast<const TestTypeSample *>(data[i]);
@@ -314,7 +370,8 @@ class CollatorTest : public PassiveParticipantTest {
   PRESCstReaderCollator *collator_ = nullptr;
   uint32_t readConditionState_ = 0;
   uint32_t queryConditionState_ = 0;
-  std::map<PRESCstReaderCollatorRemoteWriterQueue *, REDASequenceNumber> firstRelevant_;
+  std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
+  std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
   MIGGeneratorSample sample_{};
   std::vector<char> payload_;
   std::vector<char> inlineQos_;
