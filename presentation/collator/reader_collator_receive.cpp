@@ -436,7 +436,12 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
           PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ALREADY_CREATED_s, "node");
           PRESCstReaderCollator_returnCollatorEntry(me, e);
         } else {
+          // The queue's held count includes what it stores, and the collator's count includes
+          // every queue's held count: a stored sample counts against max_samples until it is
+          // committed (it then counts as visible) or given back.
           remoteWriterQueue->storedSampleCount += count;
+          remoteWriterQueue->heldSampleCount += count;
+          me->_sampleCount += count;
         }
       }
       e = next;
