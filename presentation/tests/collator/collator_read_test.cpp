@@ -1,5 +1,5 @@
 // Read and take of the keyed collator: masks, ranks and the NOT_NEW transition, the walk over
-// instances in table order, info budgets, lent samples that expire
+// instances in table order, info budgets, a walk that fails part way, lent samples that expire
 // with query filters and an index, deletion while a loan is out, and the query-condition state
 // after a filter's last sample is taken. The read-condition and query-condition counts are
 // recounted from the visible records after every step.
@@ -291,6 +291,61 @@ TEST_F(CollatorReadTestCase, InfoBudgetStopsLendingUntilTheLoanReturns) {
   EXPECT_EQ(valid, 1);
   EXPECT_EQ(copy.value, 5);
   checkCounts("all read");
+}
+
+// A take that fails part way (a read number that cannot be recorded) lends what it gathered: the
+// caller gets those samples, the finish gives every information record back, and the samples it
+// did not reach are still there with their counts right.
+TEST_F(CollatorReadTestCase, AFailureMidTakeLendsWhatItGatheredAndGivesTheRecordsBack) {
+  makeReliable();
+  prop_.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  prop_.presentationQos.orderedAccess = 0;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(write(a, data(1, 1, 2)).result, 1);
+  ASSERT_EQ(write(a, data(2, 1, 4)).result, 1);
+  ASSERT_EQ(write(b, data(1, 2, 6)).result, 1);
+  ASSERT_EQ(write(b, data(2, 2, 8)).result, 1);
+  checkCounts("stored");
+
+  // Writer B's read numbers cannot be recorded: the walk fails at its first sample.
+  PRESCstReaderCollatorRegisteredInstance *second = instanceOf(2);
+  ASSERT_NE(second, nullptr);
+  PRESReaderQueueVirtualWriter *vw = pres_collator::firstEntryOf(second)->originalVirtualWriter;
+  ASSERT_NE(vw, nullptr);
+  vw->appAckIntervalListInitialized = 0;
+  REDAFastBufferPoolInfo pool{};
+  {
+    PresLogCapture log;
+    ReadRequest take;
+    take.take = true;
+    Loan loan = lend(take);
+    EXPECT_TRUE(log.contains("Assert sequence number of read sample"));
+    ASSERT_EQ(loan.result, 1) << "what was gathered is lent";
+    EXPECT_EQ(loan.failReason, PRES_RETCODE_ERROR);
+    EXPECT_EQ(valuesOf(loan.samples), (std::vector<int32_t>{2, 4, 6}));
+    checkCounts("failed take, loan out");
+    REDAFastBufferPool_getInfo(collator_->_infoPool, &pool);
+    EXPECT_EQ(pool.buffersInUse, 3);
+    giveBack(loan);
+  }
+  vw->appAckIntervalListInitialized = 1;
+  REDAFastBufferPool_getInfo(collator_->_infoPool, &pool);
+  EXPECT_EQ(pool.buffersInUse, 0) << "every information record went back";
+  EXPECT_EQ(collator_->_outstandingLoanCount, 0);
+  checkCounts("failed take returned");
+
+  ReadRequest byFilter;
+  byFilter.take = true;
+  byFilter.queryIndex = 0;
+  EXPECT_EQ(valuesOf(fetch(byFilter)), (std::vector<int32_t>{8})) << "the sample the walk did not reach is kept";
+  checkCounts("rest taken");
+  EXPECT_EQ(collator_->_polledSampleCount, 0);
 }
 
 // A lent sample whose lifespan ends before the loan returns leaves the condition counts, the
