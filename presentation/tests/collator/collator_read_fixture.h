@@ -270,6 +270,20 @@ class CollatorReadTest : public CollatorTest {
       ASSERT_EQ(live.count(static_cast<PRESCstReaderCollatorSample *>(indexed[k])), 1u)
           << where << ": the index reaches a sample that is gone";
     }
+    // The states the index keeps are the samples' current ones.
+    PRESReaderQueueIndex *index = PRESReaderQueueIndexManager_findIndex(collator_->_indexManager, "by writer");
+    ASSERT_NE(index, nullptr) << where;
+    REDASkiplistNode *node = nullptr;
+    REDASkiplist_gotoTopNode(&index->indexedSampleList, &node);
+    while (REDASkiplist_gotoNextNode(&index->indexedSampleList, &node)) {
+      const auto *kept = static_cast<const PRESReaderQueueIndexSample *>(node->userData);
+      const auto *s = static_cast<const PRESCstReaderCollatorSample *>(kept->sample);
+      ASSERT_EQ(kept->sampleInfo.sampleState, s->sampleState) << where << ": index keeps an old sample state";
+      ASSERT_EQ(kept->sampleInfo.viewState, s->entry->instance->viewState)
+          << where << ": index keeps an old view state";
+      ASSERT_EQ(kept->sampleInfo.instanceState, s->entry->instance->instanceState)
+          << where << ": index keeps an old instance state";
+    }
   }
 
   int owner_ = 0;
