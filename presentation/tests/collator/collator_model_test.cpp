@@ -32,6 +32,7 @@ struct Message {
 
 struct ModelSample {
   int32_t value;  // -1: the sample of an instance's change to a not-alive state
+  bool keyOnly;   // that sample is the dispose itself: a query filter sees its key (other fields 0)
   int32_t sampleState;
   int32_t disposedGeneration;
   int32_t noWritersGeneration;
@@ -46,6 +47,7 @@ struct ModelInstance {
   std::set<uint32_t> writers;
   std::vector<ModelSample> samples;
   int64_t registered = 0;  // the order of the registered-instance list
+  uint8_t key = 0;
 };
 
 struct Expected {
@@ -59,6 +61,7 @@ class ReaderModel {
  public:
   std::map<uint8_t, ModelInstance> instances;
   int64_t nextOrder = 1;
+  std::vector<uint8_t> nonEmpty;  // the instances that hold samples, in the order each got its first
   int64_t nextRegistration = 1;
 
   // A committed message. Every message first registers its writer on the instance (a lifecycle
@@ -69,6 +72,7 @@ class ReaderModel {
     if (it == instances.end()) {
       it = instances.emplace(m.key, ModelInstance{}).first;
       it->second.registered = nextRegistration++;
+      it->second.key = m.key;
       it->second.viewState = 0;
       it->second.instanceState = 0;
     }
@@ -79,7 +83,9 @@ class ReaderModel {
         i.viewState = PRES_NEW_VIEW_STATE;
         i.instanceState = PRES_ALIVE_INSTANCE_STATE;
       } else if (i.instanceState != PRES_ALIVE_INSTANCE_STATE) {
-        dropNotAliveSample(i);
+        // The sample of the not-alive state goes; the instance keeps its place among those that
+        // hold samples.
+        dropNotAliveSample(i, true);
         if (i.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
           ++i.disposedGeneration;
         } else {
@@ -94,7 +100,7 @@ class ReaderModel {
     if (m.op == Op::Dispose) {
       if (i.instanceState == PRES_ALIVE_INSTANCE_STATE) {
         i.instanceState = PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
-        append(i, -1);
+        append(i, -1, true);
       }
       return;
     }
@@ -119,21 +125,46 @@ class ReaderModel {
     for (uint8_t k : keys) loseWriter(k, writer);
   }
 
-  // A read or take in reception order (the reader's topic-ordered access).
-  std::vector<Expected> readOrTake(bool take, int32_t max, int32_t sMask, int32_t vMask, int32_t iMask) {
+  // What a read or take returns: in reception order (topic-ordered access, and every walk of a
+  // query filter there), or instance by instance in the order they got their first sample; only
+  // one instance's samples with a key; only the samples a query filter passes with a filter (the
+  // filter sees a dispose's key; the sample of a writer's loss passes).
+  struct Selection {
+    bool take = false;
+    int32_t max = -1;
+    int32_t sMask = -1, vMask = -1, iMask = -1;
+    bool instanceOrder = false;
+    int key = -1;
+    const ValueFilter *filter = nullptr;
+  };
+  std::vector<Expected> readOrTake(const Selection &sel) {
     struct Pick {
       uint8_t key;
       int64_t order;
     };
     std::vector<Pick> picks;
-    for (auto &i : instances) {
-      for (const ModelSample &s : i.second.samples) {
-        if ((s.sampleState & sMask) && (i.second.viewState & vMask) && (i.second.instanceState & iMask)) {
-          picks.push_back({i.first, s.order});
+    const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0;
+    std::vector<uint8_t> keys = nonEmpty;
+    if (!byInstance) {
+      keys.clear();
+      for (auto &i : instances) keys.push_back(i.first);
+    }
+    for (uint8_t k : keys) {
+      const ModelInstance &i = instances.at(k);
+      if (sel.key >= 0 && k != sel.key) continue;
+      for (const ModelSample &s : i.samples) {
+        if ((s.sampleState & sel.sMask) && (i.viewState & sel.vMask) && (i.instanceState & sel.iMask) &&
+            (sel.filter == nullptr || (s.value == -1 && !s.keyOnly) ||
+             sel.filter->passes(s.value == -1 ? 0 : s.value))) {
+          picks.push_back({k, s.order});
         }
       }
     }
-    std::sort(picks.begin(), picks.end(), [](const Pick &a, const Pick &b) { return a.order < b.order; });
+    if (!byInstance) {
+      std::sort(picks.begin(), picks.end(), [](const Pick &a, const Pick &b) { return a.order < b.order; });
+    }
+    const int32_t max = sel.max;
+    const bool take = sel.take;
     if (max >= 0 && picks.size() > static_cast<size_t>(max)) picks.resize(static_cast<size_t>(max));
     std::vector<Expected> out;
     std::map<uint8_t, std::vector<size_t>> perInstance;
@@ -167,6 +198,7 @@ class ReaderModel {
         samples.erase(std::remove_if(samples.begin(), samples.end(),
                                      [&](const ModelSample &s) { return taken.count(s.order) != 0; }),
                       samples.end());
+        if (samples.empty()) leave(p.first);
         removeIfDone(p.first);
       }
     }
@@ -180,13 +212,16 @@ class ReaderModel {
   }
 
  private:
-  void append(ModelInstance &i, int32_t value) {
-    i.samples.push_back({value, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
+  void leave(uint8_t key) { nonEmpty.erase(std::find(nonEmpty.begin(), nonEmpty.end(), key)); }
+  void append(ModelInstance &i, int32_t value, bool keyOnly = false) {
+    if (std::find(nonEmpty.begin(), nonEmpty.end(), i.key) == nonEmpty.end()) nonEmpty.push_back(i.key);
+    i.samples.push_back({value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
   }
-  static void dropNotAliveSample(ModelInstance &i) {
+  void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
     for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
       if (s->value == -1) {
         i.samples.erase(std::next(s).base());
+        if (i.samples.empty() && !keepPlace) leave(i.key);
         return;
       }
     }
@@ -199,10 +234,14 @@ class ReaderModel {
   }
 };
 
-class CollatorModelTest : public CollatorReadTest {
+// Run with topic-ordered access (reads in reception order, query filters listing samples) and
+// without (reads instance by instance, query filters listing instances).
+class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<bool> {
  protected:
+  bool instanceOrder() const { return GetParam(); }
   void SetUp() override {
     CollatorReadTest::SetUp();
+    prop_.presentationQos.orderedAccess = instanceOrder() ? 0 : 1;
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     makeReliable();
   }
@@ -285,7 +324,7 @@ class CollatorModelTest : public CollatorReadTest {
   ReaderModel model_;
 };
 
-TEST_F(CollatorModelTest, ASeededRunAgreesWithTheModel) {
+TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   const uint64_t seed = korvane::test::seed();
   std::mt19937_64 random(seed);
   ASSERT_TRUE(create());
@@ -352,7 +391,19 @@ TEST_F(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       r.sampleMask = pick(sampleMasks);
       r.viewMask = pick(viewMasks);
       r.instanceMask = pick(instanceMasks);
-      const std::vector<Expected> expected = model_.readOrTake(r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask);
+      ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
+      // Now and then one instance only, or the samples a query filter passes (in reception order).
+      const unsigned how = static_cast<unsigned>(random() % 6);
+      PRESTypePluginInstanceHandle handle{};
+      if (how == 0 && model_.instances.count(key) != 0) {
+        pres_collator::handleFromKeyHash(&handle, keyHashOf(key), 1);
+        r.handle = &handle;
+        sel.key = key;
+      } else if (how == 1 && !instanceOrder()) {
+        r.queryIndex = static_cast<int32_t>(random() % 2);
+        sel.filter = r.queryIndex == 0 ? &even : &thirds;
+      }
+      const std::vector<Expected> expected = model_.readOrTake(sel);
       const std::vector<TakenSample> got = fetch(r);
       ASSERT_EQ(got.size(), expected.size()) << where << ": read count";
       for (size_t k = 0; k < got.size(); ++k) {
@@ -390,7 +441,10 @@ TEST_F(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   }
   ReadRequest all;
   all.take = true;
-  model_.readOrTake(true, -1, -1, -1, -1);
+  ReaderModel::Selection everything;
+  everything.take = true;
+  everything.instanceOrder = instanceOrder();
+  model_.readOrTake(everything);
   fetch(all);
   compare("all taken");
   checkCounts("all taken");
@@ -405,6 +459,11 @@ TEST_F(CollatorModelTest, ASeededRunAgreesWithTheModel) {
     EXPECT_EQ(info.buffersInUse, 0) << "a pool of " << info.bufferSize << "-byte buffers keeps buffers";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? std::string("InstanceOrder") : std::string("ReceptionOrder");
+                         });
 
 }  // namespace
 }  // namespace korvane::test
