@@ -158,6 +158,53 @@ TEST_F(CollatorReadTestCase, MasksSelectBySampleViewAndInstanceState) {
   }
 }
 
+// The short answers: a maximum of 0 and an empty collator lend nothing; an instance that was
+// never seen is refused with its reason; one without samples in a query filter reads nothing.
+TEST_F(CollatorReadTestCase, ShortAnswersLendNothing) {
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  Loan empty = lend(ReadRequest{});
+  EXPECT_EQ(empty.result, 1);
+  EXPECT_EQ(empty.successReason, PRES_RETCODE_OK);
+  EXPECT_EQ(empty.data, nullptr);
+  EXPECT_EQ(empty.infos, nullptr);
+
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(write(w, data(1, 1, 3)).result, 1);
+  ReadRequest none;
+  none.max = 0;
+  Loan zero = lend(none);
+  EXPECT_EQ(zero.result, 1);
+  EXPECT_EQ(zero.count, 0);
+  EXPECT_EQ(zero.data, nullptr);
+
+  PRESTypePluginInstanceHandle unknown{};
+  pres_collator::handleFromKeyHash(&unknown, keyHashOf(9), 1);
+  ReadRequest byHandle;
+  byHandle.handle = &unknown;
+  {
+    PresLogCapture log;
+    Loan refused = lend(byHandle);
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.failReason, PRES_RETCODE_NO_INSTANCE);
+    EXPECT_TRUE(log.contains("no such instance"));
+    EXPECT_EQ(refused.data, nullptr) << "a refused read keeps no array";
+  }
+  PRESTypePluginInstanceHandle known{};
+  pres_collator::handleFromKeyHash(&known, keyHashOf(1), 1);
+  byHandle.handle = &known;
+  byHandle.queryIndex = 0;
+  Loan filtered = lend(byHandle);
+  EXPECT_EQ(filtered.result, 1);
+  EXPECT_EQ(filtered.count, 0) << "the instance has no sample that the filter passes";
+  REDAFastBufferPoolInfo arrays{};
+  REDAFastBufferPool_getInfo(collator_->_ptrArrayPool, &arrays);
+  EXPECT_EQ(arrays.buffersInUse, 0);
+  checkCounts("short answers");
+}
+
 // Next-instance mode walks the instance table in its order across every bucket, also when it
 // starts from an instance that is gone and was the last of its bucket.
 TEST_F(CollatorReadTestCase, NextInstanceVisitsEveryBucketInTableOrder) {
