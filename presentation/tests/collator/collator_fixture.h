@@ -249,7 +249,7 @@ class CollatorTest : public PassiveParticipantTest {
   // Stores a received sample through the collator's receive path; the reliable protocol's first
   // relevant number is the queue's (set with relevant()).
   StoreOutcome store(PRESCstReaderCollatorRemoteWriterQueue *queue, const MIGGeneratorSample &data,
-                     int32_t strength = 0, int accept = 1) {
+                     int32_t strength = 0, int accept = 1, int32_t reservedCount = -1) {
     StoreOutcome out;
     const QEXNtpTime now = manual_.now;
     // The protocol hands over its first relevant number from before this DATA and the one after.
@@ -260,12 +260,13 @@ class CollatorTest : public PassiveParticipantTest {
     const REDASequenceNumber *next = reliable() ? &nextSn : nullptr;
     out.result = PRESCstReaderCollator_newData(
         collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
-        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, -1, &now,
+        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, reservedCount, &now,
         &now, &readConditionState_, &queryConditionState_, worker_);
     return out;
   }
-  StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0) {
-    return store(queue, build(spec), strength);
+  StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0,
+                     int32_t reservedCount = -1) {
+    return store(queue, build(spec), strength, 1, reservedCount);
   }
   // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
   // first available one on that is neither received nor given up by a GAP.
