@@ -387,6 +387,15 @@ int detachWriterFromInstance(PRESCstReaderCollator *me, PRESCstReaderCollatorReg
                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
                              const PRESSampleSignature *signature, DetachKind kind);
 
+// A virtual writer that a remote writer queue of the collator writes for (its own or its group's).
+bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter);
+// The virtual writers of the list that relays added by naming original writers (and that no
+// matched writer writes for).
+int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me);
+// Deletes the relayed virtual writers that have no physical writer and that no sample, loan or
+// waiting virtual sample names (a list of the collator's own only).
+void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me);
+
 // Ends the ownership of an instance whose owner left: cleared without a finite deadline, elected
 // again among the remaining writers with one.
 void releaseOwnership(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instance);

@@ -153,15 +153,24 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
       const int persist = !isInstanceScope(me) || usesAppAck(me) ? 1 : 0;
       PRESReaderQueueVirtualWriter *known =
           PRESReaderQueueVirtualWriterList_findVirtualWriter(me->_virtualWriterList, &entry->originalVirtualWriterGuid);
+      // Relays may add at most maxRelayedVirtualWriters virtual writers; those nothing holds any
+      // more make room first.
+      bool full = false;
       if (known == nullptr && me->_property.maxRelayedVirtualWriters >= 0 &&
-          PRESReaderQueueVirtualWriterList_getVirtualWriterCount(me->_virtualWriterList) >=
-              me->_property.maxRelayedVirtualWriters) {
+          relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters) {
+        deleteUnusedRelayedVirtualWriters(me);
+        full = relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters;
+      }
+      if (full) {
         reason = PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES;
       } else {
         vw = known != nullptr ? known
                               : PRESReaderQueueVirtualWriterList_assertVirtualWriter(
                                     me->_virtualWriterList, me->_virtualReader, &reason,
                                     &entry->originalVirtualWriterGuid, persist);
+        if (known == nullptr && vw != nullptr) {
+          vw->namedByRelay = 1;
+        }
       }
       if (vw == nullptr) {
         if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
