@@ -16,17 +16,6 @@ using Entry = PRESCstReaderCollatorEntry;
 using Queue = PRESCstReaderCollatorRemoteWriterQueue;
 using Instance = PRESCstReaderCollatorRegisteredInstance;
 
-void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
-  if (n <= 0) return;
-  *lostCount += n;
-  *lostReason = reason;
-}
-void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
-  if (n <= 0) return;
-  *rejectedCount += n;
-  *rejectedReason = reason;
-}
-
 bool isCoherent(const Collator *me, const Entry *entry) {
   return me->_property.presentationQos.coherentAccess && !snIsUnknown(entry->setFirstSn);
 }
@@ -136,6 +125,27 @@ Outcome coherentSetRule(Collator *me, Queue *queue, Entry *entry, REDASkiplistNo
     }
   }
   return Outcome::Committed;
+}
+
+// Offers an entry that the walk's order and loss rules let through: the coherent-set rule first
+// (an entry of a set that can never fit is lost, reason 5, and given back), then the commit.
+Outcome offerEntry(Collator *me, Queue *queue, Entry *entry, REDASkiplistNode *after, SetState *sets, bool coherent,
+                   int32_t count, int *dataAvailable, int32_t *lostCount, int32_t *lostReason, int32_t *rejectedCount,
+                   int32_t *rejectedReason, PRESTypePluginInstanceHandle *rejectedInstanceKeyHash,
+                   const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState,
+                   uint32_t *queryConditionState, const char *method) {
+  if (coherent) {
+    const Outcome outcome = coherentSetRule(me, queue, entry, after, sets, now, readConditionState, queryConditionState);
+    if (outcome == Outcome::Returned) {
+      addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
+      loseEntry(me, queue, entry, count);
+    }
+    if (outcome != Outcome::Committed) {
+      return outcome;
+    }
+  }
+  return commitEntry(me, queue, entry, count, dataAvailable, lostCount, lostReason, rejectedCount, rejectedReason,
+                     rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState, method);
 }
 
 }  // namespace
@@ -587,20 +597,10 @@ int PRESCstReaderCollator_commitRemoteWriterQueue(PRESCstReaderCollator *me, int
       node = after;
       continue;
     }
-    Outcome outcome = Outcome::Committed;
-    if (coherent) {
-      outcome = coherentSetRule(me, queue, entry, after, &sets, now, readConditionState, queryConditionState);
-      if (outcome == Outcome::Returned) {
-        addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
-        loseEntry(me, queue, entry, count);
-        node = after;
-        continue;
-      }
-    }
-    if (outcome == Outcome::Committed) {
-      outcome = commitEntry(me, queue, entry, count, &result, lostCount, lostReason, rejectedCount, rejectedReason,
-                            rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState, METHOD);
-    }
+    const Outcome outcome =
+        offerEntry(me, queue, entry, after, &sets, coherent, count, &result, lostCount, lostReason, rejectedCount,
+                   rejectedReason, rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState,
+                   METHOD);
     if (outcome == Outcome::Wait) {
       queue->lowestSn = entry->sn;
       stopped = true;
@@ -827,20 +827,9 @@ int PRESCstReaderCollator_updateRemoteWriterQueueFirstRelevant(
       node = after;
       continue;
     }
-    Outcome outcome = Outcome::Committed;
-    if (coherent) {
-      outcome = coherentSetRule(me, queue, entry, after, &sets, now, rcs, queryConditionState);
-      if (outcome == Outcome::Returned) {
-        addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
-        loseEntry(me, queue, entry, count);
-        node = after;
-        continue;
-      }
-    }
-    if (outcome == Outcome::Committed) {
-      outcome = commitEntry(me, queue, entry, count, &result, lostCount, lostReason, rejectedCount, rejectedReason,
-                            rejectedInstanceKeyHash, timestamp, now, rcs, queryConditionState, METHOD);
-    }
+    const Outcome outcome =
+        offerEntry(me, queue, entry, after, &sets, coherent, count, &result, lostCount, lostReason, rejectedCount,
+                   rejectedReason, rejectedInstanceKeyHash, timestamp, now, rcs, queryConditionState, METHOD);
     if (outcome == Outcome::Wait) {
       queue->retrySn = entry->sn;
       pending = true;

@@ -574,16 +574,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
       entry->expirationTime = addTime(entry->commitTime, entry->lifespan);
     }
   }
-  entry->polledPrevious = me->_polledEntryLast;
-  entry->polledNext = nullptr;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
-  entry->inPolledList = 1;
-  me->_polledSampleCount += count;
+  appendToPolledList(me, entry, count);
   entry->removed = 0;
   if (me->_property.presentationQos.accessScope >= PRES_GROUP_PRESENTATION_QOS && me->_virtualWriterList != nullptr &&
       entry->groupSample.groupNode.inlineList == nullptr) {
