@@ -681,22 +681,7 @@ int PRESCstReaderCollator_isSetCommittable(PRESCstReaderCollator *me, int *failR
     if (counts) {
       if (cf != nullptr && cf->evaluate != nullptr) {
         for (PRESCstReaderCollatorSample *s = firstSampleOf(e); s != nullptr; s = nextSampleOf(s)) {
-          if (s->contentFilterResult == 0) {
-            if (me->_contentFilterCachesPerInstance && keyed->filterGeneration == me->_contentFilterGeneration &&
-                keyed->cachedFilterResult != 0) {
-              s->contentFilterResult = keyed->cachedFilterResult;
-            } else {
-              PRESFilterSampleInfo info{};
-              PRESFilterSampleInfo_initialize(&info, &s->relatedOriginalVirtualWriterGuid, &s->relatedOriginalVirtualSn,
-                                              &s->relatedSourceGuid, &s->relatedReaderGuid, 0);
-              s->contentFilterResult = cf->evaluate(cf->filterData, cf->handle, s->userData, &info) ? 1 : 2;
-              if (me->_contentFilterCachesPerInstance) {
-                e->contentFilterResult = s->contentFilterResult;
-                keyed->cachedFilterResult = s->contentFilterResult;
-                keyed->filterGeneration = me->_contentFilterGeneration;
-              }
-            }
-          }
+          evaluateContentFilter(me, keyed, e, s);
           if (s->contentFilterResult != 2) {
             ++instance->scratchCount;
           }

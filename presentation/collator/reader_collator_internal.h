@@ -444,6 +444,12 @@ int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me);
 // waiting virtual sample names (a list of the collator's own only).
 void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me);
 
+// The reader's content filter on a sample not evaluated yet (1 passes, 2 fails): with per-instance
+// caching the instance's result of the current filter epoch (kept in the entry too), else the
+// filter's evaluate operation, whose result the entry and the instance then keep.
+void evaluateContentFilter(PRESCstReaderCollator *me, PRESCstReaderCollatorKeyedEntry *keyed,
+                           PRESCstReaderCollatorEntry *entry, PRESCstReaderCollatorSample *sample);
+
 // Ends the ownership of an instance whose owner left: cleared without a finite deadline, elected
 // again among the remaining writers with one.
 void releaseOwnership(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instance);

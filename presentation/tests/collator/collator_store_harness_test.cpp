@@ -299,3 +299,82 @@ TEST_F(StoreHarness, DeadlineMissedTwice) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A stand-in content filter: passes even values, or (per instance) even key octets; counts its
+// evaluations.
+struct EvenFilter {
+  PRESContentFilterPolicy policy{};
+  int evaluations = 0;
+  bool byKey = false;
+  explicit EvenFilter(bool perInstance) : byKey(perInstance) {
+    policy.filterData = this;
+    policy.doFilter = 1;
+    policy.evaluate = [](void *data, void *, const void *sample, const void *) -> int {
+      auto *me = static_cast<EvenFilter *>(data);
+      ++me->evaluations;
+      const auto *s = static_cast<const TestTypeSample *>(sample);
+      return me->byKey ? (s->key[0] % 2 == 0) : (s->value % 2 == 0);
+    };
+    policy.isInstanceFilter = [](void *data, void *) -> int { return static_cast<EvenFilter *>(data)->byKey ? 1 : 0; };
+  }
+};
+
+TEST_F(StoreHarness, ContentFilterDropsFailingSamplesAndCachesPerInstance) {
+  keepAll();
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (int32_t v = 1; v <= 4; ++v) write(a, data(v, static_cast<uint8_t>(v), v));
+  std::vector<int32_t> values = valuesOf(takeAll());
+  say("values 1..4 through an even-value filter: %s, %d evaluations", list(values).c_str(), filter.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(filter.evaluations, 4);
+  PRESPsDataReaderCacheStatus stats{};
+  PRESCstReaderCollator_getStatistics(collator_, &stats, 0, 0);
+  EXPECT_EQ(stats.contentFilteredSampleCount, 2);
+  destroyCollator();
+
+  EvenFilter perInstance(true);
+  ASSERT_TRUE(create(&perInstance.policy));
+  a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 2, 10));
+  write(a, data(2, 2, 11));
+  write(a, data(3, 3, 12));
+  write(a, data(4, 3, 13));
+  values = valuesOf(takeAll());
+  say("keys 2, 2, 3, 3 through a per-instance even-key filter: %s, %d evaluations", list(values).c_str(),
+      perInstance.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(perInstance.evaluations, 2) << "one evaluation per instance";
+}
+
+// A coherent set whose filtered-out samples would not fit the instance limit: only the passing
+// samples count, and the set is committed whole.
+TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerInstance = 1;
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  auto inSet = [&](int64_t sn, int64_t set, int32_t value) {
+    DataSpec spec = data(sn, 5, value);
+    spec.extraQos.coherentSet(set);
+    return spec;
+  };
+  feed("A", a, inSet(1, 1, 1));
+  feed("A", a, inSet(2, 1, 2));
+  StoreOutcome o;
+  EXPECT_EQ(feed("A", a, inSet(3, 3, 3), &o), (std::vector<int32_t>{2})) << "one passing sample fits the limit of 1";
+  EXPECT_EQ(o.lostCount, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
