@@ -378,3 +378,48 @@ TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The last writer of an instance unregisters it: NOT_ALIVE_NO_WRITERS, while another writer keeps
+// its own instance ALIVE; a dispose-and-unregister moves a second instance to DISPOSED.
+TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  write(a, data(1, 1, 10));
+  write(b, data(1, 1, 11));
+  write(a, data(2, 2, 20));
+  DataSpec unregister = data(3, 1, 0);
+  unregister.keyOnly = true;
+  unregister.statusInfo = kStatusUnregistered;
+  say("A unregisters key 1: %s", outcome(write(a, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE) << "B still writes key 1";
+  unregister.sn = 2;
+  say("B unregisters key 1: %s", outcome(write(b, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  DataSpec both = data(4, 2, 0);
+  both.keyOnly = true;
+  both.statusInfo = kStatusDisposed | kStatusUnregistered;
+  say("A disposes and unregisters key 2: %s", outcome(write(a, both)).c_str());
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  for (uint8_t key : {1, 2}) say("instance %u: %s", key, stateName(instanceOf(key)->instanceState).c_str());
+  std::vector<TakenSample> taken = takeAll();
+  std::vector<int32_t> values = valuesOf(taken);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{11, 20}));
+  for (const TakenSample &t : taken) {
+    if (t.validData && t.value == 11) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+    }
+    if (t.validData && t.value == 20) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
