@@ -182,7 +182,7 @@ class CollatorTest : public PassiveParticipantTest {
     const QEXNtpTime now = manual_.now;
     received_.erase(queue);
     base_.erase(queue);
-    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, &queryConditionState_,
+    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, queryConditionState_,
                                                          &now, &now, 1);
   }
 
@@ -261,7 +261,7 @@ class CollatorTest : public PassiveParticipantTest {
     out.result = PRESCstReaderCollator_newData(
         collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
         &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, reservedCount, &now,
-        &now, &readConditionState_, &queryConditionState_, worker_);
+        &now, &readConditionState_, queryConditionState_, worker_);
     return out;
   }
   StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0,
@@ -286,7 +286,7 @@ class CollatorTest : public PassiveParticipantTest {
     const QEXNtpTime now = manual_.now;
     o.dataAvailable = PRESCstReaderCollator_commitData(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
                                                        &o.rejectedReason, &o.rejectedKeyHash, queue, &firstSn, -1,
-                                                       &now, &now, &readConditionState_, &queryConditionState_,
+                                                       &now, &now, &readConditionState_, queryConditionState_,
                                                        worker_);
     if (out != nullptr) *out = o;
     return o.dataAvailable;
@@ -319,10 +319,10 @@ class CollatorTest : public PassiveParticipantTest {
     int32_t success = 0;
     const int r = take ? PRESCstReaderCollator_take(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
                                                     sampleMask, viewMask, instanceMask, -1, nullptr,
-                                                    &readConditionState_, &queryConditionState_, worker_)
+                                                    &readConditionState_, queryConditionState_, worker_)
                        : PRESCstReaderCollator_read(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
                                                     sampleMask, viewMask, instanceMask, -1, nullptr,
-                                                    &readConditionState_, &queryConditionState_, worker_);
+                                                    &readConditionState_, queryConditionState_, worker_);
     if (result != nullptr) *result = r;
     std::vector<TakenSample> out;
     if (r != 1) return out;
@@ -350,7 +350,7 @@ class CollatorTest : public PassiveParticipantTest {
     }
     if (infoCount > 0 || data != nullptr || infos != nullptr) {
       PRESCstReaderCollator_finish(collator_, data, dataCount, infos, infoCount, &readConditionState_,
-                                   &queryConditionState_, worker_);
+                                   queryConditionState_, worker_);
     }
     return out;
   }
@@ -370,7 +370,7 @@ class CollatorTest : public PassiveParticipantTest {
   PRESCstReaderCollatorProperty prop_{};
   PRESCstReaderCollator *collator_ = nullptr;
   uint32_t readConditionState_ = 0;
-  uint32_t queryConditionState_ = 0;
+  uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
   MIGGeneratorSample sample_{};

@@ -20,7 +20,7 @@ class HostilePeer : public StoreHarness {
     const QEXNtpTime now = manual_.now;
     return PRESCstReaderCollator_commitData(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
                                             &o.rejectedReason, &o.rejectedKeyHash, queue, &first, reservedCount, &now,
-                                            &now, &readConditionState_, &queryConditionState_, worker_);
+                                            &now, &readConditionState_, queryConditionState_, worker_);
   }
   // Original-writer information: the original writer's GUID (sixteen octets as on the wire) and
   // its sequence number (high, then low word, little endian like the list).
@@ -50,7 +50,7 @@ class HostilePeer : public StoreHarness {
   void pruneNow() {
     const QEXNtpTime now = manual_.now;
     PRESCstReaderCollator_pruneAndUpdate(collator_, &now, 0, 0, nullptr, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
-                                         nullptr, 1, &readConditionState_, &queryConditionState_);
+                                         nullptr, 1, &readConditionState_, queryConditionState_);
   }
 };
 

@@ -152,7 +152,7 @@ TEST_F(CollatorLimits, ASampleRefusedForTheInstanceLimitIsCommittedOnceRoomIsMad
   const QEXNtpTime now = manual_.now;
   const int available = PRESCstReaderCollator_retryCommittal(
       collator_, &retried.lostCount, &retried.lostReason, &retried.rejectedCount, &retried.rejectedReason,
-      &retried.rejectedKeyHash, &now, &now, &readConditionState_, &queryConditionState_, worker_);
+      &retried.rejectedKeyHash, &now, &now, &readConditionState_, queryConditionState_, worker_);
   EXPECT_EQ(available, 1);
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{2}));
   EXPECT_EQ(a->storedSampleCount, 0);

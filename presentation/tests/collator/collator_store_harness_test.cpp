@@ -230,7 +230,7 @@ TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEac
   manual_.now.sec += 2;
   const QEXNtpTime now = manual_.now;
   PRESCstReaderCollator_pruneAndUpdate(collator_, &now, 0, 0, nullptr, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
-                                       nullptr, 1, &readConditionState_, &queryConditionState_);
+                                       nullptr, 1, &readConditionState_, queryConditionState_);
   const std::vector<TakenSample> left = takeAll();
   for (const TakenSample &t : left) say("left: valid %d value %d %s", t.validData, t.value, stateName(t.instanceState).c_str());
   EXPECT_EQ(valuesOf(left), (std::vector<int32_t>{31})) << "only the instance writer B keeps alive has samples";
