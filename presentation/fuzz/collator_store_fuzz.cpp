@@ -25,16 +25,9 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
 #include "presentation/tests/doubles/security_channel_absent.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
-
-// The collator commits reader-queue entries of a shared virtual writer list through the unkeyed
-// queue; a lone collator never holds any.
-int PRESPsReaderQueue_commitVirtualSample(PRESPsReaderQueue *, PRESReaderQueueVirtualSample *, REDAInlineList *,
-                                          int32_t *, int32_t *, int32_t *, int32_t *, const QEXNtpTime *,
-                                          const QEXNtpTime *, uint32_t *, uint32_t *, int32_t) {
-  __builtin_trap();
-}
 
 namespace {
 
