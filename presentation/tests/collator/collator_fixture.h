@@ -124,6 +124,7 @@ struct TakenSample {
   int64_t receptionSn = 0;
   PRESTypePluginInstanceHandle instanceHandle{};
   PRESTypePluginInstanceHandle publicationHandle{};
+  PRESSampleInfo info{};  // the whole record, for the fields not copied above
 };
 
 class CollatorTest : public PassiveParticipantTest {
@@ -341,6 +342,7 @@ class CollatorTest : public PassiveParticipantTest {
       t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
       t.instanceHandle = info->instanceHandle;
       t.publicationHandle = info->publicationHandle;
+      t.info = *info;
       const auto *sample = static_cast<const TestTypeSample *>(data[i]);
       if (t.validData && sample != nullptr) {
         t.keyByte = sample->key[0];
