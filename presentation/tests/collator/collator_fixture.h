@@ -309,6 +309,29 @@ class CollatorTest : public PassiveParticipantTest {
     return keyed != nullptr ? keyed->registeredInstance : nullptr;
   }
 
+  // One lent sample and its info, copied.
+  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
+    TakenSample t;
+    t.validData = info->validData != 0;
+    t.sampleState = info->sampleState;
+    t.viewState = info->viewState;
+    t.instanceState = info->instanceState;
+    t.sampleRank = info->sampleRank;
+    t.generationRank = info->generationRank;
+    t.absoluteGenerationRank = info->absoluteGenerationRank;
+    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
+    t.instanceHandle = info->instanceHandle;
+    t.publicationHandle = info->publicationHandle;
+    t.info = *info;
+    const auto *sample = static_cast<const TestTypeSample *>(data);
+    if (t.validData && sample != nullptr) {
+      t.keyByte = sample->key[0];
+      t.value = sample->value;
+    }
+    return t;
+  }
+
   // Reads or takes up to max samples with the masks, copies them out and returns the loan.
   std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
                                       int32_t viewMask = PRES_ANY_STATE_MASK,
@@ -329,25 +352,7 @@ class CollatorTest : public PassiveParticipantTest {
     if (r != 1) return out;
     EXPECT_EQ(dataCount, infoCount);
     for (int32_t i = 0; i < infoCount; ++i) {
-      const auto *info = static_cast<const PRESSampleInfo *>(infos[i]);
-      TakenSample t;
-      t.validData = info->validData != 0;
-      t.sampleState = info->sampleState;
-      t.viewState = info->viewState;
-      t.instanceState = info->instanceState;
-      t.sampleRank = info->sampleRank;
-      t.generationRank = info->generationRank;
-      t.absoluteGenerationRank = info->absoluteGenerationRank;
-      t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-      t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-      t.instanceHandle = info->instanceHandle;
-      t.publicationHandle = info->publicationHandle;
-      t.info = *info;
-      const auto *sample = static_cast<const TestTypeSample *>(data[i]);
-      if (t.validData && sample != nullptr) {
-        t.keyByte = sample->key[0];
-        t.value = sample->value;
-      }
+      TakenSample t = copyOf(static_cast<const PRESSampleInfo *>(infos[i]), data[i]);
       out.push_back(t);
     }
     if (infoCount > 0 || data != nullptr || infos != nullptr) {
