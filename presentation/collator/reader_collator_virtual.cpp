@@ -233,8 +233,15 @@ int PRESCstReaderCollator_addCollatorEntryToVirtualQueue(
       queue->allPhysicalWritersInList = 0;
     }
   }
+  // The queue's held count covers what waits in virtual samples: an entry stored in the queue's
+  // list moves within it, one that was never stored (a best-effort writer's) joins it here. The
+  // commit of the virtual sample takes it out again.
   ++queue->virtualQueueSampleCount;
+  const int32_t storedBefore = queue->storedSampleCount;
   PRESCstReaderCollator_removeEntryFromRemoteWriterQueue(me, queue, entry, count);
+  if (queue->storedSampleCount == storedBefore) {
+    ++queue->heldSampleCount;
+  }
   if (existed) {
     return 1;
   }

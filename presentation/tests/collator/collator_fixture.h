@@ -145,8 +145,10 @@ class CollatorTest : public PassiveParticipantTest {
 
   // Creates the collator from prop_ (a Key8 type unless the test set type_ otherwise).
   bool create(PRESContentFilterPolicy *contentFilter = nullptr) {
-    collator_ = PRESCstReaderCollator_new(&prop_, nullptr, nullptr, &type_.plugin, type_.endpointData(),
-                                          &manual_.base, contentFilter, nullptr, nullptr, nullptr, nullptr, nullptr);
+    collator_ = PRESCstReaderCollator_new(&prop_, listener_ != nullptr ? &listener_->listener : nullptr,
+                                          listener_ != nullptr ? &listener_->storage : nullptr, &type_.plugin,
+                                          type_.endpointData(), &manual_.base, contentFilter, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     return collator_ != nullptr;
   }
   void destroyCollator() {
@@ -376,6 +378,7 @@ class CollatorTest : public PassiveParticipantTest {
   TestType type_{TestTypeKind::Key8};
   PRESCstReaderCollatorProperty prop_{};
   PRESCstReaderCollator *collator_ = nullptr;
+  RecordingReaderQueueListener *listener_ = nullptr;  // the store listener create() hands over, if any
   uint32_t readConditionState_ = 0;
   uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;

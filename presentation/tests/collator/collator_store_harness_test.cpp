@@ -423,3 +423,42 @@ TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Virtual reliability: every sample passes through its virtual writer's queue of virtual samples
+// before it becomes visible; a best-effort and a reliable writer each hold their samples there and
+// give them back, and no count goes below zero.
+TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  keepAll();
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  for (bool reliableReader : {false, true}) {
+    SCOPED_TRACE(reliableReader ? "reliable" : "best effort");
+    destroyCollator();
+    prop_.reliabilityQos.kind = reliableReader ? PRES_RELIABLE_RELIABILITY_QOS : PRES_BEST_EFFORT_RELIABILITY_QOS;
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+    ASSERT_NE(a, nullptr);
+    std::vector<int32_t> seen;
+    for (int64_t sn = 1; sn <= 3; ++sn) {
+      const StoreOutcome o = write(a, data(sn, static_cast<uint8_t>(sn), static_cast<int32_t>(sn)));
+      const std::vector<int32_t> taken = valuesOf(takeAll());
+      seen.insert(seen.end(), taken.begin(), taken.end());
+      say("%s writer, virtual reliability: sn %lld %s; held %d, in virtual samples %d, collator samples %d",
+          reliableReader ? "reliable" : "best-effort", static_cast<long long>(sn), outcome(o).c_str(),
+          a->heldSampleCount, a->virtualQueueSampleCount, collator_->_sampleCount);
+      EXPECT_GE(a->heldSampleCount, 0);
+      EXPECT_GE(a->virtualQueueSampleCount, 0);
+      EXPECT_GE(collator_->_sampleCount, 0);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(a->heldSampleCount, 0);
+    EXPECT_EQ(collator_->_sampleCount, 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
