@@ -66,27 +66,6 @@ class CollatorReadTest : public CollatorTest {
     CollatorTest::TearDown();
   }
 
-  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
-    TakenSample t;
-    t.validData = info->validData != 0;
-    t.sampleState = info->sampleState;
-    t.viewState = info->viewState;
-    t.instanceState = info->instanceState;
-    t.sampleRank = info->sampleRank;
-    t.generationRank = info->generationRank;
-    t.absoluteGenerationRank = info->absoluteGenerationRank;
-    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-    t.instanceHandle = info->instanceHandle;
-    t.publicationHandle = info->publicationHandle;
-    const auto *sample = static_cast<const TestTypeSample *>(data);
-    if (t.validData && sample != nullptr) {
-      t.keyByte = sample->key[0];
-      t.value = sample->value;
-    }
-    return t;
-  }
-
   // Reads or takes as asked and keeps the loan open.
   Loan lend(const ReadRequest &r) {
     Loan loan;

@@ -161,8 +161,10 @@ inline int deserialize(PRESTypePluginEndpointData ep, void **sample, int *, QEXC
                        int deserializeSample, void *) {
   TestTypeEndpointData *d = of(ep);
   ++d->deserializeCalls;
-  if (take(&d->failDeserialize) || sample == nullptr || *sample == nullptr) return 0;
+  if (take(&d->failDeserialize)) return 0;
+  // A call for the encapsulation header alone (a batch's) reads into no sample.
   if (!deserializeSample) return deserializeEncapsulation ? QEXCdrStream_deserializeEncapsulationHeader(s) : 1;
+  if (sample == nullptr || *sample == nullptr) return 0;
   return readSample(d, static_cast<TestTypeSample *>(*sample), s, deserializeEncapsulation, false) ? 1 : 0;
 }
 
