@@ -98,6 +98,15 @@ struct DataSpec {
   uint16_t vendorId = MIG_RTPS_OWN_VENDOR_ID;
 };
 
+// A DATA of one sample.
+inline DataSpec dataSpec(int64_t sn, uint8_t keyByte, int32_t value) {
+  DataSpec spec;
+  spec.sn = sn;
+  spec.keyByte = keyByte;
+  spec.value = value;
+  return spec;
+}
+
 // What a store call reported.
 struct StoreOutcome {
   int result = 0;

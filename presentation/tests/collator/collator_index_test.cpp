@@ -70,14 +70,6 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   std::mt19937_64 random(seed);
   ASSERT_TRUE(create());
   ASSERT_TRUE(addWriterIndex());
-  constexpr int32_t sampleMasks[] = {PRES_READ_SAMPLE_STATE, PRES_NOT_READ_SAMPLE_STATE, PRES_ANY_STATE_MASK};
-  constexpr int32_t viewMasks[] = {PRES_NEW_VIEW_STATE, PRES_NOT_NEW_VIEW_STATE, PRES_ANY_STATE_MASK};
-  constexpr int32_t instanceMasks[] = {PRES_ALIVE_INSTANCE_STATE, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE,
-                                       PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
-                                       PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
-                                           PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
-                                       PRES_ANY_STATE_MASK};
-  auto pick = [&](const auto &table) { return table[random() % std::size(table)]; };
 
   std::map<uint32_t, PRESCstReaderCollatorRemoteWriterQueue *> writers;
   std::map<uint32_t, int64_t> nextSn;
@@ -97,25 +89,12 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
     const uint8_t key = static_cast<uint8_t>(1 + random() % 4);
     const unsigned op = static_cast<unsigned>(random() % 100);
     if (op < 35) {
-      DataSpec spec;
-      spec.sn = nextSn[n]++;
-      spec.keyByte = key;
-      spec.value = nextValue++;
-      ASSERT_EQ(write(writers[n], spec).result, 1) << where;
+      ASSERT_EQ(write(writers[n], dataSpec(nextSn[n]++, key, nextValue++)).result, 1) << where;
     } else if (op < 42) {
-      DataSpec spec;
-      spec.sn = nextSn[n]++;
-      spec.keyByte = key;
-      spec.keyOnly = true;
-      spec.statusInfo = random() % 2 ? kStatusDisposed : kStatusUnregistered;
-      ASSERT_EQ(write(writers[n], spec).result, 1) << where;
+      const uint32_t status = random() % 2 ? kStatusDisposed : kStatusUnregistered;
+      ASSERT_EQ(write(writers[n], lifecycleSpec(nextSn[n]++, key, status)).result, 1) << where;
     } else if (op < 58) {
-      ReadRequest r;
-      r.take = random() % 3 == 0;
-      r.max = static_cast<int32_t>(random() % 5) - 1;
-      r.sampleMask = pick(sampleMasks);
-      r.viewMask = pick(viewMasks);
-      r.instanceMask = pick(instanceMasks);
+      const ReadRequest r = ReadRequest::random(random, 3);
       Loan loan = lend(r);
       ASSERT_EQ(loan.result, 1) << where;
       checkCounts(where + " (loan out)");
@@ -142,8 +121,8 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       }
       giveBack(loan);
     } else if (op < 80 && conditions_.size() < 12) {
-      PRESPsIndexCondition *c =
-          writerCondition(n, pick(sampleMasks), pick(viewMasks), pick(instanceMasks));
+      PRESPsIndexCondition *c = writerCondition(n, pickMask(random, kSampleMasks), pickMask(random, kViewMasks),
+                                                pickMask(random, kInstanceMasks));
       ASSERT_NE(c, nullptr) << where;
       conditions_[c] = n;
       before[c] = 0;

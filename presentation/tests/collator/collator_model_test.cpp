@@ -259,14 +259,10 @@ class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamIn
   };
 
   void deliver(Writer &w, int64_t sn, const Message &m) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = m.key;
-    spec.value = m.value;
-    if (m.op != Op::Data) {
-      spec.keyOnly = true;
-      spec.statusInfo = m.op == Op::Dispose ? kStatusDisposed : kStatusUnregistered;
-    }
+    const DataSpec spec =
+        m.op == Op::Data
+            ? dataSpec(sn, m.key, m.value)
+            : lifecycleSpec(sn, m.key, m.op == Op::Dispose ? kStatusDisposed : kStatusUnregistered);
     const StoreOutcome o = write(w.queue, spec);
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.rejectedCount, 0);
@@ -332,14 +328,6 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   addQueryFilter(0, &even);
   ValueFilter thirds{3, 1};
   addQueryFilter(1, &thirds);
-  constexpr int32_t sampleMasks[] = {PRES_READ_SAMPLE_STATE, PRES_NOT_READ_SAMPLE_STATE, PRES_ANY_STATE_MASK};
-  constexpr int32_t viewMasks[] = {PRES_NEW_VIEW_STATE, PRES_NOT_NEW_VIEW_STATE, PRES_ANY_STATE_MASK};
-  constexpr int32_t instanceMasks[] = {PRES_ALIVE_INSTANCE_STATE, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE,
-                                       PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
-                                       PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE |
-                                           PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
-                                       PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK};
-  auto pick = [&](const auto &table) { return table[random() % std::size(table)]; };
 
   std::vector<Writer> writers;
   uint32_t nextWriterId = 1;
@@ -385,12 +373,7 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       }
       commitModel(w);
     } else if (op < 85) {
-      ReadRequest r;
-      r.take = random() % 3 == 0;
-      r.max = static_cast<int32_t>(random() % 6) - 1;
-      r.sampleMask = pick(sampleMasks);
-      r.viewMask = pick(viewMasks);
-      r.instanceMask = pick(instanceMasks);
+      ReadRequest r = ReadRequest::random(random, 4);
       ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
       // Now and then one instance only, or the samples a query filter passes (in reception order).
       const unsigned how = static_cast<unsigned>(random() % 6);

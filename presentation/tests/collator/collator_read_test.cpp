@@ -31,19 +31,8 @@ class CollatorReadTestCase : public CollatorReadTest {
     CollatorReadTest::SetUp();
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
   }
-  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = keyByte;
-    spec.value = value;
-    return spec;
-  }
-  DataSpec lifecycle(int64_t sn, uint8_t keyByte, uint32_t status) {
-    DataSpec spec = data(sn, keyByte, 0);
-    spec.keyOnly = true;
-    spec.statusInfo = status;
-    return spec;
-  }
+  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) { return dataSpec(sn, keyByte, value); }
+  DataSpec lifecycle(int64_t sn, uint8_t keyByte, uint32_t status) { return lifecycleSpec(sn, keyByte, status); }
   // The first octet of the key hash of the Key8 sample with this key byte.
   int hashByteOf(uint8_t keyByte) { return keyHashOf(keyByte).value[0]; }
 };
