@@ -20,28 +20,19 @@
 #include <cstring>
 #include <vector>
 
-#include "containers/worker.h"
-#include "platform/clock.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/tests/collator/collator_program.h"
 #include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
 #include "presentation/tests/doubles/security_channel_absent.h"
-#include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace {
 
 using presfuzz::check;
 
-struct World {
-  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
-  REDAWorker *worker = REDAWorkerFactory_createWorker(factory, "collator fuzz");
-  QEXClock *clock = QEXMonotonicClock_new();
-  korvane::test::TestType type{korvane::test::TestTypeKind::Key8};
-};
-
-World &world() {
-  static World w;
+korvane::test::CollatorProgramWorld &world() {
+  static korvane::test::CollatorProgramWorld w;
   return w;
 }
 
@@ -55,7 +46,7 @@ uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 8) return 0;
-  World &w = world();
+  korvane::test::CollatorProgramWorld &w = world();
   const uint8_t mode = data[0];
   const int8_t declaredCount = static_cast<int8_t>(data[1]);
   size_t rest = size - 8;
@@ -68,12 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<char> info(data + 8 + qosLength, data + 8 + qosLength + infoLength);
   std::vector<char> payload(data + 8 + qosLength + infoLength, data + size);
 
-  PRESCstReaderCollatorProperty prop{};
-  PRESCstReaderCollatorProperty_getDefault(&prop);
-  prop.guid = {{0x0A000001u, 0x0B000002u, 0x0C000003u}, 0x00000107u};
-  prop.virtualGuid = prop.guid;
-  prop.topicName = const_cast<char *>("FuzzTopic");
-  prop.typeName = const_cast<char *>("TestKey8");
+  PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("FuzzTopic");
   if (data[6] == 0) {
     prop.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
   } else {
@@ -90,24 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                 (mode & 0x40) != 0 ? &filter : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   check(collator != nullptr);
 
-  const MIGRtpsGuid writerGuid = {{0x0A0B0C0Du, 0x01020304u, 0x00000001u}, 0x00000102u};
-  const PRESLifespanQosPolicy lifespan = {{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX}};
-  const PRESServiceQosPolicy service = {(mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0};
-  const PRESPresentationQosPolicy presentation = prop.presentationQos;
-  int reason = 0;
   PRESCstReaderCollatorRemoteWriterQueue *queue =
-      PRESCstReaderCollator_getRemoteWriterQueue(collator, &reason, nullptr, &writerGuid, nullptr, nullptr, &lifespan,
-                                                 nullptr, &service, nullptr, &presentation, nullptr, 0);
+      korvane::test::collatorProgramWriter(collator, prop, (mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0);
   check(queue != nullptr);
 
-  MIGGeneratorSample sample{};
   const int64_t sn = 1 + data[7];
-  sample.sn = REDASequenceNumber_fromInt64(sn);
-  sample.virtualSn = sample.sn;
-  sample.relatedSn = {-1, 0xFFFFFFFFu};
-  sample.targetReaderGuid = GUID_UNKNOWN;
-  sample.flags = mode & 0x01;
-  sample.sourceVendorId = (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101;
+  MIGGeneratorSample sample = korvane::test::collatorProgramData(
+      sn, mode & 0x01, (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101);
   if ((mode & 0x10) == 0) {
     sample.flags |= (mode & 0x08) != 0 ? 0x08 : 0x04;
     sample.data = {static_cast<int32_t>(payload.size()), payload.data()};
