@@ -549,7 +549,12 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   if (previousSample == nullptr) {
     sample->sn = data->virtualSn;
   } else {
-    sample->sn = REDASequenceNumber_fromInt64(snValue(previousSample->sn) + snOffset);
+    // A number past the largest sequence number is no sample's.
+    const int64_t previous = snValue(previousSample->sn);
+    if (previous > INT64_MAX - static_cast<int64_t>(snOffset)) {
+      return fail();
+    }
+    sample->sn = REDASequenceNumber_fromInt64(previous + snOffset);
   }
   sample->originalVirtualSn = sample->sn;
   sample->originalVirtualWriterGuid = entry->remoteVirtualWriterGuid;

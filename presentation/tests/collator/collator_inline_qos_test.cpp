@@ -391,5 +391,37 @@ TEST_F(CollatorBatchTest, ExtensionParametersOfRecordsByVendor) {
   EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.sourceGuid), kNamedGuid)) << "this system's source GUID is read";
 }
 
+// Sample numbers of a batch count on from the DATA's by each record's offset: a batch that ends
+// at the largest sequence number is sound, one that reaches past it is refused.
+TEST_F(CollatorBatchTest, SampleNumbersUpToTheLargest) {
+  ASSERT_TRUE(create());
+  constexpr int64_t kLargest = INT64_MAX;
+  struct Row {
+    const char *name;
+    int64_t first;
+    uint32_t secondOffset;  // 0: the step of 1
+    std::vector<int32_t> delivered;
+  };
+  const std::vector<Row> rows = {
+      {"the last sample at the largest number", kLargest - 2, 0, {10, 11, 12}},
+      {"a step of 1 past the largest number", kLargest - 1, 0, {}},
+      {"an offset past the largest number", kLargest - 3, 5, {}},
+  };
+  uint32_t writerNumber = 1;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(writerNumber++);
+    ASSERT_NE(writer, nullptr);
+    BatchSpec b = threeSamples(r.first);
+    b.samples[1].snOffset = r.secondOffset;
+    writeBatch(writer, b);
+    const std::vector<TakenSample> taken = takeAll();
+    EXPECT_EQ(valuesOf(taken), r.delivered);
+    for (const TakenSample &t : taken) {
+      EXPECT_GE(t.sn, r.first) << "a sample number wrapped";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test
