@@ -9,7 +9,8 @@
 //   octet 1  the batch's declared sample count (signed)
 //   octets 2-3, 4-5  the lengths of the inline QoS and of the batch information (little endian)
 //   octet 6  history depth (0: keep all)
-//   octet 7  the DATA's sequence number
+//   octet 7  the DATA's sequence number: 1 + the octet, or with bit 0x80 the largest sequence
+//            number less the low seven bits
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
 // DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       korvane::test::collatorProgramWriter(collator, prop, (mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0);
   check(queue != nullptr);
 
-  const int64_t sn = 1 + data[7];
+  const int64_t sn = (data[7] & 0x80) != 0 ? INT64_MAX - (data[7] & 0x7F) : 1 + data[7];
   MIGGeneratorSample sample = korvane::test::collatorProgramData(
       sn, mode & 0x01, (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101);
   if ((mode & 0x10) == 0) {
@@ -101,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // Everything below the DATA's number was received: the DATA commits at once.
   const REDASequenceNumber first = sample.sn;
-  const REDASequenceNumber next = REDASequenceNumber_fromInt64(sn + 1);
   const QEXNtpTime now = {100, 0};
   int dataAvailable = 0;
   int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint32_t readState = 0, queryState = 0;
   PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount, &rejectedReason,
                                 &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
-                                reliable ? &next : nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
+                                nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
                                 &readState, &queryState, w.worker);
 
   int32_t valid = 0;
