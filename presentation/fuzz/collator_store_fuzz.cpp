@@ -1,7 +1,7 @@
 // Fuzz target over the keyed reader collator's receive path: one received DATA (a single sample or
 // a batch) from one remote writer, stored, then read and taken back, and the collator deleted.
 //
-// The input: an 8-octet head, then the DATA's inline QoS, its batch sample information and its
+// The input: a 9-octet head, then the DATA's inline QoS, its batch sample information and its
 // serialized payload, cut from the rest of the input by the lengths of the head.
 //   octet 0  bit 0x01 little endian, 0x02 batch, 0x04 sent by this system's vendor, 0x08 key only
 //            (K instead of D), 0x10 no payload, 0x20 the writer is a relay, 0x40 the reader has a
@@ -11,6 +11,9 @@
 //   octet 6  history depth (0: keep all)
 //   octet 7  the DATA's sequence number: 1 + the octet, or with bit 0x80 the largest sequence
 //            number less the low seven bits
+//   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
+//            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
+//            runs before its data pass), 0x04 at most one instance
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
 // DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
@@ -46,19 +49,21 @@ uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 8) return 0;
+  constexpr size_t kHead = 9;
+  if (size < kHead) return 0;
   korvane::test::CollatorProgramWorld &w = world();
   const uint8_t mode = data[0];
   const int8_t declaredCount = static_cast<int8_t>(data[1]);
-  size_t rest = size - 8;
+  size_t rest = size - kHead;
   const size_t qosLength = std::min<size_t>(le16(data + 2), rest);
   rest -= qosLength;
   const size_t infoLength = std::min<size_t>(le16(data + 4), rest);
   rest -= infoLength;
   // Copies of their own, so that a read past one part is caught rather than landing in the next.
-  std::vector<char> qos(data + 8, data + 8 + qosLength);
-  std::vector<char> info(data + 8 + qosLength, data + 8 + qosLength + infoLength);
-  std::vector<char> payload(data + 8 + qosLength + infoLength, data + size);
+  const uint8_t *const body = data + kHead;
+  std::vector<char> qos(body, body + qosLength);
+  std::vector<char> info(body + qosLength, body + qosLength + infoLength);
+  std::vector<char> payload(body + qosLength + infoLength, data + size);
 
   PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("FuzzTopic");
   if (data[6] == 0) {
@@ -66,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     prop.historyQos.depth = data[6];
   }
+  if (data[8] & 0x01) prop.maxSamplesPerRemoteWriter = 1;
+  if (data[8] & 0x02) prop.sampleCount = {2, 2, -1};
+  if (data[8] & 0x04) prop.instanceCount = {1, 1, -1};
   const bool reliable = (mode & 0x80) != 0;
   if (reliable) prop.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
   PRESContentFilterPolicy filter{};
