@@ -162,6 +162,17 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        [](const TakenSample &t, CollatorWireTest &) {
          EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
        }},
+      {"related source GUID 0x8012 from another vendor is not",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8012, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
+       [](const TakenSample &t, CollatorWireTest &) {
+         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
+       }},
+      {"a topic query's answer 0x8013 from this system is not for this reader",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8013, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       false, nullptr},
+      {"the same from another vendor is skipped",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8013, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
+       aliveWithData},
       {"related original writer 0x800F from this system is read",
        [](InlineQos &q, CollatorWireTest &) {
          std::vector<char> v = guidValue(kNamedGuid);
