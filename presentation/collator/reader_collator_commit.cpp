@@ -16,17 +16,6 @@ using Entry = PRESCstReaderCollatorEntry;
 using Queue = PRESCstReaderCollatorRemoteWriterQueue;
 using Instance = PRESCstReaderCollatorRegisteredInstance;
 
-void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
-  if (n <= 0) return;
-  *lostCount += n;
-  *lostReason = reason;
-}
-void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
-  if (n <= 0) return;
-  *rejectedCount += n;
-  *rejectedReason = reason;
-}
-
 bool isCoherent(const Collator *me, const Entry *entry) {
   return me->_property.presentationQos.coherentAccess && !snIsUnknown(entry->setFirstSn);
 }
@@ -138,6 +127,27 @@ Outcome coherentSetRule(Collator *me, Queue *queue, Entry *entry, REDASkiplistNo
   return Outcome::Committed;
 }
 
+// Offers an entry that the walk's order and loss rules let through: the coherent-set rule first
+// (an entry of a set that can never fit is lost, reason 5, and given back), then the commit.
+Outcome offerEntry(Collator *me, Queue *queue, Entry *entry, REDASkiplistNode *after, SetState *sets, bool coherent,
+                   int32_t count, int *dataAvailable, int32_t *lostCount, int32_t *lostReason, int32_t *rejectedCount,
+                   int32_t *rejectedReason, PRESTypePluginInstanceHandle *rejectedInstanceKeyHash,
+                   const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState,
+                   uint32_t *queryConditionState, const char *method) {
+  if (coherent) {
+    const Outcome outcome = coherentSetRule(me, queue, entry, after, sets, now, readConditionState, queryConditionState);
+    if (outcome == Outcome::Returned) {
+      addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
+      loseEntry(me, queue, entry, count);
+    }
+    if (outcome != Outcome::Committed) {
+      return outcome;
+    }
+  }
+  return commitEntry(me, queue, entry, count, dataAvailable, lostCount, lostReason, rejectedCount, rejectedReason,
+                     rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState, method);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +182,9 @@ PRESCstReaderCollatorRemoteWriterQueue *PRESCstReaderCollator_getRemoteWriterQue
     PRESReaderQueueVirtualWriter *w =
         PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason, &g,
                                                             persist);
-    if (w == nullptr) {
+    if (w != nullptr) {
+      w->namedByRelay = 0;  // a matched writer writes for it
+    } else {
       if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
         PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER;
@@ -585,20 +597,10 @@ int PRESCstReaderCollator_commitRemoteWriterQueue(PRESCstReaderCollator *me, int
       node = after;
       continue;
     }
-    Outcome outcome = Outcome::Committed;
-    if (coherent) {
-      outcome = coherentSetRule(me, queue, entry, after, &sets, now, readConditionState, queryConditionState);
-      if (outcome == Outcome::Returned) {
-        addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
-        loseEntry(me, queue, entry, count);
-        node = after;
-        continue;
-      }
-    }
-    if (outcome == Outcome::Committed) {
-      outcome = commitEntry(me, queue, entry, count, &result, lostCount, lostReason, rejectedCount, rejectedReason,
-                            rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState, METHOD);
-    }
+    const Outcome outcome =
+        offerEntry(me, queue, entry, after, &sets, coherent, count, &result, lostCount, lostReason, rejectedCount,
+                   rejectedReason, rejectedInstanceKeyHash, timestamp, now, readConditionState, queryConditionState,
+                   METHOD);
     if (outcome == Outcome::Wait) {
       queue->lowestSn = entry->sn;
       stopped = true;
@@ -679,22 +681,7 @@ int PRESCstReaderCollator_isSetCommittable(PRESCstReaderCollator *me, int *failR
     if (counts) {
       if (cf != nullptr && cf->evaluate != nullptr) {
         for (PRESCstReaderCollatorSample *s = firstSampleOf(e); s != nullptr; s = nextSampleOf(s)) {
-          if (s->contentFilterResult == 0) {
-            if (me->_contentFilterCachesPerInstance && keyed->filterGeneration == me->_contentFilterGeneration &&
-                keyed->cachedFilterResult != 0) {
-              s->contentFilterResult = keyed->cachedFilterResult;
-            } else {
-              PRESFilterSampleInfo info{};
-              PRESFilterSampleInfo_initialize(&info, &s->relatedOriginalVirtualWriterGuid, &s->relatedOriginalVirtualSn,
-                                              &s->relatedSourceGuid, &s->relatedReaderGuid, 0);
-              s->contentFilterResult = cf->evaluate(cf->filterData, cf->handle, s->userData, &info) ? 1 : 2;
-              if (me->_contentFilterCachesPerInstance) {
-                e->contentFilterResult = s->contentFilterResult;
-                keyed->cachedFilterResult = s->contentFilterResult;
-                keyed->filterGeneration = me->_contentFilterGeneration;
-              }
-            }
-          }
+          evaluateContentFilter(me, keyed, e, s);
           if (s->contentFilterResult != 2) {
             ++instance->scratchCount;
           }
@@ -825,20 +812,9 @@ int PRESCstReaderCollator_updateRemoteWriterQueueFirstRelevant(
       node = after;
       continue;
     }
-    Outcome outcome = Outcome::Committed;
-    if (coherent) {
-      outcome = coherentSetRule(me, queue, entry, after, &sets, now, rcs, queryConditionState);
-      if (outcome == Outcome::Returned) {
-        addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
-        loseEntry(me, queue, entry, count);
-        node = after;
-        continue;
-      }
-    }
-    if (outcome == Outcome::Committed) {
-      outcome = commitEntry(me, queue, entry, count, &result, lostCount, lostReason, rejectedCount, rejectedReason,
-                            rejectedInstanceKeyHash, timestamp, now, rcs, queryConditionState, METHOD);
-    }
+    const Outcome outcome =
+        offerEntry(me, queue, entry, after, &sets, coherent, count, &result, lostCount, lostReason, rejectedCount,
+                   rejectedReason, rejectedInstanceKeyHash, timestamp, now, rcs, queryConditionState, METHOD);
     if (outcome == Outcome::Wait) {
       queue->retrySn = entry->sn;
       pending = true;

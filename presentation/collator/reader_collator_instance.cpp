@@ -89,16 +89,7 @@ void releaseRegisteredState(Collator *me, KeyedEntry *keyed) {
     PRESCstReaderCollator_returnKeyBuffer(me, instance->key);
   }
   instance->key = nullptr;
-  if (instance->previous != nullptr) {
-    instance->previous->next = instance->next;
-  } else {
-    me->_registeredInstanceFirst = instance->next;
-  }
-  if (instance->next != nullptr) {
-    instance->next->previous = instance->previous;
-  } else {
-    me->_registeredInstanceLast = instance->previous;
-  }
+  chainUnlink(instance, &me->_registeredInstanceFirst, &me->_registeredInstanceLast);
   if (REDAInlineList_isNodeInList(&me->_disposedInstanceList, &keyed->disposedNode.node)) {
     REDAInlineList_removeNodeEA(&me->_disposedInstanceList, &keyed->disposedNode.node);
   }
@@ -128,16 +119,7 @@ PRESCstReaderCollatorRemoteWriterPerInstance *findWriter(Instance *instance,
 }
 
 void unlinkWriter(Collator *me, Instance *instance, PRESCstReaderCollatorRemoteWriterPerInstance *w) {
-  if (w->previous != nullptr) {
-    w->previous->next = w->next;
-  } else {
-    instance->writerFirst = w->next;
-  }
-  if (w->next != nullptr) {
-    w->next->previous = w->previous;
-  } else {
-    instance->writerLast = w->previous;
-  }
+  chainUnlink(w, &instance->writerFirst, &instance->writerLast);
   REDAFastBufferPool_returnBuffer(me->_remoteWriterPerInstancePool, w);
   --instance->writerCount;
 }
@@ -327,13 +309,7 @@ PRESCstReaderCollatorRegisteredInstance *PRESCstReaderCollator_addRegisteredInst
     REDAInlineList_removeNodeEA(&me->_removedInstanceList, &baseEntry->node);
   }
   ++me->_registeredInstanceCount;
-  instance->previous = me->_registeredInstanceLast;
-  if (me->_registeredInstanceLast != nullptr) {
-    me->_registeredInstanceLast->next = instance;
-  } else {
-    me->_registeredInstanceFirst = instance;
-  }
-  me->_registeredInstanceLast = instance;
+  chainAppend(instance, &me->_registeredInstanceFirst, &me->_registeredInstanceLast);
   baseEntry->registeredInstance = instance;
   return instance;
 }
@@ -415,13 +391,8 @@ int PRESCstReaderCollator_assertRemoteWriterInstance(PRESCstReaderCollator *me,
     PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "remote writer");
     return 0;
   }
-  *w = PRESCstReaderCollatorRemoteWriterPerInstance{remoteWriterQueue, 0, nullptr, instanceEntry->writerLast};
-  if (instanceEntry->writerLast != nullptr) {
-    instanceEntry->writerLast->next = w;
-  } else {
-    instanceEntry->writerFirst = w;
-  }
-  instanceEntry->writerLast = w;
+  *w = PRESCstReaderCollatorRemoteWriterPerInstance{remoteWriterQueue, 0, nullptr, nullptr};
+  chainAppend(w, &instanceEntry->writerFirst, &instanceEntry->writerLast);
   ++instanceEntry->writerCount;
   ++instanceEntry->activeWriterCount;
   for (PRESCstReaderCollatorRemoteWriterPerInstance *o = instanceEntry->writerFirst; o != nullptr; o = o->next) {
@@ -564,16 +535,7 @@ void PRESCstReaderCollator_addNotAliveSample(PRESCstReaderCollator *me,
   if (me->_property.presentationQos.accessScope >= PRES_GROUP_PRESENTATION_QOS && me->_virtualWriterList != nullptr) {
     PRESPsReaderQueueGroupSampleList_addSample(&me->_virtualWriterList->groupSampleList, &entry->groupSample);
   }
-  entry->polledPrevious = me->_polledEntryLast;
-  entry->polledNext = nullptr;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
-  entry->inPolledList = 1;
-  ++me->_polledSampleCount;
+  appendToPolledList(me, entry, 1);
   if (sample->hasSourceTimestamp) {
     me->_lastSourceTimestamp = sample->sourceTimestamp;
     me->_lastSourceTimestampWriterGuid = entry->remoteWriterGuid;

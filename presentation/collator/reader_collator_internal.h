@@ -142,6 +142,42 @@ inline bool decrementSlot(int32_t *counters, uint32_t *state, int slot) {
   return false;
 }
 
+// The collator's doubly linked chains (registered instances, retry lists, the polled list): an
+// item is appended at the tail or unlinked, its links named by the two member pointers.
+template <typename T, T *T::*Next = &T::next, T *T::*Previous = &T::previous>
+inline void chainAppend(T *item, T **first, T **last) {
+  item->*Previous = *last;
+  item->*Next = nullptr;
+  if (*last != nullptr) {
+    (*last)->*Next = item;
+  } else {
+    *first = item;
+  }
+  *last = item;
+}
+template <typename T, T *T::*Next = &T::next, T *T::*Previous = &T::previous>
+inline void chainUnlink(T *item, T **first, T **last) {
+  if (item->*Previous != nullptr) {
+    (item->*Previous)->*Next = item->*Next;
+  } else {
+    *first = item->*Next;
+  }
+  if (item->*Next != nullptr) {
+    (item->*Next)->*Previous = item->*Previous;
+  } else {
+    *last = item->*Previous;
+  }
+  item->*Next = nullptr;
+  item->*Previous = nullptr;
+}
+// Appends a visible entry at the tail of the polled list with its samples.
+inline void appendToPolledList(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *entry, int32_t sampleCount) {
+  chainAppend<PRESCstReaderCollatorEntry, &PRESCstReaderCollatorEntry::polledNext,
+              &PRESCstReaderCollatorEntry::polledPrevious>(entry, &me->_polledEntryFirst, &me->_polledEntryLast);
+  entry->inPolledList = 1;
+  me->_polledSampleCount += sampleCount;
+}
+
 // Record of a node of the collator's secondary lists.
 template <typename T>
 inline T *ownerOf(REDAInlineListNode *node) {
@@ -297,6 +333,18 @@ struct Report {
   PRESTypePluginInstanceHandle *rejectedInstanceKeyHash;
 };
 
+// Adds n samples to a lost or rejected count (when one is asked for) with the reason of the last.
+inline void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
+  if (n <= 0 || lostCount == nullptr) return;
+  *lostCount += n;
+  if (lostReason != nullptr) *lostReason = reason;
+}
+inline void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
+  if (n <= 0 || rejectedCount == nullptr) return;
+  *rejectedCount += n;
+  if (rejectedReason != nullptr) *rejectedReason = reason;
+}
+
 inline int32_t isValidWordOf(const PRESCstReaderCollator *me) { return me->_property.forceMd5KeyHash ? 2 : 1; }
 inline int32_t keyKindOf(const PRESCstReaderCollator *me) { return me->_typePlugin->getKeyKindFnc(); }
 inline bool usesVirtualQueue(const PRESCstReaderCollator *me) {
@@ -386,6 +434,21 @@ int detachWriterFromInstance(PRESCstReaderCollator *me, PRESCstReaderCollatorReg
                              const QEXNtpTime *sourceTimestamp, const QEXNtpTime *receptionTimestamp,
                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
                              const PRESSampleSignature *signature, DetachKind kind);
+
+// A virtual writer that a remote writer queue of the collator writes for (its own or its group's).
+bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter);
+// The virtual writers of the list that relays added by naming original writers (and that no
+// matched writer writes for).
+int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me);
+// Deletes the relayed virtual writers that have no physical writer and that no sample, loan or
+// waiting virtual sample names (a list of the collator's own only).
+void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me);
+
+// The reader's content filter on a sample not evaluated yet (1 passes, 2 fails): with per-instance
+// caching the instance's result of the current filter epoch (kept in the entry too), else the
+// filter's evaluate operation, whose result the entry and the instance then keep.
+void evaluateContentFilter(PRESCstReaderCollator *me, PRESCstReaderCollatorKeyedEntry *keyed,
+                           PRESCstReaderCollatorEntry *entry, PRESCstReaderCollatorSample *sample);
 
 // Ends the ownership of an instance whose owner left: cleared without a finite deadline, elected
 // again among the remaining writers with one.

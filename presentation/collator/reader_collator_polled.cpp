@@ -43,6 +43,31 @@ void pres_collator::removeSampleFromEntry(PRESCstReaderCollator *me, PRESCstRead
   --me->_sampleCount;
 }
 
+void pres_collator::evaluateContentFilter(PRESCstReaderCollator *me, PRESCstReaderCollatorKeyedEntry *keyed,
+                                          PRESCstReaderCollatorEntry *entry, PRESCstReaderCollatorSample *sample) {
+  if (sample->contentFilterResult != 0) {
+    return;
+  }
+  const bool cached = me->_contentFilterCachesPerInstance != 0 && keyed != nullptr;
+  if (cached && entry->contentFilterResult == 0 && keyed->filterGeneration == me->_contentFilterGeneration) {
+    entry->contentFilterResult = keyed->cachedFilterResult;
+  }
+  if (cached && entry->contentFilterResult != 0) {
+    sample->contentFilterResult = entry->contentFilterResult;
+    return;
+  }
+  PRESContentFilterPolicy *cf = me->_contentFilter;
+  PRESFilterSampleInfo info{};
+  PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid, &sample->relatedOriginalVirtualSn,
+                                  &sample->relatedSourceGuid, &sample->relatedReaderGuid, 0);
+  sample->contentFilterResult = cf->evaluate(cf->filterData, cf->handle, sample->userData, &info) ? 1 : 2;
+  if (cached) {
+    entry->contentFilterResult = sample->contentFilterResult;
+    keyed->cachedFilterResult = sample->contentFilterResult;
+    keyed->filterGeneration = me->_contentFilterGeneration;
+  }
+}
+
 int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, int *failReason, int *silentDrop,
                                                    int *dataAvailable, int *sampleLost, int32_t *lostReason,
                                                    int *sampleRejected, int32_t *rejectedReason,
@@ -153,15 +178,24 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
       const int persist = !isInstanceScope(me) || usesAppAck(me) ? 1 : 0;
       PRESReaderQueueVirtualWriter *known =
           PRESReaderQueueVirtualWriterList_findVirtualWriter(me->_virtualWriterList, &entry->originalVirtualWriterGuid);
+      // Relays may add at most maxRelayedVirtualWriters virtual writers; those nothing holds any
+      // more make room first.
+      bool full = false;
       if (known == nullptr && me->_property.maxRelayedVirtualWriters >= 0 &&
-          PRESReaderQueueVirtualWriterList_getVirtualWriterCount(me->_virtualWriterList) >=
-              me->_property.maxRelayedVirtualWriters) {
+          relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters) {
+        deleteUnusedRelayedVirtualWriters(me);
+        full = relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters;
+      }
+      if (full) {
         reason = PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES;
       } else {
         vw = known != nullptr ? known
                               : PRESReaderQueueVirtualWriterList_assertVirtualWriter(
                                     me->_virtualWriterList, me->_virtualReader, &reason,
                                     &entry->originalVirtualWriterGuid, persist);
+        if (known == nullptr && vw != nullptr) {
+          vw->namedByRelay = 1;
+        }
       }
       if (vw == nullptr) {
         if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
@@ -358,25 +392,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
         !(filtersOnSerialized(me) && cf->evaluateOnSerialized != nullptr && cf->evaluateOnSerializedEnabled)) {
       for (Sample *s = firstSampleOf(entry); s != nullptr;) {
         Sample *next = nextSampleOf(s);
-        if (s->contentFilterResult == 0) {
-          if (me->_contentFilterCachesPerInstance && entry->contentFilterResult == 0 &&
-              keyed->filterGeneration == me->_contentFilterGeneration) {
-            entry->contentFilterResult = keyed->cachedFilterResult;
-          }
-          if (me->_contentFilterCachesPerInstance && entry->contentFilterResult != 0) {
-            s->contentFilterResult = entry->contentFilterResult;
-          } else {
-            PRESFilterSampleInfo info{};
-            PRESFilterSampleInfo_initialize(&info, &s->relatedOriginalVirtualWriterGuid, &s->relatedOriginalVirtualSn,
-                                            &s->relatedSourceGuid, &s->relatedReaderGuid, 0);
-            s->contentFilterResult = cf->evaluate(cf->filterData, cf->handle, s->userData, &info) ? 1 : 2;
-            if (me->_contentFilterCachesPerInstance) {
-              entry->contentFilterResult = s->contentFilterResult;
-              keyed->cachedFilterResult = s->contentFilterResult;
-              keyed->filterGeneration = me->_contentFilterGeneration;
-            }
-          }
-        }
+        evaluateContentFilter(me, keyed, entry, s);
         if (s->contentFilterResult == 2) {
           me->_statistics->contentFilteredSampleCount += 1;
           me->_statistics->contentFilteredSampleCountChange += 1;
@@ -565,16 +581,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
       entry->expirationTime = addTime(entry->commitTime, entry->lifespan);
     }
   }
-  entry->polledPrevious = me->_polledEntryLast;
-  entry->polledNext = nullptr;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
-  entry->inPolledList = 1;
-  me->_polledSampleCount += count;
+  appendToPolledList(me, entry, count);
   entry->removed = 0;
   if (me->_property.presentationQos.accessScope >= PRES_GROUP_PRESENTATION_QOS && me->_virtualWriterList != nullptr &&
       entry->groupSample.groupNode.inlineList == nullptr) {

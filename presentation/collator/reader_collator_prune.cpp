@@ -118,17 +118,8 @@ void pres_collator::unlinkVisibleEntry(PRESCstReaderCollator *me, PRESCstReaderC
     if (me->_firstUnreadEntry == entry) {
       me->_firstUnreadEntry = entry->polledNext;
     }
-    if (entry->polledPrevious != nullptr) {
-      entry->polledPrevious->polledNext = entry->polledNext;
-    } else {
-      me->_polledEntryFirst = entry->polledNext;
-    }
-    if (entry->polledNext != nullptr) {
-      entry->polledNext->polledPrevious = entry->polledPrevious;
-    } else {
-      me->_polledEntryLast = entry->polledPrevious;
-    }
-    entry->polledNext = entry->polledPrevious = nullptr;
+    chainUnlink<PRESCstReaderCollatorEntry, &PRESCstReaderCollatorEntry::polledNext,
+                &PRESCstReaderCollatorEntry::polledPrevious>(entry, &me->_polledEntryFirst, &me->_polledEntryLast);
     entry->inPolledList = 0;
   }
   if (me->_virtualWriterList != nullptr && entry->groupSample.groupNode.inlineList != nullptr) {

@@ -231,15 +231,16 @@ Visit visitSample(Walk &w, Entry *entry, Sample *sample) {
     REDAInlineList_removeNodeEA(&me->_virtualWriterList->groupSampleList.notReadList,
                                 &entry->groupSample.notReadNode.node);
   }
+  // A read number that cannot be recorded ends the walk after this sample, which is lent like the
+  // others: a take still unlinks it, so that nothing keeps it once its loan returns.
+  bool readSnFailed = false;
   if (me->_property.reliabilityQos.acknowledgmentKind > PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE &&
       entry->originalVirtualWriter != nullptr &&
       !PRESReaderQueueVirtualWriterList_assertReadSequenceNumber(me->_virtualWriterList, entry->originalVirtualWriter,
                                                                  &sample->originalVirtualSn)) {
     PRES_COLLATOR_ERROR(kReadOrTake, &QEX_LOG_ANY_FAILURE_s, "Assert sequence number of read sample");
     if (w.failReason != nullptr) *w.failReason = PRES_RETCODE_ERROR;
-    ++*w.n;
-    ++instance->collectionCount;
-    return Visit::Fail;
+    readSnFailed = true;
   }
   if (w.take) {
     if (me->_queryConditionFilterMask != 0) {
@@ -251,7 +252,7 @@ Visit visitSample(Walk &w, Entry *entry, Sample *sample) {
   instance->lastCollectionDisposedGeneration = entry->disposedGeneration;
   instance->lastCollectionNoWritersGeneration = entry->noWritersGeneration;
   ++*w.n;
-  return Visit::Lent;
+  return readSnFailed ? Visit::Fail : Visit::Lent;
 }
 
 // After the visit of an entry: the unread cursors move past a fully read entry; an expired or

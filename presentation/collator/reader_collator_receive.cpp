@@ -40,15 +40,6 @@ REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data) {
   return kSnUnknown;
 }
 
-void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
-  *lostCount += n;
-  *lostReason = reason;
-}
-void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
-  *rejectedCount += n;
-  *rejectedReason = reason;
-}
-
 // The DATA is next in its writer's order: nothing before it is still expected.
 bool isNextInOrder(const Queue *queue, const REDASequenceNumber &sn) {
   if (snCompare(sn, queue->nextExpectedSn) > 0) {
@@ -80,27 +71,10 @@ void pres_collator::reportRejectedKeyHash(PRESCstReaderCollator *me, PRESTypePlu
 void pres_collator::setQueueRetry(PRESCstReaderCollator *me, PRESCstReaderCollatorRemoteWriterQueue *queue,
                                   bool retry) {
   if (retry && !queue->inRetryList) {
-    queue->previous = me->_retryCommittalQueueLast;
-    queue->next = nullptr;
-    if (me->_retryCommittalQueueLast != nullptr) {
-      me->_retryCommittalQueueLast->next = queue;
-    } else {
-      me->_retryCommittalQueueFirst = queue;
-    }
-    me->_retryCommittalQueueLast = queue;
+    chainAppend(queue, &me->_retryCommittalQueueFirst, &me->_retryCommittalQueueLast);
     queue->inRetryList = 1;
   } else if (!retry && queue->inRetryList) {
-    if (queue->previous != nullptr) {
-      queue->previous->next = queue->next;
-    } else {
-      me->_retryCommittalQueueFirst = queue->next;
-    }
-    if (queue->next != nullptr) {
-      queue->next->previous = queue->previous;
-    } else {
-      me->_retryCommittalQueueLast = queue->previous;
-    }
-    queue->next = queue->previous = nullptr;
+    chainUnlink(queue, &me->_retryCommittalQueueFirst, &me->_retryCommittalQueueLast);
     queue->inRetryList = 0;
   }
 }
@@ -992,16 +966,7 @@ int PRESCstReaderCollator_addSample(PRESCstReaderCollator *me, int *dataAvailabl
     --me->_sampleCount;
     instance->lastAcceptedTime = kZeroTime;
   }
-  entry->polledPrevious = me->_polledEntryLast;
-  entry->polledNext = nullptr;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
-  entry->inPolledList = 1;
-  me->_polledSampleCount += sampleCountOf(entry);
+  appendToPolledList(me, entry, sampleCountOf(entry));
   entry->receptionSn = me->_nextReceptionSn;
   entry->instance = instance;
   entry->viewState = &instance->viewState;

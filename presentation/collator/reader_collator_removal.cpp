@@ -89,6 +89,58 @@ void returnQueueCopies(Collator *me, VW *virtualWriter, Queue *queue) {
 
 }  // namespace
 
+namespace pres_collator {
+
+bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter) {
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->_remoteWriterQueueList); n != nullptr; n = n->next) {
+    const auto *queue = ownerOf<Queue>(n);
+    if (queue->virtualWriter == virtualWriter || queue->groupVirtualWriter == virtualWriter ||
+        guidEquals(queue->virtualGuid, virtualWriter->virtualGuid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me) {
+  int32_t count = 0;
+  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
+  for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+    if (vw->namedByRelay && !isQueueVirtualWriter(me, vw)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me) {
+  // Only a list of this collator's own: another reader of the subscriber may use a shared one.
+  if (me->_virtualWriterList == nullptr || !me->_ownsVirtualWriterList) {
+    return;
+  }
+  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
+  bool deleted = true;
+  while (deleted) {
+    // The list's cursor does not survive a deletion: start again after each.
+    deleted = false;
+    for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+         vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+      if (!vw->namedByRelay || isQueueVirtualWriter(me, vw) ||
+          REDASkiplist_getNodeCount(&vw->physicalWriterList) != 0 || virtualWriterInUse(me, vw)) {
+        continue;
+      }
+      setVirtualWriterRetry(me, vw, false);
+      forgetInstanceVirtualWriter(me, vw);
+      PRESReaderQueueVirtualWriterList_deleteVirtualWriter(list, me->_virtualReader, vw);
+      deleted = true;
+      break;
+    }
+  }
+}
+
+}  // namespace pres_collator
+
 int PRESCstReaderCollator_returnRemoteWriterQueue(PRESCstReaderCollator *me,
                                                   PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue,
                                                   uint32_t *readConditionState, uint32_t *queryConditionState,
@@ -165,6 +217,9 @@ int PRESCstReaderCollator_returnRemoteWriterQueue(PRESCstReaderCollator *me,
                                          &me->_property.readerDataLifecycleQos.autopurgeNowriterSamplesDelay, 0, rcs,
                                          queryConditionState);
   }
+  // Virtual writers that relays named and that nothing holds any more go with it: a peer that
+  // names ever new original writers cannot make the list grow for good.
+  deleteUnusedRelayedVirtualWriters(me);
   // 7. The record.
   if (REDAInlineList_isNodeInList(&me->_remoteWriterQueueList, &queue->collatorNode.node)) {
     REDAInlineList_removeNodeEA(&me->_remoteWriterQueueList, &queue->collatorNode.node);

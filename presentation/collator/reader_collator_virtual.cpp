@@ -15,17 +15,6 @@ using Entry = PRESCstReaderCollatorEntry;
 using Queue = PRESCstReaderCollatorRemoteWriterQueue;
 using VW = PRESReaderQueueVirtualWriter;
 
-void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
-  if (n <= 0 || lostCount == nullptr) return;
-  *lostCount += n;
-  if (lostReason != nullptr) *lostReason = reason;
-}
-void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
-  if (n <= 0 || rejectedCount == nullptr) return;
-  *rejectedCount += n;
-  if (rejectedReason != nullptr) *rejectedReason = reason;
-}
-
 // A remote writer queue of a collator counts newly acknowledged samples with its collator's
 // threshold; a best-effort writer takes no APP_ACK.
 int countForQueue(void *writerQueue, uint32_t n) {
@@ -74,27 +63,10 @@ void dropEntry(Collator *me, Entry *entry, int *dropped) {
 void pres_collator::setVirtualWriterRetry(PRESCstReaderCollator *me, PRESReaderQueueVirtualWriter *virtualWriter,
                                           bool retry) {
   if (retry && !virtualWriter->inRetryList) {
-    virtualWriter->previous = me->_retryVirtualWriterLast;
-    virtualWriter->next = nullptr;
-    if (me->_retryVirtualWriterLast != nullptr) {
-      me->_retryVirtualWriterLast->next = virtualWriter;
-    } else {
-      me->_retryVirtualWriterFirst = virtualWriter;
-    }
-    me->_retryVirtualWriterLast = virtualWriter;
+    chainAppend(virtualWriter, &me->_retryVirtualWriterFirst, &me->_retryVirtualWriterLast);
     virtualWriter->inRetryList = 1;
   } else if (!retry && virtualWriter->inRetryList) {
-    if (virtualWriter->previous != nullptr) {
-      virtualWriter->previous->next = virtualWriter->next;
-    } else {
-      me->_retryVirtualWriterFirst = virtualWriter->next;
-    }
-    if (virtualWriter->next != nullptr) {
-      virtualWriter->next->previous = virtualWriter->previous;
-    } else {
-      me->_retryVirtualWriterLast = virtualWriter->previous;
-    }
-    virtualWriter->next = virtualWriter->previous = nullptr;
+    chainUnlink(virtualWriter, &me->_retryVirtualWriterFirst, &me->_retryVirtualWriterLast);
     virtualWriter->inRetryList = 0;
   }
 }
@@ -261,8 +233,15 @@ int PRESCstReaderCollator_addCollatorEntryToVirtualQueue(
       queue->allPhysicalWritersInList = 0;
     }
   }
+  // The queue's held count covers what waits in virtual samples: an entry stored in the queue's
+  // list moves within it, one that was never stored (a best-effort writer's) joins it here. The
+  // commit of the virtual sample takes it out again.
   ++queue->virtualQueueSampleCount;
+  const int32_t storedBefore = queue->storedSampleCount;
   PRESCstReaderCollator_removeEntryFromRemoteWriterQueue(me, queue, entry, count);
+  if (queue->storedSampleCount == storedBefore) {
+    ++queue->heldSampleCount;
+  }
   if (existed) {
     return 1;
   }

@@ -145,8 +145,10 @@ class CollatorTest : public PassiveParticipantTest {
 
   // Creates the collator from prop_ (a Key8 type unless the test set type_ otherwise).
   bool create(PRESContentFilterPolicy *contentFilter = nullptr) {
-    collator_ = PRESCstReaderCollator_new(&prop_, nullptr, nullptr, &type_.plugin, type_.endpointData(),
-                                          &manual_.base, contentFilter, nullptr, nullptr, nullptr, nullptr, nullptr);
+    collator_ = PRESCstReaderCollator_new(&prop_, listener_ != nullptr ? &listener_->listener : nullptr,
+                                          listener_ != nullptr ? &listener_->storage : nullptr, &type_.plugin,
+                                          type_.endpointData(), &manual_.base, contentFilter, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     return collator_ != nullptr;
   }
   void destroyCollator() {
@@ -183,7 +185,7 @@ class CollatorTest : public PassiveParticipantTest {
     const QEXNtpTime now = manual_.now;
     received_.erase(queue);
     base_.erase(queue);
-    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, &queryConditionState_,
+    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, queryConditionState_,
                                                          &now, &now, 1);
   }
 
@@ -250,7 +252,7 @@ class CollatorTest : public PassiveParticipantTest {
   // Stores a received sample through the collator's receive path; the reliable protocol's first
   // relevant number is the queue's (set with relevant()).
   StoreOutcome store(PRESCstReaderCollatorRemoteWriterQueue *queue, const MIGGeneratorSample &data,
-                     int32_t strength = 0, int accept = 1) {
+                     int32_t strength = 0, int accept = 1, int32_t reservedCount = -1) {
     StoreOutcome out;
     const QEXNtpTime now = manual_.now;
     // The protocol hands over its first relevant number from before this DATA and the one after.
@@ -261,12 +263,13 @@ class CollatorTest : public PassiveParticipantTest {
     const REDASequenceNumber *next = reliable() ? &nextSn : nullptr;
     out.result = PRESCstReaderCollator_newData(
         collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
-        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, -1, &now,
-        &now, &readConditionState_, &queryConditionState_, worker_);
+        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, reservedCount, &now,
+        &now, &readConditionState_, queryConditionState_, worker_);
     return out;
   }
-  StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0) {
-    return store(queue, build(spec), strength);
+  StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0,
+                     int32_t reservedCount = -1) {
+    return store(queue, build(spec), strength, 1, reservedCount);
   }
   // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
   // first available one on that is neither received nor given up by a GAP.
@@ -286,7 +289,7 @@ class CollatorTest : public PassiveParticipantTest {
     const QEXNtpTime now = manual_.now;
     o.dataAvailable = PRESCstReaderCollator_commitData(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
                                                        &o.rejectedReason, &o.rejectedKeyHash, queue, &firstSn, -1,
-                                                       &now, &now, &readConditionState_, &queryConditionState_,
+                                                       &now, &now, &readConditionState_, queryConditionState_,
                                                        worker_);
     if (out != nullptr) *out = o;
     return o.dataAvailable;
@@ -308,6 +311,29 @@ class CollatorTest : public PassiveParticipantTest {
     return keyed != nullptr ? keyed->registeredInstance : nullptr;
   }
 
+  // One lent sample and its info, copied.
+  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
+    TakenSample t;
+    t.validData = info->validData != 0;
+    t.sampleState = info->sampleState;
+    t.viewState = info->viewState;
+    t.instanceState = info->instanceState;
+    t.sampleRank = info->sampleRank;
+    t.generationRank = info->generationRank;
+    t.absoluteGenerationRank = info->absoluteGenerationRank;
+    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
+    t.instanceHandle = info->instanceHandle;
+    t.publicationHandle = info->publicationHandle;
+    t.info = *info;
+    const auto *sample = static_cast<const TestTypeSample *>(data);
+    if (t.validData && sample != nullptr) {
+      t.keyByte = sample->key[0];
+      t.value = sample->value;
+    }
+    return t;
+  }
+
   // Reads or takes up to max samples with the masks, copies them out and returns the loan.
   std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
                                       int32_t viewMask = PRES_ANY_STATE_MASK,
@@ -319,39 +345,21 @@ class CollatorTest : public PassiveParticipantTest {
     int32_t success = 0;
     const int r = take ? PRESCstReaderCollator_take(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
                                                     sampleMask, viewMask, instanceMask, -1, nullptr,
-                                                    &readConditionState_, &queryConditionState_, worker_)
+                                                    &readConditionState_, queryConditionState_, worker_)
                        : PRESCstReaderCollator_read(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
                                                     sampleMask, viewMask, instanceMask, -1, nullptr,
-                                                    &readConditionState_, &queryConditionState_, worker_);
+                                                    &readConditionState_, queryConditionState_, worker_);
     if (result != nullptr) *result = r;
     std::vector<TakenSample> out;
     if (r != 1) return out;
     EXPECT_EQ(dataCount, infoCount);
     for (int32_t i = 0; i < infoCount; ++i) {
-      const auto *info = static_cast<const PRESSampleInfo *>(infos[i]);
-      TakenSample t;
-      t.validData = info->validData != 0;
-      t.sampleState = info->sampleState;
-      t.viewState = info->viewState;
-      t.instanceState = info->instanceState;
-      t.sampleRank = info->sampleRank;
-      t.generationRank = info->generationRank;
-      t.absoluteGenerationRank = info->absoluteGenerationRank;
-      t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-      t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-      t.instanceHandle = info->instanceHandle;
-      t.publicationHandle = info->publicationHandle;
-      t.info = *info;
-      const auto *sample = static_cast<const TestTypeSample *>(data[i]);
-      if (t.validData && sample != nullptr) {
-        t.keyByte = sample->key[0];
-        t.value = sample->value;
-      }
+      TakenSample t = copyOf(static_cast<const PRESSampleInfo *>(infos[i]), data[i]);
       out.push_back(t);
     }
     if (infoCount > 0 || data != nullptr || infos != nullptr) {
       PRESCstReaderCollator_finish(collator_, data, dataCount, infos, infoCount, &readConditionState_,
-                                   &queryConditionState_, worker_);
+                                   queryConditionState_, worker_);
     }
     return out;
   }
@@ -370,8 +378,9 @@ class CollatorTest : public PassiveParticipantTest {
   TestType type_{TestTypeKind::Key8};
   PRESCstReaderCollatorProperty prop_{};
   PRESCstReaderCollator *collator_ = nullptr;
+  RecordingReaderQueueListener *listener_ = nullptr;  // the store listener create() hands over, if any
   uint32_t readConditionState_ = 0;
-  uint32_t queryConditionState_ = 0;
+  uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
   MIGGeneratorSample sample_{};

@@ -3,81 +3,15 @@
 // collator_demo): what was fed, what became visible, and the counts the collator reported.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "presentation/tests/collator/collator_fixture.h"
+#include "presentation/tests/collator/store_harness.h"
 
 namespace korvane::test {
 namespace {
-
-class StoreHarness : public CollatorTest {
- protected:
-  void SetUp() override {
-    CollatorTest::SetUp();
-    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::printf("== %s\n", t->name());
-  }
-  static void say(const char *format, ...) __attribute__((format(printf, 1, 2))) {
-    std::va_list args;
-    va_start(args, format);
-    std::printf("   ");
-    std::vprintf(format, args);
-    std::printf("\n");
-    va_end(args);
-    std::fflush(stdout);
-  }
-  static std::string list(const std::vector<int32_t> &values) {
-    std::string s = "[";
-    for (size_t i = 0; i < values.size(); ++i) s += (i != 0 ? " " : "") + std::to_string(values[i]);
-    return s + "]";
-  }
-  static std::string stateName(int32_t instanceState) {
-    switch (instanceState) {
-      case PRES_ALIVE_INSTANCE_STATE:
-        return "ALIVE";
-      case PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE:
-        return "NOT_ALIVE_DISPOSED";
-      case PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE:
-        return "NOT_ALIVE_NO_WRITERS";
-      default:
-        return "state " + std::to_string(instanceState);
-    }
-  }
-  static std::string outcome(const StoreOutcome &o) {
-    char text[160];
-    std::snprintf(text, sizeof text, "result %d, available %d, lost %d (reason %d), rejected %d (reason %d)", o.result,
-                  o.dataAvailable, o.lostCount, o.lostReason, o.rejectedCount, o.rejectedReason);
-    return text;
-  }
-  // Feeds a DATA and takes what became visible; prints both.
-  std::vector<int32_t> feed(const char *writer, PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec,
-                            StoreOutcome *out = nullptr, int32_t strength = 0) {
-    const StoreOutcome o = write(queue, spec, strength);
-    if (out != nullptr) *out = o;
-    const int32_t before = collator_->_sampleCount;
-    const std::vector<TakenSample> samples = takeAll();
-    const std::vector<int32_t> taken = valuesOf(samples);
-    std::string receptions;
-    for (const TakenSample &t : samples) receptions += " " + std::to_string(t.receptionSn);
-    say("%s DATA sn %lld key %u value %d: %s; taken %s (reception%s); samples %d -> %d", writer,
-        static_cast<long long>(spec.sn), spec.keyByte, spec.value, outcome(o).c_str(), list(taken).c_str(),
-        receptions.c_str(), before, collator_->_sampleCount);
-    return taken;
-  }
-  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = keyByte;
-    spec.value = value;
-    return spec;
-  }
-  void keepAll() { prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS; }
-};
 
 // Two reliable writers fed out of order with a gap: every sample becomes visible once, strictly in
 // sequence-number order per writer, and a GAP releases what waited behind it.
@@ -296,7 +230,7 @@ TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEac
   manual_.now.sec += 2;
   const QEXNtpTime now = manual_.now;
   PRESCstReaderCollator_pruneAndUpdate(collator_, &now, 0, 0, nullptr, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
-                                       nullptr, 1, &readConditionState_, &queryConditionState_);
+                                       nullptr, 1, &readConditionState_, queryConditionState_);
   const std::vector<TakenSample> left = takeAll();
   for (const TakenSample &t : left) say("left: valid %d value %d %s", t.validData, t.value, stateName(t.instanceState).c_str());
   EXPECT_EQ(valuesOf(left), (std::vector<int32_t>{31})) << "only the instance writer B keeps alive has samples";
@@ -361,6 +295,169 @@ TEST_F(StoreHarness, DeadlineMissedTwice) {
   EXPECT_EQ(check().first, 0);
   manual_.now = {start.sec + 2, 0xC0000000u};
   EXPECT_EQ(check().first, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A stand-in content filter: passes even values, or (per instance) even key octets; counts its
+// evaluations.
+struct EvenFilter {
+  PRESContentFilterPolicy policy{};
+  int evaluations = 0;
+  bool byKey = false;
+  explicit EvenFilter(bool perInstance) : byKey(perInstance) {
+    policy.filterData = this;
+    policy.doFilter = 1;
+    policy.evaluate = [](void *data, void *, const void *sample, const void *) -> int {
+      auto *me = static_cast<EvenFilter *>(data);
+      ++me->evaluations;
+      const auto *s = static_cast<const TestTypeSample *>(sample);
+      return me->byKey ? (s->key[0] % 2 == 0) : (s->value % 2 == 0);
+    };
+    policy.isInstanceFilter = [](void *data, void *) -> int { return static_cast<EvenFilter *>(data)->byKey ? 1 : 0; };
+  }
+};
+
+TEST_F(StoreHarness, ContentFilterDropsFailingSamplesAndCachesPerInstance) {
+  keepAll();
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (int32_t v = 1; v <= 4; ++v) write(a, data(v, static_cast<uint8_t>(v), v));
+  std::vector<int32_t> values = valuesOf(takeAll());
+  say("values 1..4 through an even-value filter: %s, %d evaluations", list(values).c_str(), filter.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(filter.evaluations, 4);
+  PRESPsDataReaderCacheStatus stats{};
+  PRESCstReaderCollator_getStatistics(collator_, &stats, 0, 0);
+  EXPECT_EQ(stats.contentFilteredSampleCount, 2);
+  destroyCollator();
+
+  EvenFilter perInstance(true);
+  ASSERT_TRUE(create(&perInstance.policy));
+  a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 2, 10));
+  write(a, data(2, 2, 11));
+  write(a, data(3, 3, 12));
+  write(a, data(4, 3, 13));
+  values = valuesOf(takeAll());
+  say("keys 2, 2, 3, 3 through a per-instance even-key filter: %s, %d evaluations", list(values).c_str(),
+      perInstance.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(perInstance.evaluations, 2) << "one evaluation per instance";
+}
+
+// A coherent set whose filtered-out samples would not fit the instance limit: only the passing
+// samples count, and the set is committed whole.
+TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerInstance = 1;
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  auto inSet = [&](int64_t sn, int64_t set, int32_t value) {
+    DataSpec spec = data(sn, 5, value);
+    spec.extraQos.coherentSet(set);
+    return spec;
+  };
+  feed("A", a, inSet(1, 1, 1));
+  feed("A", a, inSet(2, 1, 2));
+  StoreOutcome o;
+  EXPECT_EQ(feed("A", a, inSet(3, 3, 3), &o), (std::vector<int32_t>{2})) << "one passing sample fits the limit of 1";
+  EXPECT_EQ(o.lostCount, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The last writer of an instance unregisters it: NOT_ALIVE_NO_WRITERS, while another writer keeps
+// its own instance ALIVE; a dispose-and-unregister moves a second instance to DISPOSED.
+TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  write(a, data(1, 1, 10));
+  write(b, data(1, 1, 11));
+  write(a, data(2, 2, 20));
+  DataSpec unregister = data(3, 1, 0);
+  unregister.keyOnly = true;
+  unregister.statusInfo = kStatusUnregistered;
+  say("A unregisters key 1: %s", outcome(write(a, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE) << "B still writes key 1";
+  unregister.sn = 2;
+  say("B unregisters key 1: %s", outcome(write(b, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  DataSpec both = data(4, 2, 0);
+  both.keyOnly = true;
+  both.statusInfo = kStatusDisposed | kStatusUnregistered;
+  say("A disposes and unregisters key 2: %s", outcome(write(a, both)).c_str());
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  for (uint8_t key : {1, 2}) say("instance %u: %s", key, stateName(instanceOf(key)->instanceState).c_str());
+  std::vector<TakenSample> taken = takeAll();
+  std::vector<int32_t> values = valuesOf(taken);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{11, 20}));
+  for (const TakenSample &t : taken) {
+    if (t.validData && t.value == 11) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+    }
+    if (t.validData && t.value == 20) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Virtual reliability: every sample passes through its virtual writer's queue of virtual samples
+// before it becomes visible; a best-effort and a reliable writer each hold their samples there and
+// give them back, and no count goes below zero.
+TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  keepAll();
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  for (bool reliableReader : {false, true}) {
+    SCOPED_TRACE(reliableReader ? "reliable" : "best effort");
+    destroyCollator();
+    prop_.reliabilityQos.kind = reliableReader ? PRES_RELIABLE_RELIABILITY_QOS : PRES_BEST_EFFORT_RELIABILITY_QOS;
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+    ASSERT_NE(a, nullptr);
+    std::vector<int32_t> seen;
+    for (int64_t sn = 1; sn <= 3; ++sn) {
+      const StoreOutcome o = write(a, data(sn, static_cast<uint8_t>(sn), static_cast<int32_t>(sn)));
+      const std::vector<int32_t> taken = valuesOf(takeAll());
+      seen.insert(seen.end(), taken.begin(), taken.end());
+      say("%s writer, virtual reliability: sn %lld %s; held %d, in virtual samples %d, collator samples %d",
+          reliableReader ? "reliable" : "best-effort", static_cast<long long>(sn), outcome(o).c_str(),
+          a->heldSampleCount, a->virtualQueueSampleCount, collator_->_sampleCount);
+      EXPECT_GE(a->heldSampleCount, 0);
+      EXPECT_GE(a->virtualQueueSampleCount, 0);
+      EXPECT_GE(collator_->_sampleCount, 0);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(a->heldSampleCount, 0);
+    EXPECT_EQ(collator_->_sampleCount, 0);
+  }
 }
 
 }  // namespace
