@@ -203,8 +203,24 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        },
        MIG_RTPS_OWN_VENDOR_ID, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), kNamedGuid));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN))
+             << "half a GUID was taken";
        }},
+      {"a related original writer without its number is left out",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x800F, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       true,
+       [](const TakenSample &t, CollatorWireTest &) {
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN));
+       }},
+      {"a directed-write GUID of 8 octets is left out: the DATA is for every reader",
+       [](InlineQos &q, CollatorWireTest &) {
+         const std::vector<char> v = guidValue(kNamedGuid);
+         q.addRaw(0x0057, 8, {v.begin(), v.begin() + 8});
+       },
+       MIG_RTPS_OWN_VENDOR_ID, true, true, aliveWithData},
+      {"a directed write to another reader is not delivered",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x0057, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       false, nullptr},
       {"a related reader GUID of 4 octets from this system drops the DATA",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8010, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, false,
        nullptr},
