@@ -462,3 +462,47 @@ TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The protocol gives a writer up and finds it again: its ALIVE instances become
+// NOT_ALIVE_NO_WRITERS with a pseudo-sample, a DISPOSED one stays DISPOSED, and a second
+// deactivation or activation changes nothing.
+TEST_F(StoreHarness, DeactivatingTheLastActiveWriterMakesItsAliveInstancesNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  DataSpec dispose = data(3, 2, 0);
+  dispose.keyOnly = true;
+  dispose.statusInfo = kStatusDisposed;
+  write(a, dispose);
+  takeAll();
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            1);
+  say("writer A given up: instance 1 %s, instance 2 %s", stateName(instanceOf(1)->instanceState).c_str(),
+      stateName(instanceOf(2)->instanceState).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            0)
+      << "an inactive queue changes nothing";
+  const std::vector<TakenSample> pseudo = takeAll();
+  ASSERT_EQ(pseudo.size(), 1u) << "one NOT_ALIVE_NO_WRITERS pseudo-sample for instance 1";
+  EXPECT_FALSE(pseudo[0].validData);
+  EXPECT_EQ(pseudo[0].instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  EXPECT_EQ(instanceOf(1)->activeWriterCount, 1) << "activated once however often asked";
+  EXPECT_EQ(write(a, data(4, 1, 11)).dataAvailable, 1);
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(1)->noWritersGeneration, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
