@@ -1,0 +1,39 @@
+#include "presentation/service/remote_endpoint_property.h"
+
+#include <cstring>
+
+#include "netio/locator.h"
+
+namespace {
+
+template <typename List>
+void setInvalidLocators(List *list) {
+  list->count = 0;
+  for (QEXNetioLocator &locator : list->locators) locator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
+}
+
+// The defaults both parameters share; the rest stays zero, null or empty.
+template <typename Parameter>
+void setCommonDefaults(Parameter *parameter) {
+  parameter->reliabilityQosPolicy.kind = 1;  // best effort
+  parameter->durabilityQosPolicy.kind = 0;
+  parameter->durabilityQosPolicy.direct_communication = 1;
+  parameter->presentationQosPolicy.accessScope = 0;
+  parameter->presentationQosPolicy.coherentAccess = 0;
+  parameter->presentationQosPolicy.orderedAccess = 0;
+  parameter->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
+  setInvalidLocators(&parameter->unicastLocator);
+}
+
+}  // namespace
+
+void PRESPsRemoteWriterProperty_initialize(PRESPsRemoteWriterProperty *property) {
+  std::memset(static_cast<void *>(property), 0, sizeof(*property));
+  setCommonDefaults(&property->parameter);
+}
+
+void PRESPsRemoteReaderProperty_initialize(PRESPsRemoteReaderProperty *property) {
+  std::memset(static_cast<void *>(property), 0, sizeof(*property));
+  setCommonDefaults(&property->parameter);
+  setInvalidLocators(&property->parameter.multicastLocator);
+}

@@ -1,0 +1,42 @@
+// A publish/subscribe service record on the participant harness: the service has the harness's
+// participant, database and table area, and whatever tables a test makes for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "presentation/service/partition_table.h"
+#include "presentation/service/ps_service.h"
+#include "presentation/tests/participant_harness.h"
+
+namespace korvane::test {
+
+class ServiceRecordTest : public ParticipantRecordTest {
+ protected:
+  void SetUp() override {
+    ParticipantRecordTest::SetUp();
+    service_ = std::make_unique<PRESPsService>();
+    service_->_participant = me_.get();
+    service_->_database = database_;
+    service_->_tableEa = me_->tableEa;
+    service_->_workerFactory = factory_;
+  }
+  void TearDown() override {
+    PRESPsQosTable_destroyPartitionTable(service_.get(), worker_);
+    ParticipantRecordTest::TearDown();
+  }
+
+  // Makes "pres partition" with the given limit on one list's text (terminator included).
+  void createPartitionTable(int32_t maxLength, int matchesAll = 0, int patternsExclude = 0) {
+    PRESPsServiceProperty property{};
+    property.partitionMaxCumulativeLength = maxLength;
+    service_->defaultPartitionMatchesAll = matchesAll;
+    service_->patternsExcludeDefaultPartition = patternsExclude;
+    ASSERT_EQ(PRESPsQosTable_createPartitionTable(service_.get(), &property, database_, me_->tableEa, worker_), 1);
+  }
+
+  std::unique_ptr<PRESPsService> service_;
+};
+
+}  // namespace korvane::test

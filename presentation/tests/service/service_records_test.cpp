@@ -1,0 +1,77 @@
+// The shared record declarations of the publish/subscribe service: the layouts that compares and
+// peers rely on, and the remote endpoint properties' default value.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/service/endpoint_property.h"
+#include "presentation/service/endpoint_status.h"
+#include "presentation/service/filtered_record.h"
+#include "presentation/service/group_record.h"
+#include "presentation/service/local_endpoint.h"
+#include "presentation/service/match_record.h"
+#include "presentation/service/partition_table.h"
+#include "presentation/service/ps_service.h"
+#include "presentation/service/reader_record.h"
+#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/service_tables.h"
+#include "presentation/service/writer_record.h"
+
+namespace {
+
+TEST(ServiceRecords, RemotePropertiesDefaultToBestEffortVolatileWithUnsetSecurity) {
+  PRESPsRemoteWriterProperty writer;
+  std::memset(static_cast<void *>(&writer), 0x5A, sizeof(writer));
+  PRESPsRemoteWriterProperty_initialize(&writer);
+  PRESPsRemoteReaderProperty reader;
+  std::memset(static_cast<void *>(&reader), 0x5A, sizeof(reader));
+  PRESPsRemoteReaderProperty_initialize(&reader);
+
+  auto checkCommon = [](const auto &p) {
+    EXPECT_EQ(p.reliabilityQosPolicy.kind, 1);
+    EXPECT_EQ(p.durabilityQosPolicy.kind, 0);
+    EXPECT_EQ(p.durabilityQosPolicy.direct_communication, 1);
+    EXPECT_EQ(p.presentationQosPolicy.accessScope, 0);
+    EXPECT_EQ(p.presentationQosPolicy.coherentAccess, 0);
+    EXPECT_EQ(p.presentationQosPolicy.orderedAccess, 0);
+    EXPECT_EQ(p.securityAttributes, 0x80000000u);
+    EXPECT_EQ(p.unicastLocator.count, 0);
+    EXPECT_EQ(p.topic, nullptr);
+    EXPECT_EQ(p.typeName, nullptr);
+    EXPECT_EQ(p.userDataQosPolicy._buffer, nullptr);
+    EXPECT_EQ(p.propertyQosPolicy._length, 0u);
+    EXPECT_EQ(p.partitionQosPolicy.str, nullptr);
+    EXPECT_EQ(p.typeObject, nullptr);
+    EXPECT_EQ(p.livelinessQosPolicy.kind, 0);
+  };
+  checkCommon(writer.parameter);
+  checkCommon(reader.parameter);
+  EXPECT_EQ(writer.sessionSns, nullptr);
+  EXPECT_EQ(writer.sessionCount, 0);
+  EXPECT_EQ(writer.parameter.publicationName.name, nullptr);
+  EXPECT_EQ(reader.parameter.multicastLocator.count, 0);
+  EXPECT_EQ(reader.parameter.contentFilterProperty.buffer, nullptr);
+  EXPECT_EQ(reader.parameter.subscriptionName.roleName, nullptr);
+  EXPECT_EQ(reader.localTopicName, nullptr);
+  for (const QEXNetioLocator &l : reader.parameter.multicastLocator.locators) EXPECT_EQ(l.kind, -1);
+  for (const QEXNetioLocator &l : writer.parameter.unicastLocator.locators) EXPECT_EQ(l.kind, -1);
+}
+
+TEST(ServiceRecords, LayoutsThatComparesAndListsRelyOn) {
+  EXPECT_EQ(PRES_MAX_MATCH_SESSION_COUNT, 32 + 1 + 1);
+  EXPECT_EQ(sizeof(PRESPsServiceMatchingKey), 20u);
+  EXPECT_EQ(sizeof(PRESPsServicePendingMatchRW), sizeof(void *));
+  EXPECT_EQ(sizeof(PRESFilteredTypeWriterKey), 8 + sizeof(REDAWeakReference));
+  EXPECT_EQ(offsetof(PRESPsService, _parent), 0u);
+  EXPECT_EQ(offsetof(PRESPsWriter, _parent), 0u);
+  EXPECT_EQ(offsetof(PRESPsReader, _parent), 0u);
+  // The interceptor handle state holds two nodes per array without the heap.
+  PRESInterceptorHandleState state{};
+  EXPECT_EQ(sizeof(state.matchedEndpointNodeArray) / sizeof(state.matchedEndpointNodeArray[0]), 2u);
+  // A pointer-wide semaphore in "pres semaphore".
+  EXPECT_EQ(sizeof(PRESPsServiceSemaphoreRW), sizeof(void *));
+}
+
+}  // namespace
