@@ -1,0 +1,122 @@
+// What the publication and subscription data share: the fields both records carry (reached
+// through a table of pointers into either record), the pools that receive them, the reading of the
+// parameters both lists know, the release of the buffers a read attached, and the writers of the
+// TypeObject and type code with their messages.
+#pragma once
+
+#include <cstdint>
+
+#include "discovery/builtin_topic_data.h"
+#include "presentation/service/endpoint_property.h"
+#include "presentation/service/remote_endpoint_property.h"
+#include "types/type_code.h"
+#include "types/type_object_factory.h"
+
+// The fields of one endpoint record that both kinds hold.
+struct DISCBuiltinEndpointFields {
+  MIGRtpsGuid *guid;  // the sample's key
+  int32_t *unicastLocatorEmpty;
+  PRESLocatorQosPolicy *unicastLocator;
+  char *topic;     // 256-octet buffers
+  char *typeName;
+  uint32_t *groupObjectID;
+  QEXCdrTypeCode **typeCode;
+  QEXCdrTypeObject **typeObject;
+  uint8_t *typeId;
+  PRESReliabilityQosPolicy *reliability;
+  PRESLivelinessQosPolicy *liveliness;
+  PRESDurabilityQosPolicy *durability;
+  PRESOwnershipQosPolicy *ownership;
+  PRESPresentationQosPolicy *presentation;
+  PRESDestinationOrderQosPolicy *destinationOrder;
+  PRESDeadlineQosPolicy *deadline;
+  PRESLatencyBudgetQosPolicy *latencyBudget;
+  PRESSequenceOctet *userData;
+  PRESSequenceOctet *groupData;
+  PRESSequenceOctet *topicData;
+  PRESPartitionQosPolicy *partition;
+  PRESPropertyQosPolicy *property;
+  MIGRtpsGuid *virtualGuid;
+  PRESServiceQosPolicy *service;
+  uint16_t *protocolVersion;
+  uint16_t *vendorId;
+  PRESProductVersion *productVersion;
+  int32_t *unknownMustUnderstandParameter;
+  int32_t *disableAcks;
+  PRESEntityNameQosPolicy *name;
+  uint32_t *securityAttributes;
+};
+
+// The pools of one endpoint that both kinds have (null members where a pool was not made).
+struct DISCBuiltinEndpointPools {
+  REDAFastBufferPool *topicName;
+  REDAFastBufferPool *typeName;
+  REDAFastBufferPool *userData;
+  REDAFastBufferPool *groupData;
+  REDAFastBufferPool *topicData;
+  REDAFastBufferPool *partition;
+  REDAFastBufferPool *typeCode;
+  QEXCdrTypeObjectFactory *typeObjectFactory;
+  REDAFastBufferPool *property;
+  REDAFastBufferPool *name;
+  int32_t propertyListMaxLength;
+  int32_t propertyStringMaxLength;
+};
+
+// Reads one parameter that both lists know into the fields. 1 when the id is one of them (*ok then
+// says whether the value was good), 0 when it is not. pools is null without endpoint data: the
+// pooled values then fail.
+int DISCBuiltinEndpointData_readParameter(const DISCBuiltinEndpointFields *fields, const DISCBuiltinEndpointPools *pools,
+                                          QEXCdrStream *stream, uint32_t id, int *ok, const char *method);
+// Unknown ids: with the must-understand bit the record notes it; the sample is kept.
+void DISCBuiltinEndpointData_noteUnknownParameter(const DISCBuiltinEndpointFields *fields, uint32_t parameterId);
+// Gives every buffer a read attached back to its pool (user, group and topic data, partition,
+// property list, names, type code, TypeObject); the topic and type-name buffers stay.
+void DISCBuiltinEndpointData_releaseBuffers(const DISCBuiltinEndpointFields *fields,
+                                            const DISCBuiltinEndpointPools *pools);
+
+// The TypeObject and type-code parameters: a value that cannot be written is left out with the
+// message for the configured limit, and writing goes on.
+int DISCBuiltinEndpointData_writeTypeObject(QEXCdrStream *stream, const QEXCdrTypeObject *typeObject,
+                                            int32_t maximumSerializedLength, const char *topic, const char *method);
+int DISCBuiltinEndpointData_writeTypeCode(QEXCdrStream *stream, const QEXCdrTypeCode *typeCode, int32_t maximumLength,
+                                          const char *topic, const char *method);
+// The octet-sequence parameters, in the extended form above 0xFFFF octets of body; nothing for an
+// empty value.
+int DISCBuiltinEndpointData_writeOctets(QEXCdrStream *stream, const PRESSequenceOctet *value,
+                                        PRESTypePluginSerializeFunction writer, uint32_t parameterId);
+
+// The topic and type-name copy: at most 254 characters into the destination's buffer.
+bool DISCBuiltinEndpointData_copyTopicName(char *destination, const char *source);
+
+// The partition copy into the destination's buffer: false when its maximum is below the source's
+// length or a buffer is missing.
+bool DISCBuiltinEndpointData_copyPartition(PRESPartitionQosPolicy *destination, const PRESPartitionQosPolicy *source);
+
+// Reads a locator with its encapsulation ids: an equal listed locator (kind, address, port) takes
+// the ids; any other is appended within the capacity. 1 appended, 2 dropped (full), 3 merged, 0
+// unreadable.
+template <typename List>
+int DISCBuiltinEndpointData_readLocatorWithEncapsulations(List *list, int32_t capacity, QEXCdrStream *stream,
+                                                           const MIGRtpsGuid *guid, const char *listName,
+                                                           const char *method) {
+  QEXNetioLocator locator;
+  memset(&locator, 0, sizeof locator);
+  if (!MIGRtps_deserializeLocatorWithEncapsulations(nullptr, &locator, stream)) return 0;
+  for (int32_t i = 0; i < list->count && i < capacity; ++i) {
+    if (QEXNetioLocator_compare(&list->locators[i], &locator) == 0) {
+      list->locators[i].encapsulationCount = locator.encapsulationCount;
+      memcpy(list->locators[i].encapsulation, locator.encapsulation, sizeof locator.encapsulation);
+      return 3;
+    }
+  }
+  if (list->count < 0 || list->count >= capacity) {
+    DISCBuiltinTopicData_logLocatorOverflow(guid, listName, capacity, method);
+    return 2;
+  }
+  list->locators[list->count++] = locator;
+  return 1;
+}
+
+// The largest value of the parameters both kinds write, for the maximum sizes.
+uint32_t DISCBuiltinEndpointData_addParameter(uint64_t *at, uint32_t valueSize, bool extended = false);

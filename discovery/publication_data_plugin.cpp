@@ -1,0 +1,268 @@
+// The publication data's type plug-in: the process-wide record, endpoint attach with the limit
+// properties and pools, loans and returns, sizes and serialization buffers.
+#include <cstring>
+#include <mutex>
+
+#include "discovery/builtin_endpoint_plugin.h"
+#include "discovery/disc_log.h"
+#include "discovery/publication_data.h"
+#include "platform/heap.h"
+
+namespace {
+
+std::mutex g_recordMutex;
+PRESTypePlugin *g_record = nullptr;
+
+DISCBuiltinTopicPublicationDataPluginEndpointData *asEndpointData(PRESTypePluginEndpointData p) {
+  return static_cast<DISCBuiltinTopicPublicationDataPluginEndpointData *>(p);
+}
+
+void fillRecord(PRESTypePlugin *r) {
+  r->onParticipantAttached = &DISCBuiltinTopicPublicationDataPlugin_onParticipantAttached;
+  r->onParticipantDetached = &DISCBuiltinTopicPublicationDataPlugin_onParticipantDetached;
+  r->onEndpointAttached = &DISCBuiltinTopicPublicationDataPlugin_onEndpointAttached;
+  r->onEndpointDetached = &DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached;
+  r->copySampleFnc = &DISCBuiltinTopicPublicationDataPlugin_copySample;
+  r->createSampleFnc = &DISCBuiltinTopicPublicationDataPlugin_createSample;
+  r->destroySampleFnc = &DISCBuiltinTopicPublicationDataPlugin_destroySample;
+  r->instanceToKeyHashFnc = &DISCBuiltinTopicPublicationDataPlugin_instanceToKeyHash;
+  r->serializedSampleToKeyHashFnc = &DISCBuiltinTopicPublicationDataPlugin_serializedSampleToKeyHash;
+  r->serializeFnc = &DISCBuiltinTopicPublicationDataPlugin_serialize;
+  r->deserializeFnc = &DISCBuiltinTopicPublicationDataPlugin_deserialize;
+  r->getSampleFnc = &DISCBuiltinTopicPublicationDataPool_getSample;
+  r->returnSampleFnc = &DISCBuiltinTopicPublicationDataPlugin_returnSample;
+  r->getSerializedSampleMaxSizeFnc = &DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize;
+  r->getKeyKindFnc = &DISCBuiltinTopicPublicationDataPlugin_getKeyKind;
+  r->getSerializedKeyMaxSizeFnc = &DISCBuiltinTopicPublicationDataPlugin_getSerializedKeyMaxSize;
+  r->serializeKeyFnc = &DISCBuiltinTopicPublicationDataPlugin_serializeKey;
+  r->deserializeKeyFnc = &DISCBuiltinTopicPublicationDataPlugin_deserializeKey;
+  r->typeCode = nullptr;
+  r->languageKind = DISC_BUILTIN_TOPIC_LANGUAGE_KIND;
+  r->typePluginVersion = PRESTypePluginVersion{2, 0, 0, 0};
+  r->getBufferFnc = &DISCBuiltinTopicPublicationDataPlugin_getBuffer;
+  r->returnBufferFnc = &DISCBuiltinTopicPublicationDataPlugin_returnBuffer;
+  r->endpointTypeName = "DISCBuiltinTopicPublication";
+}
+
+void deletePools(DISCBuiltinTopicPublicationDataPool *pool) {
+  REDAFastBufferPool **pools[] = {&pool->parameterPool, &pool->topicNamePool,     &pool->typeNamePool,
+                                  &pool->userDataPool,  &pool->groupDataPool,     &pool->topicDataPool,
+                                  &pool->partitionPool, &pool->typeCodePool,      &pool->propertyPool,
+                                  &pool->locatorFilterPool, &pool->publicationNamePool};
+  DISCBuiltinEndpointPlugin_deletePools(pools, sizeof pools / sizeof pools[0], &pool->typeObjectFactory);
+}
+
+}  // namespace
+
+PRESTypePlugin **DISCBuiltinTopicPublicationDataPlugin_new() {
+  std::lock_guard<std::mutex> guard(g_recordMutex);
+  return DISCBuiltinEndpointPlugin_newRecord(&g_record, &fillRecord);
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_delete(PRESTypePlugin *plugin) {
+  if (plugin != nullptr) QEXOsapiHeap_freeStructure(plugin);
+}
+
+PRESTypePluginParticipantData DISCBuiltinTopicPublicationDataPlugin_onParticipantAttached(
+    void *, const PRESTypePluginParticipantInfo *participantInfo, int, void *, const QEXCdrTypeCode *) {
+  return PRESTypePluginDefaultParticipantData_new(participantInfo);
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_onParticipantDetached(PRESTypePluginParticipantData participantData) {
+  PRESTypePluginDefaultParticipantData_delete(participantData);
+}
+
+PRESTypePluginEndpointData DISCBuiltinTopicPublicationDataPlugin_onEndpointAttached(
+    PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *info, int, void *) {
+  static const char *const METHOD = "DISCBuiltinTopicPublicationDataPlugin_onEndpointAttached";
+  if (info == nullptr) return nullptr;
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&epd, "struct DISCBuiltinTopicPublicationDataPluginEndpointData") == nullptr) {
+    return nullptr;
+  }
+  auto failed = [&]() -> PRESTypePluginEndpointData {
+    DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached(epd);
+    return nullptr;
+  };
+  epd->defaultEndpointData = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
+      participantData, info, &DISCBuiltinTopicPublicationDataPluginSupport_createData,
+      &DISCBuiltinTopicPublicationDataPluginSupport_deleteData, nullptr, nullptr);
+  if (epd->defaultEndpointData == nullptr ||
+      QEXOsapiHeap_allocateStructure(&epd->pool, "struct DISCBuiltinTopicPublicationDataPool") == nullptr) {
+    return failed();
+  }
+  DISCBuiltinTopicPublicationDataPool *p = epd->pool;
+  p->propertyListMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
+  p->propertyStringMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
+  p->propertyListSerializedMaxLength = static_cast<int32_t>(
+      DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(0, p->propertyListMaxLength, p->propertyStringMaxLength));
+  p->typeCodeMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_CODE_MAX_LENGTH);
+  p->typeObjectMaxSerializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_SERIALIZED);
+  p->typeObjectSerializedThreshold =
+      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_SERIALIZED_THRESHOLD);
+  p->typeObjectMaxDeserializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_DESERIALIZED);
+  p->typeObjectDeserializedThreshold =
+      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_DESERIALIZED_THRESHOLD);
+  p->userDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
+  p->groupDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_GROUP_DATA_MAX_LENGTH);
+  p->topicDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TOPIC_DATA_MAX_LENGTH);
+  p->maxPartitions = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_MAX_PARTITIONS);
+  p->partitionMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PARTITION_MAX_LENGTH);
+  p->locatorFilterSeqMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_SEQ_MAX_LENGTH);
+  p->locatorFilterExpMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_EXP_MAX_LENGTH);
+  if (info->maxSamples != 0) {
+    const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
+    const int32_t nameSize = static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH);
+    DISCBuiltinEndpointPlugin_PoolRequest requests[] = {
+        {&p->parameterPool, static_cast<int32_t>(sizeof(PRESPsPublicationParameter)),
+         alignof(PRESPsPublicationParameter), "publication parameter pool", true},
+        {&p->topicNamePool, nameSize, 1, "topic name pool", true},
+        {&p->typeNamePool, nameSize, 1, "type name pool", true},
+        {&p->userDataPool, p->userDataMaxLength, 1, "user data pool", p->userDataMaxLength >= 1},
+        {&p->topicDataPool, p->topicDataMaxLength, 1, "topic data pool", p->topicDataMaxLength >= 1},
+        {&p->groupDataPool, p->groupDataMaxLength, 1, "group data pool", p->groupDataMaxLength >= 1},
+        {&p->partitionPool, p->partitionMaxLength, 1, "partition pool", p->partitionMaxLength >= 1},
+        {&p->typeCodePool, p->typeCodeMaxLength, 4, "type code pool", p->typeCodeMaxLength >= 1},
+    };
+    DISCBuiltinEndpointPlugin_PoolRequest more[] = {
+        {&p->propertyPool,
+         DISCBuiltin_getPropertyQosPolicyBufferSize(p->propertyListMaxLength, p->propertyStringMaxLength),
+         alignof(PRESProperty), "property pool", p->propertyListMaxLength >= 1},
+        {&p->locatorFilterPool,
+         DISCBuiltin_getLocatorFilterQosPropertyBufferSize(p->locatorFilterSeqMaxLength, p->locatorFilterExpMaxLength),
+         alignof(PRESLocatorFilterProperty), "locatorFilter pool", p->locatorFilterSeqMaxLength >= 1},
+        {&p->publicationNamePool, nameSize, 1, "publication name pool", true},
+    };
+    if (!DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createTypeObjectFactory(
+            &p->typeObjectFactory, p->typeObjectMaxSerializedLength, p->typeObjectMaxDeserializedLength,
+            p->typeObjectSerializedThreshold, p->typeObjectDeserializedThreshold, &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createPools(more, sizeof more / sizeof more[0], &growth, METHOD)) {
+      return failed();
+    }
+  }
+  p->samplePoolOwner = static_cast<PRESTypePluginDefaultEndpointData *>(epd->defaultEndpointData)->_pool;
+  if (info->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
+      !PRESTypePluginDefaultEndpointData_createWriterPool(
+          epd->defaultEndpointData, info, &DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize, epd,
+          nullptr, nullptr)) {
+    return failed();
+  }
+  return epd;
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr) return;
+  if (epd->pool != nullptr) {
+    deletePools(epd->pool);
+    QEXOsapiHeap_freeStructure(epd->pool);
+  }
+  PRESTypePluginDefaultEndpointData_delete(epd->defaultEndpointData);
+  QEXOsapiHeap_freeStructure(epd);
+}
+
+void *DISCBuiltinTopicPublicationDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  return epd != nullptr ? PRESTypePluginDefaultEndpointData_createSample(epd->defaultEndpointData) : nullptr;
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd != nullptr) PRESTypePluginDefaultEndpointData_deleteSample(epd->defaultEndpointData, sample);
+}
+
+void *DISCBuiltinTopicPublicationDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
+  static const char *const METHOD = "DISCBuiltinTopicPublicationDataPool_getSample";
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr || handle == nullptr) return nullptr;
+  DISCBuiltinTopicPublicationDataPool *pool = epd->pool;
+  auto *sample = static_cast<DISCBuiltinTopicPublicationData *>(
+      DISCBuiltinEndpointPlugin_getSample(epd->defaultEndpointData, handle, sizeof(DISCBuiltinTopicPublicationData),
+                                          METHOD));
+  if (sample == nullptr) return nullptr;
+  char *topic = nullptr;
+  char *typeName = nullptr;
+  void *parameter = DISCBuiltinEndpointPlugin_takeParameter(pool->parameterPool, pool->topicNamePool,
+                                                             pool->typeNamePool, &topic, &typeName, METHOD);
+  if (parameter == nullptr) {
+    PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, *handle);
+    return nullptr;
+  }
+  sample->parameter = static_cast<PRESPsPublicationParameter *>(parameter);
+  sample->parameter->topic = topic;
+  sample->parameter->typeName = typeName;
+  // The pool initializer: the defaults with an unknown sender and best-effort reliability.
+  DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues(sample);
+  PRESPsPublicationParameter *p = sample->parameter;
+  memset(p->typeId, 0, sizeof p->typeId);
+  memset(&p->locatorFilterQosProperty, 0, sizeof p->locatorFilterQosProperty);
+  memset(&p->topicQueryPublicationProperty, 0, sizeof p->topicQueryPublicationProperty);
+  p->vendorId = 0;
+  p->reliabilityQosPolicy.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+  topic[0] = 0;
+  return sample;
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_returnSample(PRESTypePluginEndpointData endpointData, void *sample,
+                                                         void *handle) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  auto *s = static_cast<DISCBuiltinTopicPublicationData *>(sample);
+  if (epd == nullptr || s == nullptr) return;
+  DISCBuiltinTopicPublicationDataPool *pool = epd->pool;
+  if (PRESPsPublicationParameter *p = s->parameter; p != nullptr) {
+    DISCBuiltinTopicData_returnBuffer(pool->topicNamePool, &p->topic);
+    DISCBuiltinTopicData_returnBuffer(pool->typeNamePool, &p->typeName);
+    DISCBuiltinEndpointFields fields = DISCBuiltinTopicPublicationData_getFields(s);
+    DISCBuiltinEndpointPools pools = DISCBuiltinTopicPublicationDataPool_getEndpointPools(pool);
+    DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
+    DISCBuiltinTopicData_returnBuffer(pool->locatorFilterPool, &p->locatorFilterQosProperty._data_buffer);
+    memset(&p->locatorFilterQosProperty, 0, sizeof p->locatorFilterQosProperty);
+    DISCBuiltinTopicData_returnBuffer(pool->parameterPool, &s->parameter);
+  }
+  PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, handle);
+}
+
+PRESTypePluginKeyKind DISCBuiltinTopicPublicationDataPlugin_getKeyKind() { return PRES_TYPEPLUGIN_GUID_KEY; }
+
+uint32_t DISCBuiltinTopicPublicationDataPlugin_getSerializedKeyMaxSize(PRESTypePluginEndpointData,
+                                                                       int includeEncapsulation, QEXEncapsulationId,
+                                                                       uint32_t currentAlignment) {
+  return DISCBuiltinTopicData_getSerializedKeyMaxSize(includeEncapsulation, currentAlignment);
+}
+
+uint32_t DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize(PRESTypePluginEndpointData endpointData,
+                                                                          int includeEncapsulation,
+                                                                          QEXEncapsulationId,
+                                                                          uint32_t currentAlignment) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr || epd->pool == nullptr) return 0;
+  const DISCBuiltinTopicPublicationDataPool *p = epd->pool;
+  uint64_t at = currentAlignment + (includeEncapsulation ? 4 : 0);
+  DISCBuiltinEndpointPlugin_addCommonMaxSizes(&at, p->userDataMaxLength, p->groupDataMaxLength, p->topicDataMaxLength,
+                                              p->maxPartitions, p->partitionMaxLength, p->typeCodeMaxLength,
+                                              p->typeObjectMaxSerializedLength, p->propertyListMaxLength,
+                                              p->propertyStringMaxLength);
+  DISCBuiltinEndpointData_addParameter(&at, DISCBuiltin_getLocatorFilterQosPropertyMaxSizeSerialized(
+                                                 0, p->locatorFilterSeqMaxLength, p->locatorFilterExpMaxLength));
+  // Expects acknowledgments, send queue size, strength, persistence, durability service, lifespan,
+  // largest sample, group virtual GUID, topic queries.
+  const uint32_t values[] = {1, 4, 4, 8, 28, 8, 4, 16, 8};
+  for (uint32_t v : values) DISCBuiltinEndpointData_addParameter(&at, v);
+  at += PRESTypePlugin_getParameterHeaderSerializedSize(static_cast<uint32_t>(at));
+  uint64_t size = at - currentAlignment;
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(size);
+}
+
+int DISCBuiltinTopicPublicationDataPlugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
+                                                     QEXEncapsulationId encapsulationId, const void *sample) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  return epd != nullptr &&
+         PRESTypePluginDefaultEndpointData_getBuffer(epd->defaultEndpointData, buffer, encapsulationId, sample);
+}
+
+void DISCBuiltinTopicPublicationDataPlugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
+                                                         QEXEncapsulationId encapsulationId) {
+  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd != nullptr) PRESTypePluginDefaultEndpointData_returnBuffer(epd->defaultEndpointData, buffer, encapsulationId);
+}

@@ -1,0 +1,273 @@
+// The subscription data's type plug-in: the process-wide record, endpoint attach with the limit
+// properties and pools, loans and returns, sizes and serialization buffers.
+#include <cstring>
+#include <mutex>
+
+#include "discovery/builtin_endpoint_plugin.h"
+#include "discovery/disc_log.h"
+#include "discovery/subscription_data.h"
+#include "platform/heap.h"
+
+namespace {
+
+std::mutex g_recordMutex;
+PRESTypePlugin *g_record = nullptr;
+
+DISCBuiltinTopicSubscriptionDataPluginEndpointData *asEndpointData(PRESTypePluginEndpointData p) {
+  return static_cast<DISCBuiltinTopicSubscriptionDataPluginEndpointData *>(p);
+}
+
+void fillRecord(PRESTypePlugin *r) {
+  r->onParticipantAttached = &DISCBuiltinTopicSubscriptionDataPlugin_onParticipantAttached;
+  r->onParticipantDetached = &DISCBuiltinTopicSubscriptionDataPlugin_onParticipantDetached;
+  r->onEndpointAttached = &DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAttached;
+  r->onEndpointDetached = &DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached;
+  r->copySampleFnc = &DISCBuiltinTopicSubscriptionDataPlugin_copySample;
+  r->createSampleFnc = &DISCBuiltinTopicSubscriptionDataPlugin_createSample;
+  r->destroySampleFnc = &DISCBuiltinTopicSubscriptionDataPlugin_destroySample;
+  r->instanceToKeyHashFnc = &DISCBuiltinTopicSubscriptionDataPlugin_instanceToKeyHash;
+  r->serializedSampleToKeyHashFnc = &DISCBuiltinTopicSubscriptionDataPlugin_serializedSampleToKeyHash;
+  r->serializeFnc = &DISCBuiltinTopicSubscriptionDataPlugin_serialize;
+  r->deserializeFnc = &DISCBuiltinTopicSubscriptionDataPlugin_deserialize;
+  r->getSampleFnc = &DISCBuiltinTopicSubscriptionDataPool_getSample;
+  r->returnSampleFnc = &DISCBuiltinTopicSubscriptionDataPlugin_returnSample;
+  r->getSerializedSampleMaxSizeFnc = &DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize;
+  r->getKeyKindFnc = &DISCBuiltinTopicSubscriptionDataPlugin_getKeyKind;
+  r->getSerializedKeyMaxSizeFnc = &DISCBuiltinTopicSubscriptionDataPlugin_getSerializedKeyMaxSize;
+  r->serializeKeyFnc = &DISCBuiltinTopicSubscriptionDataPlugin_serializeKey;
+  r->deserializeKeyFnc = &DISCBuiltinTopicSubscriptionDataPlugin_deserializeKey;
+  r->typeCode = nullptr;
+  r->languageKind = DISC_BUILTIN_TOPIC_LANGUAGE_KIND;
+  r->typePluginVersion = PRESTypePluginVersion{2, 0, 0, 0};
+  r->getBufferFnc = &DISCBuiltinTopicSubscriptionDataPlugin_getBuffer;
+  r->returnBufferFnc = &DISCBuiltinTopicSubscriptionDataPlugin_returnBuffer;
+  r->endpointTypeName = "DISCBuiltinTopicSubscription";
+}
+
+void deletePools(DISCBuiltinTopicSubscriptionDataPool *pool) {
+  REDAFastBufferPool **pools[] = {&pool->parameterPool, &pool->topicNamePool,     &pool->typeNamePool,
+                                  &pool->userDataPool,  &pool->groupDataPool,     &pool->topicDataPool,
+                                  &pool->partitionPool, &pool->contentFilterPool, &pool->typeCodePool,
+                                  &pool->propertyPool,  &pool->subscriptionNamePool};
+  DISCBuiltinEndpointPlugin_deletePools(pools, sizeof pools / sizeof pools[0], &pool->typeObjectFactory);
+}
+
+}  // namespace
+
+PRESTypePlugin **DISCBuiltinTopicSubscriptionDataPlugin_new() {
+  std::lock_guard<std::mutex> guard(g_recordMutex);
+  return DISCBuiltinEndpointPlugin_newRecord(&g_record, &fillRecord);
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_delete(PRESTypePlugin *plugin) {
+  if (plugin != nullptr) QEXOsapiHeap_freeStructure(plugin);
+}
+
+PRESTypePluginParticipantData DISCBuiltinTopicSubscriptionDataPlugin_onParticipantAttached(
+    void *, const PRESTypePluginParticipantInfo *participantInfo, int, void *, const QEXCdrTypeCode *) {
+  return PRESTypePluginDefaultParticipantData_new(participantInfo);
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_onParticipantDetached(PRESTypePluginParticipantData participantData) {
+  PRESTypePluginDefaultParticipantData_delete(participantData);
+}
+
+PRESTypePluginEndpointData DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAttached(
+    PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *info, int, void *) {
+  static const char *const METHOD = "DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAttached";
+  if (info == nullptr) return nullptr;
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&epd, "struct DISCBuiltinTopicSubscriptionDataPluginEndpointData") == nullptr) {
+    return nullptr;
+  }
+  auto failed = [&]() -> PRESTypePluginEndpointData {
+    DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached(epd);
+    return nullptr;
+  };
+  epd->defaultEndpointData = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
+      participantData, info, &DISCBuiltinTopicSubscriptionDataPluginSupport_createData,
+      &DISCBuiltinTopicSubscriptionDataPluginSupport_deleteData, nullptr, nullptr);
+  if (epd->defaultEndpointData == nullptr ||
+      QEXOsapiHeap_allocateStructure(&epd->pool, "struct DISCBuiltinTopicSubscriptionDataPool") == nullptr) {
+    return failed();
+  }
+  DISCBuiltinTopicSubscriptionDataPool *p = epd->pool;
+  p->propertyListMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
+  p->propertyStringMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
+  p->propertyListSerializedMaxLength = static_cast<int32_t>(
+      DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(0, p->propertyListMaxLength, p->propertyStringMaxLength));
+  p->typeCodeMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_CODE_MAX_LENGTH);
+  p->typeObjectMaxSerializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_SERIALIZED);
+  p->typeObjectSerializedThreshold =
+      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_SERIALIZED_THRESHOLD);
+  p->typeObjectMaxDeserializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_DESERIALIZED);
+  p->typeObjectDeserializedThreshold =
+      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_DESERIALIZED_THRESHOLD);
+  p->userDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
+  p->groupDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_GROUP_DATA_MAX_LENGTH);
+  p->topicDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TOPIC_DATA_MAX_LENGTH);
+  p->maxPartitions = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_MAX_PARTITIONS);
+  p->partitionMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PARTITION_MAX_LENGTH);
+  p->contentFilterPropertyMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_CFT_PROPERTY_MAX_LENGTH);
+  if (info->maxSamples != 0) {
+    const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
+    const int32_t nameSize = static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH);
+    DISCBuiltinEndpointPlugin_PoolRequest requests[] = {
+        {&p->parameterPool, static_cast<int32_t>(sizeof(PRESPsSubscriptionParameter)),
+         alignof(PRESPsSubscriptionParameter), "subscription parameter pool", true},
+        {&p->topicNamePool, nameSize, 1, "topic name pool", true},
+        {&p->typeNamePool, nameSize, 1, "type name pool", true},
+        {&p->userDataPool, p->userDataMaxLength, 1, "user data pool", p->userDataMaxLength >= 1},
+        {&p->topicDataPool, p->topicDataMaxLength, 1, "topic data pool", p->topicDataMaxLength >= 1},
+        {&p->groupDataPool, p->groupDataMaxLength, 1, "group data pool", p->groupDataMaxLength >= 1},
+        {&p->partitionPool, p->partitionMaxLength, 1, "partition pool", p->partitionMaxLength >= 1},
+        {&p->contentFilterPool, p->contentFilterPropertyMaxLength, 1, "content filter property pool",
+         p->contentFilterPropertyMaxLength >= 1},
+        {&p->typeCodePool, p->typeCodeMaxLength, 4, "type code pool", p->typeCodeMaxLength >= 1},
+    };
+    DISCBuiltinEndpointPlugin_PoolRequest more[] = {
+        {&p->propertyPool,
+         DISCBuiltin_getPropertyQosPolicyBufferSize(p->propertyListMaxLength, p->propertyStringMaxLength),
+         alignof(PRESProperty), "property pool", p->propertyListMaxLength >= 1},
+        {&p->subscriptionNamePool, nameSize, 1, "subscription name pool", true},
+    };
+    if (!DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createTypeObjectFactory(
+            &p->typeObjectFactory, p->typeObjectMaxSerializedLength, p->typeObjectMaxDeserializedLength,
+            p->typeObjectSerializedThreshold, p->typeObjectDeserializedThreshold, &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createPools(more, sizeof more / sizeof more[0], &growth, METHOD)) {
+      return failed();
+    }
+  }
+  p->samplePoolOwner = static_cast<PRESTypePluginDefaultEndpointData *>(epd->defaultEndpointData)->_pool;
+  if (info->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
+      !PRESTypePluginDefaultEndpointData_createWriterPool(
+          epd->defaultEndpointData, info, &DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize, epd,
+          nullptr, nullptr)) {
+    return failed();
+  }
+  return epd;
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr) return;
+  if (epd->pool != nullptr) {
+    deletePools(epd->pool);
+    QEXOsapiHeap_freeStructure(epd->pool);
+  }
+  PRESTypePluginDefaultEndpointData_delete(epd->defaultEndpointData);
+  QEXOsapiHeap_freeStructure(epd);
+}
+
+void *DISCBuiltinTopicSubscriptionDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  return epd != nullptr ? PRESTypePluginDefaultEndpointData_createSample(epd->defaultEndpointData) : nullptr;
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd != nullptr) PRESTypePluginDefaultEndpointData_deleteSample(epd->defaultEndpointData, sample);
+}
+
+void *DISCBuiltinTopicSubscriptionDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
+  static const char *const METHOD = "DISCBuiltinTopicSubscriptionDataPool_getSample";
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr || handle == nullptr) return nullptr;
+  DISCBuiltinTopicSubscriptionDataPool *pool = epd->pool;
+  auto *sample = static_cast<DISCBuiltinTopicSubscriptionData *>(
+      DISCBuiltinEndpointPlugin_getSample(epd->defaultEndpointData, handle, sizeof(DISCBuiltinTopicSubscriptionData),
+                                          METHOD));
+  if (sample == nullptr) return nullptr;
+  char *topic = nullptr;
+  char *typeName = nullptr;
+  void *parameter = DISCBuiltinEndpointPlugin_takeParameter(pool->parameterPool, pool->topicNamePool,
+                                                             pool->typeNamePool, &topic, &typeName, METHOD);
+  if (parameter == nullptr) {
+    PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, *handle);
+    return nullptr;
+  }
+  sample->parameter = static_cast<PRESPsSubscriptionParameter *>(parameter);
+  sample->parameter->topic = topic;
+  sample->parameter->typeName = typeName;
+  // The pool initializer: the defaults with an unknown sender and no virtual heartbeats.
+  DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(sample);
+  PRESPsSubscriptionParameter *p = sample->parameter;
+  memset(p->typeId, 0, sizeof p->typeId);
+  p->_propertyChangeEpoch = 0;
+  p->vendorId = 0;
+  p->expectsVirtualHB = 0;
+  p->typeConsistency.kind = 1;
+  topic[0] = 0;
+  return sample;
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_returnSample(PRESTypePluginEndpointData endpointData, void *sample,
+                                                         void *handle) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  auto *s = static_cast<DISCBuiltinTopicSubscriptionData *>(sample);
+  if (epd == nullptr || s == nullptr) return;
+  DISCBuiltinTopicSubscriptionDataPool *pool = epd->pool;
+  if (PRESPsSubscriptionParameter *p = s->parameter; p != nullptr) {
+    DISCBuiltinTopicData_returnBuffer(pool->topicNamePool, &p->topic);
+    DISCBuiltinTopicData_returnBuffer(pool->typeNamePool, &p->typeName);
+    DISCBuiltinEndpointFields fields = DISCBuiltinTopicSubscriptionData_getFields(s);
+    DISCBuiltinEndpointPools pools = DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(pool);
+    DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
+    DISCBuiltinTopicData_returnBuffer(pool->contentFilterPool, &p->contentFilterProperty.buffer);
+    p->contentFilterProperty.maximum = p->contentFilterProperty.length = 0;
+    DISCBuiltinTopicData_returnBuffer(pool->parameterPool, &s->parameter);
+  }
+  PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, handle);
+}
+
+PRESTypePluginKeyKind DISCBuiltinTopicSubscriptionDataPlugin_getKeyKind() { return PRES_TYPEPLUGIN_GUID_KEY; }
+
+uint32_t DISCBuiltinTopicSubscriptionDataPlugin_getSerializedKeyMaxSize(PRESTypePluginEndpointData,
+                                                                       int includeEncapsulation, QEXEncapsulationId,
+                                                                       uint32_t currentAlignment) {
+  return DISCBuiltinTopicData_getSerializedKeyMaxSize(includeEncapsulation, currentAlignment);
+}
+
+uint32_t DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize(PRESTypePluginEndpointData endpointData,
+                                                                          int includeEncapsulation,
+                                                                          QEXEncapsulationId,
+                                                                          uint32_t currentAlignment) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd == nullptr || epd->pool == nullptr) return 0;
+  const DISCBuiltinTopicSubscriptionDataPool *p = epd->pool;
+  uint64_t at = currentAlignment + (includeEncapsulation ? 4 : 0);
+  DISCBuiltinEndpointPlugin_addCommonMaxSizes(&at, p->userDataMaxLength, p->groupDataMaxLength, p->topicDataMaxLength,
+                                              p->maxPartitions, p->partitionMaxLength, p->typeCodeMaxLength,
+                                              p->typeObjectMaxSerializedLength, p->propertyListMaxLength,
+                                              p->propertyStringMaxLength);
+  for (int i = 0; i < PRES_MULTICAST_LOCATOR_LIST_MAX_SIZE; ++i) {
+    DISCBuiltinEndpointData_addParameter(&at, MIGRtps_getLocatorMaxSizeSerialized(0));
+    DISCBuiltinEndpointData_addParameter(&at, MIGRtps_getLocatorWithEncapsulationsMaxSizeSerialized(0));
+  }
+  for (int i = 0; i < PRES_LOCATOR_LIST_MAX_SIZE; ++i) {
+    DISCBuiltinEndpointData_addParameter(&at, MIGRtps_getLocatorWithEncapsulationsMaxSizeSerialized(0));
+  }
+  DISCBuiltinEndpointData_addParameter(
+      &at, DISCBuiltin_getContentFilterPropertyMaxSizeSerialized(0, p->contentFilterPropertyMaxLength));
+  // recvQueueSize, time-based filter, direct communication, access scope, expects virtual
+  // heartbeats, type consistency, property change epoch.
+  const uint32_t values[] = {4, 8, 1, 4, 1, 2, 8};
+  for (uint32_t v : values) DISCBuiltinEndpointData_addParameter(&at, v);
+  at += PRESTypePlugin_getParameterHeaderSerializedSize(static_cast<uint32_t>(at));
+  uint64_t size = at - currentAlignment;
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(size);
+}
+
+int DISCBuiltinTopicSubscriptionDataPlugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
+                                                     QEXEncapsulationId encapsulationId, const void *sample) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  return epd != nullptr &&
+         PRESTypePluginDefaultEndpointData_getBuffer(epd->defaultEndpointData, buffer, encapsulationId, sample);
+}
+
+void DISCBuiltinTopicSubscriptionDataPlugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
+                                                         QEXEncapsulationId encapsulationId) {
+  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
+  if (epd != nullptr) PRESTypePluginDefaultEndpointData_returnBuffer(epd->defaultEndpointData, buffer, encapsulationId);
+}
