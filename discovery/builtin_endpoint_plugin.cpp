@@ -24,7 +24,8 @@ int DISCBuiltinEndpointPlugin_createPools(const DISCBuiltinEndpointPlugin_PoolRe
   for (size_t i = 0; i < count; ++i) {
     const DISCBuiltinEndpointPlugin_PoolRequest &r = requests[i];
     if (!r.make) continue;
-    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, growth, r.name, method);
+    const REDAFastBufferPoolProperty doubled = DISCBuiltinTopicData_getDoublePoolProperty(growth);
+    *r.pool = DISCBuiltinTopicData_createPool(r.size, r.alignment, r.twoPerSample ? &doubled : growth, r.name, method);
     if (*r.pool == nullptr) return 0;
   }
   return 1;

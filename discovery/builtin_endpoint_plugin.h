@@ -13,13 +13,15 @@
 PRESTypePlugin **DISCBuiltinEndpointPlugin_newRecord(PRESTypePlugin **slot, void (*fill)(PRESTypePlugin *record));
 
 // One member pool to make: buffers of size octets; made only when make is set, and then its
-// creation must succeed ("!create %s" with its name otherwise).
+// creation must succeed ("!create %s" with its name otherwise). A pool that serves two fields of
+// every sample (the entity name and the role name) grows to twice the counts.
 struct DISCBuiltinEndpointPlugin_PoolRequest {
   REDAFastBufferPool **pool;
   int32_t size;
   int32_t alignment;
   const char *name;
   bool make;
+  bool twoPerSample = false;
 };
 
 int DISCBuiltinEndpointPlugin_createPools(const DISCBuiltinEndpointPlugin_PoolRequest *requests, size_t count,

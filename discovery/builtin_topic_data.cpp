@@ -246,6 +246,14 @@ REDAFastBufferPoolProperty DISCBuiltinTopicData_getPoolProperty(const PRESTypePl
   return property;
 }
 
+REDAFastBufferPoolProperty DISCBuiltinTopicData_getDoublePoolProperty(const REDAFastBufferPoolProperty *growth) {
+  REDAFastBufferPoolProperty property = *growth;
+  auto twice = [](int32_t n) { return n <= 0 ? n : (n > INT32_MAX / 2 ? INT32_MAX : 2 * n); };
+  property.growth.initial = twice(property.growth.initial);
+  property.growth.maximal = twice(property.growth.maximal);
+  return property;
+}
+
 REDAFastBufferPool *DISCBuiltinTopicData_createPool(int32_t size, int32_t alignment,
                                                     const REDAFastBufferPoolProperty *property, const char *name,
                                                     const char *method) {

@@ -171,6 +171,9 @@ int DISCBuiltinTopicData_serializedSampleToKeyHash(QEXCdrStream *stream, PRESTyp
 int32_t DISCBuiltinTopicData_getLimit(const PRESTypePluginEndpointInfo *endpointInfo, const char *name);
 // The growth of an endpoint's member pools: its sample counts, doubling.
 REDAFastBufferPoolProperty DISCBuiltinTopicData_getPoolProperty(const PRESTypePluginEndpointInfo *endpointInfo);
+// The same for a pool that serves two fields of every sample (the entity name and the role
+// name): twice the counts, saturated.
+REDAFastBufferPoolProperty DISCBuiltinTopicData_getDoublePoolProperty(const REDAFastBufferPoolProperty *growth);
 // A pool of buffers of size octets, logging "!create %s" with its name on failure.
 REDAFastBufferPool *DISCBuiltinTopicData_createPool(int32_t size, int32_t alignment,
                                                     const REDAFastBufferPoolProperty *property, const char *name,

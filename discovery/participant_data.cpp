@@ -659,8 +659,14 @@ int DISCBuiltinTopicParticipantDataPlugin_serialize(PRESTypePluginEndpointData e
 int DISCBuiltinTopicParticipantDataPlugin_deserialize(PRESTypePluginEndpointData endpointData, void **sample, int *,
                                                       QEXCdrStream *stream, int deserializeEncapsulation,
                                                       int deserializeSample, void *endpointPluginQos) {
-  return DISCBuiltinTopicData_deserialize(&PARTICIPANT_LIST, endpointData, sample != nullptr ? *sample : nullptr,
-                                          stream, deserializeEncapsulation, deserializeSample, endpointPluginQos);
+  auto *s = sample != nullptr ? static_cast<DISCBuiltinTopicParticipantData *>(*sample) : nullptr;
+  // A sample read again gives its earlier buffers back first.
+  DISCBuiltinTopicParticipantDataPool *pool = poolOf(endpointData);
+  if (deserializeSample && s != nullptr && s->parameter != nullptr && pool != nullptr) {
+    DISCBuiltinTopicParticipantDataPool_releaseParameterBuffers(pool, s->parameter);
+  }
+  return DISCBuiltinTopicData_deserialize(&PARTICIPANT_LIST, endpointData, s, stream, deserializeEncapsulation,
+                                          deserializeSample, endpointPluginQos);
 }
 
 int DISCBuiltinTopicParticipantDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample,

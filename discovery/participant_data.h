@@ -168,3 +168,7 @@ int DISCBuiltinTopicParticipantDataPlugin_deserializeFromCdrBufferBigEndian(DISC
 int DISCBuiltinTopicParticipantDataPool_initializePools(DISCBuiltinTopicParticipantDataPool *pool,
                                                         const REDAFastBufferPoolProperty *growth);
 void DISCBuiltinTopicParticipantDataPool_finalizePools(DISCBuiltinTopicParticipantDataPool *pool);
+// Gives every buffer a read attached to the parameter record back to its pool (transport
+// information, user data, properties, names, tokens) and clears the pointers and counts.
+void DISCBuiltinTopicParticipantDataPool_releaseParameterBuffers(DISCBuiltinTopicParticipantDataPool *pool,
+                                                                  PRESParticipantParameter *parameter);

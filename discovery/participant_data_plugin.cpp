@@ -174,17 +174,8 @@ void DISCBuiltinTopicParticipantDataPlugin_returnSample(PRESTypePluginEndpointDa
   auto *s = static_cast<DISCBuiltinTopicParticipantData *>(sample);
   if (epd == nullptr || s == nullptr) return;
   DISCBuiltinTopicParticipantDataPool *pool = epd->pool;
-  if (PRESParticipantParameter *p = s->parameter; p != nullptr) {
-    DISCBuiltinTopicData_returnBuffer(pool->transportInfoPool, &p->transportInfo._buffer);
-    p->transportInfo._length = p->transportInfo._maximum = 0;
-    DISCBuiltinTopicData_returnBuffer(pool->userDataPool, &p->userData._buffer);
-    p->userData._length = p->userData._maximum = 0;
-    DISCBuiltinTopicData_returnBuffer(pool->propertyListPool, &p->properties._buffer);
-    memset(&p->properties, 0, sizeof p->properties);
-    DISCBuiltinTopicData_returnBuffer(pool->participantNamePool, &p->participantName.name);
-    DISCBuiltinTopicData_returnBuffer(pool->participantNamePool, &p->participantName.roleName);
-    DISCBuiltin_deleteDataHolder(pool->identityTokenPool, &p->identityToken);
-    DISCBuiltin_deleteDataHolder(pool->permissionsTokenPool, &p->permissionsToken);
+  if (s->parameter != nullptr) {
+    DISCBuiltinTopicParticipantDataPool_releaseParameterBuffers(pool, s->parameter);
     DISCBuiltinTopicData_returnBuffer(pool->parameterPool, &s->parameter);
   }
   PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, handle);
@@ -287,8 +278,10 @@ int DISCBuiltinTopicParticipantDataPool_initializePools(DISCBuiltinTopicParticip
     pool->userDataPool = DISCBuiltinTopicData_createPool(pool->userDataMaxLength, 1, growth, "user data pool", METHOD);
     if (pool->userDataPool == nullptr) return 0;
   }
+  // Every participant may bring a name and a role name.
+  const REDAFastBufferPoolProperty names = DISCBuiltinTopicData_getDoublePoolProperty(growth);
   pool->participantNamePool = DISCBuiltinTopicData_createPool(static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH),
-                                                              1, growth, "participant name pool", METHOD);
+                                                              1, &names, "participant name pool", METHOD);
   if (pool->participantNamePool == nullptr) return 0;
   if (pool->propertyListMaxLength >= 1) {
     pool->propertyListPool = DISCBuiltinTopicData_createPool(
@@ -313,6 +306,20 @@ int DISCBuiltinTopicParticipantDataPool_initializePools(DISCBuiltinTopicParticip
     if (pool->permissionsTokenPool == nullptr) return 0;
   }
   return 1;
+}
+
+void DISCBuiltinTopicParticipantDataPool_releaseParameterBuffers(DISCBuiltinTopicParticipantDataPool *pool,
+                                                                  PRESParticipantParameter *p) {
+  DISCBuiltinTopicData_returnBuffer(pool->transportInfoPool, &p->transportInfo._buffer);
+  p->transportInfo._length = p->transportInfo._maximum = 0;
+  DISCBuiltinTopicData_returnBuffer(pool->userDataPool, &p->userData._buffer);
+  p->userData._length = p->userData._maximum = 0;
+  DISCBuiltinTopicData_returnBuffer(pool->propertyListPool, &p->properties._buffer);
+  memset(&p->properties, 0, sizeof p->properties);
+  DISCBuiltinTopicData_returnBuffer(pool->participantNamePool, &p->participantName.name);
+  DISCBuiltinTopicData_returnBuffer(pool->participantNamePool, &p->participantName.roleName);
+  DISCBuiltin_deleteDataHolder(pool->identityTokenPool, &p->identityToken);
+  DISCBuiltin_deleteDataHolder(pool->permissionsTokenPool, &p->permissionsToken);
 }
 
 void DISCBuiltinTopicParticipantDataPool_finalizePools(DISCBuiltinTopicParticipantDataPool *pool) {

@@ -131,7 +131,7 @@ PRESTypePluginEndpointData DISCBuiltinTopicPublicationDataPlugin_onEndpointAttac
         {&p->locatorFilterPool,
          DISCBuiltin_getLocatorFilterQosPropertyBufferSize(p->locatorFilterSeqMaxLength, p->locatorFilterExpMaxLength),
          alignof(PRESLocatorFilterProperty), "locatorFilter pool", p->locatorFilterSeqMaxLength >= 1},
-        {&p->publicationNamePool, nameSize, 1, "publication name pool", true},
+        {&p->publicationNamePool, nameSize, 1, "publication name pool", true, true},
     };
     if (!DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], &growth, METHOD) ||
         !DISCBuiltinEndpointPlugin_createTypeObjectFactory(

@@ -129,7 +129,7 @@ PRESTypePluginEndpointData DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAtta
         {&p->propertyPool,
          DISCBuiltin_getPropertyQosPolicyBufferSize(p->propertyListMaxLength, p->propertyStringMaxLength),
          alignof(PRESProperty), "property pool", p->propertyListMaxLength >= 1},
-        {&p->subscriptionNamePool, nameSize, 1, "subscription name pool", true},
+        {&p->subscriptionNamePool, nameSize, 1, "subscription name pool", true, true},
     };
     if (!DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], &growth, METHOD) ||
         !DISCBuiltinEndpointPlugin_createTypeObjectFactory(
