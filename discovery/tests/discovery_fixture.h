@@ -303,8 +303,8 @@ struct FullSubscription : EndpointStorage {
     DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(&sample);
     strcpy(topic, "LineStatus");
     strcpy(typeName, "korvane::LineStatus");
+    // The participant's GUID does not travel in the endpoint lists (the key's prefix names it).
     sample.guid = MIGRtpsGuid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000A07};
-    sample.participantGuid = MIGRtpsGuid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x000001C1};
     p.unicastLocatorEmpty = 0;
     QEXNetioLocator shm = udpv4(0, 0, 0, 9, 7413, 0x01000000);
     shm.encapsulationCount = 2;
@@ -374,7 +374,6 @@ struct FullPublication : EndpointStorage {
     strcpy(typeName, "korvane::LineStatus");
     strcpy(name, "status writer");
     sample.guid = MIGRtpsGuid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000902};
-    sample.participantGuid = MIGRtpsGuid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x000001C1};
     p.unicastLocatorEmpty = 0;
     setLocators(&p.unicastLocator, {udpv4(127, 0, 0, 1, 7415)});
     p.groupObjectID = 0x000001C8;
