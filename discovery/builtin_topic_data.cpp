@@ -16,6 +16,7 @@ struct Reception {
   const DISCBuiltinTopicDataMember *member;
   void *sample;
   uint16_t sourceVendorId;
+  uint32_t seen;  // bit i: the list carried the member's trackedIds[i]
 };
 
 void receptionDefaults(void *record) {
@@ -27,7 +28,12 @@ void receptionDefaults(void *record) {
 int receptionValue(PRESTypePluginEndpointData endpointData, int *ok, void *record, QEXCdrStream *stream,
                    uint32_t parameterId, uint32_t length, int flagA, int flagB, void *qos) {
   auto *r = static_cast<Reception *>(record);
-  return r->member->valueFunction(endpointData, ok, r->sample, stream, parameterId, length, flagA, flagB, qos);
+  int result = r->member->valueFunction(endpointData, ok, r->sample, stream, parameterId, length, flagA, flagB, qos);
+  const uint32_t id = DISCBuiltinTopicData_parameterId(parameterId);
+  for (int i = 0; *ok && i < r->member->trackedCount && i < DISC_BUILTIN_TOPIC_DATA_TRACKED_MAX; ++i) {
+    if (r->member->trackedIds[i] == id) r->seen |= 1u << i;
+  }
+  return result;
 }
 
 // The key reader: the key parameter alone.
@@ -126,12 +132,15 @@ int DISCBuiltinTopicData_serialize(const DISCBuiltinTopicDataMember *member, PRE
 int DISCBuiltinTopicData_deserializeParameters(const DISCBuiltinTopicDataMember *member,
                                                PRESTypePluginEndpointData endpointData, void *sample,
                                                QEXCdrStream *stream, void *endpointPluginQos) {
-  Reception reception{member, sample, QEXCdrStream_getSourceVendorId(stream)};
+  Reception reception{member, sample, QEXCdrStream_getSourceVendorId(stream), 0};
   QEXCdrStreamOrigin origin = QEXCdrStream_resetAlignment(stream);
   int ok = PRESTypePlugin_deserializeParameterSequenceFromVendor(&reception, stream, &receptionDefaults,
                                                                  &receptionValue, 0, 1, endpointData,
                                                                  endpointPluginQos, reception.sourceVendorId);
   QEXCdrStream_restoreAlignment(stream, origin);
+  if (ok && member->closeReception != nullptr) {
+    member->closeReception(sample, reception.sourceVendorId, reception.seen);
+  }
   return ok;
 }
 

@@ -112,25 +112,40 @@ inline uint32_t DISCBuiltinTopicData_parameterId(uint32_t delivered) {
 }
 inline bool DISCBuiltinTopicData_mustUnderstand(uint32_t delivered) { return (delivered & 0x40000000u) != 0; }
 
+// True when the record's sender is this system: the stream says so and the list named no other
+// vendor.
+inline bool DISCBuiltinTopicData_isOwnSender(uint16_t sourceVendorId, uint16_t recordVendorId) {
+  return sourceVendorId == DISC_OWN_VENDOR_ID && recordVendorId == DISC_OWN_VENDOR_ID;
+}
+
 // True while vendor-specific ids are to be read: the sender is this system (stream) and no
 // vendor-id parameter has named another vendor (the record's vendor id).
 inline bool DISCBuiltinTopicData_isVendorGateOpen(const QEXCdrStream *stream, uint16_t recordVendorId) {
-  return QEXCdrStream_getSourceVendorId(stream) == DISC_OWN_VENDOR_ID && recordVendorId == DISC_OWN_VENDOR_ID;
+  return DISCBuiltinTopicData_isOwnSender(QEXCdrStream_getSourceVendorId(stream), recordVendorId);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The frame
 // ---------------------------------------------------------------------------------------------
-// Seeds a record for one reception: its vendor id from the sender's, and the values that depend
-// on whether the sender is this system.
+// Seeds a record for one reception after its defaults: its vendor id from the sender's.
 typedef void (*DISCBuiltinTopicDataOpenReceptionFunction)(void *sample, uint16_t sourceVendorId);
+// Finishes a record read whole: the values the list did not carry whose default depends on
+// whether the sender is this system. seen has bit i set when the list carried trackedIds[i].
+typedef void (*DISCBuiltinTopicDataCloseReceptionFunction)(void *sample, uint16_t sourceVendorId, uint32_t seen);
+
+// The ids a member's reception notes (at most 32).
+constexpr int DISC_BUILTIN_TOPIC_DATA_TRACKED_MAX = 32;
 
 struct DISCBuiltinTopicDataMember {
   PRESTypePluginSerializeParametersFunction serializeParameters;
   PRESTypePluginSetDefaultParametersFunction setDefaults;
-  DISCBuiltinTopicDataOpenReceptionFunction openReception;  // may be null
+  DISCBuiltinTopicDataOpenReceptionFunction openReception;    // may be null
   PRESTypePluginDeserializeParameterValueFunction valueFunction;
+  DISCBuiltinTopicDataCloseReceptionFunction closeReception;  // may be null
+  const uint32_t *trackedIds;                                  // table-form ids, or null
+  int trackedCount;
 };
+
 
 // The encapsulation header from the stream's byte order (0x0002 big-endian, 0x0003 little-endian).
 int DISCBuiltinTopicData_serializeEncapsulation(QEXCdrStream *stream);

@@ -89,6 +89,9 @@ const DISCBuiltinTopicDataMember PARTICIPANT_LIST = {
       if (s->parameter != nullptr) s->parameter->vendorId = sourceVendorId;
     },
     &DISCBuiltinTopicParticipantDataPlugin_deserializeParameterValue,
+    nullptr,
+    nullptr,
+    0,
 };
 
 }  // namespace

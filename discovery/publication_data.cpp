@@ -25,15 +25,17 @@ DISCBuiltinTopicPublicationDataPool *poolOf(PRESTypePluginEndpointData endpointD
 
 void openReception(void *sample, uint16_t sourceVendorId) {
   PRESPsPublicationParameter *p = static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter;
+  if (p != nullptr) p->vendorId = sourceVendorId;
+}
+
+// The ids whose absence leaves a default that depends on the sender.
+constexpr uint32_t TRACKED[] = {DISC_PID_OWNERSHIP_STRENGTH};
+
+void closeReception(void *sample, uint16_t sourceVendorId, uint32_t seen) {
+  PRESPsPublicationParameter *p = static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter;
   if (p == nullptr) return;
-  p->vendorId = sourceVendorId;
-  if (sourceVendorId != DISC_OWN_VENDOR_ID) {
-    // Another vendor's writer: the standard strength when it announces none, and none of this
-    // system's acknowledgment settings.
-    p->strength = 0;
-    p->disableAcks = 0;
-    p->reliabilityQosPolicy.acknowledgmentKind = PRES_PROTOCOL_ACKNOWLEDGMENT_MODE;
-  }
+  // Another vendor's writer that announces no strength has the standard strength 0.
+  if ((seen & 1u) == 0) p->strength = DISCBuiltinTopicData_isOwnSender(sourceVendorId, p->vendorId) ? 1 : 0;
 }
 
 const DISCBuiltinTopicDataMember PUBLICATION_LIST = {
@@ -41,6 +43,9 @@ const DISCBuiltinTopicDataMember PUBLICATION_LIST = {
     &DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues,
     &openReception,
     &DISCBuiltinTopicPublicationDataPlugin_deserializeParameterValue,
+    &closeReception,
+    TRACKED,
+    1,
 };
 
 }  // namespace

@@ -42,15 +42,18 @@ int writeLocators(QEXCdrStream *stream, const List &list, int32_t capacity, uint
 
 void openReception(void *sample, uint16_t sourceVendorId) {
   PRESPsSubscriptionParameter *p = static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter;
+  if (p != nullptr) p->vendorId = sourceVendorId;
+}
+
+// The ids whose absence leaves a default that depends on the sender.
+constexpr uint32_t TRACKED[] = {DISC_PID_EXPECTS_VIRTUAL_HB};
+
+void closeReception(void *sample, uint16_t sourceVendorId, uint32_t seen) {
+  PRESPsSubscriptionParameter *p = static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter;
   if (p == nullptr) return;
-  p->vendorId = sourceVendorId;
-  if (sourceVendorId != DISC_OWN_VENDOR_ID) {
-    // This system's settings mean nothing for another vendor's reader: the neutral values.
-    p->expectsVirtualHB = 0;
-    p->disableAcks = 0;
-    p->reliabilityQosPolicy.acknowledgmentKind = PRES_PROTOCOL_ACKNOWLEDGMENT_MODE;
-    p->durabilityQosPolicy.direct_communication = 1;
-  }
+  // Virtual heartbeats are this system's: another vendor's reader expects none. (The other
+  // settings of this system have neutral defaults already.)
+  if ((seen & 1u) == 0) p->expectsVirtualHB = DISCBuiltinTopicData_isOwnSender(sourceVendorId, p->vendorId) ? 1 : 0;
 }
 
 const DISCBuiltinTopicDataMember SUBSCRIPTION_LIST = {
@@ -58,6 +61,9 @@ const DISCBuiltinTopicDataMember SUBSCRIPTION_LIST = {
     &DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues,
     &openReception,
     &DISCBuiltinTopicSubscriptionDataPlugin_deserializeParameterValue,
+    &closeReception,
+    TRACKED,
+    1,
 };
 
 }  // namespace
