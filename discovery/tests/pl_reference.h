@@ -275,7 +275,7 @@ class Writer {
   }
   Writer &string(const std::string &s) {
     u32(static_cast<uint32_t>(s.size() + 1));
-    bytes.insert(bytes.end(), s.begin(), s.end());
+    for (char c : s) bytes.push_back(static_cast<uint8_t>(c));
     bytes.push_back(0);
     return *this;
   }
