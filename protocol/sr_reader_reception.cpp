@@ -249,6 +249,7 @@ void onData(Reception &x) {
                          parts.inlineQos.pointer != nullptr ? &parts.inlineQos : nullptr, nullptr, nullptr,
                          parts.batchInfo.pointer != nullptr ? &parts.batchInfo : nullptr, nullptr);
   sample.batchSampleCount = static_cast<int32_t>(batchCount);
+  sample.sourceVendorId = x.ctx->sourceVendorId;
   int32_t reservedCount = -1;
   if (v(writerSn) > v(w->highestDeliveredSn)) {
     if (w->_batchEnabled) {

@@ -142,6 +142,10 @@ struct MIGGeneratorSample {
   // the writer services, not here.
   const QEXNetioLocator *destinationLocators;
   int32_t destinationLocatorCount;
+  // The RTPS vendor id of the message that carried a received sample (first octet high; 0 when
+  // unknown, as for every sample this side writes). The reader stores hand it to the type
+  // plug-in on the stream, so that vendor-specific values are read only from this system.
+  uint16_t sourceVendorId;
 };
 
 constexpr uint32_t MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID = 0x1;
