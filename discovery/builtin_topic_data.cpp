@@ -28,8 +28,14 @@ void receptionDefaults(void *record) {
 int receptionValue(PRESTypePluginEndpointData endpointData, int *ok, void *record, QEXCdrStream *stream,
                    uint32_t parameterId, uint32_t length, int flagA, int flagB, void *qos) {
   auto *r = static_cast<Reception *>(record);
-  int result = r->member->valueFunction(endpointData, ok, r->sample, stream, parameterId, length, flagA, flagB, qos);
   const uint32_t id = DISCBuiltinTopicData_parameterId(parameterId);
+  // Another vendor's meaning is passed over here, so that it counts as not carried.
+  if (id >= DISC_PID_VENDOR_RANGE &&
+      !DISCBuiltinTopicData_isVendorGateOpen(stream, r->member->vendorIdOf(r->sample))) {
+    *ok = 1;
+    return 1;
+  }
+  int result = r->member->valueFunction(endpointData, ok, r->sample, stream, parameterId, length, flagA, flagB, qos);
   for (int i = 0; *ok && i < r->member->trackedCount && i < DISC_BUILTIN_TOPIC_DATA_TRACKED_MAX; ++i) {
     if (r->member->trackedIds[i] == id) r->seen |= 1u << i;
   }

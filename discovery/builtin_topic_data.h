@@ -144,6 +144,7 @@ struct DISCBuiltinTopicDataMember {
   DISCBuiltinTopicDataCloseReceptionFunction closeReception;  // may be null
   const uint32_t *trackedIds;                                  // table-form ids, or null
   int trackedCount;
+  uint16_t (*vendorIdOf)(const void *sample);                  // the record's vendor id so far
 };
 
 

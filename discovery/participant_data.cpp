@@ -92,6 +92,10 @@ const DISCBuiltinTopicDataMember PARTICIPANT_LIST = {
     nullptr,
     nullptr,
     0,
+    [](const void *sample) -> uint16_t {
+      const auto *p = static_cast<const DISCBuiltinTopicParticipantData *>(sample)->parameter;
+      return p != nullptr ? p->vendorId : 0;
+    },
 };
 
 }  // namespace

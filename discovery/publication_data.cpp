@@ -46,6 +46,10 @@ const DISCBuiltinTopicDataMember PUBLICATION_LIST = {
     &closeReception,
     TRACKED,
     1,
+    [](const void *sample) -> uint16_t {
+      const auto *p = static_cast<const DISCBuiltinTopicPublicationData *>(sample)->parameter;
+      return p != nullptr ? p->vendorId : 0;
+    },
 };
 
 }  // namespace

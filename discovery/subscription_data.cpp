@@ -64,6 +64,10 @@ const DISCBuiltinTopicDataMember SUBSCRIPTION_LIST = {
     &closeReception,
     TRACKED,
     1,
+    [](const void *sample) -> uint16_t {
+      const auto *p = static_cast<const DISCBuiltinTopicSubscriptionData *>(sample)->parameter;
+      return p != nullptr ? p->vendorId : 0;
+    },
 };
 
 }  // namespace

@@ -127,3 +127,18 @@ TEST_F(VendorGate, OwnEndpointListsReadBackWholeOnlyUnderTheOwnHeader) {
     EXPECT_EQ(5, p->strength) << "standard values are read from everyone";
   });
 }
+
+// A value of this system's that the gate passes over counts as not carried: the record takes the
+// neutral value for another vendor's reader, not the one this system's readers have by default.
+TEST_F(VendorGate, APassedOverValueLeavesTheNeutralDefault) {
+  Row row{"", OWN, 0, FOREIGN, false};
+  read<DISCBuiltinTopicSubscriptionData>(subscriptions, list(0x005a, 0x107, row, 0x8009, pl::Writer(true).u8(1)), OWN,
+                                         [](const PRESPsSubscriptionParameter *p) {
+                                           EXPECT_EQ(0, p->expectsVirtualHB);
+                                         });
+  Row own{"", OWN, -1, 0, true};
+  read<DISCBuiltinTopicSubscriptionData>(subscriptions, list(0x005a, 0x107, own, 0x8009, pl::Writer(true).u8(0)), OWN,
+                                         [](const PRESPsSubscriptionParameter *p) {
+                                           EXPECT_EQ(0, p->expectsVirtualHB) << "read: not the default 1";
+                                         });
+}

@@ -1,0 +1,27 @@
+// Fuzz target over the participant data reader, under this system's vendor id and another's: what it
+// reads it writes, and reads back the same.
+#include <cstddef>
+#include <cstdint>
+
+#include "discovery/fuzz/discovery_fuzz_support.h"
+
+namespace {
+discfuzz::Endpoint g_endpoint;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  QEXLog_setOutputFunction(&discfuzz::discard);
+  QEXLog_setPrintFunction(&discfuzz::discard);
+  discfuzz::attachParticipant(&g_endpoint);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  for (uint16_t vendor : {discfuzz::OWN, discfuzz::FOREIGN}) {
+    discfuzz::roundTrip(g_endpoint, data, size, vendor, [](const void *a, const void *b) {
+      return DISCBuiltinTopicParticipantDataPluginSupport_compare(static_cast<const DISCBuiltinTopicParticipantData *>(a),
+                                                                   static_cast<const DISCBuiltinTopicParticipantData *>(b));
+    });
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Fuzz target over the publication data reader, under this system's vendor id and another's: what it
+// reads it writes, and reads back the same.
+#include <cstddef>
+#include <cstdint>
+
+#include "discovery/fuzz/discovery_fuzz_support.h"
+
+namespace {
+discfuzz::Endpoint g_endpoint;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  QEXLog_setOutputFunction(&discfuzz::discard);
+  QEXLog_setPrintFunction(&discfuzz::discard);
+  discfuzz::attachEndpoint(&g_endpoint, *DISCBuiltinTopicPublicationDataPlugin_new(), PRES_TYPEPLUGIN_ENDPOINT_WRITER);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  for (uint16_t vendor : {discfuzz::OWN, discfuzz::FOREIGN}) {
+    discfuzz::roundTrip(g_endpoint, data, size, vendor, [](const void *a, const void *b) {
+      return DISCBuiltinTopicPublicationDataPluginSupport_compare(static_cast<const DISCBuiltinTopicPublicationData *>(a),
+                                                                  static_cast<const DISCBuiltinTopicPublicationData *>(b), 0);
+    });
+  }
+  return 0;
+}
