@@ -206,6 +206,34 @@ int DISCBuiltinEndpointData_writeTypeCode(QEXCdrStream *stream, const QEXCdrType
   return 1;
 }
 
+int DISCBuiltinEndpointData_writeTrailer(QEXCdrStream *stream, const DISCBuiltinEndpointFields *f,
+                                         int32_t typeObjectMaxSerializedLength, int32_t typeCodeMaxLength,
+                                         const char *method) {
+  constexpr uint32_t SECURITY_ATTRIBUTES_NOT_SENT = 0x40000000u;
+  return DISCBuiltinEndpointData_writeTypeObject(stream, *f->typeObject, typeObjectMaxSerializedLength, f->topic,
+                                                 method) &&
+         DISCBuiltinEndpointData_writeTypeCode(stream, *f->typeCode, typeCodeMaxLength, f->topic, method) &&
+         ((*f->securityAttributes & SECURITY_ATTRIBUTES_NOT_SENT) != 0 ||
+          DISCBuiltinTopicData_writeLong(stream, static_cast<int32_t>(*f->securityAttributes),
+                                         DISC_PID_ENDPOINT_SECURITY_ATTRIBUTES));
+}
+
+void DISCBuiltinEndpointData_setCommonDefaults(const DISCBuiltinEndpointFields *f) {
+  constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
+  if (f->topic != nullptr) strcpy(f->topic, "DefaultTopic");
+  if (f->typeName != nullptr) f->typeName[0] = 0;
+  *f->unicastLocatorEmpty = 1;
+  DISCBuiltinTopicData_clearLocators(f->unicastLocator);
+  f->liveliness->leaseDuration = INFINITE_TIME;
+  f->liveliness->assertionsPerLeaseDuration = 3;
+  f->durability->direct_communication = 1;
+  f->deadline->period = INFINITE_TIME;
+  *f->protocolVersion = 0x0201;
+  *f->vendorId = DISC_OWN_VENDOR_ID;
+  *f->productVersion = PRESProductVersion{0, 0, '0', 0};
+  *f->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
+}
+
 int DISCBuiltinEndpointData_writeOctets(QEXCdrStream *stream, const PRESSequenceOctet *value,
                                         PRESTypePluginSerializeFunction writer, uint32_t parameterId) {
   if (value->_length == 0 || value->_buffer == nullptr) return 1;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/heap.h"
+
 #include "discovery/builtin_topic_data.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/remote_endpoint_property.h"
@@ -63,6 +65,53 @@ struct DISCBuiltinEndpointPools {
   int32_t propertyStringMaxLength;
 };
 
+// The common fields of a publication or subscription sample (name: the record's entity names).
+template <typename Sample, typename Parameter>
+DISCBuiltinEndpointFields DISCBuiltinEndpointData_fieldsOf(Sample *s, PRESEntityNameQosPolicy Parameter::*name) {
+  Parameter *p = s->parameter;
+  return DISCBuiltinEndpointFields{
+      &s->guid,           &p->unicastLocatorEmpty,    &p->unicastLocator,     p->topic,
+      p->typeName,        &p->groupObjectID,          &p->typeCode,           &p->typeObject,
+      p->typeId,          &p->reliabilityQosPolicy,   &p->livelinessQosPolicy, &p->durabilityQosPolicy,
+      &p->ownershipQosPolicy, &p->presentationQosPolicy, &p->destinationOrderQosPolicy, &p->deadlineQosPolicy,
+      &p->latencyBudgetQosPolicy, &p->userDataQosPolicy, &p->groupDataQosPolicy, &p->topicDataQosPolicy,
+      &p->partitionQosPolicy, &p->propertyQosPolicy,  &p->virtualGuid,        &p->serviceQosPolicy,
+      &p->protocolVersion, &p->vendorId,              &p->productVersion,     &p->unknownMustUnderstandParameter,
+      &p->disableAcks,    &(p->*name),                &p->securityAttributes,
+  };
+}
+
+// The common pools of a publication or subscription pool record (namePool: its entity-name pool).
+template <typename Pool>
+DISCBuiltinEndpointPools DISCBuiltinEndpointData_poolsOf(const Pool *pool, REDAFastBufferPool *namePool) {
+  return DISCBuiltinEndpointPools{pool->topicNamePool,  pool->typeNamePool,      pool->userDataPool,
+                                  pool->groupDataPool,  pool->topicDataPool,     pool->partitionPool,
+                                  pool->typeCodePool,   pool->typeObjectFactory, pool->propertyPool,
+                                  namePool,             pool->propertyListMaxLength, pool->propertyStringMaxLength};
+}
+
+// A heap parameter record with 256-octet topic and type-name strings (null when any allocation
+// fails; nothing is left behind), and its release.
+template <typename Parameter>
+Parameter *DISCBuiltinEndpointData_allocateParameter(const char *typeName) {
+  Parameter *p = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&p, typeName) == nullptr) return nullptr;
+  if (QEXOsapiHeap_allocateString(&p->topic, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr ||
+      QEXOsapiHeap_allocateString(&p->typeName, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr) {
+    if (p->topic != nullptr) QEXOsapiHeap_freeString(p->topic);
+    QEXOsapiHeap_freeStructure(p);
+    return nullptr;
+  }
+  return p;
+}
+template <typename Parameter>
+void DISCBuiltinEndpointData_freeParameter(Parameter **p) {
+  QEXOsapiHeap_freeString((*p)->topic);
+  QEXOsapiHeap_freeString((*p)->typeName);
+  QEXOsapiHeap_freeStructure(*p);
+  *p = nullptr;
+}
+
 // Reads one parameter that both lists know into the fields. 1 when the id is one of them (*ok then
 // says whether the value was good), 0 when it is not. pools is null without endpoint data: the
 // pooled values then fail.
@@ -81,6 +130,16 @@ int DISCBuiltinEndpointData_writeTypeObject(QEXCdrStream *stream, const QEXCdrTy
                                             int32_t maximumSerializedLength, const char *topic, const char *method);
 int DISCBuiltinEndpointData_writeTypeCode(QEXCdrStream *stream, const QEXCdrTypeCode *typeCode, int32_t maximumLength,
                                           const char *topic, const char *method);
+// The last parameters of both lists: the TypeObject and the type code (within their limits), and
+// the security attributes unless their mask keeps them off the wire.
+int DISCBuiltinEndpointData_writeTrailer(QEXCdrStream *stream, const DISCBuiltinEndpointFields *fields,
+                                         int32_t typeObjectMaxSerializedLength, int32_t typeCodeMaxLength,
+                                         const char *method);
+// The defaults both records have: no locator, "DefaultTopic" and an empty type name in the
+// existing buffers, infinite lease and deadline, direct communication, protocol 2.1, this
+// system's vendor id and the unset security attributes; the caller zeroed the rest.
+void DISCBuiltinEndpointData_setCommonDefaults(const DISCBuiltinEndpointFields *fields);
+
 // The octet-sequence parameters, in the extended form above 0xFFFF octets of body; nothing for an
 // empty value.
 int DISCBuiltinEndpointData_writeOctets(QEXCdrStream *stream, const PRESSequenceOctet *value,

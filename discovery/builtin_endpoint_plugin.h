@@ -51,3 +51,93 @@ void DISCBuiltinEndpointPlugin_addCommonMaxSizes(uint64_t *at, int32_t userDataM
                                                  int32_t partitionMaxLength, int32_t typeCodeMaxLength,
                                                  int32_t typeObjectMaxSerializedLength, int32_t propertyListMaxLength,
                                                  int32_t propertyStringMaxLength);
+
+// ---------------------------------------------------------------------------------------------
+// The steps both members take the same way, over their own endpoint data and pool records (which
+// name their common fields alike)
+// ---------------------------------------------------------------------------------------------
+// The limits both read at attach, and the largest property list they give.
+template <typename Pool>
+void DISCBuiltinEndpointPlugin_readCommonLimits(Pool *p, const PRESTypePluginEndpointInfo *info) {
+  p->propertyListMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
+  p->propertyStringMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
+  p->propertyListSerializedMaxLength = static_cast<int32_t>(
+      DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(0, p->propertyListMaxLength, p->propertyStringMaxLength));
+  p->typeCodeMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_CODE_MAX_LENGTH);
+  p->typeObjectMaxSerializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_SERIALIZED);
+  p->typeObjectSerializedThreshold = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_SERIALIZED_THRESHOLD);
+  p->typeObjectMaxDeserializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_DESERIALIZED);
+  p->typeObjectDeserializedThreshold =
+      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_DESERIALIZED_THRESHOLD);
+  p->userDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
+  p->groupDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_GROUP_DATA_MAX_LENGTH);
+  p->topicDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TOPIC_DATA_MAX_LENGTH);
+  p->maxPartitions = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_MAX_PARTITIONS);
+  p->partitionMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PARTITION_MAX_LENGTH);
+}
+
+// The pools both make first (the parameter records, the names, user, topic and group data and
+// partitions), and those after the member's own (type code, TypeObject factory, property lists).
+template <typename Pool>
+int DISCBuiltinEndpointPlugin_createLeadingPools(Pool *p, int32_t parameterSize, int32_t parameterAlignment,
+                                                 const char *parameterPoolName,
+                                                 const REDAFastBufferPoolProperty *growth, const char *method) {
+  const int32_t nameSize = static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH);
+  const DISCBuiltinEndpointPlugin_PoolRequest requests[] = {
+      {&p->parameterPool, parameterSize, parameterAlignment, parameterPoolName, true},
+      {&p->topicNamePool, nameSize, 1, "topic name pool", true},
+      {&p->typeNamePool, nameSize, 1, "type name pool", true},
+      {&p->userDataPool, p->userDataMaxLength, 1, "user data pool", p->userDataMaxLength >= 1},
+      {&p->topicDataPool, p->topicDataMaxLength, 1, "topic data pool", p->topicDataMaxLength >= 1},
+      {&p->groupDataPool, p->groupDataMaxLength, 1, "group data pool", p->groupDataMaxLength >= 1},
+      {&p->partitionPool, p->partitionMaxLength, 1, "partition pool", p->partitionMaxLength >= 1},
+  };
+  return DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], growth, method);
+}
+template <typename Pool>
+int DISCBuiltinEndpointPlugin_createTypePools(Pool *p, const REDAFastBufferPoolProperty *growth, const char *method) {
+  const DISCBuiltinEndpointPlugin_PoolRequest typeCode[] = {
+      {&p->typeCodePool, p->typeCodeMaxLength, 4, "type code pool", p->typeCodeMaxLength >= 1}};
+  const DISCBuiltinEndpointPlugin_PoolRequest property[] = {
+      {&p->propertyPool, DISCBuiltin_getPropertyQosPolicyBufferSize(p->propertyListMaxLength, p->propertyStringMaxLength),
+       alignof(PRESProperty), "property pool", p->propertyListMaxLength >= 1}};
+  return DISCBuiltinEndpointPlugin_createPools(typeCode, 1, growth, method) &&
+         DISCBuiltinEndpointPlugin_createTypeObjectFactory(
+             &p->typeObjectFactory, p->typeObjectMaxSerializedLength, p->typeObjectMaxDeserializedLength,
+             p->typeObjectSerializedThreshold, p->typeObjectDeserializedThreshold, growth, method) &&
+         DISCBuiltinEndpointPlugin_createPools(property, 1, growth, method);
+}
+
+// A loaned sample with its parameter record and name buffers; null after the messages of a
+// failed step, with everything taken given back.
+template <typename Sample, typename EndpointData>
+Sample *DISCBuiltinEndpointPlugin_lendSample(EndpointData *epd, void **handle, const char *method) {
+  auto *sample = static_cast<Sample *>(
+      DISCBuiltinEndpointPlugin_getSample(epd->defaultEndpointData, handle, sizeof(Sample), method));
+  if (sample == nullptr) return nullptr;
+  char *topic = nullptr;
+  char *typeName = nullptr;
+  void *parameter = DISCBuiltinEndpointPlugin_takeParameter(epd->pool->parameterPool, epd->pool->topicNamePool,
+                                                             epd->pool->typeNamePool, &topic, &typeName, method);
+  if (parameter == nullptr) {
+    PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, *handle);
+    return nullptr;
+  }
+  sample->parameter = static_cast<decltype(sample->parameter)>(parameter);
+  sample->parameter->topic = topic;
+  sample->parameter->typeName = typeName;
+  return sample;
+}
+
+// Gives the names and every buffer a read attached back (release gives back the member's own and
+// the common ones), then the record and the sample.
+template <typename Sample, typename EndpointData, typename Release>
+void DISCBuiltinEndpointPlugin_returnSample(EndpointData *epd, Sample *s, void *handle, Release release) {
+  if (s->parameter != nullptr) {
+    DISCBuiltinTopicData_returnBuffer(epd->pool->topicNamePool, &s->parameter->topic);
+    DISCBuiltinTopicData_returnBuffer(epd->pool->typeNamePool, &s->parameter->typeName);
+    release(s);
+    DISCBuiltinTopicData_returnBuffer(epd->pool->parameterPool, &s->parameter);
+  }
+  PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, s, handle);
+}

@@ -13,6 +13,7 @@
 
 #include "cdr/endpoint_data.h"
 #include "cdr/parameter_list.h"
+#include "cdr/type_print.h"
 #include "discovery/builtin.h"
 #include "rtps/primitives.h"
 
@@ -164,6 +165,18 @@ int DISCBuiltinTopicData_deserialize(const DISCBuiltinTopicDataMember *member, P
                                      void *sample, QEXCdrStream *stream, int deserializeEncapsulation,
                                      int deserializeSample, void *endpointPluginQos);
 
+// The seeds and accessors every member shares over its own sample type.
+template <typename Sample>
+void DISCBuiltinTopicData_openReception(void *sample, uint16_t sourceVendorId) {
+  auto *p = static_cast<Sample *>(sample)->parameter;
+  if (p != nullptr) p->vendorId = sourceVendorId;
+}
+template <typename Sample>
+uint16_t DISCBuiltinTopicData_vendorIdOf(const void *sample) {
+  const auto *p = static_cast<const Sample *>(sample)->parameter;
+  return p != nullptr ? p->vendorId : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +191,28 @@ int DISCBuiltinTopicData_deserializeKey(const DISCBuiltinTopicDataMember *member
                                         int deserializeKey);
 int DISCBuiltinTopicData_serializedSampleToKeyHash(QEXCdrStream *stream, PRESTypePluginKeyHash *keyHash,
                                                    uint32_t keyParameterId);
+// The key operations of a member over its sample type (the key GUID is the sample's guid).
+template <typename Sample>
+int DISCBuiltinTopicData_serializeKeyOf(const void *sample, uint32_t keyParameterId, QEXCdrStream *stream,
+                                        int serializeEncapsulation, int serializeKey) {
+  if (sample == nullptr) return 0;
+  return DISCBuiltinTopicData_serializeKey(&static_cast<const Sample *>(sample)->guid, keyParameterId, stream,
+                                           serializeEncapsulation, serializeKey);
+}
+template <typename Sample>
+int DISCBuiltinTopicData_deserializeKeyOf(const DISCBuiltinTopicDataMember *member, void **sample,
+                                          uint32_t keyParameterId, QEXCdrStream *stream, int deserializeEncapsulation,
+                                          int deserializeKey) {
+  auto *s = sample != nullptr ? static_cast<Sample *>(*sample) : nullptr;
+  return DISCBuiltinTopicData_deserializeKey(member, s, s != nullptr ? &s->guid : nullptr, keyParameterId, stream,
+                                             deserializeEncapsulation, deserializeKey);
+}
+template <typename Sample>
+int DISCBuiltinTopicData_instanceToKeyHashOf(PRESTypePluginKeyHash *keyHash, const void *sample) {
+  if (keyHash == nullptr || sample == nullptr) return 0;
+  DISCBuiltinTopicData_guidToKeyHash(&static_cast<const Sample *>(sample)->guid, keyHash);
+  return 1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Attach
@@ -267,6 +302,18 @@ inline int DISCBuiltinTopicData_order(T left, T right) {
 inline int DISCBuiltinTopicData_compareTime(const QEXNtpTime *left, const QEXNtpTime *right) {
   if (int c = DISCBuiltinTopicData_order(left->sec, right->sec); c != 0) return c;
   return DISCBuiltinTopicData_order(left->frac, right->frac);
+}
+
+// Prints a locator list under its label: each counted locator in its text form.
+template <typename List>
+void DISCBuiltinTopicData_printLocators(const List &list, const char *label, int indent) {
+  QEXCdrType_printNonPrimitivePreamble(&list, label, indent);
+  const int32_t room = static_cast<int32_t>(sizeof list.locators / sizeof list.locators[0]);
+  for (int32_t i = 0; i < list.count && i < room; ++i) {
+    char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
+    QEXNetioLocator_toString(&list.locators[i], nullptr, text, sizeof text);
+    QEXCdrType_printString(text, "locator", indent + 1);
+  }
 }
 
 // The invalid locator in every slot, count 0.

@@ -84,18 +84,12 @@ int writeServiceKind(QEXCdrStream *stream, int32_t kind, PRESTypePluginEndpointD
 const DISCBuiltinTopicDataMember PARTICIPANT_LIST = {
     &DISCBuiltinTopicParticipantDataPlugin_serializeParameters,
     &DISCBuiltinTopicParticipantDataPluginSupport_setDefaultParameterValues,
-    [](void *sample, uint16_t sourceVendorId) {
-      auto *s = static_cast<DISCBuiltinTopicParticipantData *>(sample);
-      if (s->parameter != nullptr) s->parameter->vendorId = sourceVendorId;
-    },
+    &DISCBuiltinTopicData_openReception<DISCBuiltinTopicParticipantData>,
     &DISCBuiltinTopicParticipantDataPlugin_deserializeParameterValue,
     nullptr,
     nullptr,
     0,
-    [](const void *sample) -> uint16_t {
-      const auto *p = static_cast<const DISCBuiltinTopicParticipantData *>(sample)->parameter;
-      return p != nullptr ? p->vendorId : 0;
-    },
+    &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicParticipantData>,
 };
 
 }  // namespace
@@ -547,21 +541,6 @@ int DISCBuiltinTopicParticipantDataPluginSupport_compare(const DISCBuiltinTopicP
   return DISCBuiltin_compareServiceQosPolicy(&ls, &rs);
 }
 
-namespace {
-
-template <typename List>
-void printLocators(const List &list, const char *label, int indent) {
-  QEXCdrType_printNonPrimitivePreamble(&list, label, indent);
-  for (int32_t i = 0; i < list.count && i < static_cast<int32_t>(sizeof list.locators / sizeof list.locators[0]);
-       ++i) {
-    char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
-    QEXNetioLocator_toString(&list.locators[i], nullptr, text, sizeof text);
-    QEXCdrType_printString(text, "locator", indent + 1);
-  }
-}
-
-}  // namespace
-
 void DISCBuiltinTopicParticipantDataPluginSupport_printData(const DISCBuiltinTopicParticipantData *sample,
                                                             const char *desc, int indent) {
   QEXCdrType_printIndent(indent);
@@ -581,10 +560,10 @@ void DISCBuiltinTopicParticipantDataPluginSupport_printData(const DISCBuiltinTop
   QEXCdrType_printUnsignedLong(&p->builtinEndpointMask, "built-in endpoint mask", in);
   QEXCdrType_printUnsignedShort(&p->protocolVersion, "protocolVersion", in);
   QEXCdrType_printUnsignedShort(&p->vendorId, "vendorId", in);
-  printLocators(p->defaultUnicastLocators, "defaultUnicastLocator", in);
-  printLocators(p->defaultMulticastLocators, "defaultMulticastLocator", in);
-  printLocators(p->metatrafficUnicastLocators, "metatrafficUnicastLocator", in);
-  printLocators(p->metatrafficMulticastLocators, "metatrafficMulticastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->defaultUnicastLocators, "defaultUnicastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->defaultMulticastLocators, "defaultMulticastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->metatrafficUnicastLocators, "metatrafficUnicastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->metatrafficMulticastLocators, "metatrafficMulticastLocator", in);
   QEXCdrType_printArray(p->managerKey, static_cast<uint32_t>(p->managerKeyCount > 0 ? p->managerKeyCount : 0),
                         sizeof(uint32_t), &QEXCdrType_printUnsignedLong, "managerKey", in);
   QEXCdrType_printTime(&p->participantLivelinessLeaseDuration, "leaseDuration", in);
@@ -676,21 +655,15 @@ int DISCBuiltinTopicParticipantDataPlugin_deserialize(PRESTypePluginEndpointData
                                           deserializeSample, endpointPluginQos);
 }
 
-int DISCBuiltinTopicParticipantDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample,
-                                                       QEXCdrStream *stream, int serializeEncapsulation,
-                                                       QEXEncapsulationId, int serializeKey, void *) {
-  if (sample == nullptr) return 0;
-  return DISCBuiltinTopicData_serializeKey(&asSample(sample)->guid, DISC_PID_PARTICIPANT_GUID, stream,
-                                           serializeEncapsulation, serializeKey);
+int DISCBuiltinTopicParticipantDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample, QEXCdrStream *stream,
+                                                       int serializeEncapsulation, QEXEncapsulationId, int serializeKey, void *) {
+  return DISCBuiltinTopicData_serializeKeyOf<DISCBuiltinTopicParticipantData>(sample, DISC_PID_PARTICIPANT_GUID, stream, serializeEncapsulation, serializeKey);
 }
 
-int DISCBuiltinTopicParticipantDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *,
-                                                         QEXCdrStream *stream, int deserializeEncapsulation,
-                                                         int deserializeKey, void *) {
-  auto *s = sample != nullptr ? static_cast<DISCBuiltinTopicParticipantData *>(*sample) : nullptr;
-  return DISCBuiltinTopicData_deserializeKey(&PARTICIPANT_LIST, s, s != nullptr ? &s->guid : nullptr,
-                                             DISC_PID_PARTICIPANT_GUID, stream, deserializeEncapsulation,
-                                             deserializeKey);
+int DISCBuiltinTopicParticipantDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *, QEXCdrStream *stream,
+                                                         int deserializeEncapsulation, int deserializeKey, void *) {
+  return DISCBuiltinTopicData_deserializeKeyOf<DISCBuiltinTopicParticipantData>(&PARTICIPANT_LIST, sample, DISC_PID_PARTICIPANT_GUID, stream, deserializeEncapsulation,
+                                                                                deserializeKey);
 }
 
 int DISCBuiltinTopicParticipantDataPlugin_serializedSampleToKeyHash(PRESTypePluginEndpointData, QEXCdrStream *stream,

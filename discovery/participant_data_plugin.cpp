@@ -194,9 +194,7 @@ uint32_t DISCBuiltinTopicParticipantDataPlugin_getSerializedKeyMaxSize(PRESTypeP
 
 int DISCBuiltinTopicParticipantDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData, PRESTypePluginKeyHash *keyHash,
                                                             const void *sample) {
-  if (keyHash == nullptr || sample == nullptr) return 0;
-  DISCBuiltinTopicData_guidToKeyHash(&static_cast<const DISCBuiltinTopicParticipantData *>(sample)->guid, keyHash);
-  return 1;
+  return DISCBuiltinTopicData_instanceToKeyHashOf<DISCBuiltinTopicParticipantData>(keyHash, sample);
 }
 
 uint32_t DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleMaxSize(PRESTypePluginEndpointData endpointData,

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t SUB = DISCLog_SUBMODULE_BUILTIN;
 constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
-constexpr uint32_t SECURITY_ATTRIBUTES_NOT_SENT = 0x40000000u;
 
 const DISCBuiltinTopicPublicationData *asSample(const void *sample) {
   return static_cast<const DISCBuiltinTopicPublicationData *>(sample);
@@ -21,11 +20,6 @@ const DISCBuiltinTopicPublicationData *asSample(const void *sample) {
 DISCBuiltinTopicPublicationDataPool *poolOf(PRESTypePluginEndpointData endpointData) {
   auto *epd = static_cast<DISCBuiltinTopicPublicationDataPluginEndpointData *>(endpointData);
   return epd != nullptr ? epd->pool : nullptr;
-}
-
-void openReception(void *sample, uint16_t sourceVendorId) {
-  PRESPsPublicationParameter *p = static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter;
-  if (p != nullptr) p->vendorId = sourceVendorId;
 }
 
 // The ids whose absence leaves a default that depends on the sender.
@@ -41,40 +35,32 @@ void closeReception(void *sample, uint16_t sourceVendorId, uint32_t seen) {
 const DISCBuiltinTopicDataMember PUBLICATION_LIST = {
     &DISCBuiltinTopicPublicationDataPlugin_serializeParameters,
     &DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues,
-    &openReception,
+    &DISCBuiltinTopicData_openReception<DISCBuiltinTopicPublicationData>,
     &DISCBuiltinTopicPublicationDataPlugin_deserializeParameterValue,
     &closeReception,
     TRACKED,
     1,
-    [](const void *sample) -> uint16_t {
-      const auto *p = static_cast<const DISCBuiltinTopicPublicationData *>(sample)->parameter;
-      return p != nullptr ? p->vendorId : 0;
-    },
+    &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicPublicationData>,
 };
 
 }  // namespace
 
 DISCBuiltinEndpointFields DISCBuiltinTopicPublicationData_getFields(DISCBuiltinTopicPublicationData *s) {
-  PRESPsPublicationParameter *p = s->parameter;
-  return DISCBuiltinEndpointFields{
-      &s->guid,           &p->unicastLocatorEmpty,    &p->unicastLocator,     p->topic,
-      p->typeName,        &p->groupObjectID,          &p->typeCode,           &p->typeObject,
-      p->typeId,          &p->reliabilityQosPolicy,   &p->livelinessQosPolicy, &p->durabilityQosPolicy,
-      &p->ownershipQosPolicy, &p->presentationQosPolicy, &p->destinationOrderQosPolicy, &p->deadlineQosPolicy,
-      &p->latencyBudgetQosPolicy, &p->userDataQosPolicy, &p->groupDataQosPolicy, &p->topicDataQosPolicy,
-      &p->partitionQosPolicy, &p->propertyQosPolicy,  &p->virtualGuid,        &p->serviceQosPolicy,
-      &p->protocolVersion, &p->vendorId,              &p->productVersion,     &p->unknownMustUnderstandParameter,
-      &p->disableAcks,    &p->publicationName,        &p->securityAttributes,
-  };
+  return DISCBuiltinEndpointData_fieldsOf(s, &PRESPsPublicationParameter::publicationName);
 }
 
-DISCBuiltinEndpointPools DISCBuiltinTopicPublicationDataPool_getEndpointPools(
-    const DISCBuiltinTopicPublicationDataPool *pool) {
-  return DISCBuiltinEndpointPools{pool->topicNamePool,  pool->typeNamePool,  pool->userDataPool,
-                                  pool->groupDataPool,  pool->topicDataPool, pool->partitionPool,
-                                  pool->typeCodePool,   pool->typeObjectFactory, pool->propertyPool,
-                                  pool->publicationNamePool, pool->propertyListMaxLength,
-                                  pool->propertyStringMaxLength};
+void DISCBuiltinTopicPublicationDataPool_releaseParameterBuffers(DISCBuiltinTopicPublicationDataPool *pool,
+                                                          DISCBuiltinTopicPublicationData *sample) {
+  PRESPsPublicationParameter *p = sample->parameter;
+  DISCBuiltinTopicData_returnBuffer(pool->locatorFilterPool, &p->locatorFilterQosProperty._data_buffer);
+  memset(&p->locatorFilterQosProperty, 0, sizeof p->locatorFilterQosProperty);
+  DISCBuiltinEndpointFields fields = DISCBuiltinTopicPublicationData_getFields(sample);
+  DISCBuiltinEndpointPools pools = DISCBuiltinTopicPublicationDataPool_getEndpointPools(pool);
+  DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
+}
+
+DISCBuiltinEndpointPools DISCBuiltinTopicPublicationDataPool_getEndpointPools(const DISCBuiltinTopicPublicationDataPool *pool) {
+  return DISCBuiltinEndpointData_poolsOf(pool, pool->publicationNamePool);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,6 +80,8 @@ int DISCBuiltinTopicPublicationDataPlugin_serializeParameters(PRESTypePluginEndp
                     return 0);
   DISCBuiltinTopicPublicationDataPool *pool = poolOf(endpointData);
   int32_t propertyLimit = pool != nullptr ? pool->propertyListSerializedMaxLength : 0;
+  const DISCBuiltinEndpointFields fields =
+      DISCBuiltinTopicPublicationData_getFields(const_cast<DISCBuiltinTopicPublicationData *>(s));
   auto value = [&](const void *v, PRESTypePluginSerializeFunction writer, uint32_t id, void *context = nullptr) {
     return DISCBuiltinTopicData_writeValue(stream, v, writer, id, context, encapsulationId, endpointPluginQos);
   };
@@ -155,14 +143,8 @@ int DISCBuiltinTopicPublicationDataPlugin_serializeParameters(PRESTypePluginEndp
        value(&p->publicationName, &DISCBuiltin_serializeEntityNameQosPolicyRole, DISC_PID_ROLE_NAME)) &&
       value(&p->topicQueryPublicationProperty, &DISCBuiltin_serializeTopicQueryPublication,
             DISC_PID_TOPIC_QUERY_PUBLICATION) &&
-      DISCBuiltinEndpointData_writeTypeObject(stream, p->typeObject,
-                                              pool != nullptr ? pool->typeObjectMaxSerializedLength : 0, p->topic,
-                                              METHOD) &&
-      DISCBuiltinEndpointData_writeTypeCode(stream, p->typeCode, pool != nullptr ? pool->typeCodeMaxLength : 0,
-                                            p->topic, METHOD) &&
-      ((p->securityAttributes & SECURITY_ATTRIBUTES_NOT_SENT) != 0 ||
-       DISCBuiltinTopicData_writeLong(stream, static_cast<int32_t>(p->securityAttributes),
-                                      DISC_PID_ENDPOINT_SECURITY_ATTRIBUTES));
+      DISCBuiltinEndpointData_writeTrailer(stream, &fields, pool != nullptr ? pool->typeObjectMaxSerializedLength : 0,
+                                           pool != nullptr ? pool->typeCodeMaxLength : 0, METHOD);
   return written ? 1 : 0;
 }
 
@@ -188,27 +170,17 @@ void DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues(void
   p->topicQueryPublicationProperty = topicQuery;
   p->topic = topic;
   p->typeName = typeName;
-  if (topic != nullptr) strcpy(topic, "DefaultTopic");
-  if (typeName != nullptr) typeName[0] = 0;
-  p->unicastLocatorEmpty = 1;
-  DISCBuiltinTopicData_clearLocators(&p->unicastLocator);
+  const DISCBuiltinEndpointFields fields = DISCBuiltinTopicPublicationData_getFields(s);
+  DISCBuiltinEndpointData_setCommonDefaults(&fields);
   p->reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
   p->expectsAck = 1;
   p->sendQueueSize = 1;
   p->strength = 1;
-  p->livelinessQosPolicy.leaseDuration = INFINITE_TIME;
-  p->livelinessQosPolicy.assertionsPerLeaseDuration = 3;
-  p->durabilityQosPolicy.direct_communication = 1;
   PRESDurabilityServiceQosPolicy &ds = p->durabilityServiceQosPolicy;
   ds.history.depth = 1;
   ds.resourceLimits = PRESResourceLimitsQosPolicy{2, -1, -1, 2, -1, -1, -1, 1};
   p->destinationOrderQosPolicy.sourceTimestampTolerance = QEXNtpTime{0, 0x19999999u};
-  p->deadlineQosPolicy.period = INFINITE_TIME;
   p->lifespanQosPolicy.duration = INFINITE_TIME;
-  p->protocolVersion = 0x0201;
-  p->vendorId = DISC_OWN_VENDOR_ID;
-  p->productVersion = PRESProductVersion{0, 0, '0', 0};
-  p->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
 }
 
 int DISCBuiltinTopicPublicationDataPlugin_deserializeParameterValue(PRESTypePluginEndpointData endpointData, int *ok,
@@ -440,12 +412,7 @@ void DISCBuiltinTopicPublicationDataPluginSupport_printData(const DISCBuiltinTop
   const int in = indent + 1;
   MIGRtpsGuid_print(&sample->guid, "guid", in);
   MIGRtpsGuid_print(&sample->participantGuid, "participant guid", in);
-  QEXCdrType_printNonPrimitivePreamble(&p->unicastLocator, "unicastLocator", in);
-  for (int32_t i = 0; i < p->unicastLocator.count && i < PRES_LOCATOR_LIST_MAX_SIZE; ++i) {
-    char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
-    QEXNetioLocator_toString(&p->unicastLocator.locators[i], nullptr, text, sizeof text);
-    QEXCdrType_printString(text, "locator", in + 1);
-  }
+  DISCBuiltinTopicData_printLocators(p->unicastLocator, "unicastLocator", in);
   QEXCdrType_printString(p->topic != nullptr ? p->topic : "", "topic", in);
   QEXCdrType_printString(p->typeName != nullptr ? p->typeName : "", "type", in);
   DISCBuiltin_printReliabilityQosPolicy(&p->reliabilityQosPolicy, "reliabilityQosPolicy", in);
@@ -497,32 +464,22 @@ int DISCBuiltinTopicPublicationDataPlugin_deserialize(PRESTypePluginEndpointData
   if (deserializeSample && s != nullptr && s->parameter != nullptr) {
     // A sample read again gives its earlier buffers back first.
     if (DISCBuiltinTopicPublicationDataPool *pool = poolOf(endpointData); pool != nullptr) {
-      DISCBuiltinEndpointFields fields = DISCBuiltinTopicPublicationData_getFields(s);
-      DISCBuiltinEndpointPools pools = DISCBuiltinTopicPublicationDataPool_getEndpointPools(pool);
-      DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
-      DISCBuiltinTopicData_returnBuffer(pool->locatorFilterPool, &s->parameter->locatorFilterQosProperty._data_buffer);
-      memset(&s->parameter->locatorFilterQosProperty, 0, sizeof s->parameter->locatorFilterQosProperty);
+      DISCBuiltinTopicPublicationDataPool_releaseParameterBuffers(pool, s);
     }
   }
   return DISCBuiltinTopicData_deserialize(&PUBLICATION_LIST, endpointData, s, stream, deserializeEncapsulation,
                                           deserializeSample, endpointPluginQos);
 }
 
-int DISCBuiltinTopicPublicationDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample,
-                                                       QEXCdrStream *stream, int serializeEncapsulation,
-                                                       QEXEncapsulationId, int serializeKey, void *) {
-  if (sample == nullptr) return 0;
-  return DISCBuiltinTopicData_serializeKey(&asSample(sample)->guid, DISC_PID_ENDPOINT_GUID, stream,
-                                           serializeEncapsulation, serializeKey);
+int DISCBuiltinTopicPublicationDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample, QEXCdrStream *stream,
+                                                       int serializeEncapsulation, QEXEncapsulationId, int serializeKey, void *) {
+  return DISCBuiltinTopicData_serializeKeyOf<DISCBuiltinTopicPublicationData>(sample, DISC_PID_ENDPOINT_GUID, stream, serializeEncapsulation, serializeKey);
 }
 
-int DISCBuiltinTopicPublicationDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *,
-                                                         QEXCdrStream *stream, int deserializeEncapsulation,
-                                                         int deserializeKey, void *) {
-  auto *s = sample != nullptr ? static_cast<DISCBuiltinTopicPublicationData *>(*sample) : nullptr;
-  return DISCBuiltinTopicData_deserializeKey(&PUBLICATION_LIST, s, s != nullptr ? &s->guid : nullptr,
-                                             DISC_PID_ENDPOINT_GUID, stream, deserializeEncapsulation,
-                                             deserializeKey);
+int DISCBuiltinTopicPublicationDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *, QEXCdrStream *stream,
+                                                         int deserializeEncapsulation, int deserializeKey, void *) {
+  return DISCBuiltinTopicData_deserializeKeyOf<DISCBuiltinTopicPublicationData>(&PUBLICATION_LIST, sample, DISC_PID_ENDPOINT_GUID, stream, deserializeEncapsulation,
+                                                                                deserializeKey);
 }
 
 int DISCBuiltinTopicPublicationDataPlugin_serializedSampleToKeyHash(PRESTypePluginEndpointData, QEXCdrStream *stream,
@@ -532,9 +489,7 @@ int DISCBuiltinTopicPublicationDataPlugin_serializedSampleToKeyHash(PRESTypePlug
 
 int DISCBuiltinTopicPublicationDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData, PRESTypePluginKeyHash *keyHash,
                                                             const void *sample) {
-  if (keyHash == nullptr || sample == nullptr) return 0;
-  DISCBuiltinTopicData_guidToKeyHash(&asSample(sample)->guid, keyHash);
-  return 1;
+  return DISCBuiltinTopicData_instanceToKeyHashOf<DISCBuiltinTopicPublicationData>(keyHash, sample);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -555,28 +510,18 @@ void DISCBuiltinTopicPublicationDataPluginSupport_deleteData(void *sample) {
 int DISCBuiltinTopicPublicationDataPluginSupport_initializeData(DISCBuiltinTopicPublicationData *) { return 1; }
 void DISCBuiltinTopicPublicationDataPluginSupport_finalizeData(DISCBuiltinTopicPublicationData *) {}
 
-int DISCBuiltinTopicPublicationDataPluginSupport_initializeDataEx(DISCBuiltinTopicPublicationData *sample,
-                                                                  int allocate) {
+int DISCBuiltinTopicPublicationDataPluginSupport_initializeDataEx(DISCBuiltinTopicPublicationData *sample, int allocate) {
   if (sample == nullptr) return 0;
   sample->parameter = nullptr;
   if (!allocate) return 1;
-  PRESPsPublicationParameter *p = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&p, "struct PRESPsPublicationParameter") == nullptr) return 0;
-  if (QEXOsapiHeap_allocateString(&p->topic, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr ||
-      QEXOsapiHeap_allocateString(&p->typeName, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr) {
-    if (p->topic != nullptr) QEXOsapiHeap_freeString(p->topic);
-    QEXOsapiHeap_freeStructure(p);
-    return 0;
-  }
-  sample->parameter = p;
+  sample->parameter = DISCBuiltinEndpointData_allocateParameter<PRESPsPublicationParameter>(
+      "struct PRESPsPublicationParameter");
+  if (sample->parameter == nullptr) return 0;
   DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues(sample);
   return 1;
 }
 
 void DISCBuiltinTopicPublicationDataPluginSupport_finalizeDataEx(DISCBuiltinTopicPublicationData *sample, int free) {
   if (sample == nullptr || !free || sample->parameter == nullptr) return;
-  QEXOsapiHeap_freeString(sample->parameter->topic);
-  QEXOsapiHeap_freeString(sample->parameter->typeName);
-  QEXOsapiHeap_freeStructure(sample->parameter);
-  sample->parameter = nullptr;
+  DISCBuiltinEndpointData_freeParameter(&sample->parameter);
 }

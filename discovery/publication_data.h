@@ -132,5 +132,8 @@ void DISCBuiltinTopicPublicationDataPluginSupport_printData(const DISCBuiltinTop
 
 // The common-field table of a publication record, and the pools of its endpoint in that form.
 DISCBuiltinEndpointFields DISCBuiltinTopicPublicationData_getFields(DISCBuiltinTopicPublicationData *sample);
+// Gives every buffer a read attached back to its pool (the names stay with the record).
+void DISCBuiltinTopicPublicationDataPool_releaseParameterBuffers(DISCBuiltinTopicPublicationDataPool *pool,
+                                                          DISCBuiltinTopicPublicationData *sample);
 DISCBuiltinEndpointPools DISCBuiltinTopicPublicationDataPool_getEndpointPools(
     const DISCBuiltinTopicPublicationDataPool *pool);

@@ -13,7 +13,6 @@ namespace {
 constexpr uint32_t SUB = DISCLog_SUBMODULE_BUILTIN;
 constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
 // The mask bit that keeps the security attributes off the wire.
-constexpr uint32_t SECURITY_ATTRIBUTES_NOT_SENT = 0x40000000u;
 
 const DISCBuiltinTopicSubscriptionData *asSample(const void *sample) {
   return static_cast<const DISCBuiltinTopicSubscriptionData *>(sample);
@@ -40,11 +39,6 @@ int writeLocators(QEXCdrStream *stream, const List &list, int32_t capacity, uint
   return 1;
 }
 
-void openReception(void *sample, uint16_t sourceVendorId) {
-  PRESPsSubscriptionParameter *p = static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter;
-  if (p != nullptr) p->vendorId = sourceVendorId;
-}
-
 // The ids whose absence leaves a default that depends on the sender.
 constexpr uint32_t TRACKED[] = {DISC_PID_EXPECTS_VIRTUAL_HB};
 
@@ -59,40 +53,32 @@ void closeReception(void *sample, uint16_t sourceVendorId, uint32_t seen) {
 const DISCBuiltinTopicDataMember SUBSCRIPTION_LIST = {
     &DISCBuiltinTopicSubscriptionDataPlugin_serializeParameters,
     &DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues,
-    &openReception,
+    &DISCBuiltinTopicData_openReception<DISCBuiltinTopicSubscriptionData>,
     &DISCBuiltinTopicSubscriptionDataPlugin_deserializeParameterValue,
     &closeReception,
     TRACKED,
     1,
-    [](const void *sample) -> uint16_t {
-      const auto *p = static_cast<const DISCBuiltinTopicSubscriptionData *>(sample)->parameter;
-      return p != nullptr ? p->vendorId : 0;
-    },
+    &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicSubscriptionData>,
 };
 
 }  // namespace
 
 DISCBuiltinEndpointFields DISCBuiltinTopicSubscriptionData_getFields(DISCBuiltinTopicSubscriptionData *s) {
-  PRESPsSubscriptionParameter *p = s->parameter;
-  return DISCBuiltinEndpointFields{
-      &s->guid,           &p->unicastLocatorEmpty,    &p->unicastLocator,     p->topic,
-      p->typeName,        &p->groupObjectID,          &p->typeCode,           &p->typeObject,
-      p->typeId,          &p->reliabilityQosPolicy,   &p->livelinessQosPolicy, &p->durabilityQosPolicy,
-      &p->ownershipQosPolicy, &p->presentationQosPolicy, &p->destinationOrderQosPolicy, &p->deadlineQosPolicy,
-      &p->latencyBudgetQosPolicy, &p->userDataQosPolicy, &p->groupDataQosPolicy, &p->topicDataQosPolicy,
-      &p->partitionQosPolicy, &p->propertyQosPolicy,  &p->virtualGuid,        &p->serviceQosPolicy,
-      &p->protocolVersion, &p->vendorId,              &p->productVersion,     &p->unknownMustUnderstandParameter,
-      &p->disableAcks,    &p->subscriptionName,       &p->securityAttributes,
-  };
+  return DISCBuiltinEndpointData_fieldsOf(s, &PRESPsSubscriptionParameter::subscriptionName);
 }
 
-DISCBuiltinEndpointPools DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(
-    const DISCBuiltinTopicSubscriptionDataPool *pool) {
-  return DISCBuiltinEndpointPools{pool->topicNamePool,  pool->typeNamePool,  pool->userDataPool,
-                                  pool->groupDataPool,  pool->topicDataPool, pool->partitionPool,
-                                  pool->typeCodePool,   pool->typeObjectFactory, pool->propertyPool,
-                                  pool->subscriptionNamePool, pool->propertyListMaxLength,
-                                  pool->propertyStringMaxLength};
+void DISCBuiltinTopicSubscriptionDataPool_releaseParameterBuffers(DISCBuiltinTopicSubscriptionDataPool *pool,
+                                                          DISCBuiltinTopicSubscriptionData *sample) {
+  PRESPsSubscriptionParameter *p = sample->parameter;
+  DISCBuiltinTopicData_returnBuffer(pool->contentFilterPool, &p->contentFilterProperty.buffer);
+  p->contentFilterProperty.maximum = p->contentFilterProperty.length = 0;
+  DISCBuiltinEndpointFields fields = DISCBuiltinTopicSubscriptionData_getFields(sample);
+  DISCBuiltinEndpointPools pools = DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(pool);
+  DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
+}
+
+DISCBuiltinEndpointPools DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(const DISCBuiltinTopicSubscriptionDataPool *pool) {
+  return DISCBuiltinEndpointData_poolsOf(pool, pool->subscriptionNamePool);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,6 +95,8 @@ int DISCBuiltinTopicSubscriptionDataPlugin_serializeParameters(PRESTypePluginEnd
   DISCBuiltinTopicSubscriptionDataPool *pool = poolOf(endpointData);
   int32_t contentFilterLimit = pool != nullptr ? pool->contentFilterPropertyMaxLength : 0;
   int32_t propertyLimit = pool != nullptr ? pool->propertyListSerializedMaxLength : 0;
+  const DISCBuiltinEndpointFields fields =
+      DISCBuiltinTopicSubscriptionData_getFields(const_cast<DISCBuiltinTopicSubscriptionData *>(s));
   auto value = [&](const void *v, PRESTypePluginSerializeFunction writer, uint32_t id, void *context = nullptr) {
     return DISCBuiltinTopicData_writeValue(stream, v, writer, id, context, encapsulationId, endpointPluginQos);
   };
@@ -169,14 +157,8 @@ int DISCBuiltinTopicSubscriptionDataPlugin_serializeParameters(PRESTypePluginEnd
             DISC_PID_TYPE_CONSISTENCY) &&
       PRESTypePlugin_serializePrimitiveParameter(stream, &p->_propertyChangeEpoch, QEX_CDR_LONG_LONG_TYPE,
                                                  DISC_PID_PROPERTY_CHANGE_EPOCH) &&
-      DISCBuiltinEndpointData_writeTypeObject(stream, p->typeObject,
-                                              pool != nullptr ? pool->typeObjectMaxSerializedLength : 0, p->topic,
-                                              METHOD) &&
-      DISCBuiltinEndpointData_writeTypeCode(stream, p->typeCode, pool != nullptr ? pool->typeCodeMaxLength : 0,
-                                            p->topic, METHOD) &&
-      ((p->securityAttributes & SECURITY_ATTRIBUTES_NOT_SENT) != 0 ||
-       DISCBuiltinTopicData_writeLong(stream, static_cast<int32_t>(p->securityAttributes),
-                                      DISC_PID_ENDPOINT_SECURITY_ATTRIBUTES));
+      DISCBuiltinEndpointData_writeTrailer(stream, &fields, pool != nullptr ? pool->typeObjectMaxSerializedLength : 0,
+                                           pool != nullptr ? pool->typeCodeMaxLength : 0, METHOD);
   return written ? 1 : 0;
 }
 
@@ -202,23 +184,13 @@ void DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(voi
   p->_propertyChangeEpoch = epoch;
   p->topic = topic;
   p->typeName = typeName;
-  if (topic != nullptr) strcpy(topic, "DefaultTopic");
-  if (typeName != nullptr) typeName[0] = 0;
-  p->unicastLocatorEmpty = 1;
-  DISCBuiltinTopicData_clearLocators(&p->unicastLocator);
+  const DISCBuiltinEndpointFields fields = DISCBuiltinTopicSubscriptionData_getFields(s);
+  DISCBuiltinEndpointData_setCommonDefaults(&fields);
   DISCBuiltinTopicData_clearLocators(&p->multicastLocator);
-  p->durabilityQosPolicy.direct_communication = 1;
   p->reliabilityQosPolicy.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
   p->recvQueueSize = 1;
-  p->livelinessQosPolicy.leaseDuration = INFINITE_TIME;
-  p->livelinessQosPolicy.assertionsPerLeaseDuration = 3;
   p->destinationOrderQosPolicy.sourceTimestampTolerance = QEXNtpTime{30, 0};
-  p->deadlineQosPolicy.period = INFINITE_TIME;
-  p->protocolVersion = 0x0201;
-  p->vendorId = DISC_OWN_VENDOR_ID;
-  p->productVersion = PRESProductVersion{0, 0, '0', 0};
   p->expectsVirtualHB = 1;
-  p->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
 }
 
 int DISCBuiltinTopicSubscriptionDataPlugin_deserializeParameterValue(PRESTypePluginEndpointData endpointData,
@@ -444,21 +416,6 @@ int DISCBuiltinTopicSubscriptionDataPlugin_copySample(PRESTypePluginEndpointData
   return 1;
 }
 
-namespace {
-
-template <typename List>
-void printLocators(const List &list, const char *label, int indent) {
-  QEXCdrType_printNonPrimitivePreamble(&list, label, indent);
-  for (int32_t i = 0; i < list.count && i < static_cast<int32_t>(sizeof list.locators / sizeof list.locators[0]);
-       ++i) {
-    char text[QEX_NETIO_LOCATOR_STRING_BUFFER_SIZE];
-    QEXNetioLocator_toString(&list.locators[i], nullptr, text, sizeof text);
-    QEXCdrType_printString(text, "locator", indent + 1);
-  }
-}
-
-}  // namespace
-
 void DISCBuiltinTopicSubscriptionDataPluginSupport_printData(const DISCBuiltinTopicSubscriptionData *sample,
                                                              const char *desc, int indent) {
   QEXCdrType_printIndent(indent);
@@ -471,8 +428,8 @@ void DISCBuiltinTopicSubscriptionDataPluginSupport_printData(const DISCBuiltinTo
   const int in = indent + 1;
   MIGRtpsGuid_print(&sample->guid, "guid", in);
   MIGRtpsGuid_print(&sample->participantGuid, "participant guid", in);
-  printLocators(p->unicastLocator, "unicastLocator", in);
-  printLocators(p->multicastLocator, "multicastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->unicastLocator, "unicastLocator", in);
+  DISCBuiltinTopicData_printLocators(p->multicastLocator, "multicastLocator", in);
   QEXCdrType_printString(p->topic != nullptr ? p->topic : "", "topic", in);
   QEXCdrType_printString(p->typeName != nullptr ? p->typeName : "", "type", in);
   DISCBuiltin_printReliabilityQosPolicy(&p->reliabilityQosPolicy, "reliabilityQosPolicy", in);
@@ -523,31 +480,22 @@ int DISCBuiltinTopicSubscriptionDataPlugin_deserialize(PRESTypePluginEndpointDat
     s->parameter->durabilityQosPolicy.direct_communication = 1;
     // A sample read again gives its earlier buffers back first.
     if (DISCBuiltinTopicSubscriptionDataPool *pool = poolOf(endpointData); pool != nullptr) {
-      DISCBuiltinEndpointFields fields = DISCBuiltinTopicSubscriptionData_getFields(s);
-      DISCBuiltinEndpointPools pools = DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(pool);
-      DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
-      DISCBuiltinTopicData_returnBuffer(pool->contentFilterPool, &s->parameter->contentFilterProperty.buffer);
+      DISCBuiltinTopicSubscriptionDataPool_releaseParameterBuffers(pool, s);
     }
   }
   return DISCBuiltinTopicData_deserialize(&SUBSCRIPTION_LIST, endpointData, s, stream, deserializeEncapsulation,
                                           deserializeSample, endpointPluginQos);
 }
 
-int DISCBuiltinTopicSubscriptionDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample,
-                                                        QEXCdrStream *stream, int serializeEncapsulation,
-                                                        QEXEncapsulationId, int serializeKey, void *) {
-  if (sample == nullptr) return 0;
-  return DISCBuiltinTopicData_serializeKey(&asSample(sample)->guid, DISC_PID_ENDPOINT_GUID, stream,
-                                           serializeEncapsulation, serializeKey);
+int DISCBuiltinTopicSubscriptionDataPlugin_serializeKey(PRESTypePluginEndpointData, const void *sample, QEXCdrStream *stream,
+                                                        int serializeEncapsulation, QEXEncapsulationId, int serializeKey, void *) {
+  return DISCBuiltinTopicData_serializeKeyOf<DISCBuiltinTopicSubscriptionData>(sample, DISC_PID_ENDPOINT_GUID, stream, serializeEncapsulation, serializeKey);
 }
 
-int DISCBuiltinTopicSubscriptionDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *,
-                                                          QEXCdrStream *stream, int deserializeEncapsulation,
-                                                          int deserializeKey, void *) {
-  auto *s = sample != nullptr ? static_cast<DISCBuiltinTopicSubscriptionData *>(*sample) : nullptr;
-  return DISCBuiltinTopicData_deserializeKey(&SUBSCRIPTION_LIST, s, s != nullptr ? &s->guid : nullptr,
-                                             DISC_PID_ENDPOINT_GUID, stream, deserializeEncapsulation,
-                                             deserializeKey);
+int DISCBuiltinTopicSubscriptionDataPlugin_deserializeKey(PRESTypePluginEndpointData, void **sample, int *, QEXCdrStream *stream,
+                                                          int deserializeEncapsulation, int deserializeKey, void *) {
+  return DISCBuiltinTopicData_deserializeKeyOf<DISCBuiltinTopicSubscriptionData>(&SUBSCRIPTION_LIST, sample, DISC_PID_ENDPOINT_GUID, stream, deserializeEncapsulation,
+                                                                                 deserializeKey);
 }
 
 int DISCBuiltinTopicSubscriptionDataPlugin_serializedSampleToKeyHash(PRESTypePluginEndpointData, QEXCdrStream *stream,
@@ -555,11 +503,9 @@ int DISCBuiltinTopicSubscriptionDataPlugin_serializedSampleToKeyHash(PRESTypePlu
   return DISCBuiltinTopicData_serializedSampleToKeyHash(stream, keyHash, DISC_PID_ENDPOINT_GUID);
 }
 
-int DISCBuiltinTopicSubscriptionDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData,
-                                                             PRESTypePluginKeyHash *keyHash, const void *sample) {
-  if (keyHash == nullptr || sample == nullptr) return 0;
-  DISCBuiltinTopicData_guidToKeyHash(&asSample(sample)->guid, keyHash);
-  return 1;
+int DISCBuiltinTopicSubscriptionDataPlugin_instanceToKeyHash(PRESTypePluginEndpointData, PRESTypePluginKeyHash *keyHash,
+                                                             const void *sample) {
+  return DISCBuiltinTopicData_instanceToKeyHashOf<DISCBuiltinTopicSubscriptionData>(keyHash, sample);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,28 +527,18 @@ void DISCBuiltinTopicSubscriptionDataPluginSupport_deleteData(void *sample) {
 int DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData(DISCBuiltinTopicSubscriptionData *) { return 1; }
 void DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData(DISCBuiltinTopicSubscriptionData *) {}
 
-int DISCBuiltinTopicSubscriptionDataPluginSupport_initializeDataEx(DISCBuiltinTopicSubscriptionData *sample,
-                                                                   int allocate) {
+int DISCBuiltinTopicSubscriptionDataPluginSupport_initializeDataEx(DISCBuiltinTopicSubscriptionData *sample, int allocate) {
   if (sample == nullptr) return 0;
   sample->parameter = nullptr;
   if (!allocate) return 1;
-  PRESPsSubscriptionParameter *p = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&p, "struct PRESPsSubscriptionParameter") == nullptr) return 0;
-  if (QEXOsapiHeap_allocateString(&p->topic, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr ||
-      QEXOsapiHeap_allocateString(&p->typeName, DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH - 1) == nullptr) {
-    if (p->topic != nullptr) QEXOsapiHeap_freeString(p->topic);
-    QEXOsapiHeap_freeStructure(p);
-    return 0;
-  }
-  sample->parameter = p;
+  sample->parameter = DISCBuiltinEndpointData_allocateParameter<PRESPsSubscriptionParameter>(
+      "struct PRESPsSubscriptionParameter");
+  if (sample->parameter == nullptr) return 0;
   DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(sample);
   return 1;
 }
 
 void DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeDataEx(DISCBuiltinTopicSubscriptionData *sample, int free) {
   if (sample == nullptr || !free || sample->parameter == nullptr) return;
-  QEXOsapiHeap_freeString(sample->parameter->topic);
-  QEXOsapiHeap_freeString(sample->parameter->typeName);
-  QEXOsapiHeap_freeStructure(sample->parameter);
-  sample->parameter = nullptr;
+  DISCBuiltinEndpointData_freeParameter(&sample->parameter);
 }

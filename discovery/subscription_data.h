@@ -131,5 +131,8 @@ void DISCBuiltinTopicSubscriptionDataPluginSupport_printData(const DISCBuiltinTo
 
 // The common-field table of a subscription record, and the pools of its endpoint in that form.
 DISCBuiltinEndpointFields DISCBuiltinTopicSubscriptionData_getFields(DISCBuiltinTopicSubscriptionData *sample);
+// Gives every buffer a read attached back to its pool (the names stay with the record).
+void DISCBuiltinTopicSubscriptionDataPool_releaseParameterBuffers(DISCBuiltinTopicSubscriptionDataPool *pool,
+                                                          DISCBuiltinTopicSubscriptionData *sample);
 DISCBuiltinEndpointPools DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(
     const DISCBuiltinTopicSubscriptionDataPool *pool);

@@ -92,50 +92,22 @@ PRESTypePluginEndpointData DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAtta
     return failed();
   }
   DISCBuiltinTopicSubscriptionDataPool *p = epd->pool;
-  p->propertyListMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
-  p->propertyStringMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
-  p->propertyListSerializedMaxLength = static_cast<int32_t>(
-      DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(0, p->propertyListMaxLength, p->propertyStringMaxLength));
-  p->typeCodeMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_CODE_MAX_LENGTH);
-  p->typeObjectMaxSerializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_SERIALIZED);
-  p->typeObjectSerializedThreshold =
-      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_SERIALIZED_THRESHOLD);
-  p->typeObjectMaxDeserializedLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_MAX_DESERIALIZED);
-  p->typeObjectDeserializedThreshold =
-      DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TYPE_OBJECT_DESERIALIZED_THRESHOLD);
-  p->userDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
-  p->groupDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_GROUP_DATA_MAX_LENGTH);
-  p->topicDataMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_TOPIC_DATA_MAX_LENGTH);
-  p->maxPartitions = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_MAX_PARTITIONS);
-  p->partitionMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_PARTITION_MAX_LENGTH);
+  DISCBuiltinEndpointPlugin_readCommonLimits(p, info);
   p->contentFilterPropertyMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_CFT_PROPERTY_MAX_LENGTH);
   if (info->maxSamples != 0) {
     const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
-    const int32_t nameSize = static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH);
-    DISCBuiltinEndpointPlugin_PoolRequest requests[] = {
-        {&p->parameterPool, static_cast<int32_t>(sizeof(PRESPsSubscriptionParameter)),
-         alignof(PRESPsSubscriptionParameter), "subscription parameter pool", true},
-        {&p->topicNamePool, nameSize, 1, "topic name pool", true},
-        {&p->typeNamePool, nameSize, 1, "type name pool", true},
-        {&p->userDataPool, p->userDataMaxLength, 1, "user data pool", p->userDataMaxLength >= 1},
-        {&p->topicDataPool, p->topicDataMaxLength, 1, "topic data pool", p->topicDataMaxLength >= 1},
-        {&p->groupDataPool, p->groupDataMaxLength, 1, "group data pool", p->groupDataMaxLength >= 1},
-        {&p->partitionPool, p->partitionMaxLength, 1, "partition pool", p->partitionMaxLength >= 1},
+    const DISCBuiltinEndpointPlugin_PoolRequest own[] = {
         {&p->contentFilterPool, p->contentFilterPropertyMaxLength, 1, "content filter property pool",
-         p->contentFilterPropertyMaxLength >= 1},
-        {&p->typeCodePool, p->typeCodeMaxLength, 4, "type code pool", p->typeCodeMaxLength >= 1},
-    };
-    DISCBuiltinEndpointPlugin_PoolRequest more[] = {
-        {&p->propertyPool,
-         DISCBuiltin_getPropertyQosPolicyBufferSize(p->propertyListMaxLength, p->propertyStringMaxLength),
-         alignof(PRESProperty), "property pool", p->propertyListMaxLength >= 1},
-        {&p->subscriptionNamePool, nameSize, 1, "subscription name pool", true, true},
-    };
-    if (!DISCBuiltinEndpointPlugin_createPools(requests, sizeof requests / sizeof requests[0], &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createTypeObjectFactory(
-            &p->typeObjectFactory, p->typeObjectMaxSerializedLength, p->typeObjectMaxDeserializedLength,
-            p->typeObjectSerializedThreshold, p->typeObjectDeserializedThreshold, &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createPools(more, sizeof more / sizeof more[0], &growth, METHOD)) {
+         p->contentFilterPropertyMaxLength >= 1}};
+    const DISCBuiltinEndpointPlugin_PoolRequest names[] = {
+        {&p->subscriptionNamePool, static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH), 1, "subscription name pool", true,
+         true}};
+    if (!DISCBuiltinEndpointPlugin_createLeadingPools(p, static_cast<int32_t>(sizeof(PRESPsSubscriptionParameter)),
+                                                      alignof(PRESPsSubscriptionParameter), "subscription parameter pool", &growth,
+                                                      METHOD) ||
+        !DISCBuiltinEndpointPlugin_createPools(own, 1, &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createTypePools(p, &growth, METHOD) ||
+        !DISCBuiltinEndpointPlugin_createPools(names, 1, &growth, METHOD)) {
       return failed();
     }
   }
@@ -174,22 +146,8 @@ void *DISCBuiltinTopicSubscriptionDataPool_getSample(PRESTypePluginEndpointData 
   static const char *const METHOD = "DISCBuiltinTopicSubscriptionDataPool_getSample";
   DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
   if (epd == nullptr || handle == nullptr) return nullptr;
-  DISCBuiltinTopicSubscriptionDataPool *pool = epd->pool;
-  auto *sample = static_cast<DISCBuiltinTopicSubscriptionData *>(
-      DISCBuiltinEndpointPlugin_getSample(epd->defaultEndpointData, handle, sizeof(DISCBuiltinTopicSubscriptionData),
-                                          METHOD));
+  auto *sample = DISCBuiltinEndpointPlugin_lendSample<DISCBuiltinTopicSubscriptionData>(epd, handle, METHOD);
   if (sample == nullptr) return nullptr;
-  char *topic = nullptr;
-  char *typeName = nullptr;
-  void *parameter = DISCBuiltinEndpointPlugin_takeParameter(pool->parameterPool, pool->topicNamePool,
-                                                             pool->typeNamePool, &topic, &typeName, METHOD);
-  if (parameter == nullptr) {
-    PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, *handle);
-    return nullptr;
-  }
-  sample->parameter = static_cast<PRESPsSubscriptionParameter *>(parameter);
-  sample->parameter->topic = topic;
-  sample->parameter->typeName = typeName;
   // The pool initializer: the defaults with an unknown sender and no virtual heartbeats.
   DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(sample);
   PRESPsSubscriptionParameter *p = sample->parameter;
@@ -198,7 +156,7 @@ void *DISCBuiltinTopicSubscriptionDataPool_getSample(PRESTypePluginEndpointData 
   p->vendorId = 0;
   p->expectsVirtualHB = 0;
   p->typeConsistency.kind = 1;
-  topic[0] = 0;
+  p->topic[0] = 0;
   return sample;
 }
 
@@ -207,18 +165,9 @@ void DISCBuiltinTopicSubscriptionDataPlugin_returnSample(PRESTypePluginEndpointD
   DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
   auto *s = static_cast<DISCBuiltinTopicSubscriptionData *>(sample);
   if (epd == nullptr || s == nullptr) return;
-  DISCBuiltinTopicSubscriptionDataPool *pool = epd->pool;
-  if (PRESPsSubscriptionParameter *p = s->parameter; p != nullptr) {
-    DISCBuiltinTopicData_returnBuffer(pool->topicNamePool, &p->topic);
-    DISCBuiltinTopicData_returnBuffer(pool->typeNamePool, &p->typeName);
-    DISCBuiltinEndpointFields fields = DISCBuiltinTopicSubscriptionData_getFields(s);
-    DISCBuiltinEndpointPools pools = DISCBuiltinTopicSubscriptionDataPool_getEndpointPools(pool);
-    DISCBuiltinEndpointData_releaseBuffers(&fields, &pools);
-    DISCBuiltinTopicData_returnBuffer(pool->contentFilterPool, &p->contentFilterProperty.buffer);
-    p->contentFilterProperty.maximum = p->contentFilterProperty.length = 0;
-    DISCBuiltinTopicData_returnBuffer(pool->parameterPool, &s->parameter);
-  }
-  PRESTypePluginDefaultEndpointData_returnSample(epd->defaultEndpointData, sample, handle);
+  DISCBuiltinEndpointPlugin_returnSample(epd, s, handle, [&](DISCBuiltinTopicSubscriptionData *loaned) {
+    DISCBuiltinTopicSubscriptionDataPool_releaseParameterBuffers(epd->pool, loaned);
+  });
 }
 
 PRESTypePluginKeyKind DISCBuiltinTopicSubscriptionDataPlugin_getKeyKind() { return PRES_TYPEPLUGIN_GUID_KEY; }

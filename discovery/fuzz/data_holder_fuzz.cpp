@@ -11,8 +11,7 @@ REDAFastBufferPool *g_pool = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discfuzz::discard);
-  QEXLog_setPrintFunction(&discfuzz::discard);
+  discfuzz::quiet();
   REDAFastBufferPoolProperty property{{1, 2, -1}, 0, 0, 0};
   g_pool = REDAFastBufferPool_new(512, 8, &property);
   discfuzz::check(g_pool != nullptr, "pool");

@@ -109,4 +109,16 @@ void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t vendor, C
   e.plugin->serializedSampleToKeyHashFnc(e.data, &keyStream, &hash, 1, nullptr);
 }
 
+// One input under this system's vendor id and another's.
+template <typename Compare>
+int readUnderBothVendors(Endpoint &e, const uint8_t *data, size_t size, Compare compare) {
+  for (uint16_t vendor : {OWN, FOREIGN}) roundTrip(e, data, size, vendor, compare);
+  return 0;
+}
+
+inline void quiet() {
+  QEXLog_setOutputFunction(&discard);
+  QEXLog_setPrintFunction(&discard);
+}
+
 }  // namespace discfuzz

@@ -7,21 +7,18 @@
 
 namespace {
 discfuzz::Endpoint g_endpoint;
+int same(const void *a, const void *b) {
+  return DISCBuiltinTopicParticipantDataPluginSupport_compare(static_cast<const DISCBuiltinTopicParticipantData *>(a),
+                                                       static_cast<const DISCBuiltinTopicParticipantData *>(b));
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discfuzz::discard);
-  QEXLog_setPrintFunction(&discfuzz::discard);
+  discfuzz::quiet();
   discfuzz::attachParticipant(&g_endpoint);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  for (uint16_t vendor : {discfuzz::OWN, discfuzz::FOREIGN}) {
-    discfuzz::roundTrip(g_endpoint, data, size, vendor, [](const void *a, const void *b) {
-      return DISCBuiltinTopicParticipantDataPluginSupport_compare(static_cast<const DISCBuiltinTopicParticipantData *>(a),
-                                                                   static_cast<const DISCBuiltinTopicParticipantData *>(b));
-    });
-  }
-  return 0;
+  return discfuzz::readUnderBothVendors(g_endpoint, data, size, &same);
 }

@@ -7,21 +7,19 @@
 
 namespace {
 discfuzz::Endpoint g_endpoint;
+int same(const void *a, const void *b) {
+  return DISCBuiltinTopicSubscriptionDataPluginSupport_compare(static_cast<const DISCBuiltinTopicSubscriptionData *>(a),
+                                                       static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 0);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  QEXLog_setOutputFunction(&discfuzz::discard);
-  QEXLog_setPrintFunction(&discfuzz::discard);
-  discfuzz::attachEndpoint(&g_endpoint, *DISCBuiltinTopicSubscriptionDataPlugin_new(), PRES_TYPEPLUGIN_ENDPOINT_READER);
+  discfuzz::quiet();
+  discfuzz::attachEndpoint(&g_endpoint, *DISCBuiltinTopicSubscriptionDataPlugin_new(),
+                           PRES_TYPEPLUGIN_ENDPOINT_READER);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  for (uint16_t vendor : {discfuzz::OWN, discfuzz::FOREIGN}) {
-    discfuzz::roundTrip(g_endpoint, data, size, vendor, [](const void *a, const void *b) {
-      return DISCBuiltinTopicSubscriptionDataPluginSupport_compare(static_cast<const DISCBuiltinTopicSubscriptionData *>(a),
-                                                                   static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 0);
-    });
-  }
-  return 0;
+  return discfuzz::readUnderBothVendors(g_endpoint, data, size, &same);
 }

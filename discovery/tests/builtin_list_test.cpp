@@ -9,16 +9,6 @@ namespace pl = pltest;
 
 namespace {
 
-struct Window {
-  Bytes bytes;
-  QEXCdrStream s;
-  explicit Window(Bytes b) : bytes(std::move(b)) {
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
-  }
-};
-
 // A pool of a few buffers of size octets, deleted with the test.
 struct Pool {
   REDAFastBufferPool *pool;

@@ -15,16 +15,6 @@ Bytes write(PRESTypePluginSerializeFunction writer, const void *value, bool litt
 }
 
 // A stream over given octets (the value's parameter window).
-struct Window {
-  Bytes bytes;
-  QEXCdrStream s;
-  explicit Window(Bytes b, bool little = true) : bytes(std::move(b)) {
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    QEXCdrStream_setEndian(&s, little ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-  }
-};
-
 REDAFastBufferPoolProperty growth() { return REDAFastBufferPoolProperty{{2, 4, -1}, 0, 0, 0}; }
 
 }  // namespace

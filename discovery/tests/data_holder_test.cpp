@@ -8,16 +8,6 @@ namespace pl = pltest;
 
 namespace {
 
-struct Window {
-  Bytes bytes;
-  QEXCdrStream s;
-  explicit Window(Bytes b) : bytes(std::move(b)) {
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
-  }
-};
-
 Bytes write(const PRESDataHolder *dh) {
   Stream s(4096, true);
   if (!DISCBuiltin_serializeDataHolder(nullptr, dh, &s.s, 0, 0, 1, nullptr)) return {};

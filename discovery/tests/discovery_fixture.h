@@ -141,6 +141,17 @@ struct Stream {
   }
 };
 
+// A stream over given octets: the window of one value.
+struct Window {
+  Bytes bytes;
+  QEXCdrStream s;
+  explicit Window(Bytes b, bool little = true) : bytes(std::move(b)) {
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, reinterpret_cast<char *>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    QEXCdrStream_setEndian(&s, little ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
+  }
+};
+
 // Serializes a sample with its encapsulation header; empty when the plug-in refuses.
 inline Bytes encode(const Endpoint &e, const void *sample, bool little) {
   Stream out(1 << 18, little);
@@ -159,6 +170,25 @@ inline int decode(const Endpoint &e, void *sample, const Bytes &bytes, uint16_t 
   int drop = 0;
   return e.plugin()->deserializeFnc(e.data(), &sample, &drop, &in.s, 1, 1, nullptr);
 }
+
+// Bytes read into a loan of the endpoint, the sender being vendor; the loan goes back with it.
+template <typename Sample>
+struct Received {
+  Endpoint &e;
+  Endpoint::Loan loan;
+  int ok = 0;
+  Received(Endpoint &endpoint, const Bytes &bytes, uint16_t vendor) : e(endpoint), loan(endpoint.loan()) {
+    EXPECT_NE(nullptr, loan.sample);
+    if (loan.sample != nullptr) ok = decode(e, loan.sample, bytes, vendor);
+  }
+  ~Received() {
+    if (loan.sample != nullptr) e.giveBack(loan);
+  }
+  Received(const Received &) = delete;
+  Received &operator=(const Received &) = delete;
+  Sample *sample() const { return static_cast<Sample *>(loan.sample); }
+  auto *p() const { return sample()->parameter; }
+};
 
 inline std::string hex(const Bytes &b) { return korvane::test::hexOf(b.data(), b.size(), ""); }
 inline Bytes unhex(const std::string &text) {

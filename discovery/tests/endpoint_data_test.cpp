@@ -22,24 +22,8 @@ size_t indexOf(const pl::List &list, uint32_t id) {
   return static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
 
-// A sample read from bytes into a loan of the endpoint, given back at the end.
-template <typename Sample>
-struct Received {
-  Endpoint &e;
-  Endpoint::Loan loan;
-  int ok = 0;
-  Received(Endpoint &endpoint, const Bytes &bytes, uint16_t vendor) : e(endpoint), loan(endpoint.loan()) {
-    EXPECT_NE(nullptr, loan.sample);
-    if (loan.sample != nullptr) ok = decode(e, loan.sample, bytes, vendor);
-  }
-  ~Received() {
-    if (loan.sample != nullptr) e.giveBack(loan);
-  }
-  Sample *sample() const { return static_cast<Sample *>(loan.sample); }
-  auto *p() const { return sample()->parameter; }
-};
-using ReceivedSubscription = Received<DISCBuiltinTopicSubscriptionData>;
-using ReceivedPublication = Received<DISCBuiltinTopicPublicationData>;
+using ReceivedSubscription = disctest::Received<DISCBuiltinTopicSubscriptionData>;
+using ReceivedPublication = disctest::Received<DISCBuiltinTopicPublicationData>;
 
 class EndpointData : public ::testing::Test {
  protected:

@@ -16,21 +16,7 @@ class ParticipantData : public ::testing::Test {
   Endpoint reader{plugin, participantLimits()};
 };
 
-// Reads a payload into a loaned sample; the loan goes back at the end of the test.
-struct Received {
-  Endpoint &e;
-  Endpoint::Loan loan;
-  int ok = 0;
-  Received(Endpoint &endpoint, const Bytes &bytes, uint16_t vendor) : e(endpoint), loan(endpoint.loan()) {
-    EXPECT_NE(nullptr, loan.sample);
-    if (loan.sample != nullptr) ok = decode(e, loan.sample, bytes, vendor);
-  }
-  ~Received() {
-    if (loan.sample != nullptr) e.giveBack(loan);
-  }
-  DISCBuiltinTopicParticipantData *sample() const { return static_cast<DISCBuiltinTopicParticipantData *>(loan.sample); }
-  PRESParticipantParameter *p() const { return sample()->parameter; }
-};
+using ReceivedParticipant = disctest::Received<DISCBuiltinTopicParticipantData>;
 
 std::string golden(const std::string &name) {
   std::vector<std::string> lines = dataLines("golden/" + name + ".hex");
@@ -129,7 +115,7 @@ TEST_F(ParticipantData, GoldenBytesInBothByteOrders) {
     if (c.sample == &full.sample) expectFullParticipantFields(bytes);
     // The exact size is what the writer writes without its header.
     EXPECT_EQ(bytes.size() - 4, DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleSize(c.sample));
-    Received back(reader, bytes, OWN);
+    ReceivedParticipant back(reader, bytes, OWN);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(0, DISCBuiltinTopicParticipantDataPluginSupport_compare(c.sample, back.sample()));
     EXPECT_EQ(hex(bytes), hex(encode(reader, back.sample(), c.little)));
@@ -171,13 +157,13 @@ const pl::Guid REMOTE{{0x0A000001, 0x0A000002, 0x0A000003}, 0x000001C1};
 // default the remote record would never expire.
 TEST_F(ParticipantData, AbsentLeaseIsTheStandardHundredSeconds) {
   for (uint16_t vendor : {OWN, FOREIGN, uint16_t(0)}) {
-    Received r(reader, ListBuilder().guid(0x0050, REMOTE).bytes(), vendor);
+    ReceivedParticipant r(reader, ListBuilder().guid(0x0050, REMOTE).bytes(), vendor);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(100, r.p()->participantLivelinessLeaseDuration.sec);
     EXPECT_EQ(0u, r.p()->participantLivelinessLeaseDuration.frac);
     EXPECT_EQ(vendor, r.p()->vendorId) << "the record's vendor starts as the sender's";
   }
-  Received announced(reader, ListBuilder().guid(0x0050, REMOTE).add(0x0002, pl::Writer(true).u32(10).u32(0)).bytes(),
+  ReceivedParticipant announced(reader, ListBuilder().guid(0x0050, REMOTE).add(0x0002, pl::Writer(true).u32(10).u32(0)).bytes(),
                      FOREIGN);
   EXPECT_EQ(10, announced.p()->participantLivelinessLeaseDuration.sec);
 }
@@ -188,7 +174,7 @@ TEST_F(ParticipantData, LocatorListsKeepTheirCapacityAndLogTheRest) {
   for (uint32_t i = 0; i < 17; ++i) b.locator(0x0031, udpv4(10, 0, 0, uint8_t(i + 1), 7411));
   for (uint32_t i = 0; i < 5; ++i) b.locator(0x0033, udpv4(239, 255, 0, uint8_t(i + 1), 7400));
   log.clear();
-  Received r(reader, b.bytes(), OWN);
+  ReceivedParticipant r(reader, b.bytes(), OWN);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(16, r.p()->defaultUnicastLocators.count);
   EXPECT_EQ(16, r.p()->defaultUnicastLocators.locators[15].address.network_ordered_value[15]);
@@ -202,12 +188,12 @@ TEST_F(ParticipantData, AFifthManagerKeyRefusesTheAnnouncement) {
   ListBuilder b;
   b.guid(0x0050, REMOTE);
   for (uint32_t k = 1; k <= 4; ++k) b.u32(0x0012, k);
-  Received four(reader, b.bytes(), OWN);
+  ReceivedParticipant four(reader, b.bytes(), OWN);
   ASSERT_TRUE(four.ok);
   EXPECT_EQ(4, four.p()->managerKeyCount);
   EXPECT_EQ(4u, four.p()->managerKey[3]);
   b.u32(0x0012, 5);
-  Received five(reader, b.bytes(), OWN);
+  ReceivedParticipant five(reader, b.bytes(), OWN);
   EXPECT_FALSE(five.ok);
 }
 
@@ -215,7 +201,7 @@ TEST_F(ParticipantData, AFifthManagerKeyRefusesTheAnnouncement) {
 TEST_F(ParticipantData, UserDataAtThePoolSizeAndOneOctetOver) {
   for (size_t n : {size_t(64), size_t(65)}) {
     log.clear();
-    Received r(reader, ListBuilder().guid(0x0050, REMOTE).add(0x002c, pl::Writer(true).octetSequence(Bytes(n, 7))).bytes(),
+    ReceivedParticipant r(reader, ListBuilder().guid(0x0050, REMOTE).add(0x002c, pl::Writer(true).octetSequence(Bytes(n, 7))).bytes(),
                FOREIGN);
     EXPECT_EQ(n == 64, r.ok != 0) << n;
     if (n == 64) {
@@ -244,7 +230,7 @@ TEST_F(ParticipantData, ExtendedHeaderAboveSixtyFourKilobytes) {
     EXPECT_EQ(n == 65529, userData->extended);
     EXPECT_EQ(data, pl::octetSequenceOf(userData, true));
     EXPECT_EQ(bytes.size() - 4, DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleSize(&full.sample));
-    Received r(big, bytes, OWN);
+    ReceivedParticipant r(big, bytes, OWN);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(n, r.p()->userData._length);
   }
@@ -261,7 +247,7 @@ TEST_F(ParticipantData, MustUnderstandRefusesOnlyStandardIds) {
                {0xC0AA, FOREIGN, true}, {0xC0AA, 0, true}, {0xC0AA, OWN, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
-    Received r(reader, ListBuilder().guid(0x0050, REMOTE).u32(c.id, 1).u32(0x0058, 3).bytes(), c.vendor);
+    ReceivedParticipant r(reader, ListBuilder().guid(0x0050, REMOTE).u32(c.id, 1).u32(0x0058, 3).bytes(), c.vendor);
     EXPECT_EQ(c.accepted, r.ok != 0);
     if (c.accepted) {
       EXPECT_EQ(3u, r.p()->builtinEndpointMask);
@@ -273,9 +259,9 @@ TEST_F(ParticipantData, MustUnderstandRefusesOnlyStandardIds) {
 // even though the next parameter's octets would complete it. A value that reads less than its
 // parameter is followed by the next parameter at its place.
 TEST_F(ParticipantData, ValuesAreReadWithinTheirParameter) {
-  Received shortLease(reader, ListBuilder().guid(0x0050, REMOTE).u32(0x0002, 10).u32(0x0058, 0).bytes(), OWN);
+  ReceivedParticipant shortLease(reader, ListBuilder().guid(0x0050, REMOTE).u32(0x0002, 10).u32(0x0058, 0).bytes(), OWN);
   EXPECT_FALSE(shortLease.ok);
-  Received longMask(reader,
+  ReceivedParticipant longMask(reader,
                     ListBuilder().guid(0x0050, REMOTE).add(0x0058, pl::Writer(true).u32(5).u32(0xFFFFFFFF)).u32(0x000f, 9).bytes(),
                     OWN);
   ASSERT_TRUE(longMask.ok);
@@ -284,17 +270,17 @@ TEST_F(ParticipantData, ValuesAreReadWithinTheirParameter) {
 
 TEST_F(ParticipantData, EncapsulationHeaders) {
   Bytes bytes = ListBuilder(false).guid(0x0050, REMOTE).bytes();
-  Received bigEndian(reader, bytes, OWN);
+  ReceivedParticipant bigEndian(reader, bytes, OWN);
   ASSERT_TRUE(bigEndian.ok);
   EXPECT_EQ(0x0A000001u, bigEndian.sample()->guid.prefix.hostId);
   bytes[1] = 0x01;  // plain CDR: not a parameter list
-  Received cdr(reader, bytes, OWN);
+  ReceivedParticipant cdr(reader, bytes, OWN);
   EXPECT_FALSE(cdr.ok);
 }
 
 // The legacy address parameters: 0.0.0.0 adds nothing, 10.0.0.1 a UDPv4 metatraffic locator.
 TEST_F(ParticipantData, LegacyMetatrafficAddress) {
-  Received r(reader,
+  ReceivedParticipant r(reader,
              ListBuilder(false).guid(0x0050, REMOTE).u32(0x000c, 0).u32(0x000c, 0x0A000001).u32(0x000d, 7410).bytes(),
              OWN);
   ASSERT_TRUE(r.ok);
@@ -327,20 +313,20 @@ TEST_F(ParticipantData, SecurityTokens) {
     pl::Writer cut = token("DDS:Auth:PKI-DH:1.0", 2, 4);
     cut.bytes.resize(cut.bytes.size() - 6);  // ends inside the binary-property count's padding
     log.clear();
-    Received r(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1001, cut).bytes(), FOREIGN);
+    ReceivedParticipant r(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1001, cut).bytes(), FOREIGN);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(PRESDataHolder_isEmpty(&r.p()->identityToken));
     EXPECT_TRUE(log.contains("deserialize identity token. Treating remote participant as unsecure."));
     EXPECT_EQ(0, inUse(pool->identityTokenPool));
   }
   {
-    Received small(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1001, token("c", 2, 8)).bytes(), FOREIGN);
+    ReceivedParticipant small(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1001, token("c", 2, 8)).bytes(), FOREIGN);
     ASSERT_TRUE(small.ok);
     ASSERT_NE(nullptr, small.p()->identityToken.classId);
     EXPECT_STREQ("c", small.p()->identityToken.classId);
     EXPECT_STREQ("vvvvvvvv", small.p()->identityToken.properties._buffer[1].value);
     EXPECT_EQ(1, inUse(pool->identityTokenPool));
-    Received large(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1002, token("c", 2, 600)).bytes(), FOREIGN);
+    ReceivedParticipant large(reader, ListBuilder().guid(0x0050, REMOTE).add(0x1002, token("c", 2, 600)).bytes(), FOREIGN);
     ASSERT_TRUE(large.ok);
     EXPECT_EQ(600u, strlen(large.p()->permissionsToken.properties._buffer[0].value));
     EXPECT_EQ(0, inUse(pool->permissionsTokenPool));

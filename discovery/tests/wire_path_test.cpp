@@ -30,7 +30,7 @@ std::vector<std::vector<char>> capturedDatagrams() {
 }
 
 // A received discovery sample as the listener saw it.
-struct Received {
+struct Delivered {
   uint32_t writer = 0;
   uint8_t flags = 0;
   uint16_t sourceVendorId = 0;
@@ -40,8 +40,8 @@ struct Received {
 
 struct Listener {
   MIGInterpreterListener listener{};
-  std::vector<Received> *out;
-  explicit Listener(std::vector<Received> *sink) : out(sink) {
+  std::vector<Delivered> *out;
+  explicit Listener(std::vector<Delivered> *sink) : out(sink) {
     listener.onSubmessage = &onSubmessage;
     listener.listenerData = this;
   }
@@ -60,7 +60,7 @@ struct Listener {
     }
     MIGGeneratorSample sample;
     COMMENDBeReaderService_setDataSample(&sample, context, &sn, &sn, 0, 1, &parts);
-    Received r;
+    Delivered r;
     r.writer = context->writerObjectId;
     r.flags = sample.flags;
     r.sourceVendorId = sample.sourceVendorId;
@@ -79,7 +79,7 @@ constexpr uint32_t READERS[] = {0x000100c7, 0x000003c7, 0x000004c7};
 class WirePath : public korvane::test::InterpreterFixture {
  protected:
   // Every discovery DATA of the capture, as each of its two participants receives it.
-  std::vector<Received> receiveAll() {
+  std::vector<Delivered> receiveAll() {
     std::vector<std::vector<char>> datagrams = capturedDatagrams();
     EXPECT_EQ(90u, datagrams.size());
     std::vector<MIGRtpsGuidPrefix> prefixes;
@@ -89,7 +89,7 @@ class WirePath : public korvane::test::InterpreterFixture {
       for (const MIGRtpsGuidPrefix &q : prefixes) seen = seen || MIGRtpsGuidPrefix_equals(p, q);
       if (!seen) prefixes.push_back(p);
     }
-    std::vector<Received> received;
+    std::vector<Delivered> received;
     for (const MIGRtpsGuidPrefix &local : prefixes) {
       makeInterpreter(nullptr, nullptr, local);
       std::vector<std::unique_ptr<Listener>> listeners;
@@ -128,11 +128,11 @@ TEST_F(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
     if (writer == 0x000100c2) return participants;
     return writer == 0x000003c2 ? publications : subscriptions;
   };
-  std::vector<Received> received = receiveAll();
+  std::vector<Delivered> received = receiveAll();
   std::map<std::string, uint32_t> file = payloadFile();
   std::map<std::string, int> distinct;
   int announcements = 0, disposes = 0;
-  for (const Received &r : received) {
+  for (const Delivered &r : received) {
     SCOPED_TRACE(hex(Bytes(r.payload.begin(), r.payload.begin() + std::min<size_t>(r.payload.size(), 24))));
     // The sender's vendor id from the header, as the readers hand it on.
     EXPECT_EQ(0x0110, r.sourceVendorId);
