@@ -112,6 +112,26 @@ void DISCBuiltinEndpointData_freeParameter(Parameter **p) {
   *p = nullptr;
 }
 
+// The heap sample's record of the type support: none unless allocate is set, then one with its
+// names and the defaults (setDefaults); 0 when the record cannot be made. finalize frees it when
+// free is set.
+template <typename Parameter, typename Sample>
+int DISCBuiltinEndpointData_initializeSample(Sample *sample, int allocate, const char *typeName,
+                                             void (*setDefaults)(void *)) {
+  if (sample == nullptr) return 0;
+  sample->parameter = nullptr;
+  if (!allocate) return 1;
+  sample->parameter = DISCBuiltinEndpointData_allocateParameter<Parameter>(typeName);
+  if (sample->parameter == nullptr) return 0;
+  setDefaults(sample);
+  return 1;
+}
+template <typename Sample>
+void DISCBuiltinEndpointData_finalizeSample(Sample *sample, int free) {
+  if (sample == nullptr || !free || sample->parameter == nullptr) return;
+  DISCBuiltinEndpointData_freeParameter(&sample->parameter);
+}
+
 // Reads one parameter that both lists know into the fields. 1 when the id is one of them (*ok then
 // says whether the value was good), 0 when it is not. pools is null without endpoint data: the
 // pooled values then fail.

@@ -108,6 +108,25 @@ int DISCBuiltinEndpointPlugin_createTypePools(Pool *p, const REDAFastBufferPoolP
          DISCBuiltinEndpointPlugin_createPools(property, 1, growth, method);
 }
 
+// Every pool of a member's endpoint with samples (none without): the leading ones, the member's
+// own (made from its limits), the type pools and the entity-name pool.
+template <typename Parameter, typename Pool>
+int DISCBuiltinEndpointPlugin_createMemberPools(Pool *p, const PRESTypePluginEndpointInfo *info,
+                                                const char *parameterPoolName,
+                                                const DISCBuiltinEndpointPlugin_PoolRequest &own,
+                                                REDAFastBufferPool **namePool, const char *namePoolName,
+                                                const char *method) {
+  if (info->maxSamples == 0) return 1;
+  const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
+  const DISCBuiltinEndpointPlugin_PoolRequest names[] = {
+      {namePool, static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH), 1, namePoolName, true, true}};
+  return DISCBuiltinEndpointPlugin_createLeadingPools(p, static_cast<int32_t>(sizeof(Parameter)), alignof(Parameter),
+                                                      parameterPoolName, &growth, method) &&
+         DISCBuiltinEndpointPlugin_createPools(&own, 1, &growth, method) &&
+         DISCBuiltinEndpointPlugin_createTypePools(p, &growth, method) &&
+         DISCBuiltinEndpointPlugin_createPools(names, 1, &growth, method);
+}
+
 // A loaned sample with its parameter record and name buffers; null after the messages of a
 // failed step, with everything taken given back.
 template <typename Sample, typename EndpointData>

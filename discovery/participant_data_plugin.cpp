@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "discovery/builtin_plugin.h"
 #include "discovery/disc_log.h"
 #include "discovery/participant_data.h"
 #include "platform/heap.h"
@@ -15,7 +16,7 @@ std::mutex g_recordMutex;
 PRESTypePlugin *g_record = nullptr;
 
 DISCBuiltinTopicParticipantDataPluginEndpointData *asEndpointData(PRESTypePluginEndpointData p) {
-  return static_cast<DISCBuiltinTopicParticipantDataPluginEndpointData *>(p);
+  return DISCBuiltinPlugin_endpointDataOf<DISCBuiltinTopicParticipantDataPluginEndpointData>(p);
 }
 
 void fillRecord(PRESTypePlugin *r) {
@@ -77,71 +78,48 @@ void DISCBuiltinTopicParticipantDataPlugin_onParticipantDetached(PRESTypePluginP
 PRESTypePluginEndpointData DISCBuiltinTopicParticipantDataPlugin_onEndpointAttached(
     PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *endpointInfo, int, void *) {
   static const char *const METHOD = "DISCBuiltinTopicParticipantDataPlugin_onEndpointAttached";
-  if (endpointInfo == nullptr) return nullptr;
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&epd, "struct DISCBuiltinTopicParticipantDataPluginEndpointData") == nullptr) {
-    return nullptr;
-  }
-  auto failed = [&]() -> PRESTypePluginEndpointData {
-    DISCBuiltinTopicParticipantDataPlugin_onEndpointDetached(epd);
-    return nullptr;
-  };
-  epd->defaultEndpointData = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
-      participantData, endpointInfo, &DISCBuiltinTopicParticipantDataPluginSupport_createData,
-      &DISCBuiltinTopicParticipantDataPluginSupport_deleteData, nullptr, nullptr);
-  if (epd->defaultEndpointData == nullptr) return failed();
-  if (QEXOsapiHeap_allocateStructure(&epd->pool, "struct DISCBuiltinTopicParticipantDataPool") == nullptr) {
-    return failed();
-  }
-  DISCBuiltinTopicParticipantDataPool *pool = epd->pool;
-  pool->propertyListMaxLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
-  pool->propertyStringMaxLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
-  pool->userDataMaxLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
-  pool->transportInfoListMaxLength =
-      DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_TRANSPORT_INFO_LIST_MAX_LENGTH);
-  pool->identityTokenLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_IDENTITY_TOKEN_LENGTH);
-  pool->permissionsTokenLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PERMISSIONS_TOKEN_LENGTH);
-  const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(endpointInfo);
-  if (pool->propertyListMaxLength > 0) {
-    pool->propertyListSerializedMaxLength = static_cast<int32_t>(DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(
-        0, pool->propertyListMaxLength, pool->propertyStringMaxLength));
-  }
-  if (endpointInfo->maxSamples != 0 && !DISCBuiltinTopicParticipantDataPool_initializePools(pool, &growth)) {
-    DISC_logError(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "buffer pools");
-    return failed();
-  }
-  pool->samplePoolOwner = static_cast<PRESTypePluginDefaultEndpointData *>(epd->defaultEndpointData)->_pool;
-  if (endpointInfo->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
-      !PRESTypePluginDefaultEndpointData_createWriterPool(
-          epd->defaultEndpointData, endpointInfo, &DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleMaxSize,
-          epd, nullptr, nullptr)) {
-    return failed();
-  }
-  return epd;
+  return DISCBuiltinPlugin_attachEndpoint<DISCBuiltinTopicParticipantDataPluginEndpointData>(
+      participantData, endpointInfo, "struct DISCBuiltinTopicParticipantDataPluginEndpointData",
+      "struct DISCBuiltinTopicParticipantDataPool", &DISCBuiltinTopicParticipantDataPluginSupport_createData,
+      &DISCBuiltinTopicParticipantDataPluginSupport_deleteData, &DISCBuiltinTopicParticipantDataPlugin_onEndpointDetached,
+      &DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleMaxSize, [&](DISCBuiltinTopicParticipantDataPool *pool) {
+        pool->propertyListMaxLength =
+            DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PROPERTY_LIST_MAX_LENGTH);
+        pool->propertyStringMaxLength =
+            DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PROPERTY_STRING_MAX_LENGTH);
+        pool->userDataMaxLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_USER_DATA_MAX_LENGTH);
+        pool->transportInfoListMaxLength =
+            DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_TRANSPORT_INFO_LIST_MAX_LENGTH);
+        pool->identityTokenLength = DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_IDENTITY_TOKEN_LENGTH);
+        pool->permissionsTokenLength =
+            DISCBuiltinTopicData_getLimit(endpointInfo, DISC_BUILTIN_PERMISSIONS_TOKEN_LENGTH);
+        const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(endpointInfo);
+        if (pool->propertyListMaxLength > 0) {
+          pool->propertyListSerializedMaxLength = static_cast<int32_t>(DISCBuiltin_getPropertyQosPolicyMaxSizeSerialized(
+              0, pool->propertyListMaxLength, pool->propertyStringMaxLength));
+        }
+        if (endpointInfo->maxSamples != 0 && !DISCBuiltinTopicParticipantDataPool_initializePools(pool, &growth)) {
+          DISC_logError(SUB, METHOD, &QEX_LOG_INIT_FAILURE_s, "buffer pools");
+          return false;
+        }
+        return true;
+      });
 }
 
 void DISCBuiltinTopicParticipantDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd == nullptr) return;
-  if (epd->pool != nullptr) {
-    DISCBuiltinTopicParticipantDataPool_finalizePools(epd->pool);
-    QEXOsapiHeap_freeStructure(epd->pool);
-  }
-  PRESTypePluginDefaultEndpointData_delete(epd->defaultEndpointData);
-  QEXOsapiHeap_freeStructure(epd);
+  DISCBuiltinPlugin_detachEndpoint<DISCBuiltinTopicParticipantDataPluginEndpointData>(
+      endpointData, &DISCBuiltinTopicParticipantDataPool_finalizePools);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Samples
 // ---------------------------------------------------------------------------------------------
 void *DISCBuiltinTopicParticipantDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr ? PRESTypePluginDefaultEndpointData_createSample(epd->defaultEndpointData) : nullptr;
+  return DISCBuiltinPlugin_createSample<DISCBuiltinTopicParticipantDataPluginEndpointData>(endpointData);
 }
 
 void DISCBuiltinTopicParticipantDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_deleteSample(epd->defaultEndpointData, sample);
+  DISCBuiltinPlugin_destroySample<DISCBuiltinTopicParticipantDataPluginEndpointData>(endpointData, sample);
 }
 
 void *DISCBuiltinTopicParticipantDataPlugin_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
@@ -211,30 +189,23 @@ uint32_t DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleMaxSize(PRESTy
 
 int DISCBuiltinTopicParticipantDataPlugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                     QEXEncapsulationId encapsulationId, const void *sample) {
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr &&
-         PRESTypePluginDefaultEndpointData_getBuffer(epd->defaultEndpointData, buffer, encapsulationId, sample);
+  return DISCBuiltinPlugin_getBuffer<DISCBuiltinTopicParticipantDataPluginEndpointData>(endpointData, buffer, encapsulationId, sample);
 }
 
 void DISCBuiltinTopicParticipantDataPlugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                         QEXEncapsulationId encapsulationId) {
-  DISCBuiltinTopicParticipantDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_returnBuffer(epd->defaultEndpointData, buffer, encapsulationId);
+  DISCBuiltinPlugin_returnBuffer<DISCBuiltinTopicParticipantDataPluginEndpointData>(endpointData, buffer, encapsulationId);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Type support
 // ---------------------------------------------------------------------------------------------
 void *DISCBuiltinTopicParticipantDataPluginSupport_createData() {
-  DISCBuiltinTopicParticipantData *sample = nullptr;
-  QEXOsapiHeap_allocateStructure(&sample, "struct DISCBuiltinTopicParticipantData");
-  return sample;
+  return DISCBuiltinPlugin_createData<DISCBuiltinTopicParticipantData>("struct DISCBuiltinTopicParticipantData");
 }
 
 void DISCBuiltinTopicParticipantDataPluginSupport_deleteData(void *sample) {
-  if (sample == nullptr) return;
-  DISCBuiltinTopicParticipantDataPluginSupport_finalizeData(static_cast<DISCBuiltinTopicParticipantData *>(sample));
-  QEXOsapiHeap_freeStructure(sample);
+  DISCBuiltinPlugin_deleteData<DISCBuiltinTopicParticipantData>(sample, &DISCBuiltinTopicParticipantDataPluginSupport_finalizeData);
 }
 
 void DISCBuiltinTopicParticipantDataPluginSupport_finalizeData(DISCBuiltinTopicParticipantData *) {}

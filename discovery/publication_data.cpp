@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cdr/type_print.h"
+#include "discovery/builtin_plugin.h"
 #include "discovery/builtin_stream.h"
 #include "discovery/disc_log.h"
 #include "discovery/publication_data.h"
@@ -496,32 +497,21 @@ int DISCBuiltinTopicPublicationDataPlugin_instanceToKeyHash(PRESTypePluginEndpoi
 // Type support
 // ---------------------------------------------------------------------------------------------
 void *DISCBuiltinTopicPublicationDataPluginSupport_createData() {
-  DISCBuiltinTopicPublicationData *sample = nullptr;
-  QEXOsapiHeap_allocateStructure(&sample, "struct DISCBuiltinTopicPublicationData");
-  return sample;
+  return DISCBuiltinPlugin_createData<DISCBuiltinTopicPublicationData>("struct DISCBuiltinTopicPublicationData");
 }
 
 void DISCBuiltinTopicPublicationDataPluginSupport_deleteData(void *sample) {
-  if (sample == nullptr) return;
-  DISCBuiltinTopicPublicationDataPluginSupport_finalizeData(static_cast<DISCBuiltinTopicPublicationData *>(sample));
-  QEXOsapiHeap_freeStructure(sample);
+  DISCBuiltinPlugin_deleteData<DISCBuiltinTopicPublicationData>(sample, &DISCBuiltinTopicPublicationDataPluginSupport_finalizeData);
 }
 
 int DISCBuiltinTopicPublicationDataPluginSupport_initializeData(DISCBuiltinTopicPublicationData *) { return 1; }
 void DISCBuiltinTopicPublicationDataPluginSupport_finalizeData(DISCBuiltinTopicPublicationData *) {}
 
 int DISCBuiltinTopicPublicationDataPluginSupport_initializeDataEx(DISCBuiltinTopicPublicationData *sample, int allocate) {
-  if (sample == nullptr) return 0;
-  sample->parameter = nullptr;
-  if (!allocate) return 1;
-  sample->parameter = DISCBuiltinEndpointData_allocateParameter<PRESPsPublicationParameter>(
-      "struct PRESPsPublicationParameter");
-  if (sample->parameter == nullptr) return 0;
-  DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues(sample);
-  return 1;
+  return DISCBuiltinEndpointData_initializeSample<PRESPsPublicationParameter>(
+      sample, allocate, "struct PRESPsPublicationParameter", &DISCBuiltinTopicPublicationDataPluginSupport_setDefaultParameterValues);
 }
 
 void DISCBuiltinTopicPublicationDataPluginSupport_finalizeDataEx(DISCBuiltinTopicPublicationData *sample, int free) {
-  if (sample == nullptr || !free || sample->parameter == nullptr) return;
-  DISCBuiltinEndpointData_freeParameter(&sample->parameter);
+  DISCBuiltinEndpointData_finalizeSample(sample, free);
 }

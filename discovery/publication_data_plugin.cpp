@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "discovery/builtin_endpoint_plugin.h"
+#include "discovery/builtin_plugin.h"
 #include "discovery/disc_log.h"
 #include "discovery/publication_data.h"
 #include "platform/heap.h"
@@ -14,7 +15,7 @@ std::mutex g_recordMutex;
 PRESTypePlugin *g_record = nullptr;
 
 DISCBuiltinTopicPublicationDataPluginEndpointData *asEndpointData(PRESTypePluginEndpointData p) {
-  return static_cast<DISCBuiltinTopicPublicationDataPluginEndpointData *>(p);
+  return DISCBuiltinPlugin_endpointDataOf<DISCBuiltinTopicPublicationDataPluginEndpointData>(p);
 }
 
 void fillRecord(PRESTypePlugin *r) {
@@ -75,73 +76,35 @@ void DISCBuiltinTopicPublicationDataPlugin_onParticipantDetached(PRESTypePluginP
 PRESTypePluginEndpointData DISCBuiltinTopicPublicationDataPlugin_onEndpointAttached(
     PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *info, int, void *) {
   static const char *const METHOD = "DISCBuiltinTopicPublicationDataPlugin_onEndpointAttached";
-  if (info == nullptr) return nullptr;
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&epd, "struct DISCBuiltinTopicPublicationDataPluginEndpointData") == nullptr) {
-    return nullptr;
-  }
-  auto failed = [&]() -> PRESTypePluginEndpointData {
-    DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached(epd);
-    return nullptr;
-  };
-  epd->defaultEndpointData = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
-      participantData, info, &DISCBuiltinTopicPublicationDataPluginSupport_createData,
-      &DISCBuiltinTopicPublicationDataPluginSupport_deleteData, nullptr, nullptr);
-  if (epd->defaultEndpointData == nullptr ||
-      QEXOsapiHeap_allocateStructure(&epd->pool, "struct DISCBuiltinTopicPublicationDataPool") == nullptr) {
-    return failed();
-  }
-  DISCBuiltinTopicPublicationDataPool *p = epd->pool;
-  DISCBuiltinEndpointPlugin_readCommonLimits(p, info);
-  p->locatorFilterSeqMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_SEQ_MAX_LENGTH);
-  p->locatorFilterExpMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_EXP_MAX_LENGTH);
-  if (info->maxSamples != 0) {
-    const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
-    const DISCBuiltinEndpointPlugin_PoolRequest own[] = {
-        {&p->locatorFilterPool,
-         DISCBuiltin_getLocatorFilterQosPropertyBufferSize(p->locatorFilterSeqMaxLength, p->locatorFilterExpMaxLength),
-         alignof(PRESLocatorFilterProperty), "locatorFilter pool", p->locatorFilterSeqMaxLength >= 1}};
-    const DISCBuiltinEndpointPlugin_PoolRequest names[] = {
-        {&p->publicationNamePool, static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH), 1, "publication name pool", true,
-         true}};
-    if (!DISCBuiltinEndpointPlugin_createLeadingPools(p, static_cast<int32_t>(sizeof(PRESPsPublicationParameter)),
-                                                      alignof(PRESPsPublicationParameter), "publication parameter pool", &growth,
-                                                      METHOD) ||
-        !DISCBuiltinEndpointPlugin_createTypePools(p, &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createPools(own, 1, &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createPools(names, 1, &growth, METHOD)) {
-      return failed();
-    }
-  }
-  p->samplePoolOwner = static_cast<PRESTypePluginDefaultEndpointData *>(epd->defaultEndpointData)->_pool;
-  if (info->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
-      !PRESTypePluginDefaultEndpointData_createWriterPool(
-          epd->defaultEndpointData, info, &DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize, epd,
-          nullptr, nullptr)) {
-    return failed();
-  }
-  return epd;
+  return DISCBuiltinPlugin_attachEndpoint<DISCBuiltinTopicPublicationDataPluginEndpointData>(
+      participantData, info, "struct DISCBuiltinTopicPublicationDataPluginEndpointData",
+      "struct DISCBuiltinTopicPublicationDataPool", &DISCBuiltinTopicPublicationDataPluginSupport_createData,
+      &DISCBuiltinTopicPublicationDataPluginSupport_deleteData, &DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached,
+      &DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize,
+      [&](DISCBuiltinTopicPublicationDataPool *p) {
+        DISCBuiltinEndpointPlugin_readCommonLimits(p, info);
+        p->locatorFilterSeqMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_SEQ_MAX_LENGTH);
+        p->locatorFilterExpMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_LOCATOR_FILTER_EXP_MAX_LENGTH);
+        const DISCBuiltinEndpointPlugin_PoolRequest locatorFilter = {
+            &p->locatorFilterPool,
+            DISCBuiltin_getLocatorFilterQosPropertyBufferSize(p->locatorFilterSeqMaxLength, p->locatorFilterExpMaxLength),
+            alignof(PRESLocatorFilterProperty), "locatorFilter pool", p->locatorFilterSeqMaxLength >= 1};
+        return DISCBuiltinEndpointPlugin_createMemberPools<PRESPsPublicationParameter>(
+            p, info, "publication parameter pool", locatorFilter, &p->publicationNamePool, "publication name pool",
+            METHOD);
+      });
 }
 
 void DISCBuiltinTopicPublicationDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd == nullptr) return;
-  if (epd->pool != nullptr) {
-    deletePools(epd->pool);
-    QEXOsapiHeap_freeStructure(epd->pool);
-  }
-  PRESTypePluginDefaultEndpointData_delete(epd->defaultEndpointData);
-  QEXOsapiHeap_freeStructure(epd);
+  DISCBuiltinPlugin_detachEndpoint<DISCBuiltinTopicPublicationDataPluginEndpointData>(endpointData, &deletePools);
 }
 
 void *DISCBuiltinTopicPublicationDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr ? PRESTypePluginDefaultEndpointData_createSample(epd->defaultEndpointData) : nullptr;
+  return DISCBuiltinPlugin_createSample<DISCBuiltinTopicPublicationDataPluginEndpointData>(endpointData);
 }
 
 void DISCBuiltinTopicPublicationDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_deleteSample(epd->defaultEndpointData, sample);
+  DISCBuiltinPlugin_destroySample<DISCBuiltinTopicPublicationDataPluginEndpointData>(endpointData, sample);
 }
 
 void *DISCBuiltinTopicPublicationDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
@@ -205,13 +168,10 @@ uint32_t DISCBuiltinTopicPublicationDataPlugin_getSerializedSampleMaxSize(PRESTy
 
 int DISCBuiltinTopicPublicationDataPlugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                      QEXEncapsulationId encapsulationId, const void *sample) {
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr &&
-         PRESTypePluginDefaultEndpointData_getBuffer(epd->defaultEndpointData, buffer, encapsulationId, sample);
+  return DISCBuiltinPlugin_getBuffer<DISCBuiltinTopicPublicationDataPluginEndpointData>(endpointData, buffer, encapsulationId, sample);
 }
 
 void DISCBuiltinTopicPublicationDataPlugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                          QEXEncapsulationId encapsulationId) {
-  DISCBuiltinTopicPublicationDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_returnBuffer(epd->defaultEndpointData, buffer, encapsulationId);
+  DISCBuiltinPlugin_returnBuffer<DISCBuiltinTopicPublicationDataPluginEndpointData>(endpointData, buffer, encapsulationId);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cdr/type_print.h"
+#include "discovery/builtin_plugin.h"
 #include "discovery/builtin_stream.h"
 #include "discovery/disc_log.h"
 #include "discovery/subscription_data.h"
@@ -512,33 +513,21 @@ int DISCBuiltinTopicSubscriptionDataPlugin_instanceToKeyHash(PRESTypePluginEndpo
 // Type support
 // ---------------------------------------------------------------------------------------------
 void *DISCBuiltinTopicSubscriptionDataPluginSupport_createData() {
-  DISCBuiltinTopicSubscriptionData *sample = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&sample, "struct DISCBuiltinTopicSubscriptionData") == nullptr) return nullptr;
-  DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData(sample);
-  return sample;
+  return DISCBuiltinPlugin_createData<DISCBuiltinTopicSubscriptionData>("struct DISCBuiltinTopicSubscriptionData");
 }
 
 void DISCBuiltinTopicSubscriptionDataPluginSupport_deleteData(void *sample) {
-  if (sample == nullptr) return;
-  DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData(static_cast<DISCBuiltinTopicSubscriptionData *>(sample));
-  QEXOsapiHeap_freeStructure(sample);
+  DISCBuiltinPlugin_deleteData<DISCBuiltinTopicSubscriptionData>(sample, &DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData);
 }
 
 int DISCBuiltinTopicSubscriptionDataPluginSupport_initializeData(DISCBuiltinTopicSubscriptionData *) { return 1; }
 void DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeData(DISCBuiltinTopicSubscriptionData *) {}
 
 int DISCBuiltinTopicSubscriptionDataPluginSupport_initializeDataEx(DISCBuiltinTopicSubscriptionData *sample, int allocate) {
-  if (sample == nullptr) return 0;
-  sample->parameter = nullptr;
-  if (!allocate) return 1;
-  sample->parameter = DISCBuiltinEndpointData_allocateParameter<PRESPsSubscriptionParameter>(
-      "struct PRESPsSubscriptionParameter");
-  if (sample->parameter == nullptr) return 0;
-  DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues(sample);
-  return 1;
+  return DISCBuiltinEndpointData_initializeSample<PRESPsSubscriptionParameter>(
+      sample, allocate, "struct PRESPsSubscriptionParameter", &DISCBuiltinTopicSubscriptionDataPluginSupport_setDefaultParameterValues);
 }
 
 void DISCBuiltinTopicSubscriptionDataPluginSupport_finalizeDataEx(DISCBuiltinTopicSubscriptionData *sample, int free) {
-  if (sample == nullptr || !free || sample->parameter == nullptr) return;
-  DISCBuiltinEndpointData_freeParameter(&sample->parameter);
+  DISCBuiltinEndpointData_finalizeSample(sample, free);
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "discovery/builtin_endpoint_plugin.h"
+#include "discovery/builtin_plugin.h"
 #include "discovery/disc_log.h"
 #include "discovery/subscription_data.h"
 #include "platform/heap.h"
@@ -14,7 +15,7 @@ std::mutex g_recordMutex;
 PRESTypePlugin *g_record = nullptr;
 
 DISCBuiltinTopicSubscriptionDataPluginEndpointData *asEndpointData(PRESTypePluginEndpointData p) {
-  return static_cast<DISCBuiltinTopicSubscriptionDataPluginEndpointData *>(p);
+  return DISCBuiltinPlugin_endpointDataOf<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(p);
 }
 
 void fillRecord(PRESTypePlugin *r) {
@@ -75,71 +76,33 @@ void DISCBuiltinTopicSubscriptionDataPlugin_onParticipantDetached(PRESTypePlugin
 PRESTypePluginEndpointData DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAttached(
     PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *info, int, void *) {
   static const char *const METHOD = "DISCBuiltinTopicSubscriptionDataPlugin_onEndpointAttached";
-  if (info == nullptr) return nullptr;
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&epd, "struct DISCBuiltinTopicSubscriptionDataPluginEndpointData") == nullptr) {
-    return nullptr;
-  }
-  auto failed = [&]() -> PRESTypePluginEndpointData {
-    DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached(epd);
-    return nullptr;
-  };
-  epd->defaultEndpointData = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(
-      participantData, info, &DISCBuiltinTopicSubscriptionDataPluginSupport_createData,
-      &DISCBuiltinTopicSubscriptionDataPluginSupport_deleteData, nullptr, nullptr);
-  if (epd->defaultEndpointData == nullptr ||
-      QEXOsapiHeap_allocateStructure(&epd->pool, "struct DISCBuiltinTopicSubscriptionDataPool") == nullptr) {
-    return failed();
-  }
-  DISCBuiltinTopicSubscriptionDataPool *p = epd->pool;
-  DISCBuiltinEndpointPlugin_readCommonLimits(p, info);
-  p->contentFilterPropertyMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_CFT_PROPERTY_MAX_LENGTH);
-  if (info->maxSamples != 0) {
-    const REDAFastBufferPoolProperty growth = DISCBuiltinTopicData_getPoolProperty(info);
-    const DISCBuiltinEndpointPlugin_PoolRequest own[] = {
-        {&p->contentFilterPool, p->contentFilterPropertyMaxLength, 1, "content filter property pool",
-         p->contentFilterPropertyMaxLength >= 1}};
-    const DISCBuiltinEndpointPlugin_PoolRequest names[] = {
-        {&p->subscriptionNamePool, static_cast<int32_t>(DISC_BUILTIN_ENTITY_NAME_MAX_LENGTH), 1, "subscription name pool", true,
-         true}};
-    if (!DISCBuiltinEndpointPlugin_createLeadingPools(p, static_cast<int32_t>(sizeof(PRESPsSubscriptionParameter)),
-                                                      alignof(PRESPsSubscriptionParameter), "subscription parameter pool", &growth,
-                                                      METHOD) ||
-        !DISCBuiltinEndpointPlugin_createPools(own, 1, &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createTypePools(p, &growth, METHOD) ||
-        !DISCBuiltinEndpointPlugin_createPools(names, 1, &growth, METHOD)) {
-      return failed();
-    }
-  }
-  p->samplePoolOwner = static_cast<PRESTypePluginDefaultEndpointData *>(epd->defaultEndpointData)->_pool;
-  if (info->endpointKind == PRES_TYPEPLUGIN_ENDPOINT_WRITER &&
-      !PRESTypePluginDefaultEndpointData_createWriterPool(
-          epd->defaultEndpointData, info, &DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize, epd,
-          nullptr, nullptr)) {
-    return failed();
-  }
-  return epd;
+  return DISCBuiltinPlugin_attachEndpoint<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(
+      participantData, info, "struct DISCBuiltinTopicSubscriptionDataPluginEndpointData",
+      "struct DISCBuiltinTopicSubscriptionDataPool", &DISCBuiltinTopicSubscriptionDataPluginSupport_createData,
+      &DISCBuiltinTopicSubscriptionDataPluginSupport_deleteData, &DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached,
+      &DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize,
+      [&](DISCBuiltinTopicSubscriptionDataPool *p) {
+        DISCBuiltinEndpointPlugin_readCommonLimits(p, info);
+        p->contentFilterPropertyMaxLength = DISCBuiltinTopicData_getLimit(info, DISC_BUILTIN_CFT_PROPERTY_MAX_LENGTH);
+        const DISCBuiltinEndpointPlugin_PoolRequest contentFilter = {
+            &p->contentFilterPool, p->contentFilterPropertyMaxLength, 1, "content filter property pool",
+            p->contentFilterPropertyMaxLength >= 1};
+        return DISCBuiltinEndpointPlugin_createMemberPools<PRESPsSubscriptionParameter>(
+            p, info, "subscription parameter pool", contentFilter, &p->subscriptionNamePool, "subscription name pool",
+            METHOD);
+      });
 }
 
 void DISCBuiltinTopicSubscriptionDataPlugin_onEndpointDetached(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd == nullptr) return;
-  if (epd->pool != nullptr) {
-    deletePools(epd->pool);
-    QEXOsapiHeap_freeStructure(epd->pool);
-  }
-  PRESTypePluginDefaultEndpointData_delete(epd->defaultEndpointData);
-  QEXOsapiHeap_freeStructure(epd);
+  DISCBuiltinPlugin_detachEndpoint<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(endpointData, &deletePools);
 }
 
 void *DISCBuiltinTopicSubscriptionDataPlugin_createSample(PRESTypePluginEndpointData endpointData) {
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr ? PRESTypePluginDefaultEndpointData_createSample(epd->defaultEndpointData) : nullptr;
+  return DISCBuiltinPlugin_createSample<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(endpointData);
 }
 
 void DISCBuiltinTopicSubscriptionDataPlugin_destroySample(PRESTypePluginEndpointData endpointData, void *sample) {
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_deleteSample(epd->defaultEndpointData, sample);
+  DISCBuiltinPlugin_destroySample<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(endpointData, sample);
 }
 
 void *DISCBuiltinTopicSubscriptionDataPool_getSample(PRESTypePluginEndpointData endpointData, void **handle) {
@@ -210,13 +173,10 @@ uint32_t DISCBuiltinTopicSubscriptionDataPlugin_getSerializedSampleMaxSize(PREST
 
 int DISCBuiltinTopicSubscriptionDataPlugin_getBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                      QEXEncapsulationId encapsulationId, const void *sample) {
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
-  return epd != nullptr &&
-         PRESTypePluginDefaultEndpointData_getBuffer(epd->defaultEndpointData, buffer, encapsulationId, sample);
+  return DISCBuiltinPlugin_getBuffer<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(endpointData, buffer, encapsulationId, sample);
 }
 
 void DISCBuiltinTopicSubscriptionDataPlugin_returnBuffer(PRESTypePluginEndpointData endpointData, REDABuffer *buffer,
                                                          QEXEncapsulationId encapsulationId) {
-  DISCBuiltinTopicSubscriptionDataPluginEndpointData *epd = asEndpointData(endpointData);
-  if (epd != nullptr) PRESTypePluginDefaultEndpointData_returnBuffer(epd->defaultEndpointData, buffer, encapsulationId);
+  DISCBuiltinPlugin_returnBuffer<DISCBuiltinTopicSubscriptionDataPluginEndpointData>(endpointData, buffer, encapsulationId);
 }
