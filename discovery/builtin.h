@@ -186,7 +186,9 @@ uint32_t DISCBuiltin_getPartitionQosPolicyMaxSizeSerialized(uint32_t currentAlig
                                                             int32_t maximumCharacters);
 
 // 0x59: the propagated properties, then the count of binary properties (0), the standard form of
-// the property policy. A property whose name ends in ".password" is never propagated.
+// the property policy. A property whose name ends in ".password" is never propagated, and its
+// value is never printed.
+int DISCBuiltin_isPasswordProperty(const char *name);
 int DISCBuiltin_isPropertyPropagated(const PRESProperty *property);
 int DISCBuiltin_serializePropertyQosPolicy(QEXCdrStream *stream, const PRESPropertyQosPolicy *value,
                                            int32_t maximumSerializedLength);

@@ -138,13 +138,16 @@ uint32_t DISCBuiltin_getPartitionQosPolicyMaxSizeSerialized(uint32_t o, int32_t 
 // ---------------------------------------------------------------------------------------------
 // Property list
 // ---------------------------------------------------------------------------------------------
+int DISCBuiltin_isPasswordProperty(const char *name) {
+  static const char suffix[] = ".password";
+  const size_t n = name != nullptr ? strlen(name) : 0;
+  return n >= sizeof suffix - 1 && strcmp(name + n - (sizeof suffix - 1), suffix) == 0;
+}
+
 int DISCBuiltin_isPropertyPropagated(const PRESProperty *property) {
   if (property == nullptr || property->propagate == 0) return 0;
   // Passwords stay on this host, whatever the flag says.
-  static const char suffix[] = ".password";
-  const size_t n = property->name != nullptr ? strlen(property->name) : 0;
-  if (n >= sizeof suffix - 1 && strcmp(property->name + n - (sizeof suffix - 1), suffix) == 0) return 0;
-  return 1;
+  return !DISCBuiltin_isPasswordProperty(property->name);
 }
 
 int DISCBuiltin_serializePropertyQosPolicy(QEXCdrStream *stream, const PRESPropertyQosPolicy *value,

@@ -182,7 +182,10 @@ void DISCBuiltin_printPropertyQosPolicy(const PRESPropertyQosPolicy *v, const ch
   for (uint32_t i = 0; v->_buffer != nullptr && i < v->_length; ++i) {
     const PRESProperty *p = &v->_buffer[i];
     if (p->name != nullptr) QEXCdrType_printString(p->name, "name", indent + 1);
-    if (p->value != nullptr) QEXCdrType_printString(p->value, "value", indent + 1);
+    // A password, ours or a peer's, never reaches a printout.
+    if (p->value != nullptr) {
+      QEXCdrType_printString(DISCBuiltin_isPasswordProperty(p->name) ? "(hidden)" : p->value, "value", indent + 1);
+    }
     const unsigned char propagate = p->propagate != 0;
     QEXCdrType_printBoolean(&propagate, "propagate", indent + 1);
   }

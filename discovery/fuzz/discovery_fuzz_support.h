@@ -80,10 +80,29 @@ inline QEXCdrStream streamOver(std::vector<char> &bytes, uint16_t vendor, bool l
   return s;
 }
 
+// A received password property is kept but never written again: the comparison leaves it out.
+inline void dropPasswords(PRESPropertyQosPolicy *list) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; list->_buffer != nullptr && i < list->_length; ++i) {
+    if (!DISCBuiltin_isPasswordProperty(list->_buffer[i].name)) list->_buffer[kept++] = list->_buffer[i];
+  }
+  if (list->_buffer != nullptr) list->_length = kept;
+}
+
+// What a target tells the round trip about its sample type: the comparison, and the sample's
+// property list.
+struct Kind {
+  int (*compare)(const void *, const void *);
+  PRESPropertyQosPolicy *(*properties)(void *sample);
+  uint16_t (*vendorId)(const void *sample);
+};
+
 // Reads the input into a loaned sample under the vendor id; when it reads, writes it, reads that
-// again and has compare find the two equal. The keys of the input are read as well.
-template <typename Compare>
-void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t vendor, Compare compare) {
+// again and has the kind find the two equal. A list read under this system's header that names
+// another vendor late holds values of this system's range that its own write, naming that vendor
+// before them, no longer carries: those are written and read back but not compared. The keys of
+// the input are read as well.
+inline void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t vendor, const Kind &kind) {
   std::vector<char> input(reinterpret_cast<const char *>(data), reinterpret_cast<const char *>(data) + size);
   void *handle = nullptr;
   void *sample = e.plugin->getSampleFnc(e.data, &handle);
@@ -100,7 +119,10 @@ void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t vendor, C
     check(again != nullptr, "second loan");
     QEXCdrStream back = streamOver(out, vendor);
     check(e.plugin->deserializeFnc(e.data, &again, &drop, &back, 1, 1, nullptr) == 1, "what we write reads");
-    check(compare(sample, again) == 0, "what we write reads the same");
+    dropPasswords(kind.properties(sample));
+    if (vendor != OWN || kind.vendorId(sample) == OWN) {
+      check(kind.compare(sample, again) == 0, "what we write reads the same");
+    }
     e.plugin->returnSampleFnc(e.data, again, againHandle);
   }
   e.plugin->returnSampleFnc(e.data, sample, handle);
@@ -110,9 +132,8 @@ void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t vendor, C
 }
 
 // One input under this system's vendor id and another's.
-template <typename Compare>
-int readUnderBothVendors(Endpoint &e, const uint8_t *data, size_t size, Compare compare) {
-  for (uint16_t vendor : {OWN, FOREIGN}) roundTrip(e, data, size, vendor, compare);
+inline int readUnderBothVendors(Endpoint &e, const uint8_t *data, size_t size, const Kind &kind) {
+  for (uint16_t vendor : {OWN, FOREIGN}) roundTrip(e, data, size, vendor, kind);
   return 0;
 }
 

@@ -11,6 +11,8 @@ int same(const void *a, const void *b) {
   return DISCBuiltinTopicParticipantDataPluginSupport_compare(static_cast<const DISCBuiltinTopicParticipantData *>(a),
                                                        static_cast<const DISCBuiltinTopicParticipantData *>(b));
 }
+PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicParticipantData *>(sample)->parameter->properties; }
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicParticipantData>};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -20,5 +22,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return discfuzz::readUnderBothVendors(g_endpoint, data, size, &same);
+  return discfuzz::readUnderBothVendors(g_endpoint, data, size, KIND);
 }

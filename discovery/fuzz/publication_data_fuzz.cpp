@@ -11,6 +11,8 @@ int same(const void *a, const void *b) {
   return DISCBuiltinTopicPublicationDataPluginSupport_compare(static_cast<const DISCBuiltinTopicPublicationData *>(a),
                                                        static_cast<const DISCBuiltinTopicPublicationData *>(b), 0);
 }
+PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter->propertyQosPolicy; }
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicPublicationData>};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -21,5 +23,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return discfuzz::readUnderBothVendors(g_endpoint, data, size, &same);
+  return discfuzz::readUnderBothVendors(g_endpoint, data, size, KIND);
 }

@@ -11,6 +11,8 @@ int same(const void *a, const void *b) {
   return DISCBuiltinTopicSubscriptionDataPluginSupport_compare(static_cast<const DISCBuiltinTopicSubscriptionData *>(a),
                                                        static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 0);
 }
+PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter->propertyQosPolicy; }
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicSubscriptionData>};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -21,5 +23,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return discfuzz::readUnderBothVendors(g_endpoint, data, size, &same);
+  return discfuzz::readUnderBothVendors(g_endpoint, data, size, KIND);
 }

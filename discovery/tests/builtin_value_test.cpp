@@ -108,6 +108,20 @@ TEST(DiscoveryValues, Printouts) {
   EXPECT_TRUE(log.contains("NULL"));
 }
 
+// A password property, whether set here or received, shows its name but never its value.
+TEST(DiscoveryValues, PrintoutsHidePasswords) {
+  LogCapture log;
+  PRESProperty entries[] = {{const_cast<char *>("dds.sys_info.password"), const_cast<char *>("keldrane"), 1},
+                            {const_cast<char *>("dds.sys_info.hostname"), const_cast<char *>("station-4"), 1}};
+  PRESPropertyQosPolicy list{};
+  list._buffer = entries;
+  list._length = list._maximum = 2;
+  DISCBuiltin_printPropertyQosPolicy(&list, "property", 0);
+  EXPECT_TRUE(log.contains("dds.sys_info.password"));
+  EXPECT_FALSE(log.contains("keldrane")) << log.text();
+  EXPECT_TRUE(log.contains("station-4"));
+}
+
 // Property lists compare names and values whole: a name or value that only begins like the
 // other's differs, in both directions.
 TEST(DiscoveryValues, PropertyListsCompareWholeStrings) {
