@@ -89,12 +89,25 @@ inline void dropPasswords(PRESPropertyQosPolicy *list) {
   if (list->_buffer != nullptr) list->_length = kept;
 }
 
-// What a target tells the round trip about its sample type: the comparison, and the sample's
-// property list.
+// The endpoint fields a list carries only in some states: security attributes marked not to be
+// sent, and (publications) the group virtual GUID outside group access scope. The comparison sees
+// them as a read of the written list gives them.
+template <typename Parameter>
+void leaveOutUnsent(Parameter *p) {
+  constexpr uint32_t NOT_SENT = 0x40000000u;
+  if ((p->securityAttributes & NOT_SENT) != 0) p->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
+  if constexpr (requires { p->groupVirtualGuid; }) {
+    if (p->presentationQosPolicy.accessScope != PRES_GROUP_PRESENTATION_QOS) p->groupVirtualGuid = MIGRtpsGuid{};
+  }
+}
+
+// What a target tells the round trip about its sample type: the comparison, the sample's
+// property list, its vendor id, and what of it the written list does not carry (may be null).
 struct Kind {
   int (*compare)(const void *, const void *);
   PRESPropertyQosPolicy *(*properties)(void *sample);
   uint16_t (*vendorId)(const void *sample);
+  void (*leaveOut)(void *sample);
 };
 
 // Reads the input into a loaned sample under the vendor id; when it reads, writes it, reads that
@@ -120,6 +133,7 @@ inline void roundTrip(Endpoint &e, const uint8_t *data, size_t size, uint16_t ve
     QEXCdrStream back = streamOver(out, vendor);
     check(e.plugin->deserializeFnc(e.data, &again, &drop, &back, 1, 1, nullptr) == 1, "what we write reads");
     dropPasswords(kind.properties(sample));
+    if (kind.leaveOut != nullptr) kind.leaveOut(sample);
     if (vendor != OWN || kind.vendorId(sample) == OWN) {
       check(kind.compare(sample, again) == 0, "what we write reads the same");
     }

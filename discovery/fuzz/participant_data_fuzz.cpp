@@ -12,7 +12,8 @@ int same(const void *a, const void *b) {
                                                        static_cast<const DISCBuiltinTopicParticipantData *>(b));
 }
 PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicParticipantData *>(sample)->parameter->properties; }
-const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicParticipantData>};
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicParticipantData>,
+                          nullptr};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -12,7 +12,8 @@ int same(const void *a, const void *b) {
                                                        static_cast<const DISCBuiltinTopicPublicationData *>(b), 0);
 }
 PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter->propertyQosPolicy; }
-const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicPublicationData>};
+void leaveOut(void *sample) { discfuzz::leaveOutUnsent(static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter); }
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicPublicationData>, &leaveOut};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

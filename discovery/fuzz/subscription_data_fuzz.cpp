@@ -12,7 +12,8 @@ int same(const void *a, const void *b) {
                                                        static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 0);
 }
 PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter->propertyQosPolicy; }
-const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicSubscriptionData>};
+void leaveOut(void *sample) { discfuzz::leaveOutUnsent(static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter); }
+const discfuzz::Kind KIND{&same, &properties, &DISCBuiltinTopicData_vendorIdOf<DISCBuiltinTopicSubscriptionData>, &leaveOut};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
