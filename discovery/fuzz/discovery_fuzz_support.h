@@ -13,6 +13,7 @@
 #include "discovery/participant_data.h"
 #include "discovery/publication_data.h"
 #include "discovery/subscription_data.h"
+#include "types/type_object_assignability.h"
 
 namespace discfuzz {
 
@@ -99,6 +100,23 @@ void leaveOutUnsent(Parameter *p) {
   if constexpr (requires { p->groupVirtualGuid; }) {
     if (p->presentationQosPolicy.accessScope != PRES_GROUP_PRESENTATION_QOS) p->groupVirtualGuid = MIGRtpsGuid{};
   }
+}
+
+// The endpoint comparison. A TypeObject whose type its own library does not hold equals nothing,
+// itself included: such a pair is compared by presence alone.
+template <typename Sample>
+int compareEndpoints(const void *a, const void *b, int (*compare)(const Sample *, const Sample *, int)) {
+  auto *l = static_cast<const Sample *>(a)->parameter;
+  auto *r = static_cast<const Sample *>(b)->parameter;
+  QEXCdrTypeObject *const left = l->typeObject;
+  QEXCdrTypeObject *const right = r->typeObject;
+  if (left != nullptr && right != nullptr && !QEXCdrTypeObject_equalsNoLog(left, left)) {
+    l->typeObject = r->typeObject = nullptr;
+  }
+  const int c = compare(static_cast<const Sample *>(a), static_cast<const Sample *>(b), 0);
+  l->typeObject = left;
+  r->typeObject = right;
+  return c;
 }
 
 // What a target tells the round trip about its sample type: the comparison, the sample's

@@ -8,8 +8,7 @@
 namespace {
 discfuzz::Endpoint g_endpoint;
 int same(const void *a, const void *b) {
-  return DISCBuiltinTopicPublicationDataPluginSupport_compare(static_cast<const DISCBuiltinTopicPublicationData *>(a),
-                                                       static_cast<const DISCBuiltinTopicPublicationData *>(b), 0);
+  return discfuzz::compareEndpoints<DISCBuiltinTopicPublicationData>(a, b, &DISCBuiltinTopicPublicationDataPluginSupport_compare);
 }
 PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter->propertyQosPolicy; }
 void leaveOut(void *sample) { discfuzz::leaveOutUnsent(static_cast<DISCBuiltinTopicPublicationData *>(sample)->parameter); }

@@ -8,8 +8,7 @@
 namespace {
 discfuzz::Endpoint g_endpoint;
 int same(const void *a, const void *b) {
-  return DISCBuiltinTopicSubscriptionDataPluginSupport_compare(static_cast<const DISCBuiltinTopicSubscriptionData *>(a),
-                                                       static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 0);
+  return discfuzz::compareEndpoints<DISCBuiltinTopicSubscriptionData>(a, b, &DISCBuiltinTopicSubscriptionDataPluginSupport_compare);
 }
 PRESPropertyQosPolicy *properties(void *sample) { return &static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter->propertyQosPolicy; }
 void leaveOut(void *sample) { discfuzz::leaveOutUnsent(static_cast<DISCBuiltinTopicSubscriptionData *>(sample)->parameter); }
