@@ -217,8 +217,14 @@ int DISCBuiltin_serializePresentationQosPolicy(DISC_BUILTIN_SERIALIZE_ARGS) {
 }
 int DISCBuiltin_deserializePresentationQosPolicy(void *, PRESPresentationQosPolicy *value, QEXCdrStream *stream, int,
                                                  int, void *) {
-  return DISCBuiltinStream_readLong(stream, &value->accessScope) &&
-         MIGRtps_deserializeBoolean(nullptr, &value->coherentAccess, stream) &&
+  // The standard scopes only: the highest-offered scope is this system's own and comes apart.
+  int32_t scope = 0;
+  if (!DISCBuiltinStream_readLong(stream, &scope) || scope < PRES_INSTANCE_PRESENTATION_QOS ||
+      scope > PRES_GROUP_PRESENTATION_QOS) {
+    return 0;
+  }
+  value->accessScope = scope;
+  return MIGRtps_deserializeBoolean(nullptr, &value->coherentAccess, stream) &&
          MIGRtps_deserializeBoolean(nullptr, &value->orderedAccess, stream);
 }
 uint32_t DISCBuiltin_getPresentationQosPolicyMaxSizeSerialized(uint32_t o) { return aligned4Size(o, 6); }

@@ -142,3 +142,34 @@ TEST_F(VendorGate, APassedOverValueLeavesTheNeutralDefault) {
                                            EXPECT_EQ(0, p->expectsVirtualHB) << "read: not the default 1";
                                          });
 }
+
+// The highest-offered access scope is this system's own, carried apart in its scope parameter:
+// the standard presentation parameter holds the three standard scopes only, whoever sends it.
+TEST_F(VendorGate, PresentationHoldsOnlyTheStandardScopes) {
+  auto presentation = [](int32_t scope) {
+    pl::List l;
+    l.little = true;
+    pl::Writer key(true);
+    for (uint32_t x : {0x0A000001u, 0x0A000002u, 0x0A000003u, 0x107u}) key.be32(x);
+    l.params.push_back({0x005a, false, key.bytes});
+    l.params.push_back({0x0021, false, pl::Writer(true).u32(uint32_t(scope)).u8(1).u8(0).bytes});
+    return pl::encode(l);
+  };
+  for (uint16_t sender : {OWN, FOREIGN, uint16_t(0)}) {
+    SCOPED_TRACE(sender);
+    read<DISCBuiltinTopicSubscriptionData>(subscriptions, presentation(2), sender,
+                                           [](const PRESPsSubscriptionParameter *p) {
+                                             EXPECT_EQ(2, p->presentationQosPolicy.accessScope);
+                                             EXPECT_EQ(1, p->presentationQosPolicy.coherentAccess);
+                                           });
+    for (int32_t scope : {3, -1, 7}) {
+      Endpoint::Loan loan = subscriptions.loan();
+      ASSERT_NE(nullptr, loan.sample);
+      EXPECT_FALSE(decode(subscriptions, loan.sample, presentation(scope), sender)) << scope;
+      subscriptions.giveBack(loan);
+      loan = publications.loan();
+      EXPECT_FALSE(decode(publications, loan.sample, presentation(scope), sender)) << scope;
+      publications.giveBack(loan);
+    }
+  }
+}
