@@ -43,7 +43,9 @@ inline int DISCBuiltinStream_readStringInto(QEXCdrStream *stream, char *dst, uin
     *used = 1;
     return 1;
   }
-  if (length > room || stream->_currentPosition[length - 1] != 0) {
+  // One final zero and no other: a string with a zero inside would read as a shorter one.
+  if (length > room || stream->_currentPosition[length - 1] != 0 ||
+      memchr(stream->_currentPosition, 0, length - 1) != nullptr) {
     stream->_currentPosition = start;
     return 0;
   }

@@ -240,6 +240,43 @@ TEST(DiscoveryLists, LocatorFilters) {
   REDAFastBufferPool_returnBuffer(pool.pool, read._data_buffer);
 }
 
+// A string of these lists ends in its only zero: one with a zero inside would read as a shorter
+// string than the length it came with, and is refused (with its value, or in a property list with
+// its property).
+TEST(DiscoveryLists, StringsWithAZeroInsideAreRefused) {
+  LogCapture log;
+  const std::string inner = std::string("line = 1") + '\0' + "x";
+  for (const std::string &text : {std::string("line = 1"), inner}) {
+    SCOPED_TRACE(text.size());
+    const bool good = text.find('\0') == std::string::npos;
+    pl::Writer filter(true);
+    filter.u32(1).string("by line").u32(0).string(text);
+    Pool filters(DISCBuiltin_getLocatorFilterQosPropertyBufferSize(1, 64));
+    PRESLocatorFilterQosProperty locatorFilter{};
+    Window f(filter.bytes);
+    EXPECT_EQ(good, DISCBuiltin_deserializeLocatorFilterQosProperty(filters.pool, &locatorFilter, &f.s) == 1);
+    REDAFastBufferPool_returnBuffer(filters.pool, locatorFilter._data_buffer);
+
+    pl::Writer content(true);
+    content.string("n").string("t").string("f").string(text).u32(0);
+    Pool contents(128, 1);
+    PRESContentFilterProperty contentFilter{};
+    Window c(content.bytes);
+    EXPECT_EQ(good, DISCBuiltin_deserializeContentFilterProperty(contents.pool, &contentFilter, &c.s) == 1);
+    if (contentFilter.buffer != nullptr) REDAFastBufferPool_returnBuffer(contents.pool, contentFilter.buffer);
+
+    pl::Writer property(true);
+    property.u32(1).string("dds.line").string(text).u32(0);
+    Pool properties(DISCBuiltin_getPropertyQosPolicyBufferSize(2, 64));
+    PRESPropertyQosPolicy list{};
+    Window p(property.bytes);
+    // The property list keeps what it read before a property it cannot take, and succeeds.
+    EXPECT_TRUE(DISCBuiltin_deserializePropertyQosPolicy(&p.s, &list, properties.pool, 2, 64));
+    EXPECT_EQ(good ? 1u : 0u, list._length);
+    if (list._buffer != nullptr) REDAFastBufferPool_returnBuffer(properties.pool, list._buffer);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transport information
 // ---------------------------------------------------------------------------------------------
