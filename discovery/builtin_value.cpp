@@ -161,7 +161,14 @@ int DISCBuiltin_serializePresentationAccessScope(DISC_BUILTIN_SERIALIZE_ARGS) {
 }
 int DISCBuiltin_deserializePresentationAccessScope(void *, PRESPresentationQosPolicy *value, QEXCdrStream *stream,
                                                    int, int, void *) {
-  return DISCBuiltinStream_readLong(stream, &value->accessScope);
+  // The standard scopes and the highest-offered one.
+  int32_t scope = 0;
+  if (!DISCBuiltinStream_readLong(stream, &scope) || scope < PRES_INSTANCE_PRESENTATION_QOS ||
+      scope > PRES_HIGHEST_OFFERED_PRESENTATION_QOS) {
+    return 0;
+  }
+  value->accessScope = scope;
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -144,7 +144,8 @@ TEST_F(VendorGate, APassedOverValueLeavesTheNeutralDefault) {
 }
 
 // The highest-offered access scope is this system's own, carried apart in its scope parameter:
-// the standard presentation parameter holds the three standard scopes only, whoever sends it.
+// the standard presentation parameter holds the three standard scopes only, whoever sends it, and
+// the scope parameter no other (what it held would go out in the standard parameter).
 TEST_F(VendorGate, PresentationHoldsOnlyTheStandardScopes) {
   auto presentation = [](int32_t scope) {
     pl::List l;
@@ -171,5 +172,18 @@ TEST_F(VendorGate, PresentationHoldsOnlyTheStandardScopes) {
       EXPECT_FALSE(decode(publications, loan.sample, presentation(scope), sender)) << scope;
       publications.giveBack(loan);
     }
+  }
+  // This system's scope parameter holds the three and the highest-offered one.
+  for (int32_t scope : {3, 4, -1}) {
+    SCOPED_TRACE(scope);
+    Row own{"", OWN, -1, 0, true};
+    Bytes bytes = list(0x005a, 0x107, own, 0x800c, pl::Writer(true).u32(uint32_t(scope)));
+    Endpoint::Loan loan = subscriptions.loan();
+    ASSERT_NE(nullptr, loan.sample);
+    EXPECT_EQ(scope == 3, decode(subscriptions, loan.sample, bytes, OWN));
+    if (scope == 3) {
+      EXPECT_EQ(3, static_cast<DISCBuiltinTopicSubscriptionData *>(loan.sample)->parameter->presentationQosPolicy.accessScope);
+    }
+    subscriptions.giveBack(loan);
   }
 }
