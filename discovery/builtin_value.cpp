@@ -293,7 +293,8 @@ int DISCBuiltin_serializeTopicQueryPublication(DISC_BUILTIN_SERIALIZE_ARGS) {
 int DISCBuiltin_deserializeTopicQueryPublication(void *, PRESTopicQueryPublicationProperty *value,
                                                  QEXCdrStream *stream, int, int, void *) {
   if (!QEXCdrStream_checkSize(stream, 1)) return 0;
-  value->enable = static_cast<uint8_t>(*stream->_currentPosition++);
+  // Any non-zero octet enables, as the writer has it: the record holds 0 or 1.
+  value->enable = *stream->_currentPosition++ != 0 ? 1 : 0;
   return DISCBuiltinStream_readLong(stream, &value->sessionDepth);
 }
 uint32_t DISCBuiltin_getTopicQueryPublicationMaxSizeSerialized(uint32_t o) {

@@ -45,12 +45,18 @@ TEST(DiscoveryValues, ScalarWireForms) {
   EXPECT_EQ(8u, DISCBuiltin_getTopicQueryPublicationMaxSizeSerialized(0));
 }
 
-// Booleans: the RTPS rule takes only the octet 1 as true; direct communication takes any non-zero.
+// Booleans: the RTPS rule takes only the octet 1 as true; direct communication and the topic-query
+// switch take any non-zero, and hold 1 for it (what their writers send again).
 TEST(DiscoveryValues, BooleanOctets) {
   Window direct(Bytes{2});
   PRESDurabilityQosPolicy durability{0, 0};
   ASSERT_TRUE(DISCBuiltin_deserializeDirectCommunication(nullptr, &durability, &direct.s));
   EXPECT_EQ(1, durability.direct_communication);
+  Window queries(Bytes{5, 0, 0, 0, 8, 0, 0, 0});
+  PRESTopicQueryPublicationProperty topicQuery{};
+  ASSERT_TRUE(DISCBuiltin_deserializeTopicQueryPublication(nullptr, &topicQuery, &queries.s));
+  EXPECT_EQ(1, topicQuery.enable);
+  EXPECT_EQ(8, topicQuery.sessionDepth);
   Window acks(Bytes{2});
   int32_t disabled = 7;
   ASSERT_TRUE(DISCBuiltin_deserializeDisablePositiveAcks(nullptr, &disabled, &acks.s));
