@@ -307,11 +307,15 @@ int DISCBuiltin_deserializeContentFilterProperty(REDAFastBufferPool *pool, PRESC
                                                  QEXCdrStream *stream, int, int, void *) {
   static const char *const METHOD = "DISCBuiltin_deserializeContentFilterProperty";
   memset(value, 0, sizeof *value);
+  char *buffer = nullptr;
+  // A value that fails leaves nothing: no buffer, no partial names.
   auto failed = [&]() {
+    if (buffer != nullptr) REDAFastBufferPool_returnBuffer(pool, buffer);
+    memset(value, 0, sizeof *value);
     DISC_logError(SUB, METHOD, &QEX_LOG_ANY_s, "content filter de-serialization error");
     return 0;
   };
-  char *buffer = pool != nullptr ? static_cast<char *>(REDAFastBufferPool_getBuffer(pool)) : nullptr;
+  buffer = pool != nullptr ? static_cast<char *>(REDAFastBufferPool_getBuffer(pool)) : nullptr;
   if (buffer == nullptr) return failed();
   value->buffer = buffer;
   value->maximum = REDAFastBufferPool_getBufferSize(pool);
@@ -340,8 +344,6 @@ int DISCBuiltin_deserializeContentFilterProperty(REDAFastBufferPool *pool, PRESC
     value->parameterCount = static_cast<int32_t>(i + 1);
   }
   if (value->contentFilterName[0] == 0 || value->relatedTopicName[0] == 0 || value->filterName[0] == 0) {
-    REDAFastBufferPool_returnBuffer(pool, buffer);
-    memset(value, 0, sizeof *value);
     return failed();
   }
   return 1;

@@ -91,7 +91,8 @@ inline void dropPasswords(PRESPropertyQosPolicy *list) {
 }
 
 // The endpoint fields a list carries only in some states: security attributes marked not to be
-// sent, and (publications) the group virtual GUID outside group access scope. The comparison sees
+// sent, (publications) the group virtual GUID outside group access scope, and (subscriptions) the
+// inline-QoS wish, which is read but never written. The comparison sees
 // them as a read of the written list gives them.
 template <typename Parameter>
 void leaveOutUnsent(Parameter *p) {
@@ -100,6 +101,7 @@ void leaveOutUnsent(Parameter *p) {
   if constexpr (requires { p->groupVirtualGuid; }) {
     if (p->presentationQosPolicy.accessScope != PRES_GROUP_PRESENTATION_QOS) p->groupVirtualGuid = MIGRtpsGuid{};
   }
+  if constexpr (requires { p->expectsInlineQos; }) p->expectsInlineQos = 0;  // read, never written
 }
 
 // The endpoint comparison. A TypeObject whose type its own library does not hold equals nothing,

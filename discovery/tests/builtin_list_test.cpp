@@ -195,6 +195,15 @@ TEST(DiscoveryLists, ContentFilterBudgetAndRefusal) {
   EXPECT_FALSE(DISCBuiltin_deserializeContentFilterProperty(pool.pool, &read, &win.s));
   EXPECT_EQ(nullptr, read.buffer);
   EXPECT_EQ(0, inUse(pool.pool));
+  // So does a value that ends after its first names: nothing of it stays.
+  pl::Writer cut(true);
+  cut.string("filtered").string("LineStatus");
+  Window c(cut.bytes);
+  EXPECT_FALSE(DISCBuiltin_deserializeContentFilterProperty(pool.pool, &read, &c.s));
+  EXPECT_EQ(nullptr, read.buffer);
+  EXPECT_EQ(nullptr, read.contentFilterName);
+  EXPECT_EQ(0, read.length);
+  EXPECT_EQ(0, inUse(pool.pool));
 }
 
 // ---------------------------------------------------------------------------------------------
