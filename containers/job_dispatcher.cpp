@@ -186,6 +186,12 @@ int QEXEventJobDispatcherThread_initBufferPoolBuffer(void *buffer, void *dispatc
     QEXJD_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "thread EA");
   }
   REDAInlineList_init(&thread->readyAgentList);
+  if (thread->worker == nullptr || thread->unblockSemaphore == nullptr || thread->threadMutex == nullptr) {
+    // A record without its members would be handed out again after every refusal: the pool does
+    // not take it.
+    QEXEventJobDispatcherThread_finalizeBufferPoolBuffer(buffer, dispatcher);
+    return 0;
+  }
   return 1;
 }
 
@@ -214,6 +220,8 @@ int QEXEventJobDispatcherAgent_initBufferPoolBuffer(void *buffer, void *dispatch
   }
   if (agent->scheduledJobs == nullptr) {
     QEXJD_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "scheduled jobs list");
+    // Refused, so that the pool never hands out a record that every agent creation turns down.
+    return 0;
   }
   return 1;
 }

@@ -124,6 +124,11 @@ int QEXEventJobDispatcherTokenBucket_initBufferPoolBuffer(void *buffer, void *di
   if (bucket->bucketMutex == nullptr) {
     QEXJD_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "bucket EA");
   }
+  if (bucket->agents == nullptr || bucket->bucketMutex == nullptr) {
+    // Refused: a record without its members would come back at every creation.
+    QEXEventJobDispatcherTokenBucket_finalizeBufferPoolBuffer(buffer, dispatcher);
+    return 0;
+  }
   return 1;
 }
 

@@ -3,7 +3,10 @@
 // high x 2^32 + low.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "containers/skiplist.h"
 
 struct REDASequenceNumber {
   int32_t high;
@@ -39,6 +42,14 @@ inline void REDASequenceNumber_minusminus(REDASequenceNumber *sn) {
   if (sn->low-- == 0) {
     sn->high = static_cast<int32_t>(static_cast<uint32_t>(sn->high) - 1);
   }
+}
+
+// The compare of two records that hold a sequence number at the given offset (read with memcpy,
+// so a bare key shifted back by the offset serves as a search argument).
+template <size_t OFFSET>
+inline int REDASequenceNumber_compareAt(const void *left, const void *right) {
+  return REDASequenceNumber_compare(REDASkiplist_keyAt<REDASequenceNumber, OFFSET>(left),
+                                    REDASkiplist_keyAt<REDASequenceNumber, OFFSET>(right));
 }
 
 // Prints the indent, "name: " when a name is given, and "(%#010X,%08X)\n" of high and low.

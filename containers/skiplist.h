@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -146,6 +147,21 @@ REDASkiplistNode *REDASkiplistNode_new(REDASkiplist *list, int8_t level, void *u
                                        uint8_t userFlag);
 // Each further level with probability 1/2, never above maximumLevel nor floor(log2(nodeCount)).
 int8_t REDASkiplist_getRandomLevel(void *levelParam, uint8_t maximumLevel, int32_t nodeCount);
+
+// A list of records ordered by a key at a fixed offset within the record: the compares read the
+// key bytes at that offset (with memcpy), so a search passes the address of a bare key shifted
+// back by the offset, and needs no record.
+template <size_t OFFSET>
+inline const void *REDASkiplist_searchKey(const void *key) {
+  return reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(key) - OFFSET);
+}
+// The key of such a record (or of a search key made as above).
+template <typename Key, size_t OFFSET>
+inline Key REDASkiplist_keyAt(const void *record) {
+  Key key;
+  std::memcpy(&key, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(record) + OFFSET), sizeof key);
+  return key;
+}
 
 REDASkiplistInfo *REDASkiplistInfo_new(REDASkiplist *list);
 void REDASkiplistInfo_print(const REDASkiplistInfo *info, int32_t indent);

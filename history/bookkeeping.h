@@ -37,31 +37,6 @@
 #define WHB_PRECONDITION(METHOD, COND, ACTION) \
   QEXLog_precondition(WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_COMMON, (METHOD), COND, ACTION)
 
-// A record searched by a key at a fixed offset: the compares read the key bytes with memcpy, so
-// a search passes the address of a bare key, shifted back by the key's offset, without a record.
-template <size_t OFFSET>
-inline const void *WriterHistoryBookkeeping_searchKey(const void *key) {
-  return reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(key) - OFFSET);
-}
-
-template <size_t OFFSET>
-inline int WriterHistoryBookkeeping_compareGuid(const void *left, const void *right) {
-  MIGRtpsGuid a;
-  MIGRtpsGuid b;
-  std::memcpy(&a, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(left) + OFFSET), sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(right) + OFFSET), sizeof b);
-  return MIGRtpsGuid_compare(&a, &b);
-}
-
-template <size_t OFFSET>
-inline int WriterHistoryBookkeeping_compareSn(const void *left, const void *right) {
-  REDASequenceNumber a;
-  REDASequenceNumber b;
-  std::memcpy(&a, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(left) + OFFSET), sizeof a);
-  std::memcpy(&b, reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(right) + OFFSET), sizeof b);
-  return REDASequenceNumber_compare(a, b);
-}
-
 inline bool WriterHistoryBookkeeping_guidEquals(const MIGRtpsGuid *a, const MIGRtpsGuid *b) {
   return MIGRtpsGuid_compare(a, b) == 0;
 }

@@ -24,9 +24,9 @@ int compareDurSub(const void *a, const void *b) {
   return std::strcmp(reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(a) + NAME_KEY),
                      reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(b) + NAME_KEY));
 }
-int compareState(const void *a, const void *b) { return WriterHistoryBookkeeping_compareGuid<STATE_KEY>(a, b); }
-const void *nameKey(const char *name) { return WriterHistoryBookkeeping_searchKey<NAME_KEY>(name); }
-const void *stateKey(const MIGRtpsGuid *guid) { return WriterHistoryBookkeeping_searchKey<STATE_KEY>(guid); }
+int compareState(const void *a, const void *b) { return MIGRtpsGuid_compareAt<STATE_KEY>(a, b); }
+const void *nameKey(const char *name) { return REDASkiplist_searchKey<NAME_KEY>(name); }
+const void *stateKey(const MIGRtpsGuid *guid) { return REDASkiplist_searchKey<STATE_KEY>(guid); }
 
 enum : uint32_t {
   CREATED_DURSUB_DESC = 1u << 0,

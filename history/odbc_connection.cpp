@@ -30,22 +30,14 @@ bool isLockingProblem(const WriterHistoryOdbcDatabaseConnection *connection, int
 }  // namespace
 
 WriterHistoryOdbcDbmsKind WriterHistoryOdbcDbmsKind_fromName(const char *dbmsName) {
-  if (dbmsName == nullptr) {
-    return ZOVA_WRITERHISTORY_ODBC_DBMS_OTHER;
-  }
-  if (std::strcmp(dbmsName, "TimesTen") == 0) {
-    return ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN;
-  }
-  if (std::strcmp(dbmsName, "MySQL") == 0) {
-    return ZOVA_WRITERHISTORY_ODBC_DBMS_MYSQL;
-  }
-  if (std::strcmp(dbmsName, "SQLite") == 0) {
-    return ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE;
-  }
-  if (std::strstr(dbmsName, "Postgre") != nullptr) {
-    return ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL;
-  }
-  return ZOVA_WRITERHISTORY_ODBC_DBMS_OTHER;
+  static constexpr DLDRIVEROdbcDbmsName kNames[] = {
+      {"TimesTen", DLDRIVEROdbc_NAME_EQUALS, ZOVA_WRITERHISTORY_ODBC_DBMS_TIMESTEN},
+      {"MySQL", DLDRIVEROdbc_NAME_EQUALS, ZOVA_WRITERHISTORY_ODBC_DBMS_MYSQL},
+      {"SQLite", DLDRIVEROdbc_NAME_EQUALS, ZOVA_WRITERHISTORY_ODBC_DBMS_SQLITE},
+      {"Postgre", DLDRIVEROdbc_NAME_CONTAINS, ZOVA_WRITERHISTORY_ODBC_DBMS_POSTGRESQL},
+  };
+  return static_cast<WriterHistoryOdbcDbmsKind>(DLDRIVEROdbcHelper_match_dbms_name(
+      dbmsName, kNames, sizeof kNames / sizeof kNames[0], ZOVA_WRITERHISTORY_ODBC_DBMS_OTHER));
 }
 
 int WriterHistoryOdbcPlugin_getOdbcError(char *odbcSqlState_out, int32_t *nativeError_out, char *errorMessage_out,
@@ -89,28 +81,11 @@ int WriterHistoryOdbcPlugin_getOdbcError(char *odbcSqlState_out, int32_t *native
                   "invalid handle in SQLError");
       return 0;
   }
-  if (connection_in->driver.SQLError == nullptr) {
+  if (DLDRIVEROdbcHelper_get_error(&connection_in->driver, env, dbc, stmt, odbcSqlState_out, nativeError_out,
+                                   errorMessage_out, sizeofErrorMessage_in) == SQL_ERROR) {
     QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
                 "retrieve error information");
     return 0;
-  }
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLRETURN rc = connection_in->driver.SQLError(env, dbc, stmt, reinterpret_cast<SQLCHAR *>(odbcSqlState_out), &native,
-                                                reinterpret_cast<SQLCHAR *>(errorMessage_out), sizeofErrorMessage_in,
-                                                &length);
-  if (rc == SQL_ERROR) {
-    QEXLog_emit(WriterHistoryLog_g_module, SUB, QEXLog_LEVEL_ERROR, functionName_in, &QEX_LOG_ANY_FAILURE_s,
-                "retrieve error information");
-    return 0;
-  }
-  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-    *nativeError_out = static_cast<int32_t>(native);
-    // The texts are terminated within their buffers whatever the driver wrote.
-    odbcSqlState_out[5] = '\0';
-    if (sizeofErrorMessage_in > 0) {
-      errorMessage_out[sizeofErrorMessage_in - 1] = '\0';
-    }
   }
   return 1;
 }

@@ -14,7 +14,7 @@ using State = WriterHistoryRemoteReaderVirtualWriter;
 using VW = WriterHistoryVirtualWriter;
 
 // Both records begin with their key GUID.
-int compareByGuid(const void *a, const void *b) { return WriterHistoryBookkeeping_compareGuid<0>(a, b); }
+int compareByGuid(const void *a, const void *b) { return MIGRtpsGuid_compareAt<0>(a, b); }
 
 enum : uint32_t {
   CREATED_READER_DESC = 1u << 0,

@@ -17,14 +17,14 @@ using VSample = WriterHistoryVirtualSample;
 constexpr size_t VW_KEY = offsetof(VW, virtualGuid);
 constexpr size_t SAMPLE_KEY = offsetof(VSample, virtualSn);
 
-int compareVirtualWriter(const void *a, const void *b) { return WriterHistoryBookkeeping_compareGuid<VW_KEY>(a, b); }
+int compareVirtualWriter(const void *a, const void *b) { return MIGRtpsGuid_compareAt<VW_KEY>(a, b); }
 int compareVirtualSample(const void *a, const void *b) {
-  return WriterHistoryBookkeeping_compareSn<SAMPLE_KEY>(a, b);
+  return REDASequenceNumber_compareAt<SAMPLE_KEY>(a, b);
 }
 
-const void *virtualWriterKey(const MIGRtpsGuid *guid) { return WriterHistoryBookkeeping_searchKey<VW_KEY>(guid); }
+const void *virtualWriterKey(const MIGRtpsGuid *guid) { return REDASkiplist_searchKey<VW_KEY>(guid); }
 const void *virtualSampleKey(const REDASequenceNumber *sn) {
-  return WriterHistoryBookkeeping_searchKey<SAMPLE_KEY>(sn);
+  return REDASkiplist_searchKey<SAMPLE_KEY>(sn);
 }
 
 REDASequenceNumberIntervalList **intervalLists(VW *vw, int index) {

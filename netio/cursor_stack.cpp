@@ -56,22 +56,27 @@ bool QEXNetioCursor_createTables(REDADatabase *database, REDAExclusiveArea *tabl
   return made;
 }
 
-void QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
-                                               int count, REDAWorker *worker) {
+int QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
+                                              int count, REDAWorker *worker) {
+  int all = 1;
   for (int i = 0; i < count; ++i) {
     if (QEXNetioWeakReference_isInvalid(tables[i])) {
       continue;
     }
     REDACursor cursor{};
     if (!REDADatabase_bindCursor(database, &cursor, tables[i], worker)) {
+      all = 0;
       continue;
     }
+    int removed = 0;
     if (REDACursor_start(&cursor, nullptr)) {
       if (REDACursor_lockTable(&cursor, nullptr)) {
-        REDACursor_removeTable(&cursor, nullptr, nullptr);
+        removed = REDACursor_removeTable(&cursor, nullptr, nullptr);
       }
       REDACursor_finish(&cursor);
     }
     REDACursor_unbind(&cursor, worker);
+    if (!removed) all = 0;
   }
+  return all;
 }

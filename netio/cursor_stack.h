@@ -75,6 +75,7 @@ bool QEXNetioCursor_createTables(REDADatabase *database, REDAExclusiveArea *tabl
                                  REDAWorker *worker);
 
 // Removes the tables (those whose reference is valid) through a cursor bound for this one removal:
-// for owners whose creation failed before their per-worker cursors existed.
-void QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
+// for owners whose creation failed before their per-worker cursors existed. 1 when every one of
+// them was removed.
+int QEXNetioCursor_removeTablesWithOwnCursors(REDADatabase *database, const REDAWeakReference *const tables[],
                                                int count, REDAWorker *worker);

@@ -12,6 +12,7 @@ thread_local int64_t QEXOsapiHeap_g_failureCountdown = -1;
 void QEXOsapiHeap_setFailureCountdown(int64_t allocations) {
   QEXOsapiHeap_g_failureCountdown = allocations < 0 ? -1 : allocations;
 }
+int64_t QEXOsapiHeap_getFailureCountdown() { return QEXOsapiHeap_g_failureCountdown; }
 std::atomic<bool> QEXOsapiHeap_g_monitoringEnabled{false};
 
 #define QEX_HEAP_MESSAGE(NAME, NUMBER, FORMAT) \

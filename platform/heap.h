@@ -59,6 +59,10 @@ extern std::atomic<bool> QEXOsapiHeap_g_monitoringEnabled;
 // thread, its next allocation fails (once), as on an exhausted heap. -1 turns it off.
 extern thread_local int64_t QEXOsapiHeap_g_failureCountdown;
 void QEXOsapiHeap_setFailureCountdown(int64_t allocations);
+// The calling thread's allocations still to come before the failure; -1 once it has failed, or
+// when none was set. (Read through here: the thread-local itself is not reliably reachable from
+// other libraries in every build.)
+int64_t QEXOsapiHeap_getFailureCountdown();
 
 // The one allocation entry: fills *pointer (a fresh block, or the reallocated *pointer when
 // reallocate is set) with size bytes aligned at alignment (-1 for the default, else a power of

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #define DLDRIVER_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(QEXLog_MODULE_DLDRIVER, 0xE, NUMBER), FORMAT}
@@ -117,4 +118,69 @@ int DLDRIVEROdbcHelper_get_version(int32_t version[2], const DLDRIVEROdbc *drive
   const char *dot = std::strchr(text, '.');
   version[1] = dot == nullptr ? 0 : leadingNumber(dot + 1);
   return 1;
+}
+
+SQLRETURN DLDRIVEROdbcHelper_get_dbms_name(char *name, size_t size, const DLDRIVEROdbc *driver, SQLHDBC connection) {
+  static const char *const METHOD_NAME = "DLDRIVEROdbcHelper_get_dbms_name";
+  QEXLog_preconditionNoText(DLDRIVERLog_g_module, kSub, METHOD_NAME,
+                            name == nullptr || size == 0 || driver == nullptr || driver->SQLGetInfo == nullptr,
+                            return SQL_ERROR);
+  name[0] = '\0';
+  const SQLSMALLINT room = static_cast<SQLSMALLINT>(size > 0x7FFF ? 0x7FFF : size);
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = driver->SQLGetInfo(connection, SQL_DBMS_NAME, name, room, &length);
+  name[room - 1] = '\0';  // a driver that filled the whole buffer still leaves a terminated text
+  return rc;
+}
+
+int32_t DLDRIVEROdbcHelper_match_dbms_name(const char *name, const DLDRIVEROdbcDbmsName *table, size_t count,
+                                           int32_t otherwise) {
+  if (name == nullptr || table == nullptr) {
+    return otherwise;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const DLDRIVEROdbcDbmsName &entry = table[i];
+    bool matches = false;
+    switch (entry.match) {
+      case DLDRIVEROdbc_NAME_EQUALS:
+        matches = std::strcmp(name, entry.text) == 0;
+        break;
+      case DLDRIVEROdbc_NAME_EQUALS_IGNORE_CASE:
+        matches = strcasecmp(name, entry.text) == 0;
+        break;
+      case DLDRIVEROdbc_NAME_CONTAINS:
+        matches = std::strstr(name, entry.text) != nullptr;
+        break;
+    }
+    if (matches) {
+      return entry.dialect;
+    }
+  }
+  return otherwise;
+}
+
+SQLRETURN DLDRIVEROdbcHelper_get_error(const DLDRIVEROdbc *driver, SQLHENV environment, SQLHDBC connection,
+                                       SQLHSTMT statement, char *sqlState, int32_t *nativeError, char *message,
+                                       SQLSMALLINT messageSize) {
+  static const char *const METHOD_NAME = "DLDRIVEROdbcHelper_get_error";
+  QEXLog_preconditionNoText(DLDRIVERLog_g_module, kSub, METHOD_NAME,
+                            driver == nullptr || sqlState == nullptr || nativeError == nullptr || message == nullptr ||
+                                messageSize < 0,
+                            return SQL_ERROR);
+  if (driver->SQLError == nullptr) {
+    return SQL_ERROR;
+  }
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = driver->SQLError(environment, connection, statement, reinterpret_cast<SQLCHAR *>(sqlState), &native,
+                                  reinterpret_cast<SQLCHAR *>(message), messageSize, &length);
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    *nativeError = static_cast<int32_t>(native);
+    // The texts are terminated within their buffers whatever the driver wrote.
+    sqlState[5] = '\0';
+    if (messageSize > 0) {
+      message[messageSize - 1] = '\0';
+    }
+  }
+  return rc;
 }

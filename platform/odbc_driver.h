@@ -85,3 +85,35 @@ int DLDRIVEROdbc_unload(DLDRIVEROdbc *driver);
 // The database system's version as two numbers, version[0] the major and version[1] the minor
 // version ("08.00.0000" gives 8 and 0; a missing part gives 0).
 int DLDRIVEROdbcHelper_get_version(int32_t version[2], const DLDRIVEROdbc *driver, SQLHDBC connection);
+
+// The database product name (SQLGetInfo of SQL_DBMS_NAME) into name, terminated within size
+// octets whatever the driver wrote; the driver's result code.
+SQLRETURN DLDRIVEROdbcHelper_get_dbms_name(char *name, size_t size, const DLDRIVEROdbc *driver, SQLHDBC connection);
+
+// How an entry of a product-name table matches a name.
+enum DLDRIVEROdbcNameMatch : int32_t {
+  DLDRIVEROdbc_NAME_EQUALS = 0,              // the whole name, letter case counted
+  DLDRIVEROdbc_NAME_EQUALS_IGNORE_CASE = 1,  // the whole name, letter case ignored
+  DLDRIVEROdbc_NAME_CONTAINS = 2,            // the text anywhere in the name, letter case counted
+};
+
+// One entry of a product-name table: the text, how it matches and the dialect it stands for.
+struct DLDRIVEROdbcDbmsName {
+  const char *text;
+  DLDRIVEROdbcNameMatch match;
+  int32_t dialect;
+};
+
+// The dialect of the first table entry that matches the name, in table order; otherwise (and for
+// a null name) the given dialect.
+int32_t DLDRIVEROdbcHelper_match_dbms_name(const char *name, const DLDRIVEROdbcDbmsName *table, size_t count,
+                                           int32_t otherwise);
+
+// The first diagnostic record of the handle a call failed on, through the driver's SQLError with
+// the environment, connection and statement handles (the unused ones null). On SQL_SUCCESS and
+// SQL_SUCCESS_WITH_INFO the texts are terminated within their buffers (sqlState holds 6 octets)
+// and nativeError is set; the outputs are left as they are otherwise. The SQLError result code,
+// or SQL_ERROR when the driver has no SQLError.
+SQLRETURN DLDRIVEROdbcHelper_get_error(const DLDRIVEROdbc *driver, SQLHENV environment, SQLHDBC connection,
+                                       SQLHSTMT statement, char *sqlState, int32_t *nativeError, char *message,
+                                       SQLSMALLINT messageSize);

@@ -9,8 +9,10 @@
 // Submodule bits of the presentation module's mask pair.
 constexpr uint32_t PRESLog_SUBMODULE_PARTICIPANT = 0x1;
 constexpr uint32_t PRESLog_SUBMODULE_PS_SERVICE = 0x8;
+constexpr uint32_t PRESLog_SUBMODULE_READER_QUEUE = 0x10;  // the reader stores' shared parts
 constexpr uint32_t PRESLog_SUBMODULE_CONDITION = 0x20;
 constexpr uint32_t PRESLog_SUBMODULE_WAITSET = 0x40;
+constexpr uint32_t PRESLog_SUBMODULE_COLLATOR = 0x80;  // virtual writers and durable reader state
 
 // The level bit that, with the publish/subscribe service's submodule bit, turns on the per-worker
 // timing records of the write and receive paths.

@@ -728,14 +728,14 @@ int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker) {
   }
 }
 
-void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
+int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   const char *const METHOD = "COMMENDActiveFacade_delete";
-  if (me == nullptr) return;
+  if (me == nullptr) return 1;
   int32_t objects = 0;
-  if (me->mutex != nullptr && !readCount(me, &COMMENDActiveFacade::activeObjectCount, &objects, METHOD)) return;
+  if (me->mutex != nullptr && !readCount(me, &COMMENDActiveFacade::activeObjectCount, &objects, METHOD)) return 0;
   COMMEND_preconditionNoText(
       SUB, METHOD, me->state.load(std::memory_order_acquire) != COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN || objects != 0,
-      return );
+      return 0);
   deleteMessagingParts(me, worker);
   if (me->eventGenerator != nullptr) {
     QEXEventActiveGenerator_delete(static_cast<QEXEventActiveGenerator *>(me->eventGenerator), worker);
@@ -751,6 +751,7 @@ void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker) {
   me->~COMMENDActiveFacade();
   std::memset(static_cast<void *>(me), 0, sizeof(*me));
   QEXOsapiHeap_freeStructure(me);
+  return 1;
 }
 
 int COMMENDActiveFacade_getProperty(COMMENDActiveFacade *me, COMMENDActiveFacadeProperty *propertyOut) {
@@ -790,28 +791,55 @@ void deletePassiveParts(COMMENDPassiveFacade *me, REDAWorker *worker) {
   QEXOsapiHeap_freeStructure(me);
 }
 
-// Shuts the parts down: 0 after logging the part that refused.
+// The shutdown steps of the parts, in order, each run until it succeeds once. The receiver's
+// wake-up goes with its shutdown, which it makes possible again after a shutdown that stopped.
+struct PassiveShutdownStep {
+  const char *part;  // logged as "!delete <part>" when the step fails
+  bool (*run)(COMMENDPassiveFacade *me, REDAWorker *worker);
+};
+// One part's step: done at once when the part was never made.
+template <typename Part, Part *COMMENDFacade::*member, int (*step)(Part *, REDAWorker *)>
+bool shutdownStep(COMMENDPassiveFacade *me, REDAWorker *worker) {
+  return me->*member == nullptr || step(me->*member, worker) != 0;
+}
+bool wakeAndShutdownReceiver(COMMENDPassiveFacade *me, REDAWorker *worker) {
+  return shutdownStep<QEXNetioReceiver, &COMMENDFacade::receiver, &QEXNetioReceiver_preShutdownWakeup>(me, worker) &&
+         shutdownStep<QEXNetioReceiver, &COMMENDFacade::receiver, &QEXNetioReceiver_shutdown>(me, worker);
+}
+constexpr PassiveShutdownStep PASSIVE_SHUTDOWN_STEPS[] = {
+    {"dispatcher pre shutdown",
+     &shutdownStep<QEXEventJobDispatcher, &COMMENDFacade::jobDispatcher, &QEXEventJobDispatcher_preShutdownWakeup>},
+    {"dispatcher shutdown",
+     &shutdownStep<QEXEventJobDispatcher, &COMMENDFacade::jobDispatcher, &QEXEventJobDispatcher_shutdown>},
+    {"interpreter", &shutdownStep<MIGInterpreter, &COMMENDFacade::interpreter, &MIGInterpreter_shutdown>},
+    {"sender", &shutdownStep<QEXNetioSender, &COMMENDFacade::sender, &QEXNetioSender_shutdown>},
+    {"receiver", &wakeAndShutdownReceiver},
+};
+constexpr int32_t PASSIVE_SHUTDOWN_STEP_COUNT =
+    static_cast<int32_t>(sizeof PASSIVE_SHUTDOWN_STEPS / sizeof PASSIVE_SHUTDOWN_STEPS[0]);
+
+// Shuts the parts down from the first step not done yet, then cleans the database so that what
+// they removed is freed (their tables' finalization is what lets the interpreter and the receiver
+// be deleted): 0 after logging the step that failed.
 int shutdownPassiveParts(COMMENDPassiveFacade *me, REDAWorker *worker) {
   const char *const METHOD = "COMMENDPassiveFacade_delete";
-  const char *failed = nullptr;
-  if (me->jobDispatcher != nullptr && !QEXEventJobDispatcher_preShutdownWakeup(me->jobDispatcher, worker)) {
-    failed = "dispatcher pre shutdown";
-  } else if (me->jobDispatcher != nullptr && !QEXEventJobDispatcher_shutdown(me->jobDispatcher, worker)) {
-    failed = "dispatcher shutdown";
-  } else if (me->interpreter != nullptr && !MIGInterpreter_shutdown(me->interpreter, worker)) {
-    failed = "interpreter";
-  } else if (me->sender != nullptr && !QEXNetioSender_shutdown(me->sender, worker)) {
-    failed = "sender";
-  } else if (me->receiver != nullptr && (!QEXNetioReceiver_preShutdownWakeup(me->receiver, worker) ||
-                                         !QEXNetioReceiver_shutdown(me->receiver, worker))) {
-    failed = "receiver";
-  }
-  if (failed != nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, failed);
-    return 0;
+  for (; me->shutdownStepsDone < PASSIVE_SHUTDOWN_STEP_COUNT; ++me->shutdownStepsDone) {
+    const PassiveShutdownStep &step = PASSIVE_SHUTDOWN_STEPS[me->shutdownStepsDone];
+    if (!step.run(me, worker)) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, step.part);
+      return 0;
+    }
   }
   int deletable = 0;
-  REDADatabase_cleanup(me->database, &deletable, worker);
+  const bool stopped =
+      REDADatabase_cleanup(me->database, &deletable, worker) &&
+      (me->interpreter == nullptr ||
+       me->interpreter->state.load(std::memory_order_acquire) == MIG_INTERPRETER_STATE_STOPPED) &&
+      (me->receiver == nullptr || me->receiver->state.load() == QEX_NETIO_RECEIVER_STATE_STOPPED);
+  if (!stopped) {
+    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "database cleanup");
+    return 0;
+  }
   return 1;
 }
 
@@ -919,8 +947,9 @@ int COMMENDPassiveFacade_fireEvents(COMMENDPassiveFacade *me, REDAWorker *worker
   return QEXEventPassiveGenerator_fire(static_cast<QEXEventPassiveGenerator *>(me->eventGenerator), worker);
 }
 
-void COMMENDPassiveFacade_delete(COMMENDPassiveFacade *me, REDAWorker *worker) {
-  if (me == nullptr) return;
-  if (!shutdownPassiveParts(me, worker)) return;
+int COMMENDPassiveFacade_delete(COMMENDPassiveFacade *me, REDAWorker *worker) {
+  if (me == nullptr) return 1;
+  if (!shutdownPassiveParts(me, worker)) return 0;
   deletePassiveParts(me, worker);
+  return 1;
 }

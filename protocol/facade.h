@@ -175,6 +175,7 @@ struct COMMENDActiveFacadeReceiverLoopData {
 
 struct COMMENDPassiveFacade : COMMENDFacade {
   COMMENDPassiveFacadeProperty property;
+  int32_t shutdownStepsDone;  // of the delete's shutdown steps: a delete that stopped resumes there
 };
 
 // The threaded facade.
@@ -188,7 +189,9 @@ COMMENDActiveFacade *COMMENDActiveFacade_new(REDAWorkerFactory *workerFactory, Q
                                              QEXOsapiThreadFactory *dispatcherThreadFactory, REDAWorker *worker);
 int COMMENDActiveFacade_preShutdownWakeup(COMMENDActiveFacade *me, REDAWorker *worker);
 int COMMENDActiveFacade_shutdown(COMMENDActiveFacade *me, REDAWorker *worker);
-void COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker);
+// Frees a shut-down facade: 1 when it went (or there was none), 0 when it is not shut down yet
+// (or its mutex failed), leaving it as it was.
+int COMMENDActiveFacade_delete(COMMENDActiveFacade *me, REDAWorker *worker);
 int COMMENDActiveFacade_getProperty(COMMENDActiveFacade *me, COMMENDActiveFacadeProperty *propertyOut);
 int COMMENDActiveFacade_getReceiverThreadCount(COMMENDActiveFacade *me, REDAWorker *worker);
 int COMMENDActiveFacade_addReceiverThread(COMMENDActiveFacade *me, int targetCount, REDAWorker *worker);
@@ -228,7 +231,10 @@ COMMENDPassiveFacade *COMMENDPassiveFacade_new(REDAWorkerFactory *workerFactory,
 int COMMENDPassiveFacade_processMessage(COMMENDPassiveFacade *me, const ZOVA_Transport_Buffer *buffer,
                                         REDAWorker *worker);
 int COMMENDPassiveFacade_fireEvents(COMMENDPassiveFacade *me, REDAWorker *worker);
-void COMMENDPassiveFacade_delete(COMMENDPassiveFacade *me, REDAWorker *worker);
+// Shuts the parts down, lets the database free what they removed, and frees the facade: 1 when it
+// went (or there was none). 0 when a step failed (its shutdown takes cursors, which can fail to be
+// made): the facade stays, with the steps done so far, and a later delete goes on from there.
+int COMMENDPassiveFacade_delete(COMMENDPassiveFacade *me, REDAWorker *worker);
 
 // Interprets one received message and gives everything the receive took back: the transport's
 // loan and the receive resource. Both forms take every message through here.

@@ -142,9 +142,9 @@ struct MIGGeneratorSample {
   // the writer services, not here.
   const QEXNetioLocator *destinationLocators;
   int32_t destinationLocatorCount;
-  // The RTPS vendor id of the message that carried a received sample (first octet high; 0 when
-  // unknown, as for every sample this side writes). The reader stores hand it to the type
-  // plug-in on the stream, so that vendor-specific values are read only from this system.
+  // The vendor id of the message that carried a received sample, first octet high, as the
+  // interpreter context keeps it (0: unknown). Extension meanings in the sample's inline QoS and
+  // payload are read only when it is this system's own.
   uint16_t sourceVendorId;
 };
 

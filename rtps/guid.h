@@ -3,9 +3,11 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "cdr/stream.h"
+#include "containers/skiplist.h"
 
 // The entity kind: the low byte of an object id.
 typedef uint8_t MIGRtpsObjectSuffix;
@@ -41,6 +43,14 @@ inline bool MIGRtpsGuidPrefix_isUnknown(const MIGRtpsGuidPrefix &p) {
 
 // -1, 0 or 1: hostId, appId, instanceId, objectId in turn, each unsigned.
 int MIGRtpsGuid_compare(const MIGRtpsGuid *a, const MIGRtpsGuid *b);
+// The same for two records that hold a GUID at the given offset (read with memcpy, so a bare GUID
+// shifted back by the offset serves as a search argument).
+template <size_t OFFSET>
+inline int MIGRtpsGuid_compareAt(const void *left, const void *right) {
+  const MIGRtpsGuid a = REDASkiplist_keyAt<MIGRtpsGuid, OFFSET>(left);
+  const MIGRtpsGuid b = REDASkiplist_keyAt<MIGRtpsGuid, OFFSET>(right);
+  return MIGRtpsGuid_compare(&a, &b);
+}
 void MIGRtpsGuid_toNetworkOrder(MIGRtpsGuid *destination, const MIGRtpsGuid *source);
 void MIGRtpsGuid_toHostOrder(MIGRtpsGuid *destination, const MIGRtpsGuid *source);
 // Writes exactly 28 base-32 characters, 7 per word; no terminator.

@@ -5,6 +5,7 @@
 #include "containers/crc32.h"
 #include "containers/hashed_skiplist.h"
 #include "containers/ordered_data_type.h"
+#include "netio/cursor_stack.h"
 #include "platform/heap.h"
 #include "rtps/rtps_log.h"
 #include "rtps/message_format.h"
@@ -999,18 +1000,11 @@ MIGInterpreter *MIGInterperter_new(REDADatabase *database, REDAExclusiveArea *ea
   if (me->contextPerWorker == nullptr) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &REDA_LOG_WORKER_CREATE_OBJECT_FAILURE);
     // The table is removed; its finalize call, which comes later, frees the abandoned interpreter.
+    // The removal takes a cursor of its own: the per-worker cursors may be what could not be made.
     me->state.store(STATE_ABANDONED, std::memory_order_release);
-    bool removed = false;
-    if (me->registrationCursors != nullptr) {
-      auto *cursor =
-          static_cast<REDACursor *>(REDAWorker_assertObject(worker, me->registrationCursors->_objectPerWorker));
-      if (cursor != nullptr && REDACursor_start(cursor, nullptr)) {
-        removed = REDACursor_lockTable(cursor, nullptr) && REDACursor_removeTable(cursor, nullptr, nullptr);
-        REDACursor_finish(cursor);
-      }
-    }
     destroyParts(me, worker);
-    if (!removed) {
+    const REDAWeakReference *const tables[] = {&me->listenerTable};
+    if (!QEXNetioCursor_removeTablesWithOwnCursors(database, tables, 1, worker)) {
       QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, &REDA_LOG_CURSOR_REMOVE_TABLE_FAILURE_s,
                   LISTENER_TABLE_NAME);
     }

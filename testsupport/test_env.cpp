@@ -1,6 +1,7 @@
 #include "testsupport/test_env.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,6 +95,46 @@ std::string sqliteOdbcDriverPath() {
   }
   pclose(listing);
   return found;
+}
+
+std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason) {
+  auto fail = [reason](const std::string &why) {
+    if (reason != nullptr) *reason = why;
+    return std::string();
+  };
+  const std::string driver = sqliteOdbcDriverPath();
+  if (driver.empty()) return fail("the SQLite ODBC driver (Debian package libsqliteodbc) is missing");
+  const std::string directory = makeTemporaryDirectory(prefix);
+  if (directory.empty()) return fail("no temporary directory");
+  // unixODBC's driver manager, by its versioned name or else its plain one.
+  const bool managerLoads = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr ||
+                            dlopen("libodbc.so", RTLD_NOW | RTLD_NODELETE) != nullptr;
+  if (!managerLoads || dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) {
+    return fail("the driver manager or the driver does not load");
+  }
+  const struct {
+    const char *name;
+    std::string text;
+  } files[] = {
+      {"/odbcinst.ini", "[KorvaneSQLite]\nDriver=" + driver + "\n"},
+      {"/odbc.ini", std::string("[") + dsn + "]\nDriver=KorvaneSQLite\nDatabase=" + directory + "/" + databaseFile +
+                        "\nTimeout=5000\n"},
+  };
+  for (const auto &f : files) {
+    FILE *out = std::fopen((directory + f.name).c_str(), "we");
+    if (out == nullptr) return fail(std::string("cannot write ") + f.name);
+    std::fputs(f.text.c_str(), out);
+    std::fclose(out);
+  }
+  setenv("ODBCSYSINI", directory.c_str(), 1);
+  setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1);
+  return directory;
+}
+
+void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files) {
+  for (const char *f : {"/odbcinst.ini", "/odbc.ini"}) unlink((directory + f).c_str());
+  for (const std::string &f : files) unlink((directory + "/" + f).c_str());
+  rmdir(directory.c_str());
 }
 
 }  // namespace korvane::test

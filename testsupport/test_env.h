@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvane::test {
 
@@ -32,5 +33,29 @@ std::string makeTemporaryDirectory(const char *prefix);
 // the system's multiarch library directory, or of the other usual library directories, or the
 // absolute path that unixODBC's odbcinst lists for it; empty when there is none.
 std::string sqliteOdbcDriverPath();
+
+// A data source of the SQLite ODBC driver for a test program: a fresh private directory (its name
+// beginning with the prefix) with the driver manager's configuration files, which define the data
+// source dsn over the database file of that name in the directory, and the driver manager pointed
+// at them. The driver manager reads its configuration once per process, so a program makes one.
+// The driver manager and the driver stay mapped, so that a leak report can name them. The
+// directory, or "" with the reason.
+std::string makeSqliteDataSource(const char *prefix, const char *dsn, const char *databaseFile, std::string *reason);
+// Removes the configuration files, the named files of the directory and the directory.
+void removeSqliteDataSource(const std::string &directory, const std::vector<std::string> &files = {});
+
+}  // namespace korvane::test
+
+// What the driver manager keeps for the life of the process (its parsed configuration) and the
+// SQLite driver keeps of its connections are not leaks of the test program; those libraries have no
+// frame pointers, so allocation stacks are unwound fully for the suppressions to see them. Written
+// once at file scope by a test program that opens ODBC connections.
+#define KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY                                 \
+  extern "C" const char *__lsan_default_suppressions() {                        \
+    return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";       \
+  }                                                                             \
+  extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace korvane::test {
 
 }  // namespace korvane::test

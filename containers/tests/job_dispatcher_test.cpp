@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "containers/passive_generator.h"
+#include "platform/tests/heap_failure.h"
 #include "containers/tests/job_dispatcher_fixture.h"
 
 namespace korvane::test {
@@ -137,6 +138,38 @@ TEST_F(JobDispatcherTest, LifecycleStepsRefusedOutOfOrderChangeNothing) {
   EXPECT_EQ(QEX_EVENT_JOB_DISPATCHER_STATE_SHUT_DOWN, d_->state);
   EXPECT_EQ(1, QEXEventJobDispatcher_delete(d_, w()));
   d_ = nullptr;
+}
+
+// Each allocation of one creation failed in turn: the creation fails and leaves no block behind,
+// or the dispatcher it makes hands out only whole records (a thread, a bucket and an agent come
+// from its pools), and leaves nothing behind when it goes.
+TEST_F(JobDispatcherTest, EachAllocationOfCreationFailedInTurn) {
+  const int64_t allocations = countAllocations([&] { make(true); });
+  ASSERT_NE(nullptr, d_);
+  finish();
+  ASSERT_GT(allocations, 10);
+  const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
+  int survived = 0;
+  for (int64_t n = 0; n < allocations; ++n) {
+    EventLogCapture log;
+    ASSERT_TRUE(failAllocation(n, [&] { make(true); })) << "allocation " << n << " of " << allocations;
+    if (d_ != nullptr) {
+      ++survived;
+      AgentProbe probe;
+      QEXEventJobDispatcherThread *t = passiveThread();
+      QEXEventJobDispatcherTokenBucket *b = bucket(bucketProperty(true, 100, 10, 10, 0));
+      EXPECT_NE(nullptr, t) << "allocation " << n << "\n" << log.text();
+      EXPECT_NE(nullptr, b) << "allocation " << n << "\n" << log.text();
+      if (t != nullptr && b != nullptr) {
+        EXPECT_NE(nullptr, agent(b, t, &probe)) << "allocation " << n << "\n" << log.text();
+      }
+      finish();
+    } else {
+      EXPECT_TRUE(log.contains("QEXEventJobDispatcher_new")) << "allocation " << n << "\n" << log.text();
+    }
+    ASSERT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load()) << "blocks left after allocation " << n;
+  }
+  EXPECT_LT(survived, allocations) << "creation fails when its allocations fail";
 }
 
 TEST_F(JobDispatcherTest, PassiveDispatcherAcceptsOnlyPassiveThreadsAndBuckets) {

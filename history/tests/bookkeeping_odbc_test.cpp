@@ -3,7 +3,6 @@
 // the synchronisation; the first virtual sample and the first unacknowledged sample read from the
 // samples table.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,12 +17,7 @@
 #include "history/virtual_writer_list.h"
 #include "testsupport/test_env.h"
 
-// The driver manager keeps its parsed configuration for the life of the process, and the SQLite
-// driver some connection state: not leaks of this program.
-extern "C" const char *__lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";
-}
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -61,26 +55,11 @@ class OdbcBookkeepingTest : public ::testing::Test {
   // The driver manager reads its configuration once per process: one directory for the program,
   // a new database file for every test.
   static void SetUpTestSuite() {
-    dir_ = korvane::test::makeTemporaryDirectory("korvane_history_odbc_");
-    ASSERT_FALSE(dir_.empty());
-    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
-    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
-    const char *driver = driverPath.c_str();
-    // Kept mapped for the leak report only.
-    ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
-    ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));
-    write(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + driver + "\n");
-    write(dir_ + "/odbc.ini", "[korvane_history]\nDriver=KorvaneSQLite\nDatabase=" + dir_ +
-                                  "/history.db\nTimeout=5000\n");
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_history_odbc_", "korvane_history", "history.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
   }
-  static void TearDownTestSuite() {
-    for (const char *f : {"/odbcinst.ini", "/odbc.ini"}) {
-      unlink((dir_ + f).c_str());
-    }
-    rmdir(dir_.c_str());
-  }
+  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_); }
   void SetUp() override {
     char suffix[MIG_RTPS_GUID_STRING_LENGTH + 1];
     MIGRtpsGuid_toString(&kOwn, suffix);
@@ -98,12 +77,6 @@ class OdbcBookkeepingTest : public ::testing::Test {
     for (const char *f : {"/history.db", "/history.db-journal"}) {
       unlink((dir_ + f).c_str());
     }
-  }
-  static void write(const std::string &path, const std::string &content) {
-    FILE *f = std::fopen(path.c_str(), "we");
-    ASSERT_NE(nullptr, f);
-    std::fputs(content.c_str(), f);
-    std::fclose(f);
   }
   SQLHDBC connect(int autocommit) {
     SQLHDBC dbc = SQL_NULL_HDBC;

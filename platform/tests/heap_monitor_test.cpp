@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -266,7 +267,10 @@ TEST_F(HeapMonitorTest, SnapshotListsBlocksWithTopicsActivitiesAndPools) {
   EXPECT_EQ("3|5, MALLOC, 0, 0, ChocolateLotState, matching, QEXOsapiHeap_allocateString, char",
             fieldsAfterTime(lines[9]));
   EXPECT_EQ("4|768, POOL, 48, 16, n/a, n/a, QEXOsapiHeap_allocateBuffer, unsigned char", fieldsAfterTime(lines[10]));
-  time_t now = time(nullptr);
+  // time() reads the coarse clock, which can trail the stamp's clock by a tick: read the same clock.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t now = ts.tv_sec;
   long stamp = std::stol(lines[8].substr(lines[8].find(", ") + 2));
   EXPECT_LE(stamp, now);
   EXPECT_GE(stamp, now - 600);

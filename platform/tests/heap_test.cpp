@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/heap_failure.h"
+
 namespace {
 
 std::vector<std::string> g_lines;
@@ -140,6 +142,32 @@ TEST_F(HeapTest, MethodNames) {
   EXPECT_STREQ("QEXOsapiHeap_allocateBuffer", QEXOsapiHeap_getAllocationMethodName(QEXOsapiHeap_KIND_BUFFER));
   EXPECT_STREQ("QEXOsapiHeap_freeXXX", QEXOsapiHeap_getAllocationMethodName(0x7B9B9B9B));
   EXPECT_STREQ("QEXOsapiHeap_unknownFunction", QEXOsapiHeap_getAllocationMethodName(1));
+}
+
+// The injected failure: the allocation after the countdown fails once and the countdown then reads
+// -1; the helpers count a call's allocations and fail one of them.
+TEST_F(HeapTest, TheFailureCountdownFailsOneAllocationOfTheCallingThread) {
+  Sample *s[3] = {};
+  QEXOsapiHeap_setFailureCountdown(1);
+  EXPECT_EQ(1, QEXOsapiHeap_getFailureCountdown());
+  EXPECT_NE(nullptr, QEXOsapiHeap_allocateStructure(&s[0], "struct Sample"));
+  EXPECT_EQ(nullptr, QEXOsapiHeap_allocateStructure(&s[1], "struct Sample"));
+  EXPECT_EQ(-1, QEXOsapiHeap_getFailureCountdown());
+  EXPECT_NE(nullptr, QEXOsapiHeap_allocateStructure(&s[2], "struct Sample")) << "once";
+  for (Sample *p : s) QEXOsapiHeap_freeStructure(p);
+
+  auto threeAllocations = [] {
+    Sample *a[3] = {};
+    for (Sample *&p : a) QEXOsapiHeap_allocateStructure(&p, "struct Sample");
+    const bool whole = a[0] != nullptr && a[1] != nullptr && a[2] != nullptr;
+    for (Sample *p : a) QEXOsapiHeap_freeStructure(p);
+    return whole;
+  };
+  EXPECT_EQ(3, korvane::test::countAllocations(threeAllocations));
+  EXPECT_EQ(-1, QEXOsapiHeap_getFailureCountdown()) << "off again";
+  EXPECT_TRUE(korvane::test::failAllocation(2, threeAllocations));
+  EXPECT_FALSE(korvane::test::failAllocation(3, threeAllocations)) << "a call with fewer allocations";
+  EXPECT_EQ(-1, QEXOsapiHeap_getFailureCountdown()) << "off again";
 }
 
 }  // namespace

@@ -10,18 +10,10 @@
 #include <string>
 #include <vector>
 
-// The driver manager keeps its parsed configuration files for the life of the process, and the
-// SQLite driver some connection state: not leaks of this program. The test keeps both libraries
-// mapped (see OdbcDriverManagerTest) so that the leak checker can name them.
-extern "C" const char *__lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\n";
-}
-// Those libraries have no frame pointers: allocation stacks are unwound fully so that the
-// suppressions above can see them.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 #include "platform/tests/log_capture.h"
 #include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -90,6 +82,55 @@ TEST_F(OdbcDriverTest, UnloadableNamesAndMissingArguments) {
   EXPECT_TRUE(log_.contains("!precondition"));
 }
 
+TEST_F(OdbcDriverTest, ProductNamesPickTheFirstMatchingEntry) {
+  const DLDRIVEROdbcDbmsName table[] = {
+      {"TimesTen", DLDRIVEROdbc_NAME_EQUALS, 1},
+      {"MySQL", DLDRIVEROdbc_NAME_EQUALS_IGNORE_CASE, 2},
+      {"Postgre", DLDRIVEROdbc_NAME_CONTAINS, 3},
+      {"PostgreSQL", DLDRIVEROdbc_NAME_EQUALS, 4},  // never reached: the entry before it matches
+  };
+  const struct {
+    const char *name;
+    int32_t dialect;
+  } cases[] = {
+      {"TimesTen", 1}, {"timesten", 9},   {"MYSQL", 2},   {"MySQL Server", 9},
+      {"PostgreSQL", 3}, {"EnterprisePostgres", 3}, {"postgresql", 9}, {"", 9}, {nullptr, 9},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.dialect, DLDRIVEROdbcHelper_match_dbms_name(c.name, table, sizeof table / sizeof table[0], 9))
+        << (c.name == nullptr ? "null" : c.name);
+  }
+}
+
+TEST_F(OdbcDriverTest, ErrorTextsAreTerminatedWhateverTheDriverWrote) {
+  DLDRIVEROdbc d{};
+  // A driver that fills every octet it is given and reports success with information.
+  d.SQLError = [](SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR *state, SQLINTEGER *native, SQLCHAR *message,
+                  SQLSMALLINT size, SQLSMALLINT *length) -> SQLRETURN {
+    std::memset(state, 'S', 6);
+    std::memset(message, 'M', static_cast<size_t>(size));
+    *native = 42;
+    *length = 500;
+    return SQL_SUCCESS_WITH_INFO;
+  };
+  char state[6];
+  int32_t native = 0;
+  char message[10];
+  EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+            DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, sizeof message));
+  EXPECT_STREQ("SSSSS", state);
+  EXPECT_STREQ("MMMMMMMMM", message);
+  EXPECT_EQ(42, native);
+  // No diagnostic record: the outputs stay as they were.
+  d.SQLError = [](SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR *, SQLINTEGER *, SQLCHAR *, SQLSMALLINT,
+                  SQLSMALLINT *) -> SQLRETURN { return SQL_NO_DATA; };
+  native = 5;
+  EXPECT_EQ(SQL_NO_DATA, DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, 10));
+  EXPECT_EQ(5, native);
+  d.SQLError = nullptr;
+  EXPECT_EQ(SQL_ERROR, DLDRIVEROdbcHelper_get_error(&d, nullptr, nullptr, nullptr, state, &native, message, 10));
+}
+
 TEST_F(OdbcDriverTest, VersionNumbersFromTheVersionText) {
   DLDRIVEROdbc d{};
   ASSERT_TRUE(DLDRIVEROdbc_load(&d, (kPluginDir + "/korvane_fake_odbc").c_str()));
@@ -130,32 +171,13 @@ class OdbcDriverManagerTest : public OdbcDriverTest {
  protected:
   void SetUp() override {
     OdbcDriverTest::SetUp();
-    dir_ = korvane::test::makeTemporaryDirectory("korvane_odbc_");
-    ASSERT_FALSE(dir_.empty());
-    const std::string driverPath = korvane::test::sqliteOdbcDriverPath();
-    ASSERT_FALSE(driverPath.empty()) << "the SQLite ODBC driver (Debian package libsqliteodbc) is missing";
-    const char *driver = driverPath.c_str();
-    // Held for the leak report only; the loader under test opens and closes its own reference.
-    ASSERT_NE(nullptr, dlopen(DLDRIVEROdbc_DEFAULT_LIBRARY, RTLD_NOW | RTLD_NODELETE));
-    ASSERT_NE(nullptr, dlopen(driver, RTLD_NOW | RTLD_NODELETE));
-    writeFile(dir_ + "/odbcinst.ini", std::string("[KorvaneSQLite]\nDriver=") + driver + "\n");
-    writeFile(dir_ + "/odbc.ini",
-              "[korvane_test]\nDriver=KorvaneSQLite\nDatabase=" + dir_ + "/test.db\n");
-    setenv("ODBCSYSINI", dir_.c_str(), 1);
-    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_odbc_", "korvane_test", "test.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
   }
   void TearDown() override {
-    for (const char *f : {"/odbcinst.ini", "/odbc.ini", "/test.db", "/test.db-journal"}) {
-      unlink((dir_ + f).c_str());
-    }
-    rmdir(dir_.c_str());
+    korvane::test::removeSqliteDataSource(dir_, {"test.db", "test.db-journal"});
     OdbcDriverTest::TearDown();
-  }
-  static void writeFile(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "we");
-    ASSERT_NE(nullptr, f);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
   }
   std::string dir_;
 };
@@ -193,6 +215,13 @@ TEST_F(OdbcDriverManagerTest, ConnectsCreatesInsertsWithBoundParametersAndFetche
   EXPECT_TRUE(DLDRIVEROdbcHelper_get_version(version, &d, dbc));
   EXPECT_GE(version[0], 3);  // SQLite 3.x
   EXPECT_GE(version[1], 0);
+
+  char product[16];
+  EXPECT_EQ(SQL_SUCCESS, DLDRIVEROdbcHelper_get_dbms_name(product, sizeof product, &d, dbc));
+  EXPECT_STREQ("SQLite", product);
+  char shortProduct[4];  // shorter than the name: still a terminated text
+  DLDRIVEROdbcHelper_get_dbms_name(shortProduct, sizeof shortProduct, &d, dbc);
+  EXPECT_LT(std::strlen(shortProduct), sizeof shortProduct);
 
   ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
   ASSERT_ODBC_OK(d.SQLExecDirect(stmt, (SQLCHAR *)"CREATE TABLE samples (id INTEGER, payload VARCHAR(64), sn BIGINT)", SQL_NTS));
@@ -239,6 +268,19 @@ TEST_F(OdbcDriverManagerTest, ConnectsCreatesInsertsWithBoundParametersAndFetche
   ASSERT_ODBC_OK(d.SQLAllocStmt(dbc, &stmt));
   EXPECT_EQ(SQL_ERROR, d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT * FROM no_such_table", SQL_NTS));
   EXPECT_NE("no diagnostics", diagnostics(d, env, dbc, stmt));
+  {
+    ASSERT_EQ(SQL_ERROR, d.SQLExecDirect(stmt, (SQLCHAR *)"SELECT * FROM no_such_table", SQL_NTS));
+    char state[6] = "?????";
+    int32_t native = -7;
+    char message[16];
+    std::memset(message, 'x', sizeof message);
+    // The message does not fit: the driver says so, and the text is cut and terminated.
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+              DLDRIVEROdbcHelper_get_error(&d, env, dbc, stmt, state, &native, message, sizeof message));
+    EXPECT_EQ(5u, std::strlen(state));
+    EXPECT_LT(std::strlen(message), sizeof message);
+    EXPECT_NE(-7, native);
+  }
   ASSERT_ODBC_OK(d.SQLFreeStmt(stmt, SQL_DROP));
   stmt = SQL_NULL_HSTMT;
   ASSERT_ODBC_OK(d.SQLTransact(SQL_NULL_HENV, dbc, SQL_ROLLBACK));

@@ -196,14 +196,29 @@ int deletePoolUnlessKept(REDAFastBufferPool **pool, bool keep) {
   return 1;
 }
 
-void deleteFacade(PRESParticipant *me, REDAWorker *worker) {
-  if (me->facade == nullptr) return;
+// Deletes the receive facade: 1 when it went (or there was none); 0 when it refused, after
+// logging, and the facade stays for a later deletion. A threaded facade that nothing has shut down
+// (creation failed after making it) is shut down first: its threads end here.
+int deleteFacade(PRESParticipant *me, const char *method, REDAWorker *worker) {
+  if (me->facade == nullptr) return 1;
+  int deleted = 0;
   if (me->_property.isPassive) {
-    COMMENDPassiveFacade_delete(static_cast<COMMENDPassiveFacade *>(me->facade), worker);
+    deleted = COMMENDPassiveFacade_delete(static_cast<COMMENDPassiveFacade *>(me->facade), worker);
   } else {
-    COMMENDActiveFacade_delete(static_cast<COMMENDActiveFacade *>(me->facade), worker);
+    auto *facade = static_cast<COMMENDActiveFacade *>(me->facade);
+    const int32_t state = facade->state.load(std::memory_order_acquire);
+    const bool running = state == COMMEND_ACTIVE_FACADE_STATE_CREATING ||
+                         state == COMMEND_ACTIVE_FACADE_STATE_RUNNING || state == COMMEND_ACTIVE_FACADE_STATE_WOKEN;
+    deleted = (!running || (COMMENDActiveFacade_preShutdownWakeup(facade, worker) &&
+                            COMMENDActiveFacade_shutdown(facade, worker))) &&
+              COMMENDActiveFacade_delete(facade, worker);
+  }
+  if (!deleted) {
+    PRES_logError(SUB, method, &PRESLog_DELETE_FAILURE_s, "facade");
+    return 0;
   }
   me->facade = nullptr;
+  return 1;
 }
 
 void freeSerializedData(PRESParticipantSerializedData *d) {
@@ -212,17 +227,25 @@ void freeSerializedData(PRESParticipantSerializedData *d) {
 }
 
 // Releases what the participant holds, in the order of deletion, skipping what was never made, and
-// nulls each member as it goes, so that a release that stopped at a buffer can be repeated. 1 when
-// everything went (the record is then freed); 0 when a buffer could not be given back: its pool
-// and the record stay, everything else is gone.
+// nulls each member as it goes, so that a release that stopped can be repeated. 1 when everything
+// went (the record is then freed); 0 when the facade refused its deletion or a buffer could not be
+// given back: the facade, or that buffer's pool, and the record stay, everything else is gone.
 int releaseParticipant(PRESParticipant *me, int stepsMade, const char *method, REDAWorker *worker) {
   if (me->remoteParticipantPurgeListener != nullptr) {
     PRESRemoteParticipantPurgeListener_finalize(me->remoteParticipantPurgeListener);
     me->remoteParticipantPurgeListener = nullptr;
   }
   // The facade's threads end here: nothing reads the service list or the tables afterwards.
-  deleteFacade(me, worker);
-  int ok = PRESParticipant_returnPropertyBuffers(me, method);
+  int ok = deleteFacade(me, method, worker);
+  // The tables that shutdown removed give their records back now, while the pools, the factory and
+  // the security records their finalizers release into still exist: left to the database's cleanup
+  // thread, they could be finalized after the participant is gone.
+  if (me->tableDatabase != nullptr &&
+      me->_parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_DESTROYED) {
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(me->tableDatabase, &canBeDeleted, worker);
+  }
+  if (!PRESParticipant_returnPropertyBuffers(me, method)) ok = 0;
   const PRESParticipantParameter &d = me->_property.parameter;
   // The crypto handle nodes of remote participants return to their pool before it goes.
   if (PRESParticipant_releaseLocalSecurity(me)) {

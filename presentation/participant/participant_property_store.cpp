@@ -18,9 +18,10 @@ const QEXLogMessage MODIFY_IMMUTABLE_s = {QEXLog_makeId(M, 2, 0x041), "!modify i
 int sign(int64_t d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 int bytes(const void *a, const void *b, size_t n) { return sign(std::memcmp(a, b, n)); }
 
-// Takes a name buffer as an empty string when the new name is present and the participant has
-// none; gives it back when the new one is absent.
-bool prepareName(char **own, const char *incoming, REDAFastBufferPool *pool, const char *method) {
+}  // namespace
+
+bool PRESParticipant_prepareNameBuffer(char **own, const char *incoming, REDAFastBufferPool *pool,
+                                       const char *method) {
   if (incoming != nullptr && *own == nullptr) {
     *own = pool == nullptr ? nullptr : static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
     if (*own == nullptr) {
@@ -34,7 +35,6 @@ bool prepareName(char **own, const char *incoming, REDAFastBufferPool *pool, con
   }
   return true;
 }
-}  // namespace
 
 int PRESParticipant_compareImmutableProperty(const PRESParticipant *me, const PRESParticipantProperty *property) {
   const PRESParticipantProperty &o = me->_property;
@@ -151,8 +151,10 @@ int PRESParticipant_storeMutableProperty(PRESParticipant *me, int *changed, cons
       PRES_logError(SUB, METHOD, &MODIFY_IMMUTABLE_s, P);
       return 0;
     }
-    if (!prepareName(&d.participantName.name, n.participantName.name, me->participantNamePool, METHOD) ||
-        !prepareName(&d.participantName.roleName, n.participantName.roleName, me->participantNamePool, METHOD)) {
+    if (!PRESParticipant_prepareNameBuffer(&d.participantName.name, n.participantName.name, me->participantNamePool,
+                                           METHOD) ||
+        !PRESParticipant_prepareNameBuffer(&d.participantName.roleName, n.participantName.roleName,
+                                           me->participantNamePool, METHOD)) {
       return 0;
     }
     if (!PRESEntityNameQosPolicy_copy(&d.participantName, &n.participantName)) {

@@ -14,3 +14,7 @@ int PRESParticipant_storeImmutableProperty(PRESParticipant *me, const PRESPartic
 // tells whether anything changed (the locator lists always count). A failure leaves the members
 // stored before it in place.
 int PRESParticipant_storeMutableProperty(PRESParticipant *me, int *changed, const PRESParticipantProperty *property);
+// A name's buffer from the participant's name pool: taken (as an empty string) when incoming is
+// present and own has none, given back (own null) when incoming is absent. false after "!get
+// buffer for Participant" when the pool has none.
+bool PRESParticipant_prepareNameBuffer(char **own, const char *incoming, REDAFastBufferPool *pool, const char *method);

@@ -26,6 +26,9 @@ const QEXLogMessage PRESLog_DELETE_FAILURE_s = {QEXLog_makeId(M, 1, 0x00D), "!de
 const QEXLogMessage PRESLog_GET_FAILURE_s = {QEXLog_makeId(M, 1, 0x00E), "!get %s\n"};
 const QEXLogMessage PRESLog_ANY_FAILURE_s = {QEXLog_makeId(M, 1, 0x00F), "!%s\n"};
 const QEXLogMessage PRESLog_TEXT_s = {QEXLog_makeId(M, 1, 0x010), "%s\n"};
+const QEXLogMessage PRESLog_GOTO_KEY_FAILURE_s = {QEXLog_makeId(M, 1, 0x011), "!goto key %s\n"};
+const QEXLogMessage PRESLog_GET_READ_ONLY_AREA_FAILURE_s = {QEXLog_makeId(M, 1, 0x012), "!getReadOnlyArea %s\n"};
+const QEXLogMessage PRESLog_COPY_IN_TABLE_FAILURE_s = {QEXLog_makeId(M, 1, 0x013), "!copy in table %s\n"};
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;

@@ -29,6 +29,9 @@ extern const QEXLogMessage PRESLog_DELETE_FAILURE_s;              // "!delete %s
 extern const QEXLogMessage PRESLog_GET_FAILURE_s;                 // "!get %s"
 extern const QEXLogMessage PRESLog_ANY_FAILURE_s;                 // "!%s"
 extern const QEXLogMessage PRESLog_TEXT_s;                        // "%s"
+extern const QEXLogMessage PRESLog_GOTO_KEY_FAILURE_s;            // "!goto key %s"
+extern const QEXLogMessage PRESLog_GET_READ_ONLY_AREA_FAILURE_s;  // "!getReadOnlyArea %s"
+extern const QEXLogMessage PRESLog_COPY_IN_TABLE_FAILURE_s;       // "!copy in table %s"
 
 // Fail reasons of the participant's tables beside those of pres_log.h: no such entry (+8), the
 // name is in use by an equal entry (+11), by a different type (+20).

@@ -152,18 +152,30 @@ typedef void (*PRESLocalParticipantConfigListener_ParticipantCallback)(PRESLocal
                                                                       const MIGRtpsGuid *participantGuid,
                                                                       const PRESParticipantProperty *property,
                                                                       REDAWorker *worker);
-typedef void (*PRESLocalParticipantConfigListener_RemoteCallback)(PRESLocalParticipantConfigListener *listener,
-                                                                 const MIGRtpsGuidPrefix *remotePrefix,
-                                                                 REDAWorker *worker);
+// Before a remote participant is ignored: the participant's GUID (its prefix with the participant
+// object id, or as the ignore was asked).
+typedef void (*PRESLocalParticipantConfigListener_RemoteIgnoredCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuid *participantGuid, REDAWorker *worker);
+// Before a remote participant's record goes: its prefix and the metatraffic locators it announced,
+// so that discovery stops announcing to them.
+typedef void (*PRESLocalParticipantConfigListener_RemoteRemovedCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuidPrefix *remotePrefix,
+    const PRESMulticastLocatorQosPolicy *metatrafficMulticastLocator,
+    const PRESLocatorQosPolicy *metatrafficUnicastLocator, REDAWorker *worker);
+// After a known remote participant was authenticated: its GUID and its announced data. 1 when
+// discovery took it, 0 otherwise.
+typedef int (*PRESLocalParticipantConfigListener_RemoteAuthenticatedCallback)(
+    PRESLocalParticipantConfigListener *listener, const MIGRtpsGuid *participantGuid,
+    const PRESParticipantParameter *participantParameter, REDAWorker *worker);
 
 struct PRESLocalParticipantConfigListener {
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantEnabled;
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantPropertyChanged;
   PRESLocalParticipantConfigListener_ParticipantCallback onBeforeLocalParticipantDeleted;
   PRESLocalParticipantConfigListener_ParticipantCallback onAfterLocalParticipantDeleted;
-  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantIgnored;
-  PRESLocalParticipantConfigListener_RemoteCallback onBeforeRemoteParticipantRemoved;  // optional
-  PRESLocalParticipantConfigListener_RemoteCallback onAfterRemoteParticipantAuthenticated;
+  PRESLocalParticipantConfigListener_RemoteIgnoredCallback onBeforeRemoteParticipantIgnored;
+  PRESLocalParticipantConfigListener_RemoteRemovedCallback onBeforeRemoteParticipantRemoved;  // optional
+  PRESLocalParticipantConfigListener_RemoteAuthenticatedCallback onAfterRemoteParticipantAuthenticated;
   void *listenerData;
 };
 
@@ -298,6 +310,20 @@ static_assert(sizeof(PRESService) == 43 * sizeof(void *), "the service method ta
 typedef void *PRESSecurityHandle;
 typedef void (*PRESSecurityForwarderOperation)();
 
+struct PRESParticipantSecurity;
+struct PRESParticipantSerializedData;
+struct PRESPsPublicationParameter;
+struct PRESPsSubscriptionParameter;
+struct PRESSecurityChannelSample;
+
+// What the authentication plug-in is told of a remote participant's product: its vendor id (most
+// significant octet first) and its product version.
+struct PRESTrustedParticipantInfo {
+  uint8_t vendorId[2];
+  PRESProductVersion productVersion;
+};
+static_assert(sizeof(PRESTrustedParticipantInfo) == 6, "vendor id and product version, 6 octets");
+
 struct PRESSecurityForwarder {
   int (*returnIdentityHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
   int (*returnIdentityToken)(PRESParticipant *participant, PRESIdentityToken *token);
@@ -306,27 +332,50 @@ struct PRESSecurityForwarder {
   int (*unregisterParticipant)(PRESParticipant *participant, PRESSecurityHandle interceptorHandle);
   void (*log)(PRESParticipant *participant, int32_t level, const char *pluginClass, const char *pluginMethod,
               const char *message);
-  PRESSecurityForwarderOperation getPreAuthenticatedRemoteParticipantSecurityState;
+  // The validation result (0 OK, 4 pending handshake message, 5 OK with final message, 1 failed).
+  int32_t (*getPreAuthenticatedRemoteParticipantSecurityState)(
+      PRESParticipant *participant, PRESSecurityHandle *remoteIdentityHandle, PRESSecurityHandle *handshakeHandle,
+      PRESSecurityChannelSample **authRequestMessage, PRESSecurityChannelSample *handshakeMessage,
+      const void *receivedAuthRequestMessage, PRESSecurityHandle localIdentityHandle,
+      const PRESIdentityToken *remoteIdentityToken, const MIGRtpsGuidPrefix *remoteParticipantId,
+      const PRESParticipantSerializedData *localParticipantData, const PRESTrustedParticipantInfo *trustedInfo);
   int (*returnHandshakeHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
-  PRESSecurityForwarderOperation getAuthenticatedRemoteParticipantSecurityState;
+  int (*getAuthenticatedRemoteParticipantSecurityState)(
+      PRESParticipant *participant, PRESSecurityHandle *remotePermissionsHandle, PRESSecurityHandle *sharedSecretHandle,
+      PRESSecurityHandle *remoteInterceptorHandle, PRESSecurityChannelSample **cryptoTokensMessage,
+      PRESSecurityHandle handshakeHandle, PRESSecurityHandle remoteIdentityHandle,
+      PRESSecurityHandle localPermissionsHandle, const PRESParticipantParameter *remoteParticipantParameter,
+      PRESSecurityHandle localIdentityHandle, PRESSecurityHandle localInterceptorHandle,
+      const PRESParticipantSecurity *participantSecurityAttributes, int32_t reserved,
+      const MIGRtpsGuidPrefix *remoteParticipantId);
   int (*returnSharedSecretHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
   int (*setLocalParticipantTrustedState)(PRESParticipant *participant, PRESSecurityHandle localIdentityHandle,
                                          const PRESTrustedState *trustedState);
-  PRESSecurityForwarderOperation verifyRemoteParticipantTrustedState;
+  int (*verifyRemoteParticipantTrustedState)(PRESParticipant *participant, PRESSecurityHandle remoteIdentityHandle,
+                                             PRESSecurityHandle handshakeHandle, const PRESTrustedState *trustedState);
   PRESSecurityForwarderOperation getMaxPrivateSignatureSize;
   PRESSecurityForwarderOperation privateSign;
   PRESSecurityForwarderOperation verifyPrivateSignature;
-  PRESSecurityForwarderOperation getEndpointAttributes;
-  PRESSecurityForwarderOperation unregisterDataReader;
-  PRESSecurityForwarderOperation unregisterDataWriter;
-  PRESSecurityForwarderOperation checkRemoteDataReader;
-  PRESSecurityForwarderOperation checkRemoteDataWriter;
+  int (*getEndpointAttributes)(PRESParticipant *participant, uint32_t *attributeMask,
+                               PRESSecurityHandle localPermissionsHandle, const MIGRtpsGuid *endpointGuid,
+                               const char *topicName, int32_t endpointType);
+  int (*unregisterDataReader)(PRESParticipant *participant, PRESSecurityHandle remoteReaderHandle);
+  int (*unregisterDataWriter)(PRESParticipant *participant, PRESSecurityHandle remoteWriterHandle);
+  int (*checkRemoteDataReader)(PRESParticipant *participant, PRESSecurityHandle remotePermissionsHandle,
+                               const MIGRtpsGuid *remoteReaderGuid, const PRESPsSubscriptionParameter *subscription);
+  int (*checkRemoteDataWriter)(PRESParticipant *participant, PRESSecurityHandle remotePermissionsHandle,
+                               const MIGRtpsGuid *remoteWriterGuid, const PRESPsPublicationParameter *publication);
   PRESSecurityForwarderOperation beginHandshakeReply;  // may be null
   PRESSecurityForwarderOperation processHandshake;     // may be null
   PRESSecurityForwarderOperation registerLocalDataReader;
   PRESSecurityForwarderOperation registerLocalDataWriter;
-  PRESSecurityForwarderOperation registerMatchedRemoteEndpoint;
-  PRESSecurityForwarderOperation checkMatchPermissions;
+  PRESSecurityHandle (*registerMatchedRemoteEndpoint)(PRESParticipant *participant,
+                                                      PRESSecurityHandle localEndpointHandle,
+                                                      PRESSecurityHandle remoteParticipantHandle,
+                                                      PRESSecurityHandle sharedSecretHandle,
+                                                      int32_t remoteEndpointType);
+  int (*checkMatchPermissions)(PRESParticipant *participant, PRESSecurityHandle localPermissionsHandle,
+                               PRESSecurityHandle remotePermissionsHandle, int32_t remoteEndpointType);
   PRESSecurityForwarderOperation setRemoteParticipantInterceptorState;
   PRESSecurityForwarderOperation setRemoteDataWriterInterceptorState;  // may be null
   PRESSecurityForwarderOperation setRemoteDataReaderInterceptorState;  // may be null

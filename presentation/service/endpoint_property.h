@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "containers/sequence_number.h"
+#include "netio/locator.h"
 #include "platform/ntp_time.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/values/endpoint_qos_policy.h"
@@ -43,6 +44,13 @@ constexpr int32_t PRES_HIGHEST_OFFERED_PRESENTATION_QOS = 3;
 constexpr int32_t PRES_BEST_EFFORT_RELIABILITY_QOS = 1;
 constexpr int32_t PRES_RELIABLE_RELIABILITY_QOS = 2;
 constexpr int32_t PRES_PROTOCOL_ACKNOWLEDGMENT_MODE = 0;
+
+// An empty locator list whose slots hold the invalid locator (kind -1), as the defaults have it.
+template <typename List>
+void PRESPsServiceLocatorList_setEmpty(List *list) {
+  list->count = 0;
+  for (auto &locator : list->locators) locator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writer property

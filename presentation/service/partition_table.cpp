@@ -41,6 +41,17 @@ REDACursor *start(REDACursorPerWorker *perWorker, REDAWorker *worker, const char
   return PRESParticipantTable_startCursor(perWorker, worker, method, TABLE, lock);
 }
 
+// The worker's first cursor on the table, started (and locked when asked) and handed to the scope;
+// null after a logged failure.
+REDACursor *startFirstCursor(CursorScope *scope, PRESPsService *me, REDAWorker *worker, const char *method,
+                             bool lock) {
+  PRES_precondition(SUB, method, me->tables._partitionCursorPerWorker == nullptr,
+                    "me->_partitionCursorPerWorker == (0)", return nullptr);
+  REDACursor *cursor = start(me->tables._partitionCursorPerWorker, worker, method, lock);
+  if (cursor != nullptr) scope->push(cursor);
+  return cursor;
+}
+
 // The record's text, read through the cursor; null after a logged failure.
 const char *gotoText(REDACursor *cursor, const REDAWeakReference *wr, const char *method) {
   if (!REDACursor_gotoWeakReference(cursor, nullptr, wr)) {
@@ -133,17 +144,14 @@ int PRESPsQosPolicy_addPartition(PRESPsService *me, int *resultCode, REDAWeakRef
   PRESParticipantTable_setFailReason(resultCode, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, me == nullptr || partitionWR == nullptr || partition == nullptr || worker == nullptr,
                     "me == (0) || partitionWR == (0) || partition == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, METHOD, me->tables._partitionCursorPerWorker == nullptr,
-                    "me->_partitionCursorPerWorker == (0)", return 0);
   PRES_precondition(SUB, METHOD, partition->str == nullptr, "partition->name.str == (0)", return 0);
   PRES_precondition(SUB, METHOD, !fitsTable(me, partition),
                     "partition->name._length + 1 > me->partitionMaximumCumulativeLength", return 0);
   PRES_precondition(SUB, METHOD, std::strlen(partition->str) != partition->_length,
                     "strlen(partition->name.str) != partition->name._length", return 0);
   CursorScope scope;
-  REDACursor *cursor = start(me->tables._partitionCursorPerWorker, worker, METHOD, true);
+  REDACursor *cursor = startFirstCursor(&scope, me, worker, METHOD, true);
   if (cursor == nullptr) return 0;
-  scope.push(cursor);
 
   if (REDACursor_gotoKeyEqual(cursor, nullptr, partition->str)) {
     auto *rw = static_cast<PRESPsQosTablePartitionRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
@@ -193,12 +201,9 @@ int PRESPsQosTable_lookupPartition(PRESPsService *me, REDAWeakReference *partiti
   PRES_precondition(SUB, METHOD, me == nullptr || partitionWR == nullptr || partition == nullptr ||
                                      partition->str == nullptr || worker == nullptr,
                     "me == (0) || partitionWR == (0) || partition == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, METHOD, me->tables._partitionCursorPerWorker == nullptr,
-                    "me->_partitionCursorPerWorker == (0)", return 0);
   CursorScope scope;
-  REDACursor *cursor = start(me->tables._partitionCursorPerWorker, worker, METHOD, false);
+  REDACursor *cursor = startFirstCursor(&scope, me, worker, METHOD, false);
   if (cursor == nullptr) return 0;
-  scope.push(cursor);
   if (!REDACursor_gotoKeyEqual(cursor, nullptr, partition->str)) return 0;
   // Every record got its reference when it was added; the table stays unlocked.
   if (!REDACursor_lookupWeakReference(cursor, nullptr, partitionWR)) {
@@ -216,12 +221,9 @@ int changeReferenceCount(PRESPsService *me, const REDAWeakReference *partitionWR
                          bool removeAtZero, const char *method, REDAWorker *worker) {
   PRES_precondition(SUB, method, me == nullptr || partitionWR == nullptr || worker == nullptr,
                     "me == (0) || partition == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, method, me->tables._partitionCursorPerWorker == nullptr,
-                    "me->_partitionCursorPerWorker == (0)", return 0);
   CursorScope scope;
-  REDACursor *cursor = start(me->tables._partitionCursorPerWorker, worker, method, lock);
+  REDACursor *cursor = startFirstCursor(&scope, me, worker, method, lock);
   if (cursor == nullptr) return 0;
-  scope.push(cursor);
   if (!REDACursor_gotoWeakReference(cursor, nullptr, partitionWR)) {
     PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, TABLE);
     return 0;
@@ -259,12 +261,9 @@ int PRESPsQosTable_copyPartitionString(PRESPsService *me, PRESPartitionQosPolicy
   PRES_precondition(SUB, METHOD, me == nullptr || destination == nullptr || partitionWR == nullptr ||
                                      worker == nullptr,
                     "me == (0) || partition == (0) || partitionWR == (0) || worker == (0)", return 0);
-  PRES_precondition(SUB, METHOD, me->tables._partitionCursorPerWorker == nullptr,
-                    "me->_partitionCursorPerWorker == (0)", return 0);
   CursorScope scope;
-  REDACursor *cursor = start(me->tables._partitionCursorPerWorker, worker, METHOD, false);
+  REDACursor *cursor = startFirstCursor(&scope, me, worker, METHOD, false);
   if (cursor == nullptr) return 0;
-  scope.push(cursor);
   const char *text = gotoText(cursor, partitionWR, METHOD);
   if (text == nullptr) return 0;
   const size_t length = std::strlen(text);
@@ -342,9 +341,8 @@ int PRESPsQosTable_hasMatchingStringElement(PRESPsService *me, const REDAWeakRef
   const bool matchesAll = me->defaultPartitionMatchesAll != 0;
   const bool patternsExclude = me->patternsExcludeDefaultPartition != 0;
   CursorScope scope;
-  REDACursor *left = start(me->tables._partitionCursorPerWorker, worker, METHOD, false);
+  REDACursor *left = startFirstCursor(&scope, me, worker, METHOD, false);
   if (left == nullptr) return 0;
-  scope.push(left);
   REDACursor *right = start(me->tables._partitionCompareCursorPerWorker, worker, METHOD, false);
   if (right == nullptr) return 0;
   scope.push(right);

@@ -2,15 +2,9 @@
 
 #include <cstring>
 
-#include "netio/locator.h"
+#include "presentation/service/endpoint_property.h"
 
 namespace {
-
-template <typename List>
-void setInvalidLocators(List *list) {
-  list->count = 0;
-  for (QEXNetioLocator &locator : list->locators) locator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
-}
 
 // The defaults both parameters share; the rest stays zero, null or empty.
 template <typename Parameter>
@@ -22,7 +16,7 @@ void setCommonDefaults(Parameter *parameter) {
   parameter->presentationQosPolicy.coherentAccess = 0;
   parameter->presentationQosPolicy.orderedAccess = 0;
   parameter->securityAttributes = PRES_ENDPOINT_SECURITY_ATTRIBUTES_UNSET;
-  setInvalidLocators(&parameter->unicastLocator);
+  PRESPsServiceLocatorList_setEmpty(&parameter->unicastLocator);
 }
 
 }  // namespace
@@ -35,5 +29,5 @@ void PRESPsRemoteWriterProperty_initialize(PRESPsRemoteWriterProperty *property)
 void PRESPsRemoteReaderProperty_initialize(PRESPsRemoteReaderProperty *property) {
   std::memset(static_cast<void *>(property), 0, sizeof(*property));
   setCommonDefaults(&property->parameter);
-  setInvalidLocators(&property->parameter.multicastLocator);
+  PRESPsServiceLocatorList_setEmpty(&property->parameter.multicastLocator);
 }

@@ -90,7 +90,9 @@ void PRESPsServiceMatchingKey_print(const void *key, const char *description, in
 int32_t PRESPsServiceMatchRO_compare(const void *left, const void *right);
 int32_t PRESPsServiceWrrRW_compare(const void *left, const void *right);
 int32_t PRESPsServiceRrwRW_compare(const void *left, const void *right);
-int32_t PRESPsServiceGroupRW_compare(const void *left, const void *right);  // either group form
+int32_t PRESPsServiceWriterGroupRW_compare(const void *left, const void *right);
+int32_t PRESPsServiceReaderGroupRW_compare(const void *left, const void *right);
+void PRESPsServiceGroupKey_print(const void *key, const char *description, int32_t indent);
 void PRESPsServiceGroupRW_print(const void *rw, const char *description, int32_t indent);
 void PRESPsServiceSemaphoreKey_print(const void *key, const char *description, int32_t indent);
 void PRESPsServiceSemaphoreRW_print(const void *rw, const char *description, int32_t indent);

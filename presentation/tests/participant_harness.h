@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "transports/tests/udp_fixture.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
+#include "presentation/service/remote_endpoint_property.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
@@ -104,14 +106,32 @@ class ParticipantRecordTest : public ::testing::Test {
 };
 
 // A security forwarder whose every slot records its call by name. The slots the presentation
-// layer calls answer with the recorder's verdict (1 unless named in failing); the others are
-// filled so that the creation checks pass, and fail the test when called.
+// layer calls answer with the recorder's scripted verdicts (1 unless named in failing) and keep
+// their arguments; the others are filled so that the creation checks pass, and fail the test when
+// called. No answer ever makes a security-channel sample (the crypto tokens message stays null).
 struct RecordingSecurityForwarder {
   std::vector<std::string> calls;
   std::vector<std::string> failing;
   int32_t category = 2;  // what preprocessInterceptorSubmsg reports
   std::vector<PRESSecurityHandle> handles;  // the last call's handle arguments
   PRESTrustedState trustedState{};
+  // The security plug-ins' log: level and message.
+  std::vector<std::pair<int32_t, std::string>> logs;
+  // Authentication: the validation result and the handles it gives.
+  int32_t preAuthenticatedResult = PRES_VALIDATION_OK;
+  PRESSecurityHandle identityHandleOut = reinterpret_cast<PRESSecurityHandle>(0x1D);
+  PRESSecurityHandle handshakeHandleOut = nullptr;
+  PRESTrustedParticipantInfo trustedInfo{};
+  // Authorization: the handles it gives (a null interceptor handle: the crypto plug-in made none).
+  PRESSecurityHandle permissionsHandleOut = reinterpret_cast<PRESSecurityHandle>(0x9E);
+  PRESSecurityHandle sharedSecretHandleOut = reinterpret_cast<PRESSecurityHandle>(0x5E);
+  PRESSecurityHandle interceptorHandleOut = reinterpret_cast<PRESSecurityHandle>(0xC1);
+  const PRESTrustedState *verifiedTrustedState = nullptr;
+  // Endpoints.
+  uint32_t endpointAttributes = 0;
+  int32_t lastEndpointType = -1;
+  MIGRtpsGuid lastEndpointGuid{};
+  PRESSecurityHandle matchedEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE1);
   PRESSecurityForwarder table{};
 
   static inline RecordingSecurityForwarder *current = nullptr;
@@ -130,7 +150,10 @@ struct RecordingSecurityForwarder {
     t.unregisterParticipant = [](PRESParticipant *, PRESSecurityHandle h) {
       return record("unregisterParticipant", h);
     };
-    t.log = [](PRESParticipant *, int32_t, const char *, const char *, const char *) { answer("log"); };
+    t.log = [](PRESParticipant *, int32_t level, const char *, const char *, const char *message) {
+      current->logs.emplace_back(level, message != nullptr ? message : "");
+      answer("log");
+    };
     t.returnHandshakeHandle = [](PRESParticipant *, PRESSecurityHandle h) {
       return record("returnHandshakeHandle", h);
     };
@@ -140,6 +163,68 @@ struct RecordingSecurityForwarder {
     t.setLocalParticipantTrustedState = [](PRESParticipant *, PRESSecurityHandle h, const PRESTrustedState *s) {
       current->trustedState = *s;
       return record("setLocalParticipantTrustedState", h);
+    };
+    t.getPreAuthenticatedRemoteParticipantSecurityState =
+        [](PRESParticipant *, PRESSecurityHandle *identity, PRESSecurityHandle *handshake,
+           PRESSecurityChannelSample **, PRESSecurityChannelSample *, const void *, PRESSecurityHandle,
+           const PRESIdentityToken *, const MIGRtpsGuidPrefix *, const PRESParticipantSerializedData *,
+           const PRESTrustedParticipantInfo *info) -> int32_t {
+      answer("getPreAuthenticatedRemoteParticipantSecurityState");
+      *identity = current->identityHandleOut;
+      *handshake = current->handshakeHandleOut;
+      current->trustedInfo = *info;
+      return current->preAuthenticatedResult;
+    };
+    t.getAuthenticatedRemoteParticipantSecurityState =
+        [](PRESParticipant *, PRESSecurityHandle *permissions, PRESSecurityHandle *sharedSecret,
+           PRESSecurityHandle *interceptor, PRESSecurityChannelSample **cryptoTokens, PRESSecurityHandle handshake,
+           PRESSecurityHandle identity, PRESSecurityHandle, const PRESParticipantParameter *, PRESSecurityHandle,
+           PRESSecurityHandle, const PRESParticipantSecurity *, int32_t, const MIGRtpsGuidPrefix *) {
+          current->handles = {handshake, identity};
+          EXPECT_EQ(nullptr, *cryptoTokens) << "the crypto tokens message must be none on entry";
+          if (!answer("getAuthenticatedRemoteParticipantSecurityState")) return 0;
+          *permissions = current->permissionsHandleOut;
+          *sharedSecret = current->sharedSecretHandleOut;
+          *interceptor = current->interceptorHandleOut;
+          return 1;
+        };
+    t.verifyRemoteParticipantTrustedState = [](PRESParticipant *, PRESSecurityHandle identity,
+                                               PRESSecurityHandle handshake, const PRESTrustedState *state) {
+      current->handles = {identity, handshake};
+      current->verifiedTrustedState = state;
+      return answer("verifyRemoteParticipantTrustedState");
+    };
+    t.getEndpointAttributes = [](PRESParticipant *, uint32_t *mask, PRESSecurityHandle permissions,
+                                 const MIGRtpsGuid *guid, const char *, int32_t type) {
+      current->handles = {permissions};
+      current->lastEndpointGuid = *guid;
+      current->lastEndpointType = type;
+      *mask = current->endpointAttributes;
+      return answer("getEndpointAttributes");
+    };
+    t.unregisterDataReader = [](PRESParticipant *, PRESSecurityHandle h) { return record("unregisterDataReader", h); };
+    t.unregisterDataWriter = [](PRESParticipant *, PRESSecurityHandle h) { return record("unregisterDataWriter", h); };
+    t.checkRemoteDataReader = [](PRESParticipant *, PRESSecurityHandle permissions, const MIGRtpsGuid *guid,
+                                 const PRESPsSubscriptionParameter *) {
+      current->lastEndpointGuid = *guid;
+      return record("checkRemoteDataReader", permissions);
+    };
+    t.checkRemoteDataWriter = [](PRESParticipant *, PRESSecurityHandle permissions, const MIGRtpsGuid *guid,
+                                 const PRESPsPublicationParameter *) {
+      current->lastEndpointGuid = *guid;
+      return record("checkRemoteDataWriter", permissions);
+    };
+    t.registerMatchedRemoteEndpoint = [](PRESParticipant *, PRESSecurityHandle local, PRESSecurityHandle remote,
+                                         PRESSecurityHandle secret, int32_t type) -> PRESSecurityHandle {
+      current->handles = {local, remote, secret};
+      current->lastEndpointType = type;
+      return answer("registerMatchedRemoteEndpoint") ? current->matchedEndpointHandle : nullptr;
+    };
+    t.checkMatchPermissions = [](PRESParticipant *, PRESSecurityHandle local, PRESSecurityHandle remote,
+                                 int32_t type) {
+      current->handles = {local, remote};
+      current->lastEndpointType = type;
+      return answer("checkMatchPermissions");
     };
     t.transformIncomingRtpsMessage = [](PRESParticipant *, void *, const void *, PRESSecurityHandle local,
                                         PRESSecurityHandle remote) {
@@ -172,12 +257,9 @@ struct RecordingSecurityForwarder {
     // The slots the layers above call: present, and a test that reaches one fails.
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
-         {&t.getPreAuthenticatedRemoteParticipantSecurityState, &t.getAuthenticatedRemoteParticipantSecurityState,
-          &t.verifyRemoteParticipantTrustedState, &t.getMaxPrivateSignatureSize, &t.privateSign,
-          &t.verifyPrivateSignature, &t.getEndpointAttributes, &t.unregisterDataReader, &t.unregisterDataWriter,
-          &t.checkRemoteDataReader, &t.checkRemoteDataWriter, &t.beginHandshakeReply, &t.processHandshake,
-          &t.registerLocalDataReader, &t.registerLocalDataWriter, &t.registerMatchedRemoteEndpoint,
-          &t.checkMatchPermissions, &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
+         {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.verifyPrivateSignature, &t.beginHandshakeReply,
+          &t.processHandshake, &t.registerLocalDataReader, &t.registerLocalDataWriter,
+          &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
           &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
           &t.transformOutgoingDataWriterSubmessage, &t.transformOutgoingDataReaderSubmessage,
           &t.transformOutgoingRtpsMessage, &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
@@ -198,6 +280,11 @@ struct RecordingSecurityForwarder {
     }
     return 1;
   }
+  int count(const char *name) const {
+    int n = 0;
+    for (const std::string &c : calls) n += c == name ? 1 : 0;
+    return n;
+  }
 };
 
 // A publish/subscribe service record whose every slot is filled; each call is journaled as
@@ -217,6 +304,20 @@ struct RecordingPubSubService {
   PRESTypePlugin *lastTypePlugin = nullptr;
   MIGRtpsGuid lastPattern{};
   void *lastListener = nullptr;
+  // With keepAsserted, the remote endpoints asserted, with copies of their properties (the one that
+  // fits the GUID's kind: a writer for kinds 2 and 3, else a reader) and their topic names;
+  // assertFailReason (when set) is what assertRemoteEndpoint reports.
+  struct AssertedEndpoint {
+    MIGRtpsGuid guid;
+    bool isWriter;
+    PRESPsRemoteWriterProperty writer;
+    PRESPsRemoteReaderProperty reader;
+    std::string topic;
+    std::string typeName;
+  };
+  std::vector<AssertedEndpoint> asserted;
+  bool keepAsserted = false;  // the properties are a remote writer's or reader's (the callers' choice)
+  int assertFailReason = 0;
 
   RecordingPubSubService(const char *t, std::vector<std::string> *j) : tag(t), journal(j) {
     PRESService &o = ops;
@@ -241,7 +342,27 @@ struct RecordingPubSubService {
     o.destroyLocalEndpoint = [](PRESService *s, int *, PRESGroup *, PRESLocalEndpoint *, REDAWorker *) {
       return note(s, "destroyLocalEndpoint");
     };
-    o.assertRemoteEndpoint = [](PRESService *s, int *, const MIGRtpsGuid *, const void *, REDAWorker *) {
+    o.assertRemoteEndpoint = [](PRESService *s, int *failReason, const MIGRtpsGuid *guid, const void *property,
+                                REDAWorker *) {
+      if (!of(s)->keepAsserted) {
+        if (of(s)->assertFailReason != 0 && failReason != nullptr) *failReason = of(s)->assertFailReason;
+        return note(s, "assertRemoteEndpoint");
+      }
+      AssertedEndpoint e{};
+      e.guid = *guid;
+      const uint32_t kind = guid->objectId & 0x3Fu;
+      e.isWriter = kind == 2 || kind == 3;
+      if (e.isWriter) {
+        e.writer = *static_cast<const PRESPsRemoteWriterProperty *>(property);
+        e.topic = e.writer.parameter.topic != nullptr ? e.writer.parameter.topic : "";
+        e.typeName = e.writer.parameter.typeName != nullptr ? e.writer.parameter.typeName : "";
+      } else {
+        e.reader = *static_cast<const PRESPsRemoteReaderProperty *>(property);
+        e.topic = e.reader.parameter.topic != nullptr ? e.reader.parameter.topic : "";
+        e.typeName = e.reader.parameter.typeName != nullptr ? e.reader.parameter.typeName : "";
+      }
+      of(s)->asserted.push_back(e);
+      if (of(s)->assertFailReason != 0 && failReason != nullptr) *failReason = of(s)->assertFailReason;
       return note(s, "assertRemoteEndpoint");
     };
     o.removeRemoteEndpoint = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
@@ -299,36 +420,69 @@ struct RecordingPubSubService {
   }
 };
 
-// A local participant configuration listener that journals its calls by slot name.
+// A local participant configuration listener that journals its calls by slot name (also into a
+// shared journal, as "listener:<slot>", when one is given) and keeps the arguments of the remote
+// slots. Slot 5 (removed) is optional and left empty until installRemoved().
 struct RecordingConfigListener {
   PRESLocalParticipantConfigListener listener{};  // first: the callbacks receive its address
   std::vector<std::string> calls;
+  std::vector<std::string> *journal = nullptr;
+  int authenticatedAnswer = 1;  // what onAfterRemoteParticipantAuthenticated returns
+  MIGRtpsGuid ignoredGuid{};
+  MIGRtpsGuidPrefix removedPrefix{};
+  PRESMulticastLocatorQosPolicy removedMetatrafficMulticast{};
+  PRESLocatorQosPolicy removedMetatrafficUnicast{};
+  MIGRtpsGuid authenticatedGuid{};
+  const PRESParticipantParameter *authenticatedParameter = nullptr;
+
   static RecordingConfigListener *of(PRESLocalParticipantConfigListener *l) {
     return reinterpret_cast<RecordingConfigListener *>(l);
+  }
+  void note(const char *slot) {
+    calls.emplace_back(slot);
+    if (journal != nullptr) journal->push_back(std::string("listener:") + slot);
   }
   RecordingConfigListener() {
     listener.onAfterLocalParticipantEnabled = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                  const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("enabled");
+      of(l)->note("enabled");
     };
     listener.onAfterLocalParticipantPropertyChanged = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                          const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("propertyChanged");
+      of(l)->note("propertyChanged");
     };
     listener.onBeforeLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                   const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("beforeDeleted");
+      of(l)->note("beforeDeleted");
     };
     listener.onAfterLocalParticipantDeleted = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *,
                                                  const PRESParticipantProperty *, REDAWorker *) {
-      of(l)->calls.emplace_back("afterDeleted");
+      of(l)->note("afterDeleted");
     };
-    listener.onBeforeRemoteParticipantIgnored = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuidPrefix *,
-                                                   REDAWorker *) { of(l)->calls.emplace_back("ignored"); };
+    listener.onBeforeRemoteParticipantIgnored = [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuid *guid,
+                                                   REDAWorker *) {
+      of(l)->ignoredGuid = *guid;
+      of(l)->note("ignored");
+    };
     listener.onAfterRemoteParticipantAuthenticated = [](PRESLocalParticipantConfigListener *l,
-                                                        const MIGRtpsGuidPrefix *, REDAWorker *) {
-      of(l)->calls.emplace_back("authenticated");
+                                                        const MIGRtpsGuid *guid,
+                                                        const PRESParticipantParameter *parameter, REDAWorker *) {
+      of(l)->authenticatedGuid = *guid;
+      of(l)->authenticatedParameter = parameter;
+      of(l)->note("authenticated");
+      return of(l)->authenticatedAnswer;
     };
+  }
+  void installRemoved() {
+    listener.onBeforeRemoteParticipantRemoved =
+        [](PRESLocalParticipantConfigListener *l, const MIGRtpsGuidPrefix *prefix,
+           const PRESMulticastLocatorQosPolicy *metatrafficMulticast, const PRESLocatorQosPolicy *metatrafficUnicast,
+           REDAWorker *) {
+          of(l)->removedPrefix = *prefix;
+          of(l)->removedMetatrafficMulticast = *metatrafficMulticast;
+          of(l)->removedMetatrafficUnicast = *metatrafficUnicast;
+          of(l)->note("removed");
+        };
   }
 };
 

@@ -1,7 +1,9 @@
 // Reliable samples between two processes, beside plain UDP sockets with no middleware in the same
 // run. Each process has two participants (one over UDPv4 on the loopback interface, one over
 // shared memory), each with a reliable writer matched with the peer's reliable reader and a
-// reliable reader matched with the peer's writer:
+// reliable reader matched with the peer's writer; the benchmark's participants also have an
+// asynchronous writer (its send agent on a publishing thread, drawing on a token bucket), matched
+// with a reader of the echo's:
 // - RoundTrip: a sample to the echo process, whose reader writes it back on its own writer from
 //   the receive thread, and the benchmark's reader wakes the benchmark thread; a plain-socket round
 //   trip to the echo process in the same loop (which goes first alternates), so that both meet the
@@ -9,13 +11,21 @@
 // - RoundTripOnReceiveThread: the same, but the benchmark's receive thread writes the next sample
 //   as soon as it takes the echo of the last one (chains of 16), as an application answering from
 //   its data listener does: no hand-off to the benchmark thread in each round trip;
-// - OneWayRate: a stream of samples to the echo process, at most a window of them unacknowledged,
-//   each burst of the stream ending only when the echo's reader has acknowledged all of it; beside
-//   it, bursts of datagrams on plain sockets that the echo process counts and answers at the end
-//   of each burst, as the transport benchmark measures them. Samples and datagrams per second and
-//   their ratio.
-// Every process runs on one CPU unless --unpinned is given: receive and event threads meet
-// differently on one CPU than on several, so both are worth a run.
+// - OneWayRate, through the synchronous writer, and AsyncOneWayRate, through the asynchronous one:
+//   a stream of samples to the echo process in segments of many windows, the writer waiting only
+//   while a window of samples is unacknowledged, each segment timed until its last sample is
+//   acknowledged; beside each segment, as many datagrams on plain sockets in bursts that the echo
+//   process counts and answers at the end of each burst, as the transport benchmark measures them.
+//   Samples and datagrams per second, their ratio, and per sample the messages the writing
+//   participant handed to its transport (datagrams, or shared-memory messages) and those it took
+//   from it (the reader's acknowledgements).
+// Placements (--placement=): same-cpu, the default, puts both processes on the CPU the program
+// starts on; cpu-each puts the echo process on a CPU of its own; unpinned lets the scheduler place
+// every thread (--unpinned says the same). Receive, publishing and event threads meet differently
+// on one CPU than on several, so each is worth a run; every figure is labelled with its placement.
+// --full is the measurement mode: ten repetitions of at least half a second, reported as their
+// median, mean, deviation and 99th percentile; CI's single short run only shows the benchmark
+// works.
 // The echo process is this program run again through /proc/self/exe; it dies with its parent. A
 // lost plain datagram never hangs the program (a receive time-out), nor does a reliable sample
 // that never comes back (the protocol repairs losses; a wait past the time-out ends the benchmark
@@ -51,6 +61,7 @@ namespace {
 
 using korvane::bench::Path;
 using korvane::bench::ReliableParticipant;
+using korvane::bench::Writing;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kLossTimeout{1000};
@@ -65,6 +76,14 @@ constexpr char kCounted = 'r';
 constexpr char kBurstEnd = 'L';
 constexpr int kCountLength = 32;  // the answer to a burst
 constexpr int kStopLength = 20;   // ends the echo process
+
+// Puts the calling thread (and every thread it starts later) on one CPU.
+bool pinTo(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return sched_setaffinity(0, sizeof one, &one) == 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Plain sockets
@@ -130,17 +149,59 @@ struct Ports {
   int32_t shmemKeyDelta = 0;
 };
 
+// Each participant has one transport, its writers and readers meet the peer's on it.
 korvane::bench::PairAddress addressOf(Path path, const Ports &ports, int side) {
   korvane::bench::PairAddress a;
-  a.path = path;
   a.hostId = 0x0A000001u + static_cast<uint32_t>(side);
   a.appId = 0x101u * static_cast<uint32_t>(side + 1);
   a.peerHostId = 0x0A000001u + static_cast<uint32_t>(1 - side);
   a.peerAppId = 0x101u * static_cast<uint32_t>(2 - side);
   a.instanceId = a.peerInstanceId = path == Path::UDPv4 ? 1 : 2;
-  a.port = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[side]) : ports.shmem[side];
-  a.peerPort = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[1 - side]) : ports.shmem[1 - side];
-  a.shmemKeyDelta = ports.shmemKeyDelta;
+  a.transports[0].path = path;
+  a.transports[0].port = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[side]) : ports.shmem[side];
+  a.transports[0].peerPort = path == Path::UDPv4 ? static_cast<uint32_t>(ports.udp[1 - side]) : ports.shmem[1 - side];
+  a.transportCount = 1;
+  a.writeOn = a.readOn = 0;
+  return a;
+}
+
+// Every this many samples of the synchronous writer carries a heartbeat, which the reader
+// answers with its acknowledgement.
+constexpr int32_t kSamplesPerHeartbeat = 8;
+
+// What both processes' participants are made with: a facade whose messages hold an 8 KiB sample
+// whole; writers that heartbeat every 50 ms (20 ms fast and to late joiners), retry without limit
+// and set no limit on an asynchronous writer's outstanding jobs; readers that ask for repairs
+// every 250 ms; a shared-memory port that holds a window of samples; and every message counted.
+korvane::bench::ParticipantProperties propertiesOf(const Ports &ports) {
+  korvane::bench::ParticipantProperties p = korvane::bench::defaultProperties();
+  // Both processes are given the same key offset.
+  p.shmem = korvane::test::shmemProperty(ports.shmemKeyDelta);
+  // Room for a window of unacknowledged samples, each in a message of its own when written
+  // synchronously: the default 64 messages drop most of a window of 256, and each loss then
+  // waits for a heartbeat.
+  p.shmem.received_message_count_max = 1024;
+  p.facade.generatorProperty.messageSizeMax = 16384;  // an 8 KiB sample goes whole
+  p.writer.heartbeatRate = {0, 0x0CCCCCCDu};          // 50 ms
+  p.writer.fastHeartbeatRate = {0, 0x051EB852u};      // 20 ms
+  p.writer.lateJoinerHeartbeatRate = {0, 0x051EB852u};
+  p.writer.samplesPerPiggybackHeartbeat = kSamplesPerHeartbeat;  // the asynchronous one's is in its address
+  p.writer.maxHeartbeatRetries = -1;
+  p.writer.jobGroupPriority = -1;  // no limit on the asynchronous writer's outstanding jobs
+  p.reader.nackPeriod = {0, 0x40000000u};  // 250 ms
+  p.countMessages = true;
+  return p;
+}
+
+// The benchmark's participants have the asynchronous writer, the echo's its reader.
+korvane::bench::PairAddress benchmarkAddressOf(Path path, const Ports &ports) {
+  korvane::bench::PairAddress a = addressOf(path, ports, 0);
+  a.asyncWriter = true;
+  return a;
+}
+korvane::bench::PairAddress echoAddressOf(Path path, const Ports &ports) {
+  korvane::bench::PairAddress a = addressOf(path, ports, 1);
+  a.asyncReader = true;
   return a;
 }
 
@@ -194,8 +255,10 @@ void plainEcho(int s, int peerPort) {
   }
 }
 
-int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent) {
+int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent, int cpu) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) return 1;
+  // Before any thread starts: every thread of the process inherits the CPU.
+  if (cpu >= 0 && !pinTo(cpu)) std::fprintf(stderr, "echo process: cannot run on CPU %d\n", cpu);
   Runtime rt;
   if (!rt.ok()) return 1;
   int plain = bindLoopback(0);
@@ -204,7 +267,8 @@ int runEcho(const Ports &ports, int plainPeer, int readyFd, pid_t parent) {
     p->arrivals.hook = &echoSample;
     p->arrivals.context = p;
   }
-  if (plain < 0 || !udp.make(addressOf(Path::UDPv4, ports, 1)) || !shmem.make(addressOf(Path::SHMEM, ports, 1))) {
+  if (plain < 0 || !udp.make(echoAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
+      !shmem.make(echoAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
     return 1;
   }
   const int port = boundPort(plain);
@@ -306,6 +370,15 @@ struct Side {
 
 Side *g_side = nullptr;
 
+// The placement of the two processes, named beside every figure, and the CPU of the echo process
+// when it has one of its own.
+struct Placement {
+  const char *name = "unpinned";
+  int echoCpu = -1;
+};
+Placement g_placement;
+std::string g_placementCpus;  // the CPUs of a pinned placement
+
 bool startPeer(Side &side) {
   if (!side.rt.ok()) return false;
   Ports ports;
@@ -323,7 +396,8 @@ bool startPeer(Side &side) {
   side.udp.arrivals.hook = side.shmem.arrivals.hook = &Returns::onSample;
   side.udp.arrivals.context = &side.udpReturns;
   side.shmem.arrivals.context = &side.shmemReturns;
-  if (!side.udp.make(addressOf(Path::UDPv4, ports, 0)) || !side.shmem.make(addressOf(Path::SHMEM, ports, 0))) {
+  if (!side.udp.make(benchmarkAddressOf(Path::UDPv4, ports), propertiesOf(ports)) ||
+      !side.shmem.make(benchmarkAddressOf(Path::SHMEM, ports), propertiesOf(ports))) {
     return false;
   }
   int fds[2];
@@ -336,7 +410,8 @@ bool startPeer(Side &side) {
                                    std::to_string(ports.shmemKeyDelta),
                                    std::to_string(boundPort(side.socket)),
                                    std::to_string(fds[1]),
-                                   std::to_string(getpid())};
+                                   std::to_string(getpid()),
+                                   std::to_string(g_placement.echoCpu)};
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -413,6 +488,7 @@ void reportRoundTrips(benchmark::State &state, std::vector<double> &reliableUs, 
 
 // Round trips of a reliable sample and of a plain datagram in turn.
 void roundTrip(benchmark::State &state, Path path) {
+  state.SetLabel(g_placement.name);
   const std::vector<char> payload = payloadOf(state.range(0), kEcho);
   std::vector<char> buffer(65536);
   std::vector<double> reliableUs, socketUs;
@@ -445,6 +521,7 @@ void BM_RoundTrip_ReliableShmem_PlainSocket(benchmark::State &state) { roundTrip
 
 // Chains of round trips answered on the receive thread, beside as many plain-socket round trips.
 void roundTripChains(benchmark::State &state, Path path) {
+  state.SetLabel(g_placement.name);
   constexpr int kChain = 16;
   const std::vector<char> payload = payloadOf(state.range(0), kEcho);
   std::vector<char> buffer(65536);
@@ -482,26 +559,31 @@ void BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket(benchmark::State &sta
   roundTripChains(state, Path::SHMEM);
 }
 
-// Reliable stream: a burst ends where the writer puts a heartbeat on its sample (the piggyback
-// count is a divisor of the burst), so the echo's acknowledgement of the whole burst follows at
-// once; in between at most window samples are unacknowledged.
-int64_t reliableBurstFor(int64_t size) { return size <= 1024 ? 256 : 64; }
-int64_t reliableWindowFor(int64_t size) { return size <= 1024 ? 32 : 16; }
+// The one-way stream: segments of samples, never more than a window of them unacknowledged (the
+// writer waits only when its window is full); a segment's time ends when its last sample is
+// acknowledged, so that every sample counted has been delivered. A segment is many windows long,
+// so that its start and its end weigh little.
+int64_t segmentFor(int64_t size) { return size <= 1024 ? 4096 : 1024; }
+int64_t windowFor(int64_t size) { return size <= 1024 ? 256 : 32; }
 // Plain datagrams in one burst: as many as the receive buffers hold without dropping any.
 int plainBurstFor(int64_t size) { return size <= 1024 ? 32 : 8; }
 
-// Writes up to the end of the next burst and waits until all of it is acknowledged; the samples
-// written, -1 on a refused write or a time-out.
-int64_t reliableBurst(ReliableParticipant &p, std::vector<char> &payload, int64_t burst, int64_t window) {
-  static_assert(256 % ReliableParticipant::kSamplesPerHeartbeat == 0 &&
-                64 % ReliableParticipant::kSamplesPerHeartbeat == 0);
+// Writes at least count samples, at most window of them unacknowledged, and waits until the last
+// one is acknowledged; the samples written, -1 on a refused write or a time-out. The segment ends
+// on a sample that carries the writer's heartbeat (every n-th sample, numbered from the first the
+// writer wrote, round trips included), so that the acknowledgement of its tail follows at once
+// instead of at the next periodic heartbeat.
+int64_t reliableSegment(ReliableParticipant &p, Writing w, const std::vector<char> &payload, int64_t count,
+                        int64_t window) {
+  korvane::bench::SampleStore &store = p.storeOf(w);
+  const int64_t everyNth = p.samplesPerHeartbeat(w);
   int64_t written = 0;
-  do {
-    if (!p.store.waitForAcknowledgements(window - 1, kReliableTimeout)) return -1;
-    if (!p.write(payload.data(), payload.size())) return -1;
+  while (written < count || store.written() % everyNth != 0) {
+    if (!store.waitForAcknowledgements(window - 1, kReliableTimeout)) return -1;
+    if (!p.write(w, payload.data(), payload.size())) return -1;
     ++written;
-  } while (p.store.written() % burst != 0);
-  return p.store.waitForAcknowledgements(0, kReliableTimeout) ? written : -1;
+  }
+  return store.waitForAcknowledgements(0, kReliableTimeout) ? written : -1;
 }
 
 // A burst of plain datagrams, the last one asking for the count; the datagrams counted by the
@@ -515,44 +597,68 @@ int plainBurst(std::vector<char> &payload, int burst, std::vector<char> &buffer,
   return n > 0 ? countIn(buffer.data(), n, burst) : -1;
 }
 
-void oneWayRate(benchmark::State &state, Path path) {
+void oneWayRate(benchmark::State &state, Path path, Writing writing) {
+  state.SetLabel(g_placement.name);
   ReliableParticipant &p = g_side->on(path);
   std::vector<char> reliablePayload = payloadOf(state.range(0), kCounted), plainPayload = reliablePayload,
                     buffer(65536);
   const sockaddr_in to = loopbackTo(g_side->peerSocketPort);
-  const int64_t burst = reliableBurstFor(state.range(0)), window = reliableWindowFor(state.range(0));
+  const int64_t segment = segmentFor(state.range(0)), window = windowFor(state.range(0));
   const int plain = plainBurstFor(state.range(0));
   int64_t acknowledged = 0, counted = 0, lost = 0;
+  uint64_t sent = 0, received = 0;
   double reliableS = 0, plainS = 0;
+  const COMMENDLocalWriterStatistics before = p.statistics(writing);
   for (auto _ : state) {
+    const uint64_t sentBefore = p.sent(), receivedBefore = p.received();
     Clock::time_point start = Clock::now();
-    const int64_t n = reliableBurst(p, reliablePayload, burst, window);
+    const int64_t n = reliableSegment(p, writing, reliablePayload, segment, window);
     reliableS += microsecondsSince(start) / 1e6;
+    sent += p.sent() - sentBefore;
+    received += p.received() - receivedBefore;
     if (n < 0) {
-      state.SkipWithError("a reliable burst was not acknowledged in time");
+      state.SkipWithError("a reliable segment was not acknowledged in time");
       return;
     }
     acknowledged += n;
-    // About as many plain datagrams as samples, so that both meet the same load.
+    // As many plain datagrams as samples, so that both meet the same load.
     start = Clock::now();
-    for (int64_t sent = 0; sent < n; sent += plain) {
+    for (int64_t sent = 0; sent < segment; sent += plain) {
       const int c = plainBurst(plainPayload, plain, buffer, to);
       counted += c < 0 ? 0 : c;
       lost += c < 0 ? plain : plain - c;
     }
     plainS += microsecondsSince(start) / 1e6;
   }
+  const COMMENDLocalWriterStatistics after = p.statistics(writing);
   const double reliableRate = reliableS > 0 ? static_cast<double>(acknowledged) / reliableS : 0;
   const double plainRate = plainS > 0 ? static_cast<double>(counted) / plainS : 0;
+  const auto perSample = [&](uint64_t n) {
+    return acknowledged > 0 ? static_cast<double>(n) / static_cast<double>(acknowledged) : 0;
+  };
   state.counters["reliable_per_s"] = reliableRate;
   state.counters["socket_per_s"] = plainRate;
   state.counters["rate_ratio"] = plainRate > 0 ? reliableRate / plainRate : 0;
+  state.counters["datagrams_per_sample"] = perSample(sent);
+  state.counters["returned_per_sample"] = perSample(received);  // the reader's acknowledgements
+  state.counters["heartbeats_per_sample"] = perSample(after.sent_heartbeat_count - before.sent_heartbeat_count);
+  state.counters["repaired"] = static_cast<double>(after.pulled_sample_count - before.pulled_sample_count);
   state.counters["socket_lost"] = static_cast<double>(lost);
-  state.counters["held"] = static_cast<double>(p.store.held());
+  state.counters["held"] = static_cast<double>(p.storeOf(writing).held());
 }
 
-void BM_OneWayRate_ReliableUDPv4_PlainSocket(benchmark::State &state) { oneWayRate(state, Path::UDPv4); }
-void BM_OneWayRate_ReliableShmem_PlainSocket(benchmark::State &state) { oneWayRate(state, Path::SHMEM); }
+void BM_OneWayRate_ReliableUDPv4_PlainSocket(benchmark::State &state) {
+  oneWayRate(state, Path::UDPv4, Writing::SYNCHRONOUS);
+}
+void BM_OneWayRate_ReliableShmem_PlainSocket(benchmark::State &state) {
+  oneWayRate(state, Path::SHMEM, Writing::SYNCHRONOUS);
+}
+void BM_AsyncOneWayRate_ReliableUDPv4_PlainSocket(benchmark::State &state) {
+  oneWayRate(state, Path::UDPv4, Writing::ASYNCHRONOUS);
+}
+void BM_AsyncOneWayRate_ReliableShmem_PlainSocket(benchmark::State &state) {
+  oneWayRate(state, Path::SHMEM, Writing::ASYNCHRONOUS);
+}
 
 // The 99th percentile over the repetitions of a benchmark.
 double p99(const std::vector<double> &v) {
@@ -572,45 +678,84 @@ void registerAll() {
                   benchmark::RegisterBenchmark("BM_OneWayRate_ReliableUDPv4_PlainSocket",
                                                &BM_OneWayRate_ReliableUDPv4_PlainSocket),
                   benchmark::RegisterBenchmark("BM_OneWayRate_ReliableShmem_PlainSocket",
-                                               &BM_OneWayRate_ReliableShmem_PlainSocket)}) {
+                                               &BM_OneWayRate_ReliableShmem_PlainSocket),
+                  benchmark::RegisterBenchmark("BM_AsyncOneWayRate_ReliableUDPv4_PlainSocket",
+                                               &BM_AsyncOneWayRate_ReliableUDPv4_PlainSocket),
+                  benchmark::RegisterBenchmark("BM_AsyncOneWayRate_ReliableShmem_PlainSocket",
+                                               &BM_AsyncOneWayRate_ReliableShmem_PlainSocket)}) {
     b->Arg(64)->Arg(8192)->UseRealTime()->ComputeStatistics("p99", &p99);
   }
+}
+
+// Where the two processes run; false for an unknown placement. A placement the machine does not
+// allow (no CPU to spare, or pinning refused) leaves the processes unpinned, and says so.
+bool place(const char *name) {
+  const bool same = std::strcmp(name, "same-cpu") == 0, each = std::strcmp(name, "cpu-each") == 0;
+  if (!same && !each) return std::strcmp(name, "unpinned") == 0;
+  const int cpu = sched_getcpu();
+  int other = -1;
+  if (each) {
+    // This process on the CPU it runs on, the echo on the next one it may use.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (cpu >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+      for (int i = 1; i < CPU_SETSIZE && other < 0; ++i) {
+        if (CPU_ISSET((cpu + i) % CPU_SETSIZE, &allowed)) other = (cpu + i) % CPU_SETSIZE;
+      }
+    }
+  }
+  if (cpu < 0 || (each && other < 0) || !pinTo(cpu)) {
+    std::fprintf(stderr, "cannot place the processes as %s: running unpinned\n", name);
+    return true;
+  }
+  // In the same-CPU placement the echo process inherits the CPU.
+  g_placement = {same ? "same CPU" : "one CPU each", other};
+  g_placementCpus = "CPU " + std::to_string(cpu) + (each ? " and " + std::to_string(other) : "");
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 9 && std::strcmp(argv[1], "--echo") == 0) {
+  if (argc == 10 && std::strcmp(argv[1], "--echo") == 0) {
     Ports ports;
     ports.udp[0] = std::atoi(argv[2]);
     ports.udp[1] = std::atoi(argv[3]);
     ports.shmem[0] = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
     ports.shmem[1] = ports.shmem[0] + 1;
     ports.shmemKeyDelta = static_cast<int32_t>(std::strtol(argv[5], nullptr, 10));
-    return runEcho(ports, std::atoi(argv[6]), std::atoi(argv[7]), static_cast<pid_t>(std::atoi(argv[8])));
+    return runEcho(ports, std::atoi(argv[6]), std::atoi(argv[7]), static_cast<pid_t>(std::atoi(argv[8])),
+                   std::atoi(argv[9]));
   }
-  // --unpinned: let the scheduler place the threads of both processes on any CPU.
-  bool pinned = true;
-  int kept = 1;
+  // --placement=same-cpu (the default), cpu-each or unpinned; --unpinned is the last.
+  // --full: the measurement mode, ten repetitions of at least half a second each, reported as
+  // their aggregates (benchmark flags given explicitly still count).
+  const char *placement = "same-cpu";
+  std::vector<char *> args = {argv[0]};
+  static char repetitions[] = "--benchmark_repetitions=10", minTime[] = "--benchmark_min_time=0.5",
+              aggregates[] = "--benchmark_report_aggregates_only=true";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unpinned") == 0) {
-      pinned = false;
+      placement = "unpinned";
+    } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+      placement = argv[i] + 12;
+    } else if (std::strcmp(argv[i], "--full") == 0) {
+      args.insert(args.begin() + 1, {repetitions, minTime, aggregates});
     } else {
-      argv[kept++] = argv[i];
+      args.push_back(argv[i]);
     }
   }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (pinned) {
-    // The echo process inherits the CPU.
-    const int cpu = sched_getcpu();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    if (cpu >= 0) CPU_SET(cpu, &one);
-    if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "running unpinned\n");
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!place(placement)) {
+    std::fprintf(stderr, "unknown placement %s (same-cpu, cpu-each or unpinned)\n", placement);
+    return 1;
   }
-  benchmark::AddCustomContext("cpus", pinned ? "every process on one CPU" : "unpinned");
+  benchmark::AddCustomContext("placement", g_placementCpus.empty()
+                                               ? std::string(g_placement.name)
+                                               : std::string(g_placement.name) + " (" + g_placementCpus + ")");
   registerAll();
   Side side;
   g_side = &side;

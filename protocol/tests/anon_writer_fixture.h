@@ -22,6 +22,7 @@
 #include "protocol/commend_log.h"
 #include "protocol/facade.h"
 #include "protocol/service_cursor.h"
+#include "protocol/tests/test_payloads.h"
 #include "rtps/message_format.h"
 #include "rtps/tests/interpreter_fixture.h"
 
@@ -52,10 +53,12 @@ struct ScriptedHistory {
     listener.onDataRequest = &onDataRequest;
     listener.onDataLoanFinish = &onDataLoanFinish;
   }
-  MIGGeneratorSample *add(int64_t sn, size_t size = 8) {
+  // A sample of size octets: the encapsulation header, then the number's low octet.
+  MIGGeneratorSample *add(int64_t sn, size_t size = 8) { return add(sn, cdrPayload(size, static_cast<char>(sn))); }
+  MIGGeneratorSample *add(int64_t sn, std::vector<char> payload) {
     auto s = std::make_unique<Stored>();
-    s->payload.assign(size, static_cast<char>(sn));
-    s->serialized.buffer = {static_cast<int32_t>(size), s->payload.data()};
+    s->payload = std::move(payload);
+    s->serialized.buffer = {static_cast<int32_t>(s->payload.size()), s->payload.data()};
     const REDASequenceNumber number = REDASequenceNumber_fromInt64(sn);
     MIGGeneratorSample_set(&s->sample, &number, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                            MIG_RTPS_DATA_FLAG_D | 0x01, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -227,7 +230,9 @@ inline std::vector<char> acknack(const MIGRtpsGuidPrefix &source, uint32_t reade
 
 constexpr MIGRtpsGuidPrefix PEER_PREFIX = {0x0B0B0B0B, 0x0C0C0C0C, 0x0D0D0D0D};
 constexpr uint32_t PEER_READER_OID = 0x000100C7;
-constexpr uint32_t USER_ANON_WRITER_OID = 0x000201C3;
+// A user writer and reader (no key) that an anonymous writer may serve as well.
+constexpr uint32_t USER_ANON_WRITER_OID = 0x00000303;
+constexpr uint32_t USER_PEER_READER_OID = 0x00000304;
 
 class AnonWriterFixture : public ::testing::Test {
  protected:

@@ -170,7 +170,7 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
   virtual void afterThreadsStopped() {}
   // The reader participant hears what the writer object sends to any of its readers.
   void listen(uint32_t oid) {
-    heardKey = {{0, 0, 0}, oid, kReaderOid};
+    heardKey = {{0, 0, 0}, oid, readerOid};
     MIGInterpreterListenerStorage storage{};
     ASSERT_EQ(1, MIGInterpreter_assertListener(reader.facade->interpreter, &heardKey, heard.listener(), &storage,
                                                worker));
@@ -189,7 +189,7 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
     REDAInlineList_init(&list);
     REDAInlineList_addNodeToBackEA(&list, &node.node);
     COMMENDAnonRemoteReaderProperty rp{&list};
-    const MIGRtpsGuid readerGuid = {reader.prefix(), kReaderOid};
+    const MIGRtpsGuid readerGuid = {reader.prefix(), readerOid};
     ASSERT_EQ(1, service->methods.assertRemoteReader(&service->methods, nullptr, nullptr, &writerWR, nullptr,
                                                      &readerGuid, nullptr, 0, nullptr,
                                                      reinterpret_cast<const COMMENDRemoteReaderProperty *>(&rp),
@@ -202,9 +202,10 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
     property.repeatLastSample = 0;
     for (int64_t sn : {1, 2, 3, 5}) history.add(sn, 16);
     const REDASequenceNumber first = {0, 1}, last = {0, 5};
+    readerOid = USER_PEER_READER_OID;
     listen(USER_ANON_WRITER_OID);
     makeWriter(USER_ANON_WRITER_OID, &first, &last);
-    return acknack(reader.prefix(), kReaderOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
+    return acknack(reader.prefix(), readerOid, USER_ANON_WRITER_OID, 1, {1, 0, 1, 1, 1}, &reader.unicast);
   }
   int write(MIGGeneratorSample *sample) {
     return service->methods.write(&service->methods, nullptr, &writerWR, nullptr, nullptr, sample, nullptr, nullptr,
@@ -216,6 +217,7 @@ class AnonWriterTwoFacadeTest : public TwoFacadeFixture {
   ScriptedHistory history;
   REDAWeakReference writerWR{};
   uint32_t writerOid = 0;
+  uint32_t readerOid = kReaderOid;  // the announcements' reader, or a user reader
   HeardList heard;
   MIGInterpreterListenerKey heardKey{{0, 0, 0}, 0, 0};
 };
@@ -228,7 +230,7 @@ TEST_P(AnonWriterTwoFacadeTest, DomainBroadcastGoesOutAsRtpxOverMulticast) {
   property.heartbeatRate = {3600, 0};
   property.domainBroadcastPeriod = {1, 0};
   property.domainBroadcastLocator = reader.multicast;
-  MIGGeneratorSample *announcement = history.add(1, 32);
+  MIGGeneratorSample *announcement = history.add(1, participantAnnouncement(writer.prefix()));
   const REDASequenceNumber first = {0, 1}, last = {0, 1};
   listen(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID);
   makeWriter(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID, &first, &last);
@@ -337,7 +339,7 @@ class AnonWriterToAnonReaderTest : public AnonWriterTwoFacadeTest {
 
 TEST_P(AnonWriterToAnonReaderTest, AnnouncementsAreHeardAndRepeatedWithTheSendersPrefix) {
   property.heartbeatRate = {1, 0};
-  MIGGeneratorSample *announcement = history.add(1, 64);
+  MIGGeneratorSample *announcement = history.add(1, participantAnnouncement(writer.prefix()));
   makeWriter(COMMEND_ANON_PARTICIPANT_ANNOUNCER_OID);
   ASSERT_EQ(1, write(announcement));
   ASSERT_TRUE(announcements.waitFor(3)) << nameOf(transport) << ": the first and two repeats";

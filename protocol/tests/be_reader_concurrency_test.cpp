@@ -15,6 +15,7 @@
 #include "protocol/anon_reader_service.h"
 #include "protocol/be_reader_service.h"
 #include "protocol/tests/scripted_writer.h"
+#include "protocol/tests/test_payloads.h"
 #include "protocol/tests/two_facade_fixture.h"
 #include "testsupport/test_env.h"
 
@@ -127,6 +128,7 @@ TEST_P(BeEndToEnd, LargeSamplesAreReassembledInOrderByteForByte) {
   for (size_t i = 0; i < kSamples; ++i) {
     std::vector<char> p(100 * 1024);
     for (char &c : p) c = static_cast<char>(g());
+    korvane::test::putCdrHeader(p);
     sent.push_back(p);
     w.write(p, worker);
     // One sample at a time: best effort repairs nothing, so the receive queue must keep up.
@@ -187,7 +189,7 @@ TEST_P(AnonEndToEnd, AnAnnouncementIsHeardWithTheSendersPrefix) {
   const MIGRtpsGuid announcer = {writer.prefix(), kAnnouncementWriterOid};
   const MIGRtpsGuid anyReader = {reader.prefix(), kAnnouncementReaderOid};
   ScriptedWriter w(writer.facade, announcer, anyReader, readerDestination(), 0, worker);
-  const std::vector<char> announcement(96, 'p');
+  const std::vector<char> announcement = korvane::test::participantAnnouncement(announcer.prefix);
   w.write(announcement, worker);
   ASSERT_TRUE(store.waitFor(1)) << nameOf(transport);
   std::lock_guard<std::mutex> l(store.mutex);

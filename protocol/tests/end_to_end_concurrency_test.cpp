@@ -18,6 +18,8 @@
 #include "protocol/sr_reader_service.h"
 #include "protocol/tests/scripted_writer.h"
 #include "protocol/tests/reliable_reader_end.h"
+#include "protocol/tests/test_payloads.h"
+#include "protocol/tests/wire_rules.h"
 
 namespace {
 
@@ -25,10 +27,22 @@ using korvane::test::DroppingSend;
 using korvane::test::ScriptedWriter;
 using korvane::test::Transport;
 using korvane::test::ReliableReaderEnd;
-
+using korvane::test::WireRuleCheck;
 
 class EndToEnd : public ReliableReaderEnd {
  protected:
+  // The reader's ACKNACKs and NACK_FRAGs, and what of the scripted writer's traffic passes its
+  // loss (which the tests put on later, in front of the check), must keep the wire rules.
+  void beforeServices() override {
+    wireRules = std::make_unique<WireRuleCheck>(std::vector<ZOVA_Transport_Plugin *>{writer.plugin, reader.plugin});
+  }
+  void afterThreadsStopped() override {
+    if (wireRules != nullptr) {
+      EXPECT_EQ(0, wireRules->violations()) << nameOf(transport) << ": " << wireRules->summary();
+    }
+    wireRules.reset();
+  }
+
   // Heartbeats every 20 ms until done or two minutes have passed.
   bool repairUntil(ScriptedWriter &w, const std::function<bool()> &done) {
     for (int i = 0; i < repairRounds; ++i) {
@@ -40,6 +54,7 @@ class EndToEnd : public ReliableReaderEnd {
   }
 
   int repairRounds = 6000;
+  std::unique_ptr<WireRuleCheck> wireRules;
 };
 
 TEST_P(EndToEnd, ThousandSamplesArriveInOrderOnceEachDespiteLoss) {
@@ -48,9 +63,7 @@ TEST_P(EndToEnd, ThousandSamplesArriveInOrderOnceEachDespiteLoss) {
   ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 0, worker);
   constexpr int kSamples = 1000;
   auto payloadOf = [](int i) {
-    std::vector<char> p(64);
-    for (size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>(i * 7 + static_cast<int>(k));
-    return p;
+    return korvane::test::cdrPayload(64, [i](size_t k) { return i * 7 + static_cast<int>(k); });
   };
   for (int i = 1; i <= kSamples; ++i) {
     w.write(payloadOf(i), worker);
@@ -146,6 +159,7 @@ TEST_P(LargeSamplesEndToEnd, AreRepairedFragmentByFragment) {
   for (int i = 0; i < kSamples; ++i) {
     std::vector<char> p(200 * 1024);
     for (char &c : p) c = static_cast<char>(g());
+    korvane::test::putCdrHeader(p);
     sent.push_back(p);
     w.write(p, worker);
     w.heartbeat(worker);

@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/heap_failure.h"
 #include "protocol/tests/facade_fixture.h"
 
 namespace {
 
+using korvane::test::countAllocations;
 using korvane::test::eventually;
+using korvane::test::failAllocation;
 using korvane::test::BlockingPlugin;
 using korvane::test::CommendLogCapture;
 using korvane::test::FacadeFixture;
@@ -186,7 +189,7 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   // The wrong order is refused and changes nothing.
   EXPECT_EQ(0, COMMENDActiveFacade_shutdown(facade, worker));
   EXPECT_TRUE(log.contains("COMMENDActiveFacade_shutdown:!precondition"));
-  COMMENDActiveFacade_delete(facade, worker);
+  EXPECT_EQ(0, COMMENDActiveFacade_delete(facade, worker));
   EXPECT_TRUE(log.contains("COMMENDActiveFacade_delete:!precondition"));
   EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_RUNNING, facade->state.load());
 
@@ -200,7 +203,7 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   REDAWeakReference e3{};
   QEXNetioLocatorInfo c = entryport("127.0.0.1", 7412);
   EXPECT_EQ(0, facade->addEntryport(facade, &e3, &c, worker));
-  COMMENDActiveFacade_delete(facade, worker);  // still refused
+  EXPECT_EQ(0, COMMENDActiveFacade_delete(facade, worker)) << "still refused";
   ASSERT_EQ(1, COMMENDActiveFacade_shutdown(facade, worker));
   EXPECT_EQ(COMMEND_ACTIVE_FACADE_STATE_SHUT_DOWN, facade->state.load());
   EXPECT_EQ(0, facade->activeObjectCount);
@@ -208,7 +211,7 @@ TEST_F(ActiveFacadeTest, TwoStageShutdownJoinsEveryThread) {
   const auto os = threadNames();
   EXPECT_EQ(0u, os.count("rR00009p4"));
   EXPECT_EQ(0u, os.count("rR01009p4"));
-  COMMENDActiveFacade_delete(facade, worker);
+  EXPECT_EQ(1, COMMENDActiveFacade_delete(facade, worker));
   facade = nullptr;
 }
 
@@ -277,6 +280,45 @@ TEST_F(PassiveFacadeTest, ProcessMessageAndFireEventsOnTheCallersThread) {
   EXPECT_EQ(0, event.fired.load());
   EXPECT_TRUE(COMMENDPassiveFacade_fireEvents(facade, worker));
   EXPECT_EQ(1, event.fired.load());
+}
+
+// Each allocation of a delete failed in turn (the shutdown of the parts takes cursors): the
+// delete either frees the facade, or fails and keeps it with the steps it has done, and the next
+// delete finishes.
+TEST_F(PassiveFacadeTest, ADeleteStoppedByAFailedAllocationIsFinishedByTheNextOne) {
+  installFake(udp);
+  const COMMENDActiveFacadeProperty p = property();
+  auto make = [&] {
+    COMMENDPassiveFacade *f =
+        COMMENDPassiveFacade_new(factory, activeDatabase->database, tableEA, clock, clock, &p, registry, worker);
+    EXPECT_NE(nullptr, f);
+    REDAWeakReference e{};
+    QEXNetioLocatorInfo a = entryport("127.0.0.1", 7410);
+    EXPECT_EQ(1, f->addEntryport(f, &e, &a, worker));
+    f->removeEntryport(f, &e, worker);
+    return f;
+  };
+  COMMENDPassiveFacade *counted = make();
+  ASSERT_NE(nullptr, counted);
+  int deleted = 0;
+  const int64_t allocations = countAllocations([&] { deleted = COMMENDPassiveFacade_delete(counted, worker); });
+  ASSERT_EQ(1, deleted);
+  ASSERT_GT(allocations, 0) << "the shutdown takes cursors";
+  int stopped = 0;
+  for (int64_t n = 0; n < allocations; ++n) {
+    CommendLogCapture log;
+    facade = make();
+    ASSERT_NE(nullptr, facade);
+    ASSERT_TRUE(failAllocation(n, [&] { deleted = COMMENDPassiveFacade_delete(facade, worker); }))
+        << "allocation " << n;
+    if (deleted == 0) {
+      ++stopped;
+      EXPECT_TRUE(log.contains("COMMENDPassiveFacade_delete:!delete")) << "allocation " << n << "\n" << log.text();
+      EXPECT_EQ(1, COMMENDPassiveFacade_delete(facade, worker)) << "allocation " << n << "\n" << log.text();
+    }
+    facade = nullptr;
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace

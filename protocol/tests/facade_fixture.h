@@ -19,6 +19,7 @@
 #include "netio/tests/fake_plugin.h"
 #include "platform/tests/log_capture.h"
 #include "protocol/facade.h"
+#include "protocol/tests/participant_base.h"
 
 namespace korvane::test {
 
@@ -93,58 +94,18 @@ inline bool eventually(const std::function<bool()> &done) {
   return done();
 }
 
-// What a participant has below its facade: an active database with its cleanup thread, the
-// participant's table area and a transport registry.
-struct ParticipantBase {
-  REDAExclusiveArea *adminEA = nullptr;
-  QEXEventSmartTimer *cleanupTimer = nullptr;
-  QEXEventActiveDatabaseListener dbListener{};
-  QEXEventActiveDatabase *activeDatabase = nullptr;
-  REDAExclusiveArea *tableEA = nullptr;
-  QEXEventActiveObjectListener registryStop{};
-  QEXNetioConfigurator *registry = nullptr;
-
+// What a participant has below its facade (participant_base.h), made and taken down under the
+// test's assertions.
+struct ParticipantBase : ParticipantBaseParts {
   void makeBase(REDAWorkerFactory *factory, REDAWorker *worker) {
-    adminEA = REDAWorkerFactory_createExclusiveArea(factory, 50);
-    cleanupTimer = QEXEventSmartTimer_new();
-    ASSERT_NE(nullptr, cleanupTimer);
-    QEXEventActiveDatabaseProperty dbp;
-    QEXEventActiveDatabaseProperty_getDefault(&dbp);
-    activeDatabase = QEXEventActiveDatabase_new(factory, adminEA, cleanupTimer, &dbListener, &dbp, nullptr, worker);
-    ASSERT_NE(nullptr, activeDatabase);
-    tableEA = REDADatabase_createExclusiveArea(activeDatabase->database, 10, worker);
-    ASSERT_NE(nullptr, tableEA);
-    registry = QEXNetioConfigurator_new(nullptr, activeDatabase->database, tableEA, &registryStop, worker);
-    ASSERT_NE(nullptr, registry);
+    const char *failed = tryMakeBase(factory, worker);
+    ASSERT_EQ(nullptr, failed) << "the participant's " << failed << " cannot be made";
   }
-  // Cuts the cleanup thread's sleep short until done holds (at most 10 s).
-  template <typename F>
-  void waitForCleanup(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-      cleanupTimer->wakeup(cleanupTimer);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  void destroyRegistry(REDAWorker *worker) {
-    if (registry == nullptr) return;
-    EXPECT_EQ(1, QEXNetioConfigurator_shutdown(registry, worker));
-    waitForCleanup([&] { return registry->state.load() == QEX_NETIO_CONFIGURATOR_STATE_STOPPED; });
-    QEXNetioConfigurator_delete(registry, worker);
-    registry = nullptr;
-  }
+  void destroyRegistry(REDAWorker *worker) { EXPECT_TRUE(tryDestroyRegistry(worker)) << "registry shutdown"; }
   void destroyBase(REDAWorkerFactory *factory, REDAWorker *worker) {
     destroyRegistry(worker);
-    if (activeDatabase != nullptr) {
-      REDADatabase_destroyExclusiveArea(activeDatabase->database, tableEA, worker);
-      EXPECT_EQ(1, QEXEventActiveDatabase_shutdown(activeDatabase, worker));
-      waitForCleanup([&] { return activeDatabase->state.load() == QEX_EVENT_THREAD_STATE_STOPPED; });
-      EXPECT_EQ(1, QEXEventActiveDatabase_delete(activeDatabase, worker));
-      activeDatabase = nullptr;
-    }
-    if (cleanupTimer != nullptr) QEXEventSmartTimer_delete(cleanupTimer);
-    cleanupTimer = nullptr;
-    if (adminEA != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, adminEA);
-    adminEA = nullptr;
+    const char *failed = tryDestroyBase(factory, worker);
+    EXPECT_EQ(nullptr, failed) << failed << " failed";
   }
 };
 

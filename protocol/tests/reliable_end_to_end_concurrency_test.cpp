@@ -2,12 +2,14 @@
 // reliable reader on another, over UDPv4 on the loopback interface, shared memory, and a multicast
 // group on the loopback interface (where that works), with a quarter of the datagrams lost in both
 // directions. Heartbeats, ACKNACKs, repairs, GAPs and NACK_FRAGs must bring every sample across,
-// once and in order, and the writer must hear every one acknowledged.
+// once and in order, and the writer must hear every one acknowledged. Everything either side
+// hands to its transport, before the loss, must keep the wire rules (wire_rules.h).
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "protocol/tests/reliable_pair_fixture.h"
+#include "protocol/tests/wire_rules.h"
 
 namespace {
 
@@ -16,19 +18,28 @@ using korvane::test::HistoryDriver;
 using korvane::test::ReliablePairFixture;
 using korvane::test::TrafficCount;
 using korvane::test::Transport;
+using korvane::test::WireRuleCheck;
 
 class ReliableEndToEnd : public ReliablePairFixture {
  protected:
   // A quarter of the datagrams lost in both directions, the writer's traffic counted before its
-  // loss and the reader's after it (what reaches the writer).
+  // loss and the reader's after it (what reaches the writer); the wire rules checked on both
+  // sides' traffic before the loss.
   void wrapSends() override {
     seed = korvane::test::seed();
     readerReached = std::make_unique<TrafficCount>(reader.plugin);
     writerDrop = std::make_unique<DroppingSend>(writer.plugin, 25, seed);
     readerDrop = std::make_unique<DroppingSend>(reader.plugin, 25, seed ^ 0x9E3779B97F4A7C15ull);
     writerSent = std::make_unique<TrafficCount>(writer.plugin);
+    wireRules = std::make_unique<WireRuleCheck>(std::vector<ZOVA_Transport_Plugin *>{writer.plugin, reader.plugin});
   }
+  // With no thread sending any more: the whole traffic kept the wire rules.
   void unwrapSends() override {
+    if (wireRules != nullptr) {
+      EXPECT_GT(wireRules->datagrams(), 0);
+      EXPECT_EQ(0, wireRules->violations()) << nameOf(transport) << " seed " << seed << ": " << wireRules->summary();
+    }
+    wireRules.reset();
     writerSent.reset();
     readerDrop.reset();
     writerDrop.reset();
@@ -70,6 +81,7 @@ class ReliableEndToEnd : public ReliablePairFixture {
   uint64_t seed = 0;
   std::unique_ptr<TrafficCount> writerSent, readerReached;
   std::unique_ptr<DroppingSend> writerDrop, readerDrop;
+  std::unique_ptr<WireRuleCheck> wireRules;
 };
 
 TEST_P(ReliableEndToEnd, ThousandSamplesDeliveredInOrderAndAcknowledgedDespiteLoss) {

@@ -454,13 +454,18 @@ class ReliablePairFixture : public ReliableReaderEnd {
   }
 
   // Writes one sample of size octets of an instance through the driver and the service; its
-  // number.
-  int64_t write(size_t size, uint32_t key = 1) {
+  // number. A shape, when given, changes the sample (its flags, timestamp, payload or inline QoS,
+  // which its entry keeps) before the service sees it.
+  int64_t write(size_t size, uint32_t key = 1, const std::function<void(TestHistory::Entry &)> &shape = nullptr) {
     REDASequenceNumber firstAvailable{};
     ZOVA_WriterHistory_Sample *lent = nullptr;
     MIGGeneratorSample *s = driver.add(size, key, &firstAvailable, &lent);
     EXPECT_NE(nullptr, s) << "history add";
     if (s == nullptr) return 0;
+    if (shape) {
+      std::lock_guard<std::mutex> g(driver.mutex);
+      shape(*driver.serialized.samples.at(pairSn(s->sn)));
+    }
     QEXNtpTime now{};
     clock->getTime(clock, &now);
     const QEXNtpTime block{0, 0};

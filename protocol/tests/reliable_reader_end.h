@@ -27,6 +27,15 @@ constexpr MIGRtpsObjectId kEndReaderOid = 0x00000207u;
 
 inline int64_t endSn64(const REDASequenceNumber &s) { return REDASequenceNumber_toInt64(s); }
 
+// What a sample came with besides its bytes: its submessage flags, its source timestamp (if the
+// message gave it one) and its inline QoS.
+struct SampleForm {
+  uint8_t flags = 0;
+  bool timestamped = false;
+  QEXNtpTime timestamp{};
+  std::vector<char> inlineQos;
+};
+
 // The reader's store as the listeners see it: samples taken out of order, handed on in order
 // as the first sequence number not yet received (the lead) moves past them.
 struct OrderedStore {
@@ -34,6 +43,8 @@ struct OrderedStore {
   std::map<int64_t, std::vector<char>> pending;
   std::vector<int64_t> inOrder;                 // handed on, in the order they were
   std::map<int64_t, std::vector<char>> samples;  // every sample taken
+  std::map<int64_t, SampleForm> forms;           // of every sample taken
+  std::atomic<int> writerActiveReports{0};       // the remote writer reported active (its liveliness)
   int duplicates = 0;
   int losses = 0;
   // A reassembled DATA_FRAG sample comes with the last number received so far (the first missing
@@ -47,6 +58,7 @@ struct OrderedStore {
     sample.onNewData = &onNewData;
     sample.onLostData = &onLostData;
     sample.onCommitData = &onCommitData;
+    activity.onRemoteWriterActive = &onWriterActive;
   }
   // Everything below lead is settled: hands the pending samples below it on.
   void release(int64_t lead) {
@@ -70,6 +82,13 @@ struct OrderedStore {
       std::vector<char> bytes(s->data.pointer, s->data.pointer + s->data.length);
       me->samples[sn] = bytes;
       me->pending[sn] = std::move(bytes);
+      SampleForm &f = me->forms[sn];
+      f.flags = s->flags;
+      f.timestamped = (s->flags2 & MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID) != 0;
+      f.timestamp = s->sourceTimestamp;
+      if (s->inlineQos.pointer != nullptr && s->inlineQos.length > 0) {
+        f.inlineQos.assign(s->inlineQos.pointer, s->inlineQos.pointer + s->inlineQos.length);
+      }
     }
     const int64_t next = endSn64(*nextRelevant);
     if (me->fragmented.load()) {
@@ -92,6 +111,10 @@ struct OrderedStore {
     OrderedStore *me = of(l);
     std::lock_guard<std::mutex> g(me->mutex);
     me->release(endSn64(*lead));
+    return 1;
+  }
+  static int onWriterActive(COMMENDReaderServiceActivityListener *l, void *, REDAWorker *) {
+    static_cast<OrderedStore *>(l->listenerData)->writerActiveReports.fetch_add(1);
     return 1;
   }
   size_t handedOn() {

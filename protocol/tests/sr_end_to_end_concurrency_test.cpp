@@ -3,7 +3,8 @@
 // UDPv4 on the loopback interface, shared memory, and a multicast group on the loopback interface
 // (where that works). A quarter of the datagrams of each side is lost; the writer's heartbeats,
 // the reader's ACKNACKs and the writer's repairs must deliver 1,000 samples once each and in
-// order, and the writer must see every one acknowledged.
+// order, and the writer must see every one acknowledged. Everything either side hands to its
+// transport, before the loss, must keep the wire rules (wire_rules.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "history/writer_history.h"
 #include "protocol/tests/reliable_reader_end.h"
+#include "protocol/tests/wire_rules.h"
 #include "protocol/tests/writer_fixture.h"
 #include "protocol/writer_service.h"
 
@@ -24,6 +26,7 @@ using korvane::test::kEndReaderOid;
 using korvane::test::kEndWriterOid;
 using korvane::test::ReliableReaderEnd;
 using korvane::test::TestHistory;
+using korvane::test::WireRuleCheck;
 
 // The driver in the writer history's place: every sample is made before the writes and stays,
 // and the listener calls, which come from the writing, receive and event threads, are serialized.
@@ -130,16 +133,22 @@ class SrEndToEnd : public ReliableReaderEnd {
     }
     ReliableReaderEnd::TearDown();
   }
-  // The loss goes on the sends of both sides before anything sends, and comes off only once no
-  // thread sends any more.
+  // The loss and, in front of it, the wire-rule check go on the sends of both sides before
+  // anything sends, and come off only once no thread sends any more.
   void beforeServices() override {
     seed = korvane::test::seed();
     dropWriter = std::make_unique<DroppingSend>(writer.plugin, 25, seed);
     dropReader = std::make_unique<DroppingSend>(reader.plugin, 25, seed + 1);
+    wireRules = std::make_unique<WireRuleCheck>(std::vector<ZOVA_Transport_Plugin *>{writer.plugin, reader.plugin});
   }
   void afterThreadsStopped() override {
     if (service != nullptr) COMMENDSrWriterService_delete(&service->methods, worker);
     service = nullptr;
+    if (wireRules != nullptr) {
+      EXPECT_GT(wireRules->datagrams(), 0);
+      EXPECT_EQ(0, wireRules->violations()) << nameOf(transport) << " seed " << seed << ": " << wireRules->summary();
+    }
+    wireRules.reset();
     dropWriter.reset();
     dropReader.reset();
   }
@@ -150,6 +159,7 @@ class SrEndToEnd : public ReliableReaderEnd {
   HistoryDriver driver;
   uint64_t seed = 0;
   std::unique_ptr<DroppingSend> dropWriter, dropReader;
+  std::unique_ptr<WireRuleCheck> wireRules;
   COMMENDTransportEncapsulationInfo transportInfo{};
   QEXEncapsulationInfo encapsulation{1, 0, 0, 0};
 };

@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "protocol/tests/scripted_writer.h"
+#include "protocol/tests/test_payloads.h"
 #include "protocol/tests/two_facade_fixture.h"
 
 namespace {
 
+using korvane::test::cdrPayload;
 using korvane::test::eventually;
 using korvane::test::DroppingSend;
 using korvane::test::ScriptedWriter;
@@ -123,8 +125,8 @@ class TwoFacades : public TwoFacadeFixture {
 
 TEST_P(TwoFacades, SamplesFragmentsAndRepairsTravelBetweenTheFacades) {
   ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 1024, worker);
-  for (int i = 0; i < 20; ++i) w.write(std::vector<char>(64, static_cast<char>(i)), worker);
-  const int64_t big = w.write(std::vector<char>(20 * 1024, 'f'), worker);
+  for (int i = 0; i < 20; ++i) w.write(cdrPayload(64, static_cast<char>(i)), worker);
+  const int64_t big = w.write(cdrPayload(20 * 1024, 'f'), worker);
   ASSERT_TRUE(w.heartbeat(worker));
   ASSERT_TRUE(eventually([&] { return arrivals.distinctData() == 20 && arrivals.fragmentsOf(big) == 20; }))
       << nameOf(transport) << ": " << arrivals.distinctData() << " samples, " << arrivals.fragmentsOf(big)
@@ -147,7 +149,7 @@ TEST_P(TwoFacades, DroppingWrapperLosesAShareOfTheDatagrams) {
   DroppingSend drop(writer.plugin, 25, 7);
   ScriptedWriter w(writer.facade, writerGuid, readerGuid, readerDestination(), 0, worker);
   for (int i = 0; i < 400; ++i) {
-    w.write(std::vector<char>(32, 'x'), worker);
+    w.write(cdrPayload(32, 'x'), worker);
     // Paced, so that the receiving queue of a loaded machine keeps up.
     if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

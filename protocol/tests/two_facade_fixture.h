@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -130,8 +131,14 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
   // Ports of these tests (24000 to 28095, below the ephemeral range, so that no socket bound to
   // port 0 elsewhere can hold one; other test programs use their own): tests run in parallel
   // processes, so each test takes three ports of its own, chosen by its name (the names of the
-  // tests in this range fall on distinct slots).
+  // tests in this range fall on distinct slots). A program started with KORVANE_TEST_PORT_BASE
+  // (as the capture test starts these programs, beside their own runs) gives every test the three
+  // ports from there: its tests run one after the other.
   static uint32_t portBase() {
+    if (const char *base = std::getenv("KORVANE_TEST_PORT_BASE")) {
+      const unsigned long b = std::strtoul(base, nullptr, 10);
+      if (b >= 1024 && b <= 65530) return static_cast<uint32_t>(b);
+    }
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     uint32_t h = 2166136261u;
     for (const char *s : {t->test_suite_name(), t->name()}) {

@@ -13,6 +13,7 @@
 #include "netio/tests/fake_plugin.h"
 #include "platform/tests/log_capture.h"
 #include "protocol/commend_log.h"
+#include "protocol/tests/test_payloads.h"
 #include "protocol/writer_service.h"
 
 namespace korvane::test {
@@ -440,9 +441,7 @@ struct TestHistory {
   TestHistory &operator=(const TestHistory &) = delete;
 
   static std::vector<char> payloadOf(int64_t seq, size_t size = 12) {
-    std::vector<char> p = {0, 1, 0, 0};  // CDR_LE encapsulation
-    while (p.size() < size) p.push_back(static_cast<char>(seq + static_cast<int64_t>(p.size())));
-    return p;
+    return cdrPayload(size, [seq](size_t i) { return seq + static_cast<int64_t>(i); });
   }
   MIGGeneratorSample *add(int64_t seq, size_t size = 12) {
     auto e = std::make_unique<Entry>();

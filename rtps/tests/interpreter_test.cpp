@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/crc32.h"
+#include "platform/tests/heap_failure.h"
 #include "rtps/bitmap.h"
 #include "rtps/tests/interpreter_fixture.h"
 
@@ -1059,6 +1060,50 @@ TEST_F(InterpreterTest, WorkerStatTextAndTimingWithoutRecords) {
   MIGLog_setBitmaps(sub, inst);
   EXPECT_EQ(1u, stat().parsedMessageCount);
   MIGInterpreterWorkerStat_finalize(factory_, worker_);
+}
+
+// Each allocation of one creation failed in turn: creation returns null and, once the database
+// has cleaned up, leaves neither a heap block nor its listener table behind; an interpreter made
+// past the failure parses.
+class InterpreterCreationTest : public InterpreterFixture {
+ protected:
+  MIGInterpreter *create() {
+    return MIGInterperter_new(database_, ea_, LOCAL_PREFIX.hostId, LOCAL_PREFIX.appId, LOCAL_PREFIX.instanceId,
+                              nullptr, nullptr, &clock_.clock, worker_);
+  }
+  bool listenerTableExists() {
+    REDAWeakReference found{};
+    return REDADatabase_findTable(database_, &found, "listener", worker_) == 1;
+  }
+};
+
+TEST_F(InterpreterCreationTest, EachAllocationOfCreationFailedInTurnLeavesNothingBehind) {
+  // One whole life first: the worker's per-worker storage is then in the baseline.
+  makeInterpreter();
+  destroyInterpreter();
+  REDADatabase_cleanup(database_, nullptr, worker_);
+  const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
+  const int64_t allocations = countAllocations([&] { interpreter_ = create(); });
+  ASSERT_NE(nullptr, interpreter_);
+  destroyInterpreter();
+  REDADatabase_cleanup(database_, nullptr, worker_);
+  ASSERT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load());
+  ASSERT_GE(allocations, 3) << "the table and its two cursors";
+  for (int64_t n = 0; n < allocations; ++n) {
+    RtpsLogCapture log;
+    ASSERT_TRUE(failAllocation(n, [&] { interpreter_ = create(); })) << "allocation " << n;
+    if (interpreter_ != nullptr) {
+      parse(Datagram().data(READER, WRITER, 1));
+      EXPECT_EQ(1u, stat().parsedMessageCount) << "allocation " << n;
+      destroyInterpreter();
+    } else {
+      EXPECT_TRUE(log.contains("MIGInterperter_new")) << "allocation " << n << "\n" << log.text();
+    }
+    REDADatabase_cleanup(database_, nullptr, worker_);
+    EXPECT_FALSE(listenerTableExists()) << "allocation " << n << "\n" << log.text();
+    ASSERT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load())
+        << "blocks left after failing allocation " << n << "\n" << log.text();
+  }
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MA
 const char *const TABLE = "remoteParticipant";
 
 const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
-const QEXLogMessage GOTO_KEY_FAILURE_s = {QEXLog_makeId(M, 1, 0x067), "!goto key %s\n"};
-const QEXLogMessage GET_RO_FAILURE_s = {QEXLog_makeId(M, 1, 0x063), "!getReadOnlyArea %s\n"};
 const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
 const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
                                               "!unregister remote participant %x %x %x\n"};
@@ -153,7 +151,7 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
       }
       const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(cursor));
       if (ro == nullptr) {
-        PRES_logError(SUB, METHOD, &GET_RO_FAILURE_s, TABLE);
+        PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, TABLE);
         continue;
       }
       bool expired = false;
@@ -215,7 +213,7 @@ int PRESParticipant_updateRemoteParticipantLiveliness(PRESParticipant *me, int *
   if (cursor == nullptr) return 0;
   int ok = 0;
   if (!REDACursor_gotoKeyEqual(cursor, nullptr, key)) {
-    PRES_logError(SUB, METHOD, &GOTO_KEY_FAILURE_s, TABLE);
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_KEY_FAILURE_s, TABLE);
   } else if (auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
              rw == nullptr) {
     PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);

@@ -8,6 +8,7 @@
 #include "containers/worker.h"
 #include "platform/ntp_time.h"
 #include "presentation/participant/remote/remote_participant_records.h"
+#include "presentation/participant/remote/remote_participant_removal.h"
 
 struct PRESParticipant;
 
@@ -42,13 +43,6 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
 
-// Removal and unregistration of one remote participant.
-int PRESParticipant_removeRemoteParticipantWithEndpoints(PRESParticipant *me, int *failReason,
-                                                         const PRESRemoteParticipantKey *remoteParticipantKey,
-                                                         REDAWorker *worker);
-int PRESParticipant_unregisterRemoteParticipant(PRESParticipant *me, int *failReason,
-                                                const PRESRemoteParticipantKey *remoteParticipantKey,
-                                                REDAWorker *worker);
 
 // Stamps the record's liveliness with the participant's clock: the secure or the plain automatic
 // time, and with manual set the matching manual time too.

@@ -4,7 +4,9 @@
 #include "containers/string.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/remote/remote_participant_records.h"
+#include "presentation/participant/remote/remote_participant_table.h"
 
 const char *const PRES_REMOTE_PARTICIPANT_TABLE_NAME = "remoteParticipant";
 const char *const PRES_IGNORED_ENTITY_TABLE_NAME = "ignoredEntity";
@@ -63,11 +65,10 @@ int PRESParticipant_createRemoteParticipantTable(PRESParticipant *me, REDAWorker
                                    me->_property.remoteParticipantTable.hashBucketCount};
   const REDAFastBufferPoolGrowthProperty growth = growthOf(me->_property.remoteParticipantTable);
   REDACursorPerWorker *cursors[2] = {};
-  // The record finalizer comes with the code that inserts remote participants; until then the
-  // table stays empty.
   if (!PRESParticipantTable_create(me->tableDatabase, &me->remoteParticipantTable, cursors, 2,
-                                   PRES_REMOTE_PARTICIPANT_TABLE_NAME, &key, &ro, &rw, &hash, me->tableEa, nullptr,
-                                   me, &growth, "PRESParticipant_new", worker)) {
+                                   PRES_REMOTE_PARTICIPANT_TABLE_NAME, &key, &ro, &rw, &hash, me->tableEa,
+                                   &PRESParticipant_finalizeRemoteParticipantRecord, me, &growth,
+                                   "PRESParticipant_new", worker)) {
     return 0;
   }
   me->remoteParticipantCursorPerWorker = cursors[0];
@@ -86,7 +87,8 @@ int PRESParticipant_createIgnoreTables(PRESParticipant *me, REDAWorker *worker) 
   const REDAFastBufferPoolGrowthProperty entityGrowth = growthOf(me->_property.ignoredEntityTable);
   if (!PRESParticipantTable_create(me->tableDatabase, &me->ignoredEntityTable, &me->ignoredEntityCursorPerWorker, 1,
                                    PRES_IGNORED_ENTITY_TABLE_NAME, &guidKey, nullptr, &ignoredRw, &entityHash,
-                                   me->tableEa, nullptr, me, &entityGrowth, "PRESParticipant_new", worker)) {
+                                   me->tableEa, &PRESParticipant_finalizeIgnoredEntityRecord, me, &entityGrowth,
+                                   "PRESParticipant_new", worker)) {
     return 0;
   }
   const REDAOrderedDataType locatorKey =

@@ -121,12 +121,13 @@ TEST_F(WaitSetConcurrencyTest, AttachingATriggeredConditionOrUnmaskingOneWakesTh
   ASSERT_EQ(0x020D1000, PRESWaitSet_attach_condition(ws, &cb, worker_));
   ASSERT_EQ(0x020D1000, PRESWaitSet_mask_condition(ws, &cb, 0, worker_));
   ASSERT_EQ(0x020D1000, PRESWaitSet_detach_condition(ws, &ca, worker_));
+  // Taken before the unmasker starts its 100 ms, so the wait is measured from no later than that.
+  const auto start = Clock::now();
   std::thread unmasker([&] {
     REDAWorker *w = newWorker("unmasker");
     std::this_thread::sleep_for(milliseconds(100));
     PRESWaitSet_mask_condition(ws, &cb, 1, w);
   });
-  const auto start = Clock::now();
   active.clear();
   EXPECT_EQ(0x020D1000, waitAndCollect(ws, ms(10000), &active, worker_));
   unmasker.join();

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "containers/cursor.h"
-#include "platform/heap.h"
+#include "platform/tests/heap_failure.h"
 #include "presentation/participant/participant_lifecycle.h"
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/participant/participant_security_state.h"
@@ -41,9 +44,9 @@ struct Properties {
 };
 
 // Both variants: a TypeObject a remote endpoint still uses when the participant goes (its stored
-// copy from the heap).
+// copy from the heap), and the sweep that fails each allocation of one creation in turn.
 template <class Base>
-class WithLeftRecords : public Base {
+class ParticipantNewFixture : public Base {
  protected:
   void leaveARemoteTypeObject() {
     this->property_.deserializedTypeObjectDynamicAllocationThreshold = 0;  // every stored copy from the heap
@@ -62,10 +65,86 @@ class WithLeftRecords : public Base {
     this->destroy(me);
     // The harness's teardown cleans the database and checks that no table was left behind.
   }
+
+  // The outstanding block count after the test's thread has cleaned the database up.
+  int64_t cleanedCount() {
+    int canBeDeleted = 0;
+    EXPECT_EQ(1, REDADatabase_cleanup(this->database_, &canBeDeleted, this->worker_));
+    return QEXOsapiHeap_g_outstandingAllocations.load();
+  }
+  // The count once the database has freed what was removed: on the active database the cleanup
+  // thread finishes what a cursor of its own still stood on, which the count waits for (10 s at
+  // most) when it is not the expected one at once.
+  int64_t settledCount(int64_t expected) {
+    if (cleanedCount() != expected && !this->passive_) {
+      this->waitForCleanup([&] { return QEXOsapiHeap_g_outstandingAllocations.load() == expected; });
+    }
+    return QEXOsapiHeap_g_outstandingAllocations.load();
+  }
+  // The count once it no longer changes.
+  int64_t quietCount() {
+    int64_t count = cleanedCount();
+    for (int64_t last = -1; !this->passive_ && count != last;) {
+      last = count;
+      this->cleanupTimer->wakeup(this->cleanupTimer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      count = QEXOsapiHeap_g_outstandingAllocations.load();
+    }
+    return count;
+  }
+
+  // Counts the allocations of one whole creation, then fails each of them in turn: creation
+  // either returns null with its message, or survives and the participant is destroyed; either
+  // way no heap block stays behind. One whole life comes first, so that what the worker and the
+  // facade's machinery keep for later participants (per-worker storage) is in the baseline.
+  template <typename Create>
+  void sweepCreation(Create create) {
+    PRESParticipant *first = create();
+    ASSERT_NE(first, nullptr) << this->log_.text();
+    this->destroy(first);
+    const int64_t baseline = quietCount();
+    PRESParticipant *counted = nullptr;
+    const int64_t allocations = countAllocations([&] { counted = create(); });
+    ASSERT_NE(counted, nullptr) << this->log_.text();
+    this->destroy(counted);
+    ASSERT_EQ(baseline, settledCount(baseline));
+    std::cout << "creation makes " << allocations << " allocations on the test's thread\n";
+    int64_t failures = 0;
+    for (int64_t n = 0; n < allocations; ++n) {
+      this->log_.clear();
+      PRESParticipant *me = nullptr;
+      ASSERT_TRUE(failAllocation(n, [&] { me = create(); })) << "creation made fewer allocations than " << n + 1;
+      if (me != nullptr) {
+        this->destroy(me);
+        if (this->HasFatalFailure()) return;
+      } else {
+        ++failures;
+        EXPECT_TRUE(this->log_.contains("PRESParticipant_new") || this->log_.contains("!create"))
+            << "allocation " << n << "\n" << this->log_.text();
+      }
+      ASSERT_EQ(baseline, settledCount(baseline))
+          << "blocks left after failing allocation " << n << (me != nullptr ? " (creation survived)" : "") << "\n"
+          << this->log_.text();
+    }
+    EXPECT_GT(failures, allocations / 2) << "most allocations of creation are needed";
+  }
 };
 
-class ParticipantNewTest : public WithLeftRecords<ParticipantTest> {};
-class PassiveParticipantNewTest : public WithLeftRecords<PassiveParticipantTest> {};
+class ParticipantNewTest : public ParticipantNewFixture<ParticipantTest> {};
+class PassiveParticipantNewTest : public ParticipantNewFixture<PassiveParticipantTest> {
+ protected:
+  // An enabled participant taken through the stages before deletion.
+  PRESParticipant *enabledAndShutDown() {
+    PRESParticipant *me = create(&property_);
+    EXPECT_NE(me, nullptr) << log_.text();
+    if (me == nullptr) return nullptr;
+    EXPECT_EQ(1, enable(me));
+    EXPECT_EQ(1, PRESParticipant_preShutdown(me, worker_));
+    EXPECT_EQ(1, PRESParticipant_destroyUserFlowControllers(me, nullptr, worker_));
+    EXPECT_EQ(1, PRESParticipant_shutdown(me, nullptr, worker_));
+    return me;
+  }
+};
 
 int tableRecordCount(PRESParticipant *me, REDACursorPerWorker *perWorker, REDAWorker *worker) {
   auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, perWorker->_objectPerWorker));
@@ -325,65 +404,45 @@ TEST_F(ParticipantNewTest, ADeletionStoppedByABufferIsFinishedByTheNextOne) {
   EXPECT_EQ(PRES_RETCODE_OK, failReason);
 }
 
-// The injected failure of each allocation of creation in turn, with security on (the passive
-// facade keeps every allocation on the test's thread): each returns null, logs, and leaves no
-// heap block behind; the first run that gets past every allocation makes a participant. (The
-// tables take their records from the database's pools: ATableThatCannotBeMadeLeavesNoTableBehind
-// fails them.)
-TEST_F(PassiveParticipantNewTest, AFailureAtEveryStepOfCreationLeavesNothingBehind) {
+// Each allocation of one creation failed in turn, with security on (the passive facade keeps
+// every allocation on the test's thread). (The tables take their records from the database's
+// pools: ATableThatCannotBeMadeLeavesNoTableBehind fails them.)
+TEST_F(PassiveParticipantNewTest, EachAllocationOfCreationFailedInTurnLeavesNothingBehind) {
   RecordingSecurityForwarder recorder;
   property_.securityEnabled = 1;
   PRESParticipantSecurity security{};
   security.forwarder = &recorder.table;
-  // One whole life first: what the worker and the facade's machinery keep for later participants
-  // (per-worker storage) is then in the baseline.
-  PRESParticipant *first = create(&property_, &security);
-  ASSERT_NE(first, nullptr) << log_.text();
-  destroy(first);
-  int canBeDeleted = 0;
-  ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-  const int64_t baseline = QEXOsapiHeap_g_outstandingAllocations.load();
-  PRESParticipant *me = nullptr;
-  int failures = 0;
-  for (int64_t n = 0; n < 5000 && me == nullptr; ++n) {
-    log_.clear();
-    QEXOsapiHeap_setFailureCountdown(n);
-    me = create(&property_, &security);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (me != nullptr) break;
-    ++failures;
-    EXPECT_TRUE(log_.contains("PRESParticipant_new") || log_.contains("!create")) << "allocation " << n << "\n"
-                                                                                  << log_.text();
-    ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-    ASSERT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load()) << "blocks left after failing allocation " << n
-                                                                      << "\n" << log_.text();
-  }
-  ASSERT_NE(me, nullptr);
-  EXPECT_GT(failures, 20) << "creation allocates at many steps";
-  destroy(me);
-  ASSERT_EQ(1, REDADatabase_cleanup(database_, &canBeDeleted, worker_));
-  EXPECT_EQ(baseline, QEXOsapiHeap_g_outstandingAllocations.load());
+  sweepCreation([&] { return create(&property_, &security); });
 }
 
-// The same sweep on the active facade, whose creation starts threads: every failure returns null
-// with its message, and the threads of a half-made facade end with it (LeakSanitizer checks the
-// blocks at exit; the cleanup thread's own allocations keep a count from being exact here).
-TEST_F(ParticipantNewTest, AFailureAtEveryStepOfCreationOnTheActiveFacadeReturnsNull) {
-  PRESParticipant *me = nullptr;
-  int failures = 0;
-  for (int64_t n = 0; n < 5000 && me == nullptr; ++n) {
-    log_.clear();
-    QEXOsapiHeap_setFailureCountdown(n);
-    me = create(&property_);
-    QEXOsapiHeap_setFailureCountdown(-1);
-    if (me != nullptr) break;
-    ++failures;
-    EXPECT_TRUE(log_.contains("PRESParticipant_new") || log_.contains("!create")) << "allocation " << n << "\n"
-                                                                                  << log_.text();
-  }
-  ASSERT_NE(me, nullptr);
-  EXPECT_GT(failures, 20);
-  destroy(me);
+// The same sweep on the active facade, whose creation starts threads (only the test thread's
+// allocations fail): the threads of a half-made facade end with it. The shutdown waits poll
+// without sleeping, so that the sweep stays short.
+TEST_F(ParticipantNewTest, EachAllocationOfCreationOnTheActiveFacadeFailedInTurnLeavesNothingBehind) {
+  property_.facadeProperty.shutdownPollPeriod = {0, 0};
+  sweepCreation([&] { return create(&property_); });
+}
+
+// A creation that fails after the threaded facade was made (here at the first table) shuts the
+// facade down before it deletes it: its threads end and its tables go with it.
+TEST_F(ParticipantNewTest, ACreationFailingAfterTheFacadeEndsTheFacadesThreads) {
+  auto eventThreads = [] {
+    size_t n = 0;
+    for (const std::string &name : threadNames()) n += name.rfind("rEvt", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  const size_t before = eventThreads();
+  property_.stringTable.growth = {8, 2, -1};  // a table the pool refuses
+  EXPECT_EQ(nullptr, create(&property_));
+  EXPECT_TRUE(log_.contains("!create table string")) << log_.text();
+  EXPECT_FALSE(log_.contains("COMMENDActiveFacade_delete:!precondition")) << log_.text();
+  EXPECT_EQ(before, eventThreads()) << "the facade's event thread ended";
+  auto facadeTableLeft = [&] {
+    REDAWeakReference found{};
+    return REDADatabase_findTable(database_, &found, COMMEND_ACTIVE_FACADE_THREAD_TABLE_NAME, worker_) == 1;
+  };
+  waitForCleanup([&] { return !facadeTableLeft(); });
+  EXPECT_FALSE(facadeTableLeft());
 }
 
 // Each table's creation refused through a growth its pool refuses (more records at first than at
@@ -422,6 +481,48 @@ TEST_F(PassiveParticipantNewTest, ATableThatCannotBeMadeLeavesNoTableBehind) {
       REDAWeakReference found{};
       EXPECT_EQ(0, REDADatabase_findTable(database_, &found, name, worker_)) << name << " left after " << c.message;
     }
+  }
+}
+
+// Each allocation of one deletion failed in turn, on an enabled participant (the passive facade's
+// shutdown takes cursors; the threaded facade is shut down before deletion, which then allocates
+// nothing). The deletion either succeeds and leaves nothing behind, or fails keeping the record
+// with the facade it could not delete (everything else released), and a second deletion then
+// finishes, leaving nothing behind either.
+TEST_F(PassiveParticipantNewTest, EachAllocationOfDeletionFailedInTurnLeavesNothingBehind) {
+  PRESParticipant *first = enabledAndShutDown();
+  ASSERT_NE(first, nullptr);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_delete(first, &failReason, worker_));
+  const int64_t baseline = quietCount();
+  PRESParticipant *counted = enabledAndShutDown();
+  ASSERT_NE(counted, nullptr);
+  int deleted = 0;
+  const int64_t allocations =
+      countAllocations([&] { deleted = PRESParticipant_delete(counted, &failReason, worker_); });
+  ASSERT_EQ(1, deleted);
+  ASSERT_EQ(baseline, settledCount(baseline));
+  ASSERT_GT(allocations, 0) << "the facade's shutdown takes cursors";
+  std::cout << "deletion makes " << allocations << " allocations\n";
+  for (int64_t n = 0; n < allocations; ++n) {
+    PRESParticipant *me = enabledAndShutDown();
+    ASSERT_NE(me, nullptr);
+    log_.clear();
+    ASSERT_TRUE(failAllocation(n, [&] { deleted = PRESParticipant_delete(me, &failReason, worker_); }))
+        << "deletion made fewer allocations than " << n + 1;
+    if (deleted == 0) {
+      EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+      EXPECT_TRUE(log_.contains("PRESParticipant_delete:!delete facade")) << "allocation " << n << "\n"
+                                                                           << log_.text();
+      EXPECT_NE(nullptr, me->facade) << "allocation " << n;
+      EXPECT_EQ(nullptr, me->stringCursorPerWorker) << "the rest is released";
+      EXPECT_EQ(nullptr, me->topicDataPool) << "the rest is released";
+      ASSERT_EQ(1, PRESParticipant_delete(me, &failReason, worker_)) << "allocation " << n << "\n" << log_.text();
+    }
+    EXPECT_EQ(PRES_RETCODE_OK, failReason);
+    ASSERT_EQ(baseline, settledCount(baseline))
+        << "blocks left after failing allocation " << n << (deleted ? "" : " (and a second deletion)") << "\n"
+        << log_.text();
   }
 }
 

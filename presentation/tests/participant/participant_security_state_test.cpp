@@ -68,6 +68,9 @@ class ParticipantSecurityState : public korvane::test::ParticipantRecordTest {
     insert(me_->remoteParticipantCursorPerWorker, &key, &ro, rw.get());
   }
 
+  int remoteHandle_ = 0;
+  PRESRemoteParticipantInterceptorHandleNode node_{};
+
   int decode(const MIGRtpsGuidPrefix &from, int whole) {
     char plain[64];
     char encoded[8] = {};
@@ -134,10 +137,9 @@ class ParticipantDecodeRouting : public ParticipantSecurityState, public ::testi
 
 TEST_P(ParticipantDecodeRouting, SubmessagesGoByTheirCategory) {
   const DecodeCase &c = GetParam();
-  int remoteHandle = 0;
-  PRESRemoteParticipantInterceptorHandleNode node{};
-  node.handle = &remoteHandle;
-  insertRemote(7, &node);
+  // The record's finalizer releases the node once (a mark): it outlives the test's body.
+  node_.handle = &remoteHandle_;
+  insertRemote(7, &node_);
   fw_.category = c.category;
   if (*c.failing) fw_.failing = {c.failing};
   EXPECT_EQ(decode({7, 9, 9}, 0), c.expected);

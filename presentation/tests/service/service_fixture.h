@@ -12,6 +12,22 @@
 
 namespace korvane::test {
 
+// The room a record or a caller's property holds for an endpoint's names, user data, property
+// list and encapsulation list.
+struct EndpointBuffers {
+  char name[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
+  char roleName[PRES_ENTITY_NAME_BUFFER_SIZE] = {};
+  uint8_t userData[64] = {};
+  PRESProperty properties[4] = {};
+  char strings[256] = {};
+  PRESTransportEncapsulationProperty encapsulations[8] = {};
+  void attach(PRESEntityNameQosPolicy *n, PRESSequenceOctet *data, PRESPropertyQosPolicy *list) {
+    *n = {name, roleName};
+    *data = {sizeof userData, 0, userData};
+    *list = {4, 0, properties, sizeof strings, 0, strings};
+  }
+};
+
 class ServiceRecordTest : public ParticipantRecordTest {
  protected:
   void SetUp() override {

@@ -74,4 +74,62 @@ TEST(ServiceRecords, LayoutsThatComparesAndListsRelyOn) {
   EXPECT_EQ(sizeof(PRESPsServiceSemaphoreRW), sizeof(void *));
 }
 
+TEST(ServiceRecords, StatusesStartWithNilHandlesAndTheFixedPolicyIds) {
+  PRESPsWriterStatuses w;
+  std::memset(static_cast<void *>(&w), 0x5A, sizeof w);
+  PRESPsWriterStatuses_initialize(&w);
+  const int32_t ids[] = {11, 6, 3, 8, 2, 4, 5, 12};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(w.offeredIncompatibleQos.policies[i].policyId, ids[i]);
+    EXPECT_EQ(w.offeredIncompatibleQos.policies[i].count, 0);
+  }
+  EXPECT_EQ(w.offeredIncompatibleQos.lastPolicyId, 0);
+  EXPECT_EQ(w.publicationReliableQueue.currentEventKind, -1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.publicationReliableQueue.events[i].eventKind, i);
+  EXPECT_EQ(w.publicationMatch.lastSubscriptionHandle.length, 16u);
+  EXPECT_EQ(w.publicationMatch.lastSubscriptionHandle.isValid, 0);
+  EXPECT_EQ(w.publicationMatch.lastSubscriptionHandle.keyHash[7], 0);
+  EXPECT_EQ(w.serviceRequestAccepted.lastRequestHandle.length, 16u);
+  PRESPsReaderStatuses r;
+  std::memset(static_cast<void *>(&r), 0x5A, sizeof r);
+  PRESPsReaderStatuses_initialize(&r);
+  EXPECT_EQ(r.requestedIncompatibleQos.policies[7].policyId, 12);
+  EXPECT_EQ(r.sampleRejected.lastReason, 0);
+  EXPECT_EQ(r.subscriptionMatch.lastPublicationHandle.length, 16u);
+  EXPECT_EQ(r.livelinessChanged.lastHandle.isValid, 0);
+}
+
+TEST(ServiceRecords, TypeSupportEquality) {
+  int data = 0;
+  const PRESTypeSupportQosPolicy a = {&data, 2};
+  const PRESTypeSupportQosPolicy b = {&data, 2};
+  const PRESTypeSupportQosPolicy c = {&data, 1};
+  const PRESTypeSupportQosPolicy d = {nullptr, 2};
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(nullptr, nullptr), 1);
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(&a, nullptr), 0);
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(nullptr, &a), 0);
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(&a, &b), 1);
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(&a, &c), 0);
+  EXPECT_EQ(PRESTypeSupportQosPolicy_equals(&a, &d), 0);
+}
+
+TEST(ServiceRecords, GroupPropertyDefaults) {
+  PRESPsWriterGroupProperty w;
+  std::memset(static_cast<void *>(&w), 0x5A, sizeof w);
+  PRESPsWriterGroupProperty_initialize(&w);
+  EXPECT_EQ(w.entityFactory.autoenableCreatedEntities, 1);
+  EXPECT_EQ(w.asynchronousPublisher.disableAsynchronousBatch, 1);
+  EXPECT_EQ(w.asynchronousPublisher.disableAsynchronousWrite, 0);
+  EXPECT_EQ(w.asynchronousPublisher.thread.stackSize, -1);
+  EXPECT_EQ(w.asynchronousPublisher.asynchronousBatchThread.stackSize, -1);
+  EXPECT_EQ(w.asynchronousPublisher.topicQueryPublicationThread.stackSize, -1);
+  EXPECT_EQ(w.presentation.accessScope, 0);
+  EXPECT_EQ(w.partition.str, nullptr);
+  PRESPsReaderGroupProperty r;
+  std::memset(static_cast<void *>(&r), 0x5A, sizeof r);
+  PRESPsReaderGroupProperty_initialize(&r);
+  EXPECT_EQ(r.entityFactory.autoenableCreatedEntities, 1);
+  EXPECT_EQ(r.subscriberName.name, nullptr);
+}
+
 }  // namespace

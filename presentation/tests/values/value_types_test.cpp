@@ -12,6 +12,7 @@
 #include "netio/tests/netio_fixture.h"
 #include "platform/heap.h"
 #include "presentation/tests/pres_log_capture.h"
+#include "presentation/tests/test_locators.h"
 #include "testsupport/hex.h"
 #include "transports/tests/udp_fixture.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using korvane::test::hexOf;
 using korvane::test::PresLogCapture;
+using korvane::test::udpv4Locator;
 
 TEST(PresOctetGuid, HostIdOneIsBigEndianFollowedByTwelveZeros) {
   MIGRtpsGuid guid = {{1, 0, 0}, 0};
@@ -117,22 +119,11 @@ TEST(PresEntityName, CompareAndCopyWithinTheNameRoom) {
   EXPECT_EQ(nullptr, d.policy.name);
 }
 
-QEXNetioLocator udpv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t port = 7400) {
-  QEXNetioLocator l{};
-  l.kind = QEX_NETIO_LOCATOR_KIND_UDPv4;
-  l.address.network_ordered_value[12] = a;
-  l.address.network_ordered_value[13] = b;
-  l.address.network_ordered_value[14] = c;
-  l.address.network_ordered_value[15] = d;
-  l.port = port;
-  return l;
-}
-
 TEST(PresLocatorList, CopyRefusesCountsOutsideTheDestinationsRoom) {
   PresLogCapture log;
   PRESLocatorQosPolicy from{};
   PRESLocatorQosPolicy to{};
-  for (int i = 0; i < 16; ++i) from.locators[i] = udpv4(10, 0, 0, static_cast<uint8_t>(i));
+  for (int i = 0; i < 16; ++i) from.locators[i] = udpv4Locator(10, 0, 0, static_cast<uint8_t>(i));
   from.count = 16;
   EXPECT_TRUE(PRESLocatorQosPolicy_copy(&to, &from));
   EXPECT_EQ(0, PRESLocatorQosPolicy_compare(&to, &from));
@@ -175,14 +166,14 @@ TEST(PresLocatorList, CompareAndContainsAddress) {
   EXPECT_EQ(2, PRESLocatorQosPolicy_compare(&three, &one));
   PRESLocatorQosPolicy a{}, b{};
   a.count = b.count = 1;
-  a.locators[0] = udpv4(10, 0, 0, 1);
-  b.locators[0] = udpv4(10, 0, 0, 2);
+  a.locators[0] = udpv4Locator(10, 0, 0, 1);
+  b.locators[0] = udpv4Locator(10, 0, 0, 2);
   EXPECT_LT(PRESLocatorQosPolicy_compare(&a, &b), 0);
   // A hostile count never makes the compare read past the list.
   a.count = b.count = 1000;
   (void)PRESLocatorQosPolicy_compare(&a, &b);
   a.count = 1;
-  const QEXNetioLocator other = udpv4(10, 0, 0, 1, 9999);
+  const QEXNetioLocator other = udpv4Locator(10, 0, 0, 1, 9999);
   EXPECT_TRUE(PRESLocatorQosPolicy_containsAddress(&a, 1, other.address.network_ordered_value));
   EXPECT_FALSE(PRESLocatorQosPolicy_containsAddress(&a, 2, other.address.network_ordered_value));
   EXPECT_FALSE(PRESLocatorQosPolicy_containsAddress(&a, 1, b.locators[0].address.network_ordered_value));
@@ -209,14 +200,14 @@ TEST_F(PresLocatorRemoteHost, TrueOnlyWithAUdpLocatorAndNoLocalOne) {
   list.count = 1;
   list.locators[0].kind = QEX_NETIO_LOCATOR_KIND_SHMEM;
   EXPECT_FALSE(PRESLocatorQosPolicy_isRemoteHost(&list, registry_, worker_));
-  list.locators[0] = udpv4(10, 99, 99, 99);
+  list.locators[0] = udpv4Locator(10, 99, 99, 99);
   EXPECT_TRUE(PRESLocatorQosPolicy_isRemoteHost(&list, registry_, worker_));
   list.count = 2;
-  list.locators[1] = udpv4(127, 0, 0, 1);
+  list.locators[1] = udpv4Locator(127, 0, 0, 1);
   EXPECT_FALSE(PRESLocatorQosPolicy_isRemoteHost(&list, registry_, worker_));
   PRESMulticastLocatorQosPolicy small{};
   small.count = 1;
-  small.locators[0] = udpv4(10, 99, 99, 99);
+  small.locators[0] = udpv4Locator(10, 99, 99, 99);
   EXPECT_TRUE(PRESLocatorQosPolicy_isRemoteHost(&small, registry_, worker_));
 }
 

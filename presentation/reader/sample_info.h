@@ -1,0 +1,68 @@
+// The sample information record: what a read or take tells about each sample it lends. Both
+// received-sample stores keep a pool of these records and lend one beside every returned sample.
+//
+// The public part, from the sample state to the sample signature, is laid out exactly as the
+// function interface's public sample information, which copies it as one block; the three words
+// after it never leave the presentation layer.
+#pragma once
+
+#include <cstdint>
+
+#include "cdr/type_plugin.h"
+#include "containers/sequence_number.h"
+#include "platform/ntp_time.h"
+#include "platform/sample_hash.h"
+#include "presentation/values/value_types.h"
+
+struct PRESSampleSignature;
+
+// A time as the function interface gives it: signed seconds and unsigned nanoseconds.
+struct PRESDdsTime {
+  int32_t sec;
+  uint32_t nanosec;
+};
+
+// The time an unknown source time stamp is reported as.
+constexpr PRESDdsTime PRES_DDS_TIME_INVALID = {-1, 0};
+
+// A core time as seconds and nanoseconds: nanoseconds = fraction x 2^29 / 0x89705F41, plus 1
+// unless the fraction is 0 or exactly 0x89705F41 (which rounds the conversion back to the same
+// fraction); 1000000000 nanoseconds or more carry into the seconds unless they are infinite.
+void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in);
+
+struct PRESSampleInfo {
+  int32_t sampleState;
+  int32_t viewState;
+  int32_t instanceState;
+  PRESDdsTime sourceTimestamp;  // PRES_DDS_TIME_INVALID when unknown
+  PRESTypePluginInstanceHandle instanceHandle;
+  // The writer GUID, each word most significant octet first, length 16, valid 1; the nil handle
+  // (16 zero octets, length 16, valid 0) when the writer is unknown.
+  PRESTypePluginInstanceHandle publicationHandle;
+  int32_t disposedGenerationCount;
+  int32_t noWritersGenerationCount;
+  int32_t sampleRank;
+  int32_t generationRank;
+  int32_t absoluteGenerationRank;
+  uint8_t validData;  // 1 for a real sample, 0 for an instance-state pseudo-sample
+  PRESDdsTime receptionTimestamp;
+  REDASequenceNumber publicationSequenceNumber;
+  REDASequenceNumber receptionSequenceNumber;
+  PRESOctetGuid publicationVirtualGuid;
+  REDASequenceNumber publicationVirtualSequenceNumber;
+  PRESOctetGuid originalPublicationVirtualGuid;
+  REDASequenceNumber originalPublicationVirtualSequenceNumber;
+  PRESOctetGuid relatedOriginalPublicationVirtualGuid;
+  REDASequenceNumber relatedOriginalPublicationVirtualSequenceNumber;
+  int32_t flag;
+  PRESOctetGuid sourceGuid;
+  PRESOctetGuid relatedSourceGuid;
+  PRESOctetGuid relatedSubscriptionGuid;
+  PRESOctetGuid topicQueryGuid;
+  PRESSampleHash sampleHash;             // marked not computed unless the store computes sample hashes
+  PRESSampleSignature *sampleSignature;  // the entry's, valid while the loan lasts
+  // Private to the presentation layer.
+  void *extension;  // reserved for the store's info-pool listener; read and take leave it alone
+  void *sample;     // the lent sample; null for an instance-state pseudo-sample
+  void *owner;      // the store that filled the record
+};

@@ -1,0 +1,29 @@
+#include "presentation/service/builtin_channel_forwarder.h"
+
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/pres_log.h"
+
+int PRESPsServiceBuiltinChannelForwarder_isValid(const PRESPsServiceBuiltinChannelForwarder *forwarder) {
+  const char *const METHOD = "PRESPsServiceBuiltinChannelForwarder_isValid";
+  PRES_precondition(PRESLog_SUBMODULE_PS_SERVICE, METHOD, forwarder == nullptr, "forwarder == (0)", return 0);
+  // Every missing operation is named, so one call reports them all.
+  const struct {
+    bool present;
+    const char *name;
+  } operations[] = {
+      {forwarder->createSample != nullptr, "createSample function"},
+      {forwarder->deleteSample != nullptr, "deleteSample function"},
+      {forwarder->transformSampleToPres != nullptr, "transformSampleToPres function"},
+      {forwarder->returnPresSampleLoan != nullptr, "returnPresSampleLoan function"},
+      {forwarder->transformSampleFromPres != nullptr, "transformSampleFromPres function"},
+      {forwarder->returnSampleLoan != nullptr, "returnSampleLoan function"},
+  };
+  int valid = 1;
+  for (const auto &operation : operations) {
+    if (!operation.present) {
+      PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, METHOD, &PRESLog_GET_FAILURE_s, operation.name);
+      valid = 0;
+    }
+  }
+  return valid;
+}

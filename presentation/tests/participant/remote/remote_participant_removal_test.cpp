@@ -1,0 +1,187 @@
+// Removal of remote participants (plain, with endpoints, by locator), their unregistration and the
+// purge pass that removes unregistered participants whose lease ran out.
+#include "presentation/participant/remote/remote_participant_removal.h"
+
+#include <gtest/gtest.h>
+
+#include "presentation/participant/remote/ignore_table.h"
+#include "presentation/participant/remote/participant_purge.h"
+#include "presentation/tests/participant/remote/remote_participant_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class RemoteParticipantRemoval : public RemoteParticipantTest {};
+KORVANE_REMOTE_PARTICIPANT_FACADES(RemoteParticipantRemoval);
+
+TEST_P(RemoteParticipantRemoval, EndpointsGoFirstThenDiscoveryHearsThenTheRecordAndItsBuffers) {
+  AnnouncementStorage storage;
+  PRESRemoteParticipantProperty p = announcement(5, &storage);
+  setLocators(&p.parameter.metatrafficMulticastLocators,
+              {udpv4Locator(239, 255, 0, 1, 7400), udpv4Locator(239, 255, 0, 2, 7400)});
+  const int32_t before = remoteBuffersInUse();  // the local participant's own
+  ASSERT_EQ(1, assertRemote(p, 5)) << log_.text();
+  cleanup();
+  ASSERT_GT(remoteBuffersInUse(), before);
+  journal_.clear();
+  const PRESRemoteParticipantKey key = keyOf(5);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, &failReason, &key, worker_)) << log_.text();
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  EXPECT_EQ(journal_, (std::vector<std::string>{"svc:removeMatchingRemoteEndpoints:1", "listener:removed"}));
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(service_.lastPattern.prefix, key));
+  EXPECT_EQ(0u, service_.lastPattern.objectId);
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(listener_.removedPrefix, key)) << "the remote participant's own prefix";
+  EXPECT_EQ(0, PRESLocatorQosPolicy_compare(&listener_.removedMetatrafficMulticast,
+                                            &p.parameter.metatrafficMulticastLocators));
+  EXPECT_EQ(0, PRESLocatorQosPolicy_compare(&listener_.removedMetatrafficUnicast,
+                                            &p.parameter.metatrafficUnicastLocators));
+  EXPECT_EQ(0, remoteCount());
+  cleanup();
+  EXPECT_EQ(before, remoteBuffersInUse()) << "the finalizer gave every buffer back";
+
+  journal_.clear();
+  log_.clear();
+  EXPECT_EQ(0, PRESParticipant_removeRemoteParticipant(me_, &failReason, &key, worker_));
+  EXPECT_EQ(PRES_RETCODE_NOT_FOUND, failReason);
+  EXPECT_TRUE(log_.contains("!goto key remoteParticipant"));
+  EXPECT_TRUE(journal_.empty());
+}
+
+TEST_P(RemoteParticipantRemoval, RemovalByLocatorMatchesKindAddressAndPortAndIgnoresTheLocator) {
+  PRESRemoteParticipantProperty a = announcement(5);
+  PRESRemoteParticipantProperty b = announcement(6);
+  const QEXNetioLocator shared = udpv4Locator(127, 0, 0, 7, 7600);
+  setLocators(&a.parameter.defaultUnicastLocators, {shared});
+  QEXNetioLocator otherPort = shared;
+  otherPort.port = 7601;
+  setLocators(&b.parameter.defaultUnicastLocators, {otherPort});
+  ASSERT_EQ(1, assertRemote(a, 5));
+  ASSERT_EQ(1, assertRemote(b, 6));
+  journal_.clear();
+  MIGRtpsGuid removed{};
+  ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantFromLocator(me_, &shared, &removed, worker_)) << log_.text();
+  EXPECT_FALSE(readRecord(5, nullptr, nullptr));
+  EXPECT_TRUE(readRecord(6, nullptr, nullptr)) << "the same address on another port stays";
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(removed.prefix, keyOf(5)));
+  EXPECT_EQ(0x1C1u, removed.objectId);
+  EXPECT_EQ(journal_, (std::vector<std::string>{"svc:removeMatchingRemoteEndpoints:1", "listener:removed",
+                                                "listener:ignored"}));
+  EXPECT_EQ(0x1C1u, listener_.ignoredGuid.objectId);
+
+  // The locator is ignored from now on: an announcement that carries it among its metatraffic
+  // locators is refused until it is un-ignored.
+  PRESRemoteParticipantProperty c = announcement(7);
+  setLocators(&c.parameter.metatrafficUnicastLocators, {shared});
+  int failReason = 0;
+  EXPECT_EQ(0, assertRemote(c, 7, &failReason));
+  EXPECT_EQ(PRES_RETCODE_LOCATOR_IGNORED, failReason);
+  ASSERT_EQ(1, PRESParticipant_unignoreLocator(me_, &shared, worker_));
+  EXPECT_EQ(1, assertRemote(c, 7)) << log_.text();
+  EXPECT_EQ(1, PRESParticipant_unignoreLocator(me_, &shared, worker_)) << "one that is not there is no failure";
+
+  // A locator nobody announces is ignored all the same, twice.
+  const QEXNetioLocator nobody = udpv4Locator(127, 0, 0, 8, 7700);
+  journal_.clear();
+  EXPECT_EQ(1, PRESParticipant_removeRemoteParticipantFromLocator(me_, &nobody, &removed, worker_));
+  EXPECT_EQ(1, PRESParticipant_removeRemoteParticipantFromLocator(me_, &nobody, &removed, worker_));
+  EXPECT_TRUE(journal_.empty());
+  EXPECT_EQ(2, remoteCount());
+}
+
+// Unregistration and the purge on the hand-moved clock.
+class RemoteParticipantPurge : public RemoteParticipantTest {};
+INSTANTIATE_TEST_SUITE_P(Facades, RemoteParticipantPurge, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool> &) { return std::string("Passive"); });
+
+QEXNtpTime ms(int64_t milliseconds) {
+  return {static_cast<int32_t>(milliseconds / 1000),
+          QEXNtpTime_fractionFromMilliseconds(static_cast<uint32_t>(milliseconds % 1000))};
+}
+
+TEST_P(RemoteParticipantPurge, UnregisteringRemovesOnlyOnceTheLeaseRanOut) {
+  struct Case {
+    const char *what;
+    QEXNtpTime lastLiveliness;
+    QEXNtpTime lease;
+    QEXNtpTime unregisterAt;
+    bool removed;
+  };
+  const QEXNtpTime infinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+  const Case cases[] = {
+      {"before the end", ms(100000), ms(10000), ms(109999), false},
+      {"exactly at the end", ms(100000), ms(10000), ms(110000), true},
+      {"10.9 s + 0.2 s, at 11.0 s", ms(10900), ms(200), ms(11000), false},
+      {"10.9 s + 0.2 s, at 11.1 s", ms(10900), ms(200), QEXNtpTime_add(ms(10900), ms(200)), true},
+      {"an infinite lease", ms(100000), infinite, ms(999999000), false},
+  };
+  uint32_t host = 10;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ++host;
+    PRESRemoteParticipantProperty p = announcement(host);
+    p.parameter.participantLivelinessLeaseDuration = c.lease;
+    manual_.now = c.lastLiveliness;
+    ASSERT_EQ(1, assertRemote(p, host)) << log_.text();
+    manual_.now = c.unregisterAt;
+    journal_.clear();
+    const PRESRemoteParticipantKey key = keyOf(host);
+    int failReason = 0;
+    ASSERT_EQ(1, PRESParticipant_unregisterRemoteParticipant(me_, &failReason, &key, worker_)) << log_.text();
+    EXPECT_EQ(PRES_RETCODE_OK, failReason);
+    EXPECT_EQ(!c.removed, readRecord(host, nullptr, nullptr));
+    EXPECT_EQ(c.removed ? 1 : 0, count("svc:removeMatchingRemoteEndpoints:1"));
+  }
+  const PRESRemoteParticipantKey unknown = keyOf(99);
+  int failReason = 0;
+  EXPECT_EQ(0, PRESParticipant_unregisterRemoteParticipant(me_, &failReason, &unknown, worker_));
+  EXPECT_EQ(PRES_RETCODE_NOT_FOUND, failReason);
+}
+
+TEST_P(RemoteParticipantPurge, ThePurgePassRemovesAnUnregisteredParticipantWhoseLeaseRanOut) {
+  manual_.now = ms(100000);
+  ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();  // lease 10 s: the pass every 10 s
+  ASSERT_EQ(1, assertRemote(announcement(6), 6)) << log_.text();
+  const PRESRemoteParticipantKey key = keyOf(5);
+  manual_.now = ms(105000);
+  ASSERT_EQ(1, PRESParticipant_unregisterRemoteParticipant(me_, nullptr, &key, worker_));
+  ASSERT_TRUE(readRecord(5, nullptr, nullptr)) << "the lease has not run out yet";
+  journal_.clear();
+  manual_.now = ms(110000);
+  fire(me_);
+  EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "unregistered, and its lease ran out at 110 s";
+  EXPECT_TRUE(readRecord(6, nullptr, nullptr)) << "registered: the pass leaves it, expired or not";
+  EXPECT_EQ(journal_, (std::vector<std::string>{"svc:removeMatchingRemoteEndpoints:1", "listener:removed"}));
+}
+
+int g_passes = 0;
+QEXEventGeneratorListenerOnEventFunction g_pass = nullptr;
+int32_t countingPass(QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                     const QEXNtpTime *now, const QEXNtpTime *time, const QEXNtpTime *snooze,
+                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  ++g_passes;
+  return g_pass(listener, newTime, newSnooze, now, time, snooze, storage, worker);
+}
+
+TEST_P(RemoteParticipantPurge, LeasesOfZeroAndBelowDoNotMakeThePassSpin) {
+  PRESRemoteParticipantPurgeListener *purge = me_->remoteParticipantPurgeListener;
+  g_pass = purge->listener.onEvent;
+  purge->listener.onEvent = &countingPass;
+  g_passes = 0;
+  const QEXNtpTime start = manual_.now;
+  for (const auto &[host, lease] : {std::pair{5u, QEXNtpTime{0, 0}}, std::pair{6u, QEXNtpTime{-1, 0}}}) {
+    PRESRemoteParticipantProperty p = announcement(host);
+    p.parameter.participantLivelinessLeaseDuration = lease;
+    ASSERT_EQ(1, assertRemote(p, host)) << log_.text();
+  }
+  for (int64_t t = 0; t <= 2000; t += 50) {
+    manual_.now = QEXNtpTime_add(start, ms(t));
+    fire(me_);
+  }
+  EXPECT_GE(g_passes, 1);
+  EXPECT_LE(g_passes, 3);
+  purge->listener.onEvent = g_pass;
+}
+
+}  // namespace
+}  // namespace korvane::test

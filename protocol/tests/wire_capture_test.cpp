@@ -1,0 +1,321 @@
+// The end-to-end tests' traffic as an independent dissector reads it. dumpcap captures the
+// loopback interface while the end-to-end test programs of this layer run as children (their
+// UDPv4, UDPv4 multicast and UDPv6 cases; shared memory never reaches an interface), on a port
+// range of their own so that their runs beside this one keep out of the capture. tshark's RTPS
+// dissector, tried first on every UDP datagram, must then find no malformed packet and no expert
+// finding of severity warning or above, and the capture must hold the submessage forms the
+// programs are there to send. The UDP transport's own 16-byte reachability ping ("RTPS",
+// 2.1, the vendor id, "ZOVAPING") is no RTPS message and is left out by its length and content.
+//
+// The test skips, saying why, only where tshark or dumpcap is missing or capturing is not
+// permitted (outside the private network namespace that scripts/test makes as root).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/child_process.h"
+#include "testsupport/test_env.h"
+
+extern char **environ;
+
+namespace {
+
+// The children's ports: each program in turn gives all its tests the three ports from here.
+constexpr int kPortBase = 28100;
+constexpr int kPortRange = 4;
+
+// The programs whose traffic is captured, each with the tests of it that reach an interface.
+struct Program {
+  const char *name;
+  const char *filter;
+};
+constexpr Program kPrograms[] = {
+    {"protocol_reliable_end_to_end_concurrency_test", "-*/Shmem"},
+    {"protocol_sr_end_to_end_concurrency_test", "-*/Shmem"},
+    {"protocol_end_to_end_concurrency_test", "-*/Shmem"},
+    {"protocol_two_facade_concurrency_test", "-*/Shmem"},
+    {"protocol_be_reader_concurrency_test", "-*/Shmem"},
+    {"protocol_anon_writer_two_facade_concurrency_test", "-*/Shmem"},
+    {"protocol_wire_forms_concurrency_test", "-*/Shmem"},
+};
+
+// The ping of the UDP transport, as a display filter.
+const char kNotPing[] =
+    "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
+
+std::string findExecutable(const char *name) {
+  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  path += ":/usr/bin:/usr/sbin:/bin:/sbin";
+  std::stringstream dirs(path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The last lines of a text, for a failure message.
+std::string tail(const std::string &text, size_t lines = 30) {
+  size_t at = text.size();
+  for (size_t n = 0; n <= lines && at > 0; ++n) {
+    at = text.rfind('\n', at - 1);
+    if (at == std::string::npos) return text;
+  }
+  return text.substr(at + 1);
+}
+
+// Starts a program with its standard output and error in a file and the environment of this
+// process plus the settings given.
+pid_t start(const std::string &program, const std::vector<std::string> &args, const std::string &output,
+            const std::vector<std::string> &settings = {}) {
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(program.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char *> envp;
+  for (char **e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  for (const std::string &s : settings) envp.push_back(const_cast<char *>(s.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs a program to its end (at most timeoutMs); its exit status, its output in *output.
+int run(const std::string &program, const std::vector<std::string> &args, const std::string &outputPath,
+        std::string *output, int timeoutMs, const std::vector<std::string> &settings = {}) {
+  const pid_t pid = start(program, args, outputPath, settings);
+  if (pid < 0) return -1;
+  const int status = korvane::test::waitChild(pid, timeoutMs);
+  *output = readFile(outputPath);
+  return status;
+}
+
+class WireCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dumpcap = findExecutable("dumpcap");
+    tshark = findExecutable("tshark");
+    if (dumpcap.empty() || tshark.empty()) {
+      GTEST_SKIP() << "tshark and dumpcap are not installed here (Debian package tshark)";
+    }
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    programs = std::string(self, static_cast<size_t>(n));
+    programs = programs.substr(0, programs.rfind('/'));
+    directory = korvane::test::makeTemporaryDirectory("korvane-capture-");
+    ASSERT_FALSE(directory.empty());
+    capture = directory + "/traffic.pcapng";
+  }
+  void TearDown() override {
+    if (dumpcapPid > 0) korvane::test::killChild(dumpcapPid);
+    if (directory.empty()) return;
+    if (HasFailure()) {
+      std::printf("capture and logs kept in %s\n", directory.c_str());
+      return;
+    }
+    for (const char *f : {"traffic.pcapng", "dumpcap.log", "tshark.log", "frames.log"}) {
+      std::remove((directory + "/" + f).c_str());
+    }
+    for (const Program &p : kPrograms) std::remove((directory + "/" + p.name + ".log").c_str());
+    rmdir(directory.c_str());
+  }
+
+  // Starts dumpcap on the loopback interface and waits until it captures. Skips when capturing
+  // is not permitted here.
+  void startCapture() {
+    const std::string filter = "udp portrange " + std::to_string(kPortBase) + "-" +
+                               std::to_string(kPortBase + kPortRange - 1);
+    const std::string log = directory + "/dumpcap.log";
+    dumpcapPid = start(dumpcap, {"-i", "lo", "-f", filter, "-B", "64", "-q", "-w", capture}, log);
+    ASSERT_GT(dumpcapPid, 0) << "cannot start " << dumpcap;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readFile(log).find("Capturing on") == std::string::npos) {
+      int status = 0;
+      if (waitpid(dumpcapPid, &status, WNOHANG) == dumpcapPid) {
+        dumpcapPid = -1;
+        const std::string text = readFile(log);
+        if (text.find("ermission") != std::string::npos || text.find("not permitted") != std::string::npos) {
+          GTEST_SKIP() << "no permission to capture on lo here: " << tail(text, 3);
+        }
+        FAIL() << "dumpcap ended before capturing: " << text;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "dumpcap does not start: " << readFile(log);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // Stops dumpcap once what was sent has been captured; its closing report.
+  std::string stopCapture() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(dumpcapPid, SIGINT);
+    const int status = korvane::test::waitChild(dumpcapPid, 30000);
+    dumpcapPid = -1;
+    EXPECT_EQ(0, status) << "dumpcap: " << readFile(directory + "/dumpcap.log");
+    return readFile(directory + "/dumpcap.log");
+  }
+
+  // tshark over the capture with the RTPS dissector tried first on UDP; its output.
+  std::string dissect(const std::vector<std::string> &args, const char *log) {
+    std::vector<std::string> all = {"-r", capture, "-o", "udp.try_heuristic_first:TRUE", "--enable-heuristic",
+                                    "rtps_udp"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string output;
+    const int status = run(tshark, all, directory + "/" + log, &output, 120000);
+    EXPECT_EQ(0, status) << "tshark " << args.back() << ": " << tail(output);
+    // tshark warns that it runs as root; that line is no output of the dissection.
+    std::string kept;
+    std::stringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("Running as user", 0) == 0) continue;
+      kept += line + "\n";
+    }
+    return kept;
+  }
+
+  std::string dumpcap, tshark, programs, directory, capture;
+  pid_t dumpcapPid = -1;
+};
+
+// Submessages and flags counted over the capture.
+struct Seen {
+  int frames = 0;
+  std::map<unsigned, int> kinds;
+  std::map<std::pair<unsigned, unsigned>, int> flagged;  // (submessage id, flag bit)
+  std::map<unsigned, int> statusInfo;
+};
+
+std::vector<unsigned> numbers(const std::string &list) {
+  std::vector<unsigned> v;
+  std::stringstream s(list);
+  std::string item;
+  while (std::getline(s, item, ',')) {
+    if (!item.empty()) v.push_back(static_cast<unsigned>(std::strtoul(item.c_str(), nullptr, 0)));
+  }
+  return v;
+}
+
+// Lines of "ids<TAB>flags<TAB>status infos", one per frame.
+Seen count(const std::string &fields) {
+  Seen seen;
+  std::stringstream lines(fields);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> columns;
+    std::stringstream c(line);
+    std::string column;
+    while (std::getline(c, column, '\t')) columns.push_back(column);
+    columns.resize(3);
+    const std::vector<unsigned> ids = numbers(columns[0]), flags = numbers(columns[1]);
+    if (ids.empty()) continue;
+    ++seen.frames;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      ++seen.kinds[ids[i]];
+      const unsigned f = i < flags.size() ? flags[i] : 0;
+      for (unsigned bit = 0x02; bit <= 0x80; bit <<= 1) {
+        if (f & bit) ++seen.flagged[{ids[i], bit}];
+      }
+    }
+    for (unsigned s : numbers(columns[2])) ++seen.statusInfo[s];
+  }
+  return seen;
+}
+
+TEST_F(WireCapture, EndToEndTrafficHasNoMalformedPacketAndNoExpertFinding) {
+  startCapture();
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (size_t i = 0; i < std::size(kPrograms); ++i) {
+    const Program &p = kPrograms[i];
+    const std::string path = programs + "/" + p.name;
+    ASSERT_EQ(0, access(path.c_str(), X_OK)) << path << " is not built";
+    std::string output;
+    const int status = run(path, {std::string("--gtest_filter=") + p.filter}, directory + "/" + p.name + ".log",
+                           &output, 150000, {"KORVANE_TEST_PORT_BASE=" + std::to_string(kPortBase)});
+    EXPECT_EQ(0, status) << p.name << " failed, so its traffic is not all there:\n" << tail(output);
+  }
+  const std::string report = stopCapture();
+  std::printf("%s", tail(report, 2).c_str());
+
+  // Every malformed packet and expert finding of warning or above, the ping left out.
+  const std::string problems =
+      dissect({"-Y", std::string("(_ws.malformed || _ws.expert.severity >= warning) && ") + kNotPing, "-T", "fields",
+               "-E", "separator=/t", "-E", "occurrence=a", "-e", "frame.number", "-e", "udp.srcport", "-e",
+               "udp.dstport", "-e", "_ws.col.Info", "-e", "_ws.expert.message"},
+              "tshark.log");
+  if (!problems.empty()) {
+    int frames = 0, malformed = 0;
+    std::stringstream all(problems);
+    for (std::string line; std::getline(all, line);) {
+      ++frames;
+      if (line.find("Malformed") != std::string::npos) ++malformed;
+    }
+    int shown = 0;
+    std::string first;
+    std::stringstream lines(problems);
+    std::string line;
+    while (std::getline(lines, line) && shown < 3) {
+      const std::string number = line.substr(0, line.find('\t'));
+      first += dissect({"-Y", "frame.number == " + number, "-V", "-x"}, "frames.log");
+      ++shown;
+    }
+    ADD_FAILURE() << frames << " frames tshark finds fault with, " << malformed
+                  << " of them malformed (number, ports, summary, findings; the last 50):\n"
+                  << tail(problems, 50) << "\nthe first of them dissected:\n"
+                  << first;
+  }
+
+  // The capture holds what the programs send, so that a clean reading means clean traffic.
+  const Seen seen = count(dissect({"-Y", std::string("rtps && ") + kNotPing, "-T", "fields", "-E", "separator=/t",
+                                   "-E", "occurrence=a", "-e", "rtps.sm.id", "-e", "rtps.sm.flags", "-e",
+                                   "rtps.param.status_info"},
+                                  "tshark.log"));
+  EXPECT_GT(seen.frames, 1000) << "RTPS frames captured";
+  for (unsigned id : {0x15u, 0x16u, 0x07u, 0x06u, 0x08u, 0x12u, 0x0eu, 0x0fu}) {
+    EXPECT_GT(seen.kinds.count(id) ? seen.kinds.at(id) : 0, 0) << "submessage 0x" << std::hex << id;
+  }
+  auto flagged = [&](unsigned id, unsigned bit) {
+    auto it = seen.flagged.find({id, bit});
+    return it == seen.flagged.end() ? 0 : it->second;
+  };
+  EXPECT_GT(seen.kinds.count(0x09u) ? seen.kinds.at(0x09u) - flagged(0x09, 0x02) : 0, 0) << "INFO_TS with a time";
+  EXPECT_GT(flagged(0x09, 0x02), 0) << "INFO_TS with I";
+  EXPECT_GT(flagged(0x07, 0x04), 0) << "HEARTBEAT with L";
+  EXPECT_GT(flagged(0x15, 0x08), 0) << "DATA with K";
+  EXPECT_GT(flagged(0x15, 0x02), 0) << "DATA with an inline QoS";
+  EXPECT_GT(seen.statusInfo.count(1), 0u) << "a dispose's status info";
+  EXPECT_GT(seen.statusInfo.count(2), 0u) << "an unregister's status info";
+}
+
+}  // namespace
