@@ -146,6 +146,62 @@ void expectFullPublicationFields(const Bytes &bytes) {
   EXPECT_LT(indexOf(*list, 0x800b), indexOf(*list, 0x0016));
 }
 
+// The standard fields every endpoint list carries, at the values a default endpoint has: the
+// topic "DefaultTopic", an empty type name, the default QoS of the kind, nothing optional.
+void expectDefaultEndpointFields(const pl::List &list, uint32_t entity, int32_t reliability) {
+  const bool le = list.little;
+  EXPECT_EQ((pl::Guid{{0x0A0B0C0D, 0x01010101, 0x02020202}, entity}), pl::guidOf(list.first(0x005a), le));
+  EXPECT_EQ("DefaultTopic", pl::stringOf(list.first(0x0005), le));
+  EXPECT_EQ("", pl::stringOf(list.first(0x0007), le));
+  std::optional<pl::KindAndDuration> r = pl::kindAndDurationOf(list.first(0x001a), le);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(reliability, r->kind);
+  EXPECT_EQ((pl::Duration{0, 0}), r->duration);
+  const pl::Duration infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  std::optional<pl::KindAndDuration> liveliness = pl::kindAndDurationOf(list.first(0x001b), le);
+  ASSERT_TRUE(liveliness.has_value());
+  EXPECT_EQ(0, liveliness->kind);
+  EXPECT_EQ(infinite, liveliness->duration);
+  EXPECT_EQ(0u, pl::u32Of(list.first(0x001d), le));
+  EXPECT_EQ(0u, pl::u32Of(list.first(0x001f), le));
+  EXPECT_EQ(infinite, pl::durationOf(list.first(0x0023), le));
+  EXPECT_EQ((pl::Duration{0, 0}), pl::durationOf(list.first(0x0027), le));
+  pl::Reader presentation(list.first(0x0021), le);
+  EXPECT_EQ(0u, presentation.u32());
+  EXPECT_EQ(0, presentation.u8());
+  EXPECT_EQ(0, presentation.u8());
+  EXPECT_EQ(0u, pl::u32Of(list.first(0x0025), le));
+  EXPECT_EQ(0x0201, pl::octetPairOf(list.first(0x0015), le));
+  EXPECT_EQ(0x0F01, pl::octetPairOf(list.first(0x0016), le));
+  for (uint32_t id : {0x0029u, 0x002cu, 0x002du, 0x002eu, 0x0059u, 0x0062u, 0x002fu, 0x0030u, 0x0035u}) {
+    EXPECT_EQ(nullptr, list.first(id)) << std::hex << id;
+  }
+}
+
+void expectDefaultSubscriptionFields(const Bytes &bytes) {
+  std::string why;
+  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+  ASSERT_TRUE(list.has_value()) << why;
+  expectDefaultEndpointFields(*list, 0x00000107, 1);
+  EXPECT_EQ((pl::Duration{0, 0}), pl::durationOf(list->first(0x0004), list->little));
+}
+
+void expectDefaultPublicationFields(const Bytes &bytes) {
+  std::string why;
+  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+  ASSERT_TRUE(list.has_value()) << why;
+  const bool le = list->little;
+  expectDefaultEndpointFields(*list, 0x00000102, 2);
+  EXPECT_EQ(1u, pl::u32Of(list->first(0x0006), le));
+  EXPECT_EQ((pl::Duration{0x7FFFFFFF, 0xFFFFFFFFu}), pl::durationOf(list->first(0x002b), le));
+  pl::Reader service(list->first(0x001e), le);
+  EXPECT_EQ((pl::Duration{0, 0}), pl::duration(service));
+  EXPECT_EQ(0u, service.u32());
+  EXPECT_EQ(1u, service.u32());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(-1, service.i32());
+  EXPECT_TRUE(service.atEnd());
+}
+
 }  // namespace
 
 TEST_F(EndpointData, SubscriptionGoldenBytesInBothByteOrders) {
@@ -166,7 +222,11 @@ TEST_F(EndpointData, SubscriptionGoldenBytesInBothByteOrders) {
     Bytes bytes = encode(subscriptions, c.sample, c.little);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(golden(c.name), hex(bytes));
-    if (c.sample == &full.sample) expectFullSubscriptionFields(bytes);
+    if (c.sample == &full.sample) {
+      expectFullSubscriptionFields(bytes);
+    } else {
+      expectDefaultSubscriptionFields(bytes);
+    }
     ReceivedSubscription back(subscriptions, bytes, OWN);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(0, DISCBuiltinTopicSubscriptionDataPluginSupport_compare(c.sample, back.sample(), 1)) << log.text();
@@ -194,7 +254,11 @@ TEST_F(EndpointData, PublicationGoldenBytesInBothByteOrders) {
     Bytes bytes = encode(publications, c.sample, c.little);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(golden(c.name), hex(bytes));
-    if (c.sample == &full.sample) expectFullPublicationFields(bytes);
+    if (c.sample == &full.sample) {
+      expectFullPublicationFields(bytes);
+    } else {
+      expectDefaultPublicationFields(bytes);
+    }
     ReceivedPublication back(publications, bytes, OWN);
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(0, DISCBuiltinTopicPublicationDataPluginSupport_compare(c.sample, back.sample(), 1)) << log.text();

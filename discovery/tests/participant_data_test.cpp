@@ -85,6 +85,27 @@ void expectFullParticipantFields(const Bytes &bytes) {
   for (auto it = ids.begin(); it != vendorAt; ++it) EXPECT_LT(*it, 0x8000u);
 }
 
+// The fields of the default participant: only what every announcement carries, with the
+// standard lease of 100 s and no locators, user data, properties or tokens.
+void expectDefaultParticipantFields(const Bytes &bytes) {
+  std::string why;
+  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+  ASSERT_TRUE(list.has_value()) << why;
+  const bool le = list->little;
+  EXPECT_EQ((pl::Guid{{0x0A0B0C0D, 0x01010101, 0x02020202}, 0x000001C1}), pl::guidOf(list->first(0x0050), le));
+  EXPECT_EQ(0u, pl::u32Of(list->first(0x0058), le));
+  EXPECT_EQ(0x0201, pl::octetPairOf(list->first(0x0015), le));
+  EXPECT_EQ(0x0F01, pl::octetPairOf(list->first(0x0016), le));
+  EXPECT_EQ((pl::Duration{100, 0}), pl::durationOf(list->first(0x0002), le));
+  for (uint32_t id : {0x0031u, 0x0048u, 0x0032u, 0x0033u, 0x002cu, 0x0059u, 0x0062u, 0x1001u, 0x1002u, 0x0012u}) {
+    EXPECT_EQ(nullptr, list->first(id)) << std::hex << id;
+  }
+  EXPECT_EQ(-1, static_cast<int32_t>(*pl::u32Of(list->first(0x800f), le)));
+  std::vector<uint32_t> ids = list->ids();
+  auto vendorAt = std::find(ids.begin(), ids.end(), 0x0016u);
+  for (auto it = ids.begin(); it != vendorAt; ++it) EXPECT_LT(*it, 0x8000u);
+}
+
 }  // namespace
 
 // Default and fully populated data, both byte orders: our bytes equal the committed ones, the tests'
@@ -112,7 +133,11 @@ TEST_F(ParticipantData, GoldenBytesInBothByteOrders) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(c.little ? 3 : 2, bytes[1]);
     EXPECT_EQ(golden(c.name), hex(bytes));
-    if (c.sample == &full.sample) expectFullParticipantFields(bytes);
+    if (c.sample == &full.sample) {
+      expectFullParticipantFields(bytes);
+    } else {
+      expectDefaultParticipantFields(bytes);
+    }
     // The exact size is what the writer writes without its header.
     EXPECT_EQ(bytes.size() - 4, DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleSize(c.sample));
     ReceivedParticipant back(reader, bytes, OWN);
