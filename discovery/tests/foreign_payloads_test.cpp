@@ -185,12 +185,20 @@ TEST_F(ForeignPayloads, AnnouncementsDecodeAndAgreeWithTheIndependentDecoder) {
       EXPECT_EQ(-1, r->domainId);
       ParticipantFields again = participantFields(*rewritten);
       EXPECT_EQ(f.guid, again.guid);
+      EXPECT_EQ(f.endpoints, again.endpoints);
+      EXPECT_EQ(f.version, again.version);
+      EXPECT_EQ(f.vendor, again.vendor);
       EXPECT_EQ(f.lease, again.lease);
       EXPECT_EQ(f.locators, again.locators);
       EXPECT_EQ(f.userData, again.userData);
-      EXPECT_EQ(f.vendor, again.vendor);
       ASSERT_EQ(3u, again.properties.size());
-      EXPECT_EQ(f.properties[2].value, again.properties[2].value);
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.properties[i].name, again.properties[i].name);
+        EXPECT_EQ(f.properties[i].value, again.properties[i].value);
+      }
+      EXPECT_EQ(0u, again.binaryProperties);
+      // What we skipped we do not write again as if it were ours.
+      for (uint32_t id : {0x000fu, 0x8007u, 0x8019u}) EXPECT_EQ(nullptr, rewritten->first(id)) << std::hex << id;
     } else {
       EndpointFields f = endpointFields(*theirs);
       char *topic = p.writer == 0x000003c2 ? static_cast<DISCBuiltinTopicPublicationData *>(loan.sample)->parameter->topic
@@ -213,6 +221,9 @@ TEST_F(ForeignPayloads, AnnouncementsDecodeAndAgreeWithTheIndependentDecoder) {
         EXPECT_EQ(0, s->parameter->presentationQosPolicy.accessScope);
       }
       expectSame(f, endpointFields(*rewritten), p.writer == 0x000003c2 ? 2 : 1);
+      for (uint32_t id : {0x0040u, 0x0041u, 0x0073u, 0x0075u, 0x800cu}) {
+        EXPECT_EQ(nullptr, rewritten->first(id)) << std::hex << id;
+      }
     }
     e.giveBack(loan);
   }
