@@ -32,24 +32,21 @@ class EndpointData : public ::testing::Test {
   Endpoint publications{publicationPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_WRITER)};
 };
 
-void expectFullSubscriptionFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  const bool le = list->little;
-  EXPECT_EQ((pl::Guid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000A07}), pl::guidOf(list->first(0x005a), le));
-  auto unicast = list->all(0x002f);
+void expectFullSubscriptionFields(const pl::List &list) {
+  const bool le = list.little;
+  EXPECT_EQ((pl::Guid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000A07}), pl::guidOf(list.first(0x005a), le));
+  auto unicast = list.all(0x002f);
   ASSERT_EQ(2u, unicast.size());
   EXPECT_EQ("127.0.0.1", pl::locatorOf(unicast[0], le)->ipv4());
   EXPECT_EQ(7413u, pl::locatorOf(unicast[1], le)->port);
-  EXPECT_EQ("239.255.0.2", pl::locatorOf(list->first(0x0030), le)->ipv4());
-  EXPECT_EQ("LineStatus", pl::stringOf(list->first(0x0005), le));
-  EXPECT_EQ("korvane::LineStatus", pl::stringOf(list->first(0x0007), le));
-  std::optional<pl::KindAndDuration> reliability = pl::kindAndDurationOf(list->first(0x001a), le);
+  EXPECT_EQ("239.255.0.2", pl::locatorOf(list.first(0x0030), le)->ipv4());
+  EXPECT_EQ("LineStatus", pl::stringOf(list.first(0x0005), le));
+  EXPECT_EQ("korvane::LineStatus", pl::stringOf(list.first(0x0007), le));
+  std::optional<pl::KindAndDuration> reliability = pl::kindAndDurationOf(list.first(0x001a), le);
   ASSERT_TRUE(reliability.has_value());
   EXPECT_EQ(2, reliability->kind);
   EXPECT_EQ((pl::Duration{1, 0}), reliability->duration);
-  pl::Reader filter(list->first(0x0035), le);
+  pl::Reader filter(list.first(0x0035), le);
   EXPECT_EQ("filtered", filter.string());
   EXPECT_EQ("LineStatus", filter.string());
   EXPECT_EQ("DDSSQL", filter.string());
@@ -58,65 +55,62 @@ void expectFullSubscriptionFields(const Bytes &bytes) {
   EXPECT_EQ("40", filter.string());
   EXPECT_EQ("'1'", filter.string());
   EXPECT_TRUE(filter.atEnd());
-  EXPECT_EQ(64u, pl::u32Of(list->first(0x0018), le));
-  EXPECT_EQ((pl::Duration{0, 0x40000000u}), pl::durationOf(list->first(0x0004), le));
-  EXPECT_EQ(1, pl::kindAndDurationOf(list->first(0x001b), le)->kind);
-  EXPECT_EQ(1u, pl::u32Of(list->first(0x001d), le));
-  EXPECT_EQ(1u, pl::u32Of(list->first(0x001f), le));
+  EXPECT_EQ(64u, pl::u32Of(list.first(0x0018), le));
+  EXPECT_EQ((pl::Duration{0, 0x40000000u}), pl::durationOf(list.first(0x0004), le));
+  EXPECT_EQ(1, pl::kindAndDurationOf(list.first(0x001b), le)->kind);
+  EXPECT_EQ(1u, pl::u32Of(list.first(0x001d), le));
+  EXPECT_EQ(1u, pl::u32Of(list.first(0x001f), le));
   // The highest-offered scope has no standard value: instance scope in 0x0021, the real one apart.
-  pl::Reader presentation(list->first(0x0021), le);
+  pl::Reader presentation(list.first(0x0021), le);
   EXPECT_EQ(0u, presentation.u32());
   EXPECT_EQ(1, presentation.u8());
   EXPECT_EQ(1, presentation.u8());
-  EXPECT_EQ(3u, pl::u32Of(list->first(0x800c), le));
-  EXPECT_EQ(1u, pl::u32Of(list->first(0x0025), le));
-  EXPECT_EQ((pl::Duration{2, 0}), pl::durationOf(list->first(0x0023), le));
-  EXPECT_EQ((pl::Bytes{1, 2, 3}), pl::octetSequenceOf(list->first(0x002c), le));
-  EXPECT_EQ((pl::Bytes{4, 5}), pl::octetSequenceOf(list->first(0x002d), le));
-  EXPECT_EQ((std::vector<std::string>{"A", "BC"}), pl::stringSequence(list->first(0x0029), le));
-  EXPECT_EQ((pl::Bytes{0, 0, 1, 0xC9}), list->first(0x0053)->value);
-  std::optional<pl::PropertyPolicy> properties = pl::propertyPolicy(list->first(0x0059), le);
+  EXPECT_EQ(3u, pl::u32Of(list.first(0x800c), le));
+  EXPECT_EQ(1u, pl::u32Of(list.first(0x0025), le));
+  EXPECT_EQ((pl::Duration{2, 0}), pl::durationOf(list.first(0x0023), le));
+  EXPECT_EQ((pl::Bytes{1, 2, 3}), pl::octetSequenceOf(list.first(0x002c), le));
+  EXPECT_EQ((pl::Bytes{4, 5}), pl::octetSequenceOf(list.first(0x002d), le));
+  EXPECT_EQ((std::vector<std::string>{"A", "BC"}), pl::stringSequence(list.first(0x0029), le));
+  EXPECT_EQ((pl::Bytes{0, 0, 1, 0xC9}), list.first(0x0053)->value);
+  std::optional<pl::PropertyPolicy> properties = pl::propertyPolicy(list.first(0x0059), le);
   ASSERT_TRUE(properties.has_value());
   ASSERT_EQ(1u, properties->value.size());
   EXPECT_EQ("status", properties->value[0].value);
-  EXPECT_EQ(0x0203, pl::octetPairOf(list->first(0x0015), le));
-  EXPECT_EQ(0x0F01, pl::octetPairOf(list->first(0x0016), le));
-  EXPECT_EQ("status reader", pl::stringOf(list->first(0x0062), le));
-  pl::Reader consistency(list->first(0x0074), le);
+  EXPECT_EQ(0x0203, pl::octetPairOf(list.first(0x0015), le));
+  EXPECT_EQ(0x0F01, pl::octetPairOf(list.first(0x0016), le));
+  EXPECT_EQ("status reader", pl::stringOf(list.first(0x0062), le));
+  pl::Reader consistency(list.first(0x0074), le);
   EXPECT_EQ(2, consistency.u16());
   // This system's values: the encapsulations of the one locator that has some, the epoch.
-  auto encapsulated = list->all(0x8007);
+  auto encapsulated = list.all(0x8007);
   ASSERT_EQ(1u, encapsulated.size());
   pl::Reader withIds(encapsulated[0], le);
   EXPECT_EQ(0x01000000, pl::locator(withIds).kind);
   EXPECT_EQ(2u, withIds.u32());
   EXPECT_EQ(1, withIds.u16());
   EXPECT_EQ(3, withIds.u16());
-  pl::Reader epoch(list->first(0x8015), le);
+  pl::Reader epoch(list.first(0x8015), le);
   EXPECT_EQ(0x0000000100000002ull, epoch.u64());
-  EXPECT_EQ(5u, pl::u32Of(list->first(0x8018), le));
-  EXPECT_EQ(1u, list->first(0x8005)->value[0]);
-  EXPECT_EQ(0u, list->first(0x8009)->value[0]);
+  EXPECT_EQ(5u, pl::u32Of(list.first(0x8018), le));
+  EXPECT_EQ(1u, list.first(0x8005)->value[0]);
+  EXPECT_EQ(0u, list.first(0x8009)->value[0]);
   // Our endpoint lists carry vendor-specific ids before their vendor id.
-  EXPECT_LT(indexOf(*list, 0x800b), indexOf(*list, 0x0016));
+  EXPECT_LT(indexOf(list, 0x800b), indexOf(list, 0x0016));
 }
 
-void expectFullPublicationFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  const bool le = list->little;
-  EXPECT_EQ((pl::Guid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000902}), pl::guidOf(list->first(0x005a), le));
-  EXPECT_EQ(7415u, pl::locatorOf(list->first(0x002f), le)->port);
-  EXPECT_EQ(nullptr, list->first(0x0030));
-  std::optional<pl::KindAndDuration> reliability = pl::kindAndDurationOf(list->first(0x001a), le);
+void expectFullPublicationFields(const pl::List &list) {
+  const bool le = list.little;
+  EXPECT_EQ((pl::Guid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x00000902}), pl::guidOf(list.first(0x005a), le));
+  EXPECT_EQ(7415u, pl::locatorOf(list.first(0x002f), le)->port);
+  EXPECT_EQ(nullptr, list.first(0x0030));
+  std::optional<pl::KindAndDuration> reliability = pl::kindAndDurationOf(list.first(0x001a), le);
   EXPECT_EQ(2, reliability->kind);
   EXPECT_EQ((pl::Duration{0, 100000}), reliability->duration);
-  EXPECT_EQ(0, list->first(0x0010)->value[0]);
-  EXPECT_EQ(32u, pl::u32Of(list->first(0x0013), le));
-  EXPECT_EQ(5u, pl::u32Of(list->first(0x0006), le));
-  EXPECT_EQ((pl::Duration{1, 0}), pl::durationOf(list->first(0x0003), le));
-  pl::Reader service(list->first(0x001e), le);
+  EXPECT_EQ(0, list.first(0x0010)->value[0]);
+  EXPECT_EQ(32u, pl::u32Of(list.first(0x0013), le));
+  EXPECT_EQ(5u, pl::u32Of(list.first(0x0006), le));
+  EXPECT_EQ((pl::Duration{1, 0}), pl::durationOf(list.first(0x0003), le));
+  pl::Reader service(list.first(0x001e), le);
   EXPECT_EQ((pl::Duration{1, 0}), pl::duration(service));
   EXPECT_EQ(1u, service.u32());
   EXPECT_EQ(10u, service.u32());
@@ -124,12 +118,12 @@ void expectFullPublicationFields(const Bytes &bytes) {
   EXPECT_EQ(10u, service.u32());
   EXPECT_EQ(10u, service.u32());
   EXPECT_TRUE(service.atEnd());
-  pl::Reader presentation(list->first(0x0021), le);
+  pl::Reader presentation(list.first(0x0021), le);
   EXPECT_EQ(2u, presentation.u32());
-  EXPECT_EQ((pl::Duration{60, 0}), pl::durationOf(list->first(0x002b), le));
-  EXPECT_EQ(1024u, pl::u32Of(list->first(0x0060), le));
-  EXPECT_EQ((std::vector<std::string>{"A", "BC"}), pl::stringSequence(list->first(0x0029), le));
-  pl::Reader filter(list->first(0x8006), le);
+  EXPECT_EQ((pl::Duration{60, 0}), pl::durationOf(list.first(0x002b), le));
+  EXPECT_EQ(1024u, pl::u32Of(list.first(0x0060), le));
+  EXPECT_EQ((std::vector<std::string>{"A", "BC"}), pl::stringSequence(list.first(0x0029), le));
+  pl::Reader filter(list.first(0x8006), le);
   EXPECT_EQ(1u, filter.u32());
   EXPECT_EQ("by line", filter.string());
   EXPECT_EQ(1u, filter.u32());
@@ -138,12 +132,12 @@ void expectFullPublicationFields(const Bytes &bytes) {
   EXPECT_EQ(7500u, filter.u32());
   EXPECT_EQ("line = 1", filter.string());
   // Group scope: the group's virtual GUID follows the writer's.
-  EXPECT_EQ(indexOf(*list, 0x8002) + 1, indexOf(*list, 0x800d));
-  pl::Reader topicQuery(list->first(0x8014), le);
+  EXPECT_EQ(indexOf(list, 0x8002) + 1, indexOf(list, 0x800d));
+  pl::Reader topicQuery(list.first(0x8014), le);
   EXPECT_EQ(1, topicQuery.u8());
   EXPECT_EQ(8u, topicQuery.u32());
-  EXPECT_EQ("status writer", pl::stringOf(list->first(0x0062), le));
-  EXPECT_LT(indexOf(*list, 0x800b), indexOf(*list, 0x0016));
+  EXPECT_EQ("status writer", pl::stringOf(list.first(0x0062), le));
+  EXPECT_LT(indexOf(list, 0x800b), indexOf(list, 0x0016));
 }
 
 // The standard fields every endpoint list carries, at the values a default endpoint has: the
@@ -178,23 +172,17 @@ void expectDefaultEndpointFields(const pl::List &list, uint32_t entity, int32_t 
   }
 }
 
-void expectDefaultSubscriptionFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  expectDefaultEndpointFields(*list, 0x00000107, 1);
-  EXPECT_EQ((pl::Duration{0, 0}), pl::durationOf(list->first(0x0004), list->little));
+void expectDefaultSubscriptionFields(const pl::List &list) {
+  expectDefaultEndpointFields(list, 0x00000107, 1);
+  EXPECT_EQ((pl::Duration{0, 0}), pl::durationOf(list.first(0x0004), list.little));
 }
 
-void expectDefaultPublicationFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  const bool le = list->little;
-  expectDefaultEndpointFields(*list, 0x00000102, 2);
-  EXPECT_EQ(1u, pl::u32Of(list->first(0x0006), le));
-  EXPECT_EQ((pl::Duration{0x7FFFFFFF, 0xFFFFFFFFu}), pl::durationOf(list->first(0x002b), le));
-  pl::Reader service(list->first(0x001e), le);
+void expectDefaultPublicationFields(const pl::List &list) {
+  const bool le = list.little;
+  expectDefaultEndpointFields(list, 0x00000102, 2);
+  EXPECT_EQ(1u, pl::u32Of(list.first(0x0006), le));
+  EXPECT_EQ((pl::Duration{0x7FFFFFFF, 0xFFFFFFFFu}), pl::durationOf(list.first(0x002b), le));
+  pl::Reader service(list.first(0x001e), le);
   EXPECT_EQ((pl::Duration{0, 0}), pl::duration(service));
   EXPECT_EQ(0u, service.u32());
   EXPECT_EQ(1u, service.u32());
@@ -222,10 +210,13 @@ TEST_F(EndpointData, SubscriptionGoldenBytesInBothByteOrders) {
     Bytes bytes = encode(subscriptions, c.sample, c.little);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(golden(c.name), hex(bytes));
+    std::string why;
+    std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+    ASSERT_TRUE(list.has_value()) << why;
     if (c.sample == &full.sample) {
-      expectFullSubscriptionFields(bytes);
+      expectFullSubscriptionFields(*list);
     } else {
-      expectDefaultSubscriptionFields(bytes);
+      expectDefaultSubscriptionFields(*list);
     }
     ReceivedSubscription back(subscriptions, bytes, OWN);
     ASSERT_TRUE(back.ok);
@@ -254,10 +245,13 @@ TEST_F(EndpointData, PublicationGoldenBytesInBothByteOrders) {
     Bytes bytes = encode(publications, c.sample, c.little);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(golden(c.name), hex(bytes));
+    std::string why;
+    std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+    ASSERT_TRUE(list.has_value()) << why;
     if (c.sample == &full.sample) {
-      expectFullPublicationFields(bytes);
+      expectFullPublicationFields(*list);
     } else {
-      expectDefaultPublicationFields(bytes);
+      expectDefaultPublicationFields(*list);
     }
     ReceivedPublication back(publications, bytes, OWN);
     ASSERT_TRUE(back.ok);

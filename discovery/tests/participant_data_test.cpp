@@ -24,84 +24,78 @@ std::string golden(const std::string &name) {
 }
 
 // The fields of the fully populated participant, as the tests' own decoder reads them.
-void expectFullParticipantFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  const bool le = list->little;
+void expectFullParticipantFields(const pl::List &list) {
+  const bool le = list.little;
   pl::Guid guid{{0x01020304, 0x05060708, 0x090A0B0C}, 0x000001C1};
-  EXPECT_EQ(guid, pl::guidOf(list->first(0x0050), le));
-  EXPECT_EQ(0x00000C3Fu, pl::u32Of(list->first(0x0058), le));
-  EXPECT_EQ(0x0203, pl::octetPairOf(list->first(0x0015), le));
-  EXPECT_EQ(0x0F01, pl::octetPairOf(list->first(0x0016), le));
-  std::optional<pl::PropertyPolicy> properties = pl::propertyPolicy(list->first(0x0059), le);
+  EXPECT_EQ(guid, pl::guidOf(list.first(0x0050), le));
+  EXPECT_EQ(0x00000C3Fu, pl::u32Of(list.first(0x0058), le));
+  EXPECT_EQ(0x0203, pl::octetPairOf(list.first(0x0015), le));
+  EXPECT_EQ(0x0F01, pl::octetPairOf(list.first(0x0016), le));
+  std::optional<pl::PropertyPolicy> properties = pl::propertyPolicy(list.first(0x0059), le);
   ASSERT_TRUE(properties.has_value());
   ASSERT_EQ(2u, properties->value.size());
   EXPECT_EQ("dds.sys_info.hostname", properties->value[0].name);
   EXPECT_EQ("keldrane", properties->value[0].value);
   EXPECT_EQ("4242", properties->value[1].value);
   EXPECT_TRUE(properties->binaryValue.empty());
-  auto unicast = list->all(0x0031);
+  auto unicast = list.all(0x0031);
   ASSERT_EQ(2u, unicast.size());
   EXPECT_EQ("127.0.0.1", pl::locatorOf(unicast[0], le)->ipv4());
   EXPECT_EQ(7411u, pl::locatorOf(unicast[0], le)->port);
   EXPECT_EQ(0x01000000, pl::locatorOf(unicast[1], le)->kind);
-  EXPECT_EQ("239.255.0.1", pl::locatorOf(list->first(0x0048), le)->ipv4());
-  EXPECT_EQ(7410u, pl::locatorOf(list->first(0x0032), le)->port);
-  EXPECT_EQ(7400u, pl::locatorOf(list->first(0x0033), le)->port);
-  auto keys = list->all(0x0012);
+  EXPECT_EQ("239.255.0.1", pl::locatorOf(list.first(0x0048), le)->ipv4());
+  EXPECT_EQ(7410u, pl::locatorOf(list.first(0x0032), le)->port);
+  EXPECT_EQ(7400u, pl::locatorOf(list.first(0x0033), le)->port);
+  auto keys = list.all(0x0012);
   ASSERT_EQ(2u, keys.size());
   EXPECT_EQ(0x22u, pl::u32Of(keys[1], le));
-  EXPECT_EQ((pl::Duration{30, 0x80000000u}), pl::durationOf(list->first(0x0002), le));
-  EXPECT_EQ((pl::Bytes{'h', 'e', 'l', 'l', 'o'}), pl::octetSequenceOf(list->first(0x002c), le));
-  EXPECT_EQ("Keldrane station", pl::stringOf(list->first(0x0062), le));
-  std::optional<pl::DataHolder> identity = pl::dataHolder(list->first(0x1001), le);
+  EXPECT_EQ((pl::Duration{30, 0x80000000u}), pl::durationOf(list.first(0x0002), le));
+  EXPECT_EQ((pl::Bytes{'h', 'e', 'l', 'l', 'o'}), pl::octetSequenceOf(list.first(0x002c), le));
+  EXPECT_EQ("Keldrane station", pl::stringOf(list.first(0x0062), le));
+  std::optional<pl::DataHolder> identity = pl::dataHolder(list.first(0x1001), le);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ("DDS:Auth:PKI-DH:1.0", identity->classId);
   ASSERT_EQ(2u, identity->properties.size());
   EXPECT_EQ("dds.ca.sn", identity->properties[1].name);
   ASSERT_EQ(1u, identity->binaryProperties.size());
   EXPECT_EQ((pl::Bytes{1, 2, 3}), identity->binaryProperties[0].value);
-  std::optional<pl::DataHolder> permissions = pl::dataHolder(list->first(0x1002), le);
+  std::optional<pl::DataHolder> permissions = pl::dataHolder(list.first(0x1002), le);
   ASSERT_TRUE(permissions.has_value());
   EXPECT_EQ("DDS:Access:Permissions:1.0", permissions->classId);
   // This system's own values.
-  pl::Reader product(list->first(0x8000), le);
+  pl::Reader product(list.first(0x8000), le);
   EXPECT_EQ((pl::Bytes{5, 3, 'a', 1}), product.octets(4));
-  EXPECT_EQ(2u, pl::u32Of(list->first(0x8001), le));
-  EXPECT_EQ("line 1", pl::stringOf(list->first(0x800a), le));
-  EXPECT_EQ(3u, pl::u32Of(list->first(0x800e), le));
-  EXPECT_EQ(7u, pl::u32Of(list->first(0x800f), le));
-  pl::Reader transport(list->first(0x8010), le);
+  EXPECT_EQ(2u, pl::u32Of(list.first(0x8001), le));
+  EXPECT_EQ("line 1", pl::stringOf(list.first(0x800a), le));
+  EXPECT_EQ(3u, pl::u32Of(list.first(0x800e), le));
+  EXPECT_EQ(7u, pl::u32Of(list.first(0x800f), le));
+  pl::Reader transport(list.first(0x8010), le);
   EXPECT_EQ(2u, transport.u32());
   EXPECT_EQ(1u, transport.u32());
   EXPECT_EQ(65507u, transport.u32());
-  EXPECT_EQ((pl::Duration{10, 0}), pl::durationOf(list->first(0x8016), le));
-  EXPECT_EQ(0x9u, pl::u32Of(list->first(0x8017), le));
-  EXPECT_EQ(1u, pl::u32Of(list->first(0x8003), le));
+  EXPECT_EQ((pl::Duration{10, 0}), pl::durationOf(list.first(0x8016), le));
+  EXPECT_EQ(0x9u, pl::u32Of(list.first(0x8017), le));
+  EXPECT_EQ(1u, pl::u32Of(list.first(0x8003), le));
   // The 0x0016 stands before every vendor-specific id, as the standard's readers need.
-  std::vector<uint32_t> ids = list->ids();
+  std::vector<uint32_t> ids = list.ids();
   auto vendorAt = std::find(ids.begin(), ids.end(), 0x0016u);
   for (auto it = ids.begin(); it != vendorAt; ++it) EXPECT_LT(*it, 0x8000u);
 }
 
 // The fields of the default participant: only what every announcement carries, with the
 // standard lease of 100 s and no locators, user data, properties or tokens.
-void expectDefaultParticipantFields(const Bytes &bytes) {
-  std::string why;
-  std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
-  ASSERT_TRUE(list.has_value()) << why;
-  const bool le = list->little;
-  EXPECT_EQ((pl::Guid{{0x0A0B0C0D, 0x01010101, 0x02020202}, 0x000001C1}), pl::guidOf(list->first(0x0050), le));
-  EXPECT_EQ(0u, pl::u32Of(list->first(0x0058), le));
-  EXPECT_EQ(0x0201, pl::octetPairOf(list->first(0x0015), le));
-  EXPECT_EQ(0x0F01, pl::octetPairOf(list->first(0x0016), le));
-  EXPECT_EQ((pl::Duration{100, 0}), pl::durationOf(list->first(0x0002), le));
+void expectDefaultParticipantFields(const pl::List &list) {
+  const bool le = list.little;
+  EXPECT_EQ((pl::Guid{{0x0A0B0C0D, 0x01010101, 0x02020202}, 0x000001C1}), pl::guidOf(list.first(0x0050), le));
+  EXPECT_EQ(0u, pl::u32Of(list.first(0x0058), le));
+  EXPECT_EQ(0x0201, pl::octetPairOf(list.first(0x0015), le));
+  EXPECT_EQ(0x0F01, pl::octetPairOf(list.first(0x0016), le));
+  EXPECT_EQ((pl::Duration{100, 0}), pl::durationOf(list.first(0x0002), le));
   for (uint32_t id : {0x0031u, 0x0048u, 0x0032u, 0x0033u, 0x002cu, 0x0059u, 0x0062u, 0x1001u, 0x1002u, 0x0012u}) {
-    EXPECT_EQ(nullptr, list->first(id)) << std::hex << id;
+    EXPECT_EQ(nullptr, list.first(id)) << std::hex << id;
   }
-  EXPECT_EQ(-1, static_cast<int32_t>(*pl::u32Of(list->first(0x800f), le)));
-  std::vector<uint32_t> ids = list->ids();
+  EXPECT_EQ(-1, static_cast<int32_t>(*pl::u32Of(list.first(0x800f), le)));
+  std::vector<uint32_t> ids = list.ids();
   auto vendorAt = std::find(ids.begin(), ids.end(), 0x0016u);
   for (auto it = ids.begin(); it != vendorAt; ++it) EXPECT_LT(*it, 0x8000u);
 }
@@ -133,10 +127,13 @@ TEST_F(ParticipantData, GoldenBytesInBothByteOrders) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(c.little ? 3 : 2, bytes[1]);
     EXPECT_EQ(golden(c.name), hex(bytes));
+    std::string why;
+    std::optional<pl::List> list = pl::decode(bytes, true, false, &why);
+    ASSERT_TRUE(list.has_value()) << why;
     if (c.sample == &full.sample) {
-      expectFullParticipantFields(bytes);
+      expectFullParticipantFields(*list);
     } else {
-      expectDefaultParticipantFields(bytes);
+      expectDefaultParticipantFields(*list);
     }
     // The exact size is what the writer writes without its header.
     EXPECT_EQ(bytes.size() - 4, DISCBuiltinTopicParticipantDataPlugin_getSerializedSampleSize(c.sample));
