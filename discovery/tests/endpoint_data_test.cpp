@@ -308,6 +308,8 @@ TEST_F(EndpointData, DefaultsDependOnTheSender) {
     EXPECT_EQ(vendor, s.p()->vendorId);
     EXPECT_EQ(own ? 1 : 0, s.p()->expectsVirtualHB);
     EXPECT_EQ(1, s.p()->durabilityQosPolicy.direct_communication);
+    EXPECT_EQ(0, s.p()->disableAcks);
+    EXPECT_EQ(0, s.p()->reliabilityQosPolicy.acknowledgmentKind);
     EXPECT_EQ(0, s.p()->typeConsistency.kind);
     EXPECT_EQ(1, s.p()->reliabilityQosPolicy.kind);
     EXPECT_EQ(1, s.p()->unicastLocatorEmpty);
@@ -318,6 +320,7 @@ TEST_F(EndpointData, DefaultsDependOnTheSender) {
     EXPECT_EQ(own ? 1 : 0, p.p()->strength);
     EXPECT_EQ(2, p.p()->reliabilityQosPolicy.kind);
     EXPECT_EQ(0, p.p()->disableAcks);
+    EXPECT_EQ(0, p.p()->reliabilityQosPolicy.acknowledgmentKind);
   }
   ReceivedPublication announced(publications, ListBuilder().u32(0x0006, 9).bytes(), FOREIGN);
   EXPECT_EQ(9, announced.p()->strength);
