@@ -206,6 +206,51 @@ inline std::vector<std::string> dataLines(const std::string &name) {
   return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The other implementation's discovery writers, as its capture and payload file name them
+// ---------------------------------------------------------------------------------------------
+constexpr uint32_t PARTICIPANT_WRITER = 0x000100c2;
+constexpr uint32_t PUBLICATION_WRITER = 0x000003c2;
+constexpr uint32_t SUBSCRIPTION_WRITER = 0x000004c2;
+
+// Compares two samples of the data type that writer sends: 0 when equal.
+inline int compareSamples(uint32_t writer, const void *a, const void *b) {
+  if (writer == PARTICIPANT_WRITER) {
+    return DISCBuiltinTopicParticipantDataPluginSupport_compare(static_cast<const DISCBuiltinTopicParticipantData *>(a),
+                                                                static_cast<const DISCBuiltinTopicParticipantData *>(b));
+  }
+  if (writer == PUBLICATION_WRITER) {
+    return DISCBuiltinTopicPublicationDataPluginSupport_compare(static_cast<const DISCBuiltinTopicPublicationData *>(a),
+                                                                static_cast<const DISCBuiltinTopicPublicationData *>(b), 1);
+  }
+  return DISCBuiltinTopicSubscriptionDataPluginSupport_compare(static_cast<const DISCBuiltinTopicSubscriptionData *>(a),
+                                                               static_cast<const DISCBuiltinTopicSubscriptionData *>(b), 1);
+}
+
+// Reads a key-only payload with the key deserializer of that writer's data type; its GUID in
+// *guid.
+inline int readKey(const Endpoint &e, uint32_t writer, const Bytes &payload, uint16_t vendor, MIGRtpsGuid *guid) {
+  Stream in(payload, vendor);
+  auto read = [&](auto sample) {
+    void *sp = &sample;
+    int ok = e.plugin()->deserializeKeyFnc(e.data(), &sp, nullptr, &in.s, 1, 1, nullptr);
+    *guid = sample.guid;
+    return ok;
+  };
+  if (writer == PARTICIPANT_WRITER) return read(DISCBuiltinTopicParticipantData{});
+  if (writer == PUBLICATION_WRITER) return read(DISCBuiltinTopicPublicationData{});
+  return read(DISCBuiltinTopicSubscriptionData{});
+}
+
+// The 16 octets of a GUID as the wire and a key hash carry it.
+inline Bytes guidOctets(const MIGRtpsGuid &g) {
+  Bytes out;
+  for (uint32_t word : {g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId}) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(word >> shift));
+  }
+  return out;
+}
+
 inline QEXNetioLocator udpv4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t port, int32_t kind = 1) {
   QEXNetioLocator l;
   memset(&l, 0, sizeof l);

@@ -112,8 +112,8 @@ class ForeignPayloads : public ::testing::Test {
   std::vector<Payload> all = payloads();
 
   Endpoint &endpointFor(uint32_t writer) {
-    if (writer == 0x000100c2) return participants;
-    return writer == 0x000003c2 ? publications : subscriptions;
+    if (writer == PARTICIPANT_WRITER) return participants;
+    return writer == PUBLICATION_WRITER ? publications : subscriptions;
   }
 };
 
@@ -125,9 +125,9 @@ TEST_F(ForeignPayloads, ThirtyPayloadsFifteenAnnouncementsAndFifteenKeys) {
   for (const Payload &p : all) {
     if (isKey(p.bytes)) {
       ++keys;
-    } else if (p.writer == 0x000100c2) {
+    } else if (p.writer == PARTICIPANT_WRITER) {
       ++participant;
-    } else if (p.writer == 0x000003c2) {
+    } else if (p.writer == PUBLICATION_WRITER) {
       ++publication;
     } else {
       ++subscription;
@@ -155,7 +155,7 @@ TEST_F(ForeignPayloads, AnnouncementsDecodeAndAgreeWithTheIndependentDecoder) {
     ASSERT_FALSE(ours.empty());
     std::optional<pl::List> rewritten = pl::decode(ours);
     ASSERT_TRUE(rewritten.has_value());
-    if (p.writer == 0x000100c2) {
+    if (p.writer == PARTICIPANT_WRITER) {
       const auto *s = static_cast<DISCBuiltinTopicParticipantData *>(loan.sample);
       const PRESParticipantParameter *r = s->parameter;
       ParticipantFields f = participantFields(*theirs);
@@ -201,10 +201,10 @@ TEST_F(ForeignPayloads, AnnouncementsDecodeAndAgreeWithTheIndependentDecoder) {
       for (uint32_t id : {0x000fu, 0x8007u, 0x8019u}) EXPECT_EQ(nullptr, rewritten->first(id)) << std::hex << id;
     } else {
       EndpointFields f = endpointFields(*theirs);
-      char *topic = p.writer == 0x000003c2 ? static_cast<DISCBuiltinTopicPublicationData *>(loan.sample)->parameter->topic
+      char *topic = p.writer == PUBLICATION_WRITER ? static_cast<DISCBuiltinTopicPublicationData *>(loan.sample)->parameter->topic
                                            : static_cast<DISCBuiltinTopicSubscriptionData *>(loan.sample)->parameter->topic;
       EXPECT_EQ(f.topic, topic);
-      if (p.writer == 0x000004c2) {
+      if (p.writer == SUBSCRIPTION_WRITER) {
         const auto *s = static_cast<DISCBuiltinTopicSubscriptionData *>(loan.sample);
         EXPECT_EQ(f.guid, guidOf(s->guid));
         EXPECT_EQ(f.type, s->parameter->typeName);
@@ -220,7 +220,7 @@ TEST_F(ForeignPayloads, AnnouncementsDecodeAndAgreeWithTheIndependentDecoder) {
         EXPECT_EQ(0, s->parameter->strength) << "another vendor's writer without a strength";
         EXPECT_EQ(0, s->parameter->presentationQosPolicy.accessScope);
       }
-      expectSame(f, endpointFields(*rewritten), p.writer == 0x000003c2 ? 2 : 1);
+      expectSame(f, endpointFields(*rewritten), p.writer == PUBLICATION_WRITER ? 2 : 1);
       for (uint32_t id : {0x0040u, 0x0041u, 0x0073u, 0x0075u, 0x800cu}) {
         EXPECT_EQ(nullptr, rewritten->first(id)) << std::hex << id;
       }
@@ -239,19 +239,7 @@ TEST_F(ForeignPayloads, TheirVendorIdNarrowsTheGate) {
     ASSERT_TRUE(decode(e, a.sample, p.bytes, FOREIGN));
     ASSERT_TRUE(decode(e, b.sample, p.bytes, OWN));
     EXPECT_EQ(hex(encode(e, a.sample, true)), hex(encode(e, b.sample, true)));
-    if (p.writer == 0x000100c2) {
-      EXPECT_EQ(0, DISCBuiltinTopicParticipantDataPluginSupport_compare(
-                       static_cast<DISCBuiltinTopicParticipantData *>(a.sample),
-                       static_cast<DISCBuiltinTopicParticipantData *>(b.sample)));
-    } else if (p.writer == 0x000003c2) {
-      EXPECT_EQ(0, DISCBuiltinTopicPublicationDataPluginSupport_compare(
-                       static_cast<DISCBuiltinTopicPublicationData *>(a.sample),
-                       static_cast<DISCBuiltinTopicPublicationData *>(b.sample), 1));
-    } else {
-      EXPECT_EQ(0, DISCBuiltinTopicSubscriptionDataPluginSupport_compare(
-                       static_cast<DISCBuiltinTopicSubscriptionData *>(a.sample),
-                       static_cast<DISCBuiltinTopicSubscriptionData *>(b.sample), 1));
-    }
+    EXPECT_EQ(0, compareSamples(p.writer, a.sample, b.sample));
     e.giveBack(a);
     e.giveBack(b);
   }
@@ -262,7 +250,7 @@ TEST_F(ForeignPayloads, TheirVendorIdNarrowsTheGate) {
 TEST_F(ForeignPayloads, WithoutItsVendorIdTheHeaderDecides) {
   const Payload *subscription = nullptr;
   for (const Payload &p : all) {
-    if (p.writer == 0x000004c2 && !isKey(p.bytes)) subscription = &p;
+    if (p.writer == SUBSCRIPTION_WRITER && !isKey(p.bytes)) subscription = &p;
   }
   ASSERT_NE(nullptr, subscription);
   std::optional<pl::List> list = pl::decode(subscription->bytes);
@@ -292,27 +280,13 @@ TEST_F(ForeignPayloads, KeysGiveTheGuidAndItsHash) {
     if (!isKey(p.bytes)) continue;
     Endpoint &e = endpointFor(p.writer);
     PRESTypePlugin *plugin = e.plugin();
-    pl::Guid expected = *pl::guidOf(pl::decode(p.bytes)->params.front().id == 0x0050 ? pl::decode(p.bytes)->first(0x0050)
-                                                                                       : pl::decode(p.bytes)->first(0x005a),
-                                    true);
+    std::optional<pl::List> list = pl::decode(p.bytes);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(1u, list->params.size());
+    EXPECT_EQ(p.writer == PARTICIPANT_WRITER ? 0x0050u : 0x005au, list->params[0].id);
+    pl::Guid expected = *pl::guidOf(&list->params[0], list->little);
     MIGRtpsGuid guid = GUID_UNKNOWN;
-    Stream in(p.bytes, FOREIGN);
-    if (p.writer == 0x000100c2) {
-      DISCBuiltinTopicParticipantData s{};
-      void *sp = &s;
-      ASSERT_TRUE(plugin->deserializeKeyFnc(e.data(), &sp, nullptr, &in.s, 1, 1, nullptr));
-      guid = s.guid;
-    } else if (p.writer == 0x000003c2) {
-      DISCBuiltinTopicPublicationData s{};
-      void *sp = &s;
-      ASSERT_TRUE(plugin->deserializeKeyFnc(e.data(), &sp, nullptr, &in.s, 1, 1, nullptr));
-      guid = s.guid;
-    } else {
-      DISCBuiltinTopicSubscriptionData s{};
-      void *sp = &s;
-      ASSERT_TRUE(plugin->deserializeKeyFnc(e.data(), &sp, nullptr, &in.s, 1, 1, nullptr));
-      guid = s.guid;
-    }
+    ASSERT_TRUE(readKey(e, p.writer, p.bytes, FOREIGN, &guid));
     EXPECT_EQ(expected, guidOf(guid));
     Stream hashIn(p.bytes, FOREIGN);
     PRESTypePluginKeyHash hash{};

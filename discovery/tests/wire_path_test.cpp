@@ -73,7 +73,7 @@ struct Listener {
   }
 };
 
-constexpr uint32_t WRITERS[] = {0x000100c2, 0x000003c2, 0x000004c2};
+constexpr uint32_t WRITERS[] = {PARTICIPANT_WRITER, PUBLICATION_WRITER, SUBSCRIPTION_WRITER};
 constexpr uint32_t READERS[] = {0x000100c7, 0x000003c7, 0x000004c7};
 
 class WirePath : public korvane::test::InterpreterFixture {
@@ -125,8 +125,8 @@ TEST_F(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
   Endpoint publications(publicationPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_WRITER));
   Endpoint subscriptions(subscriptionPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_READER));
   auto endpointFor = [&](uint32_t writer) -> Endpoint & {
-    if (writer == 0x000100c2) return participants;
-    return writer == 0x000003c2 ? publications : subscriptions;
+    if (writer == PARTICIPANT_WRITER) return participants;
+    return writer == PUBLICATION_WRITER ? publications : subscriptions;
   };
   std::vector<Delivered> received = receiveAll();
   std::map<std::string, uint32_t> file = payloadFile();
@@ -148,22 +148,15 @@ TEST_F(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
       Endpoint::Loan wire = e.loan(), filed = e.loan();
       ASSERT_TRUE(decode(e, wire.sample, r.payload, r.sourceVendorId));
       ASSERT_TRUE(decode(e, filed.sample, unhex(payload), FOREIGN));
-      if (r.writer == 0x000100c2) {
-        EXPECT_EQ(0, DISCBuiltinTopicParticipantDataPluginSupport_compare(
-                         static_cast<DISCBuiltinTopicParticipantData *>(wire.sample),
-                         static_cast<DISCBuiltinTopicParticipantData *>(filed.sample)));
-      } else if (r.writer == 0x000003c2) {
-        EXPECT_EQ(0, DISCBuiltinTopicPublicationDataPluginSupport_compare(
-                         static_cast<DISCBuiltinTopicPublicationData *>(wire.sample),
-                         static_cast<DISCBuiltinTopicPublicationData *>(filed.sample), 1));
-      } else {
-        EXPECT_EQ(0, DISCBuiltinTopicSubscriptionDataPluginSupport_compare(
-                         static_cast<DISCBuiltinTopicSubscriptionData *>(wire.sample),
-                         static_cast<DISCBuiltinTopicSubscriptionData *>(filed.sample), 1));
-      }
+      EXPECT_EQ(0, compareSamples(r.writer, wire.sample, filed.sample));
       Stream keyed(r.payload, r.sourceVendorId);
       PRESTypePluginKeyHash hash{};
       ASSERT_TRUE(e.plugin()->serializedSampleToKeyHashFnc(e.data(), &keyed.s, &hash, 1, nullptr));
+      std::optional<pl::List> list = pl::decode(r.payload);
+      ASSERT_TRUE(list.has_value());
+      const pl::Param *key = list->first(r.writer == PARTICIPANT_WRITER ? 0x0050 : 0x005a);
+      ASSERT_NE(nullptr, key);
+      EXPECT_EQ(hex(key->value), hex(Bytes(hash.value, hash.value + 16)));
       e.giveBack(wire);
       e.giveBack(filed);
       continue;
@@ -174,22 +167,9 @@ TEST_F(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
     ASSERT_TRUE(inlineQos.has_value());
     ASSERT_NE(nullptr, inlineQos->first(0x0071));
     EXPECT_EQ((Bytes{0, 0, 0, 3}), inlineQos->first(0x0071)->value);
-    DISCBuiltinTopicSubscriptionData keyOnly{};  // the key GUID leads all three samples
-    void *sample = &keyOnly;
-    DISCBuiltinTopicParticipantData participantKey{};
-    if (r.writer == 0x000100c2) sample = &participantKey;
-    Stream in(r.payload, r.sourceVendorId);
-    ASSERT_TRUE(e.plugin()->deserializeKeyFnc(e.data(), &sample, nullptr, &in.s, 1, 1, nullptr));
-    const MIGRtpsGuid &guid = r.writer == 0x000100c2 ? participantKey.guid : keyOnly.guid;
-    EXPECT_EQ(hex(Bytes(r.payload.begin() + 8, r.payload.begin() + 24)),
-              hex(Bytes{uint8_t(guid.prefix.hostId >> 24), uint8_t(guid.prefix.hostId >> 16),
-                        uint8_t(guid.prefix.hostId >> 8), uint8_t(guid.prefix.hostId),
-                        uint8_t(guid.prefix.appId >> 24), uint8_t(guid.prefix.appId >> 16),
-                        uint8_t(guid.prefix.appId >> 8), uint8_t(guid.prefix.appId),
-                        uint8_t(guid.prefix.instanceId >> 24), uint8_t(guid.prefix.instanceId >> 16),
-                        uint8_t(guid.prefix.instanceId >> 8), uint8_t(guid.prefix.instanceId),
-                        uint8_t(guid.objectId >> 24), uint8_t(guid.objectId >> 16), uint8_t(guid.objectId >> 8),
-                        uint8_t(guid.objectId)}));
+    MIGRtpsGuid guid = GUID_UNKNOWN;
+    ASSERT_TRUE(readKey(e, r.writer, r.payload, r.sourceVendorId, &guid));
+    EXPECT_EQ(hex(Bytes(r.payload.begin() + 8, r.payload.begin() + 24)), hex(guidOctets(guid)));
   }
   EXPECT_EQ(30u, distinct.size()) << "every payload of the file came through the interpreter";
   EXPECT_GT(announcements, 0);
