@@ -479,6 +479,27 @@ TEST_F(EndpointData, LoansAndPools) {
                                  pool->partitionPool, pool->propertyPool,      pool->locatorFilterPool,
                                  pool->publicationNamePool};
   for (REDAFastBufferPool *p : pools) EXPECT_EQ(0, inUse(p));
+  // The same for subscriptions, with their content filters; a sample read again keeps no second
+  // set of buffers.
+  const auto *rp = static_cast<DISCBuiltinTopicSubscriptionDataPluginEndpointData *>(subscriptions.data())->pool;
+  FullSubscription subscription;
+  Bytes subscriptionBytes = encode(subscriptions, &subscription.sample, false);
+  {
+    ReceivedSubscription a(subscriptions, subscriptionBytes, OWN);
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(decode(subscriptions, a.sample(), subscriptionBytes, OWN));
+    ReceivedSubscription b(subscriptions, subscriptionBytes, OWN);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(2, inUse(rp->parameterPool));
+    EXPECT_EQ(2, inUse(rp->contentFilterPool));
+    EXPECT_EQ(2, inUse(rp->partitionPool));
+    EXPECT_EQ(0, DISCBuiltinTopicSubscriptionDataPluginSupport_compare(a.sample(), b.sample(), 1));
+  }
+  REDAFastBufferPool *subscriptionPools[] = {rp->parameterPool,    rp->topicNamePool,     rp->typeNamePool,
+                                             rp->userDataPool,     rp->groupDataPool,     rp->topicDataPool,
+                                             rp->partitionPool,    rp->contentFilterPool, rp->typeCodePool,
+                                             rp->propertyPool,     rp->subscriptionNamePool};
+  for (REDAFastBufferPool *p : subscriptionPools) EXPECT_EQ(0, inUse(p));
   Endpoint none(publicationPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_WRITER), PRES_TYPEPLUGIN_ENDPOINT_READER,
                 2, 0);
   ASSERT_NE(nullptr, none.data());
