@@ -32,6 +32,17 @@ void QEXCdrStream_init(QEXCdrStream *me) {
   me->_nativeEndian = QEX_CDR_NATIVE_ENDIAN;
   me->_encapsulationOptions = 0;
   me->_zeroOnAlign = 0;
+  me->_sourceVendorId = 0;
+}
+
+uint16_t QEXCdrStream_getSourceVendorId(const QEXCdrStream *me) {
+  QEXCdr_precondition("QEXCdrStream_getSourceVendorId", me == nullptr, return 0);
+  return me->_sourceVendorId;
+}
+
+void QEXCdrStream_setSourceVendorId(QEXCdrStream *me, uint16_t vendorId) {
+  QEXCdr_precondition("QEXCdrStream_setSourceVendorId", me == nullptr, return);
+  me->_sourceVendorId = vendorId;
 }
 
 void QEXCdrStream_set(QEXCdrStream *me, char *buffer, int32_t length) {

@@ -51,6 +51,10 @@ struct QEXCdrStream {
   int32_t _skipListEnd;
   int32_t _useExtendedParameterId;
   int32_t _unassignable;
+  // The RTPS vendor id of the sender of the data (first octet high), as the reader that received
+  // it knows it; 0 when unknown. Readers of vendor-specific meanings open them only for this
+  // system's own id, so a stream whose sender nobody named reads none of them.
+  uint16_t _sourceVendorId;
 };
 
 // What pushState saves.
@@ -106,6 +110,11 @@ void QEXCdrStream_print(const QEXCdrStream *me);
 int QEXCdrStream_setEncapsulationKind(QEXCdrStream *me, QEXEncapsulationId encapsulationId);
 int QEXCdrStream_serializeEncapsulationHeader(QEXCdrStream *me);
 int QEXCdrStream_deserializeEncapsulationHeader(QEXCdrStream *me);
+// The sender's vendor id that the data's readers go by: 0 after QEXCdrStream_init; the reader
+// store that hands a received sample to a type plug-in sets it. Windows pushed over the stream
+// keep it.
+uint16_t QEXCdrStream_getSourceVendorId(const QEXCdrStream *me);
+void QEXCdrStream_setSourceVendorId(QEXCdrStream *me, uint16_t vendorId);
 
 // Room check: 1 when size more bytes fit between the position and the window's end.
 inline int QEXCdrStream_checkSize(const QEXCdrStream *me, int32_t size) {

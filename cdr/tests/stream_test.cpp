@@ -146,6 +146,26 @@ TEST(CdrStream, PushAndPopWindows) {
   EXPECT_EQ(13, b.offset());  // the position stays where the inner work left it
 }
 
+// A stream whose sender nobody named carries vendor 0 (every vendor-specific meaning closed), even
+// over storage that held another stream before; the id survives windows and a new buffer.
+TEST(CdrStream, SourceVendorIdStartsUnknownAndFollowsTheStream) {
+  QEXCdrStream s;
+  memset(&s, 0xA5, sizeof s);
+  QEXCdrStream_init(&s);
+  EXPECT_EQ(0, QEXCdrStream_getSourceVendorId(&s));
+  char bytes[16] = {};
+  QEXCdrStream_set(&s, bytes, sizeof bytes);
+  QEXCdrStream_setSourceVendorId(&s, 0x0110);
+  QEXCdrStreamState state;
+  QEXCdrStream_pushState(&s, &state, 4);
+  EXPECT_EQ(0x0110, QEXCdrStream_getSourceVendorId(&s));
+  QEXCdrStream_popState(&s, &state);
+  QEXCdrStream_set(&s, bytes, 8);
+  EXPECT_EQ(0x0110, QEXCdrStream_getSourceVendorId(&s));
+  QEXCdrStream_init(&s);
+  EXPECT_EQ(0, QEXCdrStream_getSourceVendorId(&s));
+}
+
 TEST(CdrStream, PositionMovesStayInsideTheWindow) {
   Buffer b(8);
   ASSERT_TRUE(QEXCdrStream_incrementCurrentPosition(&b.stream, 6));

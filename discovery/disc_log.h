@@ -1,0 +1,46 @@
+// Log templates and submodule bits of the discovery module (message ids 0x020Cxxxx).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/log.h"
+
+// Submodule bits of the discovery module's mask pair.
+constexpr uint32_t DISCLog_SUBMODULE_BUILTIN = 0x1;  // field codecs and the discovery data types
+constexpr uint32_t DISCLog_SUBMODULE_SPDP = 0x4;     // simple participant discovery
+constexpr uint32_t DISCLog_SUBMODULE_SEDP = 0x8;     // simple endpoint discovery
+
+extern const QEXLogMessage DISCLog_OUT_OF_BUFFERS;                 // "out of buffers"
+extern const QEXLogMessage DISCLog_UNMATCHED_MAX_LENGTH_d;         // "unmatched max length in sequence: %d"
+extern const QEXLogMessage DISCLog_LOCATOR_FILTER_LOCATORS_dsd;    // "Found %d %s locators. ..."
+extern const QEXLogMessage DISCLog_REMOTE_PARTICIPANT_LOCATORS_xxxsd;  // "Remote participant (host=0x%08X, ..."
+extern const QEXLogMessage DISCLog_TRANSPORT_INFO_INCOMPLETE;      // "Will not receive the entire transport_info list..."
+extern const QEXLogMessage DISCLog_TRANSPORT_INFO_DISABLED;        // "Did not receive the transport_info list ..."
+extern const QEXLogMessage DISCLog_CONTENT_FILTER_UNREADABLE;      // "content filter could not be deserialized..."
+extern const QEXLogMessage DISCLog_TYPE_OBJECT_NOT_SENT_s;         // "Not sending the type object information ..."
+extern const QEXLogMessage DISCLog_TYPE_OBJECT_SEND_PROBLEM_s;     // "Problems sending the type object information ..."
+extern const QEXLogMessage DISCLog_TYPE_CODE_NOT_SENT_s;           // "Not sending the type code information ..."
+extern const QEXLogMessage DISCLog_TYPE_CODE_SEND_PROBLEM_s;       // "Problems sending the type code information ..."
+extern const QEXLogMessage DISCLog_TYPE_OBJECT_RECEIVE_PROBLEM;    // "Problems receiving type object information..."
+extern const QEXLogMessage DISCLog_TYPE_CODE_RECEIVE_PROBLEM;      // "Problems receiving type code information..."
+extern const QEXLogMessage DISCLog_PROPERTY_NOT_PROPAGATED_s;      // "property %s is not propagated: ..."
+
+// An error, warning or local-status line of the module under SUBMODULE.
+#define DISC_logError(SUBMODULE, METHOD, ...) \
+  QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_ERROR, (METHOD), __VA_ARGS__)
+#define DISC_logWarning(SUBMODULE, METHOD, ...) \
+  QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_WARNING, (METHOD), __VA_ARGS__)
+#define DISC_logLocal(SUBMODULE, METHOD, ...) \
+  QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_STATUS_LOCAL, (METHOD), __VA_ARGS__)
+
+// The argument check of the module: "!precondition: %s" with the expression text as the module's
+// messages name it, the hook, then ACTION.
+#define DISC_precondition(SUBMODULE, METHOD, COND, TEXT, ACTION)                                       \
+  do {                                                                                                 \
+    if (COND) {                                                                                        \
+      QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_ERROR, (METHOD), &QEX_LOG_PRECONDITION_s, \
+                  (TEXT));                                                                             \
+      QEXLog_onPreconditionFailed();                                                                   \
+      ACTION;                                                                                          \
+    }                                                                                                  \
+  } while (0)
