@@ -791,8 +791,10 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
         PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skip : 0),
                                length >= 0 ? length : 0);
       }
-      // The stream's sender vendor id belongs here, set from me->_dataSourceVendorId, once the CDR
-      // stream carries one: the type plug-in then reads extension values of this system only.
+      // The sender's vendor id from the header of the message that carried the sample: the type
+      // plug-in reads extension values of this system only from this system's own senders. The
+      // guard puts the collator's stream back as it was afterwards.
+      QEXCdrStream_setSourceVendorId(s, data->sourceVendorId);
       int drop = 0;
       void *userData = sample->userData;
       int ok = 0;
