@@ -174,7 +174,13 @@ class CollatorTest : public PassiveParticipantTest {
                                                     QEXNtpTime lifespan = kInfinite,
                                                     PRESServiceQosPolicy service = {0}, int *failReason = nullptr,
                                                     const MIGRtpsGuid *virtualGuid = nullptr) {
-    const MIGRtpsGuid guid = guidOf(n);
+    return addWriterOf(guidOf(n), strength, lifespan, service, failReason, virtualGuid);
+  }
+  // The same for a writer named by its GUID (a writer met on the wire).
+  PRESCstReaderCollatorRemoteWriterQueue *addWriterOf(const MIGRtpsGuid &guid, int32_t strength = 0,
+                                                      QEXNtpTime lifespan = kInfinite,
+                                                      PRESServiceQosPolicy service = {0}, int *failReason = nullptr,
+                                                      const MIGRtpsGuid *virtualGuid = nullptr) {
     const PRESLifespanQosPolicy lifespanQos = {lifespan};
     const PRESPresentationQosPolicy presentation = prop_.presentationQos;
     int reason = 0;
@@ -343,10 +349,11 @@ class CollatorTest : public PassiveParticipantTest {
     return t;
   }
 
-  // Reads or takes up to max samples with the masks, copies them out and returns the loan.
-  std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
-                                      int32_t viewMask = PRES_ANY_STATE_MASK,
-                                      int32_t instanceMask = PRES_ANY_STATE_MASK, int *result = nullptr) {
+  // Reads or takes up to max samples with the masks, hands each lent sample with its info to
+  // each, then returns the loan; the read's or take's result.
+  template <typename Each>
+  int lendEach(bool take, Each &&each, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
+               int32_t viewMask = PRES_ANY_STATE_MASK, int32_t instanceMask = PRES_ANY_STATE_MASK) {
     void **data = nullptr;
     void **infos = nullptr;
     int32_t dataCount = 0;
@@ -358,18 +365,24 @@ class CollatorTest : public PassiveParticipantTest {
                        : PRESCstReaderCollator_read(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
                                                     sampleMask, viewMask, instanceMask, -1, nullptr,
                                                     &readConditionState_, queryConditionState_, worker_);
-    if (result != nullptr) *result = r;
-    std::vector<TakenSample> out;
-    if (r != 1) return out;
+    if (r != 1) return r;
     EXPECT_EQ(dataCount, infoCount);
-    for (int32_t i = 0; i < infoCount; ++i) {
-      TakenSample t = copyOf(static_cast<const PRESSampleInfo *>(infos[i]), data[i]);
-      out.push_back(t);
-    }
+    for (int32_t i = 0; i < infoCount; ++i) each(static_cast<const PRESSampleInfo *>(infos[i]), data[i]);
     if (infoCount > 0 || data != nullptr || infos != nullptr) {
       PRESCstReaderCollator_finish(collator_, data, dataCount, infos, infoCount, &readConditionState_,
                                    queryConditionState_, worker_);
     }
+    return r;
+  }
+  // Reads or takes up to max samples with the masks, copies them out and returns the loan.
+  std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
+                                      int32_t viewMask = PRES_ANY_STATE_MASK,
+                                      int32_t instanceMask = PRES_ANY_STATE_MASK, int *result = nullptr) {
+    std::vector<TakenSample> out;
+    const int r = lendEach(
+        take, [&](const PRESSampleInfo *info, const void *data) { out.push_back(copyOf(info, data)); }, max,
+        sampleMask, viewMask, instanceMask);
+    if (result != nullptr) *result = r;
     return out;
   }
   std::vector<TakenSample> takeAll() { return readOrTake(true); }
