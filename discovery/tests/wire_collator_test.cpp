@@ -89,15 +89,26 @@ class WireCollator : public korvane::test::CollatorTest {
       const bool keyOnly = (sample.flags & 0x08) != 0;
       SCOPED_TRACE(hex(guidOctets(writerGuid)) + " sn " + std::to_string(REDASequenceNumber_toInt64(sample.sn)));
       EXPECT_EQ(FOREIGN, sample.sourceVendorId) << "the header's vendor";
-      // The announcements carry no inline QoS: no key hash, the key is the payload's.
+      // The announcements carry no inline QoS: no key hash, the key is the payload's. The disposes
+      // carry status info 3 (disposed and unregistered) and no key hash either.
       EXPECT_EQ(keyOnly, sample.inlineQos.pointer != nullptr);
+      if (keyOnly && sample.inlineQos.pointer != nullptr) {
+        const std::optional<pltest::List> qos =
+            pltest::decode(Bytes(sample.inlineQos.pointer, sample.inlineQos.pointer + sample.inlineQos.length), false,
+                           (sample.flags & 0x01) != 0);
+        ASSERT_TRUE(qos.has_value());
+        ASSERT_NE(nullptr, qos->first(0x0071));
+        EXPECT_EQ((Bytes{0, 0, 0, 3}), qos->first(0x0071)->value);
+        EXPECT_EQ(nullptr, qos->first(0x0070));
+      }
       PRESCstReaderCollatorRemoteWriterQueue *&queue = queues[hex(guidOctets(writerGuid))];
       if (queue == nullptr) queue = addWriterOf(writerGuid);
       ASSERT_NE(nullptr, queue);
       // Both readers hand the collator each number once: the periodic participant announcements
       // and the endpoint announcements sent again are repeats.
       const int64_t sn = REDASequenceNumber_toInt64(sample.sn);
-      if (received_[queue].count(sn) != 0 || (participants && !received_[queue].empty() && sn < *received_[queue].rbegin())) {
+      const std::set<int64_t> &got = received_[queue];
+      if (got.count(sn) != 0 || (participants && !got.empty() && sn < *got.rbegin())) {
         ++pass.repeats;
         return;
       }
