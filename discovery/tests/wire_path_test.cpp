@@ -6,28 +6,16 @@
 // the payload file holds them.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "discovery/tests/capture_receiver.h"
 #include "discovery/tests/discovery_fixture.h"
-#include "protocol/be_reader_service.h"
-#include "rtps/tests/interpreter_fixture.h"
 
 using namespace disctest;
 namespace pl = pltest;
 
 namespace {
-
-// The capture the message layer's tests read (rtps/tests/data).
-std::vector<std::vector<char>> capturedDatagrams() {
-  std::ifstream in(std::string(KORVANE_TEST_DATA_DIR) + "/../../../rtps/tests/data/cyclonedds-0.10-ddsperf-30kB.hex");
-  std::vector<std::vector<char>> out;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) out.push_back(korvane::test::fromHex(line));
-  }
-  return out;
-}
 
 // A received discovery sample as the listener saw it.
 struct Delivered {
@@ -38,73 +26,29 @@ struct Delivered {
   Bytes inlineQos;
 };
 
-struct Listener {
-  MIGInterpreterListener listener{};
-  std::vector<Delivered> *out;
-  explicit Listener(std::vector<Delivered> *sink) : out(sink) {
-    listener.onSubmessage = &onSubmessage;
-    listener.listenerData = this;
+// Every discovery DATA of the capture, as each of its two participants receives it.
+std::vector<Delivered> receiveAll() {
+  std::vector<std::vector<char>> datagrams = capturedDatagrams();
+  EXPECT_EQ(90u, datagrams.size());
+  std::vector<Delivered> received;
+  CaptureReceiver receiver;
+  for (const MIGRtpsGuidPrefix &local : capturedParticipants(datagrams)) {
+    receiver.receive(local, datagrams, {PARTICIPANT_WRITER, PUBLICATION_WRITER, SUBSCRIPTION_WRITER},
+                     [&](const MIGInterpreterContext &context, const MIGGeneratorSample &sample) {
+                       Delivered r;
+                       r.writer = context.writerObjectId;
+                       r.flags = sample.flags;
+                       r.sourceVendorId = sample.sourceVendorId;
+                       r.payload.assign(sample.data.pointer, sample.data.pointer + sample.data.length);
+                       if (sample.inlineQos.pointer != nullptr) {
+                         r.inlineQos.assign(sample.inlineQos.pointer,
+                                            sample.inlineQos.pointer + sample.inlineQos.length);
+                       }
+                       received.push_back(std::move(r));
+                     });
   }
-  static int onSubmessage(MIGInterpreterListener *l, MIGInterpreterContext *context, const QEXNtpTime *, void *,
-                          REDAWorker *) {
-    auto *self = static_cast<Listener *>(l->listenerData);
-    if (context->submessageId != MIG_RTPS_DATA) return 1;
-    const char *cursor = context->submessageBody;
-    REDASequenceNumber sn{};
-    COMMENDBeReaderServiceDataParts parts;
-    if (context->submessageLength < 8 ||
-        !MIGRtpsSequenceNumber_deserialize(&sn, &cursor, (context->submessageFlags & 0x01) ? 0 : 1) ||
-        !COMMENDBeReaderService_locateDataParts(&parts, context, 8, 0, 0, "wire path")) {
-      ADD_FAILURE() << "a DATA the readers cannot read";
-      return 1;
-    }
-    MIGGeneratorSample sample;
-    COMMENDBeReaderService_setDataSample(&sample, context, &sn, &sn, 0, 1, &parts);
-    Delivered r;
-    r.writer = context->writerObjectId;
-    r.flags = sample.flags;
-    r.sourceVendorId = sample.sourceVendorId;
-    r.payload.assign(sample.data.pointer, sample.data.pointer + sample.data.length);
-    if (sample.inlineQos.pointer != nullptr) {
-      r.inlineQos.assign(sample.inlineQos.pointer, sample.inlineQos.pointer + sample.inlineQos.length);
-    }
-    self->out->push_back(std::move(r));
-    return 1;
-  }
-};
-
-constexpr uint32_t WRITERS[] = {PARTICIPANT_WRITER, PUBLICATION_WRITER, SUBSCRIPTION_WRITER};
-constexpr uint32_t READERS[] = {0x000100c7, 0x000003c7, 0x000004c7};
-
-class WirePath : public korvane::test::InterpreterFixture {
- protected:
-  // Every discovery DATA of the capture, as each of its two participants receives it.
-  std::vector<Delivered> receiveAll() {
-    std::vector<std::vector<char>> datagrams = capturedDatagrams();
-    EXPECT_EQ(90u, datagrams.size());
-    std::vector<MIGRtpsGuidPrefix> prefixes;
-    for (const auto &d : datagrams) {
-      MIGRtpsGuidPrefix p = MIGRtpsGuidPrefix_readBigEndian(&d[8]);
-      bool seen = false;
-      for (const MIGRtpsGuidPrefix &q : prefixes) seen = seen || MIGRtpsGuidPrefix_equals(p, q);
-      if (!seen) prefixes.push_back(p);
-    }
-    std::vector<Delivered> received;
-    for (const MIGRtpsGuidPrefix &local : prefixes) {
-      makeInterpreter(nullptr, nullptr, local);
-      std::vector<std::unique_ptr<Listener>> listeners;
-      for (size_t i = 0; i < 3; ++i) {
-        listeners.push_back(std::make_unique<Listener>(&received));
-        MIGInterpreterListenerStorage storage{};
-        MIGInterpreterListenerKey key{{0, 0, 0}, WRITERS[i], READERS[i]};
-        EXPECT_EQ(1, MIGInterpreter_assertListener(interpreter_, &key, &listeners.back()->listener, &storage, worker_));
-      }
-      for (const auto &d : datagrams) parse(d);
-      destroyInterpreter();
-    }
-    return received;
-  }
-};
+  return received;
+}
 
 std::map<std::string, uint32_t> payloadFile() {
   std::map<std::string, uint32_t> out;
@@ -119,7 +63,7 @@ std::map<std::string, uint32_t> payloadFile() {
 
 }  // namespace
 
-TEST_F(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
+TEST(WirePath, DiscoveryDataThroughTheInterpreterReadsAsTheirPayloads) {
   LogCapture log;
   Endpoint participants(participantPlugin(), participantLimits());
   Endpoint publications(publicationPlugin(), endpointLimits(PRES_TYPEPLUGIN_ENDPOINT_WRITER));

@@ -109,6 +109,9 @@ struct PRESReaderQueueVirtualWriter {
   REDASkiplist virtualSampleList;   // ordered by virtual sequence number
   REDASkiplistNode *virtualSampleIterator;
   int32_t collatorMark;  // set while the collator lists the virtual writer as changed
+  // Set by the collator when a relay's sample named it as an original writer (no matched writer
+  // writes for it); cleared when a matched writer turns out to write for it.
+  int32_t namedByRelay;
   // The acknowledgement sets, only with an application acknowledgment kind.
   REDASequenceNumberIntervalList appAckList;
   REDASequenceNumberIntervalList pendingAppAckList;

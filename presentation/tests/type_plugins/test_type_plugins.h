@@ -161,8 +161,10 @@ inline int deserialize(PRESTypePluginEndpointData ep, void **sample, int *, QEXC
                        int deserializeSample, void *) {
   TestTypeEndpointData *d = of(ep);
   ++d->deserializeCalls;
-  if (take(&d->failDeserialize) || sample == nullptr || *sample == nullptr) return 0;
+  if (take(&d->failDeserialize)) return 0;
+  // A call for the encapsulation header alone (a batch's) reads into no sample.
   if (!deserializeSample) return deserializeEncapsulation ? QEXCdrStream_deserializeEncapsulationHeader(s) : 1;
+  if (sample == nullptr || *sample == nullptr) return 0;
   return readSample(d, static_cast<TestTypeSample *>(*sample), s, deserializeEncapsulation, false) ? 1 : 0;
 }
 
@@ -210,6 +212,14 @@ inline int instanceToKeyHash(PRESTypePluginEndpointData ep, PRESTypePluginKeyHas
   }
   keyHash->length = 16;
   return 1;
+}
+
+// The key hash of a serialized sample: its key read from the stream, hashed as above.
+inline int serializedSampleToKeyHash(PRESTypePluginEndpointData ep, QEXCdrStream *s, PRESTypePluginKeyHash *keyHash,
+                                     int deserializeEncapsulation, void *) {
+  TestTypeSample sample{};
+  if (!readSample(of(ep), &sample, s, deserializeEncapsulation, true)) return 0;
+  return instanceToKeyHash(ep, keyHash, &sample);
 }
 
 inline uint32_t maxSize(PRESTypePluginEndpointData ep, int includeEncapsulation, QEXEncapsulationId, uint32_t) {
@@ -280,6 +290,7 @@ struct TestType {
     }
     if (kind != TestTypeKind::Unkeyed) {
       plugin.instanceToKeyHashFnc = d::instanceToKeyHash;
+      plugin.serializedSampleToKeyHashFnc = d::serializedSampleToKeyHash;
       plugin.getSerializedKeyMaxSizeFnc = d::keyMaxSize;
       plugin.serializeKeyFnc = d::serializeKey;
       plugin.deserializeKeyFnc = d::deserializeKey;

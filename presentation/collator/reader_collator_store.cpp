@@ -1,0 +1,1163 @@
+// Storing received samples into collator entries: the entries of one DATA, batch or local
+// sample, the inline QoS and key hash of a received sample, the per-sample information of a
+// batch, and the payload (filters on serialized data, sample hash, deserialization).
+//
+// Everything read from a DATA is read within its bounds: a parameter within the inline QoS, a
+// parameter's value within the parameter, a batch record within the batch information, a
+// sample's payload within the serialized data. Extension meanings (vendor-range parameter ids)
+// are read only from senders whose vendor id is this system's own.
+#include <cstring>
+
+#include "presentation/collator/reader_collator_internal.h"
+
+using namespace pres_collator;
+
+namespace {
+
+using Collator = PRESCstReaderCollator;
+using Entry = PRESCstReaderCollatorEntry;
+using Sample = PRESCstReaderCollatorSample;
+using KeyedEntry = PRESCstReaderCollatorKeyedEntry;
+
+constexpr const char *kStoreInlineQos = "PRESCstReaderCollator_storeInlineQos";
+
+// The message kind of status-info bits (0x01 dispose, 0x02 unregister).
+int32_t messageKindOf(uint32_t statusInfo) {
+  const bool dispose = (statusInfo & 0x01) != 0;
+  if (statusInfo & 0x02) {
+    return dispose ? PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE_UNREGISTER
+                   : PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_UNREGISTER;
+  }
+  return dispose ? PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE : PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DATA;
+}
+
+void guidFromOctets(MIGRtpsGuid *guid, const PRESOctetGuid &octets) { PRESOctetGuid_toRtpsGuid(&octets, guid); }
+
+// Value readers over a parameter's own stream: 0 when the value is shorter than the reader needs,
+// and then the target keeps what it held (no half value).
+int readGuid(QEXCdrStream *value, MIGRtpsGuid *guid) {
+  MIGRtpsGuid read{};
+  if (!MIGRtpsGuid_deserialize(nullptr, &read, value)) return 0;
+  *guid = read;
+  return 1;
+}
+int readSn(QEXCdrStream *value, REDASequenceNumber *sn) {
+  REDASequenceNumber read{};
+  if (!MIGRtps_deserializeSequenceNumberValue(nullptr, &read, value)) return 0;
+  *sn = read;
+  return 1;
+}
+int readDuration(QEXCdrStream *value, QEXNtpTime *t) { return MIGRtps_deserializeTime(nullptr, t, value); }
+int readWord(QEXCdrStream *value, uint32_t *word) {
+  if (!QEXCdrStream_align(value, 4) || !QEXCdrStream_checkSize(value, 4)) {
+    return 0;
+  }
+  QEXCdrStream_deserialize4ByteFast(value, word);
+  return 1;
+}
+
+// The content filter info of a writer that filtered for this reader: the result words, then the
+// filter signatures; the first signature equal to the reader's filter's decides with the bit of
+// its index. An index beyond the result words, or no matching signature, leaves the result 0 (the
+// reader evaluates itself). 0 when the value cannot be read.
+int readContentFilterInfo(QEXCdrStream *value, const PRESContentFilterPolicy *filter, int32_t *result) {
+  uint32_t words = 0;
+  if (!readWord(value, &words) || static_cast<uint64_t>(words) * 4 > static_cast<uint64_t>(QEXCdrStream_getRemainder(value))) {
+    return 0;
+  }
+  const char *bitmaps = QEXCdrStream_getCurrentPosition(value);
+  QEXCdrStream_incrementCurrentPosition(value, static_cast<int32_t>(words * 4));
+  uint32_t signatures = 0;
+  if (!readWord(value, &signatures) ||
+      static_cast<uint64_t>(signatures) * 16 > static_cast<uint64_t>(QEXCdrStream_getRemainder(value))) {
+    return 0;
+  }
+  for (uint32_t i = 0; i < signatures; ++i) {
+    const char *signature = QEXCdrStream_getCurrentPosition(value) + 16 * static_cast<size_t>(i);
+    if (std::memcmp(signature, filter->signature, 16) != 0) {
+      continue;
+    }
+    if (i / 32 < words) {
+      uint32_t word = 0;
+      std::memcpy(&word, bitmaps + 4 * (i / 32), 4);
+      if (value->_needByteSwap) word = __builtin_bswap32(word);
+      *result = (word & (0x80000000u >> (i % 32))) != 0 ? 1 : 2;
+    }
+    return 1;
+  }
+  return 1;
+}
+
+// The walk over a DATA's inline QoS into the entry. Returns 1 when the list was read to its
+// sentinel, 0 when the walk failed at its end (no sentinel, a first header that cannot be read),
+// -1 when the DATA must be dropped at once (an unreadable extension value, or a parameter the
+// reader must understand and does not).
+int walkInlineQos(Collator *me, Entry *entry, const MIGGeneratorSample *data,
+                  PRESCstReaderCollatorRemoteWriterQueue *queue, bool *keyHashReceived, uint32_t *statusInfo) {
+  QEXCdrStream list;
+  bufferStream(&list, data->inlineQos.pointer, data->inlineQos.length, data->flags);
+  const bool own = isOwnVendor(data->sourceVendorId);
+  // Original-writer information is a relay's: a writer of another kind, or another vendor, names
+  // no other writer than itself.
+  const bool relay = own && queue != nullptr && queue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS;
+  Sample *first = &entry->firstSample;
+  for (;;) {
+    Parameter p;
+    if (!readParameter(&list, &p)) {
+      PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "sentinel not found when deserializing inline params");
+      return 0;
+    }
+    const uint16_t mu = p.id & kPidMustUnderstand;
+    const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
+    if (id == kPidSentinel) {
+      return 1;
+    }
+    if (QEXCdrStream_getRemainder(&list) < 4) {
+      PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "sentinel not found when deserializing inline params");
+      return 0;
+    }
+    if (id >= kPidVendorRange && !own) {
+      continue;  // another vendor's extension: not ours to read, whatever its must-understand bit
+    }
+    QEXCdrStream value;
+    valueStream(&value, &list, p);
+    switch (id) {
+      case 0x001A: entry->inlineQosMask |= 0x0100; break;
+      case 0x001B: entry->inlineQosMask |= 0x0040; break;
+      case 0x001D: entry->inlineQosMask |= 0x0001; break;
+      case 0x001F: entry->inlineQosMask |= 0x0010; break;
+      case 0x0021: entry->inlineQosMask |= 0x0002; break;
+      case 0x0025: entry->inlineQosMask |= 0x0800; break;
+      case 0x0029: entry->inlineQosMask |= 0x0080; break;
+      case 0x0049: entry->inlineQosMask |= 0x0200; break;
+      case 0x0006: {
+        uint32_t strength = 0;
+        if (readWord(&value, &strength)) {
+          entry->inlineQosMask |= 0x0020;
+          entry->ownershipStrength = static_cast<int32_t>(strength);
+        }
+        break;
+      }
+      case 0x0023:
+        if (readDuration(&value, &entry->inlineDeadline)) entry->inlineQosMask |= 0x0004;
+        break;
+      case 0x0027:
+        if (readDuration(&value, &entry->inlineLatencyBudget)) entry->inlineQosMask |= 0x0008;
+        break;
+      case 0x002B: {
+        QEXNtpTime lifespan{};
+        if (readDuration(&value, &lifespan)) {
+          entry->inlineQosMask |= 0x0400;
+          if (queue != nullptr && compareTime(queue->lifespanQos.duration, lifespan) != 0) {
+            queue->lifespanQos.duration = lifespan;
+            if (!isInfinite(lifespan)) {
+              me->_checkExpiration = 1;
+            }
+          }
+        }
+        break;
+      }
+      case 0x0055:
+        entry->inlineQosMask |= 0x2000;
+        if (me->_contentFilter != nullptr && me->_contentFilter->evaluate != nullptr) {
+          readContentFilterInfo(&value, me->_contentFilter, &entry->contentFilterResult);
+        }
+        break;
+      case 0x0056: {
+        REDASequenceNumber sn{};
+        if (readSn(&value, &sn)) {
+          me->_dataCoherentSetSn = sn;
+          entry->inlineQosMask |= 0x1000;
+        }
+        break;
+      }
+      case 0x0057:
+        readGuid(&value, &me->_dataDirectedWriteGuid);
+        break;
+      case 0x0061: {
+        MIGRtpsGuid guid{};
+        REDASequenceNumber sn{};
+        if (relay && readGuid(&value, &guid) && readSn(&value, &sn)) {
+          entry->originalVirtualWriterGuid = guid;
+          entry->originalVirtualSn = sn;
+        }
+        break;
+      }
+      case 0x0070:
+        if (MIGRtps_deserializeKeyHash(nullptr, &entry->keyHash, &value)) {
+          *keyHashReceived = true;
+        }
+        break;
+      case 0x0071: {
+        MIGRtpsStatusInfo status = 0;
+        if (MIGRtpsStatusInfo_deserialize(nullptr, &status, &value)) {
+          *statusInfo = status;
+          if ((status >> 16) != 0) {
+            first->statusFlags |= status & 0xFFFF0000u;
+          }
+        }
+        break;
+      }
+      case 0x800F: {
+        MIGRtpsGuid guid{};
+        REDASequenceNumber sn{};
+        if (readGuid(&value, &guid) && readSn(&value, &sn)) {
+          entry->relatedOriginalVirtualWriterGuid = guid;
+          entry->relatedOriginalVirtualSn = sn;
+        }
+        break;
+      }
+      case 0x8010:
+      case 0x8011:
+      case 0x8012: {
+        MIGRtpsGuid *target = id == 0x8010 ? &entry->relatedReaderGuid
+                                           : (id == 0x8011 ? &entry->sourceGuid : &entry->relatedSourceGuid);
+        if (!readGuid(&value, target)) {
+          PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s,
+                              id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
+          return -1;
+        }
+        break;
+      }
+      case 0x8013: {
+        MIGRtpsGuid guid{};
+        if (!readGuid(&value, &guid)) {
+          PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s, "topic query GUID");
+          return -1;
+        }
+        if (!guidEquals(guid, me->_topicQueryQueueInfo.topicQueryGuid)) {
+          entry->topicQueryMismatch = 1;
+        }
+        break;
+      }
+      case 0x8019:
+        if (me->_sampleSignaturePool != nullptr) {
+          if (entry->signature == nullptr) {
+            entry->signature = static_cast<PRESSampleSignature *>(REDAFastBufferPool_getBuffer(me->_sampleSignaturePool));
+            if (entry->signature == nullptr) {
+              PRES_COLLATOR_ERROR(kStoreInlineQos, &QEX_LOG_GET_FAILURE_s, "sample signature");
+              return -1;
+            }
+          }
+          if (!PRESSampleSignature_deserialize(nullptr, entry->signature, &value, 0, 1, nullptr)) {
+            PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s, "sample signature");
+            return -1;
+          }
+        }
+        break;
+      default:
+        if (mu) {
+          PRES_COLLATOR_ERROR(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "dropping message due to incompatible inline QoS");
+          return -1;
+        }
+        PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "ignoring unknown inline QoS");
+        break;
+    }
+  }
+}
+
+// The stream state a step changes and gives back.
+struct StreamGuard {
+  QEXCdrStream *stream;
+  QEXCdrStream saved;
+  explicit StreamGuard(QEXCdrStream *s) : stream(s), saved(*s) {}
+  ~StreamGuard() { *stream = saved; }
+  StreamGuard(const StreamGuard &) = delete;
+  StreamGuard &operator=(const StreamGuard &) = delete;
+};
+
+// The encapsulation header of a single sample read for filtering on serialized data.
+int readEncapsulation(QEXCdrStream *stream) {
+  if (!QEXCdrStream_checkSize(stream, 4)) {
+    return 0;
+  }
+  const auto *p = reinterpret_cast<const unsigned char *>(QEXCdrStream_getCurrentPosition(stream));
+  const uint16_t id = static_cast<uint16_t>((p[0] << 8) | p[1]);
+  if (id > ENCAPSULATION_ID_PL_CDR_LE) {
+    return 0;
+  }
+  QEXCdrStream_setEndian(stream, (id & 1) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
+  stream->_encapsulationKind = id;
+  stream->_encapsulationOptions = static_cast<uint16_t>((p[2] << 8) | p[3]);
+  QEXCdrStream_incrementCurrentPosition(stream, 4);
+  return 1;
+}
+
+// The duplicate check of one sample: its virtual sequence number is not above the last one seen
+// for its virtual writer (or, with instance scope, for its virtual writer in its instance).
+// -1 on an error that fails the store, 1 duplicate, 0 not.
+int isDuplicate(Collator *me, Entry *entry, Sample *sample, PRESCstReaderCollatorRemoteWriterQueue *queue, bool inBatch,
+                int *sampleLost, int32_t *lostReason, int *sampleRejected, int32_t *rejectedReason,
+                PRESTypePluginInstanceHandle *rejectedInstanceKeyHash, int32_t *count, int *failReason) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_storeSampleToEntry";
+  PRESReaderQueueVirtualWriter *vw = nullptr;
+  if (queue != nullptr && guidEquals(sample->originalVirtualWriterGuid, queue->virtualGuid)) {
+    vw = queue->virtualWriter;
+  } else {
+    const int persist = !(isInstanceScope(me) && !usesAppAck(me));
+    int reason = 0;
+    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                             &sample->originalVirtualWriterGuid, persist);
+    if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+        *sampleLost = 1;
+        *lostReason = PRES_SAMPLE_LOST_BY_REMOTE_VIRTUAL_WRITERS_LIMIT;
+        *sampleRejected = 1;
+        *rejectedReason = PRES_SAMPLE_REJECTED_BY_REMOTE_VIRTUAL_WRITERS_LIMIT;
+        handleFromKeyHash(rejectedInstanceKeyHash, entry->keyHash, isValidWordOf(me));
+        if (count != nullptr) ++*count;
+        if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER;
+      } else {
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      }
+      return -1;
+    }
+  }
+  if (vw == nullptr) {
+    return 0;
+  }
+  REDASequenceNumber last = vw->lastCommittedVirtualSn;
+  const bool perInstance = isInstanceScope(me) && (inBatch || !usesAppAck(me));
+  if (perInstance) {
+    KeyedEntry *keyed = PRESCstReaderCollator_findInstance(me, &sample->keyHash);
+    bool temporary = false;
+    if (keyed == nullptr) {
+      const int hasData = entry->hasData, hasKey = entry->hasKey;
+      entry->hasData = entry->hasKey = 0;
+      const MIGRtpsKeyHash saved = entry->keyHash;
+      entry->keyHash = sample->keyHash;
+      keyed = PRESCstReaderCollator_assertInstance(me, nullptr, nullptr, entry, nullptr, &kZeroTime, nullptr, 1);
+      entry->keyHash = saved;
+      entry->hasData = hasData;
+      entry->hasKey = hasKey;
+      if (keyed == nullptr) {
+        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+        *sampleLost = 1;
+        *lostReason = PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT;
+        *sampleRejected = 1;
+        *rejectedReason = PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT;
+        handleFromKeyHash(rejectedInstanceKeyHash, sample->keyHash, isValidWordOf(me));
+        if (count != nullptr) ++*count;
+        return -1;
+      }
+      temporary = true;
+    }
+    int reason = 0;
+    PRESCstReaderCollatorInstanceWriter *iw = PRESCstReaderCollator_getInstanceVirtualWriterEntry(me, &reason, keyed, vw);
+    last = iw != nullptr ? iw->lastCommittedVirtualSn : kSnZero;
+    if (iw == nullptr && reason == PRES_CST_READER_COLLATOR_FAIL_REASON_OTHER) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance virtual writer entry");
+      if (temporary) PRESCstReaderCollator_removeInstance(me, keyed, 0);
+      return -1;
+    }
+    if (temporary && !PRESCstReaderCollator_removeInstance(me, keyed, 0)) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_REMOVE_FAILURE_s, "instance");
+      return -1;
+    }
+  }
+  return snCompare(sample->originalVirtualSn, last) <= 0 ? 1 : 0;
+}
+
+// Counts a sample kept in an entry: the caller's count and the collator's held entries.
+void countSample(Collator *me, Entry *entry, int32_t *count) {
+  if (count != nullptr) ++*count;
+  entry->isCounted = 1;
+  ++me->_entryCount;
+  entryCountChanged(me);
+}
+
+// Entries left without samples are given back.
+void returnEmptyEntries(Collator *me, REDAInlineList *entryList) {
+  for (Entry *e = reinterpret_cast<Entry *>(REDAInlineList_getFirst(entryList)); e != nullptr;) {
+    Entry *next = reinterpret_cast<Entry *>(e->listNode.next);
+    if (sampleCountOf(e) == 0) {
+      REDAInlineList_removeNodeEA(entryList, &e->listNode);
+      PRESCstReaderCollator_returnCollatorEntry(me, e);
+    }
+    e = next;
+  }
+}
+
+bool perInstanceFilterResults(const Collator *me) {
+  return me->_contentFilterCachesPerInstance != 0 || me->_instanceCachedFilterCount > 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inline QoS
+// ---------------------------------------------------------------------------------------------
+int PRESCstReaderCollator_storeInlineQos(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *entry,
+                                         const MIGGeneratorSample *data,
+                                         const PRESCstReaderCollatorLocalData *localData,
+                                         PRESSecurityHandle decodingKeyHandle,
+                                         PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue, REDAWorker *) {
+  constexpr const char *METHOD = kStoreInlineQos;
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr, "me == ((void *)0)", return 0);
+  PRES_COLLATOR_PRECONDITION(METHOD, entry == nullptr, "entry == ((void *)0)", return 0);
+  PRES_COLLATOR_PRECONDITION(METHOD, data == nullptr && localData == nullptr,
+                             "(data == ((void *)0) && localData == ((void *)0))", return 0);
+  if (localData != nullptr) {
+    if (localData->keyHashValid) {
+      entry->keyHash = localData->keyHash;
+    } else if (localData->userData != nullptr) {
+      PRESTypePluginKeyHash hash{};
+      if (!me->_typePlugin->instanceToKeyHashFnc(me->_typePluginEndpointData, &hash, localData->userData)) {
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "instance to keyhash for localData");
+        return 0;
+      }
+      std::memcpy(entry->keyHash.value, hash.value, 16);
+      entry->keyHash.length = hash.length;
+    }
+    entry->messageKind = messageKindOf(localData->kindFlags);
+    if (remoteWriterQueue != nullptr) {
+      entry->remoteWriterGuid = remoteWriterQueue->writerGuid;
+      entry->remoteVirtualWriterGuid = remoteWriterQueue->virtualGuid;
+      if (guidIsZero(entry->originalVirtualWriterGuid)) {
+        entry->originalVirtualWriterGuid = remoteWriterQueue->virtualGuid;
+      }
+      entry->hasRemoteWriterQueue = 1;
+    } else {
+      entry->hasRemoteWriterQueue = 0;
+    }
+    entry->isDirectedToReader = 1;
+    const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
+                                      &localData->sourceGuid, &localData->relatedSourceGuid,
+                                      &localData->relatedReaderGuid};
+    MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
+                               &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
+    for (int i = 0; i < 5; ++i) {
+      if (!PRESOctetGuid_isZero(octets[i])) {
+        guidFromOctets(targets[i], *octets[i]);
+      }
+    }
+    if (!snIsUnknown(localData->virtualSn)) {
+      entry->originalVirtualSn = localData->virtualSn;
+    }
+    if (!snIsUnknown(localData->relatedVirtualSn)) {
+      entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
+    }
+    if (localData->statusFlags != 0) {
+      entry->firstSample.statusFlags = localData->statusFlags;
+    }
+    return 1;
+  }
+  const bool batch = data->batchSampleInfo.pointer != nullptr;
+  bool keyHashReceived = false;
+  uint32_t statusInfo = 0;
+  int walk = 1;
+  me->_dataCoherentSetSn = kSnUnknown;
+  me->_dataDirectedWriteGuid = GUID_UNKNOWN;
+  if (data->flags & 0x02) {
+    walk = walkInlineQos(me, entry, data, remoteWriterQueue, &keyHashReceived, &statusInfo);
+    if (walk < 0) {
+      return 0;
+    }
+  }
+  if (!batch) {
+    entry->messageKind = messageKindOf(statusInfo);
+    if (!keyHashReceived && (data->flags & (0x04 | 0x08))) {
+      StreamGuard guard(me->_stream);
+      if (data->flags & 0x04) {
+        if (!serializedSampleKeyHash(me, &entry->keyHash, me->_stream, 1, decodingKeyHandle, METHOD)) {
+          return 0;
+        }
+      } else if (!PRESCstReaderCollator_serializedKeyToKeyHash(me, &entry->keyHash, me->_stream, 1)) {
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
+        return 0;
+      }
+    }
+  }
+  entry->setFirstSn = me->_dataCoherentSetSn;
+  if (remoteWriterQueue != nullptr) {
+    entry->remoteWriterGuid = remoteWriterQueue->writerGuid;
+    entry->remoteVirtualWriterGuid = remoteWriterQueue->virtualGuid;
+    if (guidIsZero(entry->originalVirtualWriterGuid)) {
+      entry->originalVirtualWriterGuid = remoteWriterQueue->virtualGuid;
+    }
+    if (guidIsZero(entry->sourceGuid)) {
+      entry->sourceGuid = remoteWriterQueue->virtualGuid;
+    }
+    entry->hasRemoteWriterQueue = 1;
+  } else {
+    entry->hasRemoteWriterQueue = 0;
+  }
+  entry->isDirectedToReader =
+      guidIsZero(me->_dataDirectedWriteGuid) || guidEquals(me->_dataDirectedWriteGuid, me->_property.guid) ? 1 : 0;
+  return walk;
+}
+
+int PRESCstReaderCollator_skipInlineParameters(PRESCstReaderCollator *me, QEXCdrStream *stream) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_skipInlineParameters";
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr || stream == nullptr, "me == ((void *)0) || stream == ((void *)0)",
+                             return 0);
+  for (;;) {
+    Parameter p;
+    if (!readParameter(stream, &p)) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
+      return 0;
+    }
+    if (p.id == kPidSentinel) {
+      return 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch sample information
+// ---------------------------------------------------------------------------------------------
+int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_t *serializedDataLength,
+                                               MIGRtpsKeyHash *keyHash, int32_t *messageKind,
+                                               PRESCstReaderCollatorEntry *entry, PRESCstReaderCollatorSample *sample,
+                                               const MIGGeneratorSample *data, PRESSecurityHandle decodingKeyHandle,
+                                               PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue,
+                                               int createUserData, const PRESCstReaderCollatorSample *previousSample) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_storeBatchSampleInfo";
+  PRES_COLLATOR_PRECONDITION(
+      METHOD,
+      me == nullptr || entry == nullptr || data == nullptr || serializedDataLength == nullptr ||
+          remoteWriterQueue == nullptr || keyHash == nullptr || messageKind == nullptr || sample == nullptr,
+      "me == ((void *)0) || entry == ((void *)0) || data == ((void *)0) || serializedDataLength == ((void *)0) || "
+      "remoteWriterQueue == ((void *)0) || keyHash == ((void *)0) || messageKind == ((void *)0)",
+      return 0);
+  QEXCdrStream *info = me->_batchSampleInfoStream;
+  const bool own = isOwnVendor(data->sourceVendorId);
+  auto fail = [&]() {
+    if (createUserData) {
+      PRESCstReaderCollator_returnQueueSample(me, entry, sample);
+    }
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    return 0;
+  };
+  BatchRecord record{};
+  if (!readBatchRecord(info, &record)) {
+    return fail();
+  }
+  if (record.flags & kBatchTimestamp) {
+    if (!MIGRtps_deserializeTime(nullptr, &sample->sourceTimestamp, info)) {
+      return fail();
+    }
+    sample->hasSourceTimestamp = 1;
+  } else if (previousSample != nullptr) {
+    sample->sourceTimestamp = previousSample->sourceTimestamp;
+    sample->hasSourceTimestamp = previousSample->hasSourceTimestamp;
+  } else {
+    sample->sourceTimestamp = entry->firstSample.sourceTimestamp;
+    sample->hasSourceTimestamp = entry->firstSample.hasSourceTimestamp;
+  }
+  sample->isDropped = (record.flags & kBatchDropped) ? 1 : 0;
+  sample->hasKey = !sample->isDropped && (record.flags & kBatchKey) ? 1 : 0;
+  sample->hasData = !sample->isDropped && !sample->hasKey && (record.flags & kBatchData) ? 1 : 0;
+  *serializedDataLength = record.serializedDataLength;
+  if (!sample->isDropped && !sample->hasKey && !sample->hasData) {
+    sample->userData = me->_deserializationSample;
+    sample->ownsUserData = 0;
+    *serializedDataLength = 0;
+  }
+  uint32_t snOffset = 1;
+  if ((record.flags & kBatchSnOffset) && !readWord(info, &snOffset)) {
+    return fail();
+  }
+  if (previousSample == nullptr) {
+    sample->sn = data->virtualSn;
+  } else {
+    // A number past the largest sequence number is no sample's.
+    const int64_t previous = snValue(previousSample->sn);
+    if (previous > INT64_MAX - static_cast<int64_t>(snOffset)) {
+      return fail();
+    }
+    sample->sn = REDASequenceNumber_fromInt64(previous + snOffset);
+  }
+  sample->originalVirtualSn = sample->sn;
+  sample->originalVirtualWriterGuid = entry->remoteVirtualWriterGuid;
+  sample->relatedOriginalVirtualWriterGuid = GUID_UNKNOWN;
+  sample->relatedOriginalVirtualSn = kSnUnknown;
+  sample->relatedReaderGuid = GUID_UNKNOWN;
+  sample->relatedSourceGuid = GUID_UNKNOWN;
+  sample->sourceGuid = entry->sourceGuid;
+  gotoBatchRecordInlineQos(info, record);
+  bool keyHashReceived = false;
+  uint32_t status = 0;
+  if (record.flags & kBatchInlineQos) {
+    for (;;) {
+      Parameter p;
+      if (!readParameter(info, &p)) {
+        return fail();
+      }
+      if (p.id == kPidSentinel) {
+        break;
+      }
+      if (p.id >= kPidVendorRange && !own) {
+        continue;
+      }
+      QEXCdrStream value;
+      valueStream(&value, info, p);
+      switch (p.id) {
+        case 0x800F: {
+          MIGRtpsGuid guid{};
+          REDASequenceNumber sn{};
+          if (readGuid(&value, &guid) && readSn(&value, &sn)) {
+            sample->relatedOriginalVirtualWriterGuid = guid;
+            sample->relatedOriginalVirtualSn = sn;
+          }
+          break;
+        }
+        case 0x0061: {
+          MIGRtpsGuid guid{};
+          REDASequenceNumber sn{};
+          if (own && remoteWriterQueue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS && readGuid(&value, &guid) &&
+              readSn(&value, &sn)) {
+            sample->originalVirtualWriterGuid = guid;
+            sample->originalVirtualSn = sn;
+          }
+          break;
+        }
+        case 0x0070:
+          if (!MIGRtps_deserializeKeyHash(nullptr, keyHash, &value)) {
+            return fail();
+          }
+          keyHashReceived = true;
+          break;
+        case 0x0071: {
+          MIGRtpsStatusInfo s = 0;
+          if (MIGRtpsStatusInfo_deserialize(nullptr, &s, &value)) {
+            status = s;
+            sample->statusFlags |= s & 0xFFFF0000u;
+          }
+          break;
+        }
+        case 0x8010:
+        case 0x8011:
+        case 0x8012: {
+          MIGRtpsGuid *target = p.id == 0x8010 ? &sample->relatedReaderGuid
+                                               : (p.id == 0x8011 ? &sample->sourceGuid : &sample->relatedSourceGuid);
+          if (!readGuid(&value, target)) {
+            PRES_COLLATOR_ERROR(METHOD, &PRESLog_DESERIALIZATION_ERROR_s,
+                                p.id == 0x8010 ? "related reader GUID"
+                                               : (p.id == 0x8011 ? "source GUID" : "related source GUID"));
+            return fail();
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  *messageKind = messageKindOf(status);
+  if (!keyHashReceived && (sample->hasData || sample->hasKey)) {
+    if (record.serializedDataLength > QEXCdrStream_getRemainder(me->_stream)) {
+      return fail();
+    }
+    StreamGuard guard(me->_stream);
+    QEXCdrStreamState state{};
+    QEXCdrStream_setDirtyBit(me->_stream, 0);
+    QEXCdrStream_pushState(me->_stream, &state, record.serializedDataLength);
+    int ok = 0;
+    if (sample->hasKey) {
+      ok = PRESCstReaderCollator_serializedKeyToKeyHash(me, keyHash, me->_stream, 0);
+      if (!ok) PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
+    } else {
+      ok = serializedSampleKeyHash(me, keyHash, me->_stream, 0, decodingKeyHandle, METHOD);
+    }
+    if (!ok) {
+      return fail();
+    }
+  }
+  sample->keyHash = *keyHash;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample payload
+// ---------------------------------------------------------------------------------------------
+int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstReaderCollatorKeyedEntry **instanceEntry,
+                                          int inBatch, PRESCstReaderCollatorSample *sample,
+                                          const MIGGeneratorSample *data,
+                                          const PRESCstReaderCollatorLocalData *localData,
+                                          PRESSecurityHandle decodingKeyHandle, int32_t serializedDataLength,
+                                          REDAWorker *) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_storeSampleData";
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr || instanceEntry == nullptr || sample == nullptr ||
+                                         (data == nullptr && localData == nullptr),
+                             "me == ((void *)0) || instanceEntry == ((void *)0) || (data == ((void *)0) && localData "
+                             "== ((void *)0))",
+                             return 0);
+  if (localData != nullptr) {
+    if (localData->userData != nullptr && sample->userData != nullptr &&
+        !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, sample->userData, localData->userData)) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy local data to sample");
+      return 0;
+    }
+    return 1;
+  }
+  QEXCdrStream *stream = me->_stream;
+  if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    return 0;
+  }
+  char *const start = QEXCdrStream_getCurrentPosition(stream);
+  if (!sample->isDropped) {
+    const bool cfPending = me->_contentFilter != nullptr && me->_contentFilter->evaluate != nullptr &&
+                           sample->contentFilterResult == 0;
+    if (filtersOnSerialized(me) && sample->hasData && (me->_queryConditionFilterMask != 0 || cfPending)) {
+      if (perInstanceFilterResults(me) && *instanceEntry == nullptr) {
+        *instanceEntry = PRESCstReaderCollator_findInstance(me, &sample->keyHash);
+        if (*instanceEntry != nullptr && me->_contentFilterCachesPerInstance &&
+            (*instanceEntry)->filterGeneration == me->_contentFilterGeneration) {
+          sample->contentFilterResult = (*instanceEntry)->cachedFilterResult;
+        }
+      }
+      if (me->_queryConditionFilterMask != 0 || sample->contentFilterResult == 0) {
+        StreamGuard guard(stream);
+        QEXCdrStreamState window{};
+        QEXCdrStream_pushState(stream, &window, serializedDataLength);
+        QEXCdrStream decoded;
+        QEXCdrStream *s = stream;
+        if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
+          if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
+            return 0;
+          }
+          s = &decoded;
+        }
+        if (!inBatch && !readEncapsulation(s)) {
+          PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize cdr encapsulation");
+          return 0;
+        }
+        if (!me->_use42eAlignment) {
+          QEXCdrStream_resetAlignment(s);
+        } else if (inBatch) {
+          QEXCdrStream_resetAlignmentWithOffset(s, 4);
+        }
+        char *const dataStart = QEXCdrStream_getCurrentPosition(s);
+        PRESFilterSampleInfo info{};
+        PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid,
+                                        &sample->relatedOriginalVirtualSn, &sample->relatedSourceGuid,
+                                        &sample->relatedReaderGuid, 0);
+        PRESContentFilterPolicy *cf = me->_contentFilter;
+        if (cf != nullptr && cf->evaluate != nullptr && sample->contentFilterResult == 0 &&
+            cf->evaluateOnSerialized != nullptr && cf->evaluateOnSerializedEnabled) {
+          sample->contentFilterResult = cf->evaluateOnSerialized(cf->filterData, cf->handle, s, &info) ? 1 : 2;
+          if (me->_contentFilterCachesPerInstance && *instanceEntry != nullptr) {
+            (*instanceEntry)->cachedFilterResult = sample->contentFilterResult;
+            (*instanceEntry)->filterGeneration = me->_contentFilterGeneration;
+          }
+        }
+        if (me->_queryConditionFilterMask != 0 && sample->contentFilterResult != 2) {
+          for (uint32_t mask = me->_queryConditionFilterMask; mask != 0; mask &= mask - 1) {
+            const int i = __builtin_ctz(mask);
+            const uint32_t bit = 1u << i;
+            const PRESCstReaderCollatorQueryConditionContentFilterEntry &filter = me->_queryConditionFilterInfo[i];
+            KeyedEntry *keyed = *instanceEntry;
+            if (filter.perInstanceResults && keyed != nullptr && keyed->queryGeneration == me->_queryFilterGeneration) {
+              sample->queryPassedMask = (keyed->cachedQueryMask & bit) ? (sample->queryPassedMask | bit)
+                                                                       : (sample->queryPassedMask & ~bit);
+            } else if (filter.evaluateOnSerialized != nullptr) {
+              QEXCdrStream_setCurrentPosition(s, dataStart);
+              if (filter.evaluateOnSerialized(filter.filterData, filter.handle, s, &info)) {
+                sample->queryPassedMask |= bit;
+              }
+            }
+            sample->queryEvaluatedMask |= bit;
+            if (keyed != nullptr) {
+              keyed->queryGeneration = me->_queryFilterGeneration;
+              keyed->cachedQueryMask = (sample->queryPassedMask & bit) ? (keyed->cachedQueryMask | bit)
+                                                                       : (keyed->cachedQueryMask & ~bit);
+            }
+          }
+        }
+      }
+    }
+    // Deserialization.
+    {
+      StreamGuard guard(stream);
+      QEXCdrStreamState window{};
+      if (inBatch) {
+        QEXCdrStream_setDirtyBit(stream, 0);
+      }
+      QEXCdrStream_pushState(stream, &window, serializedDataLength);
+      QEXCdrStream decoded;
+      QEXCdrStream *s = stream;
+      if (sample->hasData && decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
+        if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
+          return 0;
+        }
+        s = &decoded;
+      }
+      if (me->_computeSampleHash) {
+        const int32_t skip = inBatch ? 0 : 4;
+        const int32_t length = QEXCdrStream_getBufferLength(s) - skip;
+        PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skip : 0),
+                               length >= 0 ? length : 0);
+      }
+      // The sender's vendor id from the header of the message that carried the sample: the type
+      // plug-in reads extension values of this system only from this system's own senders. The
+      // guard puts the collator's stream back as it was afterwards.
+      QEXCdrStream_setSourceVendorId(s, data->sourceVendorId);
+      int drop = 0;
+      void *userData = sample->userData;
+      int ok = 0;
+      if (sample->hasData) {
+        ok = userData != nullptr &&
+             me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
+                                             me->_property.endpointPluginQos);
+      } else if (sample->hasKey) {
+        ok = userData != nullptr && me->_typePlugin->deserializeKeyFnc != nullptr &&
+             me->_typePlugin->deserializeKeyFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
+                                                me->_property.endpointPluginQos);
+      } else {
+        ok = 1;
+      }
+      if (!ok) {
+        PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, sample->hasData ? "sample" : "key",
+                            me->_property.topicName, me->_property.typeName);
+      }
+      if (!ok || drop) {
+        sample->isDropped = 1;
+      }
+    }
+  }
+  QEXCdrStream_setCurrentPosition(stream, start);
+  if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries of one delivery
+// ---------------------------------------------------------------------------------------------
+int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *failReason, int32_t *count,
+                                             REDAInlineList *entryList, int *sampleLost, int32_t *lostReason,
+                                             int *sampleRejected, int32_t *rejectedReason,
+                                             PRESTypePluginInstanceHandle *rejectedInstanceKeyHash,
+                                             PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue,
+                                             const MIGGeneratorSample *data,
+                                             const PRESCstReaderCollatorLocalData *localData,
+                                             PRESSecurityHandle decodingKeyHandle, int32_t writerStrength, int inBatch,
+                                             int checkVirtualSn, int createEntries, int storeData, REDAWorker *worker) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_storeSampleToEntry";
+  PRES_COLLATOR_PRECONDITION(METHOD,
+                             me == nullptr || entryList == nullptr || sampleLost == nullptr || lostReason == nullptr ||
+                                 sampleRejected == nullptr || rejectedReason == nullptr ||
+                                 rejectedInstanceKeyHash == nullptr || (data == nullptr && localData == nullptr),
+                             "me == ((void *)0) || entryList == ((void *)0) || (data == ((void *)0) && localData == "
+                             "((void *)0))",
+                             return 0);
+  if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_OTHER;
+  *sampleLost = 0;
+  *sampleRejected = 0;
+  if (localData != nullptr) {
+    inBatch = 0;
+  }
+  const bool checkDuplicates = checkVirtualSn && me->_virtualWriterList != nullptr;
+  auto failAll = [&]() {
+    PRESCstReaderCollator_returnCurrentEntries(me, entryList, nullptr, nullptr);
+    return 0;
+  };
+  Entry *entry = nullptr;
+  REDASequenceNumber rememberedVirtualSn = kSnZero;
+  MIGRtpsGuid rememberedVirtualWriter = GUID_UNKNOWN;
+  if (createEntries) {
+    int32_t kind = PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DATA;
+    bool hasData = false, hasKey = false;
+    if (localData != nullptr) {
+      kind = messageKindOf(localData->kindFlags);
+      hasData = kind == PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DATA;
+      hasKey = !hasData;
+    } else {
+      hasData = (data->flags & 0x04) != 0;
+      hasKey = !hasData && (data->flags & 0x08) != 0;
+      bufferStream(me->_stream, data->data.pointer, data->data.length, data->flags);
+      if (inBatch) {
+        bufferStream(me->_batchSampleInfoStream, data->batchSampleInfo.pointer, data->batchSampleInfo.length,
+                     data->flags);
+      }
+    }
+    int reason = 0;
+    entry = PRESCstReaderCollator_getCollatorEntry(me, &reason, inBatch ? 0 : 1, hasData, hasKey, 0, 0);
+    if (entry == nullptr) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "entry");
+      if (failReason != nullptr) *failReason = reason;
+      return failAll();
+    }
+    REDAInlineList_addNodeToBackEA(entryList, &entry->listNode);
+    if (!PRESCstReaderCollator_storeInlineQos(me, entry, data, localData, decodingKeyHandle, remoteWriterQueue, worker)) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos in entry");
+      return failAll();
+    }
+    entry->indexInData = 0;
+    if (localData != nullptr) {
+      entry->sn = localData->sn;
+      if (snIsUnknown(entry->sn) && remoteWriterQueue != nullptr) {
+        entry->sn = snPlusOne(remoteWriterQueue->lastLocalSn);
+        if (snIsZero(entry->originalVirtualSn)) {
+          entry->originalVirtualSn = entry->sn;
+        }
+      }
+    } else {
+      entry->sn = data->sn;
+    }
+    rememberedVirtualSn = entry->originalVirtualSn;
+    rememberedVirtualWriter = entry->originalVirtualWriterGuid;
+    entry->writerStrength = writerStrength;
+    Sample &stamp = entry->firstSample;
+    if (localData != nullptr) {
+      const uint64_t ns = localData->timestamp.nanosec;
+      stamp.sourceTimestamp = QEXNtpTime{localData->timestamp.sec, static_cast<uint32_t>((ns * 0x89705F41ull) >> 29)};
+      stamp.hasSourceTimestamp = 1;
+    } else if (data->flags2 & MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID) {
+      stamp.sourceTimestamp = data->sourceTimestamp;
+      stamp.hasSourceTimestamp = 1;
+    }
+  } else {
+    entry = reinterpret_cast<Entry *>(REDAInlineList_getFirst(entryList));
+    if (entry == nullptr) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "get first batch entry");
+      return 0;
+    }
+  }
+
+  if (!inBatch) {
+    Sample *sample = &entry->firstSample;
+    if (!createEntries) {
+      QEXCdrStream_resetPosition(me->_stream);
+    } else {
+      sample->contentFilterResult = entry->contentFilterResult;
+      sample->sn = localData != nullptr ? entry->sn : data->virtualSn;
+      sample->keyHash = entry->keyHash;
+      sample->originalVirtualWriterGuid = entry->originalVirtualWriterGuid;
+      sample->relatedOriginalVirtualWriterGuid = entry->relatedOriginalVirtualWriterGuid;
+      sample->relatedOriginalVirtualSn = entry->relatedOriginalVirtualSn;
+      sample->originalVirtualSn = !snIsZero(entry->originalVirtualSn) ? entry->originalVirtualSn : sample->sn;
+      sample->relatedReaderGuid = entry->relatedReaderGuid;
+      sample->relatedSourceGuid = entry->relatedSourceGuid;
+      sample->sourceGuid = entry->sourceGuid;
+    }
+    if (storeData && (entry->hasData || entry->hasKey)) {
+      if (!obtainUserData(me, sample)) {
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
+        if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
+        return failAll();
+      }
+      sample->serializedSize = localData != nullptr ? 0 : data->data.length;
+      if (!PRESCstReaderCollator_storeSampleData(me, &entry->instanceSlot, 0, sample, data, localData,
+                                                 decodingKeyHandle, sample->serializedSize, worker)) {
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        return failAll();
+      }
+      if (!sample->isDropped && localData != nullptr && createEntries && remoteWriterQueue != nullptr) {
+        remoteWriterQueue->lastLocalSn = entry->sn;
+      }
+      if (sample->isDropped) {
+        PRESCstReaderCollator_returnCurrentEntries(me, entryList, nullptr, nullptr);
+        return 1;
+      }
+      if (me->_contentFilterCachesPerInstance) {
+        entry->contentFilterResult = sample->contentFilterResult;
+      }
+    }
+    if (checkDuplicates && !sample->isDropped) {
+      const int dup = isDuplicate(me, entry, sample, remoteWriterQueue, false, sampleLost, lostReason, sampleRejected,
+                                  rejectedReason, rejectedInstanceKeyHash, count, failReason);
+      if (dup < 0) {
+        return failAll();
+      }
+      if (dup > 0) {
+        PRESCstReaderCollator_returnCurrentEntries(me, entryList, nullptr, nullptr);
+        return 1;
+      }
+    }
+    if (createEntries) {
+      countSample(me, entry, count);
+    }
+    return 1;
+  }
+
+  // A batch.
+  if (createEntries) {
+    int drop = 0;
+    if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
+                                         me->_property.endpointPluginQos)) {
+      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "batch encapsulation header",
+                          me->_property.topicName, me->_property.typeName);
+      return failAll();
+    }
+  } else {
+    QEXCdrStream_resetPosition(me->_batchSampleInfoStream);
+  }
+  QEXCdrStream *info = me->_batchSampleInfoStream;
+  if (!createEntries) {
+    // A data pass over the entries an entry pass made: each sample's payload was located then.
+    for (Entry *e = entry; e != nullptr; e = reinterpret_cast<Entry *>(e->listNode.next)) {
+      for (Sample *sample = firstSampleOf(e); sample != nullptr;) {
+        Sample *nextSample = nextSampleOf(sample);
+        if (storeData) {
+          QEXCdrStream_setCurrentPosition(me->_stream, sample->payloadPosition);
+          if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+            PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
+            if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
+            return failAll();
+          }
+          KeyedEntry *slot = e->instanceSlot;
+          if (!PRESCstReaderCollator_storeSampleData(me, &slot, 1, sample, data, nullptr, decodingKeyHandle,
+                                                     sample->serializedSize, worker)) {
+            PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+            return failAll();
+          }
+          releaseDecodeBuffer(me);
+        }
+        if (sample->isDropped) {
+          REDAInlineList_removeNodeEA(&e->sampleList, &sample->node);
+          PRESCstReaderCollator_returnQueueSample(me, e, sample);
+          if (e->isCounted) {
+            --me->_entryCount;
+            entryCountChanged(me);
+          }
+        }
+        sample = nextSample;
+      }
+    }
+    returnEmptyEntries(me, entryList);
+    return 1;
+  }
+  Entry *current = entry;
+  Sample previous{};
+  bool havePrevious = false;
+  int32_t records = 0;
+  int32_t nextIndex = 1;
+  const int32_t limit = data->batchSampleCount;
+  while (QEXCdrStream_getCurrentPositionOffset(info) < QEXCdrStream_getBufferLength(info)) {
+    if (records >= limit) {
+      // More records than the batch counts: the limits were checked against the count.
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+      return failAll();
+    }
+    Sample *sample = takeSampleFromPool(me, current);
+    if (sample == nullptr) {
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
+      if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
+      return failAll();
+    }
+    int32_t length = 0;
+    MIGRtpsKeyHash keyHash = nilKeyHash();
+    int32_t kind = 0;
+    if (!PRESCstReaderCollator_storeBatchSampleInfo(me, &length, &keyHash, &kind, current, sample, data,
+                                                    decodingKeyHandle, remoteWriterQueue, 0,
+                                                    havePrevious ? &previous : nullptr)) {
+      REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+      return failAll();
+    }
+    ++records;
+    sample->serializedSize = length;
+    KeyedEntry *slot = nullptr;
+    if (keyHashEquals(sample->keyHash, current->keyHash)) {
+      sample->contentFilterResult = current->contentFilterResult;
+      slot = current->instanceSlot;
+    }
+    if (!snIsZero(rememberedVirtualSn)) {
+      sample->originalVirtualSn = rememberedVirtualSn;
+      sample->originalVirtualWriterGuid = rememberedVirtualWriter;
+    }
+    previous = *sample;
+    havePrevious = true;
+    sample->payloadPosition = QEXCdrStream_getCurrentPosition(me->_stream);
+    if (!storeData) {
+      if (length > QEXCdrStream_getRemainder(me->_stream)) {
+        REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+        return failAll();
+      }
+      QEXCdrStream_incrementCurrentPosition(me->_stream, length);
+    } else {
+      if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+        REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
+        if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
+        return failAll();
+      }
+      if (!PRESCstReaderCollator_storeSampleData(me, &slot, 1, sample, data, nullptr, decodingKeyHandle, length,
+                                                 worker)) {
+        PRESCstReaderCollator_returnQueueSample(me, current, sample);
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        return failAll();
+      }
+      releaseDecodeBuffer(me);
+    }
+    if (checkDuplicates && !sample->isDropped) {
+      const int dup = isDuplicate(me, current, sample, remoteWriterQueue, true, sampleLost, lostReason, sampleRejected,
+                                  rejectedReason, rejectedInstanceKeyHash, count, failReason);
+      if (dup != 0) {
+        PRESCstReaderCollator_returnQueueSample(me, current, sample);
+        if (dup < 0) {
+          return failAll();
+        }
+        continue;
+      }
+    }
+    if (sample->isDropped) {
+      PRESCstReaderCollator_returnQueueSample(me, current, sample);
+      continue;
+    }
+    const bool joins = sampleCountOf(current) == 0 ||
+                       (keyHashEquals(sample->keyHash, current->keyHash) && !usesVirtualQueue(me) &&
+                        kind == current->messageKind &&
+                        guidEquals(sample->originalVirtualWriterGuid, current->originalVirtualWriterGuid));
+    if (!joins) {
+      int reason = 0;
+      Entry *next = PRESCstReaderCollator_getCollatorEntry(me, &reason, 0, 0, 0, 0, 0);
+      if (next == nullptr) {
+        PRESCstReaderCollator_returnQueueSample(me, current, sample);
+        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "batch entry");
+        if (failReason != nullptr) *failReason = reason;
+        return failAll();
+      }
+      next->sn = current->sn;
+      next->writerStrength = current->writerStrength;
+      next->ownershipStrength = current->ownershipStrength;
+      next->lifespan = current->lifespan;
+      next->inlineLatencyBudget = current->inlineLatencyBudget;
+      next->inlineQosMask = current->inlineQosMask;
+      next->inlineDeadline = current->inlineDeadline;
+      next->contentFilterResult = current->contentFilterResult;
+      next->hasRemoteWriterQueue = current->hasRemoteWriterQueue;
+      next->remoteWriterGuid = current->remoteWriterGuid;
+      next->remoteVirtualWriterGuid = current->remoteVirtualWriterGuid;
+      next->sourceGuid = current->sourceGuid;
+      next->setFirstSn = current->setFirstSn;
+      next->isDirectedToReader = current->isDirectedToReader;
+      next->topicQueryMismatch = current->topicQueryMismatch;
+      next->firstSample.sourceTimestamp = current->firstSample.sourceTimestamp;
+      next->firstSample.hasSourceTimestamp = current->firstSample.hasSourceTimestamp;
+      next->indexInData = nextIndex++;
+      REDAInlineList_addNodeToBackEA(entryList, &next->listNode);
+      current = next;
+    }
+    if (sampleCountOf(current) == 0) {
+      current->keyHash = sample->keyHash;
+      current->messageKind = kind;
+      current->hasData = sample->hasData;
+      current->hasKey = sample->hasKey;
+      current->instanceSlot = slot;
+    }
+    sample->entry = current;
+    REDAInlineList_addNodeToBackEA(&current->sampleList, &sample->node);
+    current->groupSample.sampleState = &sample->sampleState;
+    current->originalVirtualWriterGuid = sample->originalVirtualWriterGuid;
+    current->originalVirtualSn = sample->originalVirtualSn;
+    if (me->_contentFilterCachesPerInstance) {
+      current->contentFilterResult = sample->contentFilterResult;
+    }
+    countSample(me, current, count);
+  }
+  if (createEntries && records != limit) {
+    // Fewer records than the batch counts: the batch's two descriptions disagree.
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    return failAll();
+  }
+  returnEmptyEntries(me, entryList);
+  return 1;
+}

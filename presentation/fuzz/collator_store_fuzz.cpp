@@ -1,0 +1,154 @@
+// Fuzz target over the keyed reader collator's receive path: one received DATA (a single sample or
+// a batch) from one remote writer, stored, then read and taken back, and the collator deleted.
+//
+// The input: a 9-octet head, then the DATA's inline QoS, its batch sample information and its
+// serialized payload, cut from the rest of the input by the lengths of the head.
+//   octet 0  bit 0x01 little endian, 0x02 batch, 0x04 sent by this system's vendor, 0x08 key only
+//            (K instead of D), 0x10 no payload, 0x20 the writer is a relay, 0x40 the reader has a
+//            content filter (signature of sixteen 0xA5 octets), 0x80 reliable reader
+//   octet 1  the batch's declared sample count (signed)
+//   octets 2-3, 4-5  the lengths of the inline QoS and of the batch information (little endian)
+//   octet 6  history depth (0: keep all)
+//   octet 7  the DATA's sequence number: 1 + the octet, or with bit 0x80 the largest sequence
+//            number less the low seven bits
+//   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
+//            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
+//            runs before its data pass), 0x04 at most one instance
+//
+// Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
+// DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "presentation/collator/reader_collator.h"
+#include "presentation/fuzz/channel_type_support.h"
+#include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/tests/collator/collator_program.h"
+#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
+#include "presentation/tests/doubles/security_channel_absent.h"
+
+namespace {
+
+using presfuzz::check;
+
+korvane::test::CollatorProgramWorld &world() {
+  static korvane::test::CollatorProgramWorld w;
+  return w;
+}
+
+int passEven(void *, void *, const void *sample, const void *) {
+  return static_cast<const korvane::test::TestTypeSample *>(sample)->value % 2 == 0 ? 1 : 0;
+}
+
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  constexpr size_t kHead = 9;
+  if (size < kHead) return 0;
+  korvane::test::CollatorProgramWorld &w = world();
+  const uint8_t mode = data[0];
+  const int8_t declaredCount = static_cast<int8_t>(data[1]);
+  size_t rest = size - kHead;
+  const size_t qosLength = std::min<size_t>(le16(data + 2), rest);
+  rest -= qosLength;
+  const size_t infoLength = std::min<size_t>(le16(data + 4), rest);
+  rest -= infoLength;
+  // Copies of their own, so that a read past one part is caught rather than landing in the next.
+  const uint8_t *const body = data + kHead;
+  std::vector<char> qos(body, body + qosLength);
+  std::vector<char> info(body + qosLength, body + qosLength + infoLength);
+  std::vector<char> payload(body + qosLength + infoLength, data + size);
+
+  PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("FuzzTopic");
+  if (data[6] == 0) {
+    prop.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+  } else {
+    prop.historyQos.depth = data[6];
+  }
+  if (data[8] & 0x01) prop.maxSamplesPerRemoteWriter = 1;
+  if (data[8] & 0x02) prop.sampleCount = {2, 2, -1};
+  if (data[8] & 0x04) prop.instanceCount = {1, 1, -1};
+  const bool reliable = (mode & 0x80) != 0;
+  if (reliable) prop.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
+  PRESContentFilterPolicy filter{};
+  filter.evaluate = passEven;
+  filter.doFilter = 1;
+  std::memset(filter.signature, 0xA5, sizeof filter.signature);
+  PRESCstReaderCollator *collator =
+      PRESCstReaderCollator_new(&prop, nullptr, nullptr, &w.type.plugin, w.type.endpointData(), w.clock,
+                                (mode & 0x40) != 0 ? &filter : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  check(collator != nullptr);
+
+  PRESCstReaderCollatorRemoteWriterQueue *queue =
+      korvane::test::collatorProgramWriter(collator, prop, (mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0);
+  check(queue != nullptr);
+
+  const int64_t sn = (data[7] & 0x80) != 0 ? INT64_MAX - (data[7] & 0x7F) : 1 + data[7];
+  MIGGeneratorSample sample = korvane::test::collatorProgramData(
+      sn, mode & 0x01, (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101);
+  if ((mode & 0x10) == 0) {
+    sample.flags |= (mode & 0x08) != 0 ? 0x08 : 0x04;
+    sample.data = {static_cast<int32_t>(payload.size()), payload.data()};
+  }
+  if (qosLength > 0) {
+    sample.flags |= 0x02;
+    sample.inlineQos = {static_cast<int32_t>(qos.size()), qos.data()};
+    sample.inlineQosLength = static_cast<int32_t>(qos.size());
+  }
+  int32_t carried = 1;
+  if ((mode & 0x02) != 0) {
+    sample.batchSampleInfo = {static_cast<int32_t>(info.size()), info.data()};
+    sample.batchSampleCount = declaredCount;
+    carried = declaredCount;
+  }
+
+  // Everything below the DATA's number was received: the DATA commits at once.
+  const REDASequenceNumber first = sample.sn;
+  const QEXNtpTime now = {100, 0};
+  int dataAvailable = 0;
+  int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
+  PRESTypePluginInstanceHandle rejectedKeyHash{};
+  uint32_t readState = 0, queryState = 0;
+  PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount, &rejectedReason,
+                                &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
+                                nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
+                                &readState, &queryState, w.worker);
+
+  int32_t valid = 0;
+  for (int take = 0; take < 2; ++take) {
+    void **samples = nullptr;
+    void **infos = nullptr;
+    int32_t sampleCount = 0, infoCount = 0, success = 0;
+    const int r =
+        take != 0
+            ? PRESCstReaderCollator_take(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
+                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                         &readState, &queryState, w.worker)
+            : PRESCstReaderCollator_read(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
+                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                         &readState, &queryState, w.worker);
+    if (r == 1) {
+      check(sampleCount == infoCount);
+      int32_t validHere = 0;
+      for (int32_t i = 0; i < infoCount; ++i) {
+        const auto *sampleInfo = static_cast<const PRESSampleInfo *>(infos[i]);
+        if (sampleInfo->validData) ++validHere;
+      }
+      if (take != 0) valid = validHere;
+      if (infoCount > 0 || samples != nullptr || infos != nullptr) {
+        PRESCstReaderCollator_finish(collator, samples, sampleCount, infos, infoCount, &readState, &queryState,
+                                     w.worker);
+      }
+    }
+  }
+  check(valid <= (carried > 0 ? carried : 1));
+  check(PRESCstReaderCollator_hasOutstandingLoans(collator) == 0);
+  PRESCstReaderCollator_delete(collator);
+  return 0;
+}

@@ -1,0 +1,135 @@
+// Application acknowledgement on the keyed reader: the numbers the application will never see are
+// acknowledged as the samples around them are presented, the presented ones when their loan ends;
+// and the durable reader state, restored from the same SQLite database into a new collator, keeps
+// a writer's history from being delivered a second time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "presentation/collator/odbc_database_connection.h"
+#include "presentation/tests/collator/collator_fixture.h"
+#include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
+
+namespace korvane::test {
+namespace {
+
+constexpr const char *kDsn = "korvane_collator_app_ack";
+
+class CollatorAppAckTest : public CollatorTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = makeSqliteDataSource("korvane_collator_app_ack_", kDsn, "state.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
+  }
+  static void TearDownTestSuite() { removeSqliteDataSource(dir_, {"state.db", "state.db-journal"}); }
+
+  void SetUp() override {
+    CollatorTest::SetUp();
+    makeReliable();
+    prop_.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE;
+    prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+  }
+  void TearDown() override {
+    CollatorTest::TearDown();
+    PRESOdbcDatabaseConnectionGroup_delete(group_);
+    for (const char *f : {"/state.db", "/state.db-journal"}) unlink((dir_ + f).c_str());
+  }
+  // The durable state lives on the data source's connection.
+  PRESOdbcDatabaseConnection *connection() {
+    if (group_ == nullptr) group_ = PRESOdbcDatabaseConnectionGroup_new();
+    return PRESOdbcDatabaseConnectionGroup_assertDatabaseConnection(group_, kDsn, nullptr, nullptr, nullptr, nullptr);
+  }
+  bool createDurable() {
+    PRESOdbcDatabaseConnection *cx = connection();
+    EXPECT_NE(cx, nullptr) << "the SQLite data source does not open";
+    if (cx == nullptr) return false;
+    prop_.restoreState = 1;
+    collator_ = PRESCstReaderCollator_new(&prop_, nullptr, nullptr, &type_.plugin, type_.endpointData(),
+                                          &manual_.base, nullptr, nullptr, cx, nullptr, nullptr, nullptr);
+    return collator_ != nullptr;
+  }
+  // The numbers from 1 to 10 that the writer's virtual writer holds acknowledged: announced, or
+  // waiting for the writer to confirm an earlier announcement.
+  static std::vector<int64_t> acknowledged(PRESCstReaderCollatorRemoteWriterQueue *queue) {
+    std::vector<int64_t> out;
+    for (int64_t n = 1; n <= 10; ++n) {
+      const REDASequenceNumber sn = snOf(n);
+      if (REDASequenceNumberInterval_containsSequenceNumber(&queue->virtualWriter->appAckList, &sn) ||
+          REDASequenceNumberInterval_containsSequenceNumber(&queue->virtualWriter->pendingAppAckList, &sn)) {
+        out.push_back(n);
+      }
+    }
+    return out;
+  }
+
+  // The writer's samples 1 to last, sample n of instance n with value n.
+  void writeUpTo(PRESCstReaderCollatorRemoteWriterQueue *writer, int64_t last) {
+    for (int64_t sn = 1; sn <= last; ++sn) {
+      DataSpec spec;
+      spec.sn = sn;
+      spec.keyByte = static_cast<uint8_t>(sn);
+      spec.value = static_cast<int32_t>(sn);
+      write(writer, spec);
+    }
+  }
+
+  static std::string dir_;
+  PRESOdbcDatabaseConnectionGroup *group_ = nullptr;
+};
+
+std::string CollatorAppAckTest::dir_;
+
+TEST_F(CollatorAppAckTest, NumbersNeverPresentedAreAcknowledgedWhenTheNextIsPresented) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(writer->virtualWriter, nullptr);
+  firstAvailable(writer, 4);
+
+  DataSpec spec;
+  spec.sn = 4;
+  spec.value = 4;
+  EXPECT_EQ(write(writer, spec).dataAvailable, 1);
+  EXPECT_EQ(acknowledged(writer), (std::vector<int64_t>{1, 2, 3})) << "what came before the first sample";
+
+  spec.sn = 7;
+  spec.value = 7;
+  EXPECT_EQ(write(writer, spec).dataAvailable, 0) << "7 waits for 5 and 6";
+  EXPECT_EQ(acknowledged(writer), (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(gap(writer, 5, 6), 1);
+  EXPECT_EQ(acknowledged(writer), (std::vector<int64_t>{1, 2, 3, 5, 6}))
+      << "5 and 6 are acknowledged when 7 is presented; 4 and 7 wait for the application";
+
+  EXPECT_EQ(valuesOf(readAll()), (std::vector<int32_t>{4, 7}));
+  EXPECT_EQ(acknowledged(writer), (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7}))
+      << "the end of the loan acknowledges what the application saw";
+}
+
+TEST_F(CollatorAppAckTest, RestoredStateDeliversNothingTwice) {
+  ASSERT_TRUE(createDurable());
+  PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
+  ASSERT_NE(writer, nullptr);
+  writeUpTo(writer, 3);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1, 2, 3}));
+  destroyCollator();
+  received_.clear();
+  base_.clear();
+
+  // The reader comes back over the same database; the writer sends its history again, then more.
+  ASSERT_TRUE(createDurable());
+  writer = addWriter(1);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_NE(writer->virtualWriter, nullptr);
+  EXPECT_EQ(REDASequenceNumber_toInt64(writer->virtualWriter->lastCommittedVirtualSn), 3)
+      << "the restored state knows how far the reader got";
+  writeUpTo(writer, 5);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{4, 5})) << "1 to 3 were delivered before the restart";
+}
+
+}  // namespace
+}  // namespace korvane::test

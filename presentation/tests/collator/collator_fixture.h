@@ -1,0 +1,413 @@
+// Test fixture of the keyed reader collator: a passive participant of the harness (manual clock,
+// worker), the Key8 test type, a collator property the test changes before create(), remote
+// writer queues made from small numbers, and helpers that build DATA (payload, key, inline QoS),
+// store it through the collator's receive path and read or take what became visible.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cdr/stream.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/participant_harness.h"
+#include "presentation/tests/type_plugins/test_type_plugins.h"
+
+namespace korvane::test {
+
+// Status-info bits of a DATA's inline QoS.
+constexpr uint32_t kStatusDisposed = 0x1;
+constexpr uint32_t kStatusUnregistered = 0x2;
+
+// Inline-QoS parameter ids the tests send.
+constexpr uint16_t kPidKeyHash = 0x0070;
+constexpr uint16_t kPidStatusInfo = 0x0071;
+constexpr uint16_t kPidCoherentSet = 0x0056;
+
+// A parameter list in the byte order of the submessage (little endian: E flag set), ended by the
+// sentinel unless told otherwise.
+struct InlineQos {
+  std::vector<char> bytes;
+  bool sentinel = true;
+
+  InlineQos &add(uint16_t id, const std::vector<char> &value) {
+    const uint16_t length = static_cast<uint16_t>((value.size() + 3) & ~size_t{3});
+    putLe16(id);
+    putLe16(length);
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    bytes.resize(bytes.size() + (length - value.size()), 0);
+    return *this;
+  }
+  // A value of declared length that may differ from what follows (hostile lists).
+  InlineQos &addRaw(uint16_t id, uint16_t declaredLength, const std::vector<char> &value) {
+    putLe16(id);
+    putLe16(declaredLength);
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    return *this;
+  }
+  // Status info: four octets, the flags in the last (the value is big endian on the wire).
+  InlineQos &statusInfo(uint32_t flags) {
+    return add(kPidStatusInfo, {0, 0, static_cast<char>((flags >> 8) & 0xFF), static_cast<char>(flags & 0xFF)});
+  }
+  InlineQos &keyHash(const MIGRtpsKeyHash &hash) {
+    return add(kPidKeyHash, std::vector<char>(hash.value, hash.value + 16));
+  }
+  // A sequence number: high word, then low word, each in the list's byte order.
+  InlineQos &coherentSet(int64_t sn) {
+    std::vector<char> v(8);
+    const uint32_t high = static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32);
+    const uint32_t low = static_cast<uint32_t>(sn);
+    std::memcpy(v.data(), &high, 4);
+    std::memcpy(v.data() + 4, &low, 4);
+    return add(kPidCoherentSet, v);
+  }
+  std::vector<char> finished() const {
+    std::vector<char> out = bytes;
+    if (sentinel) {
+      out.insert(out.end(), {1, 0, 0, 0});
+    }
+    return out;
+  }
+  bool empty() const { return bytes.empty() && sentinel; }
+
+ private:
+  void putLe16(uint16_t v) {
+    bytes.push_back(static_cast<char>(v & 0xFF));
+    bytes.push_back(static_cast<char>(v >> 8));
+  }
+};
+
+// What one DATA carries.
+struct DataSpec {
+  int64_t sn = 1;
+  int64_t virtualSn = 0;  // 0: the same as sn
+  uint8_t keyByte = 1;
+  int32_t value = 0;
+  uint32_t statusInfo = 0;   // put into the inline QoS when non-zero
+  bool keyOnly = false;      // K flag: a serialized key instead of the sample
+  bool noPayload = false;    // neither D nor K
+  bool withKeyHash = false;  // a key-hash parameter
+  QEXNtpTime sourceTimestamp{0, 0};  // valid when sec or frac is non-zero
+  InlineQos extraQos;                // added before the status and key hash
+  uint16_t vendorId = MIG_RTPS_OWN_VENDOR_ID;
+};
+
+// A DATA of one sample.
+inline DataSpec dataSpec(int64_t sn, uint8_t keyByte, int32_t value) {
+  DataSpec spec;
+  spec.sn = sn;
+  spec.keyByte = keyByte;
+  spec.value = value;
+  return spec;
+}
+
+// What a store call reported.
+struct StoreOutcome {
+  int result = 0;
+  int dataAvailable = 0;
+  int32_t lostCount = 0;
+  int32_t lostReason = 0;
+  int32_t rejectedCount = 0;
+  int32_t rejectedReason = 0;
+  PRESTypePluginInstanceHandle rejectedKeyHash{};
+};
+
+// One sample of a read or take, copied out of the loan.
+struct TakenSample {
+  bool validData = false;
+  uint8_t keyByte = 0;
+  int32_t value = 0;
+  int32_t sampleState = 0;
+  int32_t viewState = 0;
+  int32_t instanceState = 0;
+  int32_t sampleRank = 0;
+  int32_t generationRank = 0;
+  int32_t absoluteGenerationRank = 0;
+  int64_t sn = 0;
+  int64_t receptionSn = 0;
+  PRESTypePluginInstanceHandle instanceHandle{};
+  PRESTypePluginInstanceHandle publicationHandle{};
+  PRESSampleInfo info{};  // the whole record, for the fields not copied above
+};
+
+class CollatorTest : public PassiveParticipantTest {
+ protected:
+  void SetUp() override {
+    PassiveParticipantTest::SetUp();
+    if (HasFatalFailure()) return;
+    PRESCstReaderCollatorProperty_getDefault(&prop_);
+    prop_.guid = guidOf(100, 0x00000107u);
+    prop_.virtualGuid = prop_.guid;
+    prop_.topicName = const_cast<char *>("CollatorTopic");
+    prop_.typeName = const_cast<char *>("TestKey8");
+  }
+  void TearDown() override {
+    destroyCollator();
+    PassiveParticipantTest::TearDown();
+  }
+
+  // Creates the collator from prop_ (a Key8 type unless the test set type_ otherwise).
+  bool create(PRESContentFilterPolicy *contentFilter = nullptr) {
+    collator_ = PRESCstReaderCollator_new(&prop_, listener_ != nullptr ? &listener_->listener : nullptr,
+                                          listener_ != nullptr ? &listener_->storage : nullptr, &type_.plugin,
+                                          type_.endpointData(), &manual_.base, contentFilter, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    return collator_ != nullptr;
+  }
+  void destroyCollator() {
+    if (collator_ != nullptr) {
+      PRESCstReaderCollator_delete(collator_);
+      collator_ = nullptr;
+    }
+  }
+  bool reliable() const { return prop_.reliabilityQos.kind == PRES_RELIABLE_RELIABILITY_QOS; }
+  void makeReliable() { prop_.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS; }
+
+  // A remote writer queue for writer n (its GUID from guidOf), with an infinite lifespan.
+  PRESCstReaderCollatorRemoteWriterQueue *addWriter(uint32_t n, int32_t strength = 0,
+                                                    QEXNtpTime lifespan = kInfinite,
+                                                    PRESServiceQosPolicy service = {0}, int *failReason = nullptr,
+                                                    const MIGRtpsGuid *virtualGuid = nullptr) {
+    return addWriterOf(guidOf(n), strength, lifespan, service, failReason, virtualGuid);
+  }
+  // The same for a writer named by its GUID (a writer met on the wire).
+  PRESCstReaderCollatorRemoteWriterQueue *addWriterOf(const MIGRtpsGuid &guid, int32_t strength = 0,
+                                                      QEXNtpTime lifespan = kInfinite,
+                                                      PRESServiceQosPolicy service = {0}, int *failReason = nullptr,
+                                                      const MIGRtpsGuid *virtualGuid = nullptr) {
+    const PRESLifespanQosPolicy lifespanQos = {lifespan};
+    const PRESPresentationQosPolicy presentation = prop_.presentationQos;
+    int reason = 0;
+    PRESCstReaderCollatorRemoteWriterQueue *queue = PRESCstReaderCollator_getRemoteWriterQueue(
+        collator_, &reason, nullptr, &guid, virtualGuid, nullptr, &lifespanQos, nullptr, &service, nullptr,
+        &presentation, nullptr, 0);
+    if (failReason != nullptr) *failReason = reason;
+    if (queue != nullptr) {
+      queue->ownershipStrength = strength;
+      received_[queue] = {};
+      base_[queue] = 1;
+    }
+    return queue;
+  }
+  // Gives a writer's queue back (the writer is gone).
+  int removeWriter(PRESCstReaderCollatorRemoteWriterQueue *queue) {
+    const QEXNtpTime now = manual_.now;
+    received_.erase(queue);
+    base_.erase(queue);
+    return PRESCstReaderCollator_returnRemoteWriterQueue(collator_, queue, &readConditionState_, queryConditionState_,
+                                                         &now, &now, 1);
+  }
+
+  // The serialized sample (or key) of a DATA, with its encapsulation header.
+  std::vector<char> payloadOf(uint8_t keyByte, int32_t value, bool keyOnly) {
+    auto sample = makeTestSample(keyByte, value);
+    std::vector<char> out(16 + sizeof(TestTypeSample));
+    QEXCdrStream s;
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
+    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
+    int ok = 0;
+    if (keyOnly) {
+      ok = type_.plugin.serializeKeyFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1,
+                                        nullptr);
+    } else {
+      ok = type_.plugin.serializeFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr);
+    }
+    EXPECT_EQ(ok, 1);
+    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
+    return out;
+  }
+  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) {
+    auto sample = makeTestSample(keyByte, 0);
+    PRESTypePluginKeyHash hash{};
+    EXPECT_EQ(type_.plugin.instanceToKeyHashFnc(type_.endpointData(), &hash, sample.get()), 1);
+    MIGRtpsKeyHash out{};
+    std::memcpy(out.value, hash.value, 16);
+    out.length = 16;
+    return out;
+  }
+
+  // Builds the received sample of spec into the fixture's buffers (valid until the next call).
+  MIGGeneratorSample &build(const DataSpec &spec) {
+    sample_ = MIGGeneratorSample{};
+    sample_.sn = snOf(spec.sn);
+    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
+    sample_.relatedSn = kSnUnknownValue;
+    sample_.targetReaderGuid = GUID_UNKNOWN;
+    sample_.flags = 0x01;  // little endian
+    sample_.sourceVendorId = spec.vendorId;
+    if (spec.sourceTimestamp.sec != 0 || spec.sourceTimestamp.frac != 0) {
+      sample_.sourceTimestamp = spec.sourceTimestamp;
+      sample_.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
+    }
+    payload_.clear();
+    if (!spec.noPayload) {
+      payload_ = payloadOf(spec.keyByte, spec.value, spec.keyOnly);
+      sample_.flags |= spec.keyOnly ? 0x08 : 0x04;
+      sample_.data = {static_cast<int32_t>(payload_.size()), payload_.data()};
+    }
+    InlineQos qos = spec.extraQos;
+    if (spec.statusInfo != 0) qos.statusInfo(spec.statusInfo);
+    if (spec.withKeyHash) qos.keyHash(keyHashOf(spec.keyByte));
+    if (!qos.empty()) {
+      inlineQos_ = qos.finished();
+      sample_.flags |= 0x02;
+      sample_.inlineQos = {static_cast<int32_t>(inlineQos_.size()), inlineQos_.data()};
+      sample_.inlineQosLength = static_cast<int32_t>(inlineQos_.size());
+    }
+    return sample_;
+  }
+
+  // Stores a received sample through the collator's receive path; the reliable protocol's first
+  // relevant number is the queue's (set with relevant()).
+  StoreOutcome store(PRESCstReaderCollatorRemoteWriterQueue *queue, const MIGGeneratorSample &data,
+                     int32_t strength = 0, int accept = 1, int32_t reservedCount = -1) {
+    StoreOutcome out;
+    const QEXNtpTime now = manual_.now;
+    // The protocol hands over its first relevant number from before this DATA and the one after.
+    const REDASequenceNumber firstSn = snOf(firstRelevantOf(queue));
+    if (received_.count(queue) != 0) received_[queue].insert(REDASequenceNumber_toInt64(data.sn));
+    const REDASequenceNumber nextSn = snOf(firstRelevantOf(queue));
+    const REDASequenceNumber *first = reliable() ? &firstSn : nullptr;
+    const REDASequenceNumber *next = reliable() ? &nextSn : nullptr;
+    out.result = PRESCstReaderCollator_newData(
+        collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
+        &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, reservedCount, &now,
+        &now, &readConditionState_, queryConditionState_, worker_);
+    return out;
+  }
+  StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0,
+                     int32_t reservedCount = -1) {
+    return store(queue, build(spec), strength, 1, reservedCount);
+  }
+  // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
+  // first available one on that is neither received nor given up by a GAP.
+  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) {
+    int64_t sn = base_.count(queue) != 0 ? base_[queue] : 1;
+    const std::set<int64_t> &got = received_[queue];
+    while (got.count(sn) != 0) ++sn;
+    return sn;
+  }
+  // The writer's first available number (a heartbeat that starts later than 1).
+  void firstAvailable(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t sn) { base_[queue] = sn; }
+  // A GAP for first..last: the protocol moves the first relevant number and reports the commit.
+  int gap(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t first, int64_t last, StoreOutcome *out = nullptr) {
+    for (int64_t sn = first; sn <= last; ++sn) received_[queue].insert(sn);
+    StoreOutcome o;
+    const REDASequenceNumber firstSn = snOf(firstRelevantOf(queue));
+    const QEXNtpTime now = manual_.now;
+    o.dataAvailable = PRESCstReaderCollator_commitData(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
+                                                       &o.rejectedReason, &o.rejectedKeyHash, queue, &firstSn, -1,
+                                                       &now, &now, &readConditionState_, queryConditionState_,
+                                                       worker_);
+    if (out != nullptr) *out = o;
+    return o.dataAvailable;
+  }
+  // Every registered instance, in table order.
+  std::vector<PRESCstReaderCollatorRegisteredInstance *> instances() {
+    std::vector<PRESCstReaderCollatorRegisteredInstance *> out;
+    PRESCstReaderCollator_beginInstanceIteration(collator_);
+    for (PRESCstReaderCollatorRegisteredInstance *i = PRESCstReaderCollator_getInstanceIteration(collator_);
+         i != nullptr; i = PRESCstReaderCollator_getInstanceIteration(collator_)) {
+      out.push_back(i);
+    }
+    PRESCstReaderCollator_endInstanceIteration(collator_);
+    return out;
+  }
+  PRESCstReaderCollatorRegisteredInstance *instanceOf(uint8_t keyByte) {
+    const MIGRtpsKeyHash hash = keyHashOf(keyByte);
+    PRESCstReaderCollatorKeyedEntry *keyed = PRESCstReaderCollator_findInstance(collator_, &hash);
+    return keyed != nullptr ? keyed->registeredInstance : nullptr;
+  }
+
+  // One lent sample and its info, copied.
+  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
+    TakenSample t;
+    t.validData = info->validData != 0;
+    t.sampleState = info->sampleState;
+    t.viewState = info->viewState;
+    t.instanceState = info->instanceState;
+    t.sampleRank = info->sampleRank;
+    t.generationRank = info->generationRank;
+    t.absoluteGenerationRank = info->absoluteGenerationRank;
+    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
+    t.instanceHandle = info->instanceHandle;
+    t.publicationHandle = info->publicationHandle;
+    t.info = *info;
+    const auto *sample = static_cast<const TestTypeSample *>(data);
+    if (t.validData && sample != nullptr) {
+      t.keyByte = sample->key[0];
+      t.value = sample->value;
+    }
+    return t;
+  }
+
+  // Reads or takes up to max samples with the masks, hands each lent sample with its info to
+  // each, then returns the loan; the read's or take's result.
+  template <typename Each>
+  int lendEach(bool take, Each &&each, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
+               int32_t viewMask = PRES_ANY_STATE_MASK, int32_t instanceMask = PRES_ANY_STATE_MASK) {
+    void **data = nullptr;
+    void **infos = nullptr;
+    int32_t dataCount = 0;
+    int32_t infoCount = 0;
+    int32_t success = 0;
+    const int r = take ? PRESCstReaderCollator_take(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
+                                                    sampleMask, viewMask, instanceMask, -1, nullptr,
+                                                    &readConditionState_, queryConditionState_, worker_)
+                       : PRESCstReaderCollator_read(collator_, &success, &data, &dataCount, &infos, &infoCount, max,
+                                                    sampleMask, viewMask, instanceMask, -1, nullptr,
+                                                    &readConditionState_, queryConditionState_, worker_);
+    if (r != 1) return r;
+    EXPECT_EQ(dataCount, infoCount);
+    for (int32_t i = 0; i < infoCount; ++i) each(static_cast<const PRESSampleInfo *>(infos[i]), data[i]);
+    if (infoCount > 0 || data != nullptr || infos != nullptr) {
+      PRESCstReaderCollator_finish(collator_, data, dataCount, infos, infoCount, &readConditionState_,
+                                   queryConditionState_, worker_);
+    }
+    return r;
+  }
+  // Reads or takes up to max samples with the masks, copies them out and returns the loan.
+  std::vector<TakenSample> readOrTake(bool take, int32_t max = -1, int32_t sampleMask = PRES_ANY_STATE_MASK,
+                                      int32_t viewMask = PRES_ANY_STATE_MASK,
+                                      int32_t instanceMask = PRES_ANY_STATE_MASK, int *result = nullptr) {
+    std::vector<TakenSample> out;
+    const int r = lendEach(
+        take, [&](const PRESSampleInfo *info, const void *data) { out.push_back(copyOf(info, data)); }, max,
+        sampleMask, viewMask, instanceMask);
+    if (result != nullptr) *result = r;
+    return out;
+  }
+  std::vector<TakenSample> takeAll() { return readOrTake(true); }
+  std::vector<TakenSample> readAll() { return readOrTake(false); }
+  std::vector<int32_t> valuesOf(const std::vector<TakenSample> &samples) {
+    std::vector<int32_t> v;
+    for (const TakenSample &s : samples) {
+      if (s.validData) v.push_back(s.value);
+    }
+    return v;
+  }
+
+  static constexpr REDASequenceNumber kSnUnknownValue = {-1, 0xFFFFFFFFu};
+
+  TestType type_{TestTypeKind::Key8};
+  PRESCstReaderCollatorProperty prop_{};
+  PRESCstReaderCollator *collator_ = nullptr;
+  RecordingReaderQueueListener *listener_ = nullptr;  // the store listener create() hands over, if any
+  uint32_t readConditionState_ = 0;
+  uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
+  std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
+  std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
+  MIGGeneratorSample sample_{};
+  std::vector<char> payload_;
+  std::vector<char> inlineQos_;
+};
+
+}  // namespace korvane::test

@@ -1,0 +1,219 @@
+// The collator's resource limits: each limit reached gives its result, its lost and rejected
+// reasons and the refused instance's key hash, and changes nothing else; pool sizes from large
+// legal limits are computed without overflow.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "presentation/tests/collator/store_harness.h"
+
+namespace korvane::test {
+namespace {
+
+class CollatorLimits : public StoreHarness {
+ protected:
+  // What the collator holds, to compare before and after a refused DATA.
+  struct Counts {
+    int32_t sampleCount;
+    int32_t entryCount;
+    int32_t polledSampleCount;
+    int32_t instances;
+    bool operator==(const Counts &) const = default;
+  };
+  Counts counts() {
+    return {collator_->_sampleCount, collator_->_entryCount, collator_->_polledSampleCount,
+            static_cast<int32_t>(instances().size())};
+  }
+  static std::string text(const Counts &c) {
+    return "samples " + std::to_string(c.sampleCount) + ", entries " + std::to_string(c.entryCount) + ", visible " +
+           std::to_string(c.polledSampleCount) + ", instances " + std::to_string(c.instances);
+  }
+};
+
+// One limit: the property that sets it, the DATA that fill it (each from writer 1 unless the
+// writer is 2), the DATA that meets it and what the collator must report for that one.
+struct LimitRow {
+  const char *name;
+  std::function<void(PRESCstReaderCollatorProperty *)> limit;
+  std::vector<std::tuple<int, int64_t, uint8_t>> fill;  // writer, sn, key
+  std::tuple<int, int64_t, uint8_t> over;
+  int32_t reserved;  // the protocol's reservation handed with the last DATA (-1: none)
+  int result;
+  int32_t lostCount, lostReason, rejectedCount, rejectedReason;
+  bool keyHashReported;
+  bool countsUnchanged;  // the refused DATA left every count as it was
+};
+
+TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothingElse) {
+  const std::vector<LimitRow> rows = {
+      {"KEEP_ALL max_samples 2",
+       [](PRESCstReaderCollatorProperty *p) { p->sampleCount.maximal = 2; },
+       {{1, 1, 1}, {1, 2, 2}},
+       {1, 3, 3},
+       -1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_SAMPLES_LIMIT, true, true},
+      {"KEEP_ALL max_samples_per_instance 2",
+       [](PRESCstReaderCollatorProperty *p) { p->maxSamplesPerInstance = 2; },
+       {{1, 1, 1}, {1, 2, 1}},
+       {1, 3, 1},
+       -1, 1, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT, true, false},
+      {"max_samples_per_remote_writer 2, one sample reserved",
+       [](PRESCstReaderCollatorProperty *p) { p->maxSamplesPerRemoteWriter = 2; },
+       {{1, 2, 2}, {1, 3, 3}},  // 1 is missing: both wait in the queue
+       {1, 4, 4},
+       1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT, true, false},
+      {"max_instances 1",
+       [](PRESCstReaderCollatorProperty *p) {
+         p->instanceCount = {1, 1, -1};
+         p->totalInstanceCount = {1, 1, -1};
+       },
+       {{1, 1, 1}},
+       {1, 2, 2},
+       -1, 1, 1, PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, 1, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, true, true},
+      {"max_remote_writers_per_instance 1",
+       [](PRESCstReaderCollatorProperty *p) { p->remoteWritersPerInstance.maximal = 1; },
+       {{1, 1, 1}},
+       {2, 1, 1},
+       -1, 1, 1, PRES_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, 1,
+       PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, true, true},
+  };
+  for (const LimitRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    say("-- %s", row.name);
+    destroyCollator();
+    PRESCstReaderCollatorProperty_getDefault(&prop_);
+    prop_.guid = guidOf(100, 0x00000107u);
+    prop_.virtualGuid = prop_.guid;
+    prop_.topicName = const_cast<char *>("CollatorTopic");
+    prop_.typeName = const_cast<char *>("TestKey8");
+    makeReliable();
+    keepAll();
+    row.limit(&prop_);
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {nullptr, addWriter(1), addWriter(2)};
+    ASSERT_NE(writers[1], nullptr);
+    ASSERT_NE(writers[2], nullptr);
+    for (const auto &[w, sn, key] : row.fill) {
+      const StoreOutcome o = write(writers[w], data(sn, key, static_cast<int32_t>(10 * w + sn)));
+      say("writer %d DATA sn %lld key %u: %s", w, static_cast<long long>(sn), key, outcome(o).c_str());
+      ASSERT_EQ(o.rejectedCount, 0);
+    }
+    const Counts before = counts();
+    const auto &[w, sn, key] = row.over;
+    const StoreOutcome o = write(writers[w], data(sn, key, 99), 0, row.reserved);
+    const Counts after = counts();
+    say("writer %d DATA sn %lld key %u: %s; key hash %02x%02x.. valid %d", w, static_cast<long long>(sn), key,
+        outcome(o).c_str(), o.rejectedKeyHash.keyHash[0], o.rejectedKeyHash.keyHash[1], o.rejectedKeyHash.isValid);
+    say("before: %s; after: %s", text(before).c_str(), text(after).c_str());
+    EXPECT_EQ(o.result, row.result);
+    EXPECT_EQ(o.dataAvailable, 0);
+    EXPECT_EQ(o.lostCount, row.lostCount);
+    if (row.lostCount > 0) {
+      EXPECT_EQ(o.lostReason, row.lostReason);
+    }
+    EXPECT_EQ(o.rejectedCount, row.rejectedCount);
+    EXPECT_EQ(o.rejectedReason, row.rejectedReason);
+    if (row.keyHashReported) {
+      const MIGRtpsKeyHash expected = keyHashOf(key);
+      EXPECT_EQ(std::memcmp(o.rejectedKeyHash.keyHash, expected.value, 16), 0);
+      EXPECT_EQ(o.rejectedKeyHash.length, 16u);
+      EXPECT_NE(o.rejectedKeyHash.isValid, 0);
+    }
+    if (row.countsUnchanged) {
+      EXPECT_EQ(text(after), text(before));
+    }
+    // Nothing of the refused DATA is visible: only the samples that filled the limit.
+    std::vector<int32_t> visible = valuesOf(takeAll());
+    EXPECT_EQ(std::count(visible.begin(), visible.end(), 99), 0);
+    say("visible %s", list(visible).c_str());
+  }
+}
+
+// KEEP_LAST at max_samples: the new sample takes the place of the oldest of its own instance;
+// another instance's sample is refused (reason 2) when its instance has none to give, and a DATA
+// behind a gap of a reliable writer may not make room.
+TEST_F(CollatorLimits, KeepLastAtMaxSamplesReplacesTheOldestOfTheSameInstance) {
+  makeReliable();
+  prop_.historyQos.depth = 2;
+  prop_.sampleCount.maximal = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  const StoreOutcome replaced = write(a, data(3, 1, 12));
+  say("KEEP_LAST 2, max_samples 2 held by keys 1 and 2, a second sample of key 1: %s", outcome(replaced).c_str());
+  EXPECT_EQ(replaced.result, 1);
+  EXPECT_EQ(replaced.rejectedCount, 0);
+  const StoreOutcome gapped = write(a, data(5, 1, 14));
+  say("sn 5 behind the gap at 4: %s", outcome(gapped).c_str());
+  EXPECT_EQ(gapped.result, 0);
+  EXPECT_EQ(gapped.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_LIMIT);
+  std::vector<int32_t> values = valuesOf(readAll());
+  say("visible %s", list(values).c_str());
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{12, 20})) << "key 1's oldest made room, key 2 kept its sample";
+  EXPECT_EQ(collator_->_sampleCount, 2);
+}
+
+// Rejections that a reliable writer offers again: the writer's queue keeps what it held, and the
+// refused sample is accepted once room is made.
+TEST_F(CollatorLimits, ASampleRefusedForTheInstanceLimitIsCommittedOnceRoomIsMade) {
+  makeReliable();
+  keepAll();
+  prop_.maxSamplesPerInstance = 1;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(write(a, data(1, 1, 1)).dataAvailable, 1);
+  const StoreOutcome refused = write(a, data(2, 1, 2));
+  say("sn 2 on a full instance: %s, retry %d", outcome(refused).c_str(), a->inRetryList);
+  EXPECT_EQ(refused.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT);
+  EXPECT_EQ(a->storedSampleCount, 1) << "the refused sample waits in its queue";
+  EXPECT_EQ(a->inRetryList, 1);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1}));
+  StoreOutcome retried;
+  const QEXNtpTime now = manual_.now;
+  const int available = PRESCstReaderCollator_retryCommittal(
+      collator_, &retried.lostCount, &retried.lostReason, &retried.rejectedCount, &retried.rejectedReason,
+      &retried.rejectedKeyHash, &now, &now, &readConditionState_, queryConditionState_, worker_);
+  EXPECT_EQ(available, 1);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{2}));
+  EXPECT_EQ(a->storedSampleCount, 0);
+  EXPECT_EQ(collator_->_sampleCount, 0);
+}
+
+// Large legal limits: the products and sums that size the pools are computed in 64 bits; a
+// maximum that passes 32 bits is unlimited, an initial count that does too fails creation cleanly.
+TEST_F(CollatorLimits, PoolSizesFromLargeLegalLimitsDoNotOverflow) {
+  prop_.instanceCount = {1, 100000000, -1};
+  prop_.totalInstanceCount = {1, 100000000, -1};
+  // (42 + 1) x 100000000 invalid-data infos: 4.3e9, which wraps 32 bits to a small positive count.
+  prop_.outstandingReadCount = {1, 42, -1};
+  prop_.infoCount = {1, 1000, -1};
+  prop_.remoteWritersPerInstance = {1, 100000, -1};
+  prop_.remoteVirtualWritersPerInstance = {1, 100000, -1};
+  prop_.sampleCount = {1, 2000000000, -1};
+  prop_.maxQueryConditionFilters = 4;
+  ASSERT_TRUE(create()) << "legal limits whose products pass 32 bits";
+  say("max infos %d, max invalid-data infos %d", collator_->_maxInfos, collator_->_maxInvalidDataInfos);
+  EXPECT_EQ(collator_->_maxInfos, -1);
+  EXPECT_EQ(collator_->_maxInvalidDataInfos, -1);
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(write(a, data(1, 1, 1)).dataAvailable, 1);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1}));
+  destroyCollator();
+
+  // Initial counts whose product passes 32 bits: refused, nothing left behind.
+  prop_.instanceCount = {70000, 100000000, -1};
+  prop_.outstandingReadCount = {70000, 1000000, -1};
+  EXPECT_FALSE(create());
+  say("initial (70000 + 1) x 70000 infos: creation refused");
+}
+
+}  // namespace
+}  // namespace korvane::test

@@ -1,0 +1,508 @@
+// The collator's store harness: remote writer queues fed by hand on a passive participant with the
+// manual clock, no network. Each case prints its steps (the same program is built as
+// collator_demo): what was fed, what became visible, and the counts the collator reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "presentation/tests/collator/store_harness.h"
+
+namespace korvane::test {
+namespace {
+
+// Two reliable writers fed out of order with a gap: every sample becomes visible once, strictly in
+// sequence-number order per writer, and a GAP releases what waited behind it.
+TEST_F(StoreHarness, TwoWriterQueuesCommitStrictlyInSequenceOrder) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  firstAvailable(b, 5);  // writer B's first heartbeat announced 5
+  EXPECT_EQ(feed("A", a, data(1, 11, 1)), (std::vector<int32_t>{1}));
+  EXPECT_EQ(feed("B", b, data(5, 25, 5)), (std::vector<int32_t>{5}));
+  EXPECT_EQ(feed("A", a, data(3, 13, 3)), (std::vector<int32_t>{})) << "3 waits for 2";
+  StoreOutcome g;
+  gap(b, 6, 6, &g);
+  say("B GAP 6: available %d; taken %s", g.dataAvailable, list(valuesOf(takeAll())).c_str());
+  EXPECT_EQ(g.dataAvailable, 0);
+  EXPECT_EQ(feed("A", a, data(2, 12, 2)), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(feed("B", b, data(7, 27, 7)), (std::vector<int32_t>{7}));
+
+  // A third writer: 5, 6 and 8 with 7 missing, then 7 releases 7 and 8 in one commit.
+  PRESCstReaderCollatorRemoteWriterQueue *c = addWriter(3);
+  ASSERT_NE(c, nullptr);
+  firstAvailable(c, 5);
+  EXPECT_EQ(feed("C", c, data(5, 35, 5)), (std::vector<int32_t>{5}));
+  EXPECT_EQ(feed("C", c, data(6, 36, 6)), (std::vector<int32_t>{6}));
+  EXPECT_EQ(feed("C", c, data(8, 38, 8)), (std::vector<int32_t>{}));
+  EXPECT_EQ(c->storedSampleCount, 1);
+  EXPECT_EQ(REDASequenceNumber_toInt64(c->nextExpectedSn), 7);
+  EXPECT_EQ(REDASequenceNumber_toInt64(c->lowestSn), 7);
+  EXPECT_EQ(feed("C", c, data(7, 37, 7)), (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(c->storedSampleCount, 0);
+
+  // A GAP that arrives after the sample behind it: 10 waits, GAP 9 releases it.
+  EXPECT_EQ(feed("B", b, data(10, 30, 10)), (std::vector<int32_t>{})) << "8 and 9 missing";
+  gap(b, 8, 9, &g);
+  const std::vector<int32_t> released = valuesOf(takeAll());
+  say("B GAP 8-9: available %d; taken %s", g.dataAvailable, list(released).c_str());
+  EXPECT_EQ(g.dataAvailable, 1);
+  EXPECT_EQ(released, (std::vector<int32_t>{10}));
+  EXPECT_EQ(collator_->_sampleCount, 0);
+  EXPECT_EQ(collator_->_entryCount, 0);
+}
+
+// A sequence number seen twice, and a virtual sequence number arriving through a second physical
+// writer of the same virtual writer, reach the reader once.
+TEST_F(StoreHarness, DuplicatesAreDeliveredOnce) {
+  makeReliable();
+  keepAll();
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(feed("A", a, data(1, 1, 1)), (std::vector<int32_t>{1}));
+  EXPECT_EQ(feed("A", a, data(1, 1, 1)), (std::vector<int32_t>{})) << "a second copy of a committed number";
+  EXPECT_EQ(feed("A", a, data(3, 3, 3)), (std::vector<int32_t>{}));
+  EXPECT_EQ(feed("A", a, data(3, 3, 3)), (std::vector<int32_t>{})) << "a second copy of a waiting number";
+  EXPECT_EQ(a->storedSampleCount, 1);
+  EXPECT_EQ(feed("A", a, data(2, 2, 2)), (std::vector<int32_t>{2, 3}));
+
+  // Writers 5 and 6 are two physical writers of one virtual writer (a writer and its relay).
+  const MIGRtpsGuid virtualGuid = guidOf(50, 0x000003C2u);
+  PRESCstReaderCollatorRemoteWriterQueue *p1 = addWriter(5, 0, kInfinite, {0}, nullptr, &virtualGuid);
+  PRESCstReaderCollatorRemoteWriterQueue *p2 = addWriter(6, 0, kInfinite, {0}, nullptr, &virtualGuid);
+  ASSERT_NE(p1, nullptr);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p1->virtualWriter, p2->virtualWriter);
+  EXPECT_EQ(feed("P1", p1, data(1, 51, 101)), (std::vector<int32_t>{101}));
+  EXPECT_EQ(feed("P2", p2, data(1, 51, 101)), (std::vector<int32_t>{})) << "virtual sn 1 again";
+  EXPECT_EQ(feed("P2", p2, data(2, 52, 102)), (std::vector<int32_t>{102}));
+  EXPECT_EQ(feed("P1", p1, data(2, 52, 102)), (std::vector<int32_t>{})) << "virtual sn 2 again";
+  EXPECT_EQ(collator_->_sampleCount, 0);
+}
+
+// Coherent access: a set stays invisible until a sample of the next set arrives; a set that can
+// never complete within the per-writer limit is lost (4), one that can never fit its instance is
+// lost (5), and the sets after them are still committed.
+TEST_F(StoreHarness, CoherentSetsBecomeVisibleWholeOrAreLost) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerInstance = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  auto inSet = [&](int64_t sn, int64_t set, uint8_t key) {
+    DataSpec spec = data(sn, key, static_cast<int32_t>(sn));
+    spec.extraQos.coherentSet(set);
+    return spec;
+  };
+  EXPECT_EQ(feed("A", a, inSet(1, 1, 1)), (std::vector<int32_t>{}));
+  EXPECT_EQ(feed("A", a, inSet(2, 1, 2)), (std::vector<int32_t>{})) << "the set of 1 is not known complete";
+  EXPECT_EQ(feed("A", a, inSet(3, 3, 3)), (std::vector<int32_t>{1, 2})) << "set 3 begun: set 1 complete";
+
+  // Set 4 writes three samples of one instance whose limit is 2: it can never fit.
+  StoreOutcome o;
+  EXPECT_EQ(feed("A", a, inSet(4, 4, 9)), (std::vector<int32_t>{3})) << "set 4 begun: set 3 complete";
+  EXPECT_TRUE(feed("A", a, inSet(5, 4, 9)).empty());
+  EXPECT_TRUE(feed("A", a, inSet(6, 4, 9)).empty());
+  EXPECT_TRUE(feed("A", a, inSet(7, 7, 7), &o).empty()) << "set 4 complete but lost; set 7 still open";
+  EXPECT_EQ(o.lostCount, 3);
+  EXPECT_EQ(o.lostReason, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
+  EXPECT_EQ(feed("A", a, inSet(8, 8, 8)), (std::vector<int32_t>{7})) << "the set after the lost one commits";
+  EXPECT_EQ(a->storedSampleCount, 1);
+  EXPECT_EQ(collator_->_sampleCount, 1) << "only sample 8 of the open set waits";
+}
+
+TEST_F(StoreHarness, CoherentSetThatCanNeverCompleteIsLost) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerRemoteWriter = 4;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  StoreOutcome o;
+  int32_t lost = 0;
+  for (int64_t sn = 1; sn <= 4; ++sn) {
+    DataSpec spec = data(sn, static_cast<uint8_t>(sn), static_cast<int32_t>(sn));
+    spec.extraQos.coherentSet(1);
+    EXPECT_TRUE(feed("A", a, spec, &o).empty());
+    lost += o.lostCount;
+  }
+  EXPECT_EQ(lost, 4) << "four samples of a set that the per-writer limit never lets complete";
+  EXPECT_EQ(o.lostReason, PRES_SAMPLE_LOST_BY_INCOMPLETE_COHERENT_SET);
+  EXPECT_EQ(a->storedSampleCount, 0);
+  EXPECT_EQ(collator_->_sampleCount, 0);
+  // The next sets are committed normally.
+  DataSpec next = data(5, 5, 5);
+  next.extraQos.coherentSet(5);
+  feed("A", a, next);
+  DataSpec later = data(6, 6, 6);
+  later.extraQos.coherentSet(6);
+  EXPECT_EQ(feed("A", a, later), (std::vector<int32_t>{5}));
+}
+
+// KEEP_LAST 1: the newest sample of each instance stays.
+TEST_F(StoreHarness, KeepLastOneKeepsTheNewestPerInstance) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (const auto &[sn, key, value] : std::vector<std::tuple<int64_t, uint8_t, int32_t>>{
+           {1, 1, 10}, {2, 1, 11}, {3, 2, 20}, {4, 1, 12}, {5, 2, 21}}) {
+    const StoreOutcome o = write(a, data(sn, key, value));
+    say("A DATA sn %lld key %u value %d: %s", static_cast<long long>(sn), key, value, outcome(o).c_str());
+  }
+  const std::vector<TakenSample> taken = takeAll();
+  std::vector<int32_t> values = valuesOf(taken);
+  std::sort(values.begin(), values.end());
+  say("taken %s", list(values).c_str());
+  EXPECT_EQ(values, (std::vector<int32_t>{12, 21}));
+  EXPECT_EQ(collator_->_sampleCount, 0);
+}
+
+// A dispose moves the instance to NOT_ALIVE_DISPOSED; the earlier sample reports it; a new
+// sample revives the instance with the disposed generation raised.
+TEST_F(StoreHarness, DisposeMakesTheInstanceNotAliveDisposed) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(write(a, data(1, 4, 40)).dataAvailable, 1);
+  const std::vector<TakenSample> read = readAll();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].instanceState, PRES_ALIVE_INSTANCE_STATE);
+  DataSpec dispose = data(2, 4, 0);
+  dispose.keyOnly = true;
+  dispose.statusInfo = kStatusDisposed;
+  const StoreOutcome o = write(a, dispose);
+  say("A dispose key 4: %s", outcome(o).c_str());
+  PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(4);
+  ASSERT_NE(instance, nullptr);
+  say("instance 4: %s", stateName(instance->instanceState).c_str());
+  EXPECT_EQ(instance->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  const std::vector<TakenSample> taken = takeAll();
+  ASSERT_FALSE(taken.empty());
+  for (const TakenSample &t : taken) {
+    say("taken valid %d value %d instance %s", t.validData, t.value, stateName(t.instanceState).c_str());
+    EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  }
+  EXPECT_EQ(write(a, data(3, 4, 41)).dataAvailable, 1);
+  instance = instanceOf(4);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->instanceState, PRES_ALIVE_INSTANCE_STATE);
+  EXPECT_EQ(instance->disposedGeneration, 1);
+  say("after a new sample: %s, disposed generation %d", stateName(instance->instanceState).c_str(),
+      instance->disposedGeneration);
+}
+
+// The last writer leaves: every instance it alone kept alive becomes NOT_ALIVE_NO_WRITERS and is
+// pruned by the no-writers autopurge; the instance that another writer keeps stays ALIVE.
+TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEach) {
+  prop_.readerDataLifecycleQos.autopurgeNowriterSamplesDelay = {1, 0};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  write(a, data(3, 3, 30));
+  write(b, data(1, 3, 31));
+  EXPECT_EQ(valuesOf(readAll()).size(), 3u);
+  say("A wrote keys 1, 2, 3; B wrote key 3");
+  removeWriter(a);
+  for (uint8_t key : {1, 2, 3}) {
+    PRESCstReaderCollatorRegisteredInstance *i = instanceOf(key);
+    ASSERT_NE(i, nullptr);
+    say("writer A gone: instance %u %s, %d samples", key, stateName(i->instanceState).c_str(), i->sampleCount);
+  }
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(3)->instanceState, PRES_ALIVE_INSTANCE_STATE);
+  // The autopurge delay passes: both moved instances lose their samples.
+  manual_.now.sec += 2;
+  const QEXNtpTime now = manual_.now;
+  PRESCstReaderCollator_pruneAndUpdate(collator_, &now, 0, 0, nullptr, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
+                                       nullptr, 1, &readConditionState_, queryConditionState_);
+  const std::vector<TakenSample> left = takeAll();
+  for (const TakenSample &t : left) say("left: valid %d value %d %s", t.validData, t.value, stateName(t.instanceState).c_str());
+  EXPECT_EQ(valuesOf(left), (std::vector<int32_t>{31})) << "only the instance writer B keeps alive has samples";
+  for (uint8_t key : {1, 2}) {
+    PRESCstReaderCollatorRegisteredInstance *i = instanceOf(key);
+    EXPECT_TRUE(i == nullptr || i->sampleCount == 0) << "instance " << int(key) << " was not pruned";
+  }
+}
+
+// Exclusive ownership: the strongest writer owns the instance, a weaker one is dropped, and when
+// the owner leaves the weaker writer's next sample is delivered.
+TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
+  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
+  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
+  ASSERT_NE(weak, nullptr);
+  ASSERT_NE(strong, nullptr);
+  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
+  removeWriter(strong);
+  say("strong writer gone");
+  EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 5), nullptr, 10), (std::vector<int32_t>{5}));
+  PRESCstReaderCollatorRegisteredInstance *i = instanceOf(1);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(MIGRtpsGuid_compare(&i->ownerGuid, &weak->writerGuid), 0);
+}
+
+// A keyed reader with a 1 s deadline: the instance misses it twice, each time the next deadline
+// counts from the miss.
+TEST_F(StoreHarness, DeadlineMissedTwice) {
+  prop_.deadlineQos.period = {1, 0};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 1));
+  auto check = [&]() {
+    int misses = 0;
+    QEXNtpTime earliest = kInfinite;
+    for (PRESCstReaderCollatorRegisteredInstance *i : instances()) {
+      QEXNtpTime next{};
+      const QEXNtpTime now = manual_.now;
+      misses += PRESCstReaderCollator_checkInstanceDeadline(collator_, &next, &now, i);
+      if (QEXNtpTime_compare(next, earliest) < 0) earliest = next;
+    }
+    say("at %d.%03u s: %d missed, next deadline %d.%03u s", manual_.now.sec,
+        static_cast<unsigned>((static_cast<uint64_t>(manual_.now.frac) * 1000) >> 32), misses, earliest.sec,
+        static_cast<unsigned>((static_cast<uint64_t>(earliest.frac) * 1000) >> 32));
+    return std::make_pair(misses, earliest);
+  };
+  const QEXNtpTime start = manual_.now;
+  EXPECT_EQ(check().first, 0);
+  manual_.now = {start.sec + 1, 0x80000000u};  // 1.5 s later
+  auto [first, next1] = check();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(next1.sec, start.sec + 2);
+  EXPECT_EQ(next1.frac, 0x80000000u);
+  manual_.now = {start.sec + 2, 0x40000000u};  // before the next deadline
+  EXPECT_EQ(check().first, 0);
+  manual_.now = {start.sec + 2, 0xC0000000u};
+  EXPECT_EQ(check().first, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A stand-in content filter: passes even values, or (per instance) even key octets; counts its
+// evaluations.
+struct EvenFilter {
+  PRESContentFilterPolicy policy{};
+  int evaluations = 0;
+  bool byKey = false;
+  explicit EvenFilter(bool perInstance) : byKey(perInstance) {
+    policy.filterData = this;
+    policy.doFilter = 1;
+    policy.evaluate = [](void *data, void *, const void *sample, const void *) -> int {
+      auto *me = static_cast<EvenFilter *>(data);
+      ++me->evaluations;
+      const auto *s = static_cast<const TestTypeSample *>(sample);
+      return me->byKey ? (s->key[0] % 2 == 0) : (s->value % 2 == 0);
+    };
+    policy.isInstanceFilter = [](void *data, void *) -> int { return static_cast<EvenFilter *>(data)->byKey ? 1 : 0; };
+  }
+};
+
+TEST_F(StoreHarness, ContentFilterDropsFailingSamplesAndCachesPerInstance) {
+  keepAll();
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (int32_t v = 1; v <= 4; ++v) write(a, data(v, static_cast<uint8_t>(v), v));
+  std::vector<int32_t> values = valuesOf(takeAll());
+  say("values 1..4 through an even-value filter: %s, %d evaluations", list(values).c_str(), filter.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(filter.evaluations, 4);
+  PRESPsDataReaderCacheStatus stats{};
+  PRESCstReaderCollator_getStatistics(collator_, &stats, 0, 0);
+  EXPECT_EQ(stats.contentFilteredSampleCount, 2);
+  destroyCollator();
+
+  EvenFilter perInstance(true);
+  ASSERT_TRUE(create(&perInstance.policy));
+  a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 2, 10));
+  write(a, data(2, 2, 11));
+  write(a, data(3, 3, 12));
+  write(a, data(4, 3, 13));
+  values = valuesOf(takeAll());
+  say("keys 2, 2, 3, 3 through a per-instance even-key filter: %s, %d evaluations", list(values).c_str(),
+      perInstance.evaluations);
+  EXPECT_EQ(values, (std::vector<int32_t>{10, 11}));
+  EXPECT_EQ(perInstance.evaluations, 2) << "one evaluation per instance";
+}
+
+// A coherent set whose filtered-out samples would not fit the instance limit: only the passing
+// samples count, and the set is committed whole.
+TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerInstance = 1;
+  EvenFilter filter(false);
+  ASSERT_TRUE(create(&filter.policy));
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  auto inSet = [&](int64_t sn, int64_t set, int32_t value) {
+    DataSpec spec = data(sn, 5, value);
+    spec.extraQos.coherentSet(set);
+    return spec;
+  };
+  feed("A", a, inSet(1, 1, 1));
+  feed("A", a, inSet(2, 1, 2));
+  StoreOutcome o;
+  EXPECT_EQ(feed("A", a, inSet(3, 3, 3), &o), (std::vector<int32_t>{2})) << "one passing sample fits the limit of 1";
+  EXPECT_EQ(o.lostCount, 0);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The last writer of an instance unregisters it: NOT_ALIVE_NO_WRITERS, while another writer keeps
+// its own instance ALIVE; a dispose-and-unregister moves a second instance to DISPOSED.
+TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  write(a, data(1, 1, 10));
+  write(b, data(1, 1, 11));
+  write(a, data(2, 2, 20));
+  DataSpec unregister = data(3, 1, 0);
+  unregister.keyOnly = true;
+  unregister.statusInfo = kStatusUnregistered;
+  say("A unregisters key 1: %s", outcome(write(a, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE) << "B still writes key 1";
+  unregister.sn = 2;
+  say("B unregisters key 1: %s", outcome(write(b, unregister)).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  DataSpec both = data(4, 2, 0);
+  both.keyOnly = true;
+  both.statusInfo = kStatusDisposed | kStatusUnregistered;
+  say("A disposes and unregisters key 2: %s", outcome(write(a, both)).c_str());
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  for (uint8_t key : {1, 2}) say("instance %u: %s", key, stateName(instanceOf(key)->instanceState).c_str());
+  std::vector<TakenSample> taken = takeAll();
+  std::vector<int32_t> values = valuesOf(taken);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{11, 20}));
+  for (const TakenSample &t : taken) {
+    if (t.validData && t.value == 11) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+    }
+    if (t.validData && t.value == 20) {
+      EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Virtual reliability: every sample passes through its virtual writer's queue of virtual samples
+// before it becomes visible; a best-effort and a reliable writer each hold their samples there and
+// give them back, and no count goes below zero.
+TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  keepAll();
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  for (bool reliableReader : {false, true}) {
+    SCOPED_TRACE(reliableReader ? "reliable" : "best effort");
+    destroyCollator();
+    prop_.reliabilityQos.kind = reliableReader ? PRES_RELIABLE_RELIABILITY_QOS : PRES_BEST_EFFORT_RELIABILITY_QOS;
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+    ASSERT_NE(a, nullptr);
+    std::vector<int32_t> seen;
+    for (int64_t sn = 1; sn <= 3; ++sn) {
+      const StoreOutcome o = write(a, data(sn, static_cast<uint8_t>(sn), static_cast<int32_t>(sn)));
+      const std::vector<int32_t> taken = valuesOf(takeAll());
+      seen.insert(seen.end(), taken.begin(), taken.end());
+      say("%s writer, virtual reliability: sn %lld %s; held %d, in virtual samples %d, collator samples %d",
+          reliableReader ? "reliable" : "best-effort", static_cast<long long>(sn), outcome(o).c_str(),
+          a->heldSampleCount, a->virtualQueueSampleCount, collator_->_sampleCount);
+      EXPECT_GE(a->heldSampleCount, 0);
+      EXPECT_GE(a->virtualQueueSampleCount, 0);
+      EXPECT_GE(collator_->_sampleCount, 0);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(a->heldSampleCount, 0);
+    EXPECT_EQ(collator_->_sampleCount, 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The protocol gives a writer up and finds it again: its ALIVE instances become
+// NOT_ALIVE_NO_WRITERS with a pseudo-sample, a DISPOSED one stays DISPOSED, and a second
+// deactivation or activation changes nothing.
+TEST_F(StoreHarness, DeactivatingTheLastActiveWriterMakesItsAliveInstancesNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  DataSpec dispose = data(3, 2, 0);
+  dispose.keyOnly = true;
+  dispose.statusInfo = kStatusDisposed;
+  write(a, dispose);
+  takeAll();
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            1);
+  say("writer A given up: instance 1 %s, instance 2 %s", stateName(instanceOf(1)->instanceState).c_str(),
+      stateName(instanceOf(2)->instanceState).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            0)
+      << "an inactive queue changes nothing";
+  const std::vector<TakenSample> pseudo = takeAll();
+  ASSERT_EQ(pseudo.size(), 1u) << "one NOT_ALIVE_NO_WRITERS pseudo-sample for instance 1";
+  EXPECT_FALSE(pseudo[0].validData);
+  EXPECT_EQ(pseudo[0].instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  EXPECT_EQ(instanceOf(1)->activeWriterCount, 1) << "activated once however often asked";
+  EXPECT_EQ(write(a, data(4, 1, 11)).dataAvailable, 1);
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(1)->noWritersGeneration, 1);
+}
+
+}  // namespace
+}  // namespace korvane::test
