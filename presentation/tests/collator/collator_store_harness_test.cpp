@@ -150,6 +150,23 @@ TEST_F(StoreHarness, CoherentSetThatCanNeverCompleteIsLost) {
   EXPECT_EQ(feed("A", a, later), (std::vector<int32_t>{5}));
 }
 
+// A best-effort writer cannot deliver coherent sets: with coherent access its DATA of a set is
+// refused and nothing is stored; its DATA outside sets pass.
+TEST_F(StoreHarness, BestEffortDataOfACoherentSetIsRefused) {
+  prop_.presentationQos.coherentAccess = 1;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  DataSpec inSet = data(1, 1, 1);
+  inSet.extraQos.coherentSet(1);
+  StoreOutcome o;
+  EXPECT_TRUE(feed("A", a, inSet, &o).empty());
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(collator_->_sampleCount, 0);
+  EXPECT_EQ(collator_->_entryCount, 0);
+  EXPECT_EQ(feed("A", a, data(2, 1, 2)), (std::vector<int32_t>{2}));
+}
+
 // KEEP_LAST 1: the newest sample of each instance stays.
 TEST_F(StoreHarness, KeepLastOneKeepsTheNewestPerInstance) {
   ASSERT_TRUE(create());
