@@ -3,7 +3,7 @@
 // writers leave; the reader reads and takes with random masks and limits. After every step the
 // visible instances (view and instance states, generation counts) and samples (values, sample
 // states, order) equal the model's, each read returns what the model predicts (states and ranks),
-// and the condition counts equal a recount. At the end, with every writer gone and every sample
+// and the condition counts equal a recount. Some loans stay out for a while. At the end, with every writer gone and every sample
 // taken, no collator record is left in any pool.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ struct ModelInstance {
 };
 
 struct Expected {
+  int64_t order;  // the sample's
   uint8_t key;
   int32_t value;
   int32_t sampleState, viewState, instanceState;
@@ -63,6 +64,8 @@ class ReaderModel {
   int64_t nextOrder = 1;
   std::vector<uint8_t> nonEmpty;  // the instances that hold samples, in the order each got its first
   int64_t nextRegistration = 1;
+  std::map<int64_t, int> loans;             // sample, the loans that hold it
+  std::map<int64_t, uint8_t> takenOnLoan;   // taken samples still on loan, with their key
 
   // A committed message. Every message first registers its writer on the instance (a lifecycle
   // message for an instance the reader does not show leaves it registered but not visible:
@@ -173,7 +176,7 @@ class ReaderModel {
       ModelSample &s = *std::find_if(i.samples.begin(), i.samples.end(),
                                      [&](const ModelSample &x) { return x.order == p.order; });
       perInstance[p.key].push_back(out.size());
-      out.push_back({p.key, s.value, s.sampleState, i.viewState, i.instanceState, 0, 0,
+      out.push_back({p.order, p.key, s.value, s.sampleState, i.viewState, i.instanceState, 0, 0,
                      i.disposedGeneration + i.noWritersGeneration - s.disposedGeneration - s.noWritersGeneration});
       out.back().generationRank = s.disposedGeneration + s.noWritersGeneration;  // the record's sum, for now
       s.sampleState = PRES_READ_SAMPLE_STATE;
@@ -189,6 +192,8 @@ class ReaderModel {
     }
     for (const Expected &e : out) {
       if (e.absoluteGenerationRank == 0) instances.at(e.key).viewState = PRES_NOT_NEW_VIEW_STATE;
+      ++loans[e.order];
+      if (take) takenOnLoan[e.order] = e.key;
     }
     if (take) {
       std::set<int64_t> taken;
@@ -199,10 +204,19 @@ class ReaderModel {
                                      [&](const ModelSample &s) { return taken.count(s.order) != 0; }),
                       samples.end());
         if (samples.empty()) leave(p.first);
-        removeIfDone(p.first);
       }
     }
     return out;
+  }
+
+  // A loan returns: a taken sample is gone once no loan holds it, and its instance when nothing
+  // else keeps it.
+  void returned(const std::vector<Expected> &records) {
+    for (const Expected &e : records) {
+      if (--loans[e.order] > 0) continue;
+      loans.erase(e.order);
+      if (takenOnLoan.erase(e.order) != 0 && instances.count(e.key) != 0) removeIfDone(e.key);
+    }
   }
 
   size_t sampleCount() const {
@@ -220,6 +234,8 @@ class ReaderModel {
   void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
     for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
       if (s->value == -1) {
+        // One still on loan keeps the instance like a taken one.
+        if (loans.count(s->order) != 0) takenOnLoan[s->order] = i.key;
         i.samples.erase(std::next(s).base());
         if (i.samples.empty() && !keepPlace) leave(i.key);
         return;
@@ -228,7 +244,9 @@ class ReaderModel {
   }
   void removeIfDone(uint8_t key) {
     ModelInstance &i = instances.at(key);
-    if (i.writers.empty() && i.instanceState != PRES_ALIVE_INSTANCE_STATE && i.samples.empty()) {
+    bool lent = false;
+    for (auto &t : takenOnLoan) lent |= t.second == key;
+    if (i.writers.empty() && i.instanceState != PRES_ALIVE_INSTANCE_STATE && i.samples.empty() && !lent) {
       instances.erase(key);
     }
   }
@@ -340,6 +358,11 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   };
   for (int i = 0; i < 3; ++i) newWriter();
   int32_t nextValue = 1;
+  struct OpenLoan {
+    Loan loan;
+    std::vector<Expected> records;
+  };
+  std::vector<OpenLoan> openLoans;
   const int steps = 3000;
   for (int step = 0; step < steps; ++step) {
     const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
@@ -387,7 +410,9 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         sel.filter = r.queryIndex == 0 ? &even : &thirds;
       }
       const std::vector<Expected> expected = model_.readOrTake(sel);
-      const std::vector<TakenSample> got = fetch(r);
+      Loan loan = lend(r);
+      ASSERT_EQ(loan.result, 1) << where;
+      const std::vector<TakenSample> &got = loan.samples;
       ASSERT_EQ(got.size(), expected.size()) << where << ": read count";
       for (size_t k = 0; k < got.size(); ++k) {
         const Expected &e = expected[k];
@@ -401,6 +426,18 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         ASSERT_EQ(t.generationRank, e.generationRank) << where << " record " << k;
         ASSERT_EQ(t.absoluteGenerationRank, e.absoluteGenerationRank) << where << " record " << k;
       }
+      // Now and then the loan stays out while the run goes on.
+      if (loan.count > 0 && openLoans.size() < 2 && random() % 4 == 0) {
+        openLoans.push_back({loan, expected});
+      } else {
+        giveBack(loan);
+        model_.returned(expected);
+      }
+    } else if (op < 87 && !openLoans.empty()) {
+      OpenLoan &open = openLoans.front();
+      giveBack(open.loan);
+      model_.returned(open.records);
+      openLoans.erase(openLoans.begin());
     } else if (op < 88 && writers.size() > 1) {
       // The writer leaves; what it had not committed goes with it.
       const uint32_t id = w.id;
@@ -416,7 +453,13 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
     if (HasFatalFailure()) return;
   }
 
-  // Every writer leaves and every sample is taken: nothing of the collator's is left in a pool.
+  // Every loan returns, every writer leaves and every sample is taken: nothing of the
+  // collator's is left in a pool.
+  for (OpenLoan &open : openLoans) {
+    giveBack(open.loan);
+    model_.returned(open.records);
+  }
+  compare("loans returned");
   while (!writers.empty()) {
     removeWriter(writers.back().queue);
     model_.removeWriter(writers.back().id);
@@ -427,7 +470,7 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   ReaderModel::Selection everything;
   everything.take = true;
   everything.instanceOrder = instanceOrder();
-  model_.readOrTake(everything);
+  model_.returned(model_.readOrTake(everything));
   fetch(all);
   compare("all taken");
   checkCounts("all taken");
