@@ -1,5 +1,5 @@
 // The collator's index upkeep: a seeded run of writes, lifecycle messages, reads, takes, reads
-// through index conditions and writer losses, after every step of which each index condition's
+// through index conditions, writer losses and lifespans that end, after every step of which each index condition's
 // count equals a recount from the visible samples and the active and inactivated lists agree with
 // the counts; and an index whose condition is attached to a wait set is not deleted under it.
 #include <gtest/gtest.h>
@@ -70,11 +70,16 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   std::mt19937_64 random(seed);
   ASSERT_TRUE(create());
   ASSERT_TRUE(addWriterIndex());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  // Writer 3's samples live 5 seconds; the run moves the clock now and then, so that reads meet
+  // expired entries and loans return expired samples.
+  auto lifespanOf = [](uint32_t n) { return n == 3 ? QEXNtpTime{5, 0} : kInfinite; };
 
   std::map<uint32_t, PRESCstReaderCollatorRemoteWriterQueue *> writers;
   std::map<uint32_t, int64_t> nextSn;
   for (uint32_t n = 1; n <= 3; ++n) {
-    writers[n] = addWriter(n);
+    writers[n] = addWriter(n, 0, lifespanOf(n));
     ASSERT_NE(writers[n], nullptr);
     nextSn[n] = 1;
   }
@@ -104,18 +109,26 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       }
       giveBack(loan);
     } else if (op < 70 && !conditions_.empty()) {
-      // Through an index condition: its matching samples in index order, as many as asked.
+      // Through an index condition: of its first matching samples in index order, as many as
+      // asked, those whose lifespan has not ended (the walk drops the others).
       auto it = conditions_.begin();
       std::advance(it, static_cast<std::ptrdiff_t>(random() % conditions_.size()));
-      const std::vector<PRESCstReaderCollatorSample *> expected = matching(it->second, it->first);
+      std::vector<PRESCstReaderCollatorSample *> expected = matching(it->second, it->first);
       ReadRequest r;
       r.take = random() % 2 == 0;
       r.max = 1 + static_cast<int32_t>(random() % 4);
       r.indexCondition = it->first;
+      if (expected.size() > static_cast<size_t>(r.max)) expected.resize(static_cast<size_t>(r.max));
+      const QEXNtpTime now = manual_.now;
+      expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                    [&](const PRESCstReaderCollatorSample *s) {
+                                      return !pres_collator::isInfinite(s->entry->expirationTime) &&
+                                             pres_collator::compareTime(s->entry->expirationTime, now) <= 0;
+                                    }),
+                     expected.end());
       Loan loan = lend(r);
       ASSERT_EQ(loan.result, 1) << where;
-      const size_t want = std::min(expected.size(), static_cast<size_t>(r.max));
-      ASSERT_EQ(static_cast<size_t>(loan.count), want) << where;
+      ASSERT_EQ(static_cast<size_t>(loan.count), expected.size()) << where;
       for (int32_t k = 0; k < loan.count; ++k) {
         ASSERT_EQ(static_cast<PRESSampleInfo *>(loan.infos[k])->sample, expected[static_cast<size_t>(k)]) << where;
       }
@@ -132,6 +145,8 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       ASSERT_EQ(1, PRESCstReaderCollator_deleteIndexCondition(collator_, &owner_, it->first)) << where;
       before.erase(it->first);
       conditions_.erase(it);
+    } else if (op < 90) {
+      manual_.now.sec += 1 + static_cast<int32_t>(random() % 3);
     } else if (op < 97) {
       REDAInlineList *active = nullptr, *inactivated = nullptr;
       PRESCstReaderCollator_getIndexConditionLists(collator_, &active, &inactivated);
@@ -141,7 +156,7 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
     } else {
       // The writer goes and a new one with the same GUID comes.
       ASSERT_EQ(removeWriter(writers[n]) >= 0, true) << where;
-      writers[n] = addWriter(n);
+      writers[n] = addWriter(n, 0, lifespanOf(n));
       ASSERT_NE(writers[n], nullptr) << where;
       nextSn[n] = 1;
     }
