@@ -65,7 +65,17 @@ class CollatorIndexTest : public CollatorReadTest {
   std::map<PRESPsIndexCondition *, uint32_t> conditions_;  // condition, its writer
 };
 
-TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
+// The seeded run keeps all samples, or the last two of each instance (older ones dropped also
+// while they are on loan).
+class CollatorIndexRunTest : public CollatorIndexTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    CollatorIndexTest::SetUp();
+    if (GetParam() > 0) prop_.historyQos = {PRES_KEEP_LAST_HISTORY_QOS, GetParam(), GetParam()};
+  }
+};
+
+TEST_P(CollatorIndexRunTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   const uint64_t seed = korvane::test::seed();
   std::mt19937_64 random(seed);
   ASSERT_TRUE(create());
@@ -85,6 +95,14 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   }
   int32_t nextValue = 1;
   std::map<PRESPsIndexCondition *, int32_t> before;
+  std::vector<Loan> openLoans;  // loans that stay out for a while
+  auto endLoan = [&](Loan &loan) {
+    if (loan.count > 0 && openLoans.size() < 3 && random() % 4 == 0) {
+      openLoans.push_back(loan);
+    } else {
+      giveBack(loan);
+    }
+  };
   const int steps = 1500;
   for (int step = 0; step < steps; ++step) {
     const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
@@ -107,7 +125,7 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
         ASSERT_EQ(static_cast<int32_t>(matching(c.second, c.first).size()), c.first->matchingSampleCount)
             << where << " (loan out)";
       }
-      giveBack(loan);
+      endLoan(loan);
     } else if (op < 70 && !conditions_.empty()) {
       // Through an index condition: of its first matching samples in index order, as many as
       // asked, those whose lifespan has not ended (the walk drops the others).
@@ -132,7 +150,10 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       for (int32_t k = 0; k < loan.count; ++k) {
         ASSERT_EQ(static_cast<PRESSampleInfo *>(loan.infos[k])->sample, expected[static_cast<size_t>(k)]) << where;
       }
-      giveBack(loan);
+      endLoan(loan);
+    } else if (op < 74 && !openLoans.empty()) {
+      giveBack(openLoans.front());
+      openLoans.erase(openLoans.begin());
     } else if (op < 80 && conditions_.size() < 12) {
       PRESPsIndexCondition *c = writerCondition(n, pickMask(random, kSampleMasks), pickMask(random, kViewMasks),
                                                 pickMask(random, kInstanceMasks));
@@ -182,7 +203,15 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       }
     }
   }
+  for (Loan &loan : openLoans) giveBack(loan);
+  checkCounts("loans returned");
+  EXPECT_EQ(collator_->_outstandingLoanCount, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(History, CollatorIndexRunTest, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int32_t> &info) {
+                           return info.param > 0 ? "KeepLast" + std::to_string(info.param) : std::string("KeepAll");
+                         });
 
 // An index whose condition is attached to a wait set is not deleted: the call fails with
 // PRECONDITION_NOT_MET and the index, the condition and the wait set are as they were.
