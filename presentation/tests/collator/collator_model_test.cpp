@@ -408,6 +408,30 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       } else if (how == 1 && !instanceOrder()) {
         r.queryIndex = static_cast<int32_t>(random() % 2);
         sel.filter = r.queryIndex == 0 ? &even : &thirds;
+      } else if (how == 2) {
+        // The next unread sample, copied out.
+        sel = ReaderModel::Selection{r.take, 1, PRES_NOT_READ_SAMPLE_STATE, -1, -1, instanceOrder()};
+        const std::vector<Expected> next = model_.readOrTake(sel);
+        model_.returned(next);
+        TestTypeSample copy{};
+        PRESSampleInfo info{};
+        int valid = -1;
+        ASSERT_EQ(1, r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info, &readConditionState_,
+                                                                   queryConditionState_, worker_)
+                            : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info, &readConditionState_,
+                                                                   queryConditionState_, worker_))
+            << where;
+        ASSERT_EQ(valid, next.empty() ? 0 : 1) << where;
+        if (!next.empty()) {
+          ASSERT_EQ(std::memcmp(info.instanceHandle.keyHash, keyHashOf(next[0].key).value, 16), 0) << where;
+          ASSERT_EQ(info.validData ? copy.value : -1, next[0].value) << where;
+          ASSERT_EQ(info.viewState, next[0].viewState) << where;
+          ASSERT_EQ(info.instanceState, next[0].instanceState) << where;
+          ASSERT_EQ(info.sampleState, PRES_NOT_READ_SAMPLE_STATE) << where;
+        }
+        compare(where);
+        checkCounts(where);
+        continue;
       }
       const std::vector<Expected> expected = model_.readOrTake(sel);
       Loan loan = lend(r);
