@@ -9,12 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "containers/worker.h"
-#include "platform/clock.h"
-#include "presentation/collator/reader_collator.h"
+#include "presentation/tests/collator/collator_program.h"
 #include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
 #include "presentation/tests/doubles/security_channel_absent.h"
-#include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace {
 
@@ -50,49 +47,26 @@ struct Samples {
 
 // A keep-all best-effort keyed reader with one remote writer.
 struct Reader {
-  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
-  REDAWorker *worker = REDAWorkerFactory_createWorker(factory, "collator bench");
-  QEXClock *clock = QEXMonotonicClock_new();
+  korvane::test::CollatorProgramWorld world;
   PRESCstReaderCollator *collator = nullptr;
   PRESCstReaderCollatorRemoteWriterQueue *queue = nullptr;
   uint32_t readState = 0, queryState = 0;
   int64_t sn = 0;
 
   explicit Reader(Samples *samples) {
-    PRESCstReaderCollatorProperty prop{};
-    PRESCstReaderCollatorProperty_getDefault(&prop);
-    prop.guid = {{0x0A000001u, 0x0B000002u, 0x0C000003u}, 0x00000107u};
-    prop.virtualGuid = prop.guid;
-    prop.topicName = const_cast<char *>("BenchTopic");
-    prop.typeName = const_cast<char *>("TestKey8");
+    PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("BenchTopic");
     prop.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     collator = PRESCstReaderCollator_new(&prop, nullptr, nullptr, &samples->type.plugin, samples->type.endpointData(),
-                                         clock, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (collator == nullptr) return;
-    const MIGRtpsGuid writer = {{0x0A0B0C0Du, 0x01020304u, 1}, 0x00000102u};
-    const PRESLifespanQosPolicy lifespan = {{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX}};
-    const PRESServiceQosPolicy service = {0};
-    const PRESPresentationQosPolicy presentation = prop.presentationQos;
-    int reason = 0;
-    queue = PRESCstReaderCollator_getRemoteWriterQueue(collator, &reason, nullptr, &writer, nullptr, nullptr,
-                                                       &lifespan, nullptr, &service, nullptr, &presentation, nullptr, 0);
+                                         world.clock, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (collator != nullptr) queue = korvane::test::collatorProgramWriter(collator, prop, 0);
   }
   ~Reader() {
     if (collator != nullptr) PRESCstReaderCollator_delete(collator);
-    QEXMonotonicClock_delete(clock);
-    REDAWorkerFactory_destroyWorker(factory, worker);
-    REDAWorkerFactory_delete(factory);
   }
 
   // Stores one received DATA; 1 when it became visible.
   int store(std::vector<char> *payload) {
-    MIGGeneratorSample data{};
-    data.sn = REDASequenceNumber_fromInt64(++sn);
-    data.virtualSn = data.sn;
-    data.relatedSn = {-1, 0xFFFFFFFFu};
-    data.targetReaderGuid = GUID_UNKNOWN;
-    data.flags = 0x01 | 0x04;
-    data.sourceVendorId = MIG_RTPS_OWN_VENDOR_ID;
+    MIGGeneratorSample data = korvane::test::collatorProgramData(++sn, 0x01 | 0x04, MIG_RTPS_OWN_VENDOR_ID);
     data.data = {static_cast<int32_t>(payload->size()), payload->data()};
     const QEXNtpTime now = {100, 0};
     int dataAvailable = 0;
@@ -100,7 +74,7 @@ struct Reader {
     PRESTypePluginInstanceHandle rejectedKeyHash{};
     PRESCstReaderCollator_newData(collator, &dataAvailable, &lost, &lostReason, &rejected, &rejectedReason,
                                   &rejectedKeyHash, nullptr, queue, nullptr, nullptr, 1, &data, nullptr, nullptr, 0,
-                                  -1, &now, &now, &readState, &queryState, worker);
+                                  -1, &now, &now, &readState, &queryState, world.worker);
     return dataAvailable;
   }
   // Takes what one take lends (at most the reader's samples per read) and returns the loan; the
@@ -111,10 +85,11 @@ struct Reader {
     int32_t sampleCount = 0, infoCount = 0, success = 0;
     if (PRESCstReaderCollator_take(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
                                    PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
-                                   &readState, &queryState, worker) != 1) {
+                                   &readState, &queryState, world.worker) != 1) {
       return 0;
     }
-    PRESCstReaderCollator_finish(collator, samples, sampleCount, infos, infoCount, &readState, &queryState, worker);
+    PRESCstReaderCollator_finish(collator, samples, sampleCount, infos, infoCount, &readState, &queryState,
+                                 world.worker);
     return infoCount;
   }
   int32_t takeAll() {

@@ -33,10 +33,19 @@ int32_t messageKindOf(uint32_t statusInfo) {
 
 void guidFromOctets(MIGRtpsGuid *guid, const PRESOctetGuid &octets) { PRESOctetGuid_toRtpsGuid(&octets, guid); }
 
-// Value readers over a parameter's own stream: 0 when the value is shorter than the reader needs.
-int readGuid(QEXCdrStream *value, MIGRtpsGuid *guid) { return MIGRtpsGuid_deserialize(nullptr, guid, value); }
+// Value readers over a parameter's own stream: 0 when the value is shorter than the reader needs,
+// and then the target keeps what it held (no half value).
+int readGuid(QEXCdrStream *value, MIGRtpsGuid *guid) {
+  MIGRtpsGuid read{};
+  if (!MIGRtpsGuid_deserialize(nullptr, &read, value)) return 0;
+  *guid = read;
+  return 1;
+}
 int readSn(QEXCdrStream *value, REDASequenceNumber *sn) {
-  return MIGRtps_deserializeSequenceNumberValue(nullptr, sn, value);
+  REDASequenceNumber read{};
+  if (!MIGRtps_deserializeSequenceNumberValue(nullptr, &read, value)) return 0;
+  *sn = read;
+  return 1;
 }
 int readDuration(QEXCdrStream *value, QEXNtpTime *t) { return MIGRtps_deserializeTime(nullptr, t, value); }
 int readWord(QEXCdrStream *value, uint32_t *word) {
@@ -189,11 +198,15 @@ int walkInlineQos(Collator *me, Entry *entry, const MIGGeneratorSample *data,
         }
         break;
       }
-      case 0x800F:
-        if (readGuid(&value, &entry->relatedOriginalVirtualWriterGuid)) {
-          readSn(&value, &entry->relatedOriginalVirtualSn);
+      case 0x800F: {
+        MIGRtpsGuid guid{};
+        REDASequenceNumber sn{};
+        if (readGuid(&value, &guid) && readSn(&value, &sn)) {
+          entry->relatedOriginalVirtualWriterGuid = guid;
+          entry->relatedOriginalVirtualSn = sn;
         }
         break;
+      }
       case 0x8010:
       case 0x8011:
       case 0x8012: {
@@ -549,7 +562,12 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   if (previousSample == nullptr) {
     sample->sn = data->virtualSn;
   } else {
-    sample->sn = REDASequenceNumber_fromInt64(snValue(previousSample->sn) + snOffset);
+    // A number past the largest sequence number is no sample's.
+    const int64_t previous = snValue(previousSample->sn);
+    if (previous > INT64_MAX - static_cast<int64_t>(snOffset)) {
+      return fail();
+    }
+    sample->sn = REDASequenceNumber_fromInt64(previous + snOffset);
   }
   sample->originalVirtualSn = sample->sn;
   sample->originalVirtualWriterGuid = entry->remoteVirtualWriterGuid;
@@ -576,11 +594,15 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
       QEXCdrStream value;
       valueStream(&value, info, p);
       switch (p.id) {
-        case 0x800F:
-          if (readGuid(&value, &sample->relatedOriginalVirtualWriterGuid)) {
-            readSn(&value, &sample->relatedOriginalVirtualSn);
+        case 0x800F: {
+          MIGRtpsGuid guid{};
+          REDASequenceNumber sn{};
+          if (readGuid(&value, &guid) && readSn(&value, &sn)) {
+            sample->relatedOriginalVirtualWriterGuid = guid;
+            sample->relatedOriginalVirtualSn = sn;
           }
           break;
+        }
         case 0x0061: {
           MIGRtpsGuid guid{};
           REDASequenceNumber sn{};

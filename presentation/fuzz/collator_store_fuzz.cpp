@@ -1,7 +1,7 @@
 // Fuzz target over the keyed reader collator's receive path: one received DATA (a single sample or
 // a batch) from one remote writer, stored, then read and taken back, and the collator deleted.
 //
-// The input: an 8-octet head, then the DATA's inline QoS, its batch sample information and its
+// The input: a 9-octet head, then the DATA's inline QoS, its batch sample information and its
 // serialized payload, cut from the rest of the input by the lengths of the head.
 //   octet 0  bit 0x01 little endian, 0x02 batch, 0x04 sent by this system's vendor, 0x08 key only
 //            (K instead of D), 0x10 no payload, 0x20 the writer is a relay, 0x40 the reader has a
@@ -9,7 +9,11 @@
 //   octet 1  the batch's declared sample count (signed)
 //   octets 2-3, 4-5  the lengths of the inline QoS and of the batch information (little endian)
 //   octet 6  history depth (0: keep all)
-//   octet 7  the DATA's sequence number
+//   octet 7  the DATA's sequence number: 1 + the octet, or with bit 0x80 the largest sequence
+//            number less the low seven bits
+//   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
+//            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
+//            runs before its data pass), 0x04 at most one instance
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
 // DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
@@ -20,28 +24,19 @@
 #include <cstring>
 #include <vector>
 
-#include "containers/worker.h"
-#include "platform/clock.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/tests/collator/collator_program.h"
 #include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
 #include "presentation/tests/doubles/security_channel_absent.h"
-#include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace {
 
 using presfuzz::check;
 
-struct World {
-  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
-  REDAWorker *worker = REDAWorkerFactory_createWorker(factory, "collator fuzz");
-  QEXClock *clock = QEXMonotonicClock_new();
-  korvane::test::TestType type{korvane::test::TestTypeKind::Key8};
-};
-
-World &world() {
-  static World w;
+korvane::test::CollatorProgramWorld &world() {
+  static korvane::test::CollatorProgramWorld w;
   return w;
 }
 
@@ -54,31 +49,31 @@ uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 8) return 0;
-  World &w = world();
+  constexpr size_t kHead = 9;
+  if (size < kHead) return 0;
+  korvane::test::CollatorProgramWorld &w = world();
   const uint8_t mode = data[0];
   const int8_t declaredCount = static_cast<int8_t>(data[1]);
-  size_t rest = size - 8;
+  size_t rest = size - kHead;
   const size_t qosLength = std::min<size_t>(le16(data + 2), rest);
   rest -= qosLength;
   const size_t infoLength = std::min<size_t>(le16(data + 4), rest);
   rest -= infoLength;
   // Copies of their own, so that a read past one part is caught rather than landing in the next.
-  std::vector<char> qos(data + 8, data + 8 + qosLength);
-  std::vector<char> info(data + 8 + qosLength, data + 8 + qosLength + infoLength);
-  std::vector<char> payload(data + 8 + qosLength + infoLength, data + size);
+  const uint8_t *const body = data + kHead;
+  std::vector<char> qos(body, body + qosLength);
+  std::vector<char> info(body + qosLength, body + qosLength + infoLength);
+  std::vector<char> payload(body + qosLength + infoLength, data + size);
 
-  PRESCstReaderCollatorProperty prop{};
-  PRESCstReaderCollatorProperty_getDefault(&prop);
-  prop.guid = {{0x0A000001u, 0x0B000002u, 0x0C000003u}, 0x00000107u};
-  prop.virtualGuid = prop.guid;
-  prop.topicName = const_cast<char *>("FuzzTopic");
-  prop.typeName = const_cast<char *>("TestKey8");
+  PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("FuzzTopic");
   if (data[6] == 0) {
     prop.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
   } else {
     prop.historyQos.depth = data[6];
   }
+  if (data[8] & 0x01) prop.maxSamplesPerRemoteWriter = 1;
+  if (data[8] & 0x02) prop.sampleCount = {2, 2, -1};
+  if (data[8] & 0x04) prop.instanceCount = {1, 1, -1};
   const bool reliable = (mode & 0x80) != 0;
   if (reliable) prop.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
   PRESContentFilterPolicy filter{};
@@ -90,24 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                 (mode & 0x40) != 0 ? &filter : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   check(collator != nullptr);
 
-  const MIGRtpsGuid writerGuid = {{0x0A0B0C0Du, 0x01020304u, 0x00000001u}, 0x00000102u};
-  const PRESLifespanQosPolicy lifespan = {{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX}};
-  const PRESServiceQosPolicy service = {(mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0};
-  const PRESPresentationQosPolicy presentation = prop.presentationQos;
-  int reason = 0;
   PRESCstReaderCollatorRemoteWriterQueue *queue =
-      PRESCstReaderCollator_getRemoteWriterQueue(collator, &reason, nullptr, &writerGuid, nullptr, nullptr, &lifespan,
-                                                 nullptr, &service, nullptr, &presentation, nullptr, 0);
+      korvane::test::collatorProgramWriter(collator, prop, (mode & 0x20) != 0 ? PRES_PERSISTENCE_SERVICE_QOS : 0);
   check(queue != nullptr);
 
-  MIGGeneratorSample sample{};
-  const int64_t sn = 1 + data[7];
-  sample.sn = REDASequenceNumber_fromInt64(sn);
-  sample.virtualSn = sample.sn;
-  sample.relatedSn = {-1, 0xFFFFFFFFu};
-  sample.targetReaderGuid = GUID_UNKNOWN;
-  sample.flags = mode & 0x01;
-  sample.sourceVendorId = (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101;
+  const int64_t sn = (data[7] & 0x80) != 0 ? INT64_MAX - (data[7] & 0x7F) : 1 + data[7];
+  MIGGeneratorSample sample = korvane::test::collatorProgramData(
+      sn, mode & 0x01, (mode & 0x04) != 0 ? MIG_RTPS_OWN_VENDOR_ID : 0x0101);
   if ((mode & 0x10) == 0) {
     sample.flags |= (mode & 0x08) != 0 ? 0x08 : 0x04;
     sample.data = {static_cast<int32_t>(payload.size()), payload.data()};
@@ -126,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // Everything below the DATA's number was received: the DATA commits at once.
   const REDASequenceNumber first = sample.sn;
-  const REDASequenceNumber next = REDASequenceNumber_fromInt64(sn + 1);
   const QEXNtpTime now = {100, 0};
   int dataAvailable = 0;
   int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
@@ -134,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint32_t readState = 0, queryState = 0;
   PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount, &rejectedReason,
                                 &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
-                                reliable ? &next : nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
+                                nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
                                 &readState, &queryState, w.worker);
 
   int32_t valid = 0;

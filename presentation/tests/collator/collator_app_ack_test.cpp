@@ -67,6 +67,17 @@ class CollatorAppAckTest : public CollatorTest {
     return out;
   }
 
+  // The writer's samples 1 to last, sample n of instance n with value n.
+  void writeUpTo(PRESCstReaderCollatorRemoteWriterQueue *writer, int64_t last) {
+    for (int64_t sn = 1; sn <= last; ++sn) {
+      DataSpec spec;
+      spec.sn = sn;
+      spec.keyByte = static_cast<uint8_t>(sn);
+      spec.value = static_cast<int32_t>(sn);
+      write(writer, spec);
+    }
+  }
+
   static std::string dir_;
   PRESOdbcDatabaseConnectionGroup *group_ = nullptr;
 };
@@ -103,13 +114,7 @@ TEST_F(CollatorAppAckTest, RestoredStateDeliversNothingTwice) {
   ASSERT_TRUE(createDurable());
   PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
   ASSERT_NE(writer, nullptr);
-  for (int64_t sn = 1; sn <= 3; ++sn) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = static_cast<uint8_t>(sn);
-    spec.value = static_cast<int32_t>(sn);
-    write(writer, spec);
-  }
+  writeUpTo(writer, 3);
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1, 2, 3}));
   destroyCollator();
   received_.clear();
@@ -122,13 +127,7 @@ TEST_F(CollatorAppAckTest, RestoredStateDeliversNothingTwice) {
   ASSERT_NE(writer->virtualWriter, nullptr);
   EXPECT_EQ(REDASequenceNumber_toInt64(writer->virtualWriter->lastCommittedVirtualSn), 3)
       << "the restored state knows how far the reader got";
-  for (int64_t sn = 1; sn <= 5; ++sn) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = static_cast<uint8_t>(sn);
-    spec.value = static_cast<int32_t>(sn);
-    write(writer, spec);
-  }
+  writeUpTo(writer, 5);
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{4, 5})) << "1 to 3 were delivered before the restart";
 }
 

@@ -162,6 +162,17 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        [](const TakenSample &t, CollatorWireTest &) {
          EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
        }},
+      {"related source GUID 0x8012 from another vendor is not",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8012, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
+       [](const TakenSample &t, CollatorWireTest &) {
+         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedSourceGuid), kNamedGuid));
+       }},
+      {"a topic query's answer 0x8013 from this system is not for this reader",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8013, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       false, nullptr},
+      {"the same from another vendor is skipped",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x8013, guidValue(kNamedGuid)); }, kForeignVendor, true, true,
+       aliveWithData},
       {"related original writer 0x800F from this system is read",
        [](InlineQos &q, CollatorWireTest &) {
          std::vector<char> v = guidValue(kNamedGuid);
@@ -192,8 +203,24 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
        },
        MIG_RTPS_OWN_VENDOR_ID, true, true,
        [](const TakenSample &t, CollatorWireTest &) {
-         EXPECT_FALSE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), kNamedGuid));
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN))
+             << "half a GUID was taken";
        }},
+      {"a related original writer without its number is left out",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x800F, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       true,
+       [](const TakenSample &t, CollatorWireTest &) {
+         EXPECT_TRUE(sameGuid(guidOfOctets(t.info.relatedOriginalPublicationVirtualGuid), GUID_UNKNOWN));
+       }},
+      {"a directed-write GUID of 8 octets is left out: the DATA is for every reader",
+       [](InlineQos &q, CollatorWireTest &) {
+         const std::vector<char> v = guidValue(kNamedGuid);
+         q.addRaw(0x0057, 8, {v.begin(), v.begin() + 8});
+       },
+       MIG_RTPS_OWN_VENDOR_ID, true, true, aliveWithData},
+      {"a directed write to another reader is not delivered",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x0057, guidValue(kNamedGuid)); }, MIG_RTPS_OWN_VENDOR_ID, true,
+       false, nullptr},
       {"a related reader GUID of 4 octets from this system drops the DATA",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x8010, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, false,
        nullptr},
@@ -389,6 +416,121 @@ TEST_F(CollatorBatchTest, ExtensionParametersOfRecordsByVendor) {
   const std::vector<TakenSample> taken = takeAll();
   ASSERT_EQ(valuesOf(taken), (std::vector<int32_t>{10, 11, 12}));
   EXPECT_TRUE(sameGuid(guidOfOctets(taken[0].info.sourceGuid), kNamedGuid)) << "this system's source GUID is read";
+}
+
+// Sample numbers of a batch count on from the DATA's by each record's offset: a batch that ends
+// at the largest sequence number is sound, one that reaches past it is refused.
+TEST_F(CollatorBatchTest, SampleNumbersUpToTheLargest) {
+  ASSERT_TRUE(create());
+  constexpr int64_t kLargest = INT64_MAX;
+  struct Row {
+    const char *name;
+    int64_t first;
+    uint32_t secondOffset;  // 0: the step of 1
+    std::vector<int32_t> delivered;
+  };
+  const std::vector<Row> rows = {
+      {"the last sample at the largest number", kLargest - 2, 0, {10, 11, 12}},
+      {"a step of 1 past the largest number", kLargest - 1, 0, {}},
+      {"an offset past the largest number", kLargest - 3, 5, {}},
+  };
+  uint32_t writerNumber = 1;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(writerNumber++);
+    ASSERT_NE(writer, nullptr);
+    BatchSpec b = threeSamples(r.first);
+    b.samples[1].snOffset = r.secondOffset;
+    writeBatch(writer, b);
+    const std::vector<TakenSample> taken = takeAll();
+    EXPECT_EQ(valuesOf(taken), r.delivered);
+    for (const TakenSample &t : taken) {
+      EXPECT_GE(t.sn, r.first) << "a sample number wrapped";
+    }
+  }
+}
+
+// A batch refused whole by the per-writer limit is reported with the key hash of the first of its
+// records that has one, read from the records as they stand (or nil when none can be had).
+TEST_F(CollatorBatchTest, RefusedBatchIsNamedByItsFirstKeyedRecord) {
+  prop_.maxSamplesPerRemoteWriter = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
+  ASSERT_NE(writer, nullptr);
+  const MIGRtpsKeyHash hash9 = keyHashOf(9);
+  struct Row {
+    const char *name;
+    std::function<void(BatchSpec &)> edit;
+    const MIGRtpsKeyHash *keyHash;  // null: the nil key hash
+  };
+  const MIGRtpsKeyHash hash1 = keyHashOf(1), hash2 = keyHashOf(2);
+  const std::vector<Row> rows = {
+      {"from the first sample's payload", [](BatchSpec &) {}, &hash1},
+      {"the first sample dropped",
+       [](BatchSpec &b) {
+         b.samples[0].flags = kRecordDropped;
+         b.samples[0].declaredLength = 0;
+         b.samples[1].keyByte = 2;
+       },
+       &hash2},
+      {"from the first record's key-hash parameter",
+       [&](BatchSpec &b) { b.samples[0].qos.keyHash(hash9); }, &hash9},
+      {"a record past the payload: no key hash", [](BatchSpec &b) { b.samples[0].declaredLength = 1000; }, nullptr},
+      {"octetsToInlineQos past the records: no key hash",
+       [](BatchSpec &b) { b.samples[0].declaredOctetsToInlineQos = 60000; }, nullptr},
+  };
+  int64_t sn = 1;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    BatchSpec b = threeSamples(sn);
+    sn += 10;
+    r.edit(b);
+    const StoreOutcome out = writeBatch(writer, b);
+    EXPECT_EQ(out.rejectedCount, 3);
+    EXPECT_EQ(out.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
+    const MIGRtpsKeyHash nil{};
+    const MIGRtpsKeyHash &expected = r.keyHash != nullptr ? *r.keyHash : nil;
+    EXPECT_EQ(std::memcmp(out.rejectedKeyHash.keyHash, expected.value, 16), 0);
+    EXPECT_TRUE(takeAll().empty());
+  }
+}
+
+// Parameter lists in big-endian byte order (the E flag clear): the content-filter result words are
+// read in the list's byte order.
+TEST_F(CollatorFilterInfoTest, BigEndianResultWords) {
+  ASSERT_TRUE(create(&filter_.policy));
+  writer_ = addWriter(1);
+  ASSERT_NE(writer_, nullptr);
+  auto be32 = [](std::vector<char> *v, uint32_t w) {
+    for (int i = 3; i >= 0; --i) v->push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
+  };
+  struct Row {
+    uint32_t first, second;
+    bool delivered;
+  };
+  int64_t sn = 1;
+  for (const Row &r : {Row{0u, 0x00800000u, true}, Row{0x00800000u, 0u, false}}) {
+    SCOPED_TRACE(r.delivered);
+    std::vector<char> list;
+    be32(&list, 0x00550000u | (4 + 8 + 4 + 41 * 16));  // id, then length
+    be32(&list, 2);
+    be32(&list, r.first);
+    be32(&list, r.second);
+    be32(&list, 41);
+    for (int i = 0; i < 41; ++i) list.insert(list.end(), 16, i == 40 ? static_cast<char>(0xA5) : static_cast<char>(i));
+    be32(&list, 0x00010000u);  // the sentinel
+    DataSpec spec;
+    spec.sn = sn++;
+    spec.keyByte = 7;
+    spec.value = 41;  // the reader's own filter would refuse it
+    spec.extraQos.bytes = list;
+    spec.extraQos.sentinel = false;
+    MIGGeneratorSample &data = build(spec);
+    data.flags &= static_cast<uint8_t>(~0x01);  // big endian
+    store(writer_, data);
+    EXPECT_EQ(takeAll().size(), r.delivered ? 1u : 0u);
+  }
+  EXPECT_EQ(filter_.evaluations, 0);
 }
 
 }  // namespace

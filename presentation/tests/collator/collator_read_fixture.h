@@ -29,14 +29,6 @@ struct ValueFilter {
   }
 };
 
-// A dispose or an unregister: the key only, with its status.
-inline DataSpec lifecycleSpec(int64_t sn, uint8_t keyByte, uint32_t status) {
-  DataSpec spec = dataSpec(sn, keyByte, 0);
-  spec.keyOnly = true;
-  spec.statusInfo = status;
-  return spec;
-}
-
 // The state masks the seeded runs pick from (ANY more often than each single state).
 constexpr int32_t kSampleMasks[] = {PRES_READ_SAMPLE_STATE, PRES_NOT_READ_SAMPLE_STATE, PRES_ANY_STATE_MASK};
 constexpr int32_t kViewMasks[] = {PRES_NEW_VIEW_STATE, PRES_NOT_NEW_VIEW_STATE, PRES_ANY_STATE_MASK};
