@@ -3,8 +3,8 @@
 // writers leave; the reader reads and takes with random masks and limits. After every step the
 // visible instances (view and instance states, generation counts) and samples (values, sample
 // states, order) equal the model's, each read returns what the model predicts (states and ranks),
-// and the condition counts equal a recount. Some loans stay out for a while. At the end, with every writer gone and every sample
-// taken, no collator record is left in any pool.
+// and the condition counts equal a recount. Some loans stay out for a while. At the end, with
+// every writer gone and every sample taken, no collator record is left in any pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +129,8 @@ class ReaderModel {
   }
 
   // What a read or take returns: in reception order (topic-ordered access, and every walk of a
-  // query filter there), or instance by instance in the order they got their first sample; only
+  // query filter there), or instance by instance in the order they got their first sample (or in
+  // the order of the instance table, when given); only
   // one instance's samples with a key; only the samples a query filter passes with a filter (the
   // filter sees a dispose's key; the sample of a writer's loss passes).
   struct Selection {
@@ -139,6 +140,7 @@ class ReaderModel {
     bool instanceOrder = false;
     int key = -1;
     const ValueFilter *filter = nullptr;
+    const std::vector<uint8_t> *tableOrder = nullptr;
   };
   std::vector<Expected> readOrTake(const Selection &sel) {
     struct Pick {
@@ -148,6 +150,12 @@ class ReaderModel {
     std::vector<Pick> picks;
     const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0;
     std::vector<uint8_t> keys = nonEmpty;
+    if (byInstance && sel.tableOrder != nullptr) {
+      keys.clear();
+      for (uint8_t k : *sel.tableOrder) {
+        if (instances.count(k) != 0) keys.push_back(k);
+      }
+    }
     if (!byInstance) {
       keys.clear();
       for (auto &i : instances) keys.push_back(i.first);
@@ -229,7 +237,8 @@ class ReaderModel {
   void leave(uint8_t key) { nonEmpty.erase(std::find(nonEmpty.begin(), nonEmpty.end(), key)); }
   void append(ModelInstance &i, int32_t value, bool keyOnly = false) {
     if (std::find(nonEmpty.begin(), nonEmpty.end(), i.key) == nonEmpty.end()) nonEmpty.push_back(i.key);
-    i.samples.push_back({value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
+    i.samples.push_back(
+        {value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
   }
   void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
     for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
@@ -252,14 +261,21 @@ class ReaderModel {
   }
 };
 
-// Run with topic-ordered access (reads in reception order, query filters listing samples) and
-// without (reads instance by instance, query filters listing instances).
-class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<bool> {
+// Run with topic-ordered access (reads in reception order, query filters listing samples), and
+// without (reads instance by instance, query filters listing instances): in the order instances
+// got their first sample, or in the order of an instance table of seven buckets.
+enum class Access { Reception, Instance, Table };
+
+class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<Access> {
  protected:
-  bool instanceOrder() const { return GetParam(); }
+  bool instanceOrder() const { return GetParam() != Access::Reception; }
   void SetUp() override {
     CollatorReadTest::SetUp();
     prop_.presentationQos.orderedAccess = instanceOrder() ? 0 : 1;
+    if (GetParam() == Access::Table) {
+      prop_.instanceOrderByKeyHash = 1;
+      prop_.instanceHashBuckets = 7;
+    }
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     makeReliable();
   }
@@ -334,6 +350,20 @@ class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamIn
     }
   }
 
+  // The keys of the instance table, in its order.
+  std::vector<uint8_t> tableOrder() {
+    std::vector<uint8_t> out;
+    REDASkiplistNode *node = nullptr;
+    REDAHashedSkiplist_gotoTopNode(collator_->_keyedList, &node);
+    while (REDAHashedSkiplist_gotoNextNode(collator_->_keyedList, &node)) {
+      const PRESCstReaderCollatorKeyedEntry *keyed = pres_collator::keyedEntryOfNode(node);
+      for (uint8_t k = 1; k <= kKeys; ++k) {
+        if (pres_collator::keyHashEquals(keyed->keyHash, keyHashOf(k))) out.push_back(k);
+      }
+    }
+    return out;
+  }
+
   static constexpr uint8_t kKeys = 4;
   ReaderModel model_;
 };
@@ -397,7 +427,9 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       commitModel(w);
     } else if (op < 85) {
       ReadRequest r = ReadRequest::random(random, 4);
+      const std::vector<uint8_t> table = tableOrder();
       ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
+      if (GetParam() == Access::Table) sel.tableOrder = &table;
       // Now and then one instance only, or the samples a query filter passes (in reception order).
       const unsigned how = static_cast<unsigned>(random() % 6);
       PRESTypePluginInstanceHandle handle{};
@@ -411,15 +443,17 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       } else if (how == 2) {
         // The next unread sample, copied out.
         sel = ReaderModel::Selection{r.take, 1, PRES_NOT_READ_SAMPLE_STATE, -1, -1, instanceOrder()};
+        if (GetParam() == Access::Table) sel.tableOrder = &table;
         const std::vector<Expected> next = model_.readOrTake(sel);
         model_.returned(next);
         TestTypeSample copy{};
         PRESSampleInfo info{};
         int valid = -1;
-        ASSERT_EQ(1, r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info, &readConditionState_,
-                                                                   queryConditionState_, worker_)
-                            : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info, &readConditionState_,
-                                                                   queryConditionState_, worker_))
+        const int ok = r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info,
+                                                                     &readConditionState_, queryConditionState_, worker_)
+                              : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info,
+                                                                     &readConditionState_, queryConditionState_, worker_);
+        ASSERT_EQ(ok, 1)
             << where;
         ASSERT_EQ(valid, next.empty() ? 0 : 1) << where;
         if (!next.empty()) {
@@ -510,9 +544,12 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return info.param ? std::string("InstanceOrder") : std::string("ReceptionOrder");
+INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest,
+                         ::testing::Values(Access::Reception, Access::Instance, Access::Table),
+                         [](const ::testing::TestParamInfo<Access> &info) {
+                           return info.param == Access::Reception  ? std::string("ReceptionOrder")
+                                  : info.param == Access::Instance ? std::string("InstanceOrder")
+                                                                   : std::string("InstanceTableOrder");
                          });
 
 }  // namespace
