@@ -449,12 +449,13 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         TestTypeSample copy{};
         PRESSampleInfo info{};
         int valid = -1;
-        const int ok = r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info,
-                                                                     &readConditionState_, queryConditionState_, worker_)
-                              : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info,
-                                                                     &readConditionState_, queryConditionState_, worker_);
-        ASSERT_EQ(ok, 1)
-            << where;
+        uint32_t *state = &readConditionState_;
+        const int ok =
+            r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info, state, queryConditionState_,
+                                                          worker_)
+                   : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info, state, queryConditionState_,
+                                                          worker_);
+        ASSERT_EQ(ok, 1) << where;
         ASSERT_EQ(valid, next.empty() ? 0 : 1) << where;
         if (!next.empty()) {
           ASSERT_EQ(std::memcmp(info.instanceHandle.keyHash, keyHashOf(next[0].key).value, 16), 0) << where;
