@@ -13,7 +13,8 @@
 //            number less the low seven bits
 //   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
 //            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
-//            runs before its data pass), 0x04 at most one instance
+//            runs before its data pass), 0x04 at most one instance; 0x08 the DATA comes from an
+//            anonymous writer (no remote writer queue)
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
 // DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
@@ -115,10 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
   PRESTypePluginInstanceHandle rejectedKeyHash{};
   uint32_t readState = 0, queryState = 0;
-  PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount, &rejectedReason,
-                                &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
-                                nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
-                                &readState, &queryState, w.worker);
+  if (data[8] & 0x08) {
+    PRESCstReaderCollator_newAnonData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                      &rejectedReason, &rejectedKeyHash, &sample, &now, &now, &readState,
+                                      &queryState);
+  } else {
+    PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                  &rejectedReason, &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
+                                  nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now, &readState, &queryState,
+                                  w.worker);
+  }
 
   int32_t valid = 0;
   for (int take = 0; take < 2; ++take) {
