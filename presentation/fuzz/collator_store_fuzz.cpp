@@ -15,10 +15,11 @@
 //   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
 //            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
 //            runs before its data pass), 0x04 at most one instance; 0x08 the DATA comes from an
-//            anonymous writer (no remote writer queue)
+//            anonymous writer (no remote writer queue); 0x10 the DATA is received twice
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
-// DATA carried, no loan left after finishing, no sample or entry still counted once the writer is
+// DATA carried times the number of times it was received (a repeated number is the protocol's
+// to filter), no loan left after finishing, no sample or entry still counted once the writer is
 // gone and everything is taken, every block given back at deletion (LeakSanitizer).
 #include <algorithm>
 #include <cstddef>
@@ -158,10 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                   &rejectedReason, &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
                                   nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now, &readState, &queryState,
                                   w.worker);
+    if (data[8] & 0x10) {
+      // The same DATA again (a repair), once the protocol has moved past it.
+      const REDASequenceNumber after = REDASequenceNumber_plusOne(first);
+      PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                    &rejectedReason, &rejectedKeyHash, nullptr, queue, reliable ? &after : nullptr,
+                                    nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now, &readState,
+                                    &queryState, w.worker);
+    }
   }
 
   const int32_t valid = readThenTake(collator, &readState, &queryState, w.worker);
-  check(valid <= (carried > 0 ? carried : 1));
+  const int32_t deliveries = (data[8] & 0x18) == 0x10 ? 2 : 1;
+  check(valid <= (carried > 0 ? carried : 1) * deliveries);
   // The writer goes away; what it left is taken too, and nothing stays counted.
   if (queue != nullptr) {
     PRESCstReaderCollator_returnRemoteWriterQueue(collator, queue, &readState, &queryState, &now, &now, 1);
