@@ -636,7 +636,9 @@ void PRESCstReaderCollator_updateInstanceInIndexManager(PRESCstReaderCollator *m
                                                         PRESCstReaderCollatorRegisteredInstance *instance) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_updateInstanceInIndexManager", me == nullptr || instance == nullptr,
                              "me == ((void *)0) || instance == ((void *)0)", return);
-  if (me->_indexConditionCount <= 0) {
+  // Every index keeps the states it was last given, also while no condition selects by view or
+  // instance state: a condition created later counts and reads by those states.
+  if (me->_indexCount <= 0) {
     return;
   }
   for (Entry *entry = firstEntryOf(instance); entry != nullptr; entry = nextInInstance(entry)) {

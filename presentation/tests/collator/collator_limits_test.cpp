@@ -132,6 +132,33 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
   }
 }
 
+// KEEP_LAST at max_samples: the new sample takes the place of the oldest of its own instance;
+// another instance's sample is refused (reason 2) when its instance has none to give, and a DATA
+// behind a gap of a reliable writer may not make room.
+TEST_F(CollatorLimits, KeepLastAtMaxSamplesReplacesTheOldestOfTheSameInstance) {
+  makeReliable();
+  prop_.historyQos.depth = 2;
+  prop_.sampleCount.maximal = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  const StoreOutcome replaced = write(a, data(3, 1, 12));
+  say("KEEP_LAST 2, max_samples 2 held by keys 1 and 2, a second sample of key 1: %s", outcome(replaced).c_str());
+  EXPECT_EQ(replaced.result, 1);
+  EXPECT_EQ(replaced.rejectedCount, 0);
+  const StoreOutcome gapped = write(a, data(5, 1, 14));
+  say("sn 5 behind the gap at 4: %s", outcome(gapped).c_str());
+  EXPECT_EQ(gapped.result, 0);
+  EXPECT_EQ(gapped.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_LIMIT);
+  std::vector<int32_t> values = valuesOf(readAll());
+  say("visible %s", list(values).c_str());
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{12, 20})) << "key 1's oldest made room, key 2 kept its sample";
+  EXPECT_EQ(collator_->_sampleCount, 2);
+}
+
 // Rejections that a reliable writer offers again: the writer's queue keeps what it held, and the
 // refused sample is accepted once room is made.
 TEST_F(CollatorLimits, ASampleRefusedForTheInstanceLimitIsCommittedOnceRoomIsMade) {

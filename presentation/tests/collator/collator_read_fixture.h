@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,18 @@ struct ValueFilter {
     return self->passes(static_cast<const TestTypeSample *>(sample)->value) ? 1 : 0;
   }
 };
+
+// The state masks the seeded runs pick from (ANY more often than each single state).
+constexpr int32_t kSampleMasks[] = {PRES_READ_SAMPLE_STATE, PRES_NOT_READ_SAMPLE_STATE, PRES_ANY_STATE_MASK};
+constexpr int32_t kViewMasks[] = {PRES_NEW_VIEW_STATE, PRES_NOT_NEW_VIEW_STATE, PRES_ANY_STATE_MASK};
+constexpr int32_t kInstanceMasks[] = {PRES_ALIVE_INSTANCE_STATE, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE,
+                                      PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
+                                      PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE | PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
+                                      PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK};
+template <size_t N>
+int32_t pickMask(std::mt19937_64 &random, const int32_t (&table)[N]) {
+  return table[random() % N];
+}
 
 // Orders samples by the virtual GUID of their writer (the index's compare function).
 inline int compareByWriter(const PRESSampleInfo *a, const PRESSampleInfo *b) {
@@ -53,6 +67,17 @@ struct ReadRequest {
   int32_t queryIndex = -1;
   PRESPsIndexCondition *indexCondition = nullptr;
   const PRESTypePluginInstanceHandle *handle = nullptr;
+
+  // A read or (one in three) a take of at most -1 (no limit) to maxLimit samples, random masks.
+  static ReadRequest random(std::mt19937_64 &random, int32_t maxLimit) {
+    ReadRequest r;
+    r.take = random() % 3 == 0;
+    r.max = static_cast<int32_t>(random() % static_cast<uint64_t>(maxLimit + 2)) - 1;
+    r.sampleMask = pickMask(random, kSampleMasks);
+    r.viewMask = pickMask(random, kViewMasks);
+    r.instanceMask = pickMask(random, kInstanceMasks);
+    return r;
+  }
 };
 
 class CollatorReadTest : public CollatorTest {
@@ -248,6 +273,20 @@ class CollatorReadTest : public CollatorTest {
     for (int32_t k = 0; k < count; ++k) {
       ASSERT_EQ(live.count(static_cast<PRESCstReaderCollatorSample *>(indexed[k])), 1u)
           << where << ": the index reaches a sample that is gone";
+    }
+    // The states the index keeps are the samples' current ones.
+    PRESReaderQueueIndex *index = PRESReaderQueueIndexManager_findIndex(collator_->_indexManager, "by writer");
+    ASSERT_NE(index, nullptr) << where;
+    REDASkiplistNode *node = nullptr;
+    REDASkiplist_gotoTopNode(&index->indexedSampleList, &node);
+    while (REDASkiplist_gotoNextNode(&index->indexedSampleList, &node)) {
+      const auto *kept = static_cast<const PRESReaderQueueIndexSample *>(node->userData);
+      const auto *s = static_cast<const PRESCstReaderCollatorSample *>(kept->sample);
+      ASSERT_EQ(kept->sampleInfo.sampleState, s->sampleState) << where << ": index keeps an old sample state";
+      ASSERT_EQ(kept->sampleInfo.viewState, s->entry->instance->viewState)
+          << where << ": index keeps an old view state";
+      ASSERT_EQ(kept->sampleInfo.instanceState, s->entry->instance->instanceState)
+          << where << ": index keeps an old instance state";
     }
   }
 

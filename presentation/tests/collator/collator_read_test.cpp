@@ -31,19 +31,8 @@ class CollatorReadTestCase : public CollatorReadTest {
     CollatorReadTest::SetUp();
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
   }
-  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = keyByte;
-    spec.value = value;
-    return spec;
-  }
-  DataSpec lifecycle(int64_t sn, uint8_t keyByte, uint32_t status) {
-    DataSpec spec = data(sn, keyByte, 0);
-    spec.keyOnly = true;
-    spec.statusInfo = status;
-    return spec;
-  }
+  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) { return dataSpec(sn, keyByte, value); }
+  DataSpec lifecycle(int64_t sn, uint8_t keyByte, uint32_t status) { return lifecycleSpec(sn, keyByte, status); }
   // The first octet of the key hash of the Key8 sample with this key byte.
   int hashByteOf(uint8_t keyByte) { return keyHashOf(keyByte).value[0]; }
 };
@@ -156,6 +145,53 @@ TEST_F(CollatorReadTestCase, MasksSelectBySampleViewAndInstanceState) {
     checkCounts("taken");
     EXPECT_EQ(liveSamples().size(), before - taken);
   }
+}
+
+// The short answers: a maximum of 0 and an empty collator lend nothing; an instance that was
+// never seen is refused with its reason; one without samples in a query filter reads nothing.
+TEST_F(CollatorReadTestCase, ShortAnswersLendNothing) {
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  Loan empty = lend(ReadRequest{});
+  EXPECT_EQ(empty.result, 1);
+  EXPECT_EQ(empty.successReason, PRES_RETCODE_OK);
+  EXPECT_EQ(empty.data, nullptr);
+  EXPECT_EQ(empty.infos, nullptr);
+
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(write(w, data(1, 1, 3)).result, 1);
+  ReadRequest none;
+  none.max = 0;
+  Loan zero = lend(none);
+  EXPECT_EQ(zero.result, 1);
+  EXPECT_EQ(zero.count, 0);
+  EXPECT_EQ(zero.data, nullptr);
+
+  PRESTypePluginInstanceHandle unknown{};
+  pres_collator::handleFromKeyHash(&unknown, keyHashOf(9), 1);
+  ReadRequest byHandle;
+  byHandle.handle = &unknown;
+  {
+    PresLogCapture log;
+    Loan refused = lend(byHandle);
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.failReason, PRES_RETCODE_NO_INSTANCE);
+    EXPECT_TRUE(log.contains("no such instance"));
+    EXPECT_EQ(refused.data, nullptr) << "a refused read keeps no array";
+  }
+  PRESTypePluginInstanceHandle known{};
+  pres_collator::handleFromKeyHash(&known, keyHashOf(1), 1);
+  byHandle.handle = &known;
+  byHandle.queryIndex = 0;
+  Loan filtered = lend(byHandle);
+  EXPECT_EQ(filtered.result, 1);
+  EXPECT_EQ(filtered.count, 0) << "the instance has no sample that the filter passes";
+  REDAFastBufferPoolInfo arrays{};
+  REDAFastBufferPool_getInfo(collator_->_ptrArrayPool, &arrays);
+  EXPECT_EQ(arrays.buffersInUse, 0);
+  checkCounts("short answers");
 }
 
 // Next-instance mode walks the instance table in its order across every bucket, also when it

@@ -178,10 +178,7 @@ TEST_F(StoreHarness, DisposeMakesTheInstanceNotAliveDisposed) {
   const std::vector<TakenSample> read = readAll();
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].instanceState, PRES_ALIVE_INSTANCE_STATE);
-  DataSpec dispose = data(2, 4, 0);
-  dispose.keyOnly = true;
-  dispose.statusInfo = kStatusDisposed;
-  const StoreOutcome o = write(a, dispose);
+  const StoreOutcome o = write(a, lifecycleSpec(2, 4, kStatusDisposed));
   say("A dispose key 4: %s", outcome(o).c_str());
   PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(4);
   ASSERT_NE(instance, nullptr);
@@ -297,11 +294,6 @@ TEST_F(StoreHarness, DeadlineMissedTwice) {
   EXPECT_EQ(check().first, 1);
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // A stand-in content filter: passes even values, or (per instance) even key octets; counts its
 // evaluations.
@@ -376,11 +368,6 @@ TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
   EXPECT_EQ(o.lostCount, 0);
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // The last writer of an instance unregisters it: NOT_ALIVE_NO_WRITERS, while another writer keeps
 // its own instance ALIVE; a dispose-and-unregister moves a second instance to DISPOSED.
@@ -393,18 +380,12 @@ TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
   write(a, data(1, 1, 10));
   write(b, data(1, 1, 11));
   write(a, data(2, 2, 20));
-  DataSpec unregister = data(3, 1, 0);
-  unregister.keyOnly = true;
-  unregister.statusInfo = kStatusUnregistered;
-  say("A unregisters key 1: %s", outcome(write(a, unregister)).c_str());
+  say("A unregisters key 1: %s", outcome(write(a, lifecycleSpec(3, 1, kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE) << "B still writes key 1";
-  unregister.sn = 2;
-  say("B unregisters key 1: %s", outcome(write(b, unregister)).c_str());
+  say("B unregisters key 1: %s", outcome(write(b, lifecycleSpec(2, 1, kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
-  DataSpec both = data(4, 2, 0);
-  both.keyOnly = true;
-  both.statusInfo = kStatusDisposed | kStatusUnregistered;
-  say("A disposes and unregisters key 2: %s", outcome(write(a, both)).c_str());
+  say("A disposes and unregisters key 2: %s",
+      outcome(write(a, lifecycleSpec(4, 2, kStatusDisposed | kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
   for (uint8_t key : {1, 2}) say("instance %u: %s", key, stateName(instanceOf(key)->instanceState).c_str());
   std::vector<TakenSample> taken = takeAll();
@@ -421,11 +402,6 @@ TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
   }
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // Virtual reliability: every sample passes through its virtual writer's queue of virtual samples
 // before it becomes visible; a best-effort and a reliable writer each hold their samples there and
@@ -458,6 +434,42 @@ TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
     EXPECT_EQ(a->heldSampleCount, 0);
     EXPECT_EQ(collator_->_sampleCount, 0);
   }
+}
+
+
+// The protocol gives a writer up and finds it again: its ALIVE instances become
+// NOT_ALIVE_NO_WRITERS with a pseudo-sample, a DISPOSED one stays DISPOSED, and a second
+// deactivation or activation changes nothing.
+TEST_F(StoreHarness, DeactivatingTheLastActiveWriterMakesItsAliveInstancesNoWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  write(a, data(1, 1, 10));
+  write(a, data(2, 2, 20));
+  write(a, lifecycleSpec(3, 2, kStatusDisposed));
+  takeAll();
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            1);
+  say("writer A given up: instance 1 %s, instance 2 %s", stateName(instanceOf(1)->instanceState).c_str(),
+      stateName(instanceOf(2)->instanceState).c_str());
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
+                                                              queryConditionState_, &now, &now),
+            0)
+      << "an inactive queue changes nothing";
+  const std::vector<TakenSample> pseudo = takeAll();
+  ASSERT_EQ(pseudo.size(), 1u) << "one NOT_ALIVE_NO_WRITERS pseudo-sample for instance 1";
+  EXPECT_FALSE(pseudo[0].validData);
+  EXPECT_EQ(pseudo[0].instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  PRESCstReaderCollator_activateRemoteWriterQueue(collator_, a);
+  EXPECT_EQ(instanceOf(1)->activeWriterCount, 1) << "activated once however often asked";
+  EXPECT_EQ(write(a, data(4, 1, 11)).dataAvailable, 1);
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE);
+  EXPECT_EQ(instanceOf(1)->noWritersGeneration, 1);
 }
 
 }  // namespace

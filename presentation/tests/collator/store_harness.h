@@ -70,13 +70,7 @@ class StoreHarness : public CollatorTest {
         receptions.c_str(), before, collator_->_sampleCount);
     return taken;
   }
-  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) {
-    DataSpec spec;
-    spec.sn = sn;
-    spec.keyByte = keyByte;
-    spec.value = value;
-    return spec;
-  }
+  DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) { return dataSpec(sn, keyByte, value); }
   void keepAll() { prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS; }
 };
 

@@ -1,0 +1,452 @@
+// A seeded random run of a keyed reader against a plain model of what a reader sees: reliable
+// writers send data, disposes and unregisters, some out of order and some given up by a GAP;
+// writers leave; the reader reads and takes with random masks and limits. After every step the
+// visible instances (view and instance states, generation counts) and samples (values, sample
+// states, order) equal the model's, each read returns what the model predicts (states and ranks),
+// and the condition counts equal a recount. At the end, with every writer gone and every sample
+// taken, no collator record is left in any pool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "presentation/tests/collator/collator_read_fixture.h"
+#include "testsupport/test_env.h"
+
+namespace korvane::test {
+namespace {
+
+enum class Op { Data, Dispose, Unregister };
+
+// A message a writer sent, not yet committed.
+struct Message {
+  Op op;
+  uint8_t key;
+  int32_t value;
+};
+
+struct ModelSample {
+  int32_t value;  // -1: the sample of an instance's change to a not-alive state
+  bool keyOnly;   // that sample is the dispose itself: a query filter sees its key (other fields 0)
+  int32_t sampleState;
+  int32_t disposedGeneration;
+  int32_t noWritersGeneration;
+  int64_t order;  // reception order
+};
+
+struct ModelInstance {
+  int32_t viewState = PRES_NEW_VIEW_STATE;
+  int32_t instanceState = PRES_ALIVE_INSTANCE_STATE;
+  int32_t disposedGeneration = 0;
+  int32_t noWritersGeneration = 0;
+  std::set<uint32_t> writers;
+  std::vector<ModelSample> samples;
+  int64_t registered = 0;  // the order of the registered-instance list
+  uint8_t key = 0;
+};
+
+struct Expected {
+  uint8_t key;
+  int32_t value;
+  int32_t sampleState, viewState, instanceState;
+  int32_t sampleRank, generationRank, absoluteGenerationRank;
+};
+
+class ReaderModel {
+ public:
+  std::map<uint8_t, ModelInstance> instances;
+  int64_t nextOrder = 1;
+  std::vector<uint8_t> nonEmpty;  // the instances that hold samples, in the order each got its first
+  int64_t nextRegistration = 1;
+
+  // A committed message. Every message first registers its writer on the instance (a lifecycle
+  // message for an instance the reader does not show leaves it registered but not visible:
+  // both its states 0).
+  void commit(uint32_t writer, const Message &m) {
+    auto it = instances.find(m.key);
+    if (it == instances.end()) {
+      it = instances.emplace(m.key, ModelInstance{}).first;
+      it->second.registered = nextRegistration++;
+      it->second.key = m.key;
+      it->second.viewState = 0;
+      it->second.instanceState = 0;
+    }
+    ModelInstance &i = it->second;
+    i.writers.insert(writer);
+    if (m.op == Op::Data) {
+      if (i.instanceState == 0) {
+        i.viewState = PRES_NEW_VIEW_STATE;
+        i.instanceState = PRES_ALIVE_INSTANCE_STATE;
+      } else if (i.instanceState != PRES_ALIVE_INSTANCE_STATE) {
+        // The sample of the not-alive state goes; the instance keeps its place among those that
+        // hold samples.
+        dropNotAliveSample(i, true);
+        if (i.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE) {
+          ++i.disposedGeneration;
+        } else {
+          ++i.noWritersGeneration;
+        }
+        i.viewState = PRES_NEW_VIEW_STATE;
+        i.instanceState = PRES_ALIVE_INSTANCE_STATE;
+      }
+      append(i, m.value);
+      return;
+    }
+    if (m.op == Op::Dispose) {
+      if (i.instanceState == PRES_ALIVE_INSTANCE_STATE) {
+        i.instanceState = PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
+        append(i, -1, true);
+      }
+      return;
+    }
+    loseWriter(m.key, writer);
+  }
+
+  void loseWriter(uint8_t key, uint32_t writer) {
+    ModelInstance &i = instances.at(key);
+    if (i.writers.erase(writer) == 0) return;
+    if (i.writers.empty() && i.instanceState == PRES_ALIVE_INSTANCE_STATE) {
+      i.instanceState = PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE;
+      append(i, -1);
+    }
+    removeIfDone(key);
+  }
+  // A writer that leaves is taken off its instances in the order they were registered.
+  void removeWriter(uint32_t writer) {
+    std::vector<uint8_t> keys;
+    for (auto &i : instances) keys.push_back(i.first);
+    std::sort(keys.begin(), keys.end(),
+              [&](uint8_t a, uint8_t b) { return instances.at(a).registered < instances.at(b).registered; });
+    for (uint8_t k : keys) loseWriter(k, writer);
+  }
+
+  // What a read or take returns: in reception order (topic-ordered access, and every walk of a
+  // query filter there), or instance by instance in the order they got their first sample; only
+  // one instance's samples with a key; only the samples a query filter passes with a filter (the
+  // filter sees a dispose's key; the sample of a writer's loss passes).
+  struct Selection {
+    bool take = false;
+    int32_t max = -1;
+    int32_t sMask = -1, vMask = -1, iMask = -1;
+    bool instanceOrder = false;
+    int key = -1;
+    const ValueFilter *filter = nullptr;
+  };
+  std::vector<Expected> readOrTake(const Selection &sel) {
+    struct Pick {
+      uint8_t key;
+      int64_t order;
+    };
+    std::vector<Pick> picks;
+    const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0;
+    std::vector<uint8_t> keys = nonEmpty;
+    if (!byInstance) {
+      keys.clear();
+      for (auto &i : instances) keys.push_back(i.first);
+    }
+    for (uint8_t k : keys) {
+      const ModelInstance &i = instances.at(k);
+      if (sel.key >= 0 && k != sel.key) continue;
+      for (const ModelSample &s : i.samples) {
+        if ((s.sampleState & sel.sMask) && (i.viewState & sel.vMask) && (i.instanceState & sel.iMask) &&
+            (sel.filter == nullptr || (s.value == -1 && !s.keyOnly) ||
+             sel.filter->passes(s.value == -1 ? 0 : s.value))) {
+          picks.push_back({k, s.order});
+        }
+      }
+    }
+    if (!byInstance) {
+      std::sort(picks.begin(), picks.end(), [](const Pick &a, const Pick &b) { return a.order < b.order; });
+    }
+    const int32_t max = sel.max;
+    const bool take = sel.take;
+    if (max >= 0 && picks.size() > static_cast<size_t>(max)) picks.resize(static_cast<size_t>(max));
+    std::vector<Expected> out;
+    std::map<uint8_t, std::vector<size_t>> perInstance;
+    for (const Pick &p : picks) {
+      ModelInstance &i = instances.at(p.key);
+      ModelSample &s = *std::find_if(i.samples.begin(), i.samples.end(),
+                                     [&](const ModelSample &x) { return x.order == p.order; });
+      perInstance[p.key].push_back(out.size());
+      out.push_back({p.key, s.value, s.sampleState, i.viewState, i.instanceState, 0, 0,
+                     i.disposedGeneration + i.noWritersGeneration - s.disposedGeneration - s.noWritersGeneration});
+      out.back().generationRank = s.disposedGeneration + s.noWritersGeneration;  // the record's sum, for now
+      s.sampleState = PRES_READ_SAMPLE_STATE;
+    }
+    for (auto &p : perInstance) {
+      const std::vector<size_t> &records = p.second;
+      const int32_t lastSum = out[records.back()].generationRank;
+      for (size_t r = 0; r < records.size(); ++r) {
+        Expected &e = out[records[r]];
+        e.sampleRank = static_cast<int32_t>(records.size() - 1 - r);
+        e.generationRank = lastSum - e.generationRank;
+      }
+    }
+    for (const Expected &e : out) {
+      if (e.absoluteGenerationRank == 0) instances.at(e.key).viewState = PRES_NOT_NEW_VIEW_STATE;
+    }
+    if (take) {
+      std::set<int64_t> taken;
+      for (const Pick &p : picks) taken.insert(p.order);
+      for (auto &p : perInstance) {
+        std::vector<ModelSample> &samples = instances.at(p.first).samples;
+        samples.erase(std::remove_if(samples.begin(), samples.end(),
+                                     [&](const ModelSample &s) { return taken.count(s.order) != 0; }),
+                      samples.end());
+        if (samples.empty()) leave(p.first);
+        removeIfDone(p.first);
+      }
+    }
+    return out;
+  }
+
+  size_t sampleCount() const {
+    size_t n = 0;
+    for (auto &i : instances) n += i.second.samples.size();
+    return n;
+  }
+
+ private:
+  void leave(uint8_t key) { nonEmpty.erase(std::find(nonEmpty.begin(), nonEmpty.end(), key)); }
+  void append(ModelInstance &i, int32_t value, bool keyOnly = false) {
+    if (std::find(nonEmpty.begin(), nonEmpty.end(), i.key) == nonEmpty.end()) nonEmpty.push_back(i.key);
+    i.samples.push_back({value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
+  }
+  void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
+    for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
+      if (s->value == -1) {
+        i.samples.erase(std::next(s).base());
+        if (i.samples.empty() && !keepPlace) leave(i.key);
+        return;
+      }
+    }
+  }
+  void removeIfDone(uint8_t key) {
+    ModelInstance &i = instances.at(key);
+    if (i.writers.empty() && i.instanceState != PRES_ALIVE_INSTANCE_STATE && i.samples.empty()) {
+      instances.erase(key);
+    }
+  }
+};
+
+// Run with topic-ordered access (reads in reception order, query filters listing samples) and
+// without (reads instance by instance, query filters listing instances).
+class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool instanceOrder() const { return GetParam(); }
+  void SetUp() override {
+    CollatorReadTest::SetUp();
+    prop_.presentationQos.orderedAccess = instanceOrder() ? 0 : 1;
+    prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    makeReliable();
+  }
+
+  // One writer of the run: its queue, the next sequence number, and what it sent but was not
+  // yet delivered (held back) or delivered but not yet committed (waiting behind a held one).
+  struct Writer {
+    uint32_t id = 0;
+    PRESCstReaderCollatorRemoteWriterQueue *queue = nullptr;
+    int64_t nextSn = 1;
+    int64_t nextCommit = 1;
+    std::map<int64_t, Message> held;       // not delivered
+    std::map<int64_t, Message> delivered;  // delivered, waiting to commit
+    std::set<int64_t> gapped;
+  };
+
+  void deliver(Writer &w, int64_t sn, const Message &m) {
+    const DataSpec spec =
+        m.op == Op::Data
+            ? dataSpec(sn, m.key, m.value)
+            : lifecycleSpec(sn, m.key, m.op == Op::Dispose ? kStatusDisposed : kStatusUnregistered);
+    const StoreOutcome o = write(w.queue, spec);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.rejectedCount, 0);
+    w.delivered[sn] = m;
+  }
+  // What the writer's queue commits now: every message from the next number on that is delivered
+  // or given up, in order.
+  void commitModel(Writer &w) {
+    for (;;) {
+      auto d = w.delivered.find(w.nextCommit);
+      if (d != w.delivered.end()) {
+        model_.commit(w.id, d->second);
+        w.delivered.erase(d);
+      } else if (w.gapped.erase(w.nextCommit) == 0) {
+        return;
+      }
+      ++w.nextCommit;
+    }
+  }
+
+  // The collator's visible state equals the model's.
+  void compare(const std::string &where) {
+    ASSERT_EQ(static_cast<size_t>(collator_->_polledSampleCount), model_.sampleCount()) << where;
+    for (uint8_t k = 1; k <= kKeys; ++k) {
+      PRESCstReaderCollatorRegisteredInstance *i = instanceOf(k);
+      auto m = model_.instances.find(k);
+      if (m == model_.instances.end()) {
+        // Absent, or registered by a sample that waits in a writer's queue and never shown.
+        ASSERT_TRUE(i == nullptr || (i->instanceState == 0 && i->sampleCount == 0 && i->writerCount == 0))
+            << where << ": key " << int(k) << " should be gone";
+        continue;
+      }
+      ASSERT_NE(i, nullptr) << where << ": key " << int(k) << " is missing";
+      ASSERT_EQ(i->viewState, m->second.viewState) << where << ": view state of key " << int(k);
+      ASSERT_EQ(i->instanceState, m->second.instanceState) << where << ": instance state of key " << int(k);
+      ASSERT_EQ(i->disposedGeneration, m->second.disposedGeneration) << where << ": key " << int(k);
+      ASSERT_EQ(i->noWritersGeneration, m->second.noWritersGeneration) << where << ": key " << int(k);
+      std::vector<std::pair<int32_t, int32_t>> got, want;
+      for (PRESCstReaderCollatorEntry *e = pres_collator::firstEntryOf(i); e != nullptr;
+           e = pres_collator::nextInInstance(e)) {
+        for (PRESCstReaderCollatorSample *s = pres_collator::firstSampleOf(e); s != nullptr;
+             s = pres_collator::nextSampleOf(s)) {
+          const int32_t value =
+              s->hasData ? static_cast<const TestTypeSample *>(s->userData)->value : -1;
+          got.emplace_back(value, s->sampleState);
+        }
+      }
+      for (const ModelSample &s : m->second.samples) want.emplace_back(s.value, s.sampleState);
+      ASSERT_EQ(got, want) << where << ": samples of key " << int(k);
+      ASSERT_EQ(i->writerCount, static_cast<int32_t>(m->second.writers.size())) << where << ": key " << int(k);
+    }
+  }
+
+  static constexpr uint8_t kKeys = 4;
+  ReaderModel model_;
+};
+
+TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  ValueFilter thirds{3, 1};
+  addQueryFilter(1, &thirds);
+
+  std::vector<Writer> writers;
+  uint32_t nextWriterId = 1;
+  auto newWriter = [&]() {
+    Writer w;
+    w.id = nextWriterId++;
+    w.queue = addWriter(w.id);
+    ASSERT_NE(w.queue, nullptr);
+    writers.push_back(w);
+  };
+  for (int i = 0; i < 3; ++i) newWriter();
+  int32_t nextValue = 1;
+  const int steps = 3000;
+  for (int step = 0; step < steps; ++step) {
+    const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+    Writer &w = writers[random() % writers.size()];
+    const uint8_t key = static_cast<uint8_t>(1 + random() % kKeys);
+    const unsigned op = static_cast<unsigned>(random() % 100);
+    if (op < 45) {
+      // A new message: data mostly, now and then a dispose or an unregister.
+      Message m{Op::Data, key, nextValue++};
+      const unsigned kind = static_cast<unsigned>(random() % 10);
+      if (kind >= 7) m.op = kind == 9 ? Op::Unregister : Op::Dispose;
+      const int64_t sn = w.nextSn++;
+      if (random() % 5 == 0) {
+        w.held[sn] = m;
+      } else {
+        deliver(w, sn, m);
+        commitModel(w);
+      }
+    } else if (op < 55 && !w.held.empty()) {
+      // A held message arrives late, or a GAP gives it up.
+      auto h = w.held.begin();
+      std::advance(h, static_cast<std::ptrdiff_t>(random() % w.held.size()));
+      const int64_t sn = h->first;
+      const Message m = h->second;
+      w.held.erase(h);
+      if (random() % 3 == 0) {
+        w.gapped.insert(sn);
+        gap(w.queue, sn, sn);
+      } else {
+        deliver(w, sn, m);
+      }
+      commitModel(w);
+    } else if (op < 85) {
+      ReadRequest r = ReadRequest::random(random, 4);
+      ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
+      // Now and then one instance only, or the samples a query filter passes (in reception order).
+      const unsigned how = static_cast<unsigned>(random() % 6);
+      PRESTypePluginInstanceHandle handle{};
+      if (how == 0 && model_.instances.count(key) != 0) {
+        pres_collator::handleFromKeyHash(&handle, keyHashOf(key), 1);
+        r.handle = &handle;
+        sel.key = key;
+      } else if (how == 1 && !instanceOrder()) {
+        r.queryIndex = static_cast<int32_t>(random() % 2);
+        sel.filter = r.queryIndex == 0 ? &even : &thirds;
+      }
+      const std::vector<Expected> expected = model_.readOrTake(sel);
+      const std::vector<TakenSample> got = fetch(r);
+      ASSERT_EQ(got.size(), expected.size()) << where << ": read count";
+      for (size_t k = 0; k < got.size(); ++k) {
+        const Expected &e = expected[k];
+        const TakenSample &t = got[k];
+        ASSERT_EQ(std::memcmp(t.instanceHandle.keyHash, keyHashOf(e.key).value, 16), 0) << where << " record " << k;
+        ASSERT_EQ(t.validData ? t.value : -1, e.value) << where << " record " << k;
+        ASSERT_EQ(t.sampleState, e.sampleState) << where << " record " << k;
+        ASSERT_EQ(t.viewState, e.viewState) << where << " record " << k;
+        ASSERT_EQ(t.instanceState, e.instanceState) << where << " record " << k;
+        ASSERT_EQ(t.sampleRank, e.sampleRank) << where << " record " << k;
+        ASSERT_EQ(t.generationRank, e.generationRank) << where << " record " << k;
+        ASSERT_EQ(t.absoluteGenerationRank, e.absoluteGenerationRank) << where << " record " << k;
+      }
+    } else if (op < 88 && writers.size() > 1) {
+      // The writer leaves; what it had not committed goes with it.
+      const uint32_t id = w.id;
+      removeWriter(w.queue);
+      writers.erase(std::find_if(writers.begin(), writers.end(), [&](const Writer &x) { return x.id == id; }));
+      model_.removeWriter(id);
+    } else if (op < 90 && writers.size() < 4) {
+      newWriter();
+    }
+    if (HasFatalFailure()) return;
+    compare(where);
+    checkCounts(where);
+    if (HasFatalFailure()) return;
+  }
+
+  // Every writer leaves and every sample is taken: nothing of the collator's is left in a pool.
+  while (!writers.empty()) {
+    removeWriter(writers.back().queue);
+    model_.removeWriter(writers.back().id);
+    writers.pop_back();
+  }
+  ReadRequest all;
+  all.take = true;
+  ReaderModel::Selection everything;
+  everything.take = true;
+  everything.instanceOrder = instanceOrder();
+  model_.readOrTake(everything);
+  fetch(all);
+  compare("all taken");
+  checkCounts("all taken");
+  EXPECT_TRUE(model_.instances.empty());
+  for (REDAFastBufferPool *pool :
+       {collator_->_entryPool, collator_->_samplePool, collator_->_keyedEntryPool, collator_->_registeredInstancePool,
+        collator_->_remoteWriterPool, collator_->_remoteWriterPerInstancePool, collator_->_infoPool,
+        collator_->_ptrArrayPool, collator_->_instanceFilterMemberNodePool, collator_->_sampleFilterMemberNodePool}) {
+    if (pool == nullptr) continue;
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    EXPECT_EQ(info.buffersInUse, 0) << "a pool of " << info.bufferSize << "-byte buffers keeps buffers";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return info.param ? std::string("InstanceOrder") : std::string("ReceptionOrder");
+                         });
+
+}  // namespace
+}  // namespace korvane::test
