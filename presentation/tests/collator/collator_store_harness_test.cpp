@@ -259,6 +259,33 @@ TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
   EXPECT_EQ(MIGRtpsGuid_compare(&i->ownerGuid, &weak->writerGuid), 0);
 }
 
+// With a deadline, the strongest writer keeps the instance only while it writes in time: a missed
+// deadline hands it to the next writer, and the strong writer takes it back when it writes again.
+TEST_F(StoreHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
+  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+  prop_.deadlineQos.period = {1, 0};
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
+  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
+  ASSERT_NE(weak, nullptr);
+  ASSERT_NE(strong, nullptr);
+  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  manual_.now.sec += 2;
+  PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(1);
+  ASSERT_NE(instance, nullptr);
+  QEXNtpTime next{};
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_checkInstanceDeadline(collator_, &next, &now, instance), 1);
+  say("deadline missed 2 s later: owner is writer %u", instance->ownerGuid.prefix.instanceId);
+  EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 4), nullptr, 10), (std::vector<int32_t>{4})) << "the owner missed";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &weak->writerGuid), 0);
+  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 5), nullptr, 20), (std::vector<int32_t>{5})) << "stronger again";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &strong->writerGuid), 0);
+}
+
 // A keyed reader with a 1 s deadline: the instance misses it twice, each time the next deadline
 // counts from the miss.
 TEST_F(StoreHarness, DeadlineMissedTwice) {
