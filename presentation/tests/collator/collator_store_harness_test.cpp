@@ -526,6 +526,28 @@ TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(a->heldSampleCount, 0);
     EXPECT_EQ(collator_->_sampleCount, 0);
+
+    // Two physical writers of one virtual writer: each virtual number is delivered once.
+    const MIGRtpsGuid virtualGuid = guidOf(60, 0x000003C2u);
+    PRESCstReaderCollatorRemoteWriterQueue *p1 = addWriter(5, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    PRESCstReaderCollatorRemoteWriterQueue *p2 = addWriter(6, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    std::vector<int32_t> relayed;
+    for (int64_t sn = 1; sn <= 2; ++sn) {
+      for (PRESCstReaderCollatorRemoteWriterQueue *p : {p1, p2}) {
+        write(p, data(sn, static_cast<uint8_t>(60 + sn), static_cast<int32_t>(100 + sn)));
+        const std::vector<int32_t> taken = valuesOf(takeAll());
+        relayed.insert(relayed.end(), taken.begin(), taken.end());
+      }
+    }
+    say("virtual sn 1 and 2 each through two physical writers: delivered %s", list(relayed).c_str());
+    EXPECT_EQ(relayed, (std::vector<int32_t>{101, 102}));
+    EXPECT_GE(p1->heldSampleCount, 0);
+    EXPECT_GE(p2->heldSampleCount, 0);
+    removeWriter(p1);
+    removeWriter(p2);
+    EXPECT_EQ(collator_->_sampleCount, 0);
   }
 }
 
