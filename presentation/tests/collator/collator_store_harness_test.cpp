@@ -303,21 +303,35 @@ TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEac
   }
 }
 
-// Exclusive ownership: the strongest writer owns the instance, a weaker one is dropped, and when
-// the owner leaves the weaker writer's next sample is delivered.
-TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
-  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
-  keepAll();
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
-  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
-  ASSERT_NE(weak, nullptr);
-  ASSERT_NE(strong, nullptr);
-  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
-  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
-  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
-  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
-  removeWriter(strong);
+// Exclusive ownership of key 1 between a weak (10) and a strong (20) writer: the strong writer's
+// sample takes the instance over, the weak writer's next one is dropped.
+class OwnershipHarness : public StoreHarness {
+ protected:
+  void ownedByTheStrongWriter(QEXNtpTime deadline) {
+    prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+    prop_.deadlineQos.period = deadline;
+    keepAll();
+    ASSERT_TRUE(create());
+    weak_ = addWriter(1, 10);
+    strong_ = addWriter(2, 20);
+    ASSERT_NE(weak_, nullptr);
+    ASSERT_NE(strong_, nullptr);
+    EXPECT_EQ(feed("weak(10)", weak_, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+    EXPECT_EQ(feed("strong(20)", strong_, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+    EXPECT_EQ(feed("weak(10)", weak_, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  }
+  PRESCstReaderCollatorRemoteWriterQueue *weak_ = nullptr;
+  PRESCstReaderCollatorRemoteWriterQueue *strong_ = nullptr;
+};
+
+// The strongest writer owns the instance, and when it leaves the weaker writer's next sample is
+// delivered.
+TEST_F(OwnershipHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
+  ownedByTheStrongWriter(kInfinite);
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  EXPECT_EQ(feed("strong(20)", strong_, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
+  removeWriter(strong_);
   say("strong writer gone");
   EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 5), nullptr, 10), (std::vector<int32_t>{5}));
   PRESCstReaderCollatorRegisteredInstance *i = instanceOf(1);
@@ -327,18 +341,11 @@ TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
 
 // With a deadline, the strongest writer keeps the instance only while it writes in time: a missed
 // deadline hands it to the next writer, and the strong writer takes it back when it writes again.
-TEST_F(StoreHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
-  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
-  prop_.deadlineQos.period = {1, 0};
-  keepAll();
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
-  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
-  ASSERT_NE(weak, nullptr);
-  ASSERT_NE(strong, nullptr);
-  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
-  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
-  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+TEST_F(OwnershipHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
+  ownedByTheStrongWriter(QEXNtpTime{1, 0});
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  PRESCstReaderCollatorRemoteWriterQueue *strong = strong_;
   manual_.now.sec += 2;
   PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(1);
   ASSERT_NE(instance, nullptr);
