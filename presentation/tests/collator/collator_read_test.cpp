@@ -283,6 +283,44 @@ TEST_F(CollatorReadTestCase, NextInstanceVisitsEveryBucketInTableOrder) {
   checkCounts("taken in table order");
 }
 
+// Next-instance mode with a query filter lends the filtered samples of one instance per call:
+// the first instance after the handle with a sample the filter passes and the masks take.
+TEST_F(CollatorReadTestCase, NextInstanceWithAQueryFilterLendsOneInstance) {
+  prop_.presentationQos.orderedAccess = 0;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  // Key 1 has only an odd value; keys 2 and 3 have even ones.
+  ASSERT_EQ(write(w, data(1, 1, 1)).result, 1);
+  ASSERT_EQ(write(w, data(2, 2, 2)).result, 1);
+  ASSERT_EQ(write(w, data(3, 2, 4)).result, 1);
+  ASSERT_EQ(write(w, data(4, 3, 6)).result, 1);
+  const PRESTypePluginInstanceHandle nil = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+  void **dataArray = nullptr, **infoArray = nullptr;
+  int32_t dataCount = 0, infoCount = 0, reason = 0;
+  ASSERT_EQ(1, PRESCstReaderCollator_readNextInstance(collator_, &reason, &dataArray, &dataCount, &infoArray,
+                                                      &infoCount, -1, &nil, -1, -1, -1, 0, &readConditionState_,
+                                                      queryConditionState_, worker_));
+  std::vector<TakenSample> got;
+  for (int32_t i = 0; i < infoCount; ++i) {
+    got.push_back(copyOf(static_cast<const PRESSampleInfo *>(infoArray[i]), dataArray[i]));
+  }
+  if (infoCount > 0) {
+    PRESCstReaderCollator_finish(collator_, dataArray, dataCount, infoArray, infoCount, &readConditionState_,
+                                 queryConditionState_, worker_);
+  }
+  PRESCstReaderCollator_returnSampleArrays(collator_, &infoArray, &dataArray);
+  ASSERT_FALSE(got.empty());
+  for (const TakenSample &t : got) {
+    EXPECT_EQ(std::memcmp(t.instanceHandle.keyHash, got[0].instanceHandle.keyHash, 16), 0)
+        << "samples of several instances in one call";
+    EXPECT_EQ(t.value % 2, 0);
+  }
+  checkCounts("next instance with a filter");
+}
+
 // The info budget stops lending: a read gets what the budget allows and says so; while those are
 // out nothing more is lent; the finish gives the budget back.
 TEST_F(CollatorReadTestCase, InfoBudgetStopsLendingUntilTheLoanReturns) {
