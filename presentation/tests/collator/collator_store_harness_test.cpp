@@ -150,6 +150,72 @@ TEST_F(StoreHarness, CoherentSetThatCanNeverCompleteIsLost) {
   EXPECT_EQ(feed("A", a, later), (std::vector<int32_t>{5}));
 }
 
+// A best-effort writer cannot deliver coherent sets: with coherent access its DATA of a set is
+// refused and nothing is stored; its DATA outside sets pass.
+TEST_F(StoreHarness, BestEffortDataOfACoherentSetIsRefused) {
+  prop_.presentationQos.coherentAccess = 1;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  DataSpec inSet = data(1, 1, 1);
+  inSet.extraQos.coherentSet(1);
+  StoreOutcome o;
+  EXPECT_TRUE(feed("A", a, inSet, &o).empty());
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(collator_->_sampleCount, 0);
+  EXPECT_EQ(collator_->_entryCount, 0);
+  EXPECT_EQ(feed("A", a, data(2, 1, 2)), (std::vector<int32_t>{2}));
+}
+
+// Samples made inside the participant go straight to their instance: a DATA, a dispose of it, a
+// second dispose that changes nothing, and the per-instance limit refusing a DATA with reason 3.
+TEST_F(StoreHarness, LocallyAddedSamplesDisposesAndThePerInstanceLimit) {
+  keepAll();
+  prop_.maxSamplesPerInstance = 1;
+  ASSERT_TRUE(create());
+  struct Added {
+    int result, available, lost, rejected;
+    int32_t lostReason, rejectedReason;
+    PRESTypePluginInstanceHandle handle;
+  };
+  const MIGRtpsGuid writer = guidOf(77);
+  auto add = [&](uint8_t key, int32_t value, int32_t kind) {
+    Added a{};
+    auto sample = makeTestSample(key, value);
+    const MIGRtpsKeyHash hash = keyHashOf(key);
+    const QEXNtpTime now = manual_.now;
+    const PRESCstReaderCollatorTransformFunction copy = [](void *userData, const void *data, void *) -> int {
+      std::memcpy(userData, data, sizeof(TestTypeSample));
+      return 1;
+    };
+    a.result = PRESCstReaderCollator_addSample(collator_, &a.available, &a.lost, &a.lostReason, &a.rejected,
+                                               &a.rejectedReason, &a.handle, copy, sample.get(), nullptr, &writer,
+                                               &hash, nullptr, kind, &now, &now, &readConditionState_,
+                                               queryConditionState_);
+    say("added key %u value %d kind %d: result %d, available %d, lost %d (%d), rejected %d (%d)", key, value, kind,
+        a.result, a.available, a.lost, a.lostReason, a.rejected, a.rejectedReason);
+    return a;
+  };
+  EXPECT_EQ(add(1, 10, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DATA).available, 1);
+  const Added full = add(1, 11, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DATA);
+  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.rejected, 1);
+  EXPECT_EQ(full.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT);
+  EXPECT_EQ(std::memcmp(full.handle.keyHash, keyHashOf(1).value, 16), 0);
+  EXPECT_EQ(collator_->_sampleCount, 1) << "the refused DATA left the counts as they were";
+  EXPECT_EQ(add(1, 0, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DISPOSE).available, 1);
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  const int32_t entries = collator_->_entryCount;
+  const Added again = add(1, 0, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DISPOSE);
+  EXPECT_EQ(again.result, 1);
+  EXPECT_EQ(again.available, 0);
+  EXPECT_EQ(collator_->_entryCount, entries);
+  const std::vector<TakenSample> taken = takeAll();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(valuesOf(taken), (std::vector<int32_t>{10}));
+  for (const TakenSample &t : taken) EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+}
+
 // KEEP_LAST 1: the newest sample of each instance stays.
 TEST_F(StoreHarness, KeepLastOneKeepsTheNewestPerInstance) {
   ASSERT_TRUE(create());
@@ -257,6 +323,33 @@ TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
   PRESCstReaderCollatorRegisteredInstance *i = instanceOf(1);
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(MIGRtpsGuid_compare(&i->ownerGuid, &weak->writerGuid), 0);
+}
+
+// With a deadline, the strongest writer keeps the instance only while it writes in time: a missed
+// deadline hands it to the next writer, and the strong writer takes it back when it writes again.
+TEST_F(StoreHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
+  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+  prop_.deadlineQos.period = {1, 0};
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
+  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
+  ASSERT_NE(weak, nullptr);
+  ASSERT_NE(strong, nullptr);
+  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  manual_.now.sec += 2;
+  PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(1);
+  ASSERT_NE(instance, nullptr);
+  QEXNtpTime next{};
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_checkInstanceDeadline(collator_, &next, &now, instance), 1);
+  say("deadline missed 2 s later: owner is writer %u", instance->ownerGuid.prefix.instanceId);
+  EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 4), nullptr, 10), (std::vector<int32_t>{4})) << "the owner missed";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &weak->writerGuid), 0);
+  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 5), nullptr, 20), (std::vector<int32_t>{5})) << "stronger again";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &strong->writerGuid), 0);
 }
 
 // A keyed reader with a 1 s deadline: the instance misses it twice, each time the next deadline
