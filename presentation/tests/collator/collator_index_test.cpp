@@ -82,6 +82,7 @@ TEST_P(CollatorIndexRunTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   ASSERT_TRUE(addWriterIndex());
   ValueFilter even;
   addQueryFilter(0, &even);
+  ValueFilter other;
   // Writer 3's samples live 5 seconds; the run moves the clock now and then, so that reads meet
   // expired entries and loans return expired samples.
   auto lifespanOf = [](uint32_t n) { return n == 3 ? QEXNtpTime{5, 0} : kInfinite; };
@@ -166,8 +167,17 @@ TEST_P(CollatorIndexRunTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       ASSERT_EQ(1, PRESCstReaderCollator_deleteIndexCondition(collator_, &owner_, it->first)) << where;
       before.erase(it->first);
       conditions_.erase(it);
-    } else if (op < 90) {
+    } else if (op < 88) {
       manual_.now.sec += 1 + static_cast<int32_t>(random() % 3);
+    } else if (op < 90) {
+      // The second query filter comes and goes, with another divisor each time.
+      if (filters_[1] != nullptr) {
+        removeQueryFilter(1);
+      } else {
+        other.divisor = 2 + static_cast<int32_t>(random() % 3);
+        other.remainder = static_cast<int32_t>(random() % 2);
+        addQueryFilter(1, &other);
+      }
     } else if (op < 97) {
       REDAInlineList *active = nullptr, *inactivated = nullptr;
       PRESCstReaderCollator_getIndexConditionLists(collator_, &active, &inactivated);

@@ -437,9 +437,12 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         pres_collator::handleFromKeyHash(&handle, keyHashOf(key), 1);
         r.handle = &handle;
         sel.key = key;
-      } else if (how == 1 && !instanceOrder()) {
+      } else if (how == 1) {
         r.queryIndex = static_cast<int32_t>(random() % 2);
         sel.filter = r.queryIndex == 0 ? &even : &thirds;
+        // Instance by instance a filter lists its instances in an order of its own: no limit then,
+        // and the records are compared as a set.
+        if (instanceOrder()) r.max = sel.max = -1;
       } else if (how == 2) {
         // The next unread sample, copied out.
         sel = ReaderModel::Selection{r.take, 1, PRES_NOT_READ_SAMPLE_STATE, -1, -1, instanceOrder()};
@@ -471,10 +474,22 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       const std::vector<Expected> expected = model_.readOrTake(sel);
       Loan loan = lend(r);
       ASSERT_EQ(loan.result, 1) << where;
-      const std::vector<TakenSample> &got = loan.samples;
-      ASSERT_EQ(got.size(), expected.size()) << where << ": read count";
+      std::vector<TakenSample> got = loan.samples;
+      std::vector<Expected> want = expected;
+      if (instanceOrder() && sel.filter != nullptr) {
+        auto keyOf = [&](const TakenSample &t) {
+          return std::vector<uint8_t>(t.instanceHandle.keyHash, t.instanceHandle.keyHash + 16);
+        };
+        std::stable_sort(got.begin(), got.end(),
+                         [&](const TakenSample &a, const TakenSample &b) { return keyOf(a) < keyOf(b); });
+        std::stable_sort(want.begin(), want.end(), [&](const Expected &a, const Expected &b) {
+          const MIGRtpsKeyHash ha = keyHashOf(a.key), hb = keyHashOf(b.key);
+          return std::memcmp(ha.value, hb.value, 16) < 0;
+        });
+      }
+      ASSERT_EQ(got.size(), want.size()) << where << ": read count";
       for (size_t k = 0; k < got.size(); ++k) {
-        const Expected &e = expected[k];
+        const Expected &e = want[k];
         const TakenSample &t = got[k];
         ASSERT_EQ(std::memcmp(t.instanceHandle.keyHash, keyHashOf(e.key).value, 16), 0) << where << " record " << k;
         ASSERT_EQ(t.validData ? t.value : -1, e.value) << where << " record " << k;
