@@ -334,14 +334,15 @@ struct Report {
 };
 
 // Adds n samples to a lost or rejected count (when one is asked for) with the reason of the last.
+// The counts hold what peers declare (a batch's sample count): they stop at the largest value.
 inline void addLost(int32_t *lostCount, int32_t *lostReason, int32_t n, int32_t reason) {
   if (n <= 0 || lostCount == nullptr) return;
-  *lostCount += n;
+  *lostCount = *lostCount > INT32_MAX - n ? INT32_MAX : *lostCount + n;
   if (lostReason != nullptr) *lostReason = reason;
 }
 inline void addRejected(int32_t *rejectedCount, int32_t *rejectedReason, int32_t n, int32_t reason) {
   if (n <= 0 || rejectedCount == nullptr) return;
-  *rejectedCount += n;
+  *rejectedCount = *rejectedCount > INT32_MAX - n ? INT32_MAX : *rejectedCount + n;
   if (rejectedReason != nullptr) *rejectedReason = reason;
 }
 

@@ -354,7 +354,10 @@ struct NodeSource {
   bool inconsistent = false;
 };
 
-void nodeWalk(Walk &w, NodeSource &src, bool orderZeroWithoutHandle) {
+// oneInstance (next-instance mode): the walk moves on to a further instance only while nothing
+// has been lent since it began, so that one call lends the samples of one instance.
+void nodeWalk(Walk &w, NodeSource &src, bool orderZeroWithoutHandle, bool oneInstance = false) {
+  const int32_t start = *w.n;
   while (!w.failed && !w.groupEnded) {
     Sample *first = src.current();
     if (first == nullptr) {
@@ -387,7 +390,8 @@ void nodeWalk(Walk &w, NodeSource &src, bool orderZeroWithoutHandle) {
       w.failed = true;
       break;
     }
-    if (orderZeroWithoutHandle && *w.n >= w.limit && src.kind == NodeSource::FilterInstances) {
+    if (((orderZeroWithoutHandle && *w.n >= w.limit) || (oneInstance && *w.n > start)) &&
+        src.kind == NodeSource::FilterInstances) {
       // No further instance once the limit is reached: the rest of this instance only.
       Sample *s = src.current();
       if (s == nullptr || s->entry->instance != entry->instance) {
@@ -643,7 +647,7 @@ int PRESCstReaderCollator_readOrTake(PRESCstReaderCollator *me, int32_t *success
               if (failReason != nullptr) *failReason = PRES_RETCODE_INCONSISTENT;
               return shortExit(0);
             }
-            nodeWalk(w, src, true);
+            nodeWalk(w, src, true, true);
             break;
           }
         }

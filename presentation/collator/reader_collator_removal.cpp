@@ -116,8 +116,25 @@ int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me) {
 
 void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me) {
   // Only a list of this collator's own: another reader of the subscriber may use a shared one.
-  if (me->_virtualWriterList == nullptr || !me->_ownsVirtualWriterList) {
+  // A loan may hold entries that the instances no longer reach: nothing goes while one is out.
+  if (me->_virtualWriterList == nullptr || !me->_ownsVirtualWriterList || me->_outstandingLoanCount > 0) {
     return;
+  }
+  // One walk over the visible entries marks the relayed virtual writers they name (2), so that a
+  // flood of new original writers costs one walk, not one per virtual writer.
+  constexpr int32_t kNamed = 1;
+  constexpr int32_t kInUse = 2;
+  auto mark = [](VW *vw) {
+    if (vw != nullptr && vw->namedByRelay == kNamed) vw->namedByRelay = kInUse;
+  };
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->_nonEmptyInstanceList); n != nullptr; n = n->next) {
+    auto *instance = reinterpret_cast<Instance *>(n);
+    for (Entry *entry = firstEntryOf(instance); entry != nullptr; entry = nextInInstance(entry)) {
+      mark(entry->originalVirtualWriter);
+      for (PRESCstReaderCollatorSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) {
+        for (int32_t c = 0; c < s->committerCount; ++c) mark(s->committers[c].virtualWriter);
+      }
+    }
   }
   PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
   bool deleted = true;
@@ -126,8 +143,9 @@ void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me) {
     deleted = false;
     for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
          vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
-      if (!vw->namedByRelay || isQueueVirtualWriter(me, vw) ||
-          REDASkiplist_getNodeCount(&vw->physicalWriterList) != 0 || virtualWriterInUse(me, vw)) {
+      if (vw->namedByRelay != kNamed || isQueueVirtualWriter(me, vw) ||
+          REDASkiplist_getNodeCount(&vw->physicalWriterList) != 0 ||
+          PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw) != nullptr) {
         continue;
       }
       setVirtualWriterRetry(me, vw, false);
@@ -136,6 +154,10 @@ void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me) {
       deleted = true;
       break;
     }
+  }
+  for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+    if (vw->namedByRelay == kInUse) vw->namedByRelay = kNamed;
   }
 }
 

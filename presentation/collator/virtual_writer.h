@@ -110,7 +110,8 @@ struct PRESReaderQueueVirtualWriter {
   REDASkiplistNode *virtualSampleIterator;
   int32_t collatorMark;  // set while the collator lists the virtual writer as changed
   // Set by the collator when a relay's sample named it as an original writer (no matched writer
-  // writes for it); cleared when a matched writer turns out to write for it.
+  // writes for it); cleared when a matched writer turns out to write for it. It is 2 for a moment
+  // while the collator marks the ones that its samples name.
   int32_t namedByRelay;
   // The acknowledgement sets, only with an application acknowledgment kind.
   REDASequenceNumberIntervalList appAckList;

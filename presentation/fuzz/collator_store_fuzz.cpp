@@ -1,5 +1,6 @@
 // Fuzz target over the keyed reader collator's receive path: one received DATA (a single sample or
-// a batch) from one remote writer, stored, then read and taken back, and the collator deleted.
+// a batch) from one remote writer, stored, read and taken back; then the writer removed, what it
+// left read and taken, and the collator deleted.
 //
 // The input: a 9-octet head, then the DATA's inline QoS, its batch sample information and its
 // serialized payload, cut from the rest of the input by the lengths of the head.
@@ -13,10 +14,13 @@
 //            number less the low seven bits
 //   octet 8  limits: bit 0x01 one sample per remote writer (a batch is refused and named by a key
 //            hash of its records), 0x02 at most 2 samples (with KEEP_LAST the store's entry pass
-//            runs before its data pass), 0x04 at most one instance
+//            runs before its data pass), 0x04 at most one instance; 0x08 the DATA comes from an
+//            anonymous writer (no remote writer queue); 0x10 the DATA is received twice
 //
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
-// DATA carried, no loan left after finishing, every block given back at deletion (LeakSanitizer).
+// DATA carried times the number of times it was received (a repeated number is the protocol's
+// to filter), no loan left after finishing, no sample or entry still counted once the writer is
+// gone and everything is taken, every block given back at deletion (LeakSanitizer).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +49,37 @@ int passEven(void *, void *, const void *sample, const void *) {
 }
 
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Reads everything, then takes everything, each loan returned; the valid samples taken.
+int32_t readThenTake(PRESCstReaderCollator *collator, uint32_t *readState, uint32_t *queryState, REDAWorker *worker) {
+  int32_t valid = 0;
+  for (int take = 0; take < 2; ++take) {
+    void **samples = nullptr;
+    void **infos = nullptr;
+    int32_t sampleCount = 0, infoCount = 0, success = 0;
+    const int r =
+        take != 0
+            ? PRESCstReaderCollator_take(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
+                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                         readState, queryState, worker)
+            : PRESCstReaderCollator_read(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
+                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                         readState, queryState, worker);
+    if (r == 1) {
+      check(sampleCount == infoCount);
+      int32_t validHere = 0;
+      for (int32_t i = 0; i < infoCount; ++i) {
+        const auto *sampleInfo = static_cast<const PRESSampleInfo *>(infos[i]);
+        if (sampleInfo->validData) ++validHere;
+      }
+      if (take != 0) valid = validHere;
+      if (infoCount > 0 || samples != nullptr || infos != nullptr) {
+        PRESCstReaderCollator_finish(collator, samples, sampleCount, infos, infoCount, readState, queryState, worker);
+      }
+    }
+  }
+  return valid;
+}
 
 }  // namespace
 
@@ -115,39 +150,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
   PRESTypePluginInstanceHandle rejectedKeyHash{};
   uint32_t readState = 0, queryState = 0;
-  PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount, &rejectedReason,
-                                &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
-                                nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now,
-                                &readState, &queryState, w.worker);
-
-  int32_t valid = 0;
-  for (int take = 0; take < 2; ++take) {
-    void **samples = nullptr;
-    void **infos = nullptr;
-    int32_t sampleCount = 0, infoCount = 0, success = 0;
-    const int r =
-        take != 0
-            ? PRESCstReaderCollator_take(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
-                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
-                                         &readState, &queryState, w.worker)
-            : PRESCstReaderCollator_read(collator, &success, &samples, &sampleCount, &infos, &infoCount, -1,
-                                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
-                                         &readState, &queryState, w.worker);
-    if (r == 1) {
-      check(sampleCount == infoCount);
-      int32_t validHere = 0;
-      for (int32_t i = 0; i < infoCount; ++i) {
-        const auto *sampleInfo = static_cast<const PRESSampleInfo *>(infos[i]);
-        if (sampleInfo->validData) ++validHere;
-      }
-      if (take != 0) valid = validHere;
-      if (infoCount > 0 || samples != nullptr || infos != nullptr) {
-        PRESCstReaderCollator_finish(collator, samples, sampleCount, infos, infoCount, &readState, &queryState,
-                                     w.worker);
-      }
+  if (data[8] & 0x08) {
+    PRESCstReaderCollator_newAnonData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                      &rejectedReason, &rejectedKeyHash, &sample, &now, &now, &readState,
+                                      &queryState);
+  } else {
+    PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                  &rejectedReason, &rejectedKeyHash, nullptr, queue, reliable ? &first : nullptr,
+                                  nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now, &readState, &queryState,
+                                  w.worker);
+    if (data[8] & 0x10) {
+      // The same DATA again (a repair), once the protocol has moved past it.
+      const REDASequenceNumber after = REDASequenceNumber_plusOne(first);
+      PRESCstReaderCollator_newData(collator, &dataAvailable, &lostCount, &lostReason, &rejectedCount,
+                                    &rejectedReason, &rejectedKeyHash, nullptr, queue, reliable ? &after : nullptr,
+                                    nullptr, 1, &sample, nullptr, nullptr, 0, -1, &now, &now, &readState,
+                                    &queryState, w.worker);
     }
   }
-  check(valid <= (carried > 0 ? carried : 1));
+
+  const int32_t valid = readThenTake(collator, &readState, &queryState, w.worker);
+  const int32_t deliveries = (data[8] & 0x18) == 0x10 ? 2 : 1;
+  check(valid <= (carried > 0 ? carried : 1) * deliveries);
+  // The writer goes away; what it left is taken too, and nothing stays counted.
+  if (queue != nullptr) {
+    PRESCstReaderCollator_returnRemoteWriterQueue(collator, queue, &readState, &queryState, &now, &now, 1);
+  }
+  readThenTake(collator, &readState, &queryState, w.worker);
+  check(collator->_sampleCount == 0 && collator->_entryCount == 0);
   check(PRESCstReaderCollator_hasOutstandingLoans(collator) == 0);
   PRESCstReaderCollator_delete(collator);
   return 0;

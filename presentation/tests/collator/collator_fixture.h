@@ -107,6 +107,14 @@ inline DataSpec dataSpec(int64_t sn, uint8_t keyByte, int32_t value) {
   return spec;
 }
 
+// A dispose or an unregister: the key only, with its status.
+inline DataSpec lifecycleSpec(int64_t sn, uint8_t keyByte, uint32_t status) {
+  DataSpec spec = dataSpec(sn, keyByte, 0);
+  spec.keyOnly = true;
+  spec.statusInfo = status;
+  return spec;
+}
+
 // What a store call reported.
 struct StoreOutcome {
   int result = 0;

@@ -1,5 +1,5 @@
 // The collator's index upkeep: a seeded run of writes, lifecycle messages, reads, takes, reads
-// through index conditions and writer losses, after every step of which each index condition's
+// through index conditions, writer losses and lifespans that end, after every step of which each index condition's
 // count equals a recount from the visible samples and the active and inactivated lists agree with
 // the counts; and an index whose condition is attached to a wait set is not deleted under it.
 #include <gtest/gtest.h>
@@ -65,21 +65,45 @@ class CollatorIndexTest : public CollatorReadTest {
   std::map<PRESPsIndexCondition *, uint32_t> conditions_;  // condition, its writer
 };
 
-TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
+// The seeded run keeps all samples, or the last two of each instance (older ones dropped also
+// while they are on loan).
+class CollatorIndexRunTest : public CollatorIndexTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    CollatorIndexTest::SetUp();
+    if (GetParam() > 0) prop_.historyQos = {PRES_KEEP_LAST_HISTORY_QOS, GetParam(), GetParam()};
+  }
+};
+
+TEST_P(CollatorIndexRunTest, ASeededRunKeepsEveryConditionCountAndListRight) {
   const uint64_t seed = korvane::test::seed();
   std::mt19937_64 random(seed);
   ASSERT_TRUE(create());
   ASSERT_TRUE(addWriterIndex());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  ValueFilter other;
+  // Writer 3's samples live 5 seconds; the run moves the clock now and then, so that reads meet
+  // expired entries and loans return expired samples.
+  auto lifespanOf = [](uint32_t n) { return n == 3 ? QEXNtpTime{5, 0} : kInfinite; };
 
   std::map<uint32_t, PRESCstReaderCollatorRemoteWriterQueue *> writers;
   std::map<uint32_t, int64_t> nextSn;
   for (uint32_t n = 1; n <= 3; ++n) {
-    writers[n] = addWriter(n);
+    writers[n] = addWriter(n, 0, lifespanOf(n));
     ASSERT_NE(writers[n], nullptr);
     nextSn[n] = 1;
   }
   int32_t nextValue = 1;
   std::map<PRESPsIndexCondition *, int32_t> before;
+  std::vector<Loan> openLoans;  // loans that stay out for a while
+  auto endLoan = [&](Loan &loan) {
+    if (loan.count > 0 && openLoans.size() < 3 && random() % 4 == 0) {
+      openLoans.push_back(loan);
+    } else {
+      giveBack(loan);
+    }
+  };
   const int steps = 1500;
   for (int step = 0; step < steps; ++step) {
     const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
@@ -102,24 +126,35 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
         ASSERT_EQ(static_cast<int32_t>(matching(c.second, c.first).size()), c.first->matchingSampleCount)
             << where << " (loan out)";
       }
-      giveBack(loan);
+      endLoan(loan);
     } else if (op < 70 && !conditions_.empty()) {
-      // Through an index condition: its matching samples in index order, as many as asked.
+      // Through an index condition: of its first matching samples in index order, as many as
+      // asked, those whose lifespan has not ended (the walk drops the others).
       auto it = conditions_.begin();
       std::advance(it, static_cast<std::ptrdiff_t>(random() % conditions_.size()));
-      const std::vector<PRESCstReaderCollatorSample *> expected = matching(it->second, it->first);
+      std::vector<PRESCstReaderCollatorSample *> expected = matching(it->second, it->first);
       ReadRequest r;
       r.take = random() % 2 == 0;
       r.max = 1 + static_cast<int32_t>(random() % 4);
       r.indexCondition = it->first;
+      if (expected.size() > static_cast<size_t>(r.max)) expected.resize(static_cast<size_t>(r.max));
+      const QEXNtpTime now = manual_.now;
+      expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                    [&](const PRESCstReaderCollatorSample *s) {
+                                      return !pres_collator::isInfinite(s->entry->expirationTime) &&
+                                             pres_collator::compareTime(s->entry->expirationTime, now) <= 0;
+                                    }),
+                     expected.end());
       Loan loan = lend(r);
       ASSERT_EQ(loan.result, 1) << where;
-      const size_t want = std::min(expected.size(), static_cast<size_t>(r.max));
-      ASSERT_EQ(static_cast<size_t>(loan.count), want) << where;
+      ASSERT_EQ(static_cast<size_t>(loan.count), expected.size()) << where;
       for (int32_t k = 0; k < loan.count; ++k) {
         ASSERT_EQ(static_cast<PRESSampleInfo *>(loan.infos[k])->sample, expected[static_cast<size_t>(k)]) << where;
       }
-      giveBack(loan);
+      endLoan(loan);
+    } else if (op < 74 && !openLoans.empty()) {
+      giveBack(openLoans.front());
+      openLoans.erase(openLoans.begin());
     } else if (op < 80 && conditions_.size() < 12) {
       PRESPsIndexCondition *c = writerCondition(n, pickMask(random, kSampleMasks), pickMask(random, kViewMasks),
                                                 pickMask(random, kInstanceMasks));
@@ -132,6 +167,17 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       ASSERT_EQ(1, PRESCstReaderCollator_deleteIndexCondition(collator_, &owner_, it->first)) << where;
       before.erase(it->first);
       conditions_.erase(it);
+    } else if (op < 88) {
+      manual_.now.sec += 1 + static_cast<int32_t>(random() % 3);
+    } else if (op < 90) {
+      // The second query filter comes and goes, with another divisor each time.
+      if (filters_[1] != nullptr) {
+        removeQueryFilter(1);
+      } else {
+        other.divisor = 2 + static_cast<int32_t>(random() % 3);
+        other.remainder = static_cast<int32_t>(random() % 2);
+        addQueryFilter(1, &other);
+      }
     } else if (op < 97) {
       REDAInlineList *active = nullptr, *inactivated = nullptr;
       PRESCstReaderCollator_getIndexConditionLists(collator_, &active, &inactivated);
@@ -141,7 +187,7 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
     } else {
       // The writer goes and a new one with the same GUID comes.
       ASSERT_EQ(removeWriter(writers[n]) >= 0, true) << where;
-      writers[n] = addWriter(n);
+      writers[n] = addWriter(n, 0, lifespanOf(n));
       ASSERT_NE(writers[n], nullptr) << where;
       nextSn[n] = 1;
     }
@@ -167,7 +213,15 @@ TEST_F(CollatorIndexTest, ASeededRunKeepsEveryConditionCountAndListRight) {
       }
     }
   }
+  for (Loan &loan : openLoans) giveBack(loan);
+  checkCounts("loans returned");
+  EXPECT_EQ(collator_->_outstandingLoanCount, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(History, CollatorIndexRunTest, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int32_t> &info) {
+                           return info.param > 0 ? "KeepLast" + std::to_string(info.param) : std::string("KeepAll");
+                         });
 
 // An index whose condition is attached to a wait set is not deleted: the call fails with
 // PRECONDITION_NOT_MET and the index, the condition and the wait set are as they were.

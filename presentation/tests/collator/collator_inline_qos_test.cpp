@@ -119,8 +119,9 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
       {"an unknown standard id with the must-understand bit drops the DATA",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x4099, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, false,
        nullptr},
-      {"an unknown standard id without it is ignored", [](InlineQos &q, CollatorWireTest &) { q.add(0x0099, zeros(4)); },
-       MIG_RTPS_OWN_VENDOR_ID, true, true, aliveWithData},
+      {"an unknown standard id without it is ignored",
+       [](InlineQos &q, CollatorWireTest &) { q.add(0x0099, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, true,
+       aliveWithData},
       {"0x0010 is ignored", [](InlineQos &q, CollatorWireTest &) { q.add(0x0010, zeros(8)); },
        MIG_RTPS_OWN_VENDOR_ID, true, true, aliveWithData},
       {"a known id with the must-understand bit is read as that id",
@@ -531,6 +532,31 @@ TEST_F(CollatorFilterInfoTest, BigEndianResultWords) {
     EXPECT_EQ(takeAll().size(), r.delivered ? 1u : 0u);
   }
   EXPECT_EQ(filter_.evaluations, 0);
+}
+
+// A refused batch counts the samples its DATA declares, and the samples the same call then loses
+// or rejects in commit come on top: the sums stay within their 32 bits however large the declared
+// count.
+TEST_F(CollatorBatchTest, RefusedCountsAddUpWithoutOverflow) {
+  makeReliable();
+  prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+  prop_.maxSamplesPerInstance = 1;
+  prop_.maxSamplesPerRemoteWriter = 100;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
+  ASSERT_NE(writer, nullptr);
+  DataSpec spec;
+  spec.keyByte = 1;
+  spec.sn = 1;
+  EXPECT_EQ(write(writer, spec).dataAvailable, 1);
+  spec.sn = 3;  // waits for 2, then finds its instance full
+  write(writer, spec);
+  BatchSpec b = threeSamples(2);
+  b.batchSampleCount = INT32_MAX;
+  const StoreOutcome out = writeBatch(writer, b);
+  EXPECT_EQ(out.rejectedCount, INT32_MAX) << "the declared samples, and the one rejected in commit, saturate";
+  EXPECT_EQ(out.lostCount, INT32_MAX);
+  EXPECT_EQ(takeAll().size(), 1u);
 }
 
 }  // namespace

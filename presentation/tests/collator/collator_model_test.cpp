@@ -3,8 +3,8 @@
 // writers leave; the reader reads and takes with random masks and limits. After every step the
 // visible instances (view and instance states, generation counts) and samples (values, sample
 // states, order) equal the model's, each read returns what the model predicts (states and ranks),
-// and the condition counts equal a recount. At the end, with every writer gone and every sample
-// taken, no collator record is left in any pool.
+// and the condition counts equal a recount. Some loans stay out for a while. At the end, with
+// every writer gone and every sample taken, no collator record is left in any pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,7 @@ struct ModelInstance {
 };
 
 struct Expected {
+  int64_t order;  // the sample's
   uint8_t key;
   int32_t value;
   int32_t sampleState, viewState, instanceState;
@@ -63,6 +64,8 @@ class ReaderModel {
   int64_t nextOrder = 1;
   std::vector<uint8_t> nonEmpty;  // the instances that hold samples, in the order each got its first
   int64_t nextRegistration = 1;
+  std::map<int64_t, int> loans;             // sample, the loans that hold it
+  std::map<int64_t, uint8_t> takenOnLoan;   // taken samples still on loan, with their key
 
   // A committed message. Every message first registers its writer on the instance (a lifecycle
   // message for an instance the reader does not show leaves it registered but not visible:
@@ -126,7 +129,8 @@ class ReaderModel {
   }
 
   // What a read or take returns: in reception order (topic-ordered access, and every walk of a
-  // query filter there), or instance by instance in the order they got their first sample; only
+  // query filter there), or instance by instance in the order they got their first sample (or in
+  // the order of the instance table, when given); only
   // one instance's samples with a key; only the samples a query filter passes with a filter (the
   // filter sees a dispose's key; the sample of a writer's loss passes).
   struct Selection {
@@ -136,6 +140,7 @@ class ReaderModel {
     bool instanceOrder = false;
     int key = -1;
     const ValueFilter *filter = nullptr;
+    const std::vector<uint8_t> *tableOrder = nullptr;
   };
   std::vector<Expected> readOrTake(const Selection &sel) {
     struct Pick {
@@ -145,6 +150,12 @@ class ReaderModel {
     std::vector<Pick> picks;
     const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0;
     std::vector<uint8_t> keys = nonEmpty;
+    if (byInstance && sel.tableOrder != nullptr) {
+      keys.clear();
+      for (uint8_t k : *sel.tableOrder) {
+        if (instances.count(k) != 0) keys.push_back(k);
+      }
+    }
     if (!byInstance) {
       keys.clear();
       for (auto &i : instances) keys.push_back(i.first);
@@ -173,7 +184,7 @@ class ReaderModel {
       ModelSample &s = *std::find_if(i.samples.begin(), i.samples.end(),
                                      [&](const ModelSample &x) { return x.order == p.order; });
       perInstance[p.key].push_back(out.size());
-      out.push_back({p.key, s.value, s.sampleState, i.viewState, i.instanceState, 0, 0,
+      out.push_back({p.order, p.key, s.value, s.sampleState, i.viewState, i.instanceState, 0, 0,
                      i.disposedGeneration + i.noWritersGeneration - s.disposedGeneration - s.noWritersGeneration});
       out.back().generationRank = s.disposedGeneration + s.noWritersGeneration;  // the record's sum, for now
       s.sampleState = PRES_READ_SAMPLE_STATE;
@@ -189,6 +200,8 @@ class ReaderModel {
     }
     for (const Expected &e : out) {
       if (e.absoluteGenerationRank == 0) instances.at(e.key).viewState = PRES_NOT_NEW_VIEW_STATE;
+      ++loans[e.order];
+      if (take) takenOnLoan[e.order] = e.key;
     }
     if (take) {
       std::set<int64_t> taken;
@@ -199,10 +212,19 @@ class ReaderModel {
                                      [&](const ModelSample &s) { return taken.count(s.order) != 0; }),
                       samples.end());
         if (samples.empty()) leave(p.first);
-        removeIfDone(p.first);
       }
     }
     return out;
+  }
+
+  // A loan returns: a taken sample is gone once no loan holds it, and its instance when nothing
+  // else keeps it.
+  void returned(const std::vector<Expected> &records) {
+    for (const Expected &e : records) {
+      if (--loans[e.order] > 0) continue;
+      loans.erase(e.order);
+      if (takenOnLoan.erase(e.order) != 0 && instances.count(e.key) != 0) removeIfDone(e.key);
+    }
   }
 
   size_t sampleCount() const {
@@ -215,11 +237,14 @@ class ReaderModel {
   void leave(uint8_t key) { nonEmpty.erase(std::find(nonEmpty.begin(), nonEmpty.end(), key)); }
   void append(ModelInstance &i, int32_t value, bool keyOnly = false) {
     if (std::find(nonEmpty.begin(), nonEmpty.end(), i.key) == nonEmpty.end()) nonEmpty.push_back(i.key);
-    i.samples.push_back({value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
+    i.samples.push_back(
+        {value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
   }
   void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
     for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
       if (s->value == -1) {
+        // One still on loan keeps the instance like a taken one.
+        if (loans.count(s->order) != 0) takenOnLoan[s->order] = i.key;
         i.samples.erase(std::next(s).base());
         if (i.samples.empty() && !keepPlace) leave(i.key);
         return;
@@ -228,20 +253,29 @@ class ReaderModel {
   }
   void removeIfDone(uint8_t key) {
     ModelInstance &i = instances.at(key);
-    if (i.writers.empty() && i.instanceState != PRES_ALIVE_INSTANCE_STATE && i.samples.empty()) {
+    bool lent = false;
+    for (auto &t : takenOnLoan) lent |= t.second == key;
+    if (i.writers.empty() && i.instanceState != PRES_ALIVE_INSTANCE_STATE && i.samples.empty() && !lent) {
       instances.erase(key);
     }
   }
 };
 
-// Run with topic-ordered access (reads in reception order, query filters listing samples) and
-// without (reads instance by instance, query filters listing instances).
-class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<bool> {
+// Run with topic-ordered access (reads in reception order, query filters listing samples), and
+// without (reads instance by instance, query filters listing instances): in the order instances
+// got their first sample, or in the order of an instance table of seven buckets.
+enum class Access { Reception, Instance, Table };
+
+class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamInterface<Access> {
  protected:
-  bool instanceOrder() const { return GetParam(); }
+  bool instanceOrder() const { return GetParam() != Access::Reception; }
   void SetUp() override {
     CollatorReadTest::SetUp();
     prop_.presentationQos.orderedAccess = instanceOrder() ? 0 : 1;
+    if (GetParam() == Access::Table) {
+      prop_.instanceOrderByKeyHash = 1;
+      prop_.instanceHashBuckets = 7;
+    }
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     makeReliable();
   }
@@ -316,6 +350,20 @@ class CollatorModelTest : public CollatorReadTest, public ::testing::WithParamIn
     }
   }
 
+  // The keys of the instance table, in its order.
+  std::vector<uint8_t> tableOrder() {
+    std::vector<uint8_t> out;
+    REDASkiplistNode *node = nullptr;
+    REDAHashedSkiplist_gotoTopNode(collator_->_keyedList, &node);
+    while (REDAHashedSkiplist_gotoNextNode(collator_->_keyedList, &node)) {
+      const PRESCstReaderCollatorKeyedEntry *keyed = pres_collator::keyedEntryOfNode(node);
+      for (uint8_t k = 1; k <= kKeys; ++k) {
+        if (pres_collator::keyHashEquals(keyed->keyHash, keyHashOf(k))) out.push_back(k);
+      }
+    }
+    return out;
+  }
+
   static constexpr uint8_t kKeys = 4;
   ReaderModel model_;
 };
@@ -340,6 +388,11 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   };
   for (int i = 0; i < 3; ++i) newWriter();
   int32_t nextValue = 1;
+  struct OpenLoan {
+    Loan loan;
+    std::vector<Expected> records;
+  };
+  std::vector<OpenLoan> openLoans;
   const int steps = 3000;
   for (int step = 0; step < steps; ++step) {
     const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
@@ -374,7 +427,9 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       commitModel(w);
     } else if (op < 85) {
       ReadRequest r = ReadRequest::random(random, 4);
+      const std::vector<uint8_t> table = tableOrder();
       ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
+      if (GetParam() == Access::Table) sel.tableOrder = &table;
       // Now and then one instance only, or the samples a query filter passes (in reception order).
       const unsigned how = static_cast<unsigned>(random() % 6);
       PRESTypePluginInstanceHandle handle{};
@@ -382,15 +437,59 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         pres_collator::handleFromKeyHash(&handle, keyHashOf(key), 1);
         r.handle = &handle;
         sel.key = key;
-      } else if (how == 1 && !instanceOrder()) {
+      } else if (how == 1) {
         r.queryIndex = static_cast<int32_t>(random() % 2);
         sel.filter = r.queryIndex == 0 ? &even : &thirds;
+        // Instance by instance a filter lists its instances in an order of its own: no limit then,
+        // and the records are compared as a set.
+        if (instanceOrder()) r.max = sel.max = -1;
+      } else if (how == 2) {
+        // The next unread sample, copied out.
+        sel = ReaderModel::Selection{r.take, 1, PRES_NOT_READ_SAMPLE_STATE, -1, -1, instanceOrder()};
+        if (GetParam() == Access::Table) sel.tableOrder = &table;
+        const std::vector<Expected> next = model_.readOrTake(sel);
+        model_.returned(next);
+        TestTypeSample copy{};
+        PRESSampleInfo info{};
+        int valid = -1;
+        uint32_t *state = &readConditionState_;
+        const int ok =
+            r.take ? PRESCstReaderCollator_takeNextSample(collator_, &valid, &copy, &info, state, queryConditionState_,
+                                                          worker_)
+                   : PRESCstReaderCollator_readNextSample(collator_, &valid, &copy, &info, state, queryConditionState_,
+                                                          worker_);
+        ASSERT_EQ(ok, 1) << where;
+        ASSERT_EQ(valid, next.empty() ? 0 : 1) << where;
+        if (!next.empty()) {
+          ASSERT_EQ(std::memcmp(info.instanceHandle.keyHash, keyHashOf(next[0].key).value, 16), 0) << where;
+          ASSERT_EQ(info.validData ? copy.value : -1, next[0].value) << where;
+          ASSERT_EQ(info.viewState, next[0].viewState) << where;
+          ASSERT_EQ(info.instanceState, next[0].instanceState) << where;
+          ASSERT_EQ(info.sampleState, PRES_NOT_READ_SAMPLE_STATE) << where;
+        }
+        compare(where);
+        checkCounts(where);
+        continue;
       }
       const std::vector<Expected> expected = model_.readOrTake(sel);
-      const std::vector<TakenSample> got = fetch(r);
-      ASSERT_EQ(got.size(), expected.size()) << where << ": read count";
+      Loan loan = lend(r);
+      ASSERT_EQ(loan.result, 1) << where;
+      std::vector<TakenSample> got = loan.samples;
+      std::vector<Expected> want = expected;
+      if (instanceOrder() && sel.filter != nullptr) {
+        auto keyOf = [&](const TakenSample &t) {
+          return std::vector<uint8_t>(t.instanceHandle.keyHash, t.instanceHandle.keyHash + 16);
+        };
+        std::stable_sort(got.begin(), got.end(),
+                         [&](const TakenSample &a, const TakenSample &b) { return keyOf(a) < keyOf(b); });
+        std::stable_sort(want.begin(), want.end(), [&](const Expected &a, const Expected &b) {
+          const MIGRtpsKeyHash ha = keyHashOf(a.key), hb = keyHashOf(b.key);
+          return std::memcmp(ha.value, hb.value, 16) < 0;
+        });
+      }
+      ASSERT_EQ(got.size(), want.size()) << where << ": read count";
       for (size_t k = 0; k < got.size(); ++k) {
-        const Expected &e = expected[k];
+        const Expected &e = want[k];
         const TakenSample &t = got[k];
         ASSERT_EQ(std::memcmp(t.instanceHandle.keyHash, keyHashOf(e.key).value, 16), 0) << where << " record " << k;
         ASSERT_EQ(t.validData ? t.value : -1, e.value) << where << " record " << k;
@@ -401,6 +500,18 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
         ASSERT_EQ(t.generationRank, e.generationRank) << where << " record " << k;
         ASSERT_EQ(t.absoluteGenerationRank, e.absoluteGenerationRank) << where << " record " << k;
       }
+      // Now and then the loan stays out while the run goes on.
+      if (loan.count > 0 && openLoans.size() < 2 && random() % 4 == 0) {
+        openLoans.push_back({loan, expected});
+      } else {
+        giveBack(loan);
+        model_.returned(expected);
+      }
+    } else if (op < 87 && !openLoans.empty()) {
+      OpenLoan &open = openLoans.front();
+      giveBack(open.loan);
+      model_.returned(open.records);
+      openLoans.erase(openLoans.begin());
     } else if (op < 88 && writers.size() > 1) {
       // The writer leaves; what it had not committed goes with it.
       const uint32_t id = w.id;
@@ -416,7 +527,13 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
     if (HasFatalFailure()) return;
   }
 
-  // Every writer leaves and every sample is taken: nothing of the collator's is left in a pool.
+  // Every loan returns, every writer leaves and every sample is taken: nothing of the
+  // collator's is left in a pool.
+  for (OpenLoan &open : openLoans) {
+    giveBack(open.loan);
+    model_.returned(open.records);
+  }
+  compare("loans returned");
   while (!writers.empty()) {
     removeWriter(writers.back().queue);
     model_.removeWriter(writers.back().id);
@@ -427,7 +544,7 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   ReaderModel::Selection everything;
   everything.take = true;
   everything.instanceOrder = instanceOrder();
-  model_.readOrTake(everything);
+  model_.returned(model_.readOrTake(everything));
   fetch(all);
   compare("all taken");
   checkCounts("all taken");
@@ -443,9 +560,12 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return info.param ? std::string("InstanceOrder") : std::string("ReceptionOrder");
+INSTANTIATE_TEST_SUITE_P(Access, CollatorModelTest,
+                         ::testing::Values(Access::Reception, Access::Instance, Access::Table),
+                         [](const ::testing::TestParamInfo<Access> &info) {
+                           return info.param == Access::Reception  ? std::string("ReceptionOrder")
+                                  : info.param == Access::Instance ? std::string("InstanceOrder")
+                                                                   : std::string("InstanceTableOrder");
                          });
 
 }  // namespace

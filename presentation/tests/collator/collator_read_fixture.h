@@ -29,14 +29,6 @@ struct ValueFilter {
   }
 };
 
-// A dispose or an unregister: the key only, with its status.
-inline DataSpec lifecycleSpec(int64_t sn, uint8_t keyByte, uint32_t status) {
-  DataSpec spec = dataSpec(sn, keyByte, 0);
-  spec.keyOnly = true;
-  spec.statusInfo = status;
-  return spec;
-}
-
 // The state masks the seeded runs pick from (ANY more often than each single state).
 constexpr int32_t kSampleMasks[] = {PRES_READ_SAMPLE_STATE, PRES_NOT_READ_SAMPLE_STATE, PRES_ANY_STATE_MASK};
 constexpr int32_t kViewMasks[] = {PRES_NEW_VIEW_STATE, PRES_NOT_NEW_VIEW_STATE, PRES_ANY_STATE_MASK};
@@ -141,6 +133,10 @@ class CollatorReadTest : public CollatorTest {
                                                   filter, 0, nullptr, queryConditionState_);
     filters_[i] = filter;
   }
+  void removeQueryFilter(int i) {
+    PRESCstReaderCollator_removeQueryConditionFilter(collator_, i);
+    filters_[i] = nullptr;
+  }
 
   // An index over the writers and a condition on the samples of writer n.
   bool addWriterIndex() {
@@ -227,7 +223,10 @@ class CollatorReadTest : public CollatorTest {
     uint32_t reported[33] = {};
     PRESCstReaderCollator_getQueryConditionState(collator_, reported);
     for (int q = 0; q < 32; ++q) {
-      if (filters_[q] == nullptr) continue;
+      if (filters_[q] == nullptr) {
+        if (q < collator_->_property.maxQueryConditionFilters) checkRemovedFilter(q, live, where);
+        continue;
+      }
       const PRESCstReaderCollatorQueryConditionContentFilterEntry &filter = collator_->_queryConditionFilterInfo[q];
       uint32_t mask = 0;
       for (int s = 0; s < PRES_CST_READER_COLLATOR_STATE_SLOTS; ++s) {
@@ -241,6 +240,21 @@ class CollatorReadTest : public CollatorTest {
       checkFilterMembers(q, live, where);
     }
     checkIndex(live, where);
+  }
+
+  // A filter that is not in use counts nothing, lists nothing, and no sample is its member.
+  void checkRemovedFilter(int q, const std::set<const PRESCstReaderCollatorSample *> &live, const std::string &where) {
+    const PRESCstReaderCollatorQueryConditionContentFilterEntry &filter = collator_->_queryConditionFilterInfo[q];
+    ASSERT_EQ(collator_->_queryConditionFilterMask & (1u << q), 0u) << where << ": query filter " << q;
+    ASSERT_EQ(filter.state, 0u) << where << ": removed query filter " << q;
+    ASSERT_EQ(REDAInlineList_getFirst(&filter.memberList), nullptr) << where << ": removed query filter " << q;
+    for (const PRESCstReaderCollatorSample *s : live) {
+      for (REDAInlineListNode *n = REDAInlineList_getFirst(&s->filterMembership); n != nullptr; n = n->next) {
+        const auto *node = static_cast<const PRESCstReaderCollatorSampleFilterMemberNode *>(
+            reinterpret_cast<const PRESCstReaderCollatorListNode *>(n)->owner);
+        ASSERT_NE(node->filterIndex, q) << where << ": a sample is still a member of removed filter " << q;
+      }
+    }
   }
 
   // Filter q's member lists hold exactly the live samples that pass it, each once.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -33,6 +34,10 @@ class CollatorReadTestCase : public CollatorReadTest {
   }
   DataSpec data(int64_t sn, uint8_t keyByte, int32_t value) { return dataSpec(sn, keyByte, value); }
   DataSpec lifecycle(int64_t sn, uint8_t keyByte, uint32_t status) { return lifecycleSpec(sn, keyByte, status); }
+  // Stores each DATA through the writer's queue.
+  void writeEach(PRESCstReaderCollatorRemoteWriterQueue *w, std::initializer_list<DataSpec> specs) {
+    for (const DataSpec &spec : specs) ASSERT_EQ(write(w, spec).result, 1) << "sn " << spec.sn;
+  }
   // The first octet of the key hash of the Key8 sample with this key byte.
   int hashByteOf(uint8_t keyByte) { return keyHashOf(keyByte).value[0]; }
 };
@@ -111,10 +116,7 @@ TEST_F(CollatorReadTestCase, MasksSelectBySampleViewAndInstanceState) {
     ASSERT_TRUE(create());
     PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(write(w, data(1, 1, 10)).result, 1);
-    ASSERT_EQ(write(w, data(2, 1, 11)).result, 1);
-    ASSERT_EQ(write(w, data(3, 2, 20)).result, 1);
-    ASSERT_EQ(write(w, data(4, 3, 30)).result, 1);
+    writeEach(w, {data(1, 1, 10), data(2, 1, 11), data(3, 2, 20), data(4, 3, 30)});
     ReadRequest one;
     one.max = 1;
     ASSERT_EQ(valuesOf(fetch(one)), (std::vector<int32_t>{10}));
@@ -281,6 +283,41 @@ TEST_F(CollatorReadTestCase, NextInstanceVisitsEveryBucketInTableOrder) {
   EXPECT_EQ(after, std::vector<std::vector<uint8_t>>(expected.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                                                      expected.end()));
   checkCounts("taken in table order");
+}
+
+// Next-instance mode with a query filter lends the filtered samples of one instance per call:
+// the first instance after the handle with a sample the filter passes and the masks take.
+TEST_F(CollatorReadTestCase, NextInstanceWithAQueryFilterLendsOneInstance) {
+  prop_.presentationQos.orderedAccess = 0;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  addQueryFilter(0, &even);
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  // Key 1 has only an odd value; keys 2 and 3 have even ones.
+  writeEach(w, {data(1, 1, 1), data(2, 2, 2), data(3, 2, 4), data(4, 3, 6)});
+  const PRESTypePluginInstanceHandle nil = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+  void **dataArray = nullptr, **infoArray = nullptr;
+  int32_t dataCount = 0, infoCount = 0, reason = 0;
+  ASSERT_EQ(1, PRESCstReaderCollator_readNextInstance(collator_, &reason, &dataArray, &dataCount, &infoArray,
+                                                      &infoCount, -1, &nil, -1, -1, -1, 0, &readConditionState_,
+                                                      queryConditionState_, worker_));
+  std::vector<TakenSample> got;
+  for (int32_t i = 0; i < infoCount; ++i) {
+    got.push_back(copyOf(static_cast<const PRESSampleInfo *>(infoArray[i]), dataArray[i]));
+  }
+  if (infoCount > 0) {
+    PRESCstReaderCollator_finish(collator_, dataArray, dataCount, infoArray, infoCount, &readConditionState_,
+                                 queryConditionState_, worker_);
+  }
+  PRESCstReaderCollator_returnSampleArrays(collator_, &infoArray, &dataArray);
+  ASSERT_FALSE(got.empty());
+  for (const TakenSample &t : got) {
+    EXPECT_EQ(std::memcmp(t.instanceHandle.keyHash, got[0].instanceHandle.keyHash, 16), 0)
+        << "samples of several instances in one call";
+    EXPECT_EQ(t.value % 2, 0);
+  }
+  checkCounts("next instance with a filter");
 }
 
 // The info budget stops lending: a read gets what the budget allows and says so; while those are

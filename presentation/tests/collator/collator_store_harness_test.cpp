@@ -150,6 +150,72 @@ TEST_F(StoreHarness, CoherentSetThatCanNeverCompleteIsLost) {
   EXPECT_EQ(feed("A", a, later), (std::vector<int32_t>{5}));
 }
 
+// A best-effort writer cannot deliver coherent sets: with coherent access its DATA of a set is
+// refused and nothing is stored; its DATA outside sets pass.
+TEST_F(StoreHarness, BestEffortDataOfACoherentSetIsRefused) {
+  prop_.presentationQos.coherentAccess = 1;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  DataSpec inSet = data(1, 1, 1);
+  inSet.extraQos.coherentSet(1);
+  StoreOutcome o;
+  EXPECT_TRUE(feed("A", a, inSet, &o).empty());
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(collator_->_sampleCount, 0);
+  EXPECT_EQ(collator_->_entryCount, 0);
+  EXPECT_EQ(feed("A", a, data(2, 1, 2)), (std::vector<int32_t>{2}));
+}
+
+// Samples made inside the participant go straight to their instance: a DATA, a dispose of it, a
+// second dispose that changes nothing, and the per-instance limit refusing a DATA with reason 3.
+TEST_F(StoreHarness, LocallyAddedSamplesDisposesAndThePerInstanceLimit) {
+  keepAll();
+  prop_.maxSamplesPerInstance = 1;
+  ASSERT_TRUE(create());
+  struct Added {
+    int result, available, lost, rejected;
+    int32_t lostReason, rejectedReason;
+    PRESTypePluginInstanceHandle handle;
+  };
+  const MIGRtpsGuid writer = guidOf(77);
+  auto add = [&](uint8_t key, int32_t value, int32_t kind) {
+    Added a{};
+    auto sample = makeTestSample(key, value);
+    const MIGRtpsKeyHash hash = keyHashOf(key);
+    const QEXNtpTime now = manual_.now;
+    const PRESCstReaderCollatorTransformFunction copy = [](void *userData, const void *data, void *) -> int {
+      std::memcpy(userData, data, sizeof(TestTypeSample));
+      return 1;
+    };
+    a.result = PRESCstReaderCollator_addSample(collator_, &a.available, &a.lost, &a.lostReason, &a.rejected,
+                                               &a.rejectedReason, &a.handle, copy, sample.get(), nullptr, &writer,
+                                               &hash, nullptr, kind, &now, &now, &readConditionState_,
+                                               queryConditionState_);
+    say("added key %u value %d kind %d: result %d, available %d, lost %d (%d), rejected %d (%d)", key, value, kind,
+        a.result, a.available, a.lost, a.lostReason, a.rejected, a.rejectedReason);
+    return a;
+  };
+  EXPECT_EQ(add(1, 10, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DATA).available, 1);
+  const Added full = add(1, 11, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DATA);
+  EXPECT_EQ(full.result, 0);
+  EXPECT_EQ(full.rejected, 1);
+  EXPECT_EQ(full.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT);
+  EXPECT_EQ(std::memcmp(full.handle.keyHash, keyHashOf(1).value, 16), 0);
+  EXPECT_EQ(collator_->_sampleCount, 1) << "the refused DATA left the counts as they were";
+  EXPECT_EQ(add(1, 0, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DISPOSE).available, 1);
+  EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+  const int32_t entries = collator_->_entryCount;
+  const Added again = add(1, 0, PRES_CST_READER_COLLATOR_SAMPLE_KIND_DISPOSE);
+  EXPECT_EQ(again.result, 1);
+  EXPECT_EQ(again.available, 0);
+  EXPECT_EQ(collator_->_entryCount, entries);
+  const std::vector<TakenSample> taken = takeAll();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(valuesOf(taken), (std::vector<int32_t>{10}));
+  for (const TakenSample &t : taken) EXPECT_EQ(t.instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+}
+
 // KEEP_LAST 1: the newest sample of each instance stays.
 TEST_F(StoreHarness, KeepLastOneKeepsTheNewestPerInstance) {
   ASSERT_TRUE(create());
@@ -178,10 +244,7 @@ TEST_F(StoreHarness, DisposeMakesTheInstanceNotAliveDisposed) {
   const std::vector<TakenSample> read = readAll();
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].instanceState, PRES_ALIVE_INSTANCE_STATE);
-  DataSpec dispose = data(2, 4, 0);
-  dispose.keyOnly = true;
-  dispose.statusInfo = kStatusDisposed;
-  const StoreOutcome o = write(a, dispose);
+  const StoreOutcome o = write(a, lifecycleSpec(2, 4, kStatusDisposed));
   say("A dispose key 4: %s", outcome(o).c_str());
   PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(4);
   ASSERT_NE(instance, nullptr);
@@ -240,26 +303,60 @@ TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEac
   }
 }
 
-// Exclusive ownership: the strongest writer owns the instance, a weaker one is dropped, and when
-// the owner leaves the weaker writer's next sample is delivered.
-TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
-  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
-  keepAll();
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
-  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
-  ASSERT_NE(weak, nullptr);
-  ASSERT_NE(strong, nullptr);
-  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
-  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
-  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
-  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
-  removeWriter(strong);
+// Exclusive ownership of key 1 between a weak (10) and a strong (20) writer: the strong writer's
+// sample takes the instance over, the weak writer's next one is dropped.
+class OwnershipHarness : public StoreHarness {
+ protected:
+  void ownedByTheStrongWriter(QEXNtpTime deadline) {
+    prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+    prop_.deadlineQos.period = deadline;
+    keepAll();
+    ASSERT_TRUE(create());
+    weak_ = addWriter(1, 10);
+    strong_ = addWriter(2, 20);
+    ASSERT_NE(weak_, nullptr);
+    ASSERT_NE(strong_, nullptr);
+    EXPECT_EQ(feed("weak(10)", weak_, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+    EXPECT_EQ(feed("strong(20)", strong_, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+    EXPECT_EQ(feed("weak(10)", weak_, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  }
+  PRESCstReaderCollatorRemoteWriterQueue *weak_ = nullptr;
+  PRESCstReaderCollatorRemoteWriterQueue *strong_ = nullptr;
+};
+
+// The strongest writer owns the instance, and when it leaves the weaker writer's next sample is
+// delivered.
+TEST_F(OwnershipHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
+  ownedByTheStrongWriter(kInfinite);
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  EXPECT_EQ(feed("strong(20)", strong_, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
+  removeWriter(strong_);
   say("strong writer gone");
   EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 5), nullptr, 10), (std::vector<int32_t>{5}));
   PRESCstReaderCollatorRegisteredInstance *i = instanceOf(1);
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(MIGRtpsGuid_compare(&i->ownerGuid, &weak->writerGuid), 0);
+}
+
+// With a deadline, the strongest writer keeps the instance only while it writes in time: a missed
+// deadline hands it to the next writer, and the strong writer takes it back when it writes again.
+TEST_F(OwnershipHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
+  ownedByTheStrongWriter(QEXNtpTime{1, 0});
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  PRESCstReaderCollatorRemoteWriterQueue *strong = strong_;
+  manual_.now.sec += 2;
+  PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(1);
+  ASSERT_NE(instance, nullptr);
+  QEXNtpTime next{};
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESCstReaderCollator_checkInstanceDeadline(collator_, &next, &now, instance), 1);
+  say("deadline missed 2 s later: owner is writer %u", instance->ownerGuid.prefix.instanceId);
+  EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 4), nullptr, 10), (std::vector<int32_t>{4})) << "the owner missed";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &weak->writerGuid), 0);
+  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 5), nullptr, 20), (std::vector<int32_t>{5})) << "stronger again";
+  EXPECT_EQ(MIGRtpsGuid_compare(&instance->ownerGuid, &strong->writerGuid), 0);
 }
 
 // A keyed reader with a 1 s deadline: the instance misses it twice, each time the next deadline
@@ -297,11 +394,6 @@ TEST_F(StoreHarness, DeadlineMissedTwice) {
   EXPECT_EQ(check().first, 1);
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // A stand-in content filter: passes even values, or (per instance) even key octets; counts its
 // evaluations.
@@ -376,11 +468,6 @@ TEST_F(StoreHarness, CoherentSetCountsOnlyTheSamplesThatPassTheFilter) {
   EXPECT_EQ(o.lostCount, 0);
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // The last writer of an instance unregisters it: NOT_ALIVE_NO_WRITERS, while another writer keeps
 // its own instance ALIVE; a dispose-and-unregister moves a second instance to DISPOSED.
@@ -393,18 +480,12 @@ TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
   write(a, data(1, 1, 10));
   write(b, data(1, 1, 11));
   write(a, data(2, 2, 20));
-  DataSpec unregister = data(3, 1, 0);
-  unregister.keyOnly = true;
-  unregister.statusInfo = kStatusUnregistered;
-  say("A unregisters key 1: %s", outcome(write(a, unregister)).c_str());
+  say("A unregisters key 1: %s", outcome(write(a, lifecycleSpec(3, 1, kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE) << "B still writes key 1";
-  unregister.sn = 2;
-  say("B unregisters key 1: %s", outcome(write(b, unregister)).c_str());
+  say("B unregisters key 1: %s", outcome(write(b, lifecycleSpec(2, 1, kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
-  DataSpec both = data(4, 2, 0);
-  both.keyOnly = true;
-  both.statusInfo = kStatusDisposed | kStatusUnregistered;
-  say("A disposes and unregisters key 2: %s", outcome(write(a, both)).c_str());
+  say("A disposes and unregisters key 2: %s",
+      outcome(write(a, lifecycleSpec(4, 2, kStatusDisposed | kStatusUnregistered))).c_str());
   EXPECT_EQ(instanceOf(2)->instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
   for (uint8_t key : {1, 2}) say("instance %u: %s", key, stateName(instanceOf(key)->instanceState).c_str());
   std::vector<TakenSample> taken = takeAll();
@@ -421,11 +502,6 @@ TEST_F(StoreHarness, UnregisterByTheLastWriterMakesTheInstanceNoWriters) {
   }
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // Virtual reliability: every sample passes through its virtual writer's queue of virtual samples
 // before it becomes visible; a best-effort and a reliable writer each hold their samples there and
@@ -457,14 +533,31 @@ TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(a->heldSampleCount, 0);
     EXPECT_EQ(collator_->_sampleCount, 0);
+
+    // Two physical writers of one virtual writer: each virtual number is delivered once.
+    const MIGRtpsGuid virtualGuid = guidOf(60, 0x000003C2u);
+    PRESCstReaderCollatorRemoteWriterQueue *p1 = addWriter(5, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    PRESCstReaderCollatorRemoteWriterQueue *p2 = addWriter(6, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    std::vector<int32_t> relayed;
+    for (int64_t sn = 1; sn <= 2; ++sn) {
+      for (PRESCstReaderCollatorRemoteWriterQueue *p : {p1, p2}) {
+        write(p, data(sn, static_cast<uint8_t>(60 + sn), static_cast<int32_t>(100 + sn)));
+        const std::vector<int32_t> taken = valuesOf(takeAll());
+        relayed.insert(relayed.end(), taken.begin(), taken.end());
+      }
+    }
+    say("virtual sn 1 and 2 each through two physical writers: delivered %s", list(relayed).c_str());
+    EXPECT_EQ(relayed, (std::vector<int32_t>{101, 102}));
+    EXPECT_GE(p1->heldSampleCount, 0);
+    EXPECT_GE(p2->heldSampleCount, 0);
+    removeWriter(p1);
+    removeWriter(p2);
+    EXPECT_EQ(collator_->_sampleCount, 0);
   }
 }
 
-}  // namespace
-}  // namespace korvane::test
-
-namespace korvane::test {
-namespace {
 
 // The protocol gives a writer up and finds it again: its ALIVE instances become
 // NOT_ALIVE_NO_WRITERS with a pseudo-sample, a DISPOSED one stays DISPOSED, and a second
@@ -475,10 +568,7 @@ TEST_F(StoreHarness, DeactivatingTheLastActiveWriterMakesItsAliveInstancesNoWrit
   ASSERT_NE(a, nullptr);
   write(a, data(1, 1, 10));
   write(a, data(2, 2, 20));
-  DataSpec dispose = data(3, 2, 0);
-  dispose.keyOnly = true;
-  dispose.statusInfo = kStatusDisposed;
-  write(a, dispose);
+  write(a, lifecycleSpec(3, 2, kStatusDisposed));
   takeAll();
   const QEXNtpTime now = manual_.now;
   EXPECT_EQ(PRESCstReaderCollator_inactivateRemoteWriterQueue(collator_, a, &readConditionState_,
