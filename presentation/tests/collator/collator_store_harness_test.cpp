@@ -303,21 +303,35 @@ TEST_F(StoreHarness, LastWriterGoneMakesEveryInstanceItKeptNoWritersAndPrunesEac
   }
 }
 
-// Exclusive ownership: the strongest writer owns the instance, a weaker one is dropped, and when
-// the owner leaves the weaker writer's next sample is delivered.
-TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
-  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
-  keepAll();
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
-  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
-  ASSERT_NE(weak, nullptr);
-  ASSERT_NE(strong, nullptr);
-  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
-  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
-  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
-  EXPECT_EQ(feed("strong(20)", strong, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
-  removeWriter(strong);
+// Exclusive ownership of key 1 between a weak (10) and a strong (20) writer: the strong writer's
+// sample takes the instance over, the weak writer's next one is dropped.
+class OwnershipHarness : public StoreHarness {
+ protected:
+  void ownedByTheStrongWriter(QEXNtpTime deadline) {
+    prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
+    prop_.deadlineQos.period = deadline;
+    keepAll();
+    ASSERT_TRUE(create());
+    weak_ = addWriter(1, 10);
+    strong_ = addWriter(2, 20);
+    ASSERT_NE(weak_, nullptr);
+    ASSERT_NE(strong_, nullptr);
+    EXPECT_EQ(feed("weak(10)", weak_, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+    EXPECT_EQ(feed("strong(20)", strong_, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
+    EXPECT_EQ(feed("weak(10)", weak_, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+  }
+  PRESCstReaderCollatorRemoteWriterQueue *weak_ = nullptr;
+  PRESCstReaderCollatorRemoteWriterQueue *strong_ = nullptr;
+};
+
+// The strongest writer owns the instance, and when it leaves the weaker writer's next sample is
+// delivered.
+TEST_F(OwnershipHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
+  ownedByTheStrongWriter(kInfinite);
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  EXPECT_EQ(feed("strong(20)", strong_, data(2, 1, 4), nullptr, 20), (std::vector<int32_t>{4}));
+  removeWriter(strong_);
   say("strong writer gone");
   EXPECT_EQ(feed("weak(10)", weak, data(3, 1, 5), nullptr, 10), (std::vector<int32_t>{5}));
   PRESCstReaderCollatorRegisteredInstance *i = instanceOf(1);
@@ -327,18 +341,11 @@ TEST_F(StoreHarness, ExclusiveOwnershipFollowsTheStrongestWriterAndFallsBack) {
 
 // With a deadline, the strongest writer keeps the instance only while it writes in time: a missed
 // deadline hands it to the next writer, and the strong writer takes it back when it writes again.
-TEST_F(StoreHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
-  prop_.ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS;
-  prop_.deadlineQos.period = {1, 0};
-  keepAll();
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *weak = addWriter(1, 10);
-  PRESCstReaderCollatorRemoteWriterQueue *strong = addWriter(2, 20);
-  ASSERT_NE(weak, nullptr);
-  ASSERT_NE(strong, nullptr);
-  EXPECT_EQ(feed("weak(10)", weak, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
-  EXPECT_EQ(feed("strong(20)", strong, data(1, 1, 2), nullptr, 20), (std::vector<int32_t>{2}));
-  EXPECT_EQ(feed("weak(10)", weak, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{})) << "not the owner";
+TEST_F(OwnershipHarness, ExclusiveOwnerThatMissesItsDeadlineLosesTheInstance) {
+  ownedByTheStrongWriter(QEXNtpTime{1, 0});
+  if (HasFatalFailure()) return;
+  PRESCstReaderCollatorRemoteWriterQueue *weak = weak_;
+  PRESCstReaderCollatorRemoteWriterQueue *strong = strong_;
   manual_.now.sec += 2;
   PRESCstReaderCollatorRegisteredInstance *instance = instanceOf(1);
   ASSERT_NE(instance, nullptr);
@@ -525,6 +532,28 @@ TEST_F(StoreHarness, VirtualQueuesHoldAndReleaseEverySampleOnce) {
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(a->heldSampleCount, 0);
+    EXPECT_EQ(collator_->_sampleCount, 0);
+
+    // Two physical writers of one virtual writer: each virtual number is delivered once.
+    const MIGRtpsGuid virtualGuid = guidOf(60, 0x000003C2u);
+    PRESCstReaderCollatorRemoteWriterQueue *p1 = addWriter(5, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    PRESCstReaderCollatorRemoteWriterQueue *p2 = addWriter(6, 0, kInfinite, {0}, nullptr, &virtualGuid);
+    ASSERT_NE(p1, nullptr);
+    ASSERT_NE(p2, nullptr);
+    std::vector<int32_t> relayed;
+    for (int64_t sn = 1; sn <= 2; ++sn) {
+      for (PRESCstReaderCollatorRemoteWriterQueue *p : {p1, p2}) {
+        write(p, data(sn, static_cast<uint8_t>(60 + sn), static_cast<int32_t>(100 + sn)));
+        const std::vector<int32_t> taken = valuesOf(takeAll());
+        relayed.insert(relayed.end(), taken.begin(), taken.end());
+      }
+    }
+    say("virtual sn 1 and 2 each through two physical writers: delivered %s", list(relayed).c_str());
+    EXPECT_EQ(relayed, (std::vector<int32_t>{101, 102}));
+    EXPECT_GE(p1->heldSampleCount, 0);
+    EXPECT_GE(p2->heldSampleCount, 0);
+    removeWriter(p1);
+    removeWriter(p2);
     EXPECT_EQ(collator_->_sampleCount, 0);
   }
 }
