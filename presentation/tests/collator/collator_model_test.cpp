@@ -129,8 +129,8 @@ class ReaderModel {
   }
 
   // What a read or take returns: in reception order (topic-ordered access, and every walk of a
-  // query filter there), or instance by instance in the order they got their first sample (or in
-  // the order of the instance table, when given); only
+  // query filter there), or instance by instance in the order they got their first sample (in the
+  // order of the instance table, when given; in the filter's own order through a filter); only
   // one instance's samples with a key; only the samples a query filter passes with a filter (the
   // filter sees a dispose's key; the sample of a writer's loss passes).
   struct Selection {
@@ -148,9 +148,12 @@ class ReaderModel {
       int64_t order;
     };
     std::vector<Pick> picks;
-    const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0;
+    const bool filterByInstance = sel.instanceOrder && sel.filter != nullptr;
+    const bool byInstance = (sel.instanceOrder && sel.filter == nullptr) || sel.key >= 0 || filterByInstance;
     std::vector<uint8_t> keys = nonEmpty;
-    if (byInstance && sel.tableOrder != nullptr) {
+    if (filterByInstance) {
+      keys = filterInstances[sel.filter];
+    } else if (byInstance && sel.tableOrder != nullptr) {
       keys.clear();
       for (uint8_t k : *sel.tableOrder) {
         if (instances.count(k) != 0) keys.push_back(k);
@@ -165,8 +168,7 @@ class ReaderModel {
       if (sel.key >= 0 && k != sel.key) continue;
       for (const ModelSample &s : i.samples) {
         if ((s.sampleState & sel.sMask) && (i.viewState & sel.vMask) && (i.instanceState & sel.iMask) &&
-            (sel.filter == nullptr || (s.value == -1 && !s.keyOnly) ||
-             sel.filter->passes(s.value == -1 ? 0 : s.value))) {
+            (sel.filter == nullptr || filterPasses(sel.filter, s))) {
           picks.push_back({k, s.order});
         }
       }
@@ -212,6 +214,7 @@ class ReaderModel {
                                      [&](const ModelSample &s) { return taken.count(s.order) != 0; }),
                       samples.end());
         if (samples.empty()) leave(p.first);
+        refreshFilters(instances.at(p.first));
       }
     }
     return out;
@@ -233,12 +236,34 @@ class ReaderModel {
     return n;
   }
 
+ // The query filters of the run; by instance, each lists the instances with a sample it passes in
+  // the order each got its first such sample.
+  std::vector<const ValueFilter *> filters;
+  std::map<const ValueFilter *, std::vector<uint8_t>> filterInstances;
+
  private:
+  static bool filterPasses(const ValueFilter *f, const ModelSample &s) {
+    return (s.value == -1 && !s.keyOnly) || f->passes(s.value == -1 ? 0 : s.value);
+  }
+  void refreshFilters(const ModelInstance &i) {
+    for (const ValueFilter *f : filters) {
+      bool any = false;
+      for (const ModelSample &s : i.samples) any |= filterPasses(f, s);
+      std::vector<uint8_t> &list = filterInstances[f];
+      if (!any) list.erase(std::remove(list.begin(), list.end(), i.key), list.end());
+    }
+  }
   void leave(uint8_t key) { nonEmpty.erase(std::find(nonEmpty.begin(), nonEmpty.end(), key)); }
   void append(ModelInstance &i, int32_t value, bool keyOnly = false) {
     if (std::find(nonEmpty.begin(), nonEmpty.end(), i.key) == nonEmpty.end()) nonEmpty.push_back(i.key);
     i.samples.push_back(
         {value, keyOnly, PRES_NOT_READ_SAMPLE_STATE, i.disposedGeneration, i.noWritersGeneration, nextOrder++});
+    for (const ValueFilter *f : filters) {
+      std::vector<uint8_t> &list = filterInstances[f];
+      if (filterPasses(f, i.samples.back()) && std::find(list.begin(), list.end(), i.key) == list.end()) {
+        list.push_back(i.key);
+      }
+    }
   }
   void dropNotAliveSample(ModelInstance &i, bool keepPlace) {
     for (auto s = i.samples.rbegin(); s != i.samples.rend(); ++s) {
@@ -247,6 +272,7 @@ class ReaderModel {
         if (loans.count(s->order) != 0) takenOnLoan[s->order] = i.key;
         i.samples.erase(std::next(s).base());
         if (i.samples.empty() && !keepPlace) leave(i.key);
+        refreshFilters(i);
         return;
       }
     }
@@ -376,6 +402,7 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   addQueryFilter(0, &even);
   ValueFilter thirds{3, 1};
   addQueryFilter(1, &thirds);
+  model_.filters = {&even, &thirds};
 
   std::vector<Writer> writers;
   uint32_t nextWriterId = 1;
@@ -440,9 +467,6 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       } else if (how == 1) {
         r.queryIndex = static_cast<int32_t>(random() % 2);
         sel.filter = r.queryIndex == 0 ? &even : &thirds;
-        // Instance by instance a filter lists its instances in an order of its own: no limit then,
-        // and the records are compared as a set.
-        if (instanceOrder()) r.max = sel.max = -1;
       } else if (how == 2) {
         // The next unread sample, copied out.
         sel = ReaderModel::Selection{r.take, 1, PRES_NOT_READ_SAMPLE_STATE, -1, -1, instanceOrder()};
@@ -474,19 +498,8 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
       const std::vector<Expected> expected = model_.readOrTake(sel);
       Loan loan = lend(r);
       ASSERT_EQ(loan.result, 1) << where;
-      std::vector<TakenSample> got = loan.samples;
-      std::vector<Expected> want = expected;
-      if (instanceOrder() && sel.filter != nullptr) {
-        auto keyOf = [&](const TakenSample &t) {
-          return std::vector<uint8_t>(t.instanceHandle.keyHash, t.instanceHandle.keyHash + 16);
-        };
-        std::stable_sort(got.begin(), got.end(),
-                         [&](const TakenSample &a, const TakenSample &b) { return keyOf(a) < keyOf(b); });
-        std::stable_sort(want.begin(), want.end(), [&](const Expected &a, const Expected &b) {
-          const MIGRtpsKeyHash ha = keyHashOf(a.key), hb = keyHashOf(b.key);
-          return std::memcmp(ha.value, hb.value, 16) < 0;
-        });
-      }
+      const std::vector<TakenSample> &got = loan.samples;
+      const std::vector<Expected> &want = expected;
       ASSERT_EQ(got.size(), want.size()) << where << ": read count";
       for (size_t k = 0; k < got.size(); ++k) {
         const Expected &e = want[k];

@@ -467,6 +467,55 @@ TEST_F(CollatorReadTestCase, AnExpiredLentSampleLeavesCountsFiltersAndIndex) {
   ASSERT_EQ(1, PRESCstReaderCollator_deleteIndexCondition(collator_, &owner_, ofA));
 }
 
+// Two collators lend into the same arrays (a reader of several stores): the second appends after
+// the first, and each finish gives back only its own records.
+TEST_F(CollatorReadTestCase, ArraysSharedByTwoCollatorsAreFinishedByEachForItsOwn) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollator *first = collator_;
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  writeEach(a, {data(1, 1, 1), data(2, 2, 2)});
+  ASSERT_TRUE(create());
+  PRESCstReaderCollator *second = collator_;
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_NE(b, nullptr);
+  writeEach(b, {data(1, 3, 3)});
+
+  void **dataArray = nullptr, **infoArray = nullptr;
+  int32_t dataCount = 0, infoCount = 0, reason = 0;
+  ASSERT_EQ(1, PRESCstReaderCollator_take(first, &reason, &dataArray, &dataCount, &infoArray, &infoCount, -1, -1, -1,
+                                          -1, -1, nullptr, &readConditionState_, queryConditionState_, worker_));
+  ASSERT_EQ(dataCount, 2);
+  void **lentData = dataArray;
+  ASSERT_EQ(1, PRESCstReaderCollator_take(second, &reason, &dataArray, &dataCount, &infoArray, &infoCount, -1, -1, -1,
+                                          -1, -1, nullptr, &readConditionState_, queryConditionState_, worker_));
+  ASSERT_EQ(dataCount, 3);
+  ASSERT_EQ(infoCount, 3);
+  EXPECT_EQ(dataArray, lentData) << "the second store appends to the arrays it was given";
+  std::vector<int32_t> values;
+  for (int32_t i = 0; i < 3; ++i) values.push_back(static_cast<const TestTypeSample *>(dataArray[i])->value);
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(static_cast<PRESSampleInfo *>(infoArray[2])->owner, second);
+  EXPECT_EQ(first->_outstandingLoanCount, 2);
+  EXPECT_EQ(second->_outstandingLoanCount, 1);
+
+  PRESCstReaderCollator_finish(first, dataArray, 3, infoArray, 3, &readConditionState_, queryConditionState_, worker_);
+  EXPECT_EQ(first->_outstandingLoanCount, 0);
+  EXPECT_EQ(second->_outstandingLoanCount, 1) << "the first store touched a record of the second";
+  EXPECT_EQ(infoArray[0], nullptr);
+  ASSERT_NE(infoArray[2], nullptr);
+  EXPECT_EQ(static_cast<PRESSampleInfo *>(infoArray[2])->owner, second);
+  PRESCstReaderCollator_finish(second, dataArray, 3, infoArray, 3, &readConditionState_, queryConditionState_,
+                               worker_);
+  EXPECT_EQ(second->_outstandingLoanCount, 0);
+  PRESCstReaderCollator_returnSampleArrays(first, &infoArray, &dataArray);
+  checkCounts("second store");
+  collator_ = first;
+  checkCounts("first store");
+  destroyCollator();
+  collator_ = second;
+}
+
 // The collator is not deleted while a loan is out: the refused delete changes nothing, and the
 // loan can still be read and given back.
 TEST_F(CollatorReadTestCase, DeletionIsRefusedWhileALoanIsOut) {
