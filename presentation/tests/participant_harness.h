@@ -26,9 +26,28 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
 #include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/service_core.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
+
+// A property list the caller owns.
+struct Properties {
+  std::vector<PRESProperty> entries;
+  std::vector<std::string> text;
+  PRESPropertyQosPolicy policy{};
+  explicit Properties(std::initializer_list<std::pair<const char *, const char *>> list) {
+    text.reserve(2 * list.size());
+    for (const auto &[n, v] : list) {
+      text.emplace_back(n);
+      char *name = text.back().data();
+      text.emplace_back(v);
+      entries.push_back({name, text.back().data(), 0});
+    }
+    policy._maximum = policy._length = static_cast<uint32_t>(entries.size());
+    policy._buffer = entries.data();
+  }
+};
 
 // A clock the test moves by hand.
 struct ManualClock {
@@ -254,6 +273,18 @@ struct RecordingSecurityForwarder {
       answer("getTransformedOutgoingSerializedSampleSize");
       return size;
     };
+    t.transformOutgoingDataWriterSubmessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                                 PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingDataWriterSubmessage", h);
+    };
+    t.transformOutgoingDataReaderSubmessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                                 PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingDataReaderSubmessage", h);
+    };
+    t.transformOutgoingRtpsMessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                        PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingRtpsMessage", h);
+    };
     // The slots the layers above call: present, and a test that reaches one fails.
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
@@ -261,8 +292,7 @@ struct RecordingSecurityForwarder {
           &t.processHandshake, &t.registerLocalDataReader, &t.registerLocalDataWriter,
           &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
           &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
-          &t.transformOutgoingDataWriterSubmessage, &t.transformOutgoingDataReaderSubmessage,
-          &t.transformOutgoingRtpsMessage, &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
+          &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
           &t.setLocalDataWriterInterceptorState, &t.transformOutgoingLocalDataWriterInterceptorState,
           &t.transformIncomingLocalDataWriterInterceptorState}) {
       *slot = other;
@@ -390,12 +420,12 @@ struct RecordingPubSubService {
       of(s)->lastListener = l;
       return note(s, "setLocalEndpointConfigListener");
     };
-    o.getLocalEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.getLocalEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
     o.setRemoteEndpointConfigListener = [](PRESService *s, void *l, REDAWorker *) {
       of(s)->lastListener = l;
       return note(s, "setRemoteEndpointConfigListener");
     };
-    o.getRemoteEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.getRemoteEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
     o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
       note(s, "lookupEntity");
       return of(s)->entity;
@@ -496,7 +526,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   explicit ParticipantTest(bool passive = false) : passive_(passive) {}
 
   void SetUp() override {
-    factory_ = REDAWorkerFactory_new(64);
+    factory_ = REDAWorkerFactory_new(maxObjectsPerWorker_);
     ASSERT_NE(factory_, nullptr);
     worker_ = REDAWorkerFactory_createWorker(factory_, "participant test");
     monotonic_ = QEXMonotonicClock_new();
@@ -628,6 +658,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   }
 
   bool passive_;
+  int32_t maxObjectsPerWorker_ = 64;  // the worker factory's per-worker objects
   PresLogCapture log_;
   REDAWorkerFactory *factory_ = nullptr;
   REDAWorker *worker_ = nullptr;
@@ -646,6 +677,113 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
 class PassiveParticipantTest : public ParticipantTest {
  protected:
   PassiveParticipantTest() : ParticipantTest(true) {}
+};
+
+// The property of the harness's publish/subscribe services: small pools, every optional pool
+// made, no user objects.
+inline PRESPsServiceProperty ServiceHarness_defaultProperty() {
+  PRESPsServiceProperty p{};
+  const REDAFastBufferPoolGrowthProperty small = {4, -1, -1};
+  for (REDAFastBufferPoolGrowthProperty *g :
+       {&p.writerAllocation, &p.readerAllocation, &p.remoteWriterAllocation, &p.remoteReaderAllocation,
+        &p.readerMatchAllocation, &p.writerMatchAllocation, &p.writerGroupAllocation, &p.readerGroupAllocation,
+        &p.remoteTopicQueryAllocation, &p.readConditionAllocation, &p.queryConditionAllocation}) {
+    *g = small;
+  }
+  for (int32_t *buckets : {&p.writerHashBuckets, &p.readerHashBuckets, &p.remoteWriterHashBuckets,
+                           &p.remoteReaderHashBuckets, &p.readerMatchHashBuckets, &p.writerMatchHashBuckets,
+                           &p.writerGroupHashBuckets, &p.readerGroupHashBuckets, &p.remoteTopicQueryHashBuckets}) {
+    *buckets = 5;
+  }
+  p.maxGatherDestinations = 16;
+  p.readerGroupDataMaxLength = p.writerGroupDataMaxLength = 32;
+  p.readerUserDataMaxLength = p.writerUserDataMaxLength = 32;
+  p.topicDataMaxLength = 32;
+  p.partitionMaxCumulativeLength = 256;
+  p.contentFilterPropertyMaxLength = 256;
+  p.maxLivelinessLossDetectionPeriod = {60, 0};
+  p.writerPropertyListMaxLength = p.readerPropertyListMaxLength = 8;
+  p.writerPropertyStringMaxLength = p.readerPropertyStringMaxLength = 512;
+  p.channelSeqMaxLength = 4;
+  p.channelFilterExpressionMaxLength = 64;
+  p.endpointGroupMaxCount = 4;
+  p.endpointGroupMaxCumulativeLength = 64;
+  return p;
+}
+
+// A publish/subscribe service on a harness participant (passive facade, manual clock), made with
+// PRESPsService_new and used through its method table. The participant is made but not enabled;
+// the remote-endpoint and blocking areas are the service's own (level 40).
+class ServiceTest : public PassiveParticipantTest {
+ protected:
+  // A service keeps about forty per-worker cursors besides the participant's.
+  ServiceTest() { maxObjectsPerWorker_ = 256; }
+
+  void SetUp() override {
+    PassiveParticipantTest::SetUp();
+    if (HasFatalFailure()) return;
+    remoteEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
+    blockingEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
+    ASSERT_NE(remoteEa_, nullptr);
+    ASSERT_NE(blockingEa_, nullptr);
+    serviceProperty_ = ServiceHarness_defaultProperty();
+  }
+  void TearDown() override {
+    deleteService();
+    if (participant_ != nullptr) destroy(participant_);
+    participant_ = nullptr;
+    if (remoteEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, remoteEa_, worker_);
+    if (blockingEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, blockingEa_, worker_);
+    PassiveParticipantTest::TearDown();
+  }
+
+  // The participant the services are made for (once; with the test's participant property).
+  PRESParticipant *participant() {
+    if (participant_ == nullptr) participant_ = create(&property_);
+    EXPECT_NE(participant_, nullptr) << log_.text();
+    return participant_;
+  }
+
+  PRESPsServiceDescription description() {
+    PRESPsServiceDescription d{};
+    d.participant = participant();
+    d.configuratorIn = registry;
+    d.property = serviceProperty_;
+    d.workerFactory = factory_;
+    d.database = database_;
+    d.clock = clock();
+    d.tableEa = d.participant != nullptr ? d.participant->tableEa : nullptr;
+    d.remoteEa = remoteEa_;
+    d.blockingWriteEa = blockingEa_;
+    return d;
+  }
+
+  // The service, kept for the test's end.
+  PRESPsService *newService() {
+    const PRESPsServiceDescription d = description();
+    service_ = PRESPsService_new(&d, worker_);
+    EXPECT_NE(service_, nullptr) << log_.text();
+    return service_;
+  }
+  PRESService *ops() { return &service_->_parent; }
+
+  // Shutdown and delete through the method table, then the database's cleanup, so that the
+  // tables and their records are gone before the participant.
+  void deleteService() {
+    if (service_ == nullptr) return;
+    int failReason = 0;
+    EXPECT_EQ(1, ops()->shutdown(ops(), &failReason, worker_)) << std::hex << failReason << "\n" << log_.text();
+    ops()->delete_(ops(), worker_);
+    service_ = nullptr;
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+  }
+
+  PRESParticipant *participant_ = nullptr;
+  PRESPsService *service_ = nullptr;
+  PRESPsServiceProperty serviceProperty_{};
+  REDAExclusiveArea *remoteEa_ = nullptr;
+  REDAExclusiveArea *blockingEa_ = nullptr;
 };
 
 }  // namespace korvane::test

@@ -1,0 +1,74 @@
+// What the service core calls of the endpoint lifecycle and of the listener dispatch: enabling and
+// destroying groups and endpoints with the cursors the core has positioned, re-matching after a
+// group's data or partition changed, dropping an endpoint's pending matches, and the handlers of
+// the listener notifications the core's setters post.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/cursor.h"
+#include "containers/event_generator.h"
+#include "containers/weak_reference.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/service/ps_service.h"
+#include "presentation/values/endpoint_qos_policy.h"
+#include "presentation/values/qos_policy.h"
+#include "presentation/values/value_types.h"
+
+// Groups: groupType 1 reader group, 2 writer group; the cursor stands on the group's record and,
+// for the destroy operations, rwGroup is its read-write area open for modification.
+int PRESPsService_enableGroupWithCursor(PRESPsService *me, int32_t groupType, REDACursor *groupCursor,
+                                        REDAWorker *worker);
+int PRESPsService_destroyAllLocalEndpointsInGroupWithCursor(PRESPsService *service, int *failReason,
+                                                            int32_t groupType, void *rwGroup, REDAWorker *worker);
+int PRESPsService_destroyGroupWithCursor(PRESPsService *me, int *failReason, int32_t groupType,
+                                         REDACursor *groupCursor, void *rwGroup, REDAWorker *worker);
+
+// Endpoints: rwType 1 reader, 2 writer; the endpoint cursor stands on the endpoint's record.
+int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t rwType,
+                                                const PRESSequenceOctet *groupData,
+                                                const REDAWeakReference *partitionWR,
+                                                const PRESPresentationQosPolicy *presentationQos,
+                                                const PRESAsynchronousPublisherQosPolicy *asynchronousPublisher,
+                                                REDACursor *groupCursor, REDACursor *endpointCursor,
+                                                REDAWorker *worker);
+int PRESPsService_destroyLocalEndpointWithCursor(PRESPsService *service, int *failReason, int32_t rwType,
+                                                 void *rwGroup, REDACursor *endpointCursor, REDAWorker *worker);
+
+// Re-announces and re-matches the group's endpoints after its group data or partition changed.
+int PRESPsService_notifyOfGroupDataOrPartitionChange(PRESPsService *service, PRESGroup *group,
+                                                     const PRESSequenceOctet *groupData,
+                                                     const PRESPartitionQosPolicy *partition, int partitionChanged,
+                                                     REDAWorker *worker);
+
+// Drops the pending matches of a local endpoint (they exist only with authentication).
+void PRESPsService_removeLocalEndpointPendingMatches(PRESPsService *service, uint32_t objectId, int *failReason,
+                                                     REDAWorker *worker);
+
+// The handlers of the listener notifications: the readers of the service, the service listener
+// (storage PRESPsServiceNotifyServiceListenerEventStorage), a group's or an endpoint's listener
+// (storage PRESPsServiceNotifyListenerEventStorage).
+int32_t PRESPsService_onNotifyPsReadersListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                                                const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
+                                                REDAWorker *worker);
+int32_t PRESPsService_onNotifyPsParticipantListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t PRESPsService_onNotifyPsReaderGroupListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t PRESPsService_onNotifyPsWriterGroupListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                    QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                    const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                    QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t PRESPsService_onNotifyPsReaderEndPointListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                       QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                       QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
+int32_t PRESPsService_onNotifyPsWriterEndPointListener(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                       QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                       QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
