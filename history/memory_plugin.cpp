@@ -199,8 +199,8 @@ int32_t WriterHistoryMemoryPlugin_createHistory(ZOVA_WriterHistory_Plugin *self,
   }
   std::memset(static_cast<void *>(wh), 0, sizeof(*wh));
   wh->_property = *property_in;
-  wh->_property.cleared[0] = 0;
-  wh->_property.cleared[1] = 0;
+  wh->_property.encodedCryptoTokens.length = 0;
+  wh->_property.encodedCryptoTokens.pointer = nullptr;
   if (QEXOsapiHeap_allocateStructureOrLog(&wh->_statistics, "struct ZOVA_WriterHistory_Statistics",
                                           WriterHistoryLog_g_module, WriterHistoryLog_SUBMODULE_MEMORY,
                                           METHOD_NAME) == nullptr) {

@@ -17,6 +17,7 @@
 
 #include "containers/buffer.h"
 #include "containers/buffer_pool.h"
+#include "containers/inline_list.h"
 #include "containers/sequence_number.h"
 #include "netio/locator.h"
 #include "platform/clock.h"
@@ -163,7 +164,9 @@ struct ZOVA_WriterHistory_Property {
   QEXNtpTime autopurgeDisposedInstancesDelay;
   int32_t filterStatusCapacity;
   int32_t writerSideFiltering;
-  int32_t cleared[2];  // cleared by the history after the copy
+  // The writer's encoded crypto tokens, for a history that keeps them with its samples (a durable
+  // one); the driver's buffer, read only during create_history and cleared in the history's copy.
+  REDABuffer encodedCryptoTokens;
 };
 
 // The automatic first virtual sequence number.
@@ -180,6 +183,10 @@ struct ZOVA_WriterHistory_BatchStatus {
   REDASequenceNumber firstSn;
   uint16_t *encapsulationIds;
   uint16_t encapsulationOptions;
+  // driver: the last sample's sequence number, and its distance from firstSn once the batch is
+  // closed
+  REDASequenceNumber lastSn;
+  int32_t lastSnOffset;
 };
 
 // The instance header a history hands out (find_instance, next_instance) and hands to the
@@ -189,6 +196,12 @@ struct ZOVA_WriterHistory_Instance {
   REDABuffer inlineSerializedKey;  // the key slot with at most one encapsulation
   REDABuffer *serializedKey;       // one slot per encapsulation; null when no keys are kept
   int32_t registered;
+  // driver: zero when the history makes the instance, never read by the history. The readers
+  // whose key-only filter the instance passes, the writer filter epoch that list belongs to, and
+  // the latest source timestamp the driver accepted for the instance.
+  REDAInlineList keyOnlyFilteredReadersList;
+  uint32_t filterEpoch;
+  QEXNtpTime lastSourceTimestamp;
 };
 
 // One instance's share of a batch, built by the driver for add_batch_sample_group.

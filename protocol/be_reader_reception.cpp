@@ -483,6 +483,7 @@ int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMM
   std::memset(static_cast<void *>(sample), 0, sizeof *sample);
   MIGGeneratorSample_set(sample, sn, nullptr, sn, 0, nullptr, sourceTime, nullptr, flags, ctx->extraFlags, nullptr,
                          &data, hasParams ? &keptParams : nullptr, nullptr, nullptr, nullptr, nullptr);
+  sample->sourceVendorId = ctx->sourceVendorId;
   return 1;
 }
 
@@ -498,6 +499,7 @@ void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGI
                          parts->inlineQos.pointer != nullptr ? &parts->inlineQos : nullptr, nullptr, nullptr,
                          parts->batchInfo.pointer != nullptr ? &parts->batchInfo : nullptr, nullptr);
   sample->batchSampleCount = batchCount;
+  sample->sourceVendorId = ctx->sourceVendorId;
 }
 
 void COMMENDBeReaderService_setInlineQosStream(MIGGeneratorSample *sample, QEXCdrStream *stream,

@@ -192,14 +192,16 @@ int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *
 // The sample of sequence number sn once the table holds all its fragments: 0 while one is missing.
 // The descriptor carries the reassembled data, the inline QoS kept with it, the source timestamp
 // of fragment 1 (else the current one of ctx) and the submessage's flags with the data/key bits
-// swapped unless the reader takes the large-data format as it stands; the caller sets the key hash.
+// swapped unless the reader takes the large-data format as it stands, and the vendor id of the
+// message that completed it; the caller sets the key hash.
 int COMMENDBeReaderService_setReassembledSample(MIGGeneratorSample *sample, COMMENDFragmentedSampleTable *table,
                                                 const REDASequenceNumber *sn, const MIGInterpreterContext *ctx,
                                                 int use43LargeDataFormat);
 // The sending writer's GUID (message source prefix and writer id) as the 16 key-hash octets of a
 // received sample, each word big-endian.
 MIGRtpsKeyHash COMMENDBeReaderService_writerKeyHash(const MIGInterpreterContext *ctx);
-// Fills the sample descriptor of a received DATA kind from its parts.
+// Fills the sample descriptor of a received DATA kind from its parts, with the vendor id of the
+// message that carried it.
 void COMMENDBeReaderService_setDataSample(MIGGeneratorSample *sample, const MIGInterpreterContext *ctx,
                                           const REDASequenceNumber *sn, const REDASequenceNumber *virtualSn,
                                           int32_t batchOffset, int32_t batchCount,

@@ -240,15 +240,10 @@ void onData(Reception &x) {
   }
   COMMENDBeReaderServiceDataParts parts;
   if (!COMMENDBeReaderService_locateDataParts(&parts, x.ctx, fixed, id == MIG_RTPS_DATA_BATCH, SUB, RX)) return;
-  MIGRtpsKeyHash keyHash = writerKeyHash(x);
   MIGGeneratorSample sample;
-  std::memset(static_cast<void *>(&sample), 0, sizeof sample);
-  MIGGeneratorSample_set(&sample, &writerSn, nullptr, &virtualSn, static_cast<int32_t>(batchOffset), &keyHash,
-                         x.ctx->haveTimestamp ? &x.ctx->timestamp : nullptr, nullptr, x.ctx->submessageFlags,
-                         x.ctx->extraFlags, nullptr, &parts.payload,
-                         parts.inlineQos.pointer != nullptr ? &parts.inlineQos : nullptr, nullptr, nullptr,
-                         parts.batchInfo.pointer != nullptr ? &parts.batchInfo : nullptr, nullptr);
-  sample.batchSampleCount = static_cast<int32_t>(batchCount);
+  COMMENDBeReaderService_setDataSample(&sample, x.ctx, &writerSn, &virtualSn, static_cast<int32_t>(batchOffset),
+                                       static_cast<int32_t>(batchCount), &parts);
+  sample.keyHash = writerKeyHash(x);
   int32_t reservedCount = -1;
   if (v(writerSn) > v(w->highestDeliveredSn)) {
     if (w->_batchEnabled) {

@@ -142,6 +142,10 @@ struct MIGGeneratorSample {
   // the writer services, not here.
   const QEXNetioLocator *destinationLocators;
   int32_t destinationLocatorCount;
+  // The vendor id of the message that carried a received sample, first octet high, as the
+  // interpreter context keeps it (0: unknown). Extension meanings in the sample's inline QoS and
+  // payload are read only when it is this system's own.
+  uint16_t sourceVendorId;
 };
 
 constexpr uint32_t MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID = 0x1;

@@ -14,8 +14,9 @@ extern const QEXLogMessage PRESLog_SECURITY_FUNCTION_FAILURE_xxxs;  // "[Local P
 // request, 3 crypto tokens).
 int PRESSecurityChannel_returnSample(PRESSecurityChannel *channel, PRESSecurityChannelSample *sample,
                                      int32_t serviceId, REDAWorker *worker);
-// A new sample of the service id from the channel, made from initialContent when given (service id
-// -1 with an identity token makes a sample that holds a copy of the token); null on failure.
+// A new sample of the service id (message kind) from the channel, made from initialContent when
+// given (service id -1 with an identity token makes a sample that holds a copy of the token; 4 is a
+// crypto-token set); null on failure.
 PRESSecurityChannelSample *PRESSecurityChannel_getSample(PRESSecurityChannel *channel, int32_t serviceId,
                                                          const void *initialContent);
 

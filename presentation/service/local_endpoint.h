@@ -35,19 +35,8 @@ struct PRESLocalEndpointSecurity {
 struct PRESPsWriterGroup;
 struct PRESPsReaderGroup;
 
-struct PRESPsWriter {
-  PRESLocalEndpoint _parent;  // entity and creating service, first
-  PRESPsWriterGroup *_group;
-  REDAWeakReference localTopicWR;
-  REDAWeakReference topicTypeWR;  // empty until enabled
-  REDAWeakReference selfReference;
-  PRESLocalEndpointSecurity security;
-  // Batching: the function interface chooses the batch path by the flag; the exposed driver is
-  // the writer's history driver when the batch policy does not ask for thread-safe writes.
-  int32_t batchEnabled;
-  PRESWriterHistoryDriver *exposedDriver;
-};
-static_assert(offsetof(PRESPsWriter, _parent) == 0, "the endpoint head leads the writer");
+// The data writer is declared with its write state in presentation/writer/ps_writer.h.
+struct PRESPsWriter;
 
 struct PRESPsReader {
   PRESLocalEndpoint _parent;

@@ -22,6 +22,7 @@
 #include "presentation/values/property.h"
 #include "presentation/values/qos_policy.h"
 #include "presentation/values/value_types.h"
+#include "presentation/writer/ps_writer.h"
 #include "rtps/guid.h"
 
 struct COMMENDFilterStatusEx;

@@ -38,8 +38,8 @@ class AnonReader : public SrReaderFixture {
                                                              &none, worker));
   }
   // A DATA from the writer of that entity id in participant prefix.
-  void announce(const MIGRtpsGuidPrefix &prefix, int64_t seq) {
-    Datagram d(prefix);
+  void announce(const MIGRtpsGuidPrefix &prefix, int64_t seq, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
+    Datagram d(prefix, vendor);
     Wire::data(d, seq, payloadOf(seq));
     parse(d);
   }
@@ -72,6 +72,17 @@ TEST_F(AnonReader, EveryDataIsDeliveredRepeatsAndOlderOnesIncluded) {
   EXPECT_EQ((std::vector<int64_t>{5, 5, 2, 9}), heard.delivered());
   EXPECT_TRUE(heard.losses.empty());
   EXPECT_TRUE(heard.commits.empty());
+}
+
+// An announcement names the vendor of the message that brought it: the participant data in it is
+// read with this system's extension meanings only when that is this system's own.
+TEST_F(AnonReader, EverySampleCarriesTheVendorIdOfTheMessageThatBroughtIt) {
+  makeAnon();
+  announce(REMOTE_PREFIX, 1, MIG_RTPS_OWN_VENDOR_ID);
+  announce(REMOTE_PREFIX, 2, kForeignVendor);
+  ASSERT_EQ((std::vector<int64_t>{1, 2}), heard.delivered());
+  EXPECT_EQ(MIG_RTPS_OWN_VENDOR_ID, heard.deliveries[0].sourceVendorId);
+  EXPECT_EQ(kForeignVendor, heard.deliveries[1].sourceVendorId);
 }
 
 TEST_F(AnonReader, HeartbeatsAreWarnedAboutAndOtherSubmessagesIgnored) {

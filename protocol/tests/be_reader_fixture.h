@@ -29,6 +29,7 @@ struct BeDelivery {
   bool sampleFirst = false;    // the sample in place of the first number (anonymous)
   int64_t nextRelevant = 0;    // anonymous: the unknown number
   int32_t batchCount = 0;
+  uint16_t sourceVendorId = 0;
 };
 
 struct BeListeners {
@@ -91,6 +92,7 @@ struct BeListeners {
     d.sampleFirst = static_cast<const void *>(first) == static_cast<const void *>(s);
     if (next != nullptr) d.nextRelevant = sn64(*next);
     d.batchCount = s->batchSampleCount;
+    d.sourceVendorId = s->sourceVendorId;
     me->deliveries.push_back(std::move(d));
     return 1;
   }
@@ -197,20 +199,9 @@ class BeReaderFixture : public SrReaderFixture {
     d.sub(MIG_RTPS_DATA_SESSION, 0x01, body);
     parse(d);
   }
-  // DATA_BATCH (little endian): sn, first virtual sn, batch offset, sample count, no inline QoS,
-  // octetsToSLEncapsulationId and that much sample information, then the samples.
-  void sendBatch(int64_t seq, int64_t firstVirtual, uint32_t offset, uint32_t count, uint32_t infoOctets = 4) {
-    Bytes body;
-    body.u16(0, true).u16(32, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(seq, true).v);
-    body.raw(Wire::sn(firstVirtual, true).v).u32(offset, true).u32(count, true).u32(infoOctets, true);
-    body.zeros(infoOctets).raw(payloadOf(seq));
-    Datagram d = datagram();
-    d.sub(MIG_RTPS_DATA_BATCH, 0x01, body);
-    parse(d);
-  }
   void sendFrag(int64_t seq, uint32_t first, uint16_t count, uint16_t fragmentSize, uint32_t sampleSize,
-                const std::vector<char> &bytes) {
-    Datagram d = datagram();
+                const std::vector<char> &bytes, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
+    Datagram d = datagram(vendor);
     Wire::dataFrag(d, seq, first, count, fragmentSize, sampleSize, bytes);
     parse(d);
   }

@@ -332,6 +332,30 @@ TEST_F(BeReception, AShortOrLyingDataFragDeliversNothingAndMarksNothingReceived)
   EXPECT_EQ(sample, be_.deliveries[0].payload);
 }
 
+// Each sample names the vendor of the message that brought it, whole or reassembled, so that
+// the store reads extension meanings in it only for this system's own peers. Batches come only
+// from those.
+TEST_F(BeReception, EverySampleCarriesTheVendorIdOfTheMessageThatBroughtIt) {
+  makeBe(true);
+  int64_t seq = 0;
+  for (const uint16_t vendor : {MIG_RTPS_OWN_VENDOR_ID, kForeignVendor}) {
+    SCOPED_TRACE(vendor);
+    be_.clear();
+    sendData(++seq, vendor);
+    const std::vector<char> sample = patterned(1500, static_cast<uint32_t>(vendor));
+    ++seq;
+    sendFrag(seq, 2, 1, 1000, 1500, fragmentsOf(sample, 2, 1, 1000), vendor);
+    sendFrag(seq, 1, 1, 1000, 1500, fragmentsOf(sample, 1, 1, 1000), vendor);
+    ASSERT_EQ((std::vector<int64_t>{seq - 1, seq}), be_.delivered());
+    EXPECT_EQ(sample, be_.deliveries[1].payload);
+    for (const BeDelivery &d : be_.deliveries) EXPECT_EQ(vendor, d.sourceVendorId) << "sn " << d.sn;
+  }
+  be_.clear();
+  sendBatch(++seq, 10, 1, 2);
+  ASSERT_EQ((std::vector<int64_t>{seq}), be_.delivered());
+  EXPECT_EQ(MIG_RTPS_OWN_VENDOR_ID, be_.deliveries[0].sourceVendorId);
+}
+
 TEST_F(BeReception, AFragmentedSampleWithoutReassemblyIsReportedLostWithTheNumbersBeforeIt) {
   makeBe(false);
   sendData(1);

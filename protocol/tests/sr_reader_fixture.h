@@ -172,6 +172,7 @@ struct Delivery {
   int32_t reservedCount = 0;
   uint8_t flags = 0;
   std::vector<char> payload;
+  uint16_t sourceVendorId = 0;
 };
 struct Loss {
   int64_t lead = 0;
@@ -237,6 +238,7 @@ struct ReaderListeners {
     d.reservedCount = reserved;
     d.flags = s->flags;
     d.payload.assign(s->data.pointer, s->data.pointer + s->data.length);
+    d.sourceVendorId = s->sourceVendorId;
     me->deliveries.push_back(std::move(d));
     return 1;
   }
@@ -378,6 +380,18 @@ class SrReaderFixture : public ::testing::Test {
   void sendHeartbeat(int64_t first, int64_t last, uint8_t flags = 0, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
     Datagram d = datagram(vendor);
     Wire::heartbeat(d, first, last, ++hbCount, flags);
+    parse(d);
+  }
+  // DATA_BATCH (little endian): sn, first virtual sn, batch offset, sample count, no inline QoS,
+  // octetsToSLEncapsulationId and that much sample information, then the samples.
+  void sendBatch(int64_t seq, int64_t firstVirtual, uint32_t offset, uint32_t count, uint32_t infoOctets = 4,
+                 uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
+    Bytes body;
+    body.u16(0, true).u16(32, true).be32(kReaderOid).be32(kWriterId).raw(Wire::sn(seq, true).v);
+    body.raw(Wire::sn(firstVirtual, true).v).u32(offset, true).u32(count, true).u32(infoOctets, true);
+    body.zeros(infoOctets).raw(payloadOf(seq));
+    Datagram d = datagram(vendor);
+    d.sub(MIG_RTPS_DATA_BATCH, 0x01, body);
     parse(d);
   }
   static std::vector<char> payloadOf(int64_t seq) {

@@ -21,10 +21,10 @@ class SrReaderFragmentTest : public SrReaderFixture {
   }
   // DATA_FRAG of fragments [first, first + count) of a sample cut into fragmentSize pieces.
   void sendFragments(int64_t seq, const std::vector<char> &sample, uint16_t fragmentSize, uint32_t first,
-                     uint16_t count) {
+                     uint16_t count, uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
     const size_t begin = (first - 1) * static_cast<size_t>(fragmentSize);
     const size_t end = std::min(sample.size(), begin + static_cast<size_t>(count) * fragmentSize);
-    Datagram d = datagram();
+    Datagram d = datagram(vendor);
     Wire::dataFrag(d, seq, first, count, fragmentSize, static_cast<uint32_t>(sample.size()),
                    std::vector<char>(sample.begin() + static_cast<long>(begin), sample.begin() + static_cast<long>(end)));
     parse(d);
@@ -57,6 +57,38 @@ TEST_F(SrReaderFragmentTest, FragmentsAreReassembledAndMissingOnesNackedFromOne)
   EXPECT_EQ(1, d.nextRelSn) << "a completed fragmented sample passes the first missing number less one";
   EXPECT_EQ(0x04, d.flags & 0x0C) << "the DATA_FRAG flags become DATA flags: data, no key";
   EXPECT_EQ(2, lead());
+}
+
+// Each sample names the vendor of the message that brought it, whole or reassembled, so that
+// the store reads extension meanings in it only for this system's own peers.
+TEST_F(SrReaderFragmentTest, EverySampleCarriesTheVendorIdOfTheMessageThatBroughtIt) {
+  makeReaderAndWriter();
+  int64_t seq = 0;
+  for (const uint16_t vendor : {MIG_RTPS_OWN_VENDOR_ID, kForeignVendor}) {
+    SCOPED_TRACE(vendor);
+    listeners.clear();
+    sendData(++seq, vendor);
+    const std::vector<char> sample = sampleBytes(1500, vendor);
+    ++seq;
+    sendFragments(seq, sample, 1000, 2, 1, vendor);
+    sendFragments(seq, sample, 1000, 1, 1, vendor);
+    ASSERT_EQ(2u, listeners.deliveries.size());
+    EXPECT_EQ(seq - 1, listeners.deliveries[0].sn);
+    EXPECT_EQ(seq, listeners.deliveries[1].sn);
+    EXPECT_EQ(sample, listeners.deliveries[1].payload);
+    for (const Delivery &d : listeners.deliveries) EXPECT_EQ(vendor, d.sourceVendorId) << "sn " << d.sn;
+  }
+}
+
+// Batches come only from this system's own peers, and say so.
+TEST_F(SrReaderFragmentTest, BatchSamplesCarryThisSystemsVendorId) {
+  makeReaderAndWriter();
+  sendBatch(1, 1, 1, 2, 4, kForeignVendor);
+  EXPECT_TRUE(listeners.deliveries.empty()) << "another vendor's batch is not read";
+  sendBatch(1, 1, 1, 2);
+  ASSERT_EQ(1u, listeners.deliveries.size());
+  EXPECT_EQ(1, listeners.deliveries[0].sn);
+  EXPECT_EQ(MIG_RTPS_OWN_VENDOR_ID, listeners.deliveries[0].sourceVendorId);
 }
 
 TEST_F(SrReaderFragmentTest, LegacyNumberingNacksFragmentsFromZero) {

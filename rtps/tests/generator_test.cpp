@@ -10,6 +10,7 @@
 #include "netio/sender.h"
 #include "platform/clock.h"
 #include "rtps/generator_internal.h"
+#include "rtps/interpreter.h"
 #include "rtps/tests/generator_fixture.h"
 
 using namespace korvane::test;
@@ -477,8 +478,10 @@ TEST_F(GeneratorTest, DataPreconditions) {
   const REDASequenceNumber sn = {0, 1};
   EXPECT_EQ(0, MIGGeneratorSample_set(&s, &sn, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, nullptr,
                                       &nullData, nullptr, nullptr, nullptr, nullptr, nullptr));
+  s.sourceVendorId = MIG_RTPS_OWN_VENDOR_ID;  // left by an earlier use of the descriptor
   ASSERT_EQ(1, MIGGeneratorSample_set(&s, &sn, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(0u, s.sourceVendorId) << "a sample made here names no sender's vendor";
   EXPECT_EQ(-1, s.virtualSn.high);
   EXPECT_EQ(0xFFFFFFFFu, s.relatedSn.low);
   EXPECT_EQ(16u, s.keyHash.length);
