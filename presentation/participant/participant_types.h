@@ -381,8 +381,12 @@ struct PRESSecurityForwarder {
                                const MIGRtpsGuid *remoteWriterGuid, const PRESPsPublicationParameter *publication);
   PRESSecurityForwarderOperation beginHandshakeReply;  // may be null
   PRESSecurityForwarderOperation processHandshake;     // may be null
-  PRESSecurityForwarderOperation registerLocalDataReader;
-  PRESSecurityForwarderOperation registerLocalDataWriter;
+  // The handle of a new local reader or writer of the participant (its local security handle),
+  // given the endpoint's property list; null when the plug-ins refuse it.
+  PRESSecurityHandle (*registerLocalDataReader)(PRESParticipant *participant, PRESSecurityHandle participantHandle,
+                                                const PRESPropertyQosPolicy *properties);
+  PRESSecurityHandle (*registerLocalDataWriter)(PRESParticipant *participant, PRESSecurityHandle participantHandle,
+                                                const PRESPropertyQosPolicy *properties);
   PRESSecurityHandle (*registerMatchedRemoteEndpoint)(PRESParticipant *participant,
                                                       PRESSecurityHandle localEndpointHandle,
                                                       PRESSecurityHandle remoteParticipantHandle,

@@ -9,6 +9,7 @@
 #include "containers/cursor.h"
 #include "containers/event_generator.h"
 #include "containers/weak_reference.h"
+#include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/values/endpoint_qos_policy.h"
@@ -44,6 +45,13 @@ int PRESPsService_notifyOfGroupDataOrPartitionChange(PRESPsService *service, PRE
 // Drops the pending matches of a local endpoint (they exist only with authentication).
 void PRESPsService_removeLocalEndpointPendingMatches(PRESPsService *service, uint32_t objectId, int *failReason,
                                                      REDAWorker *worker);
+
+// The writer-history driver's callback for application acknowledgments of a writer.
+int PRESPsService_writerHistoryDriverListenerOnApplicationAcknowledgement(
+    PRESWriterHistoryDriverListener *listener, const MIGRtpsGuid *writerGuid, const REDASequenceNumber *virtualSn,
+    const REDABuffer *cookie, const REDABuffer *response, int32_t responseValid, const MIGRtpsGuid *readerVirtualGuid,
+    int32_t sessionId, ZOVA_WriterHistory_Sample *sessionSample, PRESWriterHistoryDriverListenerStorage *storage,
+    REDAWorker *worker);
 
 // The handlers of the listener notifications: the readers of the service, the service listener
 // (storage PRESPsServiceNotifyServiceListenerEventStorage), a group's or an endpoint's listener

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "containers/cursor.h"
@@ -26,7 +27,12 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
 #include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/group_record.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/service/service_groups.h"
+#include "presentation/participant/topics/participant_local_topics.h"
+#include "presentation/participant/participant_local_types.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
@@ -151,6 +157,7 @@ struct RecordingSecurityForwarder {
   int32_t lastEndpointType = -1;
   MIGRtpsGuid lastEndpointGuid{};
   PRESSecurityHandle matchedEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE1);
+  PRESSecurityHandle localEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE2);
   PRESSecurityForwarder table{};
 
   static inline RecordingSecurityForwarder *current = nullptr;
@@ -273,6 +280,16 @@ struct RecordingSecurityForwarder {
       answer("getTransformedOutgoingSerializedSampleSize");
       return size;
     };
+    t.registerLocalDataReader = [](PRESParticipant *, PRESSecurityHandle h,
+                                   const PRESPropertyQosPolicy *) -> PRESSecurityHandle {
+      current->handles = {h};
+      return answer("registerLocalDataReader") ? current->localEndpointHandle : nullptr;
+    };
+    t.registerLocalDataWriter = [](PRESParticipant *, PRESSecurityHandle h,
+                                   const PRESPropertyQosPolicy *) -> PRESSecurityHandle {
+      current->handles = {h};
+      return answer("registerLocalDataWriter") ? current->localEndpointHandle : nullptr;
+    };
     t.transformOutgoingDataWriterSubmessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
                                                  PRESSecurityHandle h, REDAInlineList *) {
       return record("transformOutgoingDataWriterSubmessage", h);
@@ -289,7 +306,7 @@ struct RecordingSecurityForwarder {
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
          {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.verifyPrivateSignature, &t.beginHandshakeReply,
-          &t.processHandshake, &t.registerLocalDataReader, &t.registerLocalDataWriter,
+          &t.processHandshake,
           &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
           &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
           &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
@@ -730,6 +747,12 @@ class ServiceTest : public PassiveParticipantTest {
   }
   void TearDown() override {
     deleteService();
+    for (PRESTopic *topic : topics_) {
+      EXPECT_EQ(1, PRESParticipant_destroyTopic(participant_, nullptr, topic, worker_)) << log_.text();
+    }
+    topics_.clear();
+    if (typeRegistered_) PRESParticipant_unregisterType(participant_, nullptr, "Shape", worker_);
+    typeRegistered_ = false;
     if (participant_ != nullptr) destroy(participant_);
     participant_ = nullptr;
     if (remoteEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, remoteEa_, worker_);
@@ -767,10 +790,102 @@ class ServiceTest : public PassiveParticipantTest {
   }
   PRESService *ops() { return &service_->_parent; }
 
+  // A user topic of the type "Shape" (registered with the first topic), destroyed at the end.
+  PRESTopic *makeTopic(const char *name) {
+    PRESParticipant *p = participant();
+    if (p == nullptr) return nullptr;
+    if (!typeRegistered_) {
+      typePlugin_ = topicTypePlugin();
+      EXPECT_EQ(1, PRESParticipant_registerType(p, nullptr, &typePlugin_, "Shape", nullptr, worker_)) << log_.text();
+      typeRegistered_ = true;
+    }
+    PRESTopic *topic =
+        PRESParticipant_createTopic(p, nullptr, nullptr, name, "Shape", 0x0A, nullptr, nullptr, 0, worker_);
+    EXPECT_NE(topic, nullptr) << log_.text();
+    if (topic != nullptr) topics_.push_back(topic);
+    return topic;
+  }
+  static PRESTypePlugin topicTypePlugin() {
+    PRESTypePlugin p{};
+    p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
+                                 const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
+    p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
+    auto fill = [](auto &slot) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(+[] { ADD_FAILURE() << "type operation"; });
+    };
+    fill(p.copySampleFnc);
+    fill(p.createSampleFnc);
+    fill(p.destroySampleFnc);
+    fill(p.serializeFnc);
+    fill(p.deserializeFnc);
+    fill(p.getSampleFnc);
+    fill(p.returnSampleFnc);
+    fill(p.getSerializedSampleMaxSizeFnc);
+    p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
+    p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
+    return p;
+  }
+
+  // Takes every endpoint and group out of the service the way a failed creation does (their parts,
+  // conditions, counts and records), so that the service can shut down.
+  void drainService() {
+    PRESPsService *me = service_;
+    for (int32_t type : {2, 1}) {
+      REDACursorPerWorker *handle = type == 2 ? me->tables.writerCursor[0] : me->tables.readerCursor[0];
+      auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+      ASSERT_TRUE(REDACursor_start(c, nullptr));
+      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+      REDACursor_gotoTop(c);
+      while (REDACursor_gotoNext(c)) {
+        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
+        ASSERT_NE(nullptr, rw);
+        PRESLocalEndpoint *endpoint = nullptr;
+        REDAWeakReference topicWR{};
+        if (type == 2) {
+          auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
+          endpoint = reinterpret_cast<PRESLocalEndpoint *>(w->_endpoint);
+          topicWR = w->endpoint.localTopicWR;
+          PRESPsService_releaseWriterParts(me, w, worker_);
+          if (w->_flowController != nullptr) PRESFlowController_changeWriterCount(w->_flowController, -1, worker_);
+        } else {
+          auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
+          endpoint = reinterpret_cast<PRESLocalEndpoint *>(r->_endpoint);
+          topicWR = r->endpoint.localTopicWR;
+          PRESPsService_releaseReaderParts(me, r, worker_);
+        }
+        PRESStatusCondition_finalize(&endpoint->parent.statusCondition, worker_);
+        endpoint->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+        REDACursor_finishReadWriteArea(c);
+        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+        EXPECT_EQ(1, PRESParticipant_changeLocalEndpointCountInLocalTopic(participant_, &topicWR, -1, worker_));
+      }
+      REDACursor_finish(c);
+      handle = type == 2 ? me->tables.writerGroupCursor[0] : me->tables.readerGroupCursor[0];
+      c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+      ASSERT_TRUE(REDACursor_start(c, nullptr));
+      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+      REDACursor_gotoTop(c);
+      while (REDACursor_gotoNext(c)) {
+        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
+        ASSERT_NE(nullptr, rw);
+        PRESGroup *group = type == 2 ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
+                                     : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity);
+        PRESPsService_releaseGroupParts(me, type, rw, worker_);
+        PRESStatusCondition_finalize(&group->_parent.statusCondition, worker_);
+        group->_parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+        REDACursor_finishReadWriteArea(c);
+        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+      }
+      REDACursor_finish(c);
+    }
+    me->_userWriterCount = me->_userReaderCount = me->_userWriterGroupCount = me->_userReaderGroupCount = 0;
+  }
+
   // Shutdown and delete through the method table, then the database's cleanup, so that the
   // tables and their records are gone before the participant.
   void deleteService() {
     if (service_ == nullptr) return;
+    drainService();
     int failReason = 0;
     EXPECT_EQ(1, ops()->shutdown(ops(), &failReason, worker_)) << std::hex << failReason << "\n" << log_.text();
     ops()->delete_(ops(), worker_);
@@ -781,6 +896,9 @@ class ServiceTest : public PassiveParticipantTest {
 
   PRESParticipant *participant_ = nullptr;
   PRESPsService *service_ = nullptr;
+  std::vector<PRESTopic *> topics_;
+  PRESTypePlugin typePlugin_{};
+  bool typeRegistered_ = false;
   PRESPsServiceProperty serviceProperty_{};
   REDAExclusiveArea *remoteEa_ = nullptr;
   REDAExclusiveArea *blockingEa_ = nullptr;

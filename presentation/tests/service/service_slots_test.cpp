@@ -7,6 +7,8 @@
 
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/tests/participant_harness.h"
 
@@ -33,15 +35,14 @@ constexpr const char *QUEUE = "reader queue and endpoint property changes";
 constexpr const char *SECURITY_CHANNEL = "security channel";
 constexpr const char *CALLBACKS = "protocol callbacks and timed events";
 constexpr const char *WRITER_AND_READER = "presentation writer and reader";
-constexpr const char *ENTITIES = "groups and endpoints of the service core";
 constexpr const char *NEVER = "never filled: no poster";
 
 const Row SLOTS[] = {
-    {0, "createGroup", nullptr, ENTITIES},
-    {1, "destroyGroup", nullptr, ENTITIES},
-    {2, "hasGroup", nullptr, ENTITIES},
-    {3, "createLocalEndpoint", nullptr, ENTITIES},
-    {4, "destroyLocalEndpoint", nullptr, ENTITIES},
+    {0, "createGroup", any(&PRESPsService_createGroup), nullptr},
+    {1, "destroyGroup", any(&PRESPsService_destroyGroup), nullptr},
+    {2, "hasGroup", any(&PRESPsService_hasGroup), nullptr},
+    {3, "createLocalEndpoint", any(&PRESPsService_createLocalEndpoint), nullptr},
+    {4, "destroyLocalEndpoint", any(&PRESPsService_destroyLocalEndpoint), nullptr},
     {5, "assertRemoteEndpoint", nullptr, MATCHING},
     {6, "removeRemoteEndpoint", nullptr, MATCHING},
     {7, "removeRemoteEndpointsByTopic", nullptr, MATCHING},
@@ -57,26 +58,26 @@ const Row SLOTS[] = {
     {17, "notifyOfContentFilterPolicyChange", nullptr, QUEUE},
     {18, "lookupEntity", any(&PRESPsService_lookupEntity), nullptr},
     {19, "dispatchBuiltinChannelSample", nullptr, SECURITY_CHANNEL},
-    {20, "enableGroup", nullptr, ENTITIES},
-    {21, "enableLocalEndpoint", nullptr, ENTITIES},
+    {20, "enableGroup", any(&PRESPsService_enableGroup), nullptr},
+    {21, "enableLocalEndpoint", any(&PRESPsService_enableLocalEndpoint), nullptr},
     {22, "setServiceListener", any(&PRESPsService_setServiceListener), nullptr},
     {23, "getServiceListener", any(&PRESPsService_getServiceListener), nullptr},
     {24, "enable", any(&PRESPsService_enable), nullptr},
     {25, "enableAllEntities", any(&PRESPsService_enableAllEntities), nullptr},
-    {26, "destroyAllEntities", nullptr, ENTITIES},
+    {26, "destroyAllEntities", any(&PRESPsService_destroyAllEntities), nullptr},
     {27, "delete", any(&PRESPsService_delete), nullptr},
     {28, "shutdown", any(&PRESPsService_shutdown), nullptr},
     {29, "setLocalEndpointProperty", nullptr, QUEUE},
-    {30, "getLocalEndpointProperty", nullptr, ENTITIES},
-    {31, "setLocalEndpointListener", nullptr, ENTITIES},
-    {32, "getLocalEndpointListener", nullptr, ENTITIES},
-    {33, "setGroupProperty", nullptr, ENTITIES},
-    {34, "getGroupProperty", nullptr, ENTITIES},
-    {35, "setGroupListener", nullptr, ENTITIES},
-    {36, "getGroupListener", nullptr, ENTITIES},
-    {37, "lookupEndpointFromGroup", nullptr, ENTITIES},
-    {38, "lookupEndpointByGuidFromGroup", nullptr, ENTITIES},
-    {39, "destroyAllLocalEndpointsInGroup", nullptr, ENTITIES},
+    {30, "getLocalEndpointProperty", any(&PRESPsService_getLocalEndpointProperty), nullptr},
+    {31, "setLocalEndpointListener", any(&PRESPsService_setLocalEndpointListener), nullptr},
+    {32, "getLocalEndpointListener", any(&PRESPsService_getLocalEndpointListener), nullptr},
+    {33, "setGroupProperty", any(&PRESPsService_setGroupProperty), nullptr},
+    {34, "getGroupProperty", any(&PRESPsService_getGroupProperty), nullptr},
+    {35, "setGroupListener", any(&PRESPsService_setGroupListener), nullptr},
+    {36, "getGroupListener", any(&PRESPsService_getGroupListener), nullptr},
+    {37, "lookupEndpointFromGroup", any(&PRESPsService_lookupEndpointFromGroup), nullptr},
+    {38, "lookupEndpointByGuidFromGroup", any(&PRESPsService_lookupEndpointByGuidFromGroup), nullptr},
+    {39, "destroyAllLocalEndpointsInGroup", any(&PRESPsService_destroyAllLocalEndpointsInGroup), nullptr},
     {40, "cleanup", nullptr, QUEUE},
     {41, "finalizeFilteredRemoteReader", nullptr, MATCHING},
     {42, "finalizeFilteredTypeWriter", nullptr, MATCHING},
