@@ -99,6 +99,7 @@ class ServiceEndpointsTest : public ServiceTest {
   int32_t userCount(int32_t rwType) {
     return rwType == MIG_RTPS_RW_TYPE_WRITER ? service_->_userWriterCount : service_->_userReaderCount;
   }
+  int32_t userCountOfGroups(int32_t rwType) { return PRESPsService_getUserGroupCount(service_, rwType); }
   int32_t recordCount(REDACursorPerWorker *handle) {
     auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
     EXPECT_TRUE(REDACursor_start(c, nullptr));
@@ -185,6 +186,52 @@ TEST_F(ServiceEndpointsTest, EndpointsGetObjectIdsAndTheParticipantsPrefix) {
   for (PRESLocalEndpoint *e : {first, chosen, second, reader}) {
     EXPECT_EQ(e, ops()->lookupEntity(ops(), nullptr, &e->parent.guid, worker_)) << std::hex << e->parent.guid.objectId;
   }
+}
+
+// Near the top of the key range: with a channel maximum of 4 successive keyed user writers get
+// the keys k, k+5 and k+10; once the counter has passed the top every key it comes to is in use,
+// and the next writer gets no id. A group kind that starts at 0xFFFFFF wraps after one id.
+TEST_F(ServiceEndpointsTest, KeyedWritersStepByTheChannelsAndRunOutOfKeys) {
+  // A participant with its own initial id, in place of the fixture's.
+  destroy(participant_);
+  participant_ = nullptr;
+  Properties props{{"dds.participant.initial_auto_object_id", "0xFFFFF0"}};
+  property_.parameter.properties = props.policy;
+  serviceProperty_.channelSeqMaxLength = 4;
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Fondant");
+  PRESGroup *publisher = group(0x08);
+  ASSERT_TRUE(topic && publisher);
+  for (uint32_t key : {0xFFFFF0u, 0xFFFFF5u, 0xFFFFFAu}) {
+    PRESLocalEndpoint *e = endpoint(publisher, topic, 0x02);
+    ASSERT_NE(nullptr, e) << log_.text();
+    EXPECT_EQ((key << 8) | 0x02u, e->parent.guid.objectId);
+  }
+  log_.clear();
+  EXPECT_EQ(nullptr, endpoint(publisher, topic, 0x02));
+  EXPECT_TRUE(log_.contains("!get unique DataWriter object ID")) << log_.text();
+  EXPECT_EQ(3, topicEndpointCount(topic));
+  // Unkeyed writers count on their own.
+  PRESLocalEndpoint *unkeyed = endpoint(publisher, topic, 0x03);
+  ASSERT_NE(nullptr, unkeyed);
+  EXPECT_EQ(0xFFFFF003u, unkeyed->parent.guid.objectId);
+}
+
+TEST_F(ServiceEndpointsTest, AKindStartingAtTheTopKeyWrapsAfterOneId) {
+  // A participant with its own initial id, in place of the fixture's.
+  destroy(participant_);
+  participant_ = nullptr;
+  Properties props{{"dds.participant.initial_auto_object_id", "0xFFFFFF"}};
+  property_.parameter.properties = props.policy;
+  ASSERT_NE(nullptr, newService());
+  PRESGroup *first = group(0x09);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(0xFFFFFF09u, first->_parent.guid.objectId);
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(nullptr, ops()->createGroup(ops(), &failReason, nullptr, 0x09, nullptr, nullptr, 0, nullptr, worker_))
+      << "the one key is in use";
+  EXPECT_EQ(1, userCountOfGroups(MIG_RTPS_RW_TYPE_READER));
 }
 
 // The user-object rule over a table of ids: user, vendor-specific and meta endpoints have a user
