@@ -80,3 +80,17 @@ void *PRESPsService_getUserObjectArea(void *record, size_t recordSize, const PRE
   const size_t alignment = setting->alignment > 0 ? static_cast<size_t>(setting->alignment) : 1u;
   return static_cast<char *>(record) + REDA_alignSize(recordSize, alignment);
 }
+
+bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool) {
+  if (given == nullptr || *slot != nullptr) return true;
+  *slot = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
+  if (*slot == nullptr) return false;
+  (*slot)[0] = '\0';
+  return true;
+}
+
+void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
+  if (*slot == nullptr) return;
+  REDAFastBufferPool_returnBuffer(pool, *slot);
+  *slot = nullptr;
+}

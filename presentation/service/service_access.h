@@ -76,6 +76,12 @@ class PRESPsServiceArea {
   bool entered_ = false;
 };
 
+// A name buffer for a string a property gives, taken from the pool when the record has none; it
+// starts as the empty string. False when the pool has none left.
+bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);
+// Gives a record's name buffer back, when it has one, and clears the slot.
+void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool);
+
 // The address of a record's user object: after the area of recordSize octets, at the next multiple
 // of the setting's alignment; null without one (size 0) or for an entity outside the user-object
 // rule.

@@ -43,33 +43,6 @@ bool isEnabled(const PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr && endpoint->parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
 }
 
-// The worker's cursor on the endpoint's record, its area open for modification, the endpoint not
-// destroyed; null after the failure's message.
-void *openEndpoint(PRESPsServiceCursors &cursors, PRESPsService *me, PRESLocalEndpoint *endpoint, const char *method,
-                   REDACursor **cursorOut) {
-  const int32_t type = typeOf(endpoint);
-  const char *table = PRESPsService_getEndpointTableName(type);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(endpoint))) {
-    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *rw = REDACursor_modifyReadWriteArea(cursor, nullptr);
-  if (rw == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
-    return nullptr;
-  }
-  const PRESLocalEndpoint *object = endpointOf(type, rw);
-  if (object == nullptr || isDestroyedState(object->parent.state.load(std::memory_order_acquire))) {
-    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, table);
-    REDACursor_finishReadWriteArea(cursor);
-    return nullptr;
-  }
-  *cursorOut = cursor;
-  return rw;
-}
 
 bool pendingChange(int32_t totalCountChange) { return totalCountChange != 0; }
 
@@ -231,7 +204,7 @@ int PRESPsService_setLocalEndpointListener(PRESService *service, int *failReason
   PRESPsService *me = PRESPsService_fromService(service);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = openEndpoint(cursors, me, endpoint, METHOD, &cursor);
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor);
   if (rw == nullptr) return 0;
   PRESStatusKind pending = 0;
   if (type == MIG_RTPS_RW_TYPE_WRITER) {
@@ -313,7 +286,7 @@ int PRESPsService_getLocalEndpointProperty(PRESService *service, void *property,
   const char *table = PRESPsService_getEndpointTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = openEndpoint(cursors, me, endpoint, METHOD, &cursor);
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor);
   if (rw == nullptr) return 0;
   const auto *ro = static_cast<const PRESPsServiceEndpointRO *>(REDACursor_getReadOnlyArea(cursor));
   int ok = 0;

@@ -88,22 +88,6 @@ const REDAFastBufferPoolGrowthProperty &groupAllocation(PRESPsService *me, int32
   return type == MIG_RTPS_RW_TYPE_WRITER ? me->writerGroupAllocation : me->readerGroupAllocation;
 }
 
-// Takes a name buffer for a string a property gives when the record has none; the buffer starts
-// empty. False when the pool has none.
-bool takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool) {
-  if (given == nullptr || *slot != nullptr) return true;
-  *slot = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
-  if (*slot == nullptr) return false;
-  (*slot)[0] = '\0';
-  return true;
-}
-
-void returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
-  if (*slot == nullptr) return;
-  REDAFastBufferPool_returnBuffer(pool, *slot);
-  *slot = nullptr;
-}
-
 // The group's record through its self reference: the cursor positioned and the read-write area
 // open for modification. Null after "!goto WR %s" or getText with the table name.
 void *openGroup(PRESPsServiceCursors &cursors, PRESPsService *me, PRESGroup *group, int slot, bool lock,
@@ -158,8 +142,8 @@ void PRESPsService_releaseGroupParts(PRESPsService *service, int32_t groupType, 
       !PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(service, groupType))) {
     PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, table);
   }
-  returnNameBuffer(&record.name().name, namePool(service, groupType));
-  returnNameBuffer(&record.name().roleName, namePool(service, groupType));
+  PRESPsService_returnNameBuffer(&record.name().name, namePool(service, groupType));
+  PRESPsService_returnNameBuffer(&record.name().roleName, namePool(service, groupType));
   REDAWeakReference &partition = record.partition();
   if (partition._manager != nullptr && !PRESPsQosTable_removePartition(service, &partition, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removePartition");
@@ -255,46 +239,37 @@ PRESGroup *PRESPsService_createGroup(PRESService *service, int *failReason, int 
 
   bool ok = true;
   int copied = 0;
+  const PRESPsWriterGroupProperty *writerGiven = nullptr;
+  const PRESPsReaderGroupProperty *readerGiven = nullptr;
   if (writer) {
-    const auto *given = static_cast<const PRESPsWriterGroupProperty *>(property);
-    if (given == nullptr) {
+    writerGiven = static_cast<const PRESPsWriterGroupProperty *>(property);
+    if (writerGiven == nullptr) {
       PRESPsWriterGroupProperty_initialize(&writerDefault);
-      given = &writerDefault;
+      writerGiven = &writerDefault;
     }
-    PRESPsServiceWriterGroupRW *w = record.writer();
-    w->_groupUserObject = given->userObject;
-    if (given->groupData._length > 0 &&
-        !PRESParticipant_getBufferForSequenceOctet(&w->_groupData, groupDataPool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else if (!takeNameBuffer(&w->_groupName.name, given->publisherName.name, namePool(me, type)) ||
-               !takeNameBuffer(&w->_groupName.roleName, given->publisherName.roleName, namePool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else {
-      copied = PRESPsServiceWriterGroupRW_copyFromProperty(failReason, w, me, given, 0, worker);
-      ok = copied != 0;
-    }
+    record.writer()->_groupUserObject = writerGiven->userObject;
   } else {
-    const auto *given = static_cast<const PRESPsReaderGroupProperty *>(property);
-    if (given == nullptr) {
+    readerGiven = static_cast<const PRESPsReaderGroupProperty *>(property);
+    if (readerGiven == nullptr) {
       PRESPsReaderGroupProperty_initialize(&readerDefault);
-      given = &readerDefault;
+      readerGiven = &readerDefault;
     }
-    PRESPsServiceReaderGroupRW *r = record.reader();
-    r->_groupUserObject = given->userObject;
-    if (given->groupData._length > 0 &&
-        !PRESParticipant_getBufferForSequenceOctet(&r->_groupData, groupDataPool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else if (!takeNameBuffer(&r->_groupName.name, given->subscriberName.name, namePool(me, type)) ||
-               !takeNameBuffer(&r->_groupName.roleName, given->subscriberName.roleName, namePool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else {
-      copied = PRESPsServiceReaderGroupRW_copyFromProperty(failReason, r, me, given, 0, worker);
-      ok = copied != 0;
-    }
+    record.reader()->_groupUserObject = readerGiven->userObject;
+  }
+  const PRESSequenceOctet &givenData = writer ? writerGiven->groupData : readerGiven->groupData;
+  const PRESEntityNameQosPolicy &givenName = writer ? writerGiven->publisherName : readerGiven->subscriberName;
+  PRESEntityNameQosPolicy &name = record.name();
+  if (givenData._length > 0 && !PRESParticipant_getBufferForSequenceOctet(&record.groupData(), groupDataPool(me, type))) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
+    ok = false;
+  } else if (!PRESPsService_takeNameBuffer(&name.name, givenName.name, namePool(me, type)) ||
+             !PRESPsService_takeNameBuffer(&name.roleName, givenName.roleName, namePool(me, type))) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
+    ok = false;
+  } else {
+    copied = writer ? PRESPsServiceWriterGroupRW_copyFromProperty(failReason, record.writer(), me, writerGiven, 0, worker)
+                    : PRESPsServiceReaderGroupRW_copyFromProperty(failReason, record.reader(), me, readerGiven, 0, worker);
+    ok = copied != 0;
   }
   record.listener() = const_cast<void *>(listener);
   record.listenerMask() = mask;
@@ -542,8 +517,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
       PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
       ok = false;
     }
-    if (ok && (!takeNameBuffer(&name.name, newName.name, namePool(me, type)) ||
-               !takeNameBuffer(&name.roleName, newName.roleName, namePool(me, type)))) {
+    if (ok && (!PRESPsService_takeNameBuffer(&name.name, newName.name, namePool(me, type)) ||
+               !PRESPsService_takeNameBuffer(&name.roleName, newName.roleName, namePool(me, type)))) {
       PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
       ok = false;
     }
@@ -559,8 +534,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
           !PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(me, type))) {
         PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, table);
       }
-      if (newName.name == nullptr) returnNameBuffer(&name.name, namePool(me, type));
-      if (newName.roleName == nullptr) returnNameBuffer(&name.roleName, namePool(me, type));
+      if (newName.name == nullptr) PRESPsService_returnNameBuffer(&name.name, namePool(me, type));
+      if (newName.roleName == nullptr) PRESPsService_returnNameBuffer(&name.roleName, namePool(me, type));
       const REDAWeakReference &partition = record.partition();
       partitionChanged = partition._manager != formerPartition._manager ||
                          partition._referentIndex != formerPartition._referentIndex ||
@@ -569,8 +544,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
       if (tookGroupData && groupData._buffer != nullptr) {
         PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(me, type));
       }
-      if (tookName) returnNameBuffer(&name.name, namePool(me, type));
-      if (tookRoleName) returnNameBuffer(&name.roleName, namePool(me, type));
+      if (tookName) PRESPsService_returnNameBuffer(&name.name, namePool(me, type));
+      if (tookRoleName) PRESPsService_returnNameBuffer(&name.roleName, namePool(me, type));
     }
     REDACursor_finishReadWriteArea(cursor);
   }

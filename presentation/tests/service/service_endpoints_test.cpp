@@ -19,31 +19,11 @@
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/service/service_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-// An event generator that keeps every post instead of firing it, for the length of a test.
-struct PostRecorder {
-  QEXEventGenerator base{};
-  struct Post {
-    QEXEventGeneratorListener *listener;
-    QEXEventGeneratorListenerStorage storage;
-  };
-  std::vector<Post> posts;
-  COMMENDFacade *facade;
-  QEXEventGenerator *former;
-  explicit PostRecorder(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
-    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *, const QEXNtpTime *, QEXEventGeneratorListener *l,
-                        const QEXEventGeneratorListenerStorage *s, int32_t) -> int32_t {
-      reinterpret_cast<PostRecorder *>(g)->posts.push_back({l, *s});
-      return 1;
-    };
-    facade->eventGenerator = &base;
-  }
-  ~PostRecorder() { facade->eventGenerator = former; }
-};
 
 class ServiceEndpointsTest : public ServiceTest {
  protected:
@@ -100,28 +80,8 @@ class ServiceEndpointsTest : public ServiceTest {
     return rwType == MIG_RTPS_RW_TYPE_WRITER ? service_->_userWriterCount : service_->_userReaderCount;
   }
   int32_t userCountOfGroups(int32_t rwType) { return PRESPsService_getUserGroupCount(service_, rwType); }
-  int32_t recordCount(REDACursorPerWorker *handle) {
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const int32_t n = REDACursor_getTableRecordCount(c);
-    REDACursor_finish(c);
-    return n;
-  }
-  int32_t partitionReferences(const char *text) {
-    PRESPartitionQosPolicy partition{static_cast<uint32_t>(std::strlen(text) + 1),
-                                     static_cast<uint32_t>(std::strlen(text)), const_cast<char *>(text)};
-    REDAWeakReference wr{};
-    if (!PRESPsQosTable_lookupPartition(service_, &wr, &partition, worker_)) return 0;
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, service_->tables._partitionCursorPerWorker->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    int32_t count = -1;
-    if (REDACursor_gotoWeakReference(c, nullptr, &wr)) {
-      REDACursor_copyReadWriteArea(c, nullptr, &count, sizeof count, 0, 0);
-    }
-    REDACursor_finish(c);
-    return count;
-  }
+  int32_t recordCount(REDACursorPerWorker *handle) { return tableRecordCount(worker_, handle); }
+  int32_t partitionReferences(const char *text) { return partitionReferenceCount(service_, worker_, text); }
   // The record of an endpoint, for a test that sets what only later work would set.
   template <typename RW>
   RW *recordOf(PRESLocalEndpoint *e) {
@@ -623,7 +583,7 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   r->statuses.sampleLost.totalCountChange = 1;
   EXPECT_EQ(0u, PRESPsService_getWriterPendingStatusMask(w, worker_)) << "not enabled";
 
-  PostRecorder recorder(participant_->facade);
+  RecordingGenerator recorder(participant_->facade);
   PRESPsWriterListener writerListener{};
   PRESPsReaderListener readerListener{};
   int failReason = 0;
@@ -667,18 +627,33 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   reader->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
-// The remote endpoint read-backs refuse a GUID that no remote endpoint has.
+// The remote endpoint read-backs refuse a GUID that no remote endpoint has, and a local GUID the
+// remote one is not matched with, logging the look-up that failed; with no room for the topic and
+// type names they are refused before any look-up.
 TEST_F(ServiceEndpointsTest, RemotePropertiesOfAnUnknownEndpointAreRefused) {
   ASSERT_NE(nullptr, newService());
   const MIGRtpsGuid unknown = {{5, 6, 7}, 0x80000002};
+  const MIGRtpsGuid local = {participant_->_parent.guid.prefix, 0x80000007};
+  char topic[256], type[256];
   PRESPsRemoteWriterProperty writer{};
   PRESPsRemoteReaderProperty reader{};
   int failReason = 0;
   EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("!precondition")) << log_.text();
+  writer.parameter.topic = reader.parameter.topic = topic;
+  writer.parameter.typeName = reader.parameter.typeName = type;
+  log_.clear();
+  EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("look up remote writer")) << log_.text();
   EXPECT_NE(PRES_RETCODE_OK, failReason);
-  failReason = 0;
+  log_.clear();
   EXPECT_EQ(0, PRESPsService_getRemoteReaderProperty(service_, &failReason, &reader, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("look up remote reader")) << log_.text();
   EXPECT_NE(PRES_RETCODE_OK, failReason);
+  log_.clear();
+  EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, &local, &unknown, worker_));
+  EXPECT_EQ(PRES_RETCODE_NOT_FOUND, failReason);
+  EXPECT_TRUE(log_.contains("no match")) << log_.text();
   EXPECT_EQ(0, PRESPsService_lookupRemoteEntity(ops(), nullptr, &unknown, worker_));
   EXPECT_EQ(nullptr, ops()->lookupEntity(ops(), nullptr, &unknown, worker_));
 }
