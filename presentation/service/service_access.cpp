@@ -94,3 +94,20 @@ void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
   REDAFastBufferPool_returnBuffer(pool, *slot);
   *slot = nullptr;
 }
+
+void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle,
+                                         const char *tableName, const REDAWeakReference *recordWR, int offset,
+                                         const char *method) {
+  REDACursor *cursor = cursors.start(handle, tableName, false);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, recordWR)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &PRESLog_GOTO_WR_FAILURE_s, tableName);
+    return nullptr;
+  }
+  void *listener = nullptr;
+  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &PRESLog_COPY_IN_TABLE_FAILURE_s, tableName);
+    return nullptr;
+  }
+  return listener;
+}

@@ -76,6 +76,13 @@ class PRESPsServiceArea {
   bool entered_ = false;
 };
 
+// The listener pointer at offset in the read-write area of the record a weak reference names, read
+// through the worker's cursor of the handle without locking the table. Null after "!goto WR %s" or
+// "!copy in %s" with the table name (or when the record holds none).
+void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle,
+                                         const char *tableName, const REDAWeakReference *recordWR, int offset,
+                                         const char *method);
+
 // A name buffer for a string a property gives, taken from the pool when the record has none; it
 // starts as the empty string. False when the pool has none left.
 bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);

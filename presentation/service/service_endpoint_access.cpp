@@ -258,21 +258,11 @@ void *PRESPsService_getLocalEndpointListener(PRESService *service, PRESLocalEndp
   PRESPsService *me = PRESPsService_fromService(service);
   const char *table = PRESPsService_getEndpointTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(endpoint))) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *listener = nullptr;
   const int offset = type == MIG_RTPS_RW_TYPE_WRITER ? offsetof(PRESPsServiceWriterRW, listener)
                                                      : offsetof(PRESPsServiceReaderRW, listener);
-  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
-    PRES_logError(SUB, METHOD, &PRESLog_COPY_IN_TABLE_FAILURE_s, table);
-    return nullptr;
-  }
-  return listener;
+  return PRESPsService_copyListenerOfRecord(
+      cursors, PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table,
+      selfReferenceOf(endpoint), offset, METHOD);
 }
 
 int PRESPsService_getLocalEndpointProperty(PRESService *service, void *property, PRESLocalEndpoint *endpoint,

@@ -567,21 +567,11 @@ void *PRESPsService_getGroupListener(PRESService *service, PRESGroup *group, RED
   const int32_t type = typeOf(group);
   const char *table = PRESPsService_getGroupTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(type, group))) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *listener = nullptr;
   const int offset = type == MIG_RTPS_RW_TYPE_WRITER ? offsetof(PRESPsServiceWriterGroupRW, listener)
                                                      : offsetof(PRESPsServiceReaderGroupRW, listener);
-  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
-    PRES_logError(SUB, METHOD, &PRESLog_COPY_IN_TABLE_FAILURE_s, table);
-    return nullptr;
-  }
-  return listener;
+  return PRESPsService_copyListenerOfRecord(cursors,
+                                            PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_MAIN),
+                                            table, selfReferenceOf(type, group), offset, METHOD);
 }
 
 int PRESPsService_setGroupListener(PRESService *service, int *failReason, PRESGroup *group, const void *listener,

@@ -826,57 +826,56 @@ class ServiceTest : public PassiveParticipantTest {
     return p;
   }
 
+  // Removes every record of a table after handing its read-write area to take.
+  template <typename Take>
+  void removeEveryRecord(REDACursorPerWorker *handle, Take take) {
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    REDACursor_gotoTop(c);
+    while (REDACursor_gotoNext(c)) {
+      void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
+      ASSERT_NE(nullptr, rw);
+      take(rw);
+      REDACursor_finishReadWriteArea(c);
+      EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+    }
+    REDACursor_finish(c);
+  }
+
   // Takes every endpoint and group out of the service the way a failed creation does (their parts,
   // conditions, counts and records), so that the service can shut down.
   void drainService() {
     PRESPsService *me = service_;
-    for (int32_t type : {2, 1}) {
-      REDACursorPerWorker *handle = type == 2 ? me->tables.writerCursor[0] : me->tables.readerCursor[0];
-      auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-      ASSERT_TRUE(REDACursor_start(c, nullptr));
-      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-      REDACursor_gotoTop(c);
-      while (REDACursor_gotoNext(c)) {
-        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
-        ASSERT_NE(nullptr, rw);
-        PRESLocalEndpoint *endpoint = nullptr;
-        REDAWeakReference topicWR{};
-        if (type == 2) {
-          auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
-          endpoint = reinterpret_cast<PRESLocalEndpoint *>(w->_endpoint);
-          topicWR = w->endpoint.localTopicWR;
-          PRESPsService_releaseWriterParts(me, w, worker_);
-          if (w->_flowController != nullptr) PRESFlowController_changeWriterCount(w->_flowController, -1, worker_);
-        } else {
-          auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
-          endpoint = reinterpret_cast<PRESLocalEndpoint *>(r->_endpoint);
-          topicWR = r->endpoint.localTopicWR;
-          PRESPsService_releaseReaderParts(me, r, worker_);
-        }
-        PRESStatusCondition_finalize(&endpoint->parent.statusCondition, worker_);
-        endpoint->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
-        REDACursor_finishReadWriteArea(c);
-        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
-        EXPECT_EQ(1, PRESParticipant_changeLocalEndpointCountInLocalTopic(participant_, &topicWR, -1, worker_));
-      }
-      REDACursor_finish(c);
-      handle = type == 2 ? me->tables.writerGroupCursor[0] : me->tables.readerGroupCursor[0];
-      c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-      ASSERT_TRUE(REDACursor_start(c, nullptr));
-      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-      REDACursor_gotoTop(c);
-      while (REDACursor_gotoNext(c)) {
-        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
-        ASSERT_NE(nullptr, rw);
-        PRESGroup *group = type == 2 ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
-                                     : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity);
+    auto retire = [&](PRESEntity &entity) {
+      PRESStatusCondition_finalize(&entity.statusCondition, worker_);
+      entity.state.store(PRES_ENTITY_STATE_DESTROYED);
+    };
+    auto leaveTopic = [&](const REDAWeakReference &topicWR) {
+      EXPECT_EQ(1, PRESParticipant_changeLocalEndpointCountInLocalTopic(participant_, &topicWR, -1, worker_));
+    };
+    removeEveryRecord(me->tables.writerCursor[0], [&](void *rw) {
+      auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
+      PRESPsService_releaseWriterParts(me, w, worker_);
+      if (w->_flowController != nullptr) PRESFlowController_changeWriterCount(w->_flowController, -1, worker_);
+      retire(w->endpoint._parent.parent);
+      leaveTopic(w->endpoint.localTopicWR);
+    });
+    removeEveryRecord(me->tables.readerCursor[0], [&](void *rw) {
+      auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
+      PRESPsService_releaseReaderParts(me, r, worker_);
+      retire(r->endpoint._parent.parent);
+      leaveTopic(r->endpoint.localTopicWR);
+    });
+    for (int32_t type : {MIG_RTPS_RW_TYPE_WRITER, MIG_RTPS_RW_TYPE_READER}) {
+      const bool writer = type == MIG_RTPS_RW_TYPE_WRITER;
+      removeEveryRecord(writer ? me->tables.writerGroupCursor[0] : me->tables.readerGroupCursor[0], [&](void *rw) {
+        PRESGroup *group =
+            writer ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
+                   : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity);
         PRESPsService_releaseGroupParts(me, type, rw, worker_);
-        PRESStatusCondition_finalize(&group->_parent.statusCondition, worker_);
-        group->_parent.state.store(PRES_ENTITY_STATE_DESTROYED);
-        REDACursor_finishReadWriteArea(c);
-        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
-      }
-      REDACursor_finish(c);
+        retire(group->_parent);
+      });
     }
     me->_userWriterCount = me->_userReaderCount = me->_userWriterGroupCount = me->_userReaderGroupCount = 0;
   }
