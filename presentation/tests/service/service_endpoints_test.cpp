@@ -12,6 +12,7 @@
 #include "platform/tests/heap_failure.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/partition_table.h"
+#include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_endpoints.h"
@@ -656,6 +657,46 @@ TEST_F(ServiceEndpointsTest, RemotePropertiesOfAnUnknownEndpointAreRefused) {
   EXPECT_TRUE(log_.contains("no match")) << log_.text();
   EXPECT_EQ(0, PRESPsService_lookupRemoteEntity(ops(), nullptr, &unknown, worker_));
   EXPECT_EQ(nullptr, ops()->lookupEntity(ops(), nullptr, &unknown, worker_));
+}
+
+// A remote topic query's record owns its selection: removing the record frees the copied strings.
+TEST_F(ServiceEndpointsTest, ARemoteTopicQueryRecordTakesItsSelectionAlong) {
+  ASSERT_NE(nullptr, newService());
+  ASSERT_NE(nullptr, service_->tables.remoteTopicQueryCursor);
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, service_->tables.remoteTopicQueryCursor->_objectPerWorker));
+  const MIGRtpsGuid key = {{1, 2, 3}, 0x4C7};
+  const PRESPsServiceRemoteTopicQueryRO ro{{{1, 2, 3}, 0x80000007}, {}};
+  char className[] = "SQL", expression[] = "weight > 10";
+  PRESTopicQuerySelection given{};
+  PRESTopicQuerySelection_initialize(&given);
+  given.filterClassName = className;
+  given.filterExpression = expression;
+  // The first record makes the table's per-worker and pool storage.
+  for (int round = 0; round < 2; ++round) {
+    const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    int exists = 0;
+    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &key, &ro, remoteEa_));
+    ASSERT_NE(nullptr, rw);
+    EXPECT_EQ(0, exists);
+    PRESTopicQuerySelection_initialize(&rw->selection);
+    ASSERT_EQ(1, PRESTopicQuerySelection_copy(&rw->selection, &given));
+    EXPECT_STREQ("weight > 10", rw->selection.filterExpression);
+    REDACursor_finishReadWriteArea(c);
+    if (round == 1) {
+      EXPECT_GT(QEXOsapiHeap_g_outstandingAllocations.load(), blocks);
+    }
+    EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+    REDACursor_finish(c);
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+    if (round == 1) {
+      EXPECT_EQ(blocks, QEXOsapiHeap_g_outstandingAllocations.load()) << "the selection's strings";
+    }
+  }
 }
 
 }  // namespace
