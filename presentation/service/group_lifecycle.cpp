@@ -13,6 +13,7 @@
 #include "presentation/reader/topic_query.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/group_endpoint_walk.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
@@ -36,34 +37,6 @@ PRESEntity *groupEntityOf(int32_t groupType, void *rwGroup) {
 
 bool isGroupType(int32_t groupType) {
   return groupType == MIG_RTPS_RW_TYPE_WRITER || groupType == MIG_RTPS_RW_TYPE_READER;
-}
-
-// The walk over the endpoints of one group: the endpoint table's records whose key begins with the
-// group's object id, in key order. visit gets the key and the cursor on the record and answers
-// whether the endpoint was handled; the walk goes on after a failure and answers whether every
-// endpoint was.
-template <typename Visit>
-bool walkGroupEndpoints(PRESPsService *service, int32_t groupType, uint32_t groupObjectId, const char *method,
-                        REDAWorker *worker, Visit visit) {
-  const char *table = PRESPsService_getEndpointTableName(groupType);
-  PRESPsServiceCursors cursors(worker, method);
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, groupType, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK), table, true);
-  if (cursor == nullptr) return false;
-  const PRESPsServiceEndpointKey first = {groupObjectId, 0};
-  if (!REDACursor_gotoKeyLargerOrEqual(cursor, nullptr, &first)) return true;
-  bool ok = true;
-  do {
-    const auto *key = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(cursor));
-    if (key == nullptr) {
-      PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, table);
-      ok = false;
-      continue;
-    }
-    if (key->groupObjectId != groupObjectId) break;
-    if (!visit(cursor)) ok = false;
-  } while (REDACursor_gotoNext(cursor));
-  return ok;
 }
 
 }  // namespace
@@ -126,7 +99,8 @@ int PRESPsService_enableAllLocalEndpointsInGroupWithCursor(
                     return 0);
   if (!isGroupType(groupType)) return 1;
   const bool writer = groupType == MIG_RTPS_RW_TYPE_WRITER;
-  return walkGroupEndpoints(service, groupType, groupObjectId, METHOD, worker, [&](REDACursor *cursor) {
+  return PRESPsService_walkGroupEndpoints(service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK,
+                                         false, METHOD, worker, [&](REDACursor *cursor) {
     if (!PRESPsService_enableLocalEndpointWithCursor(service, groupType, groupData, partitionWR, presentationQos,
                                                      writer ? asynchronousPublisher : nullptr, groupCursor, cursor,
                                                      worker)) {
@@ -145,7 +119,8 @@ int PRESPsService_destroyAllLocalEndpointsInGroupWithCursor(PRESPsService *servi
                     "service == ((void *)0) || rwGroup == ((void *)0) || worker == ((void *)0)", return 0);
   if (!isGroupType(groupType)) return 1;
   const uint32_t groupObjectId = groupEntityOf(groupType, rwGroup)->guid.objectId;
-  return walkGroupEndpoints(service, groupType, groupObjectId, METHOD, worker, [&](REDACursor *cursor) {
+  return PRESPsService_walkGroupEndpoints(service, groupType, groupObjectId, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK,
+                                         false, METHOD, worker, [&](REDACursor *cursor) {
     int destroyFailReason = PRES_RETCODE_ERROR;
     bool ok = true;
     if (groupType == MIG_RTPS_RW_TYPE_WRITER) {
