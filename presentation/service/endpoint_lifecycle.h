@@ -11,10 +11,16 @@
 #include "containers/weak_reference.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/participant_dispatch.h"
+#include "presentation/service/event_thread.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/values/endpoint_qos_policy.h"
 #include "presentation/values/qos_policy.h"
 #include "presentation/values/value_types.h"
+
+// The listener mask of a destroyed group or endpoint, whose listener is cleared.
+constexpr PRESStatusKind PRES_PS_SERVICE_LISTENER_MASK_CLEARED = 0x1EEFFF;
+// The fail reason of a reader refused for the conditions or topic queries it still has.
+constexpr int32_t PRES_RETCODE_CONDITIONS_ATTACHED = 0x020D1014;
 
 // Groups: groupType 1 reader group, 2 writer group; the cursor stands on the group's record and,
 // for the destroy operations, rwGroup is its read-write area open for modification.
@@ -24,6 +30,18 @@ int PRESPsService_destroyAllLocalEndpointsInGroupWithCursor(PRESPsService *servi
                                                             int32_t groupType, void *rwGroup, REDAWorker *worker);
 int PRESPsService_destroyGroupWithCursor(PRESPsService *me, int *failReason, int32_t groupType,
                                          REDACursor *groupCursor, void *rwGroup, REDAWorker *worker);
+// Enables every endpoint of the group (its records' keys begin with groupObjectId) with the
+// group's values; asynchronousPublisher is null for a reader group. 0 when one failed; the others
+// are still enabled.
+int PRESPsService_enableAllLocalEndpointsInGroupWithCursor(
+    PRESPsService *service, int32_t groupType, uint32_t groupObjectId, const PRESSequenceOctet *groupData,
+    const REDAWeakReference *partitionWR, const PRESPresentationQosPolicy *presentationQos,
+    const PRESAsynchronousPublisherQosPolicy *asynchronousPublisher, REDACursor *groupCursor, REDAWorker *worker);
+// Stops a writer group's event thread, waits for it (at most timeout; without limit when timeout
+// is null) with the group's area given up, and finalizes it. *rwGroup is the group's area opened
+// anew.
+int PRESPsService_releaseWriterGroupEventThread(REDACursor *groupCursor, void **rwGroup, PRESEventThread *eventThread,
+                                                const QEXNtpTime *timeout, REDAWorker *worker);
 
 // Endpoints: rwType 1 reader, 2 writer; the endpoint cursor stands on the endpoint's record.
 int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t rwType,

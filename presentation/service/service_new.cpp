@@ -12,6 +12,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/service/record_finalizers.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
@@ -237,18 +238,17 @@ struct TableSpec {
 bool createTables(PRESPsService *me, const PRESPsServiceProperty &p, REDAWorker *worker) {
   PRESPsServiceTables &t = me->tables;
   const bool authentication = PRESParticipant_isAuthenticationEnabled(me->_participant) != 0;
-  // The record finalizers of the six entity tables come with the entities' destruction.
   const TableSpec specs[] = {
       {PRES_PS_SERVICE_TABLE_WRITER, &t.writerTable, t.writerCursor, PRES_PS_SERVICE_WRITER_CURSOR_COUNT,
-       &PRESPsService_hashFirstWord, p.writerHashBuckets, p.writerAllocation, nullptr},
+       &PRESPsService_hashFirstWord, p.writerHashBuckets, p.writerAllocation, &PRESPsService_writerTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_READER, &t.readerTable, t.readerCursor, PRES_PS_SERVICE_READER_CURSOR_COUNT,
-       &PRESPsService_hashFirstWord, p.readerHashBuckets, p.readerAllocation, nullptr},
+       &PRESPsService_hashFirstWord, p.readerHashBuckets, p.readerAllocation, &PRESPsService_readerTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_REMOTE_READER, &t.remoteReaderTable, t.remoteReaderCursor,
        PRES_PS_SERVICE_REMOTE_READER_CURSOR_COUNT, &PRESPsService_hashFirstWord, p.remoteReaderHashBuckets,
-       p.remoteReaderAllocation, nullptr},
+       p.remoteReaderAllocation, &PRESPsService_remoteReaderTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_REMOTE_WRITER, &t.remoteWriterTable, t.remoteWriterCursor,
        PRES_PS_SERVICE_REMOTE_WRITER_CURSOR_COUNT, &PRESPsService_hashFirstWord, p.remoteWriterHashBuckets,
-       p.remoteWriterAllocation, nullptr},
+       p.remoteWriterAllocation, &PRESPsService_remoteWriterTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_WRITER_MATCH, &t.writerMatchTable, t.writerMatchCursor, PRES_PS_SERVICE_MATCH_CURSOR_COUNT,
        &PRESPsService_hashSumOfFourWords, p.writerMatchHashBuckets, p.writerMatchAllocation, nullptr},
       {PRES_PS_SERVICE_TABLE_READER_MATCH, &t.readerMatchTable, t.readerMatchCursor, PRES_PS_SERVICE_MATCH_CURSOR_COUNT,
@@ -260,9 +260,11 @@ bool createTables(PRESPsService *me, const PRESPsServiceProperty &p, REDAWorker 
        authentication ? 1 : 0, &PRESPsService_hashSumOfFourWords, p.readerMatchHashBuckets, p.readerMatchAllocation,
        nullptr},
       {PRES_PS_SERVICE_TABLE_READER_GROUP, &t.readerGroupTable, t.readerGroupCursor, PRES_PS_SERVICE_GROUP_CURSOR_COUNT,
-       &PRESPsService_hashFirstWord, p.readerGroupHashBuckets, p.readerGroupAllocation, nullptr},
+       &PRESPsService_hashFirstWord, p.readerGroupHashBuckets, p.readerGroupAllocation,
+       &PRESPsService_readerGroupTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_WRITER_GROUP, &t.writerGroupTable, t.writerGroupCursor, PRES_PS_SERVICE_GROUP_CURSOR_COUNT,
-       &PRESPsService_hashFirstWord, p.writerGroupHashBuckets, p.writerGroupAllocation, nullptr},
+       &PRESPsService_hashFirstWord, p.writerGroupHashBuckets, p.writerGroupAllocation,
+       &PRESPsService_writerGroupTableRecordFinalize},
       {PRES_PS_SERVICE_TABLE_SEMAPHORE, &t.semaphoreTable, &t.semaphoreCursor, 1, nullptr, 1, {1, -1, -1}, nullptr},
       {PRES_PS_SERVICE_TABLE_FILTERED_WRITER_REMOTE_READER, &t.filteredWriterRemoteReaderTable,
        t.filteredWriterRemoteReaderCursor, PRES_PS_SERVICE_FILTERED_WRR_CURSOR_COUNT, &PRESPsService_hashSumOfTwoWords,

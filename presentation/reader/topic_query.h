@@ -1,0 +1,39 @@
+// The topic queries of a data reader: its requests for historical data, each with its selection,
+// its GUID and, once enabled, a sample store of its own. The reader's record keeps them in a list
+// from its first query (the node's next link leads to the following one).
+#pragma once
+
+#include <cstdint>
+
+#include "containers/cursor.h"
+#include "containers/inline_list.h"
+#include "presentation/reader/topic_query_selection.h"
+#include "presentation/values/value_types.h"
+
+struct PRESCstReaderCollator;
+struct PRESPsReader;
+struct PRESPsReaderQueue;
+struct PRESPsService;
+struct PRESPsServiceReaderRW;
+struct REDAWorker;
+
+struct PRESTopicQuery {
+  REDAInlineListNode node;  // next: the reader's following topic query
+  void *userObject;         // the function interface's, null at creation
+  PRESTopicQuerySelection selection;
+  PRESOctetGuid guid;
+  PRESPsReader *reader;
+  PRESPsReaderQueue *queue;         // set when an unkeyed reader's query is enabled
+  PRESCstReaderCollator *collator;  // set when a keyed reader's query is enabled
+  int32_t enabled;
+};
+
+// Deletes one topic query of the reader whose record the cursor holds (rwReader open for change):
+// off the reader's list, its selection finalized, the function interface told, its memory freed.
+int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failReason, PRESTopicQuery *topicQuery,
+                                             REDACursor *readerCursor, PRESPsServiceReaderRW *rwReader,
+                                             REDAWorker *worker);
+// Deletes every topic query of the reader on which the cursor stands, in list order; stops at the
+// first failure and hands its fail reason out.
+int PRESPsService_destroyAllTopicQueriesWithCursor(PRESPsService *service, int *failReason, REDACursor *readerCursor,
+                                                   REDAWorker *worker);
