@@ -826,58 +826,31 @@ class ServiceTest : public PassiveParticipantTest {
     return p;
   }
 
-  // Removes every record of a table after handing its read-write area to take.
-  template <typename Take>
-  void removeEveryRecord(REDACursorPerWorker *handle, Take take) {
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    REDACursor_gotoTop(c);
-    while (REDACursor_gotoNext(c)) {
-      void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
-      ASSERT_NE(nullptr, rw);
-      take(rw);
-      REDACursor_finishReadWriteArea(c);
-      EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
-    }
-    REDACursor_finish(c);
-  }
-
-  // Takes every endpoint and group out of the service the way a failed creation does (their parts,
-  // conditions, counts and records), so that the service can shut down.
+  // Destroys every group of the service with its endpoints through the method table, so that the
+  // service can shut down.
   void drainService() {
     PRESPsService *me = service_;
-    auto retire = [&](PRESEntity &entity) {
-      PRESStatusCondition_finalize(&entity.statusCondition, worker_);
-      entity.state.store(PRES_ENTITY_STATE_DESTROYED);
-    };
-    auto leaveTopic = [&](const REDAWeakReference &topicWR) {
-      EXPECT_EQ(1, PRESParticipant_changeLocalEndpointCountInLocalTopic(participant_, &topicWR, -1, worker_));
-    };
-    removeEveryRecord(me->tables.writerCursor[0], [&](void *rw) {
-      auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
-      PRESPsService_releaseWriterParts(me, w, worker_);
-      if (w->_flowController != nullptr) PRESFlowController_changeWriterCount(w->_flowController, -1, worker_);
-      retire(w->endpoint._parent.parent);
-      leaveTopic(w->endpoint.localTopicWR);
-    });
-    removeEveryRecord(me->tables.readerCursor[0], [&](void *rw) {
-      auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
-      PRESPsService_releaseReaderParts(me, r, worker_);
-      retire(r->endpoint._parent.parent);
-      leaveTopic(r->endpoint.localTopicWR);
-    });
-    for (int32_t type : {MIG_RTPS_RW_TYPE_WRITER, MIG_RTPS_RW_TYPE_READER}) {
-      const bool writer = type == MIG_RTPS_RW_TYPE_WRITER;
-      removeEveryRecord(writer ? me->tables.writerGroupCursor[0] : me->tables.readerGroupCursor[0], [&](void *rw) {
-        PRESGroup *group =
-            writer ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
-                   : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity);
-        PRESPsService_releaseGroupParts(me, type, rw, worker_);
-        retire(group->_parent);
-      });
+    std::vector<PRESGroup *> groups;
+    for (REDACursorPerWorker *handle : {me->tables.writerGroupCursor[0], me->tables.readerGroupCursor[0]}) {
+      const bool writer = handle == me->tables.writerGroupCursor[0];
+      auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+      ASSERT_TRUE(REDACursor_start(c, nullptr));
+      REDACursor_gotoTop(c);
+      while (REDACursor_gotoNext(c)) {
+        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
+        ASSERT_NE(nullptr, rw);
+        groups.push_back(writer
+                             ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
+                             : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity));
+        REDACursor_finishReadWriteArea(c);
+      }
+      REDACursor_finish(c);
     }
-    me->_userWriterCount = me->_userReaderCount = me->_userWriterGroupCount = me->_userReaderGroupCount = 0;
+    for (PRESGroup *group : groups) {
+      int failReason = 0;
+      EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, group, worker_)) << log_.text();
+      EXPECT_EQ(1, ops()->destroyGroup(ops(), &failReason, group, worker_)) << std::hex << failReason << log_.text();
+    }
   }
 
   // Shutdown and delete through the method table, then the database's cleanup, so that the
