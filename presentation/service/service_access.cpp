@@ -3,6 +3,7 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 
 int32_t PRESPsService_getGroupType(uint32_t objectIdOrKind) {
@@ -110,4 +111,20 @@ void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACurs
     return nullptr;
   }
   return listener;
+}
+
+int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReason,
+                                          QEXEventGeneratorListener *eventListener, const REDAWeakReference *entityWR,
+                                          PRESStatusKind mask, const char *method) {
+  static constexpr QEXNtpTime AT_ONCE = {0, 0};
+  QEXEventGenerator *generator = service->_facade->eventGenerator;
+  const QEXEventGeneratorListenerStorage storage =
+      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{*entityWR, mask});
+  if (!generator->postEvent(generator, &AT_ONCE, &AT_ONCE, eventListener, &storage,
+                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &QEX_LOG_ADD_FAILURE_s, "event");
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+    return 0;
+  }
+  return 1;
 }

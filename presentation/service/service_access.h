@@ -83,6 +83,13 @@ void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACurs
                                          const char *tableName, const REDAWeakReference *recordWR, int offset,
                                          const char *method);
 
+// Posts, due at once on the facade's event generator, a listener notification of the entity whose
+// record the weak reference names with the status bits of mask. 0 after "!add event" (the fail
+// reason then the error code).
+int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReason,
+                                          QEXEventGeneratorListener *eventListener, const REDAWeakReference *entityWR,
+                                          PRESStatusKind mask, const char *method);
+
 // A name buffer for a string a property gives, taken from the pool when the record has none; it
 // starts as the empty string. False when the pool has none left.
 bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr QEXNtpTime TIME_ZERO = {0, 0};
 constexpr PRESStatusKind APPLICATION_ACKNOWLEDGMENT_STATUS = 0x80000;
 
 bool isDestroyedState(int32_t state) {
@@ -234,19 +233,11 @@ int PRESPsService_setLocalEndpointListener(PRESService *service, int *failReason
   }
   REDACursor_finishReadWriteArea(cursor);
   if (pending == 0) return 1;
-  QEXEventGenerator *generator = me->_facade->eventGenerator;
-  const QEXEventGeneratorListenerStorage storage =
-      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{*selfReferenceOf(endpoint), pending});
-  QEXEventGeneratorListener *eventListener = type == MIG_RTPS_RW_TYPE_WRITER
-                                                 ? &me->eventListeners.notifyPsWriterEndPointListener.base
-                                                 : &me->eventListeners.notifyPsReaderEndPointListener.base;
-  if (!generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO, eventListener, &storage,
-                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
-    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-    return 0;
-  }
-  return 1;
+  return PRESPsService_postNotifyListenerEvent(me, failReason,
+                                               type == MIG_RTPS_RW_TYPE_WRITER
+                                                   ? &me->eventListeners.notifyPsWriterEndPointListener.base
+                                                   : &me->eventListeners.notifyPsReaderEndPointListener.base,
+                                               selfReferenceOf(endpoint), pending, METHOD);
 }
 
 void *PRESPsService_getLocalEndpointListener(PRESService *service, PRESLocalEndpoint *endpoint, REDAWorker *worker) {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
-constexpr QEXNtpTime TIME_ZERO = {0, 0};
 
 const QEXLogMessage EXCEED_MAXIMUM_sd = {QEXLog_makeId(M, 8, 0x301), "%s exceed maximum count %d\n"};
 const QEXLogMessage WRITER_INFO_LIST_FAILURE = {QEXLog_makeId(M, 8, 0x302), "failed to initialize writer info list\n"};
@@ -637,19 +636,11 @@ int PRESPsService_setGroupListener(PRESService *service, int *failReason, PRESGr
       mask == 0) {
     return 1;
   }
-  QEXEventGenerator *generator = me->_facade->eventGenerator;
-  const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(
-      PRESPsServiceNotifyListenerEventStorage{*selfReferenceOf(type, group), mask});
-  QEXEventGeneratorListener *eventListener = type == MIG_RTPS_RW_TYPE_WRITER
-                                                 ? &me->eventListeners.notifyPsWriterGroupListener.base
-                                                 : &me->eventListeners.notifyPsReaderGroupListener.base;
-  if (!generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO, eventListener, &storage,
-                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
-    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-    return 0;
-  }
-  return 1;
+  return PRESPsService_postNotifyListenerEvent(me, failReason,
+                                               type == MIG_RTPS_RW_TYPE_WRITER
+                                                   ? &me->eventListeners.notifyPsWriterGroupListener.base
+                                                   : &me->eventListeners.notifyPsReaderGroupListener.base,
+                                               selfReferenceOf(type, group), mask, METHOD);
 }
 
 PRESGroup *PRESPsService_getNextGroup(PRESPsService *service, int *failReason, REDACursor *iterator,

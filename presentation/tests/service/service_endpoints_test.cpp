@@ -47,6 +47,19 @@ class ServiceEndpointsTest : public ServiceTest {
                                       &topic->localTopicWR, &typePlugin_, static_cast<int32_t>(kindOrId), property,
                                       listener, mask, worker_);
   }
+  // A publisher and a subscriber in one partition.
+  void groupsInPartition(const char *text, PRESGroup **publisher, PRESGroup **subscriber) {
+    std::string partition = text;
+    PRESPsWriterGroupProperty wg;
+    PRESPsWriterGroupProperty_initialize(&wg);
+    wg.partition = {static_cast<uint32_t>(partition.size() + 1), static_cast<uint32_t>(partition.size()),
+                    partition.data()};
+    PRESPsReaderGroupProperty rg;
+    PRESPsReaderGroupProperty_initialize(&rg);
+    rg.partition = wg.partition;
+    *publisher = group(0x08, &wg);
+    *subscriber = group(0x09, &rg);
+  }
   // The count of local endpoints the participant keeps for a topic.
   int32_t topicEndpointCount(PRESTopic *topic) {
     auto *c = static_cast<REDACursor *>(
@@ -465,15 +478,9 @@ TEST_F(ServiceEndpointsTest, TheWalksPassOverAnEndpointBeingDestroyed) {
 TEST_F(ServiceEndpointsTest, AFailedCreationLeavesNothingBehind) {
   ASSERT_NE(nullptr, newService());
   PRESTopic *topic = makeTopic("Nougat");
-  char partition[] = "hall";
-  PRESPsWriterGroupProperty wg;
-  PRESPsWriterGroupProperty_initialize(&wg);
-  wg.partition = {sizeof partition, sizeof partition - 1, partition};
-  PRESPsReaderGroupProperty rg;
-  PRESPsReaderGroupProperty_initialize(&rg);
-  rg.partition = wg.partition;
-  PRESGroup *publisher = group(0x08, &wg);
-  PRESGroup *subscriber = group(0x09, &rg);
+  PRESGroup *publisher = nullptr;
+  PRESGroup *subscriber = nullptr;
+  groupsInPartition("hall", &publisher, &subscriber);
   ASSERT_TRUE(topic && publisher && subscriber);
 
   uint8_t data[] = {4, 5};
@@ -725,15 +732,9 @@ class ProtectedEndpointsTest : public ServiceEndpointsTest {
 TEST_F(ProtectedEndpointsTest, ARefusedRegistrationTakesBackTheWholeCreation) {
   ASSERT_NE(nullptr, newService());
   PRESTopic *topic = makeTopic("Ganache");
-  char partition[] = "secure";
-  PRESPsWriterGroupProperty wg;
-  PRESPsWriterGroupProperty_initialize(&wg);
-  wg.partition = {sizeof partition, sizeof partition - 1, partition};
-  PRESPsReaderGroupProperty rg;
-  PRESPsReaderGroupProperty_initialize(&rg);
-  rg.partition = wg.partition;
-  PRESGroup *publisher = group(0x08, &wg);
-  PRESGroup *subscriber = group(0x09, &rg);
+  PRESGroup *publisher = nullptr;
+  PRESGroup *subscriber = nullptr;
+  groupsInPartition("secure", &publisher, &subscriber);
   ASSERT_TRUE(topic && publisher && subscriber);
   PRESPsWriterProperty wp;
   PRESPsWriterProperty_initialize(&wp);
