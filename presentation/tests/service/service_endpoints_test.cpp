@@ -635,6 +635,61 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   reader->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
+int g_matchedCalls = 0;
+int g_deadlineCalls = 0;
+
+// A status that changed while the writer had no listener reaches a listener set later exactly once:
+// the one notification the setter posts, fired on the event generator's side, calls the listener
+// for that status alone, and the status is then taken: firing again or setting the listener again
+// calls and posts nothing.
+TEST_F(ServiceEndpointsTest, AStatusNobodyTookIsDeliveredOnceToALaterListener) {
+  ASSERT_EQ(1, enable(participant_)) << log_.text();
+  ASSERT_NE(nullptr, newService());
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->enable(ops(), &failReason, worker_)) << log_.text();
+  PRESTopic *topic = makeTopic("Praline");
+  PRESGroup *publisher = group(0x08);
+  ASSERT_TRUE(topic && publisher);
+  PRESLocalEndpoint *writer = endpoint(publisher, topic, 0x02);
+  ASSERT_NE(nullptr, writer);
+  writer->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  auto *w = recordOf<PRESPsServiceWriterRW>(writer);
+  w->statuses.publicationMatch.totalCount = 1;
+  w->statuses.publicationMatch.totalCountChange = 1;
+  w->statuses.offeredDeadlineMissed.totalCountChange = 1;
+
+  g_matchedCalls = g_deadlineCalls = 0;
+  PRESPsWriterListener listener{};
+  listener.onPublicationMatched = [](PRESPsWriterListener *, PRESPsWriter *, const void *, REDAWorker *) {
+    ++g_matchedCalls;
+  };
+  listener.onOfferedDeadlineMissed = [](PRESPsWriterListener *, PRESPsWriter *, const void *, REDAWorker *) {
+    ++g_deadlineCalls;
+  };
+  std::vector<RecordingGenerator::Post> posts;
+  {
+    RecordingGenerator recorder(participant_->facade);
+    ASSERT_EQ(1, ops()->setLocalEndpointListener(ops(), &failReason, writer, &listener, 0x2000, worker_));
+    posts = recorder.posts;
+  }
+  ASSERT_EQ(1u, posts.size());
+  QEXNtpTime newTime{}, newSnooze{};
+  const QEXNtpTime now{};
+  for (int firing = 0; firing < 2; ++firing) {
+    posts[0].listener->onEvent(posts[0].listener, &newTime, &newSnooze, &now, &now, &now, &posts[0].storage, worker_);
+    EXPECT_EQ(1, g_matchedCalls) << "firing " << firing;
+    EXPECT_EQ(0, g_deadlineCalls) << "outside the listener's mask";
+  }
+  EXPECT_EQ(0, w->statuses.publicationMatch.totalCountChange) << "the listener took the status";
+  EXPECT_EQ(1, w->statuses.offeredDeadlineMissed.totalCountChange) << "a status outside the mask stays pending";
+  {
+    RecordingGenerator recorder(participant_->facade);
+    ASSERT_EQ(1, ops()->setLocalEndpointListener(ops(), &failReason, writer, &listener, 0x2000, worker_));
+    EXPECT_TRUE(recorder.posts.empty());
+  }
+  writer->parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
 // The remote endpoint read-backs refuse a GUID that no remote endpoint has, and a local GUID the
 // remote one is not matched with, logging the look-up that failed; with no room for the topic and
 // type names they are refused before any look-up.
