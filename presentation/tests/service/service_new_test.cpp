@@ -288,7 +288,16 @@ TEST_F(ServiceNewTest, TheFormerForwardersComeBackAfterShutdown) {
   EXPECT_EQ(&me->_encodeForwarder, g.encoder);
   EXPECT_EQ(&me->_decodeForwarder, i.decoder);
   EXPECT_EQ(&formerEncoder, me->_previousEncodeForwarder);
-  deleteService();
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->shutdown(ops(), &failReason, worker_)) << log_.text();
+  MIGGenerator_getProperty(participant_->facade->generator, &g);
+  MIGInterpreter_getProperty(participant_->facade->interpreter, &i);
+  EXPECT_EQ(&formerEncoder, g.encoder) << "after the shutdown, while the service still exists";
+  EXPECT_EQ(&formerDecoder, i.decoder);
+  ops()->delete_(ops(), worker_);
+  service_ = nullptr;
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(database_, &canBeDeleted, worker_);
   MIGGenerator_getProperty(participant_->facade->generator, &g);
   MIGInterpreter_getProperty(participant_->facade->interpreter, &i);
   EXPECT_EQ(&formerEncoder, g.encoder);
