@@ -317,7 +317,8 @@ TEST_F(ServiceEndpointsTest, EndpointsComeBackAsTheyWereGiven) {
       EXPECT_EQ(g.deadline, back.deadline.period.sec) << i;
       EXPECT_STREQ(g.name.c_str(), back.publicationName.name) << i;
       ASSERT_EQ(g.userData.size(), back.userData._length) << i;
-      EXPECT_EQ(0, std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size())) << i;
+      EXPECT_TRUE(g.userData.empty() || std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size()) == 0)
+          << i;
       ASSERT_EQ(1u, back.property._length) << i;
       EXPECT_STREQ("line.station", back.property._buffer[0].name);
       EXPECT_STREQ("conche", back.property._buffer[0].value);
@@ -332,7 +333,8 @@ TEST_F(ServiceEndpointsTest, EndpointsComeBackAsTheyWereGiven) {
       EXPECT_EQ(g.deadline, back.deadline.period.sec) << i;
       EXPECT_STREQ(g.name.c_str(), back.subscriptionName.name) << i;
       ASSERT_EQ(g.userData.size(), back.userData._length) << i;
-      EXPECT_EQ(0, std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size())) << i;
+      EXPECT_TRUE(g.userData.empty() || std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size()) == 0)
+          << i;
       ASSERT_EQ(1u, back.property._length) << i;
       EXPECT_STREQ("conche", back.property._buffer[0].value);
       EXPECT_EQ(&readerListener, ops()->getLocalEndpointListener(ops(), made[i], worker_));
