@@ -37,6 +37,27 @@
 
 namespace korvane::test {
 
+// A type plug-in with every operation a type registration asks for, of a type without a key; each
+// data operation is the given function.
+inline PRESTypePlugin unkeyedTypePlugin(void (*operation)()) {
+  PRESTypePlugin p{};
+  p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
+                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
+  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
+  auto fill = [operation](auto &slot) { slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(operation); };
+  fill(p.copySampleFnc);
+  fill(p.createSampleFnc);
+  fill(p.destroySampleFnc);
+  fill(p.serializeFnc);
+  fill(p.deserializeFnc);
+  fill(p.getSampleFnc);
+  fill(p.returnSampleFnc);
+  fill(p.getSerializedSampleMaxSizeFnc);
+  p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
+  p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
+  return p;
+}
+
 // A property list the caller owns.
 struct Properties {
   std::vector<PRESProperty> entries;
@@ -806,24 +827,7 @@ class ServiceTest : public PassiveParticipantTest {
     return topic;
   }
   static PRESTypePlugin topicTypePlugin() {
-    PRESTypePlugin p{};
-    p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
-                                 const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
-    p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
-    auto fill = [](auto &slot) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(+[] { ADD_FAILURE() << "type operation"; });
-    };
-    fill(p.copySampleFnc);
-    fill(p.createSampleFnc);
-    fill(p.destroySampleFnc);
-    fill(p.serializeFnc);
-    fill(p.deserializeFnc);
-    fill(p.getSampleFnc);
-    fill(p.returnSampleFnc);
-    fill(p.getSerializedSampleMaxSizeFnc);
-    p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
-    p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
-    return p;
+    return unkeyedTypePlugin(+[] { ADD_FAILURE() << "type operation"; });
   }
 
   // Destroys every group of the service with its endpoints through the method table, so that the
