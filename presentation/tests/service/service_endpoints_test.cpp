@@ -19,6 +19,7 @@
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/tests/doubles/group_rematch_double.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/service/service_fixture.h"
@@ -635,6 +636,81 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   }
   writer->parent.state.store(PRES_ENTITY_STATE_CREATED);
   reader->parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
+// An enabled group re-matches its endpoints when only its partition changes, and not when the same
+// group data is set again; the group listener it is given reaches every endpoint of the group and
+// only those.
+TEST_F(ServiceEndpointsTest, AnEnabledGroupRematchesOnAPartitionChangeAndHandsItsListenerOn) {
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Gianduja");
+  char partition[] = "north";
+  uint8_t data[] = {3, 1};
+  PRESPsWriterGroupProperty p;
+  PRESPsWriterGroupProperty_initialize(&p);
+  p.partition = {sizeof partition, sizeof partition - 1, partition};
+  p.groupData = {sizeof data, sizeof data, data};
+  PRESGroup *publisher = group(0x08, &p);
+  PRESGroup *other = group(0x08);
+  ASSERT_TRUE(topic && publisher && other);
+  PRESLocalEndpoint *writers[2] = {endpoint(publisher, topic, 0x02), endpoint(publisher, topic, 0x03)};
+  PRESLocalEndpoint *stranger = endpoint(other, topic, 0x02);
+  ASSERT_TRUE(writers[0] && writers[1] && stranger) << log_.text();
+  publisher->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+
+  GroupRematchDouble &rematch = GroupRematchDouble::instance();
+  int failReason = 0;
+  rematch = GroupRematchDouble{1, {}};
+  PRESPsWriterGroupProperty moved = p;
+  char south[] = "south";
+  moved.partition = {sizeof south, sizeof south - 1, south};
+  EXPECT_EQ(1, ops()->setGroupProperty(ops(), &failReason, publisher, &moved, worker_)) << log_.text();
+  ASSERT_EQ(1u, rematch.calls.size());
+  EXPECT_EQ(publisher, rematch.calls[0].group);
+  EXPECT_EQ(1, rematch.calls[0].partitionChanged);
+  rematch = GroupRematchDouble{};
+  EXPECT_EQ(1, ops()->setGroupProperty(ops(), &failReason, publisher, &moved, worker_)) << "nothing changed";
+  EXPECT_TRUE(rematch.calls.empty());
+
+  PRESPsWriterListener listener{};
+  {
+    RecordingGenerator recorder(participant_->facade);
+    EXPECT_EQ(1, ops()->setGroupListener(ops(), &failReason, publisher, &listener, 0x2000, worker_));
+    EXPECT_EQ(1u, recorder.posts.size());
+  }
+  for (PRESLocalEndpoint *w : writers) {
+    EXPECT_EQ(&listener, recordOf<PRESPsServiceWriterRW>(w)->groupListener);
+    EXPECT_EQ(0x2000u, recordOf<PRESPsServiceWriterRW>(w)->groupListenerMask);
+  }
+  EXPECT_EQ(nullptr, recordOf<PRESPsServiceWriterRW>(stranger)->groupListener);
+  publisher->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
+// Destroying all entities takes the user groups with their endpoints and leaves the groups marked
+// vendor-specific, endpoints and all.
+TEST_F(ServiceEndpointsTest, DestroyingAllEntitiesLeavesTheVendorSpecificGroups) {
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Nibs");
+  PRESPsReaderGroupProperty marked;
+  PRESPsReaderGroupProperty_initialize(&marked);
+  marked.vendorSpecificEntity = 1;
+  PRESGroup *user = group(0x09);
+  PRESGroup *kept = group(0x09, &marked);
+  PRESGroup *publisher = group(0x08);
+  ASSERT_TRUE(topic && user && kept && publisher);
+  ASSERT_NE(nullptr, endpoint(user, topic, 0x07));
+  PRESLocalEndpoint *keptReader = endpoint(kept, topic, 0x07);
+  ASSERT_NE(nullptr, keptReader);
+  ASSERT_NE(nullptr, endpoint(publisher, topic, 0x02));
+  int failReason = 0;
+  EXPECT_EQ(1, ops()->destroyAllEntities(ops(), &failReason, worker_)) << log_.text();
+  EXPECT_EQ(1, recordCount(service_->tables.readerGroupCursor[0]));
+  EXPECT_EQ(0, recordCount(service_->tables.writerGroupCursor[0]));
+  EXPECT_EQ(1, recordCount(service_->tables.readerCursor[0]));
+  EXPECT_EQ(0, recordCount(service_->tables.writerCursor[0]));
+  EXPECT_EQ(1, groupEndpointCount(kept));
+  EXPECT_EQ(1, topicEndpointCount(topic));
+  EXPECT_EQ(keptReader, ops()->lookupEntity(ops(), nullptr, &keptReader->parent.guid, worker_));
 }
 
 int g_matchedCalls = 0;
