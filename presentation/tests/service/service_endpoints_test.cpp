@@ -4,6 +4,7 @@
 // hands pending statuses on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -711,6 +712,70 @@ TEST_F(ServiceEndpointsTest, DestroyingAllEntitiesLeavesTheVendorSpecificGroups)
   EXPECT_EQ(1, groupEndpointCount(kept));
   EXPECT_EQ(1, topicEndpointCount(topic));
   EXPECT_EQ(keptReader, ops()->lookupEntity(ops(), nullptr, &keptReader->parent.guid, worker_));
+}
+
+// The walk over all local writers returns user and built-in writers in key order (group, then
+// endpoint) with whether each is anonymous and reliable, then null with the success code. A GUID
+// look-up refuses another participant's prefix and an endpoint being destroyed.
+TEST_F(ServiceEndpointsTest, TheWriterWalkReportsEveryWriterInKeyOrder) {
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Cocoa");
+  PRESGroup *builtin = group(0xC8);
+  PRESGroup *publisher = group(0x08);
+  ASSERT_TRUE(topic && builtin && publisher);
+  PRESPsWriterProperty reliable;
+  PRESPsWriterProperty_initialize(&reliable);
+  reliable.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
+  PRESPsWriterProperty anonymous;
+  PRESPsWriterProperty_initialize(&anonymous);
+  anonymous.writerKindMask = PRES_PS_SERVICE_WRITER_PROPERTY_ANON | PRES_PS_SERVICE_WRITER_PROPERTY_ANON_KIND_20;
+  anonymous.protocol.anonymousWriter = {0x000201C4, {5, 0}, {0, 77}, {6, 0}};
+  struct Made {
+    PRESLocalEndpoint *writer;
+    int32_t anonymous;
+    int32_t reliable;
+  };
+  // Made in an order other than the key order: the user publisher's writers first.
+  std::vector<Made> made = {{endpoint(publisher, topic, 0x02, &reliable), 0, 1},
+                            {endpoint(publisher, topic, 0x03), 0, 0},
+                            {endpoint(publisher, topic, 0x02), 0, 0},
+                            {endpoint(builtin, topic, 0x000100C2, &anonymous), PRES_PS_SERVICE_WRITER_PROPERTY_ANON, 0},
+                            {endpoint(builtin, topic, 0x000200C2, &reliable), 0, 1}};
+  for (const Made &m : made) ASSERT_NE(nullptr, m.writer) << log_.text();
+  std::vector<Made> expected = made;
+  std::sort(expected.begin(), expected.end(), [](const Made &a, const Made &b) {
+    const auto *ga = reinterpret_cast<PRESGroup *>(reinterpret_cast<PRESPsWriter *>(a.writer)->_group);
+    const auto *gb = reinterpret_cast<PRESGroup *>(reinterpret_cast<PRESPsWriter *>(b.writer)->_group);
+    if (ga->_parent.guid.objectId != gb->_parent.guid.objectId) {
+      return ga->_parent.guid.objectId < gb->_parent.guid.objectId;
+    }
+    return a.writer->parent.guid.objectId < b.writer->parent.guid.objectId;
+  });
+  int failReason = 0;
+  REDACursor *iterator = PRESPsService_getLocalWriterIterator(service_, &failReason, worker_);
+  ASSERT_NE(nullptr, iterator) << log_.text();
+  for (const Made &m : expected) {
+    int32_t isAnonymous = -1, isReliable = -1;
+    PRESPsWriter *w = PRESPsService_getNextLocalWriter(service_, &failReason, &isAnonymous, &isReliable, iterator, worker_);
+    EXPECT_EQ(reinterpret_cast<PRESPsWriter *>(m.writer), w) << std::hex << m.writer->parent.guid.objectId;
+    EXPECT_EQ(m.anonymous, isAnonymous) << std::hex << m.writer->parent.guid.objectId;
+    EXPECT_EQ(m.reliable, isReliable) << std::hex << m.writer->parent.guid.objectId;
+  }
+  failReason = -1;
+  EXPECT_EQ(nullptr, PRESPsService_getNextLocalWriter(service_, &failReason, nullptr, nullptr, iterator, worker_));
+  EXPECT_EQ(PRES_RETCODE_OK, failReason);
+  PRESPsService_returnLocalWriterIterator(service_, iterator);
+
+  PRESLocalEndpoint *w = made[0].writer;
+  EXPECT_EQ(w, ops()->lookupEndpointByGuidFromGroup(ops(), publisher, &w->parent.guid, worker_));
+  const MIGRtpsGuid foreign = {{0x0A, 0x0B, 0x0C}, w->parent.guid.objectId};
+  EXPECT_EQ(nullptr, ops()->lookupEndpointByGuidFromGroup(ops(), publisher, &foreign, worker_));
+  EXPECT_EQ(nullptr, ops()->lookupEntity(ops(), nullptr, &foreign, worker_));
+  EXPECT_EQ(nullptr, ops()->getLocalEndpointListener(ops(), w, worker_)) << "made without a listener";
+  w->parent.state.store(PRES_ENTITY_STATE_SHUTDOWN_WOKEN);
+  EXPECT_EQ(nullptr, ops()->lookupEntity(ops(), nullptr, &w->parent.guid, worker_));
+  EXPECT_EQ(nullptr, ops()->lookupEndpointByGuidFromGroup(ops(), publisher, &w->parent.guid, worker_));
+  w->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
 int g_matchedCalls = 0;
