@@ -778,6 +778,32 @@ TEST_F(ServiceEndpointsTest, TheWriterWalkReportsEveryWriterInKeyOrder) {
   w->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
+// Reading a property back copies the names only into buffers the caller gives: without them the
+// caller's name pointers stay as they were.
+TEST_F(ServiceEndpointsTest, NamesAreReadBackOnlyIntoTheCallersBuffers) {
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Couverture");
+  PRESGroup *subscriber = group(0x09);
+  ASSERT_TRUE(topic && subscriber);
+  char name[] = "tempering reader", role[] = "line 2";
+  PRESPsReaderProperty p;
+  PRESPsReaderProperty_initialize(&p);
+  p.subscriptionName = {name, role};
+  PRESLocalEndpoint *reader = endpoint(subscriber, topic, 0x07, &p);
+  ASSERT_NE(nullptr, reader) << log_.text();
+  PRESPsReaderProperty back;
+  PRESPsReaderProperty_initialize(&back);
+  back.subscriptionName = {nullptr, nullptr};
+  ASSERT_EQ(1, ops()->getLocalEndpointProperty(ops(), &back, reader, worker_)) << log_.text();
+  EXPECT_EQ(nullptr, back.subscriptionName.name);
+  EXPECT_EQ(nullptr, back.subscriptionName.roleName);
+  EndpointBuffers room;
+  room.attach(&back.subscriptionName, &back.userData, &back.property);
+  ASSERT_EQ(1, ops()->getLocalEndpointProperty(ops(), &back, reader, worker_)) << log_.text();
+  EXPECT_STREQ("tempering reader", back.subscriptionName.name);
+  EXPECT_STREQ("line 2", back.subscriptionName.roleName);
+}
+
 int g_matchedCalls = 0;
 int g_deadlineCalls = 0;
 
