@@ -1,11 +1,16 @@
 // The topic queries of a data reader.
 #include "presentation/reader/topic_query.h"
 
+#include <cstring>
+#include <new>
+
 #include "platform/heap.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/reader_record.h"
+#include "presentation/service/service_access.h"
 
 namespace {
 
@@ -22,7 +27,125 @@ void unlink(PRESPsServiceReaderRW *rwReader, PRESTopicQuery *topicQuery) {
   if (*link == topicQuery) *link = reinterpret_cast<PRESTopicQuery *>(topicQuery->node.next);
 }
 
+const QEXLogMessage EXCEED_MAXIMUM_sd = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x901), "%s exceed maximum count %d\n"};
+
+PRESPsService *serviceOf(PRESPsReader *reader) { return reinterpret_cast<PRESPsService *>(reader->_parent.service); }
+
+// The reader's record, open for change through the worker's topic-query cursor; null after the
+// logged failure.
+PRESPsServiceReaderRW *openReader(PRESPsServiceCursors &cursors, PRESPsReader *reader, bool lock, const char *method,
+                                  REDACursor **cursorOut) {
+  REDACursor *cursor = cursors.start(PRESPsService_getEndpointCursor(serviceOf(reader), MIG_RTPS_RW_TYPE_READER,
+                                                                     PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY),
+                                     "pres psReader", lock);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &reader->selfReference)) {
+    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, "pres psReader");
+    return nullptr;
+  }
+  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, "pres psReader");
+  *cursorOut = cursor;
+  return rw;
+}
+
+bool beingDestroyed(const PRESPsReader *reader) {
+  const int32_t state = reader->_parent.parent.state.load(std::memory_order_acquire);
+  return state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED;
+}
+
+int32_t countOf(const PRESPsServiceReaderRW *rw) {
+  int32_t n = 0;
+  for (const PRESTopicQuery *q = rw->_topicQueryList; q != nullptr; q = PRESTopicQuery_getNextTopicQuery(q)) ++n;
+  return n;
+}
+
 }  // namespace
+
+PRESTopicQuery *PRESPsReader_createTopicQuery(PRESPsReader *reader, const PRESOctetGuid *guid,
+                                              const PRESTopicQuerySelection *selection, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_createTopicQuery";
+  PRES_precondition(SUB, METHOD, reader == nullptr || guid == nullptr || selection == nullptr || worker == nullptr,
+                    "reader == (0) || guid == (0) || selection == (0) || worker == (0)", return nullptr);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceReaderRW *rw = openReader(cursors, reader, false, METHOD, &cursor);
+  if (rw == nullptr) return nullptr;
+  if (beingDestroyed(reader)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
+    return nullptr;
+  }
+  const int32_t maximum = rw->_readerResourceLimits.maxTopicQueries;
+  if (maximum >= 0 && countOf(rw) >= maximum) {
+    PRES_logError(SUB, METHOD, &EXCEED_MAXIMUM_sd, "TopicQuery", maximum);
+    return nullptr;
+  }
+  PRESTopicQuery *topicQuery = nullptr;
+  if (QEXOsapiHeap_allocateStructure(&topicQuery, "struct PRESTopicQuery") == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "TopicQuery");
+    return nullptr;
+  }
+  new (topicQuery) PRESTopicQuery();
+  REDAInlineListNode_init(&topicQuery->node);
+  topicQuery->guid = *guid;
+  topicQuery->reader = reader;
+  PRESTopicQuerySelection_initialize(&topicQuery->selection);
+  if (!PRESTopicQuerySelection_copy(&topicQuery->selection, selection)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy TopicQuerySelection");
+    PRESTopicQuerySelection_finalize(&topicQuery->selection);
+    QEXOsapiHeap_freeStructure(topicQuery);
+    return nullptr;
+  }
+  PRESTopicQuery **link = &rw->_topicQueryList;
+  while (*link != nullptr) link = reinterpret_cast<PRESTopicQuery **>(&(*link)->node.next);
+  *link = topicQuery;
+  return topicQuery;
+}
+
+int PRESPsReader_deleteTopicQuery(PRESPsReader *reader, int *failReason, PRESTopicQuery *topicQuery,
+                                  REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_deleteTopicQuery";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, reader == nullptr || topicQuery == nullptr || worker == nullptr,
+                    "reader == (0) || topicQuery == (0) || worker == (0)", return 0);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceReaderRW *rw = openReader(cursors, reader, true, METHOD, &cursor);
+  if (rw == nullptr) return 0;
+  const int ok = PRESPsService_deleteTopicQueryWithCursor(serviceOf(reader), failReason, topicQuery, cursor, rw, worker);
+  if (!ok) PRES_logError(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "topic query");
+  REDACursor_finishReadWriteArea(cursor);
+  return ok;
+}
+
+int32_t PRESPsReader_getTopicQueryCount(PRESPsReader *reader, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_getTopicQueryCount";
+  PRES_precondition(SUB, METHOD, reader == nullptr || worker == nullptr, "reader == (0) || worker == (0)", return 0);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceReaderRW *rw = openReader(cursors, reader, false, METHOD, &cursor);
+  if (rw == nullptr) return 0;
+  const int32_t n = countOf(rw);
+  REDACursor_finishReadWriteArea(cursor);
+  return n;
+}
+
+PRESTopicQuery *PRESPsReader_findTopicQuery(PRESPsServiceReaderRW *rwReader, const PRESOctetGuid *guid) {
+  if (rwReader == nullptr || guid == nullptr) return nullptr;
+  for (PRESTopicQuery *q = rwReader->_topicQueryList; q != nullptr; q = PRESTopicQuery_getNextTopicQuery(q)) {
+    if (std::memcmp(&q->guid, guid, sizeof *guid) == 0) return q;
+  }
+  return nullptr;
+}
+
+const PRESOctetGuid *PRESTopicQuery_getQueryGuid(const PRESTopicQuery *self) { return &self->guid; }
+const PRESTopicQuerySelection *PRESTopicQuery_getSelection(const PRESTopicQuery *self) { return &self->selection; }
+void *PRESTopicQuery_getUserObject(const PRESTopicQuery *self) { return self->userObject; }
+void PRESTopicQuery_setUserObject(PRESTopicQuery *self, void *userObject) { self->userObject = userObject; }
+int32_t PRESTopicQuery_isEnabled(const PRESTopicQuery *self) { return self->enabled; }
+PRESTopicQuery *PRESTopicQuery_getNextTopicQuery(const PRESTopicQuery *self) {
+  return reinterpret_cast<PRESTopicQuery *>(self->node.next);
+}
 
 int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failReason, PRESTopicQuery *topicQuery,
                                              REDACursor * /*readerCursor*/, PRESPsServiceReaderRW *rwReader,
