@@ -275,6 +275,8 @@ PRESCondition *createReadOrQueryCondition(PRESPsReader *me, uint32_t s, uint32_t
       entry.flag = entry.flagOperation != nullptr ? entry.flagOperation(entry.filterData, entry.handle) : 0;
       rw->queryConditionFilters[index] = entry;
       rw->_queryConditionState.states[index] = 0;
+      rw->_queryConditionState.watchedStates[index] = 0;
+      rw->_queryConditionState.lastAppliedStates[index] = 0;
       filter = &rw->queryConditionFilters[index];
     }
   }
@@ -289,6 +291,7 @@ PRESCondition *createReadOrQueryCondition(PRESPsReader *me, uint32_t s, uint32_t
   record->conditionStateMask = PRESReadCondition_getStateMask(s, v, i, k);
   if (query) {
     REDAInlineList_addNodeToFrontEA(PRESPsReader_getQueryConditionListEA(rw), &record->node);
+    rw->_queryConditionState.watchedStates[filter->filterIndex] |= record->conditionStateMask;
   } else {
     REDAInlineList_addNodeToFrontEA(PRESPsReader_getReadConditionListEA(rw), &record->node);
     rw->_readConditionState.watchedStates |= record->conditionStateMask;
@@ -382,8 +385,9 @@ int PRESPsReader_deleteReadOrQueryConditionWithCursor(PRESPsReader *me, int *fai
         filter->filterIndex = index;
       }
       if (index >= 0 && index < PRES_QUERY_CONDITION_STATE_COUNT) {
-        rwReader->_queryConditionState.states[index] &=
-            unionOf(PRESPsReader_getQueryConditionListEA(rwReader), filter);
+        PRESPsServiceQueryConditionState &q = rwReader->_queryConditionState;
+        q.watchedStates[index] = unionOf(PRESPsReader_getQueryConditionListEA(rwReader), filter);
+        q.lastAppliedStates[index] &= q.watchedStates[index];
       }
     }
     pool = service->pools.queryConditionBufferPool;
@@ -554,7 +558,11 @@ int PRESPsQueryCondition_setQueryParameters(PRESPsQueryCondition *self, int *fai
   rw->queryConditionFilters[index] = entry;
   self->queryFilter = &rw->queryConditionFilters[index];
   PRESCondition_set_trigger_valueI(&self->base, 0, worker);
-  rw->_queryConditionState.states[index] = 0;
+  PRESPsServiceQueryConditionState &q = rw->_queryConditionState;
+  if (shared) q.watchedStates[old->filterIndex] = unionOf(PRESPsReader_getQueryConditionListEA(rw), old);
+  q.states[index] = 0;
+  q.watchedStates[index] = self->conditionStateMask;
+  q.lastAppliedStates[index] = 0;
   REDACursor_finishReadWriteArea(cursor);
   setFailReason(failReason, PRES_RETCODE_OK);
   return 1;
