@@ -5,9 +5,10 @@
 
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
+#include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
-#include "presentation/participant/filters/content_filter_types.h"
+#include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
@@ -66,31 +67,17 @@ int testEvaluateOnSerialized(void *, void *, const void *, const void *) { retur
 
 PRESPsService *serviceOf(PRESPsReader *reader) { return reinterpret_cast<PRESPsService *>(reader->_parent.service); }
 
-// The reader's record, open for change through the worker's condition cursor; null after the
-// logged failure (a destroyed reader: "%s already destroyed").
+// The reader's record through the worker's condition cursor, refused when the reader is being
+// destroyed ("%s already destroyed").
 PRESPsServiceReaderRW *openReader(PRESPsServiceCursors &cursors, PRESPsReader *reader, bool lock, const char *method,
                                   REDACursor **cursorOut) {
-  PRESPsService *service = serviceOf(reader);
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_READER, PRES_PS_SERVICE_READER_CURSOR_CONDITION),
-      "pres psReader", lock);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &reader->selfReference)) {
-    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, "pres psReader");
-    return nullptr;
-  }
-  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, "pres psReader");
-    return nullptr;
-  }
-  const int32_t state = reader->_parent.parent.state.load(std::memory_order_acquire);
-  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
+  PRESPsServiceReaderRW *rw =
+      PRESPsReader_openRecord(cursors, reader, PRES_PS_SERVICE_READER_CURSOR_CONDITION, lock, method, cursorOut);
+  if (rw != nullptr && PRESPsReader_isBeingDestroyed(reader)) {
     PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
-    REDACursor_finishReadWriteArea(cursor);
+    REDACursor_finishReadWriteArea(*cursorOut);
     return nullptr;
   }
-  *cursorOut = cursor;
   return rw;
 }
 
@@ -415,11 +402,8 @@ int PRESPsReader_destroyAllConditionsWithCursor(PRESPsService *service, int *fai
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, service == nullptr || readerCursor == nullptr || worker == nullptr,
                     "service == (0) || readerCursor == (0) || worker == (0)", return 0);
-  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "pres psReader");
-    return 0;
-  }
+  PRESPsServiceReaderRW *rw = PRESPsReader_modifyRecordWithCursor(readerCursor, METHOD);
+  if (rw == nullptr) return 0;
   bool ok = true;
   for (REDAInlineList *list : {PRESPsReader_getReadConditionListEA(rw), PRESPsReader_getQueryConditionListEA(rw)}) {
     REDAInlineListNode *node = REDAInlineList_getFirst(list);

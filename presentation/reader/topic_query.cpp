@@ -8,6 +8,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
@@ -31,27 +32,9 @@ const QEXLogMessage EXCEED_MAXIMUM_sd = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x
 
 PRESPsService *serviceOf(PRESPsReader *reader) { return reinterpret_cast<PRESPsService *>(reader->_parent.service); }
 
-// The reader's record, open for change through the worker's topic-query cursor; null after the
-// logged failure.
 PRESPsServiceReaderRW *openReader(PRESPsServiceCursors &cursors, PRESPsReader *reader, bool lock, const char *method,
                                   REDACursor **cursorOut) {
-  REDACursor *cursor = cursors.start(PRESPsService_getEndpointCursor(serviceOf(reader), MIG_RTPS_RW_TYPE_READER,
-                                                                     PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY),
-                                     "pres psReader", lock);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &reader->selfReference)) {
-    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, "pres psReader");
-    return nullptr;
-  }
-  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, "pres psReader");
-  *cursorOut = cursor;
-  return rw;
-}
-
-bool beingDestroyed(const PRESPsReader *reader) {
-  const int32_t state = reader->_parent.parent.state.load(std::memory_order_acquire);
-  return state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED;
+  return PRESPsReader_openRecord(cursors, reader, PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY, lock, method, cursorOut);
 }
 
 int32_t countOf(const PRESPsServiceReaderRW *rw) {
@@ -71,7 +54,7 @@ PRESTopicQuery *PRESPsReader_createTopicQuery(PRESPsReader *reader, const PRESOc
   REDACursor *cursor = nullptr;
   PRESPsServiceReaderRW *rw = openReader(cursors, reader, false, METHOD, &cursor);
   if (rw == nullptr) return nullptr;
-  if (beingDestroyed(reader)) {
+  if (PRESPsReader_isBeingDestroyed(reader)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
     return nullptr;
   }
@@ -154,8 +137,7 @@ int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failRe
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, service == nullptr || topicQuery == nullptr || rwReader == nullptr || worker == nullptr,
                     "service == (0) || topicQuery == (0) || rwReader == (0) || worker == (0)", return 0);
-  const int32_t state = rwReader->_endpoint->_parent.parent.state.load(std::memory_order_acquire);
-  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
+  if (PRESPsReader_isBeingDestroyed(rwReader->_endpoint)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
     return 0;
   }
@@ -181,11 +163,8 @@ int PRESPsService_destroyAllTopicQueriesWithCursor(PRESPsService *service, int *
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, service == nullptr || readerCursor == nullptr || worker == nullptr,
                     "service == (0) || readerCursor == (0) || worker == (0)", return 0);
-  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "pres psReader");
-    return 0;
-  }
+  PRESPsServiceReaderRW *rw = PRESPsReader_modifyRecordWithCursor(readerCursor, METHOD);
+  if (rw == nullptr) return 0;
   bool ok = true;
   PRESTopicQuery *topicQuery = rw->_topicQueryList;
   while (topicQuery != nullptr) {

@@ -63,21 +63,32 @@ bool unregisterSecurity(PRESPsService *service, PRESLocalEndpointSecurity *secur
   return true;
 }
 
+// The endpoint's record opened for change, refused when the endpoint is already destroyed ("!delete
+// %s" with what and "(already destroyed)"); null after the logged failure.
+template <typename RW>
+RW *openForDestruction(REDACursor *cursor, const char *table, const char *alreadyDestroyed, const char *method) {
+  auto *rw = static_cast<RW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
+    return nullptr;
+  }
+  const int32_t state = rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire);
+  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
+    PRES_logError(SUB, method, &QEX_LOG_DESTRUCTION_FAILURE_s, alreadyDestroyed);
+    return nullptr;
+  }
+  return rw;
+}
+
 int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, REDACursor *cursor, Completion *done,
                   REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_destroyLocalEndpointWithCursor";
-  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return 0;
-  }
+  auto *rw = openForDestruction<PRESPsServiceWriterRW>(cursor, PRES_PS_WRITER_TABLE_NAME,
+                                                       "local writer (already destroyed)", METHOD);
+  if (rw == nullptr) return 0;
   PRESPsWriter *writer = rw->_endpoint;
   PRESEntity &entity = writer->_parent.parent;
   const int32_t state = entity.state.load(std::memory_order_acquire);
-  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "local writer (already destroyed)");
-    return 0;
-  }
   if (state != PRES_ENTITY_STATE_CREATED) {
     // Only enabling gives a writer its history, protocol writers and matches; their teardown
     // comes with it.
@@ -118,18 +129,12 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
 int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACursor *cursor, Completion *done,
                   REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_destroyLocalEndpointWithCursor";
-  auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-    return 0;
-  }
+  auto *rw = openForDestruction<PRESPsServiceReaderRW>(cursor, PRES_PS_READER_TABLE_NAME,
+                                                       "local reader (already destroyed)", METHOD);
+  if (rw == nullptr) return 0;
   PRESPsReader *reader = rw->_endpoint;
   PRESEntity &entity = reader->_parent.parent;
   const int32_t state = entity.state.load(std::memory_order_acquire);
-  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "local reader (already destroyed)");
-    return 0;
-  }
   const char *attached = PRESPsReader_getReadConditionCountEA(rw) > 0    ? "read conditions attached"
                          : PRESPsReader_getQueryConditionCountEA(rw) > 0 ? "query conditions attached"
                          : rw->_topicQueryList != nullptr                ? "topic query attached"
