@@ -203,7 +203,9 @@ void *userObjectArea(PRESPsReadCondition *record, const PRESPsServiceUserObjectS
   return reinterpret_cast<void *>((end + alignment - 1) / alignment * alignment);
 }
 
-PRESCondition *createReadOrQueryCondition(PRESPsReader *me, uint32_t s, uint32_t v, uint32_t i, uint32_t k,
+}  // namespace
+
+PRESCondition *PRESPsReader_createReadOrQueryConditionI(PRESPsReader *me, uint32_t s, uint32_t v, uint32_t i, uint32_t k,
                                           bool query, const char *expression, const char *const *parameters,
                                           int32_t parameterLength, const char *filterName, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_createReadOrQueryConditionI";
@@ -293,6 +295,8 @@ PRESCondition *createReadOrQueryCondition(PRESPsReader *me, uint32_t s, uint32_t
   REDACursor_finishReadWriteArea(cursor);
   return &record->base;
 }
+
+namespace {
 
 PRESPsReadCondition *recordOf(PRESCondition *condition) {
   return reinterpret_cast<PRESPsReadCondition *>(reinterpret_cast<char *>(condition) -
@@ -432,7 +436,7 @@ PRESCondition *PRESPsReader_createReadCondition(PRESPsReader *me, uint32_t sampl
     PRES_logWarning(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "empty mask");
     return nullptr;
   }
-  return createReadOrQueryCondition(me, sampleStateMask, viewStateMask, instanceStateMask, streamKindMask, false,
+  return PRESPsReader_createReadOrQueryConditionI(me, sampleStateMask, viewStateMask, instanceStateMask, streamKindMask, false,
                                     nullptr, nullptr, 0, nullptr, worker);
 }
 
@@ -457,7 +461,7 @@ PRESCondition *PRESPsReader_createQueryCondition(PRESPsReader *me, uint32_t samp
     PRES_logWarning(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "empty mask");
     return nullptr;
   }
-  return createReadOrQueryCondition(me, sampleStateMask, viewStateMask, instanceStateMask, streamKindMask, true,
+  return PRESPsReader_createReadOrQueryConditionI(me, sampleStateMask, viewStateMask, instanceStateMask, streamKindMask, true,
                                     filter_expression, filter_parameters, parameter_length, filter_name_in, worker);
 }
 
@@ -565,3 +569,98 @@ char **PRESPsQueryCondition_getQueryParameters(PRESPsQueryCondition *self, int32
 const char *PRESPsQueryCondition_getQueryExpression(PRESPsQueryCondition *self, REDAWorker * /*worker*/) {
   return self == nullptr || self->queryFilter == nullptr ? nullptr : self->queryFilter->filterExpression;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Iteration and getters
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// The reader's read-write area through the worker's condition cursor (open for change until
+// the cursors finish), or null when the reader is destroyed.
+template <typename F>
+auto withReader(PRESPsReader *me, const char *method, REDAWorker *worker, F f) -> decltype(f(nullptr)) {
+  using Result = decltype(f(nullptr));
+  if (me == nullptr || worker == nullptr) return Result{};
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceReaderRW *rw = openReader(cursors, me, false, method, &cursor);
+  if (rw == nullptr) return Result{};
+  Result result = f(rw);
+  REDACursor_finishReadWriteArea(cursor);
+  return result;
+}
+
+PRESCondition *baseOf(REDAInlineListNode *node) {
+  return node == nullptr ? nullptr : &reinterpret_cast<PRESPsReadCondition *>(node)->base;
+}
+
+}  // namespace
+
+PRESPsServiceReaderRW *PRESPsReader_getRwReader(PRESPsReader *me, REDACursor **cursorStack, int *cursorCount,
+                                                REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_getRwReader";
+  PRES_precondition(SUB, METHOD, me == nullptr || cursorStack == nullptr || cursorCount == nullptr || worker == nullptr,
+                    "me == (0) || cursorStack == (0) || cursorCount == (0) || worker == (0)", return nullptr);
+  REDACursorPerWorker *handle = PRESPsService_getEndpointCursor(serviceOf(me), MIG_RTPS_RW_TYPE_READER,
+                                                                PRES_PS_SERVICE_READER_CURSOR_CONDITION);
+  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(worker, handle->_objectPerWorker));
+  if (cursor == nullptr || !REDACursor_start(cursor, nullptr)) {
+    PRES_logError(SUB, METHOD, &PRESLog_START_CURSOR_FAILURE_s, "pres psReader");
+    return nullptr;
+  }
+  cursorStack[(*cursorCount)++] = cursor;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &me->selfReference)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, "pres psReader");
+    return nullptr;
+  }
+  PRESPsServiceReaderRW *rw = PRESPsReader_modifyRecordWithCursor(cursor, METHOD);
+  if (rw == nullptr || PRESPsReader_isBeingDestroyed(me)) return nullptr;
+  return rw;
+}
+
+PRESCondition *PRESPsReader_getFirstReadCondition(PRESPsReader *me, REDAWorker *worker) {
+  return withReader(me, "PRESPsReader_getFirstReadCondition", worker, [](PRESPsServiceReaderRW *rw) {
+    return baseOf(REDAInlineList_getFirst(PRESPsReader_getReadConditionListEA(rw)));
+  });
+}
+PRESCondition *PRESPsReader_getFirstQueryCondition(PRESPsReader *me, REDAWorker *worker) {
+  return withReader(me, "PRESPsReader_getFirstQueryCondition", worker, [](PRESPsServiceReaderRW *rw) {
+    return baseOf(REDAInlineList_getFirst(PRESPsReader_getQueryConditionListEA(rw)));
+  });
+}
+PRESCondition *PRESPsReader_getNextReadCondition(PRESPsReader *me, PRESCondition *condition, REDAWorker *worker) {
+  if (condition == nullptr) return nullptr;
+  return withReader(me, "PRESPsReader_getNextReadCondition", worker,
+                    [&](PRESPsServiceReaderRW *) { return baseOf(recordOf(condition)->node.next); });
+}
+PRESCondition *PRESPsReader_getNextQueryCondition(PRESPsReader *me, PRESCondition *condition, REDAWorker *worker) {
+  if (condition == nullptr) return nullptr;
+  return withReader(me, "PRESPsReader_getNextQueryCondition", worker,
+                    [&](PRESPsServiceReaderRW *) { return baseOf(recordOf(condition)->node.next); });
+}
+int32_t PRESPsReader_getReadConditionCount(PRESPsReader *me, REDAWorker *worker) {
+  return withReader(me, "PRESPsReader_getReadConditionCount", worker,
+                    [](PRESPsServiceReaderRW *rw) { return PRESPsReader_getReadConditionCountEA(rw); });
+}
+int32_t PRESPsReader_getQueryConditionCount(PRESPsReader *me, REDAWorker *worker) {
+  return withReader(me, "PRESPsReader_getQueryConditionCount", worker,
+                    [](PRESPsServiceReaderRW *rw) { return PRESPsReader_getQueryConditionCountEA(rw); });
+}
+
+int PRESPsReader_destroyAllConditions(PRESPsReader *me, int *failReason, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_destroyAllConditions";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  if (openReader(cursors, me, true, METHOD, &cursor) == nullptr) return 0;
+  REDACursor_finishReadWriteArea(cursor);
+  return PRESPsReader_destroyAllConditionsWithCursor(serviceOf(me), failReason, cursor, worker);
+}
+
+PRESPsReader *PRESPsReadCondition_getDataReader(const PRESPsReadCondition *self) { return self->reader; }
+uint32_t PRESPsReadCondition_getSampleStateMask(const PRESPsReadCondition *self) { return self->sampleStateMask; }
+uint32_t PRESPsReadCondition_getViewStateMask(const PRESPsReadCondition *self) { return self->viewStateMask; }
+uint32_t PRESPsReadCondition_getInstanceStateMask(const PRESPsReadCondition *self) { return self->instanceStateMask; }
+uint32_t PRESPsReadCondition_getStreamKindMask(const PRESPsReadCondition *self) { return self->streamKindMask; }
+void *PRESPsReadCondition_getUserObject(const PRESPsReadCondition *self) { return self->base._userObject; }

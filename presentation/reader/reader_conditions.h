@@ -50,6 +50,34 @@ char **PRESPsQueryCondition_getQueryParameters(PRESPsQueryCondition *self, int32
                                                REDAWorker *worker);
 const char *PRESPsQueryCondition_getQueryExpression(PRESPsQueryCondition *self, REDAWorker *worker);
 
+// The condition creation both forms share: a query condition when query is set.
+PRESCondition *PRESPsReader_createReadOrQueryConditionI(PRESPsReader *me, uint32_t s, uint32_t v, uint32_t i,
+                                                        uint32_t k, bool query, const char *expression,
+                                                        const char *const *parameters, int32_t parameterLength,
+                                                        const char *filterName, REDAWorker *worker);
+
+// The reader's conditions in list order (newest first), and their counts; null or 0 when the
+// reader's record cannot be opened.
+PRESCondition *PRESPsReader_getFirstReadCondition(PRESPsReader *me, REDAWorker *worker);
+PRESCondition *PRESPsReader_getFirstQueryCondition(PRESPsReader *me, REDAWorker *worker);
+PRESCondition *PRESPsReader_getNextReadCondition(PRESPsReader *me, PRESCondition *condition, REDAWorker *worker);
+PRESCondition *PRESPsReader_getNextQueryCondition(PRESPsReader *me, PRESCondition *condition, REDAWorker *worker);
+int32_t PRESPsReader_getReadConditionCount(PRESPsReader *me, REDAWorker *worker);
+int32_t PRESPsReader_getQueryConditionCount(PRESPsReader *me, REDAWorker *worker);
+// The reader's record through the worker's condition cursor, pushed on the caller's cursor stack
+// (finished by the caller); null when the reader is destroyed or cannot be reached.
+PRESPsServiceReaderRW *PRESPsReader_getRwReader(PRESPsReader *me, REDACursor **cursorStack, int *cursorCount,
+                                                REDAWorker *worker);
+// Deletes every condition of the reader (its record opened here).
+int PRESPsReader_destroyAllConditions(PRESPsReader *me, int *failReason, REDAWorker *worker);
+
+PRESPsReader *PRESPsReadCondition_getDataReader(const PRESPsReadCondition *self);
+uint32_t PRESPsReadCondition_getSampleStateMask(const PRESPsReadCondition *self);
+uint32_t PRESPsReadCondition_getViewStateMask(const PRESPsReadCondition *self);
+uint32_t PRESPsReadCondition_getInstanceStateMask(const PRESPsReadCondition *self);
+uint32_t PRESPsReadCondition_getStreamKindMask(const PRESPsReadCondition *self);
+void *PRESPsReadCondition_getUserObject(const PRESPsReadCondition *self);
+
 // The filter class every query condition may name without a registered type: it accepts every
 // sample.
 extern const char *const PRES_SPECIAL_TEST_FILTER_NAME;  // "PRESSpecialTestFilter"

@@ -182,3 +182,73 @@ int PRESPsService_destroyAllTopicQueriesWithCursor(PRESPsService *service, int *
   if (ok) setFailReason(failReason, PRES_RETCODE_OK);
   return ok ? 1 : 0;
 }
+
+int PRESPsReader_destroyAllTopicQueries(PRESPsReader *reader, int *failReason, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_destroyAllTopicQueries";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, reader == nullptr || worker == nullptr, "reader == (0) || worker == (0)", return 0);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  if (openReader(cursors, reader, true, METHOD, &cursor) == nullptr) return 0;
+  REDACursor_finishReadWriteArea(cursor);
+  const int ok = PRESPsService_destroyAllTopicQueriesWithCursor(serviceOf(reader), failReason, cursor, worker);
+  if (!ok) PRES_logError(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "topic query");
+  return ok;
+}
+
+namespace {
+
+// What f answers of the reader's record, opened through the topic-query cursor and refused while
+// the reader is being destroyed ("%s already destroyed"); null otherwise.
+template <typename F>
+PRESTopicQuery *withReader(PRESPsReader *reader, const char *method, REDAWorker *worker, F f) {
+  if (reader == nullptr || worker == nullptr) return nullptr;
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceReaderRW *rw = openReader(cursors, reader, false, method, &cursor);
+  if (rw == nullptr) return nullptr;
+  PRESTopicQuery *result = nullptr;
+  if (PRESPsReader_isBeingDestroyed(reader)) {
+    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
+  } else {
+    result = f(rw);
+  }
+  REDACursor_finishReadWriteArea(cursor);
+  return result;
+}
+
+}  // namespace
+
+PRESTopicQuery *PRESPsReader_getFirstTopicQuery(PRESPsReader *reader, REDAWorker *worker) {
+  return withReader(reader, "PRESPsReader_getFirstTopicQuery", worker,
+                    [](PRESPsServiceReaderRW *rw) { return rw->_topicQueryList; });
+}
+
+PRESTopicQuery *PRESPsReader_getNextTopicQuery(PRESPsReader *reader, PRESTopicQuery *topicQuery, REDAWorker *worker) {
+  if (topicQuery == nullptr) return nullptr;
+  return withReader(reader, "PRESPsReader_getNextTopicQuery", worker,
+                    [&](PRESPsServiceReaderRW *) { return PRESTopicQuery_getNextTopicQuery(topicQuery); });
+}
+
+PRESTopicQuery *PRESPsReader_lookupTopicQuery(PRESPsReader *reader, const PRESOctetGuid *guid, REDAWorker *worker) {
+  return withReader(reader, "PRESPsReader_lookupTopicQuery", worker,
+                    [&](PRESPsServiceReaderRW *rw) { return PRESPsReader_findTopicQuery(rw, guid); });
+}
+
+PRESTopicQuery *PRESTopicQuery_getNextTopicQueryEnabled(const PRESTopicQuery *self) {
+  PRESTopicQuery *next = self == nullptr ? nullptr : PRESTopicQuery_getNextTopicQuery(self);
+  while (next != nullptr && !next->enabled) next = PRESTopicQuery_getNextTopicQuery(next);
+  return next;
+}
+
+PRESTopicQuery *PRESPsReader_getFirstTopicQueryEnabledEA(PRESPsServiceReaderRW *rwReader) {
+  PRESTopicQuery *first = rwReader == nullptr ? nullptr : rwReader->_topicQueryList;
+  if (first == nullptr || first->enabled) return first;
+  return PRESTopicQuery_getNextTopicQueryEnabled(first);
+}
+
+void *PRESTopicQuery_getQueue(const PRESTopicQuery *self) {
+  if (self == nullptr) return nullptr;
+  if (self->queue != nullptr) return self->queue;
+  return self->collator;
+}

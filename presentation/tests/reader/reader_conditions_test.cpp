@@ -136,8 +136,14 @@ TEST_F(ReaderConditionsTest, ConditionsAreMadeSharedAndDeleted) {
   EXPECT_NE(a->queryFilter, c->queryFilter);
   EXPECT_EQ(2, filtersInUse());
   EXPECT_EQ(2, g_liveHandles);
-  EXPECT_EQ(1, PRESPsReader_getReadConditionCountEA(rw()));
-  EXPECT_EQ(3, PRESPsReader_getQueryConditionCountEA(rw()));
+  EXPECT_EQ(1, PRESPsReader_getReadConditionCount(reader_, worker_));
+  EXPECT_EQ(3, PRESPsReader_getQueryConditionCount(reader_, worker_));
+  // Newest first.
+  EXPECT_EQ(&c->base, PRESPsReader_getFirstQueryCondition(reader_, worker_));
+  EXPECT_EQ(&b->base, PRESPsReader_getNextQueryCondition(reader_, &c->base, worker_));
+  EXPECT_EQ(&a->base, PRESPsReader_getNextQueryCondition(reader_, &b->base, worker_));
+  EXPECT_EQ(nullptr, PRESPsReader_getNextQueryCondition(reader_, &a->base, worker_));
+  EXPECT_EQ(read, PRESPsReader_getFirstReadCondition(reader_, worker_));
   EXPECT_EQ(0xAAAAAAu, PRESReadCondition_getConditionStateMask(reinterpret_cast<PRESPsReadCondition *>(
                            reinterpret_cast<char *>(read) - offsetof(PRESPsReadCondition, base))));
 
@@ -257,6 +263,14 @@ TEST_F(ReaderConditionsTest, TopicQueriesKeepToTheMaximumAndGoWithoutAStore) {
   EXPECT_STREQ("StandIn", PRESTopicQuery_getSelection(first)->filterClassName);
   EXPECT_NE(name, PRESTopicQuery_getSelection(first)->filterClassName) << "the selection is copied";
   EXPECT_EQ(second, PRESPsReader_findTopicQuery(rw(), &guid2));
+  EXPECT_EQ(second, PRESPsReader_lookupTopicQuery(reader_, &guid2, worker_));
+  EXPECT_EQ(first, PRESPsReader_getFirstTopicQuery(reader_, worker_));
+  EXPECT_EQ(second, PRESPsReader_getNextTopicQuery(reader_, first, worker_));
+  EXPECT_EQ(nullptr, PRESTopicQuery_getQueue(first)) << "never enabled: no store";
+  EXPECT_EQ(nullptr, PRESPsReader_getFirstTopicQueryEnabledEA(rw()));
+  second->enabled = 1;  // as enabling marks it
+  EXPECT_EQ(second, PRESPsReader_getFirstTopicQueryEnabledEA(rw())) << "a query without store is passed over";
+  second->enabled = 0;
 
   int failReason = 0;
   EXPECT_EQ(0, ops()->destroyLocalEndpoint(ops(), &failReason, subscriber_, endpoint_, worker_));
