@@ -565,6 +565,10 @@ void PRESPsService_delete(PRESService *service, REDAWorker *worker) {
     REDAWorkerFactory_destroyObjectPerWorker(me->_workerFactory, t.semaphorePerWorker, worker);
     t.semaphorePerWorker = nullptr;
   }
+  // The records removed from the service's tables are finalized with the service and its pools:
+  // the tables are cleaned while both still exist.
+  int databaseCanBeDeleted = 0;
+  if (me->_database != nullptr) REDADatabase_cleanup(me->_database, &databaseCanBeDeleted, worker);
   auto *pools = reinterpret_cast<REDAFastBufferPool **>(&me->pools);
   for (size_t i = 0; i < sizeof me->pools / sizeof(REDAFastBufferPool *); ++i) {
     if (pools[i] != nullptr) REDAFastBufferPool_delete(pools[i]);

@@ -40,9 +40,17 @@ class ConditionTriggerStateTest : public ServiceTest {
     PRESGroup *subscriber =
         ops()->createGroup(ops(), &failReason, nullptr, 0x09, nullptr, nullptr, 0, nullptr, worker_);
     ASSERT_TRUE(topic && subscriber);
+    subscriber_ = subscriber;
     endpoint_ = ops()->createLocalEndpoint(ops(), &failReason, nullptr, subscriber, &topic->localTopicWR, &typePlugin_,
                                            0x07, nullptr, nullptr, 0, worker_);
     ASSERT_NE(nullptr, endpoint_) << log_.text();
+  }
+  void TearDown() override {
+    int failReason = 0;
+    if (service_ != nullptr && subscriber_ != nullptr) {
+      EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, subscriber_, worker_)) << log_.text();
+    }
+    ServiceTest::TearDown();
   }
   PRESPsServiceReaderRW *rw() {
     return reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(endpoint_) -
@@ -57,6 +65,7 @@ class ConditionTriggerStateTest : public ServiceTest {
   int32_t trigger(PRESCondition *c) { return PRESCondition_get_trigger_value(c, worker_); }
   void setState(uint32_t current) { rw()->_readConditionState.currentState = current; }
 
+  PRESGroup *subscriber_ = nullptr;
   PRESLocalEndpoint *endpoint_ = nullptr;
 };
 

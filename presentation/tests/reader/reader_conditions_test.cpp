@@ -44,6 +44,11 @@ class ReaderConditionsTest : public ServiceTest {
     g_liveHandles = 0;
   }
   void TearDown() override {
+    // The reader goes with its conditions and topic queries, as its group's destruction takes them.
+    int failReason = 0;
+    if (service_ != nullptr && subscriber_ != nullptr) {
+      EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, subscriber_, worker_)) << log_.text();
+    }
     if (registered_) {
       void *data = nullptr;
       PRESParticipant_unregisterContentFilterType(participant_, nullptr, "StandIn", &data, worker_);
