@@ -3,6 +3,7 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 
 int32_t PRESPsService_getGroupType(uint32_t objectIdOrKind) {
@@ -79,4 +80,51 @@ void *PRESPsService_getUserObjectArea(void *record, size_t recordSize, const PRE
   if (setting == nullptr || setting->size <= 0 || !PRESEntity_hasUserObject(objectId)) return nullptr;
   const size_t alignment = setting->alignment > 0 ? static_cast<size_t>(setting->alignment) : 1u;
   return static_cast<char *>(record) + REDA_alignSize(recordSize, alignment);
+}
+
+bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool) {
+  if (given == nullptr || *slot != nullptr) return true;
+  *slot = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
+  if (*slot == nullptr) return false;
+  (*slot)[0] = '\0';
+  return true;
+}
+
+void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
+  if (*slot == nullptr) return;
+  REDAFastBufferPool_returnBuffer(pool, *slot);
+  *slot = nullptr;
+}
+
+void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle,
+                                         const char *tableName, const REDAWeakReference *recordWR, int offset,
+                                         const char *method) {
+  REDACursor *cursor = cursors.start(handle, tableName, false);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, recordWR)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &PRESLog_GOTO_WR_FAILURE_s, tableName);
+    return nullptr;
+  }
+  void *listener = nullptr;
+  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &PRESLog_COPY_IN_TABLE_FAILURE_s, tableName);
+    return nullptr;
+  }
+  return listener;
+}
+
+int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReason,
+                                          QEXEventGeneratorListener *eventListener, const REDAWeakReference *entityWR,
+                                          PRESStatusKind mask, const char *method) {
+  static constexpr QEXNtpTime AT_ONCE = {0, 0};
+  QEXEventGenerator *generator = service->_facade->eventGenerator;
+  const QEXEventGeneratorListenerStorage storage =
+      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{*entityWR, mask});
+  if (!generator->postEvent(generator, &AT_ONCE, &AT_ONCE, eventListener, &storage,
+                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &QEX_LOG_ADD_FAILURE_s, "event");
+    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+    return 0;
+  }
+  return 1;
 }

@@ -76,6 +76,26 @@ class PRESPsServiceArea {
   bool entered_ = false;
 };
 
+// The listener pointer at offset in the read-write area of the record a weak reference names, read
+// through the worker's cursor of the handle without locking the table. Null after "!goto WR %s" or
+// "!copy in %s" with the table name (or when the record holds none).
+void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle,
+                                         const char *tableName, const REDAWeakReference *recordWR, int offset,
+                                         const char *method);
+
+// Posts, due at once on the facade's event generator, a listener notification of the entity whose
+// record the weak reference names with the status bits of mask. 0 after "!add event" (the fail
+// reason then the error code).
+int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReason,
+                                          QEXEventGeneratorListener *eventListener, const REDAWeakReference *entityWR,
+                                          PRESStatusKind mask, const char *method);
+
+// A name buffer for a string a property gives, taken from the pool when the record has none; it
+// starts as the empty string. False when the pool has none left.
+bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);
+// Gives a record's name buffer back, when it has one, and clears the slot.
+void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool);
+
 // The address of a record's user object: after the area of recordSize octets, at the next multiple
 // of the setting's alignment; null without one (size 0) or for an entity outside the user-object
 // rule.

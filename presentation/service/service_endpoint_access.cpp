@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr QEXNtpTime TIME_ZERO = {0, 0};
 constexpr PRESStatusKind APPLICATION_ACKNOWLEDGMENT_STATUS = 0x80000;
 
 bool isDestroyedState(int32_t state) {
@@ -43,33 +42,6 @@ bool isEnabled(const PRESLocalEndpoint *endpoint) {
   return endpoint != nullptr && endpoint->parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
 }
 
-// The worker's cursor on the endpoint's record, its area open for modification, the endpoint not
-// destroyed; null after the failure's message.
-void *openEndpoint(PRESPsServiceCursors &cursors, PRESPsService *me, PRESLocalEndpoint *endpoint, const char *method,
-                   REDACursor **cursorOut) {
-  const int32_t type = typeOf(endpoint);
-  const char *table = PRESPsService_getEndpointTableName(type);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(endpoint))) {
-    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *rw = REDACursor_modifyReadWriteArea(cursor, nullptr);
-  if (rw == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
-    return nullptr;
-  }
-  const PRESLocalEndpoint *object = endpointOf(type, rw);
-  if (object == nullptr || isDestroyedState(object->parent.state.load(std::memory_order_acquire))) {
-    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, table);
-    REDACursor_finishReadWriteArea(cursor);
-    return nullptr;
-  }
-  *cursorOut = cursor;
-  return rw;
-}
 
 bool pendingChange(int32_t totalCountChange) { return totalCountChange != 0; }
 
@@ -231,7 +203,7 @@ int PRESPsService_setLocalEndpointListener(PRESService *service, int *failReason
   PRESPsService *me = PRESPsService_fromService(service);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = openEndpoint(cursors, me, endpoint, METHOD, &cursor);
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor);
   if (rw == nullptr) return 0;
   PRESStatusKind pending = 0;
   if (type == MIG_RTPS_RW_TYPE_WRITER) {
@@ -261,19 +233,11 @@ int PRESPsService_setLocalEndpointListener(PRESService *service, int *failReason
   }
   REDACursor_finishReadWriteArea(cursor);
   if (pending == 0) return 1;
-  QEXEventGenerator *generator = me->_facade->eventGenerator;
-  const QEXEventGeneratorListenerStorage storage =
-      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{*selfReferenceOf(endpoint), pending});
-  QEXEventGeneratorListener *eventListener = type == MIG_RTPS_RW_TYPE_WRITER
-                                                 ? &me->eventListeners.notifyPsWriterEndPointListener.base
-                                                 : &me->eventListeners.notifyPsReaderEndPointListener.base;
-  if (!generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO, eventListener, &storage,
-                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
-    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-    return 0;
-  }
-  return 1;
+  return PRESPsService_postNotifyListenerEvent(me, failReason,
+                                               type == MIG_RTPS_RW_TYPE_WRITER
+                                                   ? &me->eventListeners.notifyPsWriterEndPointListener.base
+                                                   : &me->eventListeners.notifyPsReaderEndPointListener.base,
+                                               selfReferenceOf(endpoint), pending, METHOD);
 }
 
 void *PRESPsService_getLocalEndpointListener(PRESService *service, PRESLocalEndpoint *endpoint, REDAWorker *worker) {
@@ -285,21 +249,11 @@ void *PRESPsService_getLocalEndpointListener(PRESService *service, PRESLocalEndp
   PRESPsService *me = PRESPsService_fromService(service);
   const char *table = PRESPsService_getEndpointTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(endpoint))) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *listener = nullptr;
   const int offset = type == MIG_RTPS_RW_TYPE_WRITER ? offsetof(PRESPsServiceWriterRW, listener)
                                                      : offsetof(PRESPsServiceReaderRW, listener);
-  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
-    PRES_logError(SUB, METHOD, &PRESLog_COPY_IN_TABLE_FAILURE_s, table);
-    return nullptr;
-  }
-  return listener;
+  return PRESPsService_copyListenerOfRecord(
+      cursors, PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table,
+      selfReferenceOf(endpoint), offset, METHOD);
 }
 
 int PRESPsService_getLocalEndpointProperty(PRESService *service, void *property, PRESLocalEndpoint *endpoint,
@@ -313,7 +267,7 @@ int PRESPsService_getLocalEndpointProperty(PRESService *service, void *property,
   const char *table = PRESPsService_getEndpointTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = openEndpoint(cursors, me, endpoint, METHOD, &cursor);
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor);
   if (rw == nullptr) return 0;
   const auto *ro = static_cast<const PRESPsServiceEndpointRO *>(REDACursor_getReadOnlyArea(cursor));
   int ok = 0;

@@ -77,20 +77,6 @@ bool isMulticast(const QEXNetioLocator &locator) {
   return a[0] == 0xFFu;
 }
 
-bool takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool) {
-  if (given == nullptr || *slot != nullptr) return true;
-  *slot = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
-  if (*slot == nullptr) return false;
-  (*slot)[0] = '\0';
-  return true;
-}
-
-void returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
-  if (*slot == nullptr) return;
-  REDAFastBufferPool_returnBuffer(pool, *slot);
-  *slot = nullptr;
-}
-
 void returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const char *table, const char *method) {
   if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(seq, pool)) {
     PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, table);
@@ -117,9 +103,20 @@ void releasePartition(PRESPsService *service, REDAWeakReference *partition, REDA
   *partition = REDAWeakReference{};
 }
 
-// The record of an endpoint through its self reference, open for modification and not destroyed.
-void *openEndpoint(PRESPsServiceCursors &cursors, PRESPsService *me, PRESLocalEndpoint *endpoint, int slot, bool lock,
-                   const char *method, REDACursor **cursorOut) {
+// What a creation has done so far, so that a failure takes back exactly that.
+struct Progress {
+  bool topicCount = false;
+  PRESFlowController *flowController = nullptr;
+  bool record = false;
+  bool counted = false;
+  bool groupCount = false;
+  bool condition = false;
+};
+
+}  // namespace
+
+void *PRESPsService_openLocalEndpoint(PRESPsServiceCursors &cursors, PRESPsService *me, PRESLocalEndpoint *endpoint,
+                                      int slot, bool lock, const char *method, REDACursor **cursorOut) {
   const int32_t type = typeOf(endpoint);
   const char *table = PRESPsService_getEndpointTableName(type);
   REDACursor *cursor = cursors.start(PRESPsService_getEndpointCursor(me, type, slot), table, lock);
@@ -143,17 +140,9 @@ void *openEndpoint(PRESPsServiceCursors &cursors, PRESPsService *me, PRESLocalEn
   return rw;
 }
 
-// What a creation has done so far, so that a failure takes back exactly that.
-struct Progress {
-  bool topicCount = false;
-  PRESFlowController *flowController = nullptr;
-  bool record = false;
-  bool counted = false;
-  bool groupCount = false;
-  bool condition = false;
-};
-
-}  // namespace
+const REDAWeakReference *PRESPsService_getLocalEndpointSelfReference(PRESLocalEndpoint *endpoint) {
+  return selfReferenceOf(endpoint);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Releasing an endpoint record's parts
@@ -176,8 +165,8 @@ void PRESPsService_releaseWriterParts(PRESPsService *service, PRESPsServiceWrite
                                                                  pools.writerLocatorFilterPolicyBufferPool)) {
     PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
   }
-  returnNameBuffer(&rw->_publicationName.name, pools.writerPublicationNameBufferPool);
-  returnNameBuffer(&rw->_publicationName.roleName, pools.writerPublicationNameBufferPool);
+  PRESPsService_returnNameBuffer(&rw->_publicationName.name, pools.writerPublicationNameBufferPool);
+  PRESPsService_returnNameBuffer(&rw->_publicationName.roleName, pools.writerPublicationNameBufferPool);
   if (rw->immutableInlineQos._buffer != nullptr) {
     REDAFastBufferPool_returnBuffer(pools.writerInlineQosBufferPool, rw->immutableInlineQos._buffer);
     rw->immutableInlineQos = PRESSequenceOctet{};
@@ -195,8 +184,8 @@ void PRESPsService_releaseReaderParts(PRESPsService *service, PRESPsServiceReade
   returnEndpointGroups(&rw->_availability.required_matched_endpoint_groups, pools.readerEndpointGroupBufferPool,
                        PRES_PS_READER_TABLE_NAME, METHOD);
   returnProperties(&rw->_propertyList, pools.readerPropertyBufferPool, METHOD);
-  returnNameBuffer(&rw->_subscriptionName.name, pools.readerSubscriptionNameBufferPool);
-  returnNameBuffer(&rw->_subscriptionName.roleName, pools.readerSubscriptionNameBufferPool);
+  PRESPsService_returnNameBuffer(&rw->_subscriptionName.name, pools.readerSubscriptionNameBufferPool);
+  PRESPsService_returnNameBuffer(&rw->_subscriptionName.roleName, pools.readerSubscriptionNameBufferPool);
   if (rw->contentFilter != nullptr) {
     REDAFastBufferPool_returnBuffer(pools.readerContentFilterPolicyBufferPool, rw->contentFilter);
     rw->contentFilter = nullptr;
@@ -256,8 +245,8 @@ bool takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESP
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
   }
-  if (!takeNameBuffer(&rw->_publicationName.name, p.publicationName.name, pools.writerPublicationNameBufferPool) ||
-      !takeNameBuffer(&rw->_publicationName.roleName, p.publicationName.roleName,
+  if (!PRESPsService_takeNameBuffer(&rw->_publicationName.name, p.publicationName.name, pools.writerPublicationNameBufferPool) ||
+      !PRESPsService_takeNameBuffer(&rw->_publicationName.roleName, p.publicationName.roleName,
                       pools.writerPublicationNameBufferPool)) {
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
@@ -295,8 +284,8 @@ bool takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESP
                   static_cast<int>(sizeof(PRESPsQueryConditionFilter)));
     return false;
   }
-  if (!takeNameBuffer(&rw->_subscriptionName.name, p.subscriptionName.name, pools.readerSubscriptionNameBufferPool) ||
-      !takeNameBuffer(&rw->_subscriptionName.roleName, p.subscriptionName.roleName,
+  if (!PRESPsService_takeNameBuffer(&rw->_subscriptionName.name, p.subscriptionName.name, pools.readerSubscriptionNameBufferPool) ||
+      !PRESPsService_takeNameBuffer(&rw->_subscriptionName.roleName, p.subscriptionName.roleName,
                       pools.readerSubscriptionNameBufferPool)) {
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
@@ -715,7 +704,7 @@ int PRESPsService_enableLocalEndpoint(PRESService *service, int *failReason, PRE
   if (!area.entered()) return 0;
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  void *rw = openEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, true, METHOD, &cursor);
+  void *rw = PRESPsService_openLocalEndpoint(cursors, me, endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, true, METHOD, &cursor);
   if (rw == nullptr) return 0;
   REDACursor *groupCursor =
       cursors.start(PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_ENDPOINT), groupTable, true);

@@ -10,6 +10,7 @@
 #include "containers/cursor.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/service_access.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/writer_record.h"
 
@@ -52,6 +53,16 @@ PRESStatusKind PRESPsService_getLocalReaderStatusChange(const PRESPsServiceReade
 PRESStatusKind PRESPsService_getLocalWriterStatusChange(const PRESPsServiceWriterRW *rw, REDAWorker *worker);
 PRESStatusKind PRESPsService_getReaderPendingStatusMask(const PRESPsServiceReaderRW *rw, REDAWorker *worker);
 PRESStatusKind PRESPsService_getWriterPendingStatusMask(const PRESPsServiceWriterRW *rw, REDAWorker *worker);
+
+// The worker's cursor of the slot on the endpoint's record (the table locked with lock), found
+// through the endpoint's self reference, its area open for modification and the endpoint not
+// being destroyed. Null after "!goto WR %s", "!modify %s" or "%s already destroyed" with the table
+// name; the cursors finish the cursor.
+void *PRESPsService_openLocalEndpoint(PRESPsServiceCursors &cursors, PRESPsService *service,
+                                      PRESLocalEndpoint *endpoint, int slot, bool lock, const char *method,
+                                      REDACursor **cursorOut);
+// The weak reference of an endpoint's own record.
+const REDAWeakReference *PRESPsService_getLocalEndpointSelfReference(PRESLocalEndpoint *endpoint);
 
 // What an endpoint record holds besides itself: pool buffers (user data, property list, endpoint
 // groups, names; a writer's locator filters and inline QoS, a reader's content filter), heap

@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
-constexpr QEXNtpTime TIME_ZERO = {0, 0};
 
 const QEXLogMessage EXCEED_MAXIMUM_sd = {QEXLog_makeId(M, 8, 0x301), "%s exceed maximum count %d\n"};
 const QEXLogMessage WRITER_INFO_LIST_FAILURE = {QEXLog_makeId(M, 8, 0x302), "failed to initialize writer info list\n"};
@@ -88,22 +87,6 @@ const REDAFastBufferPoolGrowthProperty &groupAllocation(PRESPsService *me, int32
   return type == MIG_RTPS_RW_TYPE_WRITER ? me->writerGroupAllocation : me->readerGroupAllocation;
 }
 
-// Takes a name buffer for a string a property gives when the record has none; the buffer starts
-// empty. False when the pool has none.
-bool takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool) {
-  if (given == nullptr || *slot != nullptr) return true;
-  *slot = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
-  if (*slot == nullptr) return false;
-  (*slot)[0] = '\0';
-  return true;
-}
-
-void returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
-  if (*slot == nullptr) return;
-  REDAFastBufferPool_returnBuffer(pool, *slot);
-  *slot = nullptr;
-}
-
 // The group's record through its self reference: the cursor positioned and the read-write area
 // open for modification. Null after "!goto WR %s" or getText with the table name.
 void *openGroup(PRESPsServiceCursors &cursors, PRESPsService *me, PRESGroup *group, int slot, bool lock,
@@ -158,8 +141,8 @@ void PRESPsService_releaseGroupParts(PRESPsService *service, int32_t groupType, 
       !PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(service, groupType))) {
     PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, table);
   }
-  returnNameBuffer(&record.name().name, namePool(service, groupType));
-  returnNameBuffer(&record.name().roleName, namePool(service, groupType));
+  PRESPsService_returnNameBuffer(&record.name().name, namePool(service, groupType));
+  PRESPsService_returnNameBuffer(&record.name().roleName, namePool(service, groupType));
   REDAWeakReference &partition = record.partition();
   if (partition._manager != nullptr && !PRESPsQosTable_removePartition(service, &partition, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removePartition");
@@ -255,46 +238,37 @@ PRESGroup *PRESPsService_createGroup(PRESService *service, int *failReason, int 
 
   bool ok = true;
   int copied = 0;
+  const PRESPsWriterGroupProperty *writerGiven = nullptr;
+  const PRESPsReaderGroupProperty *readerGiven = nullptr;
   if (writer) {
-    const auto *given = static_cast<const PRESPsWriterGroupProperty *>(property);
-    if (given == nullptr) {
+    writerGiven = static_cast<const PRESPsWriterGroupProperty *>(property);
+    if (writerGiven == nullptr) {
       PRESPsWriterGroupProperty_initialize(&writerDefault);
-      given = &writerDefault;
+      writerGiven = &writerDefault;
     }
-    PRESPsServiceWriterGroupRW *w = record.writer();
-    w->_groupUserObject = given->userObject;
-    if (given->groupData._length > 0 &&
-        !PRESParticipant_getBufferForSequenceOctet(&w->_groupData, groupDataPool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else if (!takeNameBuffer(&w->_groupName.name, given->publisherName.name, namePool(me, type)) ||
-               !takeNameBuffer(&w->_groupName.roleName, given->publisherName.roleName, namePool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else {
-      copied = PRESPsServiceWriterGroupRW_copyFromProperty(failReason, w, me, given, 0, worker);
-      ok = copied != 0;
-    }
+    record.writer()->_groupUserObject = writerGiven->userObject;
   } else {
-    const auto *given = static_cast<const PRESPsReaderGroupProperty *>(property);
-    if (given == nullptr) {
+    readerGiven = static_cast<const PRESPsReaderGroupProperty *>(property);
+    if (readerGiven == nullptr) {
       PRESPsReaderGroupProperty_initialize(&readerDefault);
-      given = &readerDefault;
+      readerGiven = &readerDefault;
     }
-    PRESPsServiceReaderGroupRW *r = record.reader();
-    r->_groupUserObject = given->userObject;
-    if (given->groupData._length > 0 &&
-        !PRESParticipant_getBufferForSequenceOctet(&r->_groupData, groupDataPool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else if (!takeNameBuffer(&r->_groupName.name, given->subscriberName.name, namePool(me, type)) ||
-               !takeNameBuffer(&r->_groupName.roleName, given->subscriberName.roleName, namePool(me, type))) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
-      ok = false;
-    } else {
-      copied = PRESPsServiceReaderGroupRW_copyFromProperty(failReason, r, me, given, 0, worker);
-      ok = copied != 0;
-    }
+    record.reader()->_groupUserObject = readerGiven->userObject;
+  }
+  const PRESSequenceOctet &givenData = writer ? writerGiven->groupData : readerGiven->groupData;
+  const PRESEntityNameQosPolicy &givenName = writer ? writerGiven->publisherName : readerGiven->subscriberName;
+  PRESEntityNameQosPolicy &name = record.name();
+  if (givenData._length > 0 && !PRESParticipant_getBufferForSequenceOctet(&record.groupData(), groupDataPool(me, type))) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
+    ok = false;
+  } else if (!PRESPsService_takeNameBuffer(&name.name, givenName.name, namePool(me, type)) ||
+             !PRESPsService_takeNameBuffer(&name.roleName, givenName.roleName, namePool(me, type))) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
+    ok = false;
+  } else {
+    copied = writer ? PRESPsServiceWriterGroupRW_copyFromProperty(failReason, record.writer(), me, writerGiven, 0, worker)
+                    : PRESPsServiceReaderGroupRW_copyFromProperty(failReason, record.reader(), me, readerGiven, 0, worker);
+    ok = copied != 0;
   }
   record.listener() = const_cast<void *>(listener);
   record.listenerMask() = mask;
@@ -542,8 +516,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
       PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
       ok = false;
     }
-    if (ok && (!takeNameBuffer(&name.name, newName.name, namePool(me, type)) ||
-               !takeNameBuffer(&name.roleName, newName.roleName, namePool(me, type)))) {
+    if (ok && (!PRESPsService_takeNameBuffer(&name.name, newName.name, namePool(me, type)) ||
+               !PRESPsService_takeNameBuffer(&name.roleName, newName.roleName, namePool(me, type)))) {
       PRES_logError(SUB, METHOD, &PRESLog_GET_BUFFER_FAILURE_s, table);
       ok = false;
     }
@@ -559,8 +533,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
           !PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(me, type))) {
         PRES_logError(SUB, METHOD, &RETURN_BUFFER_FAILURE_s, table);
       }
-      if (newName.name == nullptr) returnNameBuffer(&name.name, namePool(me, type));
-      if (newName.roleName == nullptr) returnNameBuffer(&name.roleName, namePool(me, type));
+      if (newName.name == nullptr) PRESPsService_returnNameBuffer(&name.name, namePool(me, type));
+      if (newName.roleName == nullptr) PRESPsService_returnNameBuffer(&name.roleName, namePool(me, type));
       const REDAWeakReference &partition = record.partition();
       partitionChanged = partition._manager != formerPartition._manager ||
                          partition._referentIndex != formerPartition._referentIndex ||
@@ -569,8 +543,8 @@ int PRESPsService_setGroupProperty(PRESService *service, int *failReason, PRESGr
       if (tookGroupData && groupData._buffer != nullptr) {
         PRESParticipant_returnBufferFromSequenceOctet(&groupData, groupDataPool(me, type));
       }
-      if (tookName) returnNameBuffer(&name.name, namePool(me, type));
-      if (tookRoleName) returnNameBuffer(&name.roleName, namePool(me, type));
+      if (tookName) PRESPsService_returnNameBuffer(&name.name, namePool(me, type));
+      if (tookRoleName) PRESPsService_returnNameBuffer(&name.roleName, namePool(me, type));
     }
     REDACursor_finishReadWriteArea(cursor);
   }
@@ -592,21 +566,11 @@ void *PRESPsService_getGroupListener(PRESService *service, PRESGroup *group, RED
   const int32_t type = typeOf(group);
   const char *table = PRESPsService_getGroupTableName(type);
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_MAIN), table, false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, selfReferenceOf(type, group))) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  void *listener = nullptr;
   const int offset = type == MIG_RTPS_RW_TYPE_WRITER ? offsetof(PRESPsServiceWriterGroupRW, listener)
                                                      : offsetof(PRESPsServiceReaderGroupRW, listener);
-  if (!REDACursor_copyReadWriteArea(cursor, nullptr, &listener, sizeof listener, offset, 0)) {
-    PRES_logError(SUB, METHOD, &PRESLog_COPY_IN_TABLE_FAILURE_s, table);
-    return nullptr;
-  }
-  return listener;
+  return PRESPsService_copyListenerOfRecord(cursors,
+                                            PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_MAIN),
+                                            table, selfReferenceOf(type, group), offset, METHOD);
 }
 
 int PRESPsService_setGroupListener(PRESService *service, int *failReason, PRESGroup *group, const void *listener,
@@ -672,19 +636,11 @@ int PRESPsService_setGroupListener(PRESService *service, int *failReason, PRESGr
       mask == 0) {
     return 1;
   }
-  QEXEventGenerator *generator = me->_facade->eventGenerator;
-  const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(
-      PRESPsServiceNotifyListenerEventStorage{*selfReferenceOf(type, group), mask});
-  QEXEventGeneratorListener *eventListener = type == MIG_RTPS_RW_TYPE_WRITER
-                                                 ? &me->eventListeners.notifyPsWriterGroupListener.base
-                                                 : &me->eventListeners.notifyPsReaderGroupListener.base;
-  if (!generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO, eventListener, &storage,
-                            PRES_PS_SERVICE_NOTIFY_LISTENER_COMPARE_LENGTH)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
-    PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-    return 0;
-  }
-  return 1;
+  return PRESPsService_postNotifyListenerEvent(me, failReason,
+                                               type == MIG_RTPS_RW_TYPE_WRITER
+                                                   ? &me->eventListeners.notifyPsWriterGroupListener.base
+                                                   : &me->eventListeners.notifyPsReaderGroupListener.base,
+                                               selfReferenceOf(type, group), mask, METHOD);
 }
 
 PRESGroup *PRESPsService_getNextGroup(PRESPsService *service, int *failReason, REDACursor *iterator,

@@ -565,10 +565,13 @@ void PRESPsService_delete(PRESService *service, REDAWorker *worker) {
     REDAWorkerFactory_destroyObjectPerWorker(me->_workerFactory, t.semaphorePerWorker, worker);
     t.semaphorePerWorker = nullptr;
   }
-  // The records removed from the service's tables are finalized with the service and its pools:
-  // the tables are cleaned while both still exist.
-  int databaseCanBeDeleted = 0;
-  if (me->_database != nullptr) REDADatabase_cleanup(me->_database, &databaseCanBeDeleted, worker);
+  // The records the shutdown (or a destruction) removed are released by the database's cleanup,
+  // which runs the record finalizers with this service and gives their buffers back to its pools:
+  // it runs now, while both still exist.
+  if (me->_database != nullptr && worker != nullptr) {
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(me->_database, &canBeDeleted, worker);
+  }
   auto *pools = reinterpret_cast<REDAFastBufferPool **>(&me->pools);
   for (size_t i = 0; i < sizeof me->pools / sizeof(REDAFastBufferPool *); ++i) {
     if (pools[i] != nullptr) REDAFastBufferPool_delete(pools[i]);

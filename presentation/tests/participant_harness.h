@@ -37,6 +37,27 @@
 
 namespace korvane::test {
 
+// A type plug-in with every operation a type registration asks for, of a type without a key; each
+// data operation is the given function.
+inline PRESTypePlugin unkeyedTypePlugin(void (*operation)()) {
+  PRESTypePlugin p{};
+  p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
+                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
+  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
+  auto fill = [operation](auto &slot) { slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(operation); };
+  fill(p.copySampleFnc);
+  fill(p.createSampleFnc);
+  fill(p.destroySampleFnc);
+  fill(p.serializeFnc);
+  fill(p.deserializeFnc);
+  fill(p.getSampleFnc);
+  fill(p.returnSampleFnc);
+  fill(p.getSerializedSampleMaxSizeFnc);
+  p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
+  p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
+  return p;
+}
+
 // A property list the caller owns.
 struct Properties {
   std::vector<PRESProperty> entries;
@@ -806,79 +827,34 @@ class ServiceTest : public PassiveParticipantTest {
     return topic;
   }
   static PRESTypePlugin topicTypePlugin() {
-    PRESTypePlugin p{};
-    p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
-                                 const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
-    p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
-    auto fill = [](auto &slot) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(+[] { ADD_FAILURE() << "type operation"; });
-    };
-    fill(p.copySampleFnc);
-    fill(p.createSampleFnc);
-    fill(p.destroySampleFnc);
-    fill(p.serializeFnc);
-    fill(p.deserializeFnc);
-    fill(p.getSampleFnc);
-    fill(p.returnSampleFnc);
-    fill(p.getSerializedSampleMaxSizeFnc);
-    p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
-    p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
-    return p;
+    return unkeyedTypePlugin(+[] { ADD_FAILURE() << "type operation"; });
   }
 
-  // Takes every endpoint and group out of the service the way a failed creation does (their parts,
-  // conditions, counts and records), so that the service can shut down.
+  // Destroys every group of the service with its endpoints through the method table, so that the
+  // service can shut down.
   void drainService() {
     PRESPsService *me = service_;
-    for (int32_t type : {2, 1}) {
-      REDACursorPerWorker *handle = type == 2 ? me->tables.writerCursor[0] : me->tables.readerCursor[0];
+    std::vector<PRESGroup *> groups;
+    for (REDACursorPerWorker *handle : {me->tables.writerGroupCursor[0], me->tables.readerGroupCursor[0]}) {
+      const bool writer = handle == me->tables.writerGroupCursor[0];
       auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
       ASSERT_TRUE(REDACursor_start(c, nullptr));
-      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
       REDACursor_gotoTop(c);
       while (REDACursor_gotoNext(c)) {
         void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
         ASSERT_NE(nullptr, rw);
-        PRESLocalEndpoint *endpoint = nullptr;
-        REDAWeakReference topicWR{};
-        if (type == 2) {
-          auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
-          endpoint = reinterpret_cast<PRESLocalEndpoint *>(w->_endpoint);
-          topicWR = w->endpoint.localTopicWR;
-          PRESPsService_releaseWriterParts(me, w, worker_);
-          if (w->_flowController != nullptr) PRESFlowController_changeWriterCount(w->_flowController, -1, worker_);
-        } else {
-          auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
-          endpoint = reinterpret_cast<PRESLocalEndpoint *>(r->_endpoint);
-          topicWR = r->endpoint.localTopicWR;
-          PRESPsService_releaseReaderParts(me, r, worker_);
-        }
-        PRESStatusCondition_finalize(&endpoint->parent.statusCondition, worker_);
-        endpoint->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+        groups.push_back(writer
+                             ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
+                             : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity));
         REDACursor_finishReadWriteArea(c);
-        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
-        EXPECT_EQ(1, PRESParticipant_changeLocalEndpointCountInLocalTopic(participant_, &topicWR, -1, worker_));
-      }
-      REDACursor_finish(c);
-      handle = type == 2 ? me->tables.writerGroupCursor[0] : me->tables.readerGroupCursor[0];
-      c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-      ASSERT_TRUE(REDACursor_start(c, nullptr));
-      ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-      REDACursor_gotoTop(c);
-      while (REDACursor_gotoNext(c)) {
-        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
-        ASSERT_NE(nullptr, rw);
-        PRESGroup *group = type == 2 ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
-                                     : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity);
-        PRESPsService_releaseGroupParts(me, type, rw, worker_);
-        PRESStatusCondition_finalize(&group->_parent.statusCondition, worker_);
-        group->_parent.state.store(PRES_ENTITY_STATE_DESTROYED);
-        REDACursor_finishReadWriteArea(c);
-        EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
       }
       REDACursor_finish(c);
     }
-    me->_userWriterCount = me->_userReaderCount = me->_userWriterGroupCount = me->_userReaderGroupCount = 0;
+    for (PRESGroup *group : groups) {
+      int failReason = 0;
+      EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, group, worker_)) << log_.text();
+      EXPECT_EQ(1, ops()->destroyGroup(ops(), &failReason, group, worker_)) << std::hex << failReason << log_.text();
+    }
   }
 
   // Shutdown and delete through the method table, then the database's cleanup, so that the

@@ -69,6 +69,13 @@ class ListenerDispatchTest : public ServiceTest {
   void TearDown() override {
     g_calls.clear();
     if (service_ != nullptr) PRESPsService_setServiceListener(ops(), nullptr, 0);
+    // A test marks entities enabled without enabling them; they go as the created entities they are.
+    for (PRESLocalEndpoint *e : {reader_, writer_}) {
+      if (e != nullptr) e->parent.state.store(PRES_ENTITY_STATE_CREATED);
+    }
+    for (PRESGroup *g : {subscriber_, publisher_}) {
+      if (g != nullptr) g->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+    }
     ServiceTest::TearDown();
   }
   template <typename RW>

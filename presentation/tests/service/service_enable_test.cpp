@@ -11,36 +11,10 @@
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-// An event generator that keeps every post instead of firing it; installed in the facade for the
-// length of a test.
-struct RecordingGenerator {
-  QEXEventGenerator base{};  // first
-  struct Post {
-    QEXEventGeneratorListener *listener;
-    QEXEventGeneratorListenerStorage storage;
-    int32_t length;
-    QEXNtpTime time;
-  };
-  std::vector<Post> posts;
-  int32_t answer = 1;
-  COMMENDFacade *facade = nullptr;
-  QEXEventGenerator *former = nullptr;
-
-  explicit RecordingGenerator(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
-    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *time, const QEXNtpTime *, QEXEventGeneratorListener *l,
-                        const QEXEventGeneratorListenerStorage *s, int32_t length) -> int32_t {
-      auto *me = reinterpret_cast<RecordingGenerator *>(g);
-      me->posts.push_back({l, *s, length, *time});
-      return me->answer;
-    };
-    facade->eventGenerator = &base;
-  }
-  ~RecordingGenerator() { facade->eventGenerator = former; }
-};
 
 class ServiceEnableTest : public ServiceTest {
  protected:

@@ -12,6 +12,7 @@
 #include "platform/tests/heap_failure.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/partition_table.h"
+#include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_endpoints.h"
@@ -19,31 +20,11 @@
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/service/service_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-// An event generator that keeps every post instead of firing it, for the length of a test.
-struct PostRecorder {
-  QEXEventGenerator base{};
-  struct Post {
-    QEXEventGeneratorListener *listener;
-    QEXEventGeneratorListenerStorage storage;
-  };
-  std::vector<Post> posts;
-  COMMENDFacade *facade;
-  QEXEventGenerator *former;
-  explicit PostRecorder(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
-    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *, const QEXNtpTime *, QEXEventGeneratorListener *l,
-                        const QEXEventGeneratorListenerStorage *s, int32_t) -> int32_t {
-      reinterpret_cast<PostRecorder *>(g)->posts.push_back({l, *s});
-      return 1;
-    };
-    facade->eventGenerator = &base;
-  }
-  ~PostRecorder() { facade->eventGenerator = former; }
-};
 
 class ServiceEndpointsTest : public ServiceTest {
  protected:
@@ -65,6 +46,19 @@ class ServiceEndpointsTest : public ServiceTest {
     return ops()->createLocalEndpoint(ops(), failReason != nullptr ? failReason : &reason, autoenable, g,
                                       &topic->localTopicWR, &typePlugin_, static_cast<int32_t>(kindOrId), property,
                                       listener, mask, worker_);
+  }
+  // A publisher and a subscriber in one partition.
+  void groupsInPartition(const char *text, PRESGroup **publisher, PRESGroup **subscriber) {
+    std::string partition = text;
+    PRESPsWriterGroupProperty wg;
+    PRESPsWriterGroupProperty_initialize(&wg);
+    wg.partition = {static_cast<uint32_t>(partition.size() + 1), static_cast<uint32_t>(partition.size()),
+                    partition.data()};
+    PRESPsReaderGroupProperty rg;
+    PRESPsReaderGroupProperty_initialize(&rg);
+    rg.partition = wg.partition;
+    *publisher = group(0x08, &wg);
+    *subscriber = group(0x09, &rg);
   }
   // The count of local endpoints the participant keeps for a topic.
   int32_t topicEndpointCount(PRESTopic *topic) {
@@ -100,28 +94,8 @@ class ServiceEndpointsTest : public ServiceTest {
     return rwType == MIG_RTPS_RW_TYPE_WRITER ? service_->_userWriterCount : service_->_userReaderCount;
   }
   int32_t userCountOfGroups(int32_t rwType) { return PRESPsService_getUserGroupCount(service_, rwType); }
-  int32_t recordCount(REDACursorPerWorker *handle) {
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const int32_t n = REDACursor_getTableRecordCount(c);
-    REDACursor_finish(c);
-    return n;
-  }
-  int32_t partitionReferences(const char *text) {
-    PRESPartitionQosPolicy partition{static_cast<uint32_t>(std::strlen(text) + 1),
-                                     static_cast<uint32_t>(std::strlen(text)), const_cast<char *>(text)};
-    REDAWeakReference wr{};
-    if (!PRESPsQosTable_lookupPartition(service_, &wr, &partition, worker_)) return 0;
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, service_->tables._partitionCursorPerWorker->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    int32_t count = -1;
-    if (REDACursor_gotoWeakReference(c, nullptr, &wr)) {
-      REDACursor_copyReadWriteArea(c, nullptr, &count, sizeof count, 0, 0);
-    }
-    REDACursor_finish(c);
-    return count;
-  }
+  int32_t recordCount(REDACursorPerWorker *handle) { return tableRecordCount(worker_, handle); }
+  int32_t partitionReferences(const char *text) { return partitionReferenceCount(service_, worker_, text); }
   // The record of an endpoint, for a test that sets what only later work would set.
   template <typename RW>
   RW *recordOf(PRESLocalEndpoint *e) {
@@ -343,7 +317,8 @@ TEST_F(ServiceEndpointsTest, EndpointsComeBackAsTheyWereGiven) {
       EXPECT_EQ(g.deadline, back.deadline.period.sec) << i;
       EXPECT_STREQ(g.name.c_str(), back.publicationName.name) << i;
       ASSERT_EQ(g.userData.size(), back.userData._length) << i;
-      EXPECT_EQ(0, std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size())) << i;
+      EXPECT_TRUE(g.userData.empty() || std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size()) == 0)
+          << i;
       ASSERT_EQ(1u, back.property._length) << i;
       EXPECT_STREQ("line.station", back.property._buffer[0].name);
       EXPECT_STREQ("conche", back.property._buffer[0].value);
@@ -358,7 +333,8 @@ TEST_F(ServiceEndpointsTest, EndpointsComeBackAsTheyWereGiven) {
       EXPECT_EQ(g.deadline, back.deadline.period.sec) << i;
       EXPECT_STREQ(g.name.c_str(), back.subscriptionName.name) << i;
       ASSERT_EQ(g.userData.size(), back.userData._length) << i;
-      EXPECT_EQ(0, std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size())) << i;
+      EXPECT_TRUE(g.userData.empty() || std::memcmp(g.userData.data(), back.userData._buffer, g.userData.size()) == 0)
+          << i;
       ASSERT_EQ(1u, back.property._length) << i;
       EXPECT_STREQ("conche", back.property._buffer[0].value);
       EXPECT_EQ(&readerListener, ops()->getLocalEndpointListener(ops(), made[i], worker_));
@@ -504,15 +480,9 @@ TEST_F(ServiceEndpointsTest, TheWalksPassOverAnEndpointBeingDestroyed) {
 TEST_F(ServiceEndpointsTest, AFailedCreationLeavesNothingBehind) {
   ASSERT_NE(nullptr, newService());
   PRESTopic *topic = makeTopic("Nougat");
-  char partition[] = "hall";
-  PRESPsWriterGroupProperty wg;
-  PRESPsWriterGroupProperty_initialize(&wg);
-  wg.partition = {sizeof partition, sizeof partition - 1, partition};
-  PRESPsReaderGroupProperty rg;
-  PRESPsReaderGroupProperty_initialize(&rg);
-  rg.partition = wg.partition;
-  PRESGroup *publisher = group(0x08, &wg);
-  PRESGroup *subscriber = group(0x09, &rg);
+  PRESGroup *publisher = nullptr;
+  PRESGroup *subscriber = nullptr;
+  groupsInPartition("hall", &publisher, &subscriber);
   ASSERT_TRUE(topic && publisher && subscriber);
 
   uint8_t data[] = {4, 5};
@@ -623,7 +593,7 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   r->statuses.sampleLost.totalCountChange = 1;
   EXPECT_EQ(0u, PRESPsService_getWriterPendingStatusMask(w, worker_)) << "not enabled";
 
-  PostRecorder recorder(participant_->facade);
+  RecordingGenerator recorder(participant_->facade);
   PRESPsWriterListener writerListener{};
   PRESPsReaderListener readerListener{};
   int failReason = 0;
@@ -667,20 +637,130 @@ TEST_F(ServiceEndpointsTest, TheEndpointListenerPostsWhatIsPendingOnce) {
   reader->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
-// The remote endpoint read-backs refuse a GUID that no remote endpoint has.
+int g_matchedCalls = 0;
+int g_deadlineCalls = 0;
+
+// A status that changed while the writer had no listener reaches a listener set later exactly once:
+// the one notification the setter posts, fired on the event generator's side, calls the listener
+// for that status alone, and the status is then taken: firing again or setting the listener again
+// calls and posts nothing.
+TEST_F(ServiceEndpointsTest, AStatusNobodyTookIsDeliveredOnceToALaterListener) {
+  ASSERT_EQ(1, enable(participant_)) << log_.text();
+  ASSERT_NE(nullptr, newService());
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->enable(ops(), &failReason, worker_)) << log_.text();
+  PRESTopic *topic = makeTopic("Praline");
+  PRESGroup *publisher = group(0x08);
+  ASSERT_TRUE(topic && publisher);
+  PRESLocalEndpoint *writer = endpoint(publisher, topic, 0x02);
+  ASSERT_NE(nullptr, writer);
+  writer->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  auto *w = recordOf<PRESPsServiceWriterRW>(writer);
+  w->statuses.publicationMatch.totalCount = 1;
+  w->statuses.publicationMatch.totalCountChange = 1;
+  w->statuses.offeredDeadlineMissed.totalCountChange = 1;
+
+  g_matchedCalls = g_deadlineCalls = 0;
+  PRESPsWriterListener listener{};
+  listener.onPublicationMatched = [](PRESPsWriterListener *, PRESPsWriter *, const void *, REDAWorker *) {
+    ++g_matchedCalls;
+  };
+  listener.onOfferedDeadlineMissed = [](PRESPsWriterListener *, PRESPsWriter *, const void *, REDAWorker *) {
+    ++g_deadlineCalls;
+  };
+  std::vector<RecordingGenerator::Post> posts;
+  {
+    RecordingGenerator recorder(participant_->facade);
+    ASSERT_EQ(1, ops()->setLocalEndpointListener(ops(), &failReason, writer, &listener, 0x2000, worker_));
+    posts = recorder.posts;
+  }
+  ASSERT_EQ(1u, posts.size());
+  QEXNtpTime newTime{}, newSnooze{};
+  const QEXNtpTime now{};
+  for (int firing = 0; firing < 2; ++firing) {
+    posts[0].listener->onEvent(posts[0].listener, &newTime, &newSnooze, &now, &now, &now, &posts[0].storage, worker_);
+    EXPECT_EQ(1, g_matchedCalls) << "firing " << firing;
+    EXPECT_EQ(0, g_deadlineCalls) << "outside the listener's mask";
+  }
+  EXPECT_EQ(0, w->statuses.publicationMatch.totalCountChange) << "the listener took the status";
+  EXPECT_EQ(1, w->statuses.offeredDeadlineMissed.totalCountChange) << "a status outside the mask stays pending";
+  {
+    RecordingGenerator recorder(participant_->facade);
+    ASSERT_EQ(1, ops()->setLocalEndpointListener(ops(), &failReason, writer, &listener, 0x2000, worker_));
+    EXPECT_TRUE(recorder.posts.empty());
+  }
+  writer->parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
+// The remote endpoint read-backs refuse a GUID that no remote endpoint has, and a local GUID the
+// remote one is not matched with, logging the look-up that failed; with no room for the topic and
+// type names they are refused before any look-up.
 TEST_F(ServiceEndpointsTest, RemotePropertiesOfAnUnknownEndpointAreRefused) {
   ASSERT_NE(nullptr, newService());
   const MIGRtpsGuid unknown = {{5, 6, 7}, 0x80000002};
+  const MIGRtpsGuid local = {participant_->_parent.guid.prefix, 0x80000007};
+  char topic[256], type[256];
   PRESPsRemoteWriterProperty writer{};
   PRESPsRemoteReaderProperty reader{};
   int failReason = 0;
   EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("!precondition")) << log_.text();
+  writer.parameter.topic = reader.parameter.topic = topic;
+  writer.parameter.typeName = reader.parameter.typeName = type;
+  log_.clear();
+  EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("look up remote writer")) << log_.text();
   EXPECT_NE(PRES_RETCODE_OK, failReason);
-  failReason = 0;
+  log_.clear();
   EXPECT_EQ(0, PRESPsService_getRemoteReaderProperty(service_, &failReason, &reader, nullptr, &unknown, worker_));
+  EXPECT_TRUE(log_.contains("look up remote reader")) << log_.text();
   EXPECT_NE(PRES_RETCODE_OK, failReason);
+  log_.clear();
+  EXPECT_EQ(0, PRESPsService_getRemoteWriterProperty(service_, &failReason, &writer, &local, &unknown, worker_));
+  EXPECT_EQ(PRES_RETCODE_NOT_FOUND, failReason);
+  EXPECT_TRUE(log_.contains("no match")) << log_.text();
   EXPECT_EQ(0, PRESPsService_lookupRemoteEntity(ops(), nullptr, &unknown, worker_));
   EXPECT_EQ(nullptr, ops()->lookupEntity(ops(), nullptr, &unknown, worker_));
+}
+
+// A remote topic query's record owns its selection: removing the record frees the copied strings.
+TEST_F(ServiceEndpointsTest, ARemoteTopicQueryRecordTakesItsSelectionAlong) {
+  ASSERT_NE(nullptr, newService());
+  ASSERT_NE(nullptr, service_->tables.remoteTopicQueryCursor);
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, service_->tables.remoteTopicQueryCursor->_objectPerWorker));
+  const MIGRtpsGuid key = {{1, 2, 3}, 0x4C7};
+  const PRESPsServiceRemoteTopicQueryRO ro{{{1, 2, 3}, 0x80000007}, {}};
+  char className[] = "SQL", expression[] = "weight > 10";
+  PRESTopicQuerySelection given{};
+  PRESTopicQuerySelection_initialize(&given);
+  given.filterClassName = className;
+  given.filterExpression = expression;
+  // The first record makes the table's per-worker and pool storage.
+  for (int round = 0; round < 2; ++round) {
+    const int64_t blocks = QEXOsapiHeap_g_outstandingAllocations.load();
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    int exists = 0;
+    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &key, &ro, remoteEa_));
+    ASSERT_NE(nullptr, rw);
+    EXPECT_EQ(0, exists);
+    PRESTopicQuerySelection_initialize(&rw->selection);
+    ASSERT_EQ(1, PRESTopicQuerySelection_copy(&rw->selection, &given));
+    EXPECT_STREQ("weight > 10", rw->selection.filterExpression);
+    REDACursor_finishReadWriteArea(c);
+    if (round == 1) {
+      EXPECT_GT(QEXOsapiHeap_g_outstandingAllocations.load(), blocks);
+    }
+    EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+    REDACursor_finish(c);
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+    if (round == 1) {
+      EXPECT_EQ(blocks, QEXOsapiHeap_g_outstandingAllocations.load()) << "the selection's strings";
+    }
+  }
 }
 
 }  // namespace
@@ -709,15 +789,9 @@ class ProtectedEndpointsTest : public ServiceEndpointsTest {
 TEST_F(ProtectedEndpointsTest, ARefusedRegistrationTakesBackTheWholeCreation) {
   ASSERT_NE(nullptr, newService());
   PRESTopic *topic = makeTopic("Ganache");
-  char partition[] = "secure";
-  PRESPsWriterGroupProperty wg;
-  PRESPsWriterGroupProperty_initialize(&wg);
-  wg.partition = {sizeof partition, sizeof partition - 1, partition};
-  PRESPsReaderGroupProperty rg;
-  PRESPsReaderGroupProperty_initialize(&rg);
-  rg.partition = wg.partition;
-  PRESGroup *publisher = group(0x08, &wg);
-  PRESGroup *subscriber = group(0x09, &rg);
+  PRESGroup *publisher = nullptr;
+  PRESGroup *subscriber = nullptr;
+  groupsInPartition("secure", &publisher, &subscriber);
   ASSERT_TRUE(topic && publisher && subscriber);
   PRESPsWriterProperty wp;
   PRESPsWriterProperty_initialize(&wp);

@@ -17,30 +17,10 @@
 #include "presentation/service/service_tables.h"
 #include "presentation/tests/doubles/group_rematch_double.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
 namespace {
-
-// An event generator that keeps every post instead of firing it, for the length of a test.
-struct PostRecorder {
-  QEXEventGenerator base{};
-  struct Post {
-    QEXEventGeneratorListener *listener;
-    QEXEventGeneratorListenerStorage storage;
-  };
-  std::vector<Post> posts;
-  COMMENDFacade *facade;
-  QEXEventGenerator *former;
-  explicit PostRecorder(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
-    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *, const QEXNtpTime *, QEXEventGeneratorListener *l,
-                        const QEXEventGeneratorListenerStorage *s, int32_t) -> int32_t {
-      reinterpret_cast<PostRecorder *>(g)->posts.push_back({l, *s});
-      return 1;
-    };
-    facade->eventGenerator = &base;
-  }
-  ~PostRecorder() { facade->eventGenerator = former; }
-};
 
 // The room a group property needs for what it reads back.
 struct GroupPropertyRoom {
@@ -68,28 +48,8 @@ class ServiceGroupsTest : public ServiceTest {
     int failReason = 0;
     return ops()->createGroup(ops(), &failReason, nullptr, kind, property, listener, mask, nullptr, worker_);
   }
-  int32_t partitionReferences(const char *text) {
-    PRESPartitionQosPolicy partition{static_cast<uint32_t>(std::strlen(text) + 1),
-                                     static_cast<uint32_t>(std::strlen(text)), const_cast<char *>(text)};
-    REDAWeakReference wr{};
-    if (!PRESPsQosTable_lookupPartition(service_, &wr, &partition, worker_)) return 0;
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, service_->tables._partitionCursorPerWorker->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    int32_t count = -1;
-    if (REDACursor_gotoWeakReference(c, nullptr, &wr)) {
-      REDACursor_copyReadWriteArea(c, nullptr, &count, sizeof count, 0, 0);
-    }
-    REDACursor_finish(c);
-    return count;
-  }
-  int32_t recordCount(REDACursorPerWorker *handle) {
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const int32_t n = REDACursor_getTableRecordCount(c);
-    REDACursor_finish(c);
-    return n;
-  }
+  int32_t partitionReferences(const char *text) { return partitionReferenceCount(service_, worker_, text); }
+  int32_t recordCount(REDACursorPerWorker *handle) { return tableRecordCount(worker_, handle); }
 };
 
 // The first user publisher gets 0x80000008 under the participant's prefix, the next publisher
@@ -358,7 +318,7 @@ TEST_F(ServiceGroupsTest, TheGroupListenerPostsOneNotificationWhenEnabled) {
   PRESGroup *group = create(0x08, nullptr, &first, 0x2000);
   ASSERT_NE(nullptr, group);
   EXPECT_EQ(&first, ops()->getGroupListener(ops(), group, worker_));
-  PostRecorder recorder(participant_->facade);
+  RecordingGenerator recorder(participant_->facade);
   int failReason = 0;
   EXPECT_EQ(1, ops()->setGroupListener(ops(), &failReason, group, &second, 0x2100, worker_));
   EXPECT_TRUE(recorder.posts.empty());

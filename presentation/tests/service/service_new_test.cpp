@@ -288,7 +288,16 @@ TEST_F(ServiceNewTest, TheFormerForwardersComeBackAfterShutdown) {
   EXPECT_EQ(&me->_encodeForwarder, g.encoder);
   EXPECT_EQ(&me->_decodeForwarder, i.decoder);
   EXPECT_EQ(&formerEncoder, me->_previousEncodeForwarder);
-  deleteService();
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->shutdown(ops(), &failReason, worker_)) << log_.text();
+  MIGGenerator_getProperty(participant_->facade->generator, &g);
+  MIGInterpreter_getProperty(participant_->facade->interpreter, &i);
+  EXPECT_EQ(&formerEncoder, g.encoder) << "after the shutdown, while the service still exists";
+  EXPECT_EQ(&formerDecoder, i.decoder);
+  ops()->delete_(ops(), worker_);
+  service_ = nullptr;
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(database_, &canBeDeleted, worker_);
   MIGGenerator_getProperty(participant_->facade->generator, &g);
   MIGInterpreter_getProperty(participant_->facade->interpreter, &i);
   EXPECT_EQ(&formerEncoder, g.encoder);
@@ -330,7 +339,11 @@ TEST_F(ServiceNewTest, TheDescriptionIsChecked) {
                                                   d.database, d.clock, d.tableEa, nullptr, d.blockingWriteEa, nullptr,
                                                   nullptr, nullptr, nullptr, 0, worker_));
   EXPECT_TRUE(log_.contains("remoteEndpointEa == (0)"));
-  serviceProperty_.writerAllocation = {0x40000000, -1, -1};
+  // A creation that fails (the filter pool's maximum, remote readers times writers, does not fit)
+  // without asking the heap for more than it has.
+  serviceProperty_.writerAllocation = {1, 0x10000, 1};
+  serviceProperty_.remoteReaderAllocation = {1, 0x10000, 1};
+  serviceProperty_.readerAllocation = {1, 1, 1};
   log_.clear();
   const PRESPsServiceDescription bad = description();
   EXPECT_EQ(nullptr, PRESPsService_new_deprecated(bad.participant, bad.configuratorIn, &bad.property,
