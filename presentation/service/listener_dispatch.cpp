@@ -459,16 +459,24 @@ bool enabledService(PRESPsService *service) {
   return service != nullptr && service->_enabled.load(std::memory_order_acquire) != 0;
 }
 
+// The service of a notification event whose arguments are checked, or null: after the logged
+// precondition, or (requireEnabled) while the service is not enabled.
+PRESPsService *eventService(QEXEventGeneratorListener *listener, const QEXEventGeneratorListenerStorage *storage,
+                            REDAWorker *worker, bool requireEnabled, const char *method) {
+  PRES_precondition(SUB, method, listener == nullptr || storage == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return nullptr);
+  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
+  return !requireEnabled || enabledService(service) ? service : nullptr;
+}
+
 }  // namespace
 
 int32_t PRESPsService_onNotifyPsReaderEndPointListener(QEXEventGeneratorListener *listener, QEXNtpTime *, QEXNtpTime *,
                                                        const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                        QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsReaderEndPointListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (!enabledService(service)) return 0;
+  PRESPsService *service = eventService(listener, storage, worker, true, METHOD);
+  if (service == nullptr) return 0;
   notifyEndpointOfEvent<PRESPsServiceReaderRW>(
       service, MIG_RTPS_RW_TYPE_READER, storage, METHOD, worker,
       [&](PRESPsServiceReaderRW *rw, PRESStatusKind mask) { PRESPsService_onNotifyPsReader(service, rw, mask, worker); });
@@ -479,10 +487,8 @@ int32_t PRESPsService_onNotifyPsWriterEndPointListener(QEXEventGeneratorListener
                                                        const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                        QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsWriterEndPointListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (!enabledService(service)) return 0;
+  PRESPsService *service = eventService(listener, storage, worker, true, METHOD);
+  if (service == nullptr) return 0;
   notifyEndpointOfEvent<PRESPsServiceWriterRW>(
       service, MIG_RTPS_RW_TYPE_WRITER, storage, METHOD, worker,
       [&](PRESPsServiceWriterRW *rw, PRESStatusKind mask) { PRESPsService_onNotifyPsWriter(service, rw, mask, worker); });
@@ -493,10 +499,8 @@ int32_t PRESPsService_onNotifyPsReaderGroupListener(QEXEventGeneratorListener *l
                                                     const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsReaderGroupListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (!enabledService(service)) return 0;
+  PRESPsService *service = eventService(listener, storage, worker, true, METHOD);
+  if (service == nullptr) return 0;
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceNotifyListenerEventStorage>(storage);
   notifyGroupOfEvent<PRESPsServiceReaderGroupRW>(
       service, MIG_RTPS_RW_TYPE_READER, s.entityWR, s.mask, METHOD, worker,
@@ -510,10 +514,8 @@ int32_t PRESPsService_onNotifyPsWriterGroupListener(QEXEventGeneratorListener *l
                                                     const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsWriterGroupListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (!enabledService(service)) return 0;
+  PRESPsService *service = eventService(listener, storage, worker, true, METHOD);
+  if (service == nullptr) return 0;
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceNotifyListenerEventStorage>(storage);
   notifyGroupOfEvent<PRESPsServiceWriterGroupRW>(
       service, MIG_RTPS_RW_TYPE_WRITER, s.entityWR, s.mask, METHOD, worker,
@@ -527,9 +529,8 @@ int32_t PRESPsService_onNotifyPsParticipantListener(QEXEventGeneratorListener *l
                                                     const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                     QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsParticipantListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
+  PRESPsService *service = eventService(listener, storage, worker, false, METHOD);
+  if (service == nullptr) return 0;
   PRES_precondition(SUB, METHOD, service == nullptr || !PRESParticipant_isEnabled(service->_participant),
                     "!PRESParticipant_isEnabled(service->_participant)", return 0);
   const PRESStatusKind mask = PRESPsServiceEvent_fromStorage<PRESPsServiceNotifyServiceListenerEventStorage>(storage).mask;
@@ -562,10 +563,8 @@ int32_t PRESPsService_onNotifyPsReadersListener(QEXEventGeneratorListener *liste
                                                 const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
                                                 QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onNotifyPsReadersListener";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (!enabledService(service)) return 0;
+  PRESPsService *service = eventService(listener, storage, worker, true, METHOD);
+  if (service == nullptr) return 0;
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceNotifyListenerEventStorage>(storage);
   if (!PRESPsService_notifyPsReaders(service, &s.entityWR, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "PRESPsService_notifyPsReaders");

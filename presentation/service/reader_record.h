@@ -48,7 +48,11 @@ struct PRESPsServiceReadConditionState {
 
 struct PRESPsServiceQueryConditionState {
   uint32_t changeMask;
-  uint32_t states[PRES_QUERY_CONDITION_STATE_COUNT];
+  uint32_t states[PRES_QUERY_CONDITION_STATE_COUNT];  // per filter index: the combinations present now
+  // Per filter index: the union of its query conditions' masks, and the bits they were last
+  // brought up to date for.
+  uint32_t watchedStates[PRES_QUERY_CONDITION_STATE_COUNT];
+  uint32_t lastAppliedStates[PRES_QUERY_CONDITION_STATE_COUNT];
 };
 
 struct PRESPsServiceReaderRW {

@@ -11,6 +11,7 @@
 #include "cdr/type_plugin.h"
 #include "containers/inline_list.h"
 #include "containers/sequence_number.h"
+#include "containers/skiplist.h"
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
 #include "presentation/driver/writer_history_driver.h"
@@ -33,7 +34,6 @@ struct PRESFilteredTypeWriter;
 struct PRESPsService;
 struct PRESPsWriterGroupProperty;
 struct REDAFastBufferPool;
-struct REDASkiplist;
 struct REDAWorker;
 
 struct PRESPsServiceEndpointKey {
@@ -223,6 +223,7 @@ struct PRESPsServiceWriterRW {
   REDAInlineList _activeTopicQueryList;
   REDAFastBufferPool *_activeTopicQueryBufferPool;
   REDASkiplist *_matchedTopicQueryList;
+  REDASkiplistDescription _matchedTopicQueryListDescription;  // its allocator, with the list
   REDAFastBufferPool *_matchedTopicQueryGuidBufferPool;
   REDAFastBufferPool *_serviceRequestAcceptedHandleBufferPool;
   PRESEventThread *_groupTopicQueryDispatchEventGenerator;

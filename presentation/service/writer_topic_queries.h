@@ -21,6 +21,16 @@ struct PRESPsWriterActiveTopicQuery {
   PRESContentFilterPolicy *filter;  // null for a query without filter
 };
 
+// The writer's active-query list, with a node pool when topic-query dispatch is on (its initial
+// count and increment the writer's, its maximum the service's); 0 when the pool cannot be made.
+int PRESPsService_initializeWriterActiveTopicQueryList(PRESPsServiceWriterRW *rwWriter);
+// With topic-query dispatch: the pool of matched query GUIDs (the service's growth), the skip
+// list's allocator and the skip list ordered by GUID; 0 after the logged failure (what was made
+// stays for the finalizer). Without: nothing, 1.
+int PRESPsService_initializeWriterMatchedTopicQueryList(PRESPsService *service, PRESPsServiceWriterRW *rwWriter);
+// With topic-query dispatch: the pool of accepted service-request snapshots; 0 when it cannot
+// be made. Without: nothing, 1.
+int PRESPsService_initializeServiceRequestAcceptedBufferPool(PRESPsServiceWriterRW *rwWriter);
 // A buffer of the writer's accepted-request pool, or null (logged) for a writer without one.
 void *PRESPsService_getServiceRequestAcceptedBuffer(PRESPsServiceWriterRW *rwWriter);
 // Deletes the node pool of the active list; a list that still holds queries is logged.

@@ -17,6 +17,9 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/service/match_record.h"
+#include "presentation/service/service_core.h"
+#include "presentation/tests/doubles/lease_bookkeeping_double.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -250,6 +253,75 @@ TEST_F(EndpointLifecycleTest, EmptyingAGroupLeavesOtherGroupsAlone) {
   EXPECT_EQ(1, ops()->destroyGroup(ops(), &failReason, first, worker_));
   EXPECT_EQ(0, ops()->destroyGroup(ops(), &failReason, second, worker_));
   EXPECT_EQ(PRES_RETCODE_PRECONDITION_NOT_MET, failReason);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// An enabled reader matched with one remote writer through two session records, only the first
+// of which counted the pair: its destruction removes both records, uncounts the pair once, leaves
+// another reader's match alone and tells the status listener once per linked record.
+TEST_F(EndpointLifecycleTest, AnEnabledReaderUncountsEachPairOnce) {
+  ASSERT_NE(nullptr, newService());
+  PRESTopic *topic = makeTopic("Hexagons");
+  PRESGroup *subscriber = group(0x09);
+  ASSERT_TRUE(topic && subscriber);
+  PRESLocalEndpoint *reader = endpoint(subscriber, topic, 0x07);
+  PRESLocalEndpoint *other = endpoint(subscriber, topic, 0x07);
+  ASSERT_TRUE(reader && other);
+  static int deletedPairs = 0;
+  deletedPairs = 0;
+  PRESPsServiceStatusListener statusListener{};
+  statusListener.onDeletedMatchingPair = [](void *, const MIGRtpsGuid *, const MIGRtpsGuid *, REDAWorker *) {
+    ++deletedPairs;
+  };
+  PRESPsService_setStatusListener(service_, &statusListener, worker_);
+
+  // The match records as linking leaves them.
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, service_->tables.readerMatchCursor[0]->_objectPerWorker));
+  ASSERT_TRUE(REDACursor_start(c, nullptr));
+  ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+  struct Match {
+    uint32_t session;
+    PRESLocalEndpoint *reader;
+    int32_t pairCounted;
+  };
+  for (const Match &m : {Match{0x102, reader, 1}, Match{0x202, reader, 0}, Match{0x102, other, 1}}) {
+    const PRESPsServiceMatchingKey key = {{{7, 8, 9}, m.session}, m.reader->parent.guid.objectId};
+    const PRESPsServiceRrwRO ro{};
+    int exists = 0;
+    auto *rw = static_cast<PRESPsServiceRrwRW *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &key, &ro, service_->_tableEa));
+    ASSERT_NE(nullptr, rw) << log_.text();
+    rw->_isMatched = 1;
+    rw->_isPairCounted = m.pairCounted;
+    REDACursor_finishReadWriteArea(c);
+  }
+  REDACursor_finish(c);
+  service_->_userRrwCount = 2;
+  reader->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  LeaseBookkeepingDouble_allow(1);
+
+  int failReason = 0;
+  EXPECT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, subscriber, reader, worker_)) << log_.text();
+  EXPECT_EQ(1, service_->_userRrwCount) << "the pair went once";
+  EXPECT_EQ(1, recordCount(service_->tables.readerMatchCursor[0])) << "the other reader's match stays";
+  EXPECT_EQ(2, deletedPairs);
+  EXPECT_EQ(1, LeaseBookkeepingDouble_calls()) << "the minimum lease was recomputed";
+  LeaseBookkeepingDouble_allow(0);
+  PRESPsService_setStatusListener(service_, nullptr, worker_);
+
+  // The other reader's match, as matching would remove it before the reader goes.
+  c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, service_->tables.readerMatchCursor[0]->_objectPerWorker));
+  ASSERT_TRUE(REDACursor_start(c, nullptr));
+  ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+  REDACursor_gotoTop(c);
+  while (REDACursor_gotoNext(c)) EXPECT_TRUE(REDACursor_removeRecord(c, nullptr, nullptr));
+  REDACursor_finish(c);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "presentation/service/match_status.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/writer_history_callbacks.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
 
@@ -266,6 +267,59 @@ TEST_F(ListenerDispatchTest, MatchStatusesCountAndKeepUnreadChanges) {
   PRESPsService_updateLocalWriterMatchStatus(service_, w, &first, 0, PRES_PS_SERVICE_MATCH_NEW_ACTIVE, worker_);
   EXPECT_EQ(1, w->statuses.publicationMatch.currentCount);
   EXPECT_EQ(0, w->statuses.livelinessChanged.aliveCount);
+}
+
+// The driver's application acknowledgement reaches the writer's listener with the reader's GUID
+// as a big-endian handle; a mask without listener takes it silently; a writer that is not
+// enabled refuses it; an empty cookie's removal has nothing to report.
+TEST_F(ListenerDispatchTest, HistoryCallbacksBecomeWriterStatuses) {
+  static PRESPsWriterAcknowledgmentInfo seen{};
+  static int calls = 0;
+  calls = 0;
+  PRESPsWriterListener own{};
+  own.onApplicationAcknowledgment = reinterpret_cast<PRESPsWriterListener_Operation>(
+      +[](PRESPsWriterListener *, PRESPsWriter *, const void *info, REDAWorker *) {
+        seen = *static_cast<const PRESPsWriterAcknowledgmentInfo *>(info);
+        ++calls;
+      });
+  PRESPsServiceWriterRW *rw = writerRecord();
+  auto *writer = reinterpret_cast<PRESPsWriter *>(writer_);
+  PRESWriterHistoryDriverListenerStorage storage{{service_, &writer->selfReference, nullptr, nullptr}};
+  PRESWriterHistoryDriverListener driverListener{};
+  const MIGRtpsGuid writerGuid = writer_->parent.guid;
+  const MIGRtpsGuid readerGuid = {{0x01020304, 5, 6}, 0x107};
+  const REDASequenceNumber sn = {0, 9};
+  char cookieBytes[] = "abc";
+  const REDABuffer cookie = {3, cookieBytes};
+  const REDABuffer response = {0, nullptr};
+  auto acknowledge = [&] {
+    return PRESPsService_writerHistoryDriverListenerOnApplicationAcknowledgement(
+        &driverListener, &writerGuid, &sn, &cookie, &response, 1, &readerGuid, 0, nullptr, &storage, worker_);
+  };
+
+  EXPECT_EQ(0, acknowledge()) << "the writer is not enabled";
+  EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
+  writer_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  rw->listener = &own;
+  rw->listenerMask = 0x80000;
+  EXPECT_EQ(1, acknowledge()) << log_.text();
+  ASSERT_EQ(1, calls);
+  EXPECT_EQ(0x01, seen.subscriptionHandle.keyHash[0]);
+  EXPECT_EQ(0x04, seen.subscriptionHandle.keyHash[3]);
+  EXPECT_EQ(0x07, seen.subscriptionHandle.keyHash[15]);
+  EXPECT_EQ(16u, seen.subscriptionHandle.length);
+  EXPECT_EQ(1, seen.subscriptionHandle.isValid);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&writerGuid, &seen.writerGuid));
+  EXPECT_EQ(9u, seen.sequenceNumber.low);
+  EXPECT_EQ(3u, seen.cookie._length);
+  EXPECT_EQ(1, seen.validResponse);
+  rw->listener = nullptr;
+  EXPECT_EQ(1, acknowledge()) << "a mask without listener takes it";
+  EXPECT_EQ(1, calls);
+
+  const REDABuffer empty = {0, nullptr};
+  EXPECT_EQ(1, PRESPsService_writerHistoryDriverListenerOnSampleRemoved(&driverListener, &empty, &storage));
+  writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
 }  // namespace
