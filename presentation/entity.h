@@ -25,3 +25,12 @@ struct PRESEntity {
 };
 
 void *PRESEntity_getUserObject(const PRESEntity *me);
+
+// Entities held to the counted limits (groups, endpoints and topics of the application): neither
+// bit 0x80 nor bit 0x40 of the kind, and none of the virtual kinds 0x3C to 0x3F.
+bool PRESEntity_isCountedKind(uint32_t objectIdOrKind);
+// Entities whose record carries the function interface's user object: a kind without bit 0x80; a
+// meta kind (0x80 without 0x40) but the locator ping writer and reader 0x00020182 and 0x00020187;
+// and the stateless and volatile secure message endpoints 0x000201C3, 0x000201C4, 0xFF0202C3,
+// 0xFF0202C4.
+bool PRESEntity_hasUserObject(uint32_t objectId);

@@ -147,7 +147,7 @@ PRESService *endpointListenerService(PRESParticipant *me, int32_t serviceId, boo
 void *PRESParticipant_getLocalEndpointConfigListener(PRESParticipant *me, int32_t serviceId, REDAWorker *worker) {
   PRESService *s =
       endpointListenerService(me, serviceId, false, "", worker, "PRESParticipant_getLocalEndpointConfigListener");
-  return s == nullptr ? nullptr : s->getLocalEndpointConfigListener(s, worker);
+  return s == nullptr ? nullptr : s->getLocalEndpointConfigListener(s);
 }
 
 int PRESParticipant_setLocalEndpointconfigListener(PRESParticipant *me, int32_t serviceId,
@@ -166,7 +166,7 @@ int PRESParticipant_setLocalEndpointconfigListener(PRESParticipant *me, int32_t 
 void *PRESParticipant_getRemoteEndpointConfigListener(PRESParticipant *me, int32_t serviceId, REDAWorker *worker) {
   PRESService *s =
       endpointListenerService(me, serviceId, false, "", worker, "PRESParticipant_getRemoteEndpointConfigListener");
-  return s == nullptr ? nullptr : s->getRemoteEndpointConfigListener(s, worker);
+  return s == nullptr ? nullptr : s->getRemoteEndpointConfigListener(s);
 }
 
 int PRESParticipant_setRemoteEndpointconfigListener(PRESParticipant *me, int32_t serviceId,

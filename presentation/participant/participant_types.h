@@ -232,16 +232,16 @@ struct PRESContentFilter {
 
 // ---------------------------------------------------------------------------------------------
 // The service method table: 43 operations, each receiving the table in place of the
-// participant. The participant calls the typed ones; the others are the service's own business
-// and are held as an opaque operation.
+// participant. The operations a service fills are typed; the others are held as an opaque
+// operation until a service fills them. Listener and property arguments are the records of the
+// entity's kind (writer or reader side), known to the service by the entity's kind.
 struct PRESService;
 typedef void (*PRESServiceOperation)();
-struct PRESGroupProperty;
-struct PRESLocalEndpointProperty;
-struct PRESRemoteEndpointProperty;
+struct PRESPsServiceListener;
+struct PRESPsServiceBuiltinChannelForwarder;
 
 struct PRESService {
-  PRESGroup *(*createGroup)(PRESService *service, int *failReason, int *autoenable, int32_t groupKind,
+  PRESGroup *(*createGroup)(PRESService *service, int *failReason, int *unused, int32_t groupKind,
                             const void *property, const void *listener, PRESStatusKind mask, REDAExclusiveArea *ea,
                             REDAWorker *worker);
   int (*destroyGroup)(PRESService *service, int *failReason, PRESGroup *group, REDAWorker *worker);
@@ -266,35 +266,42 @@ struct PRESService {
   int (*notifyOfTopicDataChange)(PRESService *service, const REDAWeakReference *topicTypeWR,
                                  const PRESSequenceOctet *topicData, REDAWorker *worker);
   int (*setLocalEndpointConfigListener)(PRESService *service, void *listener, REDAWorker *worker);
-  void *(*getLocalEndpointConfigListener)(PRESService *service, REDAWorker *worker);
+  void *(*getLocalEndpointConfigListener)(PRESService *service);
   int (*setRemoteEndpointConfigListener)(PRESService *service, void *listener, REDAWorker *worker);
-  void *(*getRemoteEndpointConfigListener)(PRESService *service, REDAWorker *worker);
-  PRESServiceOperation getBuiltinChannelForwarder;
+  void *(*getRemoteEndpointConfigListener)(PRESService *service);
+  const PRESPsServiceBuiltinChannelForwarder *(*getBuiltinChannelForwarder)(PRESService *service);
   int (*notifyOfContentFilterPolicyChange)(PRESService *service, void *reader, int flag, const void *policy,
                                            const void *property, REDAWorker *worker);
   void *(*lookupEntity)(PRESService *service, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker);
   int (*dispatchBuiltinChannelSample)(PRESService *service, void *outValue, const char *channelTopicName,
                                       int32_t kind, void *value1, void *value2, void *value3, REDAWorker *worker);
-  PRESServiceOperation enableGroup;
-  PRESServiceOperation enableLocalEndpoint;
-  PRESServiceOperation setServiceListener;
-  PRESServiceOperation getServiceListener;
+  int (*enableGroup)(PRESService *service, int *failReason, PRESGroup *group, REDAWorker *worker);
+  int (*enableLocalEndpoint)(PRESService *service, int *failReason, PRESLocalEndpoint *endpoint, REDAWorker *worker);
+  int (*setServiceListener)(PRESService *service, const PRESPsServiceListener *listener, PRESStatusKind mask);
+  const PRESPsServiceListener *(*getServiceListener)(PRESService *service);
   int (*enable)(PRESService *service, int *failReason, REDAWorker *worker);
   int (*enableAllEntities)(PRESService *service, int *failReason, REDAWorker *worker);
   int (*destroyAllEntities)(PRESService *service, int *failReason, REDAWorker *worker);
-  PRESServiceOperation delete_;
+  void (*delete_)(PRESService *service, REDAWorker *worker);
   int (*shutdown)(PRESService *service, int *failReason, REDAWorker *worker);
   PRESServiceOperation setLocalEndpointProperty;
-  PRESServiceOperation getLocalEndpointProperty;
-  PRESServiceOperation setLocalEndpointListener;
-  PRESServiceOperation getLocalEndpointListener;
-  PRESServiceOperation setGroupProperty;
-  PRESServiceOperation getGroupProperty;
-  PRESServiceOperation setGroupListener;
-  PRESServiceOperation getGroupListener;
-  PRESServiceOperation lookupEndpointFromGroup;
-  PRESServiceOperation lookupEndpointByGuidFromGroup;
-  PRESServiceOperation destroyAllLocalEndpointsInGroup;
+  int (*getLocalEndpointProperty)(PRESService *service, void *property, PRESLocalEndpoint *endpoint,
+                                  REDAWorker *worker);
+  int (*setLocalEndpointListener)(PRESService *service, int *failReason, PRESLocalEndpoint *endpoint,
+                                  const void *listener, PRESStatusKind mask, REDAWorker *worker);
+  void *(*getLocalEndpointListener)(PRESService *service, PRESLocalEndpoint *endpoint, REDAWorker *worker);
+  int (*setGroupProperty)(PRESService *service, int *failReason, PRESGroup *group, const void *property,
+                          REDAWorker *worker);
+  int (*getGroupProperty)(PRESService *service, void *property, PRESGroup *group, REDAWorker *worker);
+  int (*setGroupListener)(PRESService *service, int *failReason, PRESGroup *group, const void *listener,
+                          PRESStatusKind mask, REDAWorker *worker);
+  void *(*getGroupListener)(PRESService *service, PRESGroup *group, REDAWorker *worker);
+  PRESLocalEndpoint *(*lookupEndpointFromGroup)(PRESService *service, PRESGroup *group, const char *topicName,
+                                                REDAWorker *worker);
+  PRESLocalEndpoint *(*lookupEndpointByGuidFromGroup)(PRESService *service, PRESGroup *group,
+                                                      const MIGRtpsGuid *guid, REDAWorker *worker);
+  int (*destroyAllLocalEndpointsInGroup)(PRESService *service, int *failReason, PRESGroup *group,
+                                         REDAWorker *worker);
   void (*cleanup)(PRESService *service, REDAWorker *worker);
   int (*finalizeFilteredRemoteReader)(PRESService *service, const REDAWeakReference *contentFilterWR,
                                       REDAWorker *worker);
@@ -323,6 +330,13 @@ struct PRESTrustedParticipantInfo {
   PRESProductVersion productVersion;
 };
 static_assert(sizeof(PRESTrustedParticipantInfo) == 6, "vendor id and product version, 6 octets");
+
+struct REDABuffer;
+struct REDAInlineList;
+typedef int (*PRESSecurityForwarder_TransformOutgoingFunction)(PRESParticipant *participant, REDABuffer *encodedBuffer,
+                                                              const REDABuffer *plainBuffers, int plainBufferCount,
+                                                              PRESSecurityHandle cryptoHandle,
+                                                              REDAInlineList *receiverCryptoHandles);
 
 struct PRESSecurityForwarder {
   int (*returnIdentityHandle)(PRESParticipant *participant, PRESSecurityHandle handle);
@@ -367,8 +381,12 @@ struct PRESSecurityForwarder {
                                const MIGRtpsGuid *remoteWriterGuid, const PRESPsPublicationParameter *publication);
   PRESSecurityForwarderOperation beginHandshakeReply;  // may be null
   PRESSecurityForwarderOperation processHandshake;     // may be null
-  PRESSecurityForwarderOperation registerLocalDataReader;
-  PRESSecurityForwarderOperation registerLocalDataWriter;
+  // The handle of a new local reader or writer of the participant (its local security handle),
+  // given the endpoint's property list; null when the plug-ins refuse it.
+  PRESSecurityHandle (*registerLocalDataReader)(PRESParticipant *participant, PRESSecurityHandle participantHandle,
+                                                const PRESPropertyQosPolicy *properties);
+  PRESSecurityHandle (*registerLocalDataWriter)(PRESParticipant *participant, PRESSecurityHandle participantHandle,
+                                                const PRESPropertyQosPolicy *properties);
   PRESSecurityHandle (*registerMatchedRemoteEndpoint)(PRESParticipant *participant,
                                                       PRESSecurityHandle localEndpointHandle,
                                                       PRESSecurityHandle remoteParticipantHandle,
@@ -380,9 +398,11 @@ struct PRESSecurityForwarder {
   PRESSecurityForwarderOperation setRemoteDataWriterInterceptorState;  // may be null
   PRESSecurityForwarderOperation setRemoteDataReaderInterceptorState;  // may be null
   PRESSecurityForwarderOperation assertLocalEndpointInterceptorState;
-  PRESSecurityForwarderOperation transformOutgoingDataWriterSubmessage;
-  PRESSecurityForwarderOperation transformOutgoingDataReaderSubmessage;
-  PRESSecurityForwarderOperation transformOutgoingRtpsMessage;
+  // Protect an outgoing submessage of a local writer or reader, or a whole message: the plain
+  // buffers into the encoded buffer, for the receivers' crypto handles. 1 protected.
+  PRESSecurityForwarder_TransformOutgoingFunction transformOutgoingDataWriterSubmessage;
+  PRESSecurityForwarder_TransformOutgoingFunction transformOutgoingDataReaderSubmessage;
+  PRESSecurityForwarder_TransformOutgoingFunction transformOutgoingRtpsMessage;
   int (*transformIncomingRtpsMessage)(PRESParticipant *participant, void *plainBuffer, const void *encodedBuffer,
                                       PRESSecurityHandle receivingParticipantHandle,
                                       PRESSecurityHandle sendingParticipantHandle);

@@ -13,12 +13,12 @@
 #include "containers/worker.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_types.h"
+#include "presentation/service/event_thread.h"
 #include "presentation/values/qos_policy.h"
 #include "presentation/values/value_types.h"
 #include "rtps/guid.h"
 #include "rtps/writer_info.h"
 
-struct PRESEventThread;
 struct PRESPsService;
 struct PRESReaderQueueVirtualWriterList;
 struct PRESWriterHistoryDriver;
@@ -54,8 +54,9 @@ struct PRESPsWriterGroup {
   PRESGroup _parent;  // entity and creating service, first
   REDAWeakReference selfReference;
   REDAExclusiveArea *_ea;  // the area the group was created with
-  PRESEventThread *batchEventThread;               // reference counted; null until needed
-  PRESEventThread *topicQueryDispatchEventThread;  // reference counted; null until needed
+  // Started by the first writer that needs them, released when the group is destroyed.
+  PRESEventThread batchEventThread;
+  PRESEventThread topicQueryDispatchEventThread;
   MIGRtpsGuid virtualGuid;
   int32_t carriedWords[2];
   REDAInlineList writerInfoInlineList;

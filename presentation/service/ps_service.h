@@ -6,17 +6,22 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "containers/buffer_pool.h"
 #include "containers/database.h"
 #include "containers/event_generator.h"
+#include "containers/inline_list.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "platform/clock.h"
 #include "platform/ntp_time.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/service/service_listener_records.h"
+#include "presentation/service/writer_history_plugin_list.h"
 #include "protocol/listener_records.h"
 #include "protocol/writer_listener_records.h"
 #include "rtps/generator.h"
@@ -31,8 +36,9 @@ struct COMMENDSrReaderService;
 struct COMMENDAnonWriterService;
 struct COMMENDAnonReaderService;
 struct PRESParticipant;
-struct PRESPsWriterHistoryPluginList;
+struct PRESPsService;
 struct QEXNetioConfigurator;
+struct QEXOsapiSemaphore;
 struct REDAExclusiveArea;
 struct REDAWorkerFactory;
 
@@ -120,9 +126,8 @@ struct PRESPsServiceStatusListener {
 // The three values the participant factory hands the service for the function interface; the
 // service only stores them.
 struct PRESPsServiceFunctionInterfaceHooks {
-  void *topicQueryListenerEnableFunction;
-  void *topicQueryListenerEnableParameter;
-  void *readerCallbacks;  // among them the one that finalizes conditions
+  PRESPsServiceTopicQueryListenerEnabler topicQueryListenerEnabler;
+  const PRESPsServiceEntityFinalizeListener *entityFinalizeListener;  // may be null
   void *factoryValue;
 };
 
@@ -139,7 +144,7 @@ struct PRESPsServiceDescription {
   REDAExclusiveArea *blockingWriteEa;
   PRESPsServiceStatusListener *statusListener;  // may be null
   PRESPsServiceFunctionInterfaceHooks hooks;
-  void *serviceListener;  // may be null
+  const PRESPsServiceListener *serviceListener;  // may be null
   PRESStatusKind serviceListenerMask;
   const PRESPsServiceBuiltinChannelForwarder *builtinChannelForwarder;  // may be null
 };
@@ -154,41 +159,60 @@ struct PRESPsServiceProtocolListeners {
   COMMENDWriterStatusListener writerStatusListener;
 };
 
+// A timed event's listener: the handler, then the service it works for.
+struct PRESPsServiceEventListener {
+  QEXEventGeneratorListener base;  // first: the generator hands the handler its address
+  PRESPsService *service;
+};
+
+// The service of an event's listener.
+inline PRESPsService *PRESPsServiceEventListener_getService(QEXEventGeneratorListener *listener) {
+  return reinterpret_cast<PRESPsServiceEventListener *>(listener)->service;
+}
+
 // The service's timed events, one listener record each, in record order.
 struct PRESPsServiceEventListeners {
-  QEXEventGeneratorListener writerDeadline;
-  QEXEventGeneratorListener readerDeadline;
-  QEXEventGeneratorListener writerLiveliness;
-  QEXEventGeneratorListener readerLiveliness;
-  QEXEventGeneratorListener writerResend;
-  QEXEventGeneratorListener writerCallReliableQueueStatus;
-  QEXEventGeneratorListener readerAppAckSend;
-  QEXEventGeneratorListener writerServiceRequestAccepted;
-  QEXEventGeneratorListener linkToRemoteEndpoint;
-  QEXEventGeneratorListener linkToLocalEndpoint;
-  QEXEventGeneratorListener modifyRemoteEndpoint;
-  QEXEventGeneratorListener processEndpointCryptoTokens;
-  QEXEventGeneratorListener removeRemoteEndpoint;
-  QEXEventGeneratorListener modifyLocalEndpoint;
-  QEXEventGeneratorListener removeMatchingRemoteEndpoints;
-  QEXEventGeneratorListener notifyPsReaders;
-  QEXEventGeneratorListener findMinAssertPeriodOrLeaseDuration;
-  QEXEventGeneratorListener notifyPsParticipantListener;
-  QEXEventGeneratorListener notifyPsReaderGroupListener;
-  QEXEventGeneratorListener notifyPsWriterGroupListener;
-  QEXEventGeneratorListener notifyPsReaderEndPointListener;
-  QEXEventGeneratorListener notifyPsWriterEndPointListener;
-  QEXEventGeneratorListener writerAutoAckDelayUpdate;
-  QEXEventGeneratorListener sampleRemoved;
-  QEXEventGeneratorListener instanceReplaced;
-  QEXEventGeneratorListener readerRetryCommit;
-  QEXEventGeneratorListener virtualWriterAvailabilityTimeout;
-  QEXEventGeneratorListener dataAvailabilityTimeout;
-  QEXEventGeneratorListener secondVirtualWriterAvailabilityTimeout;
-  QEXEventGeneratorListener unblockWriter;
+  PRESPsServiceEventListener writerDeadline;
+  PRESPsServiceEventListener readerDeadline;
+  PRESPsServiceEventListener writerLiveliness;
+  PRESPsServiceEventListener readerLiveliness;
+  PRESPsServiceEventListener writerResend;
+  PRESPsServiceEventListener writerCallReliableQueueStatus;
+  PRESPsServiceEventListener readerAppAckSend;
+  PRESPsServiceEventListener writerServiceRequestAccepted;
+  PRESPsServiceEventListener linkToRemoteEndpoint;
+  PRESPsServiceEventListener linkToLocalEndpoint;
+  PRESPsServiceEventListener modifyRemoteEndpoint;
+  PRESPsServiceEventListener processEndpointCryptoTokens;
+  PRESPsServiceEventListener removeRemoteEndpoint;
+  PRESPsServiceEventListener modifyLocalEndpoint;
+  PRESPsServiceEventListener removeMatchingRemoteEndpoints;
+  PRESPsServiceEventListener notifyPsReaders;
+  PRESPsServiceEventListener findMinAssertPeriodOrLeaseDuration;
+  PRESPsServiceEventListener notifyPsParticipantListener;
+  PRESPsServiceEventListener notifyPsReaderGroupListener;
+  PRESPsServiceEventListener notifyPsWriterGroupListener;
+  PRESPsServiceEventListener notifyPsReaderEndPointListener;
+  PRESPsServiceEventListener notifyPsWriterEndPointListener;
+  PRESPsServiceEventListener writerAutoAckDelayUpdate;
+  PRESPsServiceEventListener sampleRemoved;
+  PRESPsServiceEventListener instanceReplaced;
+  PRESPsServiceEventListener readerRetryCommit;
+  PRESPsServiceEventListener virtualWriterAvailabilityTimeout;
+  PRESPsServiceEventListener dataAvailabilityTimeout;
+  PRESPsServiceEventListener secondVirtualWriterAvailabilityTimeout;
+  PRESPsServiceEventListener unblockWriter;
 };
-static_assert(sizeof(PRESPsServiceEventListeners) == 30 * sizeof(QEXEventGeneratorListener),
+static_assert(sizeof(PRESPsServiceEventListeners) == 30 * sizeof(PRESPsServiceEventListener),
               "the service has thirty event listener records");
+
+// A thread waiting until a publisher's writers are acknowledged: one buffer of
+// "WriterGroup WaitFor BufferPool".
+struct PRESPsWriterGroupWaitNode {
+  REDAInlineListNode node;
+  int32_t pendingWriterCount;
+  QEXOsapiSemaphore *semaphore;  // the waiting thread's
+};
 
 // The buffer pools, in creation order; a conditional pool is null when its condition fails.
 struct PRESPsServicePools {
@@ -273,6 +297,15 @@ struct PRESPsServiceTables {
   REDAObjectPerWorker *semaphorePerWorker;  // a binary semaphore per worker, made on first use
 };
 
+// The service listener and its status mask, replaced while the event thread reads them. A reader
+// takes both from one change: the sequence is odd while a change is under way, and a read that saw
+// the sequence move is made again.
+struct PRESPsServiceListenerSlot {
+  std::atomic<uint32_t> sequence;
+  std::atomic<const PRESPsServiceListener *> listener;
+  std::atomic<PRESStatusKind> mask;
+};
+
 struct PRESPsService {
   PRESService _parent;  // the method table: first
   PRESParticipant *_participant;
@@ -345,19 +378,26 @@ struct PRESPsService {
   int32_t initialAutoObjectId;
   int32_t nextObjectId[PRES_PS_SERVICE_OBJECT_ID_COUNTER_COUNT];
   int32_t objectIdWrapped[PRES_PS_SERVICE_OBJECT_ID_COUNTER_COUNT];
+  // 1 once a creator chose an id of the kind itself: its counter then skips ids in use.
+  int32_t objectIdChosen[PRES_PS_SERVICE_OBJECT_ID_COUNTER_COUNT];
 
-  // Liveliness: the shortest lease durations and assertion periods, the detection bound and the
-  // liveliness event counters.
-  QEXNtpTime minLivelinessTimes[6];
+  // Liveliness: the smallest assertion periods and leases of the local endpoints, the detection
+  // bound, and the epochs that retire pending liveliness events (read by the event thread).
+  QEXNtpTime automaticMinAssertPeriod;         // writers with automatic liveliness
+  QEXNtpTime automaticFlaggedMinAssertPeriod;  // the same for writers whose entity flags have 0x20
+  QEXNtpTime manualByParticipantMinLeaseDuration;
+  QEXNtpTime readerMinLeaseDuration;
   QEXNtpTime maxLivelinessLossDetectionPeriod;
-  QEXNtpTime readerLivelinessCheckPeriod;
-  int32_t livelinessEventCounts[3];
+  QEXNtpTime readerLivelinessCheckPeriod;  // min(readerMinLeaseDuration, maxLivelinessLossDetectionPeriod)
+  std::atomic<uint32_t> manualByParticipantLivelinessEpoch;
+  std::atomic<uint32_t> manualByTopicLivelinessEpoch;
+  std::atomic<uint32_t> readerLivelinessEpoch;
 
-  // Listeners and forwarders.
-  void *_localEndpointConfigListener;
-  void *_remoteEndpointConfigListener;
-  void *_serviceListener;
-  PRESStatusKind _serviceListenerMask;
+  // Listeners and forwarders. The configuration listeners and the service listener are read
+  // without the service's area by the threads that notify them.
+  std::atomic<PRESPsServiceLocalEndpointConfigListener *> _localEndpointConfigListener;
+  std::atomic<PRESPsServiceRemoteEndpointConfigListener *> _remoteEndpointConfigListener;
+  PRESPsServiceListenerSlot _serviceListener;
   const PRESPsServiceBuiltinChannelForwarder *_builtinChannelForwarder;
   MIGGeneratorEncoder _encodeForwarder;
   MIGInterpreterDecoder _decodeForwarder;
@@ -374,11 +414,11 @@ struct PRESPsService {
   int32_t patternsExcludeDefaultPartition;
 
   PRESPsServiceFunctionInterfaceHooks hooks;
-  PRESPsServiceStatusListener *_statusListener;
-  PRESPsWriterHistoryPluginList *_writerHistoryPluginList;
+  std::atomic<PRESPsServiceStatusListener *> _statusListener;  // changed under the service's area
+  PRESPsWriterHistoryPluginList _writerHistoryPluginList;
   int32_t endpointGroupMaxCount;
   int32_t endpointGroupMaxCumulativeLength;
-  int64_t spinPerMicrosecond;
+  std::atomic<uint64_t> spinPerMicrosecond;  // 0 until set
 
   // Matching and stores.
   QEXClock *_receptionClock;
@@ -388,3 +428,12 @@ struct PRESPsService {
   REDAFastBufferPoolGrowthProperty readerQueueInstanceAllocation;  // 32, -1, -1
 };
 static_assert(offsetof(PRESPsService, _parent) == 0, "the method table leads the service record");
+static_assert(std::is_standard_layout_v<PRESPsService>, "a pointer to the method table is a pointer to the service");
+
+// The service behind its method table.
+inline PRESPsService *PRESPsService_fromService(PRESService *service) {
+  return reinterpret_cast<PRESPsService *>(service);
+}
+inline PRESService *PRESPsService_asService(PRESPsService *service) {
+  return service == nullptr ? nullptr : &service->_parent;
+}

@@ -29,7 +29,7 @@ struct PRESOdbcDatabaseConnectionGroup;
 struct PRESPsReaderGroupProperty;
 struct PRESPsReaderQueue;
 struct PRESPsService;
-struct PRESQueryConditionContentFilter;
+struct PRESPsQueryConditionFilter;
 struct PRESTopicQuery;
 struct REDAWorker;
 
@@ -48,7 +48,11 @@ struct PRESPsServiceReadConditionState {
 
 struct PRESPsServiceQueryConditionState {
   uint32_t changeMask;
-  uint32_t states[PRES_QUERY_CONDITION_STATE_COUNT];
+  uint32_t states[PRES_QUERY_CONDITION_STATE_COUNT];  // per filter index: the combinations present now
+  // Per filter index: the union of its query conditions' masks, and the bits they were last
+  // brought up to date for.
+  uint32_t watchedStates[PRES_QUERY_CONDITION_STATE_COUNT];
+  uint32_t lastAppliedStates[PRES_QUERY_CONDITION_STATE_COUNT];
 };
 
 struct PRESPsServiceReaderRW {
@@ -65,9 +69,8 @@ struct PRESPsServiceReaderRW {
   PRESContentFilterProperty _contentFilterProperty;  // buffer from readerFilterPropertyBufferPool
   int32_t carriedWordOne;  // 1
   REDAInlineList carriedLists[3];
-  PRESQueryConditionContentFilter *queryConditionFilters;  // heap array, or null
+  PRESPsQueryConditionFilter *queryConditionFilters;  // heap array of the filter maximum, or null
   PRESOdbcDatabaseConnectionGroup *odbcConnectionGroup;    // the group's
-  PRESSequenceEndpointGroup requiredEndpointGroups;
   int64_t _propertyChangeEpoch;  // kept by the service core
 
   // Settings from the property, in copy order.
@@ -108,7 +111,7 @@ struct PRESPsServiceReaderRW {
   PRESReaderDataLifecycleQosPolicy _readerDataLifecycle;
   PRESSequenceOctet _userData;         // buffer from readerUserDataBufferPool
   PRESPropertyQosPolicy _propertyList;  // buffer from readerPropertyBufferPool
-  PRESAvailabilityQosPolicy _availability;
+  PRESAvailabilityQosPolicy _availability;  // its endpoint groups in a buffer of readerEndpointGroupBufferPool
   PRESPsReliableReaderProtocol _reliableReader;  // bit 0x2 or reliable
   uint32_t _anonSourceObjectId;                  // bit 0x2
 

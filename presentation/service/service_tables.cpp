@@ -517,6 +517,35 @@ int PRESPsService_getTableDescription(PRESPsServiceTableDescription *d, int32_t 
 }
 
 // ---------------------------------------------------------------------------------------------
+// Hashes
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+int bucketOfWords(const void *key, int wordCount, int32_t bucketCount) {
+  if (bucketCount <= 1) return 0;
+  uint32_t sum = 0;
+  for (int i = 0; i < wordCount; ++i) {
+    uint32_t word = 0;
+    std::memcpy(&word, static_cast<const char *>(key) + i * sizeof word, sizeof word);
+    sum += word;
+  }
+  const int64_t remainder = static_cast<int64_t>(static_cast<int32_t>(sum)) % bucketCount;
+  return static_cast<int>(remainder < 0 ? -remainder : remainder);
+}
+
+}  // namespace
+
+int PRESPsService_hashFirstWord(const void *key, int32_t bucketCount) { return bucketOfWords(key, 1, bucketCount); }
+
+int PRESPsService_hashSumOfFourWords(const void *key, int32_t bucketCount) {
+  return bucketOfWords(key, 4, bucketCount);
+}
+
+int PRESPsService_hashSumOfTwoWords(const void *key, int32_t bucketCount) {
+  return bucketOfWords(key, 2, bucketCount);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Per-worker semaphore
 // ---------------------------------------------------------------------------------------------
 void *PRESPsService_createSemaphorePerWorker(void * /*param*/, REDAWorker * /*worker*/) {

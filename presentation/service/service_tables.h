@@ -104,6 +104,14 @@ int32_t PRESFilteredWrrRW_compare(const void *left, const void *right);
 int32_t PRESFilteredTypeWriterKey_compare(const void *left, const void *right);
 int32_t PRESFilteredTypeWriterRO_compare(const void *left, const void *right);
 
+// The hashes of the service's tables: the absolute value of the remainder of a signed 32-bit sum
+// of key words by the bucket count (the sum wraps around). First word: local endpoints, groups,
+// remote endpoints; the four words of a GUID: matches, pending matches, remote topic queries;
+// the first two words: filtered records.
+int PRESPsService_hashFirstWord(const void *key, int32_t bucketCount);
+int PRESPsService_hashSumOfFourWords(const void *key, int32_t bucketCount);
+int PRESPsService_hashSumOfTwoWords(const void *key, int32_t bucketCount);
+
 // The per-worker semaphore: the worker factory's constructor and destructor.
 void *PRESPsService_createSemaphorePerWorker(void *param, REDAWorker *worker);
 void PRESPsService_destroySemaphorePerWorker(void *semaphore, void *param, REDAWorker *worker);

@@ -11,8 +11,10 @@
 #include "cdr/type_plugin.h"
 #include "containers/inline_list.h"
 #include "containers/sequence_number.h"
+#include "containers/skiplist.h"
 #include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
+#include "presentation/driver/writer_history_driver.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/service/endpoint_status.h"
 #include "presentation/service/local_endpoint.h"
@@ -32,7 +34,6 @@ struct PRESFilteredTypeWriter;
 struct PRESPsService;
 struct PRESPsWriterGroupProperty;
 struct REDAFastBufferPool;
-struct REDASkiplist;
 struct REDAWorker;
 
 struct PRESPsServiceEndpointKey {
@@ -86,7 +87,7 @@ struct PRESPsServiceWriterRW {
   PRESTypePlugin *_typePlugin;
   void *endpointData;  // what the type plug-in returned when attached to this writer
   PRESWriterHistoryDriver *_whDriver;  // null until enabled
-  void *whDriverListener[4];           // the driver listener's three operations and its data
+  PRESWriterHistoryDriverListener whDriverListener;  // handed to the driver
   REDAWeakReference typeObjectWR;
   PRESPsWriter *_endpoint;  // the object below
   PRESLocatorFilterQosProperty _locatorFilter;  // buffers from the locator-filter pools
@@ -95,7 +96,6 @@ struct PRESPsServiceWriterRW {
   int32_t bookkeepingWords[2];          // 1, 1
   int32_t coherentChangesOpen;
   PRESSequenceOctet immutableInlineQos;  // serialized at creation
-  PRESSequenceEndpointGroup requiredEndpointGroups;
   int32_t carriedWordOne;  // 1
   REDAInlineList carriedList;
 
@@ -143,7 +143,7 @@ struct PRESPsServiceWriterRW {
   REDASequenceNumber _ownershipStrengthChangeSn;
   int32_t _ownershipStrength;
   int64_t _carriedValueD;
-  PRESAvailabilityQosPolicy _availability;
+  PRESAvailabilityQosPolicy _availability;  // its endpoint groups in a buffer of writerEndpointGroupBufferPool
   QEXNtpTime _deadline;
   QEXNtpTime _latencyBudget;
   QEXNtpTime _lifespan;
@@ -223,6 +223,7 @@ struct PRESPsServiceWriterRW {
   REDAInlineList _activeTopicQueryList;
   REDAFastBufferPool *_activeTopicQueryBufferPool;
   REDASkiplist *_matchedTopicQueryList;
+  REDASkiplistDescription _matchedTopicQueryListDescription;  // its allocator, with the list
   REDAFastBufferPool *_matchedTopicQueryGuidBufferPool;
   REDAFastBufferPool *_serviceRequestAcceptedHandleBufferPool;
   PRESEventThread *_groupTopicQueryDispatchEventGenerator;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "containers/cursor.h"
@@ -26,9 +27,54 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
 #include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/group_record.h"
+#include "presentation/service/service_core.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/service/service_groups.h"
+#include "presentation/participant/topics/participant_local_topics.h"
+#include "presentation/participant/participant_local_types.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
+
+// A type plug-in with every operation a type registration asks for, of a type without a key; each
+// data operation is the given function.
+inline PRESTypePlugin unkeyedTypePlugin(void (*operation)()) {
+  PRESTypePlugin p{};
+  p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
+                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
+  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
+  auto fill = [operation](auto &slot) { slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(operation); };
+  fill(p.copySampleFnc);
+  fill(p.createSampleFnc);
+  fill(p.destroySampleFnc);
+  fill(p.serializeFnc);
+  fill(p.deserializeFnc);
+  fill(p.getSampleFnc);
+  fill(p.returnSampleFnc);
+  fill(p.getSerializedSampleMaxSizeFnc);
+  p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
+  p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
+  return p;
+}
+
+// A property list the caller owns.
+struct Properties {
+  std::vector<PRESProperty> entries;
+  std::vector<std::string> text;
+  PRESPropertyQosPolicy policy{};
+  explicit Properties(std::initializer_list<std::pair<const char *, const char *>> list) {
+    text.reserve(2 * list.size());
+    for (const auto &[n, v] : list) {
+      text.emplace_back(n);
+      char *name = text.back().data();
+      text.emplace_back(v);
+      entries.push_back({name, text.back().data(), 0});
+    }
+    policy._maximum = policy._length = static_cast<uint32_t>(entries.size());
+    policy._buffer = entries.data();
+  }
+};
 
 // A clock the test moves by hand.
 struct ManualClock {
@@ -132,6 +178,7 @@ struct RecordingSecurityForwarder {
   int32_t lastEndpointType = -1;
   MIGRtpsGuid lastEndpointGuid{};
   PRESSecurityHandle matchedEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE1);
+  PRESSecurityHandle localEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE2);
   PRESSecurityForwarder table{};
 
   static inline RecordingSecurityForwarder *current = nullptr;
@@ -254,15 +301,36 @@ struct RecordingSecurityForwarder {
       answer("getTransformedOutgoingSerializedSampleSize");
       return size;
     };
+    t.registerLocalDataReader = [](PRESParticipant *, PRESSecurityHandle h,
+                                   const PRESPropertyQosPolicy *) -> PRESSecurityHandle {
+      current->handles = {h};
+      return answer("registerLocalDataReader") ? current->localEndpointHandle : nullptr;
+    };
+    t.registerLocalDataWriter = [](PRESParticipant *, PRESSecurityHandle h,
+                                   const PRESPropertyQosPolicy *) -> PRESSecurityHandle {
+      current->handles = {h};
+      return answer("registerLocalDataWriter") ? current->localEndpointHandle : nullptr;
+    };
+    t.transformOutgoingDataWriterSubmessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                                 PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingDataWriterSubmessage", h);
+    };
+    t.transformOutgoingDataReaderSubmessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                                 PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingDataReaderSubmessage", h);
+    };
+    t.transformOutgoingRtpsMessage = [](PRESParticipant *, REDABuffer *, const REDABuffer *, int,
+                                        PRESSecurityHandle h, REDAInlineList *) {
+      return record("transformOutgoingRtpsMessage", h);
+    };
     // The slots the layers above call: present, and a test that reaches one fails.
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
          {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.verifyPrivateSignature, &t.beginHandshakeReply,
-          &t.processHandshake, &t.registerLocalDataReader, &t.registerLocalDataWriter,
+          &t.processHandshake,
           &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
           &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
-          &t.transformOutgoingDataWriterSubmessage, &t.transformOutgoingDataReaderSubmessage,
-          &t.transformOutgoingRtpsMessage, &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
+          &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
           &t.setLocalDataWriterInterceptorState, &t.transformOutgoingLocalDataWriterInterceptorState,
           &t.transformIncomingLocalDataWriterInterceptorState}) {
       *slot = other;
@@ -390,12 +458,12 @@ struct RecordingPubSubService {
       of(s)->lastListener = l;
       return note(s, "setLocalEndpointConfigListener");
     };
-    o.getLocalEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.getLocalEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
     o.setRemoteEndpointConfigListener = [](PRESService *s, void *l, REDAWorker *) {
       of(s)->lastListener = l;
       return note(s, "setRemoteEndpointConfigListener");
     };
-    o.getRemoteEndpointConfigListener = [](PRESService *s, REDAWorker *) { return of(s)->lastListener; };
+    o.getRemoteEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
     o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
       note(s, "lookupEntity");
       return of(s)->entity;
@@ -496,7 +564,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   explicit ParticipantTest(bool passive = false) : passive_(passive) {}
 
   void SetUp() override {
-    factory_ = REDAWorkerFactory_new(64);
+    factory_ = REDAWorkerFactory_new(maxObjectsPerWorker_);
     ASSERT_NE(factory_, nullptr);
     worker_ = REDAWorkerFactory_createWorker(factory_, "participant test");
     monotonic_ = QEXMonotonicClock_new();
@@ -628,6 +696,7 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   }
 
   bool passive_;
+  int32_t maxObjectsPerWorker_ = 64;  // the worker factory's per-worker objects
   PresLogCapture log_;
   REDAWorkerFactory *factory_ = nullptr;
   REDAWorker *worker_ = nullptr;
@@ -646,6 +715,169 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
 class PassiveParticipantTest : public ParticipantTest {
  protected:
   PassiveParticipantTest() : ParticipantTest(true) {}
+};
+
+// The property of the harness's publish/subscribe services: small pools, every optional pool
+// made, no user objects.
+inline PRESPsServiceProperty ServiceHarness_defaultProperty() {
+  PRESPsServiceProperty p{};
+  const REDAFastBufferPoolGrowthProperty small = {4, -1, -1};
+  for (REDAFastBufferPoolGrowthProperty *g :
+       {&p.writerAllocation, &p.readerAllocation, &p.remoteWriterAllocation, &p.remoteReaderAllocation,
+        &p.readerMatchAllocation, &p.writerMatchAllocation, &p.writerGroupAllocation, &p.readerGroupAllocation,
+        &p.remoteTopicQueryAllocation, &p.readConditionAllocation, &p.queryConditionAllocation}) {
+    *g = small;
+  }
+  for (int32_t *buckets : {&p.writerHashBuckets, &p.readerHashBuckets, &p.remoteWriterHashBuckets,
+                           &p.remoteReaderHashBuckets, &p.readerMatchHashBuckets, &p.writerMatchHashBuckets,
+                           &p.writerGroupHashBuckets, &p.readerGroupHashBuckets, &p.remoteTopicQueryHashBuckets}) {
+    *buckets = 5;
+  }
+  p.maxGatherDestinations = 16;
+  p.readerGroupDataMaxLength = p.writerGroupDataMaxLength = 32;
+  p.readerUserDataMaxLength = p.writerUserDataMaxLength = 32;
+  p.topicDataMaxLength = 32;
+  p.partitionMaxCumulativeLength = 256;
+  p.contentFilterPropertyMaxLength = 256;
+  p.maxLivelinessLossDetectionPeriod = {60, 0};
+  p.writerPropertyListMaxLength = p.readerPropertyListMaxLength = 8;
+  p.writerPropertyStringMaxLength = p.readerPropertyStringMaxLength = 512;
+  p.channelSeqMaxLength = 4;
+  p.channelFilterExpressionMaxLength = 64;
+  p.endpointGroupMaxCount = 4;
+  p.endpointGroupMaxCumulativeLength = 64;
+  return p;
+}
+
+// A publish/subscribe service on a harness participant (passive facade, manual clock), made with
+// PRESPsService_new and used through its method table. The participant is made but not enabled;
+// the remote-endpoint and blocking areas are the service's own (level 40).
+class ServiceTest : public PassiveParticipantTest {
+ protected:
+  // A service keeps about forty per-worker cursors besides the participant's.
+  ServiceTest() { maxObjectsPerWorker_ = 256; }
+
+  void SetUp() override {
+    PassiveParticipantTest::SetUp();
+    if (HasFatalFailure()) return;
+    remoteEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
+    blockingEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
+    ASSERT_NE(remoteEa_, nullptr);
+    ASSERT_NE(blockingEa_, nullptr);
+    serviceProperty_ = ServiceHarness_defaultProperty();
+  }
+  void TearDown() override {
+    deleteService();
+    for (PRESTopic *topic : topics_) {
+      EXPECT_EQ(1, PRESParticipant_destroyTopic(participant_, nullptr, topic, worker_)) << log_.text();
+    }
+    topics_.clear();
+    if (typeRegistered_) PRESParticipant_unregisterType(participant_, nullptr, "Shape", worker_);
+    typeRegistered_ = false;
+    if (participant_ != nullptr) destroy(participant_);
+    participant_ = nullptr;
+    if (remoteEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, remoteEa_, worker_);
+    if (blockingEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, blockingEa_, worker_);
+    PassiveParticipantTest::TearDown();
+  }
+
+  // The participant the services are made for (once; with the test's participant property).
+  PRESParticipant *participant() {
+    if (participant_ == nullptr) participant_ = create(&property_);
+    EXPECT_NE(participant_, nullptr) << log_.text();
+    return participant_;
+  }
+
+  PRESPsServiceDescription description() {
+    PRESPsServiceDescription d{};
+    d.participant = participant();
+    d.configuratorIn = registry;
+    d.property = serviceProperty_;
+    d.workerFactory = factory_;
+    d.database = database_;
+    d.clock = clock();
+    d.tableEa = d.participant != nullptr ? d.participant->tableEa : nullptr;
+    d.remoteEa = remoteEa_;
+    d.blockingWriteEa = blockingEa_;
+    return d;
+  }
+
+  // The service, kept for the test's end.
+  PRESPsService *newService() {
+    const PRESPsServiceDescription d = description();
+    service_ = PRESPsService_new(&d, worker_);
+    EXPECT_NE(service_, nullptr) << log_.text();
+    return service_;
+  }
+  PRESService *ops() { return &service_->_parent; }
+
+  // A user topic of the type "Shape" (registered with the first topic), destroyed at the end.
+  PRESTopic *makeTopic(const char *name) {
+    PRESParticipant *p = participant();
+    if (p == nullptr) return nullptr;
+    if (!typeRegistered_) {
+      typePlugin_ = topicTypePlugin();
+      EXPECT_EQ(1, PRESParticipant_registerType(p, nullptr, &typePlugin_, "Shape", nullptr, worker_)) << log_.text();
+      typeRegistered_ = true;
+    }
+    PRESTopic *topic =
+        PRESParticipant_createTopic(p, nullptr, nullptr, name, "Shape", 0x0A, nullptr, nullptr, 0, worker_);
+    EXPECT_NE(topic, nullptr) << log_.text();
+    if (topic != nullptr) topics_.push_back(topic);
+    return topic;
+  }
+  static PRESTypePlugin topicTypePlugin() {
+    return unkeyedTypePlugin(+[] { ADD_FAILURE() << "type operation"; });
+  }
+
+  // Destroys every group of the service with its endpoints through the method table, so that the
+  // service can shut down.
+  void drainService() {
+    PRESPsService *me = service_;
+    std::vector<PRESGroup *> groups;
+    for (REDACursorPerWorker *handle : {me->tables.writerGroupCursor[0], me->tables.readerGroupCursor[0]}) {
+      const bool writer = handle == me->tables.writerGroupCursor[0];
+      auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+      ASSERT_TRUE(REDACursor_start(c, nullptr));
+      REDACursor_gotoTop(c);
+      while (REDACursor_gotoNext(c)) {
+        void *rw = REDACursor_modifyReadWriteArea(c, nullptr);
+        ASSERT_NE(nullptr, rw);
+        groups.push_back(writer
+                             ? reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceWriterGroupRW *>(rw)->_groupEntity)
+                             : reinterpret_cast<PRESGroup *>(static_cast<PRESPsServiceReaderGroupRW *>(rw)->_groupEntity));
+        REDACursor_finishReadWriteArea(c);
+      }
+      REDACursor_finish(c);
+    }
+    for (PRESGroup *group : groups) {
+      int failReason = 0;
+      EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, group, worker_)) << log_.text();
+      EXPECT_EQ(1, ops()->destroyGroup(ops(), &failReason, group, worker_)) << std::hex << failReason << log_.text();
+    }
+  }
+
+  // Shutdown and delete through the method table, then the database's cleanup, so that the
+  // tables and their records are gone before the participant.
+  void deleteService() {
+    if (service_ == nullptr) return;
+    drainService();
+    int failReason = 0;
+    EXPECT_EQ(1, ops()->shutdown(ops(), &failReason, worker_)) << std::hex << failReason << "\n" << log_.text();
+    ops()->delete_(ops(), worker_);
+    service_ = nullptr;
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+  }
+
+  PRESParticipant *participant_ = nullptr;
+  PRESPsService *service_ = nullptr;
+  std::vector<PRESTopic *> topics_;
+  PRESTypePlugin typePlugin_{};
+  bool typeRegistered_ = false;
+  PRESPsServiceProperty serviceProperty_{};
+  REDAExclusiveArea *remoteEa_ = nullptr;
+  REDAExclusiveArea *blockingEa_ = nullptr;
 };
 
 }  // namespace korvane::test

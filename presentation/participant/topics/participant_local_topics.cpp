@@ -61,16 +61,10 @@ bool allowDuplicateTopics(const PRESParticipant *me) {
 
 // Kinds that the topic count limit leaves alone: built-in and vendor-specific kinds and the
 // function interface's own topics.
-bool isCountedKind(uint32_t kind) {
-  return (kind & 0x80) == 0 && (kind & 0x40) == 0 && (kind < 0x3C || kind > 0x3F);
-}
+bool isCountedKind(uint32_t kind) { return PRESEntity_isCountedKind(kind); }
 
 // Topics of these ids get no user object of the function interface.
-bool hasNoUserObject(uint32_t objectId) {
-  if ((objectId & 0x80) == 0) return false;
-  if ((objectId & 0x40) == 0 && objectId != 0x00020182 && objectId != 0x00020187) return false;
-  return objectId != 0x000201C3 && objectId != 0x000201C4 && objectId != 0xFF0202C3 && objectId != 0xFF0202C4;
-}
+bool hasNoUserObject(uint32_t objectId) { return !PRESEntity_hasUserObject(objectId); }
 
 // Runs use on the record's open read-write area; the result is use's, or 0 when the record
 // cannot be opened.

@@ -25,24 +25,6 @@
 namespace korvane::test {
 namespace {
 
-// A property list the caller owns.
-struct Properties {
-  std::vector<PRESProperty> entries;
-  std::vector<std::string> text;
-  PRESPropertyQosPolicy policy{};
-  explicit Properties(std::initializer_list<std::pair<const char *, const char *>> list) {
-    text.reserve(2 * list.size());
-    for (const auto &[n, v] : list) {
-      text.emplace_back(n);
-      char *name = text.back().data();
-      text.emplace_back(v);
-      entries.push_back({name, text.back().data(), 0});
-    }
-    policy._maximum = policy._length = static_cast<uint32_t>(entries.size());
-    policy._buffer = entries.data();
-  }
-};
-
 // Both variants: a TypeObject a remote endpoint still uses when the participant goes (its stored
 // copy from the heap), and the sweep that fails each allocation of one creation in turn.
 template <class Base>

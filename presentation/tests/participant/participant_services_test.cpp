@@ -54,9 +54,9 @@ void fill(RecordingService &r, const char *tag, std::vector<std::string> *journa
   o.notifyOfTopicDataChange = [](PRESService *, const REDAWeakReference *, const PRESSequenceOctet *,
                                  REDAWorker *) { return 1; };
   o.setLocalEndpointConfigListener = [](PRESService *, void *, REDAWorker *) { return 1; };
-  o.getLocalEndpointConfigListener = [](PRESService *, REDAWorker *) -> void * { return nullptr; };
+  o.getLocalEndpointConfigListener = [](PRESService *) -> void * { return nullptr; };
   o.setRemoteEndpointConfigListener = [](PRESService *, void *, REDAWorker *) { return 1; };
-  o.getRemoteEndpointConfigListener = [](PRESService *, REDAWorker *) -> void * { return nullptr; };
+  o.getRemoteEndpointConfigListener = [](PRESService *) -> void * { return nullptr; };
   o.enableAllEntities = [](PRESService *, int *, REDAWorker *) { return 1; };
   o.destroyAllEntities = [](PRESService *, int *, REDAWorker *) { return 1; };
 }

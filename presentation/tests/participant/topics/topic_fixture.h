@@ -26,24 +26,7 @@ namespace korvane::test {
 inline void topicFixtureAnyOperation() {}
 
 // A plug-in with every operation the registration asks for, of a type without a key.
-inline PRESTypePlugin topicFixturePlugin() {
-  PRESTypePlugin p{};
-  p.onParticipantAttached = [](void *, const PRESTypePluginParticipantInfo *, int, void *,
-                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return nullptr; };
-  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
-  auto fill = [](auto &slot) { slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(&topicFixtureAnyOperation); };
-  fill(p.copySampleFnc);
-  fill(p.createSampleFnc);
-  fill(p.destroySampleFnc);
-  fill(p.serializeFnc);
-  fill(p.deserializeFnc);
-  fill(p.getSampleFnc);
-  fill(p.returnSampleFnc);
-  fill(p.getSerializedSampleMaxSizeFnc);
-  p.getKeyKindFnc = []() { return PRES_TYPEPLUGIN_NO_KEY; };
-  p.languageKind = PRES_TYPEPLUGIN_GENERATED_TYPE;
-  return p;
-}
+inline PRESTypePlugin topicFixturePlugin() { return unkeyedTypePlugin(&topicFixtureAnyOperation); }
 
 class TopicTest : public ParticipantRecordTest {
  protected:

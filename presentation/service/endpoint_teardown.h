@@ -1,0 +1,51 @@
+// What destroying an enabled local endpoint asks of the parts that enabled and matched it: the
+// security and filter state of its matches, the remote-writer queues of a reader's matches, the
+// service's liveliness minima, its own entry among the remote endpoints, and its sample stores.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ntp_time.h"
+#include "presentation/service/match_record.h"
+#include "presentation/service/ps_service.h"
+#include "presentation/service/reader_record.h"
+#include "presentation/service/writer_record.h"
+#include "rtps/guid.h"
+
+struct PRESCstReaderCollator;
+struct PRESPsReaderQueue;
+
+// The crypto state of one match of the local endpoint (channelCount sessions); 0 on a failure.
+int PRESPsService_removeMatchSecurity(PRESPsService *service, const MIGRtpsGuid *localGuid,
+                                      const PRESPsServiceMatchingKey *key, PRESInterceptorHandleState *state,
+                                      int32_t channelCount, REDAWorker *worker);
+// Every filtered remote-reader record of the writer; 0 on a failure.
+int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *service, const PRESPsServiceEndpointKey *writerKey,
+                                             REDAWorker *worker);
+// The remote-writer queues of a reader's match back to its store (its collator with collator set).
+int PRESPsService_returnMatchingRemoteWriterQueues(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                                   PRESPsServiceRrwRW *rwMatch, int collator,
+                                                   const QEXNtpTime *timestamp, const QEXNtpTime *now,
+                                                   REDAWorker *worker);
+// The liveliness minima without (or with changed values of) one endpoint.
+int PRESPsService_updateWriterMinAssertPeriodOrLeaseDuration(PRESPsService *service,
+                                                             const QEXNtpTime *assertPeriodOld,
+                                                             const QEXNtpTime *assertPeriodNew,
+                                                             const QEXNtpTime *leaseDurationOld,
+                                                             const QEXNtpTime *leaseDurationNew,
+                                                             int32_t livelinessKind, int32_t flagged,
+                                                             REDAWorker *worker);
+int PRESPsService_updateReaderMinLeaseDuration(PRESPsService *service, const QEXNtpTime *leaseDurationOld,
+                                               const QEXNtpTime *leaseDurationNew, int32_t flagged,
+                                               REDAWorker *worker);
+// The endpoint's own entry among the service's remote endpoints (a self-asserted endpoint).
+int PRESPsService_removeRemoteEndpoint(PRESPsService *service, int *failReason, const MIGRtpsGuid *guid,
+                                       REDAWorker *worker);
+
+// The sample stores of a reader.
+int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *queue);
+int PRESCstReaderCollator_hasOutstandingLoans(PRESCstReaderCollator *collator);
+void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *queue, REDAWorker *worker);
+void PRESCstReaderCollator_finalizeDurableState(PRESCstReaderCollator *collator, REDAWorker *worker);
+void PRESPsReaderQueue_delete(PRESPsReaderQueue *queue, REDAWorker *worker);
+void PRESCstReaderCollator_delete(PRESCstReaderCollator *collator, REDAWorker *worker);

@@ -1,0 +1,42 @@
+// The method table of the publish/subscribe service: the slots the participant calls it through.
+#include "presentation/service/service_core.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/service/service_groups.h"
+#include "presentation/service/service_lookup.h"
+
+void PRESPsService_fillMethodTable(PRESService *methods) {
+  PRESService &m = *methods;
+  m = PRESService{};
+  m.createGroup = &PRESPsService_createGroup;
+  m.destroyGroup = &PRESPsService_destroyGroup;
+  m.hasGroup = &PRESPsService_hasGroup;
+  m.createLocalEndpoint = &PRESPsService_createLocalEndpoint;
+  m.destroyLocalEndpoint = &PRESPsService_destroyLocalEndpoint;
+  m.unregisterRemoteEndpoint = &PRESPsService_unregisterRemoteEndpoint;
+  m.unregisterMatchingRemoteEndpoints = &PRESPsService_unregisterMatchingRemoteEndpoints;
+  m.setLocalEndpointConfigListener = &PRESPsService_setLocalEndpointConfigListener;
+  m.getLocalEndpointConfigListener = &PRESPsService_getLocalEndpointConfigListener;
+  m.setRemoteEndpointConfigListener = &PRESPsService_setRemoteEndpointConfigListener;
+  m.getRemoteEndpointConfigListener = &PRESPsService_getRemoteEndpointConfigListener;
+  m.getBuiltinChannelForwarder = &PRESPsService_getBuiltinChannelForwarder;
+  m.lookupEntity = &PRESPsService_lookupEntity;
+  m.enableGroup = &PRESPsService_enableGroup;
+  m.enableLocalEndpoint = &PRESPsService_enableLocalEndpoint;
+  m.setServiceListener = &PRESPsService_setServiceListener;
+  m.getServiceListener = &PRESPsService_getServiceListener;
+  m.enable = &PRESPsService_enable;
+  m.enableAllEntities = &PRESPsService_enableAllEntities;
+  m.destroyAllEntities = &PRESPsService_destroyAllEntities;
+  m.delete_ = &PRESPsService_delete;
+  m.shutdown = &PRESPsService_shutdown;
+  m.getLocalEndpointProperty = &PRESPsService_getLocalEndpointProperty;
+  m.setLocalEndpointListener = &PRESPsService_setLocalEndpointListener;
+  m.getLocalEndpointListener = &PRESPsService_getLocalEndpointListener;
+  m.setGroupProperty = &PRESPsService_setGroupProperty;
+  m.getGroupProperty = &PRESPsService_getGroupProperty;
+  m.setGroupListener = &PRESPsService_setGroupListener;
+  m.getGroupListener = &PRESPsService_getGroupListener;
+  m.lookupEndpointFromGroup = &PRESPsService_lookupEndpointFromGroup;
+  m.lookupEndpointByGuidFromGroup = &PRESPsService_lookupEndpointByGuidFromGroup;
+  m.destroyAllLocalEndpointsInGroup = &PRESPsService_destroyAllLocalEndpointsInGroup;
+}

@@ -1,0 +1,14 @@
+// Test-only stand-ins for the reader queue, which the queue work provides. No test may reach
+// them: only enabling gives a reader its queue.
+#include <gtest/gtest.h>
+
+#include "presentation/service/endpoint_teardown.h"
+
+int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_hasOutstandingLoans reached";
+  return 1;
+}
+void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *, REDAWorker *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_finalizeDurableState reached";
+}
+void PRESPsReaderQueue_delete(PRESPsReaderQueue *, REDAWorker *) { ADD_FAILURE() << "PRESPsReaderQueue_delete reached"; }

@@ -1,0 +1,69 @@
+// What the tests of a service's groups and endpoints share: an event generator that keeps every
+// post instead of firing it, and the counts read back from the service's tables.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "containers/cursor.h"
+#include "containers/worker.h"
+#include "presentation/service/partition_table.h"
+#include "presentation/service/ps_service.h"
+#include "protocol/facade.h"
+
+namespace korvane::test {
+
+// Installed in a facade in place of its event generator for the recorder's life; each post is
+// kept with its time and compare length, and answered with answer.
+struct RecordingGenerator {
+  QEXEventGenerator base{};  // first
+  struct Post {
+    QEXEventGeneratorListener *listener;
+    QEXEventGeneratorListenerStorage storage;
+    int32_t length;
+    QEXNtpTime time;
+  };
+  std::vector<Post> posts;
+  int32_t answer = 1;
+  COMMENDFacade *facade = nullptr;
+  QEXEventGenerator *former = nullptr;
+
+  explicit RecordingGenerator(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
+    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *time, const QEXNtpTime *, QEXEventGeneratorListener *l,
+                        const QEXEventGeneratorListenerStorage *s, int32_t length) -> int32_t {
+      auto *me = reinterpret_cast<RecordingGenerator *>(g);
+      me->posts.push_back({l, *s, length, *time});
+      return me->answer;
+    };
+    facade->eventGenerator = &base;
+  }
+  RecordingGenerator(const RecordingGenerator &) = delete;
+  RecordingGenerator &operator=(const RecordingGenerator &) = delete;
+  ~RecordingGenerator() { facade->eventGenerator = former; }
+};
+
+// The number of records in the table of a cursor handle.
+inline int32_t tableRecordCount(REDAWorker *worker, REDACursorPerWorker *handle) {
+  auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, handle->_objectPerWorker));
+  if (!REDACursor_start(c, nullptr)) return -1;
+  const int32_t n = REDACursor_getTableRecordCount(c);
+  REDACursor_finish(c);
+  return n;
+}
+
+// The reference count of a partition text in the service's partition table; 0 without a record.
+inline int32_t partitionReferenceCount(PRESPsService *service, REDAWorker *worker, const char *text) {
+  PRESPartitionQosPolicy partition{static_cast<uint32_t>(std::strlen(text) + 1),
+                                   static_cast<uint32_t>(std::strlen(text)), const_cast<char *>(text)};
+  REDAWeakReference wr{};
+  if (!PRESPsQosTable_lookupPartition(service, &wr, &partition, worker)) return 0;
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker, service->tables._partitionCursorPerWorker->_objectPerWorker));
+  if (!REDACursor_start(c, nullptr)) return -1;
+  int32_t count = -1;
+  if (REDACursor_gotoWeakReference(c, nullptr, &wr)) REDACursor_copyReadWriteArea(c, nullptr, &count, sizeof count, 0, 0);
+  REDACursor_finish(c);
+  return count;
+}
+
+}  // namespace korvane::test

@@ -1,0 +1,162 @@
+// What a new service's records hold: the 43 slots of its method table, the six listener records it
+// hands to the protocol services and its 30 event listener records. A record entry that is still
+// empty names the work that fills it; that work changes its row here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/service_core.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/service/service_groups.h"
+#include "presentation/service/service_lookup.h"
+#include "presentation/tests/participant_harness.h"
+
+namespace korvane::test {
+namespace {
+
+typedef void (*AnyFunction)();
+
+template <typename F>
+AnyFunction any(F f) {
+  return reinterpret_cast<AnyFunction>(f);
+}
+
+// One entry: the function it holds, or null with the work that fills it.
+struct Row {
+  int index;
+  const char *name;
+  AnyFunction expected;
+  const char *filledBy;
+};
+
+constexpr const char *MATCHING = "matching of remote endpoints";
+constexpr const char *QUEUE = "reader queue and endpoint property changes";
+constexpr const char *SECURITY_CHANNEL = "security channel";
+constexpr const char *CALLBACKS = "protocol callbacks and timed events";
+constexpr const char *WRITER_AND_READER = "presentation writer and reader";
+constexpr const char *NEVER = "never filled: no poster";
+
+const Row SLOTS[] = {
+    {0, "createGroup", any(&PRESPsService_createGroup), nullptr},
+    {1, "destroyGroup", any(&PRESPsService_destroyGroup), nullptr},
+    {2, "hasGroup", any(&PRESPsService_hasGroup), nullptr},
+    {3, "createLocalEndpoint", any(&PRESPsService_createLocalEndpoint), nullptr},
+    {4, "destroyLocalEndpoint", any(&PRESPsService_destroyLocalEndpoint), nullptr},
+    {5, "assertRemoteEndpoint", nullptr, MATCHING},
+    {6, "removeRemoteEndpoint", nullptr, MATCHING},
+    {7, "removeRemoteEndpointsByTopic", nullptr, MATCHING},
+    {8, "removeMatchingRemoteEndpoints", nullptr, MATCHING},
+    {9, "unregisterRemoteEndpoint", any(&PRESPsService_unregisterRemoteEndpoint), nullptr},
+    {10, "unregisterMatchingRemoteEndpoints", any(&PRESPsService_unregisterMatchingRemoteEndpoints), nullptr},
+    {11, "notifyOfTopicDataChange", nullptr, QUEUE},
+    {12, "setLocalEndpointConfigListener", any(&PRESPsService_setLocalEndpointConfigListener), nullptr},
+    {13, "getLocalEndpointConfigListener", any(&PRESPsService_getLocalEndpointConfigListener), nullptr},
+    {14, "setRemoteEndpointConfigListener", any(&PRESPsService_setRemoteEndpointConfigListener), nullptr},
+    {15, "getRemoteEndpointConfigListener", any(&PRESPsService_getRemoteEndpointConfigListener), nullptr},
+    {16, "getBuiltinChannelForwarder", any(&PRESPsService_getBuiltinChannelForwarder), nullptr},
+    {17, "notifyOfContentFilterPolicyChange", nullptr, QUEUE},
+    {18, "lookupEntity", any(&PRESPsService_lookupEntity), nullptr},
+    {19, "dispatchBuiltinChannelSample", nullptr, SECURITY_CHANNEL},
+    {20, "enableGroup", any(&PRESPsService_enableGroup), nullptr},
+    {21, "enableLocalEndpoint", any(&PRESPsService_enableLocalEndpoint), nullptr},
+    {22, "setServiceListener", any(&PRESPsService_setServiceListener), nullptr},
+    {23, "getServiceListener", any(&PRESPsService_getServiceListener), nullptr},
+    {24, "enable", any(&PRESPsService_enable), nullptr},
+    {25, "enableAllEntities", any(&PRESPsService_enableAllEntities), nullptr},
+    {26, "destroyAllEntities", any(&PRESPsService_destroyAllEntities), nullptr},
+    {27, "delete", any(&PRESPsService_delete), nullptr},
+    {28, "shutdown", any(&PRESPsService_shutdown), nullptr},
+    {29, "setLocalEndpointProperty", nullptr, QUEUE},
+    {30, "getLocalEndpointProperty", any(&PRESPsService_getLocalEndpointProperty), nullptr},
+    {31, "setLocalEndpointListener", any(&PRESPsService_setLocalEndpointListener), nullptr},
+    {32, "getLocalEndpointListener", any(&PRESPsService_getLocalEndpointListener), nullptr},
+    {33, "setGroupProperty", any(&PRESPsService_setGroupProperty), nullptr},
+    {34, "getGroupProperty", any(&PRESPsService_getGroupProperty), nullptr},
+    {35, "setGroupListener", any(&PRESPsService_setGroupListener), nullptr},
+    {36, "getGroupListener", any(&PRESPsService_getGroupListener), nullptr},
+    {37, "lookupEndpointFromGroup", any(&PRESPsService_lookupEndpointFromGroup), nullptr},
+    {38, "lookupEndpointByGuidFromGroup", any(&PRESPsService_lookupEndpointByGuidFromGroup), nullptr},
+    {39, "destroyAllLocalEndpointsInGroup", any(&PRESPsService_destroyAllLocalEndpointsInGroup), nullptr},
+    {40, "cleanup", nullptr, QUEUE},
+    {41, "finalizeFilteredRemoteReader", nullptr, MATCHING},
+    {42, "finalizeFilteredTypeWriter", nullptr, MATCHING},
+};
+static_assert(sizeof SLOTS / sizeof SLOTS[0] == 43, "a row per slot");
+
+const Row EVENTS[] = {
+    {1, "onWriterDeadlineEvent", nullptr, CALLBACKS},
+    {2, "onReaderDeadlineEvent", nullptr, CALLBACKS},
+    {3, "onWriterLivelinessEvent", nullptr, CALLBACKS},
+    {4, "onReaderLivelinessEvent", nullptr, CALLBACKS},
+    {5, "onWriterResendEvent", nullptr, CALLBACKS},
+    {6, "onWriterCallReliableQueueStatusEvent", nullptr, CALLBACKS},
+    {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
+    {8, "onWriterServiceRequestAcceptedEvent", nullptr, CALLBACKS},
+    {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
+    {10, "onLinkToLocalEndpointEvent", nullptr, MATCHING},
+    {11, "onModifyRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
+    {12, "onProcessEndpointCryptoTokens", nullptr, MATCHING},
+    {13, "onRemoveRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
+    {14, "onModifyLocalEndpointInMatchingTableEvent", nullptr, MATCHING},
+    {15, "onRemoveMatchingRemoteEndpointsListener", nullptr, MATCHING},
+    {16, "onNotifyPsReadersListener", any(&PRESPsService_onNotifyPsReadersListener), nullptr},
+    {17, "onFindMinAssertPeriodOrLeaseDurationListener", nullptr, CALLBACKS},
+    {18, "onNotifyPsParticipantListener", any(&PRESPsService_onNotifyPsParticipantListener), nullptr},
+    {19, "onNotifyPsReaderGroupListener", any(&PRESPsService_onNotifyPsReaderGroupListener), nullptr},
+    {20, "onNotifyPsWriterGroupListener", any(&PRESPsService_onNotifyPsWriterGroupListener), nullptr},
+    {21, "onNotifyPsReaderEndPointListener", any(&PRESPsService_onNotifyPsReaderEndPointListener), nullptr},
+    {22, "onNotifyPsWriterEndPointListener", any(&PRESPsService_onNotifyPsWriterEndPointListener), nullptr},
+    {23, "onWriterAutoAckDelayUpdateEvent", nullptr, NEVER},
+    {24, "onSampleRemovedListener", nullptr, NEVER},
+    {25, "onInstanceReplacedEvent", nullptr, NEVER},
+    {26, "onReaderRetryCommitEvent", nullptr, WRITER_AND_READER},
+    {27, "onVirtualWriterAvailabilityTimeoutListener", nullptr, CALLBACKS},
+    {28, "onDataAvailabilityTimeoutListener", nullptr, CALLBACKS},
+    {29, "onVirtualWriterAvailabilityTimeoutListener (second)", nullptr, CALLBACKS},
+    {30, "unblockWriter", nullptr, CALLBACKS},
+};
+static_assert(sizeof EVENTS / sizeof EVENTS[0] == 30, "a row per event record");
+
+class service_slots : public ServiceTest {};
+
+TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
+  ASSERT_NE(nullptr, participant());
+  PRESPsService *me = newService();
+  ASSERT_NE(me, nullptr);
+  AnyFunction slots[43];
+  static_assert(sizeof slots == sizeof(PRESService), "one function per slot");
+  std::memcpy(slots, &me->_parent, sizeof slots);
+  for (const Row &row : SLOTS) {
+    EXPECT_EQ(row.expected, slots[row.index])
+        << "slot " << row.index << " " << row.name << (row.filledBy != nullptr ? " (filled by the " : "")
+        << (row.filledBy != nullptr ? row.filledBy : "") << (row.filledBy != nullptr ? ")" : "");
+  }
+}
+
+TEST_F(service_slots, TheProtocolListenerRecordsAreEmptyUntilTheCallbacksExist) {
+  ASSERT_NE(nullptr, participant());
+  PRESPsService *me = newService();
+  ASSERT_NE(me, nullptr);
+  // The six records (filled by the protocol callbacks): only RTPS endpoints call them, and those
+  // are made when endpoints are enabled.
+  const PRESPsServiceProtocolListeners empty{};
+  EXPECT_EQ(0, std::memcmp(&empty, &me->protocolListeners, sizeof empty)) << "filled by the " << CALLBACKS;
+}
+
+TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {
+  ASSERT_NE(nullptr, participant());
+  PRESPsService *me = newService();
+  ASSERT_NE(me, nullptr);
+  const auto *records = reinterpret_cast<const PRESPsServiceEventListener *>(&me->eventListeners);
+  for (const Row &row : EVENTS) {
+    const PRESPsServiceEventListener &record = records[row.index - 1];
+    EXPECT_EQ(row.expected, any(record.base.onEvent))
+        << "event " << row.index << " " << row.name << (row.filledBy != nullptr ? " (" : "")
+        << (row.filledBy != nullptr ? row.filledBy : "") << (row.filledBy != nullptr ? ")" : "");
+    EXPECT_EQ(me, record.service) << "event " << row.index;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
