@@ -10,6 +10,7 @@
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
+#include "presentation/service/record_finalizers.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/reader_record.h"
@@ -390,11 +391,8 @@ int PRESPsReader_deleteReadOrQueryConditionWithCursor(PRESPsReader *me, int *fai
   }
   // The function interface's condition lives in the record's buffer: it is told before the
   // buffer goes back.
-  const PRESPsServiceEntityFinalizeListener *finalize = service->hooks.entityFinalizeListener;
-  void *userObject = PRESCondition_get_user_object(&condition->base, worker);
-  if (userObject != nullptr && finalize != nullptr && finalize->readCondition.finalize != nullptr) {
-    finalize->readCondition.finalize(finalize->readCondition.parameter, userObject, worker);
-  }
+  PRESPsService_finalizeUserObject(service, &PRESPsServiceEntityFinalizeListener::readCondition,
+                                   PRESCondition_get_user_object(&condition->base, worker), worker);
   if (pool != nullptr) REDAFastBufferPool_returnBuffer(pool, condition);
   setFailReason(failReason, PRES_RETCODE_OK);
   return 1;
