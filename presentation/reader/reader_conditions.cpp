@@ -8,8 +8,10 @@
 #include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
+#include "presentation/service/record_finalizers.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/reader_record.h"
@@ -390,11 +392,8 @@ int PRESPsReader_deleteReadOrQueryConditionWithCursor(PRESPsReader *me, int *fai
   }
   // The function interface's condition lives in the record's buffer: it is told before the
   // buffer goes back.
-  const PRESPsServiceEntityFinalizeListener *finalize = service->hooks.entityFinalizeListener;
-  void *userObject = PRESCondition_get_user_object(&condition->base, worker);
-  if (userObject != nullptr && finalize != nullptr && finalize->readCondition.finalize != nullptr) {
-    finalize->readCondition.finalize(finalize->readCondition.parameter, userObject, worker);
-  }
+  PRESPsService_finalizeUserObject(service, &PRESPsServiceEntityFinalizeListener::readCondition,
+                                   PRESCondition_get_user_object(&condition->base, worker), worker);
   if (pool != nullptr) REDAFastBufferPool_returnBuffer(pool, condition);
   setFailReason(failReason, PRES_RETCODE_OK);
   return 1;
@@ -664,3 +663,130 @@ uint32_t PRESPsReadCondition_getViewStateMask(const PRESPsReadCondition *self) {
 uint32_t PRESPsReadCondition_getInstanceStateMask(const PRESPsReadCondition *self) { return self->instanceStateMask; }
 uint32_t PRESPsReadCondition_getStreamKindMask(const PRESPsReadCondition *self) { return self->streamKindMask; }
 void *PRESPsReadCondition_getUserObject(const PRESPsReadCondition *self) { return self->base._userObject; }
+
+// ---------------------------------------------------------------------------------------------
+// Read and take through a condition
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// The read or query condition of the reader, or null after "reader not owner" (fail reason
+// 0x020D1014).
+PRESPsReadCondition *ownCondition(PRESPsReader *me, PRESCondition *condition, int *failReason, const char *method) {
+  setFailReason(failReason, 0x020D1014);
+  PRESPsReadCondition *c = condition == nullptr || PRESCondition_is_index_condition(condition)
+                               ? nullptr
+                               : recordOf(condition);
+  if (me == nullptr || c == nullptr || c->reader != me) {
+    PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "reader not owner");
+    return nullptr;
+  }
+  return c;
+}
+
+int32_t filterIndexOf(const PRESPsReadCondition *c) {
+  return c->queryFilter != nullptr ? c->queryFilter->filterIndex : -1;
+}
+
+int readOrTakeWithCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                            PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take, int32_t maxSamples,
+                            PRESCondition *condition, const char *method, REDAWorker *worker) {
+  if (condition != nullptr && PRESCondition_is_index_condition(condition)) {
+    auto *index = reinterpret_cast<PRESPsIndexCondition *>(condition);
+    setFailReason(failReason, 0x020D1014);
+    if (me == nullptr || index->owner != me) {
+      PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "reader not owner");
+      return 0;
+    }
+    return PRESPsReader_readOrTakeI(me, failReason, dataArray, dataCount, infoArray, infoCount, take, maxSamples,
+                                    static_cast<uint32_t>(index->sampleStateMask),
+                                    static_cast<uint32_t>(index->viewStateMask),
+                                    static_cast<uint32_t>(index->instanceStateMask), 255, -1, condition, worker);
+  }
+  PRESPsReadCondition *c = ownCondition(me, condition, failReason, method);
+  if (c == nullptr) return 0;
+  return PRESPsReader_readOrTakeI(me, failReason, dataArray, dataCount, infoArray, infoCount, take, maxSamples,
+                                  c->sampleStateMask, c->viewStateMask, c->instanceStateMask, c->streamKindMask,
+                                  filterIndexOf(c), nullptr, worker);
+}
+
+}  // namespace
+
+int PRESPsReader_readWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                PRESCondition *condition, REDAWorker *worker) {
+  return readOrTakeWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 0, maxSamples, condition,
+                                 "PRESPsReader_readWCondition", worker);
+}
+
+int PRESPsReader_takeWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                PRESCondition *condition, REDAWorker *worker) {
+  return readOrTakeWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 1, maxSamples, condition,
+                                 "PRESPsReader_takeWCondition", worker);
+}
+
+namespace {
+
+int instanceWithCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                          PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take, int32_t maxSamples,
+                          const PRESTypePluginInstanceHandle *handle, bool next, PRESCondition *condition,
+                          const char *method, REDAWorker *worker) {
+  PRESPsReadCondition *c = ownCondition(me, condition, failReason, method);
+  if (c == nullptr) return 0;
+  if (next) {
+    return PRESPsReader_readOrTakeNextInstanceI(me, failReason, dataArray, dataCount, infoArray, infoCount, take,
+                                                maxSamples, handle, c->sampleStateMask, c->viewStateMask,
+                                                c->instanceStateMask, c->streamKindMask, filterIndexOf(c), worker);
+  }
+  int storeFailReason = 0;
+  return PRESPsReader_readOrTakeInstanceI(me, &storeFailReason, failReason, dataArray, dataCount, infoArray, infoCount,
+                                          take, maxSamples, handle, c->sampleStateMask, c->viewStateMask,
+                                          c->instanceStateMask, c->streamKindMask, filterIndexOf(c), worker);
+}
+
+}  // namespace
+
+int PRESPsReader_readInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                        PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                        const PRESTypePluginInstanceHandle *handle, PRESCondition *condition,
+                                        REDAWorker *worker) {
+  return instanceWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 0, maxSamples, handle,
+                               false, condition, "PRESPsReader_readInstanceWCondition", worker);
+}
+
+int PRESPsReader_takeInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                        PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                        const PRESTypePluginInstanceHandle *handle, PRESCondition *condition,
+                                        REDAWorker *worker) {
+  return instanceWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 1, maxSamples, handle,
+                               false, condition, "PRESPsReader_takeInstanceWCondition", worker);
+}
+
+int PRESPsReader_readNextInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                            PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                            const PRESTypePluginInstanceHandle *previousHandle,
+                                            PRESCondition *condition, REDAWorker *worker) {
+  return instanceWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 0, maxSamples,
+                               previousHandle, true, condition, "PRESPsReader_readNextInstanceWCondition", worker);
+}
+
+int PRESPsReader_takeNextInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                            PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                            const PRESTypePluginInstanceHandle *previousHandle,
+                                            PRESCondition *condition, REDAWorker *worker) {
+  return instanceWithCondition(me, failReason, dataArray, dataCount, infoArray, infoCount, 1, maxSamples,
+                               previousHandle, true, condition, "PRESPsReader_takeNextInstanceWCondition", worker);
+}
+
+int32_t PRESPsIndexCondition_getSampleStateMask(const PRESPsIndexCondition *self) { return self->sampleStateMask; }
+int32_t PRESPsIndexCondition_getViewStateMask(const PRESPsIndexCondition *self) { return self->viewStateMask; }
+int32_t PRESPsIndexCondition_getInstanceStateMask(const PRESPsIndexCondition *self) {
+  return self->instanceStateMask;
+}
+
+void PRESPsService_indexConditionFinalize(PRESPsService *service, PRESPsIndexCondition *indexCondition,
+                                          REDAWorker *worker) {
+  if (indexCondition == nullptr) return;
+  PRESPsService_finalizeUserObject(service, &PRESPsServiceEntityFinalizeListener::readCondition,
+                                   indexCondition->_base._userObject, worker);
+}

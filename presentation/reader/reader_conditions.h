@@ -92,3 +92,59 @@ int PRESPsReader_deleteReadOrQueryConditionWithCursor(PRESPsReader *me, int *fai
 // stands; a failure is logged and the others still go. 1 when all went.
 int PRESPsReader_destroyAllConditionsWithCursor(PRESPsService *service, int *failReason, REDACursor *readerCursor,
                                                 REDAWorker *worker);
+
+// Read and take through a condition: the condition must be the reader's own (its owner for an
+// index condition, which only the first two take), else 0 with 0x020D1014 ("reader not owner").
+// The samples are lent through dataArray and infoArray as the reader's read lends them.
+struct PRESSampleInfo;
+struct PRESTypePluginInstanceHandle;
+int PRESPsReader_readWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                PRESCondition *condition, REDAWorker *worker);
+int PRESPsReader_takeWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                PRESCondition *condition, REDAWorker *worker);
+int PRESPsReader_readInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                        PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                        const PRESTypePluginInstanceHandle *handle, PRESCondition *condition,
+                                        REDAWorker *worker);
+int PRESPsReader_takeInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                        PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                        const PRESTypePluginInstanceHandle *handle, PRESCondition *condition,
+                                        REDAWorker *worker);
+int PRESPsReader_readNextInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                            PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                            const PRESTypePluginInstanceHandle *previousHandle,
+                                            PRESCondition *condition, REDAWorker *worker);
+int PRESPsReader_takeNextInstanceWCondition(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                            PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                            const PRESTypePluginInstanceHandle *previousHandle,
+                                            PRESCondition *condition, REDAWorker *worker);
+
+// The reader's read and take, which the reader's sample access provides (the stream-kind mask,
+// the filter index or -1, and for the first an index condition or null).
+int PRESPsReader_readOrTakeI(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                             PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take, int32_t maxSamples,
+                             uint32_t sampleStateMask, uint32_t viewStateMask, uint32_t instanceStateMask,
+                             uint32_t streamKindMask, int32_t queryConditionIndex, PRESCondition *indexCondition,
+                             REDAWorker *worker);
+int PRESPsReader_readOrTakeInstanceI(PRESPsReader *me, int *storeFailReason, int *failReason, void ***dataArray,
+                                     int32_t *dataCount, PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take,
+                                     int32_t maxSamples, const PRESTypePluginInstanceHandle *handle,
+                                     uint32_t sampleStateMask, uint32_t viewStateMask, uint32_t instanceStateMask,
+                                     uint32_t streamKindMask, int32_t queryConditionIndex, REDAWorker *worker);
+int PRESPsReader_readOrTakeNextInstanceI(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
+                                         PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take,
+                                         int32_t maxSamples, const PRESTypePluginInstanceHandle *handle,
+                                         uint32_t sampleStateMask, uint32_t viewStateMask,
+                                         uint32_t instanceStateMask, uint32_t streamKindMask,
+                                         int32_t queryConditionIndex, REDAWorker *worker);
+
+// An index condition's masks, and its finalization (the function interface is told, when the
+// condition has a user object).
+struct PRESPsIndexCondition;
+int32_t PRESPsIndexCondition_getSampleStateMask(const PRESPsIndexCondition *self);
+int32_t PRESPsIndexCondition_getViewStateMask(const PRESPsIndexCondition *self);
+int32_t PRESPsIndexCondition_getInstanceStateMask(const PRESPsIndexCondition *self);
+void PRESPsService_indexConditionFinalize(PRESPsService *service, PRESPsIndexCondition *indexCondition,
+                                          REDAWorker *worker);

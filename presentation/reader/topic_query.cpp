@@ -10,6 +10,7 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
+#include "presentation/service/record_finalizers.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 
@@ -148,10 +149,8 @@ int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failRe
   }
   unlink(rwReader, topicQuery);
   PRESTopicQuerySelection_finalize(&topicQuery->selection);
-  const PRESPsServiceEntityFinalizeListener *finalize = service->hooks.entityFinalizeListener;
-  if (topicQuery->userObject != nullptr && finalize != nullptr && finalize->topicQuery.finalize != nullptr) {
-    finalize->topicQuery.finalize(finalize->topicQuery.parameter, topicQuery->userObject, worker);
-  }
+  PRESPsService_finalizeUserObject(service, &PRESPsServiceEntityFinalizeListener::topicQuery, topicQuery->userObject,
+                                   worker);
   QEXOsapiHeap_freeStructure(topicQuery);
   setFailReason(failReason, PRES_RETCODE_OK);
   return 1;

@@ -21,10 +21,11 @@
 #include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
 
+const QEXLogMessage PRESLog_UNFREEZE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x701), "!unfreeze %s\n"};
+
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-const QEXLogMessage UNFREEZE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x701), "!unfreeze %s\n"};
 constexpr PRESStatusKind DATA_ON_READERS = 0x04;
 constexpr PRESStatusKind DATA_AVAILABLE = 0x80;
 constexpr uint32_t VIRTUAL_SUBSCRIPTION = 0x3C;
@@ -315,7 +316,7 @@ int notifyGroupEndpoints(PRESPsService *service, int32_t groupType, uint32_t gro
           return false;
         }
         if (!REDACursor_unfreezeReadWriteArea(cursor)) {
-          PRES_logError(SUB, method, &UNFREEZE_FAILURE_s, table);
+          PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, table);
           REDACursor_finishReadWriteArea(cursor);
           return false;
         }
@@ -422,7 +423,7 @@ void notifyEndpointOfEvent(PRESPsService *service, int32_t rwType, const QEXEven
   }
   if (rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED) {
     if (!REDACursor_unfreezeReadWriteArea(cursor)) {
-      PRES_logError(SUB, method, &UNFREEZE_FAILURE_s, table);
+      PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, table);
     } else {
       notify(rw, s.mask);
     }

@@ -24,6 +24,10 @@ struct PRESPsServiceWriterGroupRW;
 struct PRESPsServiceWriterRW;
 struct PRESSequenceOctet;
 struct REDAWorker;
+struct QEXLogMessage;
+
+// "!unfreeze %s": a record's read-write area could not be given up for a callback.
+extern const QEXLogMessage PRESLog_UNFREEZE_FAILURE_s;
 
 // The listener that takes a status bit of the endpoint, or null when none does.
 PRESPsReaderListener *PRESPsService_selectReaderListener(PRESPsService *service, const PRESPsServiceReaderRW *rwReader,

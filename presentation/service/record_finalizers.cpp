@@ -29,14 +29,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(M, 8, 0x601), "!return buffer for %s\n"};
 
-void tellFunctionInterface(PRESPsService *service, PRESPsServiceEntityFinalizer PRESPsServiceEntityFinalizeListener::*kind,
-                           void *userObject, REDAWorker *worker) {
-  const PRESPsServiceEntityFinalizeListener *listener = service->hooks.entityFinalizeListener;
-  if (userObject == nullptr || listener == nullptr) return;
-  const PRESPsServiceEntityFinalizer &finalizer = listener->*kind;
-  if (finalizer.finalize != nullptr) finalizer.finalize(finalizer.parameter, userObject, worker);
-}
-
 void returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const char *table, const char *method) {
   if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(seq, pool)) {
     PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, table);
@@ -67,7 +59,7 @@ template <typename Group>
 void finalizeGroup(PRESPsService *service, int32_t groupType, void *rw,
                    PRESPsServiceEntityFinalizer PRESPsServiceEntityFinalizeListener::*kind, REDAWorker *worker) {
   auto *g = static_cast<Group *>(rw);
-  tellFunctionInterface(service, kind, g->_groupEntity != nullptr ? g->_groupEntity->_parent._parent.userObject : nullptr,
+  PRESPsService_finalizeUserObject(service, kind, g->_groupEntity != nullptr ? g->_groupEntity->_parent._parent.userObject : nullptr,
                         worker);
   g->listener = nullptr;
   g->listenerMask = 0x1EEFFF;
@@ -77,6 +69,16 @@ void finalizeGroup(PRESPsService *service, int32_t groupType, void *rw,
 }
 
 }  // namespace
+
+void PRESPsService_finalizeUserObject(PRESPsService *service,
+                                      PRESPsServiceEntityFinalizer PRESPsServiceEntityFinalizeListener::*kind,
+                                      void *userObject, REDAWorker *worker) {
+  const PRESPsServiceEntityFinalizeListener *listener = service != nullptr ? service->hooks.entityFinalizeListener
+                                                                           : nullptr;
+  if (userObject == nullptr || listener == nullptr) return;
+  const PRESPsServiceEntityFinalizer &finalizer = listener->*kind;
+  if (finalizer.finalize != nullptr) finalizer.finalize(finalizer.parameter, userObject, worker);
+}
 
 void PRESPsService_writerGroupTableRecordFinalize(void *service, void * /*key*/, void * /*readOnlyArea*/, void *rw,
                                                   REDAWorker *worker) {
@@ -101,7 +103,7 @@ void PRESPsService_writerTableRecordFinalize(void *service, void * /*key*/, void
                     return);
   auto *me = static_cast<PRESPsService *>(service);
   auto *rw = static_cast<PRESPsServiceWriterRW *>(rwArea);
-  tellFunctionInterface(me, &PRESPsServiceEntityFinalizeListener::writer,
+  PRESPsService_finalizeUserObject(me, &PRESPsServiceEntityFinalizeListener::writer,
                         rw->_endpoint != nullptr ? rw->_endpoint->_parent.parent.userObject : nullptr, worker);
   PRESPsService_releaseWriterParts(me, rw, worker);
   PRESPsService_finalizeWriterActiveTopicQueryList(rw);
@@ -122,7 +124,7 @@ void PRESPsService_readerTableRecordFinalize(void *service, void * /*key*/, void
                     return);
   auto *me = static_cast<PRESPsService *>(service);
   auto *rw = static_cast<PRESPsServiceReaderRW *>(rwArea);
-  tellFunctionInterface(me, &PRESPsServiceEntityFinalizeListener::reader,
+  PRESPsService_finalizeUserObject(me, &PRESPsServiceEntityFinalizeListener::reader,
                         rw->_endpoint != nullptr ? rw->_endpoint->_parent.parent.userObject : nullptr, worker);
   PRESPsService_releaseReaderParts(me, rw, worker);
   if (rw->_endpoint != nullptr) resetObject(rw->_endpoint);

@@ -2,7 +2,16 @@
 // with the service as their parameter.
 #pragma once
 
+#include "presentation/service/service_listener_records.h"
+
+struct PRESPsService;
 struct REDAWorker;
+
+// Tells the function interface that the entity of the kind can be finalized: the service's entity
+// finalize listener's callback for the kind, with the user object; nothing without either.
+void PRESPsService_finalizeUserObject(PRESPsService *service,
+                                      PRESPsServiceEntityFinalizer PRESPsServiceEntityFinalizeListener::*kind,
+                                      void *userObject, REDAWorker *worker);
 
 void PRESPsService_writerGroupTableRecordFinalize(void *service, void *key, void *readOnlyArea, void *rw,
                                                   REDAWorker *worker);

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-const QEXLogMessage UNFREEZE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xA01), "!unfreeze %s\n"};
 constexpr PRESStatusKind SAMPLE_REMOVED = 0x20000;
 constexpr PRESStatusKind INSTANCE_REPLACED = 0x40000;
 constexpr PRESStatusKind APPLICATION_ACKNOWLEDGMENT = 0x80000;
@@ -72,7 +71,7 @@ int notifyWriter(const Callback &c, PRESWriterHistoryDriverListenerStorage *stor
   fill(rw);
   PRESPsWriterListener *listener = PRESPsService_selectWriterListener(service, rw, c.bit);
   if (c.releaseBeforeListener && !REDACursor_unfreezeReadWriteArea(cursor)) {
-    PRES_logError(SUB, c.method, &UNFREEZE_FAILURE_s, table);
+    PRES_logError(SUB, c.method, &PRESLog_UNFREEZE_FAILURE_s, table);
     REDACursor_finishReadWriteArea(cursor);
     return 0;
   }

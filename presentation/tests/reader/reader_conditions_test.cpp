@@ -152,6 +152,25 @@ TEST_F(ReaderConditionsTest, ConditionsAreMadeSharedAndDeleted) {
   EXPECT_EQ(0xAAAAAAu, PRESReadCondition_getConditionStateMask(reinterpret_cast<PRESPsReadCondition *>(
                            reinterpret_cast<char *>(read) - offsetof(PRESPsReadCondition, base))));
 
+  // Another reader's condition is refused before anything is read, and so is its deletion.
+  int refused = 0;
+  PRESLocalEndpoint *otherEndpoint = ops()->createLocalEndpoint(ops(), &refused, nullptr, subscriber_,
+                                                                &rw()->endpoint.localTopicWR, &typePlugin_, 0x07,
+                                                                nullptr, nullptr, 0, worker_);
+  ASSERT_NE(nullptr, otherEndpoint) << log_.text();
+  auto *other = reinterpret_cast<PRESPsReader *>(otherEndpoint);
+  void **data = nullptr;
+  PRESSampleInfo **infos = nullptr;
+  int32_t dataCount = 0, infoCount = 0;
+  EXPECT_EQ(0, PRESPsReader_takeWCondition(other, &refused, &data, &dataCount, &infos, &infoCount, 1, read, worker_));
+  EXPECT_EQ(0x020D1014, refused);
+  EXPECT_TRUE(log_.contains("reader not owner"));
+  EXPECT_EQ(0, PRESPsReader_readInstanceWCondition(other, &refused, &data, &dataCount, &infos, &infoCount, 1, nullptr,
+                                                   &c->base, worker_));
+  EXPECT_EQ(0x020D1014, refused);
+  EXPECT_EQ(0x020D1014, PRESPsReader_deleteReadCondition(other, &a->base, worker_));
+  EXPECT_EQ(3, PRESPsReader_getQueryConditionCount(reader_, worker_)) << "nothing was deleted";
+
   EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(reader_, &a->base, worker_));
   EXPECT_EQ(2, filtersInUse()) << "b still uses the filter";
   EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(reader_, &b->base, worker_));

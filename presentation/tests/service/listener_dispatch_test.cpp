@@ -14,6 +14,7 @@
 #include "presentation/service/match_status.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/service_events.h"
 #include "presentation/service/writer_history_callbacks.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
@@ -320,6 +321,47 @@ TEST_F(ListenerDispatchTest, HistoryCallbacksBecomeWriterStatuses) {
   const REDABuffer empty = {0, nullptr};
   EXPECT_EQ(1, PRESPsService_writerHistoryDriverListenerOnSampleRemoved(&driverListener, &empty, &storage));
   writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
+// What was pending when a listener was set reaches it once, through the notification event on the
+// event thread, with only the event's statuses; a service that is not enabled delivers nothing; a
+// writer gone before the event fires is only warned about.
+TEST_F(ListenerDispatchTest, TheNotificationEventDeliversThePendingStatusesOnce) {
+  PRESPsWriterListener own{};
+  own.onPublicationMatched = &onWriterMatched;
+  own.onOfferedDeadlineMissed = &onWriterMatched;
+  PRESPsServiceWriterRW *rw = writerRecord();
+  rw->listener = &own;
+  rw->listenerMask = 0x2200;
+  rw->statuses.publicationMatch.totalCountChange = 1;
+  rw->statuses.offeredDeadlineMissed.totalCountChange = 2;
+  writer_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  auto *writer = reinterpret_cast<PRESPsWriter *>(writer_);
+  QEXEventGeneratorListenerStorage storage =
+      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{writer->selfReference, 0x2000});
+  QEXEventGeneratorListener *listener = &service_->eventListeners.notifyPsWriterEndPointListener.base;
+  QEXNtpTime newTime{}, newSnooze{};
+  const QEXNtpTime zero{};
+  auto fire = [&] {
+    return listener->onEvent(listener, &newTime, &newSnooze, &zero, &zero, &zero, &storage, worker_);
+  };
+  EXPECT_EQ(0, fire());
+  EXPECT_TRUE(g_calls.empty()) << "the service is not enabled";
+  service_->_enabled.store(1);
+  EXPECT_EQ(0, fire()) << "a notification never fires again";
+  ASSERT_EQ(1u, g_calls.size());
+  EXPECT_EQ(1, g_calls[0].totalCountChange);
+  EXPECT_EQ(2, rw->statuses.offeredDeadlineMissed.totalCountChange) << "not in the event's mask: still pending";
+  EXPECT_EQ(0, fire());
+  EXPECT_EQ(1u, g_calls.size()) << "delivered once";
+
+  // A writer record that is gone: a warning and nothing else.
+  QEXEventGeneratorListenerStorage stale =
+      PRESPsServiceEvent_toStorage(PRESPsServiceNotifyListenerEventStorage{REDAWeakReference{}, 0x2000});
+  EXPECT_EQ(0, listener->onEvent(listener, &newTime, &newSnooze, &zero, &zero, &zero, &stale, worker_));
+  EXPECT_TRUE(log_.contains("!goto WR pres psWriter")) << log_.text();
+  service_->_enabled.store(0);
+  rw->listener = nullptr;
 }
 
 }  // namespace
