@@ -435,7 +435,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
     return 0;
   }
   if (rw->_queue != nullptr) PRESPsReaderQueue_finalizeDurableState(rw->_queue, worker);
-  if (rw->_collator != nullptr) PRESCstReaderCollator_finalizeDurableState(rw->_collator, worker);
+  if (rw->_collator != nullptr) PRESCstReaderCollator_finalizeOdbc(rw->_collator);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     PRES_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_READER_TABLE_NAME);
     return 0;
@@ -447,7 +447,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   entity.state.store(PRES_ENTITY_STATE_DESTROYED, std::memory_order_release);
   if (rw->_queue != nullptr) PRESPsReaderQueue_delete(rw->_queue, worker);
   rw->_queue = nullptr;
-  if (rw->_collator != nullptr) PRESCstReaderCollator_delete(rw->_collator, worker);
+  if (rw->_collator != nullptr) PRESCstReaderCollator_delete(rw->_collator);
   rw->_collator = nullptr;
   if (rw->endpointData != nullptr && rw->_typePlugin != nullptr && rw->_typePlugin->onEndpointDetached != nullptr) {
     rw->_typePlugin->onEndpointDetached(rw->endpointData);

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "platform/ntp_time.h"
+#include "presentation/collator/reader_collator.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/writer_record.h"
 #include "rtps/guid.h"
 
-struct PRESCstReaderCollator;
 struct PRESPsReaderQueue;
 
 // The crypto state of one match of the local endpoint (channelCount sessions); 0 on a failure.
@@ -44,8 +44,5 @@ int PRESPsService_removeRemoteEndpoint(PRESPsService *service, int *failReason, 
 
 // The sample stores of a reader.
 int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *queue);
-int PRESCstReaderCollator_hasOutstandingLoans(PRESCstReaderCollator *collator);
 void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *queue, REDAWorker *worker);
-void PRESCstReaderCollator_finalizeDurableState(PRESCstReaderCollator *collator, REDAWorker *worker);
 void PRESPsReaderQueue_delete(PRESPsReaderQueue *queue, REDAWorker *worker);
-void PRESCstReaderCollator_delete(PRESCstReaderCollator *collator, REDAWorker *worker);
