@@ -29,18 +29,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(M, 8, 0x601), "!return buffer for %s\n"};
 
-void returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const char *table, const char *method) {
-  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(seq, pool)) {
-    PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, table);
-  }
-}
-
-void returnProperties(PRESPropertyQosPolicy *seq, REDAFastBufferPool *pool, const char *method) {
-  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceProperty(seq, pool)) {
-    PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, "property");
-  }
-}
-
 // The entity object back to its value-initialized state (state 0, no user object).
 template <typename T>
 void resetObject(T *object) {
@@ -139,10 +127,14 @@ void PRESPsService_remoteWriterTableRecordFinalize(void *service, void * /*key*/
   auto *me = static_cast<PRESPsService *>(service);
   auto *rw = static_cast<PRESPsServiceRemoteWriterRW *>(rwArea);
   const char *table = "pres psRemoteWriter";
-  returnOctets(&rw->userDataQosPolicy, me->pools.remoteWriterUserDataBufferPool, table, METHOD);
-  returnOctets(&rw->groupDataQosPolicy, me->pools.remoteWriterGroupDataBufferPool, table, METHOD);
-  returnOctets(&rw->topicDataQosPolicy, me->pools.remoteWriterTopicDataBufferPool, table, METHOD);
-  returnProperties(&rw->propertyQosPolicy, me->pools.remoteWriterPropertyBufferPool, METHOD);
+  PRESPsService_returnOctets(&rw->userDataQosPolicy, me->pools.remoteWriterUserDataBufferPool, &RETURN_BUFFER_FAILURE_s,
+                             table, METHOD);
+  PRESPsService_returnOctets(&rw->groupDataQosPolicy, me->pools.remoteWriterGroupDataBufferPool,
+                             &RETURN_BUFFER_FAILURE_s, table, METHOD);
+  PRESPsService_returnOctets(&rw->topicDataQosPolicy, me->pools.remoteWriterTopicDataBufferPool,
+                             &RETURN_BUFFER_FAILURE_s, table, METHOD);
+  PRESPsService_returnProperties(&rw->propertyQosPolicy, me->pools.remoteWriterPropertyBufferPool,
+                                 &RETURN_BUFFER_FAILURE_s, METHOD);
   if (rw->locatorFilter._seq_buffer != nullptr &&
       !PRESPsService_returnBufferFromSequenceLocatorFilterProperty(&rw->locatorFilter,
                                                                    me->pools.writerLocatorFilterPropertyBufferPool)) {
@@ -160,10 +152,14 @@ void PRESPsService_remoteReaderTableRecordFinalize(void *service, void * /*key*/
   auto *me = static_cast<PRESPsService *>(service);
   auto *rw = static_cast<PRESPsServiceRemoteReaderRW *>(rwArea);
   const char *table = "pres psRemoteReader";
-  returnOctets(&rw->userDataQosPolicy, me->pools.remoteReaderUserDataBufferPool, table, METHOD);
-  returnOctets(&rw->groupDataQosPolicy, me->pools.remoteReaderGroupDataBufferPool, table, METHOD);
-  returnOctets(&rw->topicDataQosPolicy, me->pools.remoteReaderTopicDataBufferPool, table, METHOD);
-  returnProperties(&rw->propertyQosPolicy, me->pools.remoteReaderPropertyBufferPool, METHOD);
+  PRESPsService_returnOctets(&rw->userDataQosPolicy, me->pools.remoteReaderUserDataBufferPool, &RETURN_BUFFER_FAILURE_s,
+                             table, METHOD);
+  PRESPsService_returnOctets(&rw->groupDataQosPolicy, me->pools.remoteReaderGroupDataBufferPool,
+                             &RETURN_BUFFER_FAILURE_s, table, METHOD);
+  PRESPsService_returnOctets(&rw->topicDataQosPolicy, me->pools.remoteReaderTopicDataBufferPool,
+                             &RETURN_BUFFER_FAILURE_s, table, METHOD);
+  PRESPsService_returnProperties(&rw->propertyQosPolicy, me->pools.remoteReaderPropertyBufferPool,
+                                 &RETURN_BUFFER_FAILURE_s, METHOD);
   if (rw->contentFilterProperty.buffer != nullptr) {
     REDAFastBufferPool_returnBuffer(me->pools.readerFilterPropertyBufferPool, rw->contentFilterProperty.buffer);
   }

@@ -96,6 +96,20 @@ void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool) {
   *slot = nullptr;
 }
 
+void PRESPsService_returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const QEXLogMessage *message,
+                                const char *table, const char *method) {
+  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(seq, pool)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, message, table);
+  }
+}
+
+void PRESPsService_returnProperties(PRESPropertyQosPolicy *seq, REDAFastBufferPool *pool,
+                                    const QEXLogMessage *message, const char *method) {
+  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceProperty(seq, pool)) {
+    PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, message, "property");
+  }
+}
+
 void *PRESPsService_copyListenerOfRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle,
                                          const char *tableName, const REDAWeakReference *recordWR, int offset,
                                          const char *method) {

@@ -11,6 +11,7 @@
 #include "containers/worker.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/values/pool_offsets.h"
 
 // Group kinds (the last octet of a group's object id).
 constexpr uint32_t PRES_GROUP_SUFFIX_UNKNOWN_GROUP = 0;
@@ -95,6 +96,13 @@ int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReaso
 bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);
 // Gives a record's name buffer back, when it has one, and clears the slot.
 void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool);
+
+// Give a record's octet or property sequence buffer back to its pool, when it has one; a refusal is
+// logged with the caller's message, naming the table (or "property").
+void PRESPsService_returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const QEXLogMessage *message,
+                                const char *table, const char *method);
+void PRESPsService_returnProperties(PRESPropertyQosPolicy *seq, REDAFastBufferPool *pool,
+                                    const QEXLogMessage *message, const char *method);
 
 // The address of a record's user object: after the area of recordSize octets, at the next multiple
 // of the setting's alignment; null without one (size 0) or for an entity outside the user-object

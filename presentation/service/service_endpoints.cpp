@@ -77,18 +77,6 @@ bool isMulticast(const QEXNetioLocator &locator) {
   return a[0] == 0xFFu;
 }
 
-void returnOctets(PRESSequenceOctet *seq, REDAFastBufferPool *pool, const char *table, const char *method) {
-  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceOctet(seq, pool)) {
-    PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, table);
-  }
-}
-
-void returnProperties(PRESPropertyQosPolicy *seq, REDAFastBufferPool *pool, const char *method) {
-  if (seq->_buffer != nullptr && !PRESParticipant_returnBufferFromSequenceProperty(seq, pool)) {
-    PRES_logError(SUB, method, &RETURN_BUFFER_FAILURE_s, "property");
-  }
-}
-
 void returnEndpointGroups(PRESSequenceEndpointGroup *seq, REDAFastBufferPool *pool, const char *table,
                           const char *method) {
   if (seq->buffer != nullptr && !PRESParticipant_returnBufferFromSequenceEndpointGroup(seq, pool)) {
@@ -151,8 +139,9 @@ void PRESPsService_releaseWriterParts(PRESPsService *service, PRESPsServiceWrite
   const char *const METHOD = "PRESPsService_releaseWriterParts";
   if (service == nullptr || rw == nullptr) return;
   const PRESPsServicePools &pools = service->pools;
-  returnOctets(&rw->_userData, pools.writerUserDataBufferPool, PRES_PS_WRITER_TABLE_NAME, METHOD);
-  returnProperties(&rw->_propertyList, pools.writerPropertyBufferPool, METHOD);
+  PRESPsService_returnOctets(&rw->_userData, pools.writerUserDataBufferPool, &RETURN_BUFFER_FAILURE_s,
+                             PRES_PS_WRITER_TABLE_NAME, METHOD);
+  PRESPsService_returnProperties(&rw->_propertyList, pools.writerPropertyBufferPool, &RETURN_BUFFER_FAILURE_s, METHOD);
   returnEndpointGroups(&rw->_availability.required_matched_endpoint_groups, pools.writerEndpointGroupBufferPool,
                        PRES_PS_WRITER_TABLE_NAME, METHOD);
   if (rw->_locatorFilter._seq_buffer != nullptr &&
@@ -180,10 +169,11 @@ void PRESPsService_releaseReaderParts(PRESPsService *service, PRESPsServiceReade
   const char *const METHOD = "PRESPsService_releaseReaderParts";
   if (service == nullptr || rw == nullptr) return;
   const PRESPsServicePools &pools = service->pools;
-  returnOctets(&rw->_userData, pools.readerUserDataBufferPool, PRES_PS_READER_TABLE_NAME, METHOD);
+  PRESPsService_returnOctets(&rw->_userData, pools.readerUserDataBufferPool, &RETURN_BUFFER_FAILURE_s,
+                             PRES_PS_READER_TABLE_NAME, METHOD);
   returnEndpointGroups(&rw->_availability.required_matched_endpoint_groups, pools.readerEndpointGroupBufferPool,
                        PRES_PS_READER_TABLE_NAME, METHOD);
-  returnProperties(&rw->_propertyList, pools.readerPropertyBufferPool, METHOD);
+  PRESPsService_returnProperties(&rw->_propertyList, pools.readerPropertyBufferPool, &RETURN_BUFFER_FAILURE_s, METHOD);
   PRESPsService_returnNameBuffer(&rw->_subscriptionName.name, pools.readerSubscriptionNameBufferPool);
   PRESPsService_returnNameBuffer(&rw->_subscriptionName.roleName, pools.readerSubscriptionNameBufferPool);
   if (rw->contentFilter != nullptr) {
