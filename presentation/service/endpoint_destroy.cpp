@@ -434,7 +434,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "failed to disassociate contentfilter from local endpoint");
     return 0;
   }
-  if (rw->_queue != nullptr) PRESPsReaderQueue_finalizeDurableState(rw->_queue, worker);
+  if (rw->_queue != nullptr) PRESPsReaderQueue_finalizeOdbc(rw->_queue);
   if (rw->_collator != nullptr) PRESCstReaderCollator_finalizeOdbc(rw->_collator);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     PRES_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_READER_TABLE_NAME);
@@ -445,7 +445,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   rw->listener = nullptr;
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   entity.state.store(PRES_ENTITY_STATE_DESTROYED, std::memory_order_release);
-  if (rw->_queue != nullptr) PRESPsReaderQueue_delete(rw->_queue, worker);
+  if (rw->_queue != nullptr) PRESPsReaderQueue_delete(rw->_queue);
   rw->_queue = nullptr;
   if (rw->_collator != nullptr) PRESCstReaderCollator_delete(rw->_collator);
   rw->_collator = nullptr;

@@ -44,5 +44,5 @@ int PRESPsService_removeRemoteEndpoint(PRESPsService *service, int *failReason, 
 
 // The sample stores of a reader.
 int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *queue);
-void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *queue, REDAWorker *worker);
-void PRESPsReaderQueue_delete(PRESPsReaderQueue *queue, REDAWorker *worker);
+void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *queue);
+void PRESPsReaderQueue_delete(PRESPsReaderQueue *queue);

@@ -8,7 +8,7 @@ int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_hasOutstandingLoans reached";
   return 1;
 }
-void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_finalizeDurableState reached";
+void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_finalizeOdbc reached";
 }
-void PRESPsReaderQueue_delete(PRESPsReaderQueue *, REDAWorker *) { ADD_FAILURE() << "PRESPsReaderQueue_delete reached"; }
+void PRESPsReaderQueue_delete(PRESPsReaderQueue *) { ADD_FAILURE() << "PRESPsReaderQueue_delete reached"; }
