@@ -682,7 +682,6 @@ struct PRESCstReaderCollator {
   // The DATA being stored: what its inline QoS said about its coherent set and its addressee.
   REDASequenceNumber _dataCoherentSetSn;
   MIGRtpsGuid _dataDirectedWriteGuid;
-  uint16_t _dataSourceVendorId;
 };
 
 // ---------------------------------------------------------------------------------------------

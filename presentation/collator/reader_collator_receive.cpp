@@ -110,7 +110,6 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
   *dataAvailable = 0;
   *lostCount = 0;
   *rejectedCount = 0;
-  me->_dataSourceVendorId = localData != nullptr ? MIG_RTPS_OWN_VENDOR_ID : data->sourceVendorId;
   const bool batch = localData == nullptr && data->batchSampleInfo.pointer != nullptr;
   int32_t n = batch ? data->batchSampleCount : 1;
   if (batch && n < 1) {
@@ -468,7 +467,6 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
   *dataAvailable = 0;
   *lostCount = 0;
   *rejectedCount = 0;
-  me->_dataSourceVendorId = data->sourceVendorId;
   const int hasData = (data->flags & 0x04) != 0;
   const int hasKey = !hasData && (data->flags & 0x08) != 0;
   int failReason = 0;
