@@ -65,6 +65,7 @@ class ReaderStoreTest : public ServiceTest {
     property.virtualGuid = property.guid;
     property.topicName = const_cast<char *>("Squares");
     property.typeName = const_cast<char *>("TestKey8");
+    property.maxQueryConditionFilters = 4;
     return PRESCstReaderCollator_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(), clock(),
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
