@@ -38,25 +38,26 @@ ReaderStore storeOf(const PRESPsServiceReaderRW *rw) {
   return store;
 }
 
-// The reader's record (through the condition cursor, open for change) and its store; null after a
-// logged failure, also when the reader has no store.
-PRESPsServiceReaderRW *openWithStore(PRESPsServiceCursors &cursors, PRESPsReader *me, bool lock, const char *method,
-                                     REDACursor **cursor, ReaderStore *store) {
+// What f answers of the reader's record (through the condition cursor, open for change) and its
+// store; fallback after a logged failure, also when the reader has no store.
+template <typename R, typename F>
+R withStore(PRESPsReader *me, bool lock, const char *method, REDAWorker *worker, R fallback, F f) {
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *cursor = nullptr;
   PRESPsServiceReaderRW *rw =
-      PRESPsReader_openRecord(cursors, me, PRES_PS_SERVICE_READER_CURSOR_CONDITION, lock, method, cursor);
-  if (rw == nullptr) return nullptr;
+      PRESPsReader_openRecord(cursors, me, PRES_PS_SERVICE_READER_CURSOR_CONDITION, lock, method, &cursor);
+  if (rw == nullptr) return fallback;
+  R result = fallback;
+  const ReaderStore store = storeOf(rw);
   if (PRESPsReader_isBeingDestroyed(me)) {
     PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
-    REDACursor_finishReadWriteArea(*cursor);
-    return nullptr;
-  }
-  *store = storeOf(rw);
-  if (!store->present()) {
+  } else if (!store.present()) {
     PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "store == (0)");
-    REDACursor_finishReadWriteArea(*cursor);
-    return nullptr;
+  } else {
+    result = f(rw, store, cursor);
   }
-  return rw;
+  REDACursor_finishReadWriteArea(cursor);
+  return result;
 }
 
 }  // namespace
@@ -71,34 +72,27 @@ int PRESPsReader_createIndexI(PRESPsReader *me, const char *index_name, PRESRead
   const char *const METHOD = "PRESPsReader_createIndexI";
   PRES_precondition(SUB, METHOD, me == nullptr || index_name == nullptr || worker == nullptr,
                     "me == (0) || index_name == (0) || worker == (0)", return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  ReaderStore store;
-  if (openWithStore(cursors, me, false, METHOD, &cursor, &store) == nullptr) return 0;
   const PRESPsServiceUserObjectSetting &setting =
       serviceOf(me)->userObjects[PRES_PS_SERVICE_USER_OBJECT_INDEX_CONDITION];
-  REDAExclusiveArea *ea = REDACursor_getRecordEA(cursor);
-  const int ok = store.queue != nullptr ? PRESPsReaderQueue_createIndex(store.queue, index_name, compareFnc, ea,
-                                                                         setting.size, setting.alignment)
-                                        : PRESCstReaderCollator_createIndex(store.collator, index_name, compareFnc,
-                                                                            ea, setting.size, setting.alignment);
-  REDACursor_finishReadWriteArea(cursor);
-  return ok;
+  return withStore(me, false, METHOD, worker, 0, [&](PRESPsServiceReaderRW *, const ReaderStore &store,
+                                                     REDACursor *cursor) {
+    REDAExclusiveArea *ea = REDACursor_getRecordEA(cursor);
+    return store.queue != nullptr ? PRESPsReaderQueue_createIndex(store.queue, index_name, compareFnc, ea,
+                                                                  setting.size, setting.alignment)
+                                  : PRESCstReaderCollator_createIndex(store.collator, index_name, compareFnc, ea,
+                                                                      setting.size, setting.alignment);
+  });
 }
 
 int PRESPsReader_deleteIndexI(PRESPsReader *me, const char *index_name, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_deleteIndexI";
   PRES_precondition(SUB, METHOD, me == nullptr || index_name == nullptr || worker == nullptr,
                     "me == (0) || index_name == (0) || worker == (0)", return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  ReaderStore store;
-  if (openWithStore(cursors, me, false, METHOD, &cursor, &store) == nullptr) return 0;
-  int failReason = PRES_RETCODE_ERROR;
-  const int ok = store.queue != nullptr ? PRESPsReaderQueue_deleteIndex(store.queue, index_name, &failReason)
-                                        : PRESCstReaderCollator_deleteIndex(store.collator, index_name, &failReason);
-  REDACursor_finishReadWriteArea(cursor);
-  return ok;
+  return withStore(me, false, METHOD, worker, 0, [&](PRESPsServiceReaderRW *, const ReaderStore &store, REDACursor *) {
+    int failReason = PRES_RETCODE_ERROR;
+    return store.queue != nullptr ? PRESPsReaderQueue_deleteIndex(store.queue, index_name, &failReason)
+                                  : PRESCstReaderCollator_deleteIndex(store.collator, index_name, &failReason);
+  });
 }
 
 PRESPsIndexCondition *PRESPsReader_createIndexConditionI(PRESPsReader *me, const char *indexName,
@@ -108,28 +102,26 @@ PRESPsIndexCondition *PRESPsReader_createIndexConditionI(PRESPsReader *me, const
   const char *const METHOD = "PRESPsReader_createIndexConditionI";
   PRES_precondition(SUB, METHOD, me == nullptr || indexName == nullptr || presSampleInfo == nullptr || worker == nullptr,
                     "me == (0) || indexName == (0) || presSampleInfo == (0) || worker == (0)", return nullptr);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  ReaderStore store;
-  PRESPsServiceReaderRW *rw = openWithStore(cursors, me, false, METHOD, &cursor, &store);
-  if (rw == nullptr) return nullptr;
-  PRESPsIndexCondition *condition =
-      store.queue != nullptr
-          ? PRESPsReaderQueue_createIndexCondition(store.queue, me, indexName, presSampleInfo, sampleStateMask,
-                                                   viewStateMask, instanceStateMask)
-          : PRESCstReaderCollator_createIndexCondition(store.collator, me, indexName, presSampleInfo, sampleStateMask,
-                                                       viewStateMask, instanceStateMask);
-  if (condition == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition");
-  } else {
+  PRESPsIndexCondition *none = nullptr;
+  return withStore(me, false, METHOD, worker, none, [&](PRESPsServiceReaderRW *rw, const ReaderStore &store,
+                                                        REDACursor *) {
+    PRESPsIndexCondition *condition =
+        store.queue != nullptr
+            ? PRESPsReaderQueue_createIndexCondition(store.queue, me, indexName, presSampleInfo, sampleStateMask,
+                                                     viewStateMask, instanceStateMask)
+            : PRESCstReaderCollator_createIndexCondition(store.collator, me, indexName, presSampleInfo,
+                                                         sampleStateMask, viewStateMask, instanceStateMask);
+    if (condition == nullptr) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition");
+      return condition;
+    }
     ++rw->_hasIndexCondition;
     // A condition whose index already holds a matching sample triggers at its creation.
     if (me->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED) {
       PRESPsReader_updateIndexConditionChanges(rw, worker);
     }
-  }
-  REDACursor_finishReadWriteArea(cursor);
-  return condition;
+    return condition;
+  });
 }
 
 int32_t PRESPsReader_deleteIndexCondition(PRESPsReader *me, PRESCondition *presCondition, REDAWorker *worker) {
@@ -137,30 +129,22 @@ int32_t PRESPsReader_deleteIndexCondition(PRESPsReader *me, PRESCondition *presC
   PRES_precondition(SUB, METHOD, me == nullptr || presCondition == nullptr || worker == nullptr,
                     "me == (0) || presCondition == (0) || worker == (0)", return PRES_RETCODE_ERROR);
   auto *condition = reinterpret_cast<PRESPsIndexCondition *>(presCondition);  // the base leads the record
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  ReaderStore store;
-  PRESPsServiceReaderRW *rw = openWithStore(cursors, me, true, METHOD, &cursor, &store);
-  if (rw == nullptr) return PRES_RETCODE_ERROR;
-  int32_t failReason = PRES_RETCODE_OK;
-  const int held = store.queue != nullptr ? PRESPsReaderQueue_containsIndexCondition(store.queue, me, condition)
-                                          : PRESCstReaderCollator_containsIndexCondition(store.collator, me, condition);
-  if (held) {
-    if (!PRESCondition_detach(presCondition, worker)) {
-      failReason = PRES_RETCODE_ERROR;
-    } else {
-      PRESPsService_indexConditionFinalize(serviceOf(me), condition, worker);
-      const int deleted = store.queue != nullptr
-                              ? PRESPsReaderQueue_deleteIndexCondition(store.queue, me, condition)
-                              : PRESCstReaderCollator_deleteIndexCondition(store.collator, me, condition);
-      if (!deleted) {
-        PRES_logError(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "!containsIndexCondition");
-        failReason = PRES_RETCODE_ERROR;
-      } else if (rw->_hasIndexCondition > 0) {
-        --rw->_hasIndexCondition;
-      }
+  return withStore(me, true, METHOD, worker, PRES_RETCODE_ERROR, [&](PRESPsServiceReaderRW *rw,
+                                                                    const ReaderStore &store, REDACursor *) {
+    const int held = store.queue != nullptr
+                         ? PRESPsReaderQueue_containsIndexCondition(store.queue, me, condition)
+                         : PRESCstReaderCollator_containsIndexCondition(store.collator, me, condition);
+    if (!held) return PRES_RETCODE_OK;  // not this reader's: nothing to delete
+    if (!PRESCondition_detach(presCondition, worker)) return PRES_RETCODE_ERROR;
+    PRESPsService_indexConditionFinalize(serviceOf(me), condition, worker);
+    const int deleted = store.queue != nullptr ? PRESPsReaderQueue_deleteIndexCondition(store.queue, me, condition)
+                                               : PRESCstReaderCollator_deleteIndexCondition(store.collator, me,
+                                                                                            condition);
+    if (!deleted) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "!containsIndexCondition");
+      return PRES_RETCODE_ERROR;
     }
-  }
-  REDACursor_finishReadWriteArea(cursor);
-  return failReason;
+    if (rw->_hasIndexCondition > 0) --rw->_hasIndexCondition;
+    return PRES_RETCODE_OK;
+  });
 }
