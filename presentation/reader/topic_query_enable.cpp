@@ -279,6 +279,11 @@ int PRESPsService_enableTopicQueryWithCursor(PRESPsService *service, int *failRe
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
     return 0;
   }
+  if (PRESTopicQuery_getQueue(topicQuery) != nullptr) {
+    // Enabled already (directly, then again with its reader): a second store would orphan the first.
+    setFailReason(failReason, PRES_RETCODE_OK);
+    return 1;
+  }
   const auto *roReader = static_cast<const PRESPsServiceReaderRO *>(REDACursor_getReadOnlyArea(readerCursor));
   if (roReader == nullptr) {
     PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, "pres psReader");

@@ -155,6 +155,11 @@ TEST_F(TopicQueryEnableTest, EnablingGivesTheQueryAStoreThatItsDeletionTakesAway
   EXPECT_EQ(&PRESCstReaderCollator_getTopicQueryQueueInfo(made_[0])->node,
             REDAInlineList_getFirst(PRESPsReader_getTopicQueryQueueListEA(rw())));
   EXPECT_EQ(q, PRESPsReader_getFirstTopicQueryEnabledEA(rw()));
+  // Enabled again (as its reader's enable does for every query): it keeps its one store.
+  ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
+  EXPECT_EQ(1u, made_.size());
+  EXPECT_EQ(made_[0], PRESTopicQuery_getQueue(q));
+  EXPECT_EQ(1u, announced_.size()) << "announced once";
 
   int failReason = 0;
   EXPECT_EQ(1, PRESPsReader_deleteTopicQuery(reader_, &failReason, q, worker_)) << log_.text();
