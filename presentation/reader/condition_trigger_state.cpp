@@ -1,8 +1,12 @@
 // The trigger values of a reader's read and query conditions.
 #include "presentation/reader/condition_trigger_state.h"
 
+#include "presentation/collator/reader_collator.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_queue_index.h"
+#include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/topic_query.h"
 #include "presentation/service/reader_record.h"
 
 namespace {
@@ -117,5 +121,125 @@ int PRESReadCondition_fireDelayedTriggers(PRESPsServiceReaderRW *rwReader, REDAW
       fire(c, rwReader->_queryConditionState.states[c->queryFilter->filterIndex]);
     }
   }
+  return fired;
+}
+
+namespace {
+
+constexpr int32_t STATE_WORDS = 1 + PRES_QUERY_CONDITION_STATE_COUNT;
+
+bool unkeyed(const PRESPsServiceReaderRW *rw) {
+  return rw->_endpoint != nullptr && PRESPsReader_isUnkeyedKind(rw->_endpoint->_parent.parent.guid.objectId);
+}
+
+// Calls f with every store of the reader: its own (when it has one), then each topic query's.
+template <typename OnQueue, typename OnCollator>
+void forEachStore(PRESPsServiceReaderRW *rw, OnQueue onQueue, OnCollator onCollator) {
+  if (unkeyed(rw)) {
+    if (rw->_queue != nullptr) onQueue(rw->_queue);
+  } else if (rw->_collator != nullptr) {
+    onCollator(rw->_collator);
+  }
+  for (PRESTopicQuery *q = rw->_topicQueryList; q != nullptr; q = PRESTopicQuery_getNextTopicQuery(q)) {
+    if (q->queue != nullptr) onQueue(q->queue);
+    if (q->collator != nullptr) onCollator(q->collator);
+  }
+}
+
+// The reader's own store's active and inactivated index-condition lists; false without a store.
+bool indexConditionLists(PRESPsServiceReaderRW *rw, REDAInlineList **active, REDAInlineList **inactivated) {
+  *active = nullptr;
+  *inactivated = nullptr;
+  if (unkeyed(rw)) {
+    if (rw->_queue == nullptr) return false;
+    PRESPsReaderQueue_getIndexConditionLists(rw->_queue, active, inactivated);
+  } else {
+    if (rw->_collator == nullptr) return false;
+    PRESCstReaderCollator_getIndexConditionLists(rw->_collator, active, inactivated);
+  }
+  return true;
+}
+
+template <typename F>
+void forEachIndexConditionNode(REDAInlineList *list, F f) {
+  if (list == nullptr) return;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+    f(reinterpret_cast<PRESReaderQueueIndexConditionNode *>(n));
+  }
+}
+
+int updateIndexConditions(PRESPsServiceReaderRW *rw, bool delayed, REDAWorker *worker) {
+  if (rw == nullptr) return 0;
+  REDAInlineList *active = nullptr;
+  REDAInlineList *inactivated = nullptr;
+  if (!indexConditionLists(rw, &active, &inactivated)) return 0;
+  int changed = 0;
+  forEachIndexConditionNode(active, [&](PRESReaderQueueIndexConditionNode *node) {
+    if (delayed) {
+      node->tagged = 1;
+    } else {
+      node->tagged = 0;
+      PRESCondition_set_trigger_valueI(&node->condition._base, 1, worker);
+    }
+    changed = 1;
+  });
+  forEachIndexConditionNode(inactivated, [&](PRESReaderQueueIndexConditionNode *node) {
+    PRESCondition_set_trigger_valueI(&node->condition._base, 0, worker);
+    changed = 1;
+  });
+  return changed;
+}
+
+}  // namespace
+
+uint32_t PRESReadCondition_getReadConditionState(PRESPsServiceReaderRW *rwReader) {
+  if (rwReader == nullptr) return 0;
+  uint32_t state = 0;
+  forEachStore(
+      rwReader, [&](PRESPsReaderQueue *q) { state |= PRESPsReaderQueue_getReadConditionState(q); },
+      [&](PRESCstReaderCollator *c) { state |= PRESCstReaderCollator_getReadConditionState(c); });
+  return state;
+}
+
+void PRESReadCondition_getQueryConditionState(PRESPsServiceReaderRW *rwReader, uint32_t *queryConditionState) {
+  if (queryConditionState == nullptr) return;
+  for (int32_t w = 0; w < STATE_WORDS; ++w) queryConditionState[w] = 0;
+  if (rwReader == nullptr) return;
+  uint32_t one[STATE_WORDS];
+  auto orIn = [&]() {
+    for (int32_t w = 0; w < STATE_WORDS; ++w) queryConditionState[w] |= one[w];
+  };
+  forEachStore(
+      rwReader,
+      [&](PRESPsReaderQueue *q) {
+        PRESPsReaderQueue_getQueryConditionState(q, one);
+        orIn();
+      },
+      [&](PRESCstReaderCollator *c) {
+        PRESCstReaderCollator_getQueryConditionState(c, one);
+        orIn();
+      });
+}
+
+int PRESPsReader_updateIndexConditionChanges(PRESPsServiceReaderRW *rwReader, REDAWorker *worker) {
+  return updateIndexConditions(rwReader, false, worker);
+}
+
+int PRESPsReader_updateIndexConditionChangesDelayedFnc(PRESPsServiceReaderRW *rwReader, REDAWorker *worker) {
+  return updateIndexConditions(rwReader, true, worker);
+}
+
+int PRESIndexCondition_wakeupTagged(PRESPsServiceReaderRW *rwReader, REDAWorker *worker) {
+  if (rwReader == nullptr) return 0;
+  REDAInlineList *active = nullptr;
+  REDAInlineList *inactivated = nullptr;
+  if (!indexConditionLists(rwReader, &active, &inactivated)) return 0;
+  int fired = 0;
+  forEachIndexConditionNode(active, [&](PRESReaderQueueIndexConditionNode *node) {
+    if (!node->tagged) return;
+    node->tagged = 0;
+    PRESCondition_set_trigger_valueI(&node->condition._base, 1, worker);
+    fired = 1;
+  });
   return fired;
 }

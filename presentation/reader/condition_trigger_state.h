@@ -28,3 +28,18 @@ int PRESReadCondition_updateQueryConditionTriggersDelayed(PRESPsServiceReaderRW 
 // Sets every tagged condition whose combinations are still present, signals the others; 1 when
 // one was tagged.
 int PRESReadCondition_fireDelayedTriggers(PRESPsServiceReaderRW *rwReader, REDAWorker *worker);
+
+// The read-condition state of the reader's sample store ORed with that of every topic query's
+// store; 0 when the reader has neither.
+uint32_t PRESReadCondition_getReadConditionState(PRESPsServiceReaderRW *rwReader);
+// The query-condition state record (word 0 the set of filter indexes, word 1 + n the state word of
+// index n) of the reader's store, with every topic query store's record ORed in word by word.
+void PRESReadCondition_getQueryConditionState(PRESPsServiceReaderRW *rwReader, uint32_t *queryConditionState);
+
+// The reader's index conditions follow its store's active and inactivated lists: the active ones
+// are set (the delayed form only tags them), the inactivated ones reset at once. 1 when any
+// condition was set, tagged or reset.
+int PRESPsReader_updateIndexConditionChanges(PRESPsServiceReaderRW *rwReader, REDAWorker *worker);
+int PRESPsReader_updateIndexConditionChangesDelayedFnc(PRESPsServiceReaderRW *rwReader, REDAWorker *worker);
+// Sets every tagged active index condition and clears its tag; 1 when one was tagged.
+int PRESIndexCondition_wakeupTagged(PRESPsServiceReaderRW *rwReader, REDAWorker *worker);

@@ -5,7 +5,11 @@
 #include <new>
 
 #include "platform/heap.h"
+#include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/reader_queue_operations.h"
+#include "presentation/service/endpoint_teardown.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/reader/reader_record_access.h"
@@ -36,6 +40,31 @@ PRESPsService *serviceOf(PRESPsReader *reader) { return reinterpret_cast<PRESPsS
 PRESPsServiceReaderRW *openReader(PRESPsServiceCursors &cursors, PRESPsReader *reader, bool lock, const char *method,
                                   REDACursor **cursorOut) {
   return PRESPsReader_openRecord(cursors, reader, PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY, lock, method, cursorOut);
+}
+
+bool storeHasLoans(PRESTopicQuery *topicQuery) {
+  if (topicQuery->queue != nullptr) return PRESPsReaderQueue_hasOutstandingLoans(topicQuery->queue) != 0;
+  return topicQuery->collator != nullptr && PRESCstReaderCollator_hasOutstandingLoans(topicQuery->collator) != 0;
+}
+
+// The reader's conditions after a store of its topic queries changed, in the delayed form; true
+// when a fire is due.
+bool updateConditionsDelayed(PRESPsServiceReaderRW *rw, REDAWorker *worker) {
+  bool due = false;
+  rw->_readConditionState.currentState = PRESReadCondition_getReadConditionState(rw);
+  if (rw->_readConditionState.watchedStates != 0) {
+    PRESReadCondition_updateReadConditionTriggersDelayed(rw, worker);
+    due = true;
+  }
+  uint32_t state[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+  PRESReadCondition_getQueryConditionState(rw, state);
+  for (int32_t index = 0; index < PRES_QUERY_CONDITION_STATE_COUNT; ++index) {
+    if ((state[0] & (1u << index)) == 0) continue;
+    rw->_queryConditionState.states[index] = state[1 + index];
+    PRESReadCondition_updateQueryConditionTriggersDelayed(rw, index, worker);
+    due = true;
+  }
+  return due;
 }
 
 int32_t countOf(const PRESPsServiceReaderRW *rw) {
@@ -142,13 +171,25 @@ int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failRe
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, "pres psReader");
     return 0;
   }
-  if (topicQuery->queue != nullptr || topicQuery->collator != nullptr) {
-    // A store is made only by enabling the query, which comes with the reader's stores.
-    PRES_logError(SUB, METHOD, &QEX_LOG_DESTRUCTION_FAILURE_s, "enabled topic query");
-    return 0;
+  bool fire = false;
+  if (PRESTopicQuery_getQueue(topicQuery) != nullptr) {
+    if (!PRESPsService_returnTopicQueryRemoteWriterQueues(service, rwReader, topicQuery, worker)) return 0;
+    fire = updateConditionsDelayed(rwReader, worker);
+    if (storeHasLoans(topicQuery)) {
+      // The reader's finish deletes the store when the last loan comes back.
+      PRESTopicQueryQueueInfo *info = topicQuery->queue != nullptr
+                                          ? PRESPsReaderQueue_getTopicQueryQueueInfo(topicQuery->queue)
+                                          : PRESCstReaderCollator_getTopicQueryQueueInfo(topicQuery->collator);
+      if (info != nullptr) info->deleted = 1;
+      topicQuery->queue = nullptr;
+      topicQuery->collator = nullptr;
+    } else {
+      PRESPsService_deleteTopicQueryStore(rwReader, topicQuery);
+    }
   }
   unlink(rwReader, topicQuery);
   PRESTopicQuerySelection_finalize(&topicQuery->selection);
+  if (fire) PRESReadCondition_fireDelayedTriggers(rwReader, worker);
   PRESPsService_finalizeUserObject(service, &PRESPsServiceEntityFinalizeListener::topicQuery, topicQuery->userObject,
                                    worker);
   QEXOsapiHeap_freeStructure(topicQuery);

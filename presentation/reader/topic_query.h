@@ -66,3 +66,30 @@ int PRESPsService_deleteTopicQueryWithCursor(PRESPsService *service, int *failRe
 // first failure and hands its fail reason out.
 int PRESPsService_destroyAllTopicQueriesWithCursor(PRESPsService *service, int *failReason, REDACursor *readerCursor,
                                                    REDAWorker *worker);
+
+// The reader's list of the topic-query stores' PRESTopicQueryQueueInfo.
+REDAInlineList *PRESPsReader_getTopicQueryQueueListEA(PRESPsServiceReaderRW *rwReader);
+
+// Enables the topic query (its reader's record opened here): a store of its own, a remote-writer
+// queue for every writer matched with the reader's topic-query channel, then the announcement
+// through the service's topic-query enabler. A failure leaves it not enabled and without store.
+int PRESTopicQuery_enable(PRESTopicQuery *self, REDAWorker *worker);
+int PRESPsService_enableTopicQueryWithCursor(PRESPsService *service, int *failReason, PRESTopicQuery *topicQuery,
+                                             REDACursor *readerCursor, PRESPsServiceReaderRW *rwReader,
+                                             REDAWorker *worker);
+// Enables every topic query of the reader in list order; stops at the first failure.
+int PRESPsService_enableAllTopicQueriesWithCursor(PRESPsService *service, int *failReason, REDACursor *readerCursor,
+                                                  PRESPsServiceReaderRW *rwReader, REDAWorker *worker);
+// Gives the topic query's store a queue for each writer matched on a topic-query match record of
+// the reader (readerEntityId), committed up to what the reader's protocol has committed, and lists
+// the queue on the match record. A writer whose record is gone or whose queue the store declines
+// is left out with a warning.
+int PRESService_createTopicQueryRemoteWriterQueues(PRESPsService *service, uint32_t readerEntityId,
+                                                   PRESPsServiceReaderRW *rwReader, PRESTopicQuery *topicQuery,
+                                                   REDAWorker *worker);
+// Takes the queues of the topic query's store off the reader's match records and gives them back
+// to the store; 1 when the walk went through.
+int PRESPsService_returnTopicQueryRemoteWriterQueues(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                                     PRESTopicQuery *topicQuery, REDAWorker *worker);
+// The topic query's store leaves the reader's topic-query queue list and is deleted.
+void PRESPsService_deleteTopicQueryStore(PRESPsServiceReaderRW *rwReader, PRESTopicQuery *topicQuery);

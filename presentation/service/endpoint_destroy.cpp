@@ -15,6 +15,7 @@
 #include "presentation/pres_log.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/service_core.h"
@@ -318,10 +319,7 @@ bool isInternalReader(uint32_t objectId) {
   return kind == 0x3C || kind == 0x3D;
 }
 
-bool isUnkeyedReader(uint32_t objectId) {
-  const uint32_t kind = objectId & 0x3F;
-  return kind == 0x03 || kind == 0x04 || kind == 0x3C;
-}
+bool isUnkeyedReader(uint32_t objectId) { return PRESPsReader_isUnkeyedKind(objectId); }
 
 // The matches and protocol readers of an enabled reader; false when the destruction must stop.
 bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, REDACursor *readerCursor,

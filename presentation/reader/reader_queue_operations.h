@@ -1,0 +1,63 @@
+// What a reader's conditions and topic queries ask of the unkeyed reader queue, the sample store
+// of readers whose entity kind is 0x03, 0x04 or 0x3C (every other reader keeps its samples in the
+// keyed collator). The forms follow the collator's operations of the same names.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/inline_list.h"
+#include "containers/sequence_number.h"
+#include "containers/worker.h"
+#include "platform/ntp_time.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/reader/reader_queue_index.h"
+#include "presentation/reader/topic_query_queue_info.h"
+#include "presentation/values/qos_policy.h"
+#include "rtps/guid.h"
+
+struct PRESPsReaderQueue;
+struct PRESPsReaderQueueRemoteWriterQueue;
+struct PRESSampleInfo;
+struct PRESTypePluginInstanceHandle;
+struct REDAWorker;
+
+// Whether a reader of that object id keeps its samples in the unkeyed reader queue.
+bool PRESPsReader_isUnkeyedKind(uint32_t objectId);
+
+uint32_t PRESPsReaderQueue_getReadConditionState(PRESPsReaderQueue *self);
+void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *self, uint32_t *queryConditionState);
+int PRESPsReaderQueue_createIndex(PRESPsReaderQueue *self, const char *index_name,
+                                  PRESReaderQueueIndexCompareFunction compareFnc, REDAExclusiveArea *conditionEa,
+                                  int32_t userObjectSize, int32_t userObjectAlignment);
+int PRESPsReaderQueue_deleteIndex(PRESPsReaderQueue *self, const char *index_name, int *failReason);
+PRESPsIndexCondition *PRESPsReaderQueue_createIndexCondition(PRESPsReaderQueue *self, void *owner,
+                                                             const char *indexName,
+                                                             const PRESSampleInfo *presSampleInfo,
+                                                             int32_t sampleStateMask, int32_t viewStateMask,
+                                                             int32_t instanceStateMask);
+int PRESPsReaderQueue_deleteIndexCondition(PRESPsReaderQueue *self, void *owner, PRESPsIndexCondition *indexCondition);
+int PRESPsReaderQueue_containsIndexCondition(PRESPsReaderQueue *self, void *owner,
+                                             PRESPsIndexCondition *indexCondition);
+void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *self, REDAInlineList **outActiveList,
+                                              REDAInlineList **outInactivatedList);
+PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *self);
+PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
+    PRESPsReaderQueue *me, int *failReason, REDASequenceNumber *lastAppProcessedSn, const MIGRtpsGuid *guid,
+    const MIGRtpsGuid *virtualGuid, const MIGRtpsGuid *groupVirtualGuid, const PRESLifespanQosPolicy *lifespan,
+    const int32_t *writerAttribute, const PRESServiceQosPolicy *serviceQos, const char *const *roleName,
+    const PRESPresentationQosPolicy *presentationQos, const PRESPropertyQosPolicy *properties,
+    int bypassResourceLimits);
+REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *me,
+                                                               PRESPsReaderQueueRemoteWriterQueue *queue);
+int PRESPsReaderQueue_commitData(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
+                                 int32_t *rejectedCount, int32_t *rejectedReason,
+                                 PRESTypePluginInstanceHandle *rejectedInstanceKeyHash,
+                                 PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                                 const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
+                                 const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState,
+                                 uint32_t *queryConditionState, REDAWorker *worker);
+PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue);
+int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
+                                              uint32_t *readConditionState, uint32_t *queryConditionState,
+                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now,
+                                              int stateChange);
