@@ -1,13 +1,20 @@
 // A data reader's read and query conditions.
 #include "presentation/reader/reader_conditions.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
 #include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/entity.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/reader_queue_operations.h"
+#include "presentation/reader/topic_query.h"
 #include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/service/callback_cursor_slots.h"
@@ -198,6 +205,72 @@ bool takeFilterType(PRESPsService *service, const char *name, PRESPsQueryConditi
   return true;
 }
 
+bool readerEnabled(const PRESPsReader *reader) {
+  return reader->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
+}
+
+bool unkeyedReader(const PRESPsServiceReaderRW *rw) {
+  return rw->_endpoint != nullptr && PRESPsReader_isUnkeyedKind(rw->_endpoint->_parent.parent.guid.objectId);
+}
+
+void *asPointer(int32_t value) { return reinterpret_cast<void *>(static_cast<intptr_t>(value)); }
+
+// Hands the filter to the reader's own store and to the store of every topic query; the filter's
+// current state word becomes the word they report for its index.
+void PRESPsReader_addFilterToStores(PRESPsServiceReaderRW *rw, PRESPsQueryConditionFilter *f) {
+  const int32_t index = f->filterIndex;
+  if (index < 0 || index >= PRES_QUERY_CONDITION_STATE_COUNT) return;
+  uint32_t state = 0;
+  auto toQueue = [&](PRESPsReaderQueue *queue) {
+    uint32_t words[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+    PRESPsReaderQueue_addQueryConditionFilter(queue, index, asPointer(f->reserved), f->handle, f->evaluate,
+                                              f->evaluateOnSerialized, f->filterData, f->flag,
+                                              asPointer(f->typeValue), words);
+    state |= words[1 + index];
+  };
+  auto toCollator = [&](PRESCstReaderCollator *collator) {
+    uint32_t words[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+    PRESCstReaderCollator_addQueryConditionFilter(collator, index, asPointer(f->reserved), f->handle, f->evaluate,
+                                                  f->evaluateOnSerialized, f->filterData, f->flag,
+                                                  asPointer(f->typeValue), words);
+    state |= words[1 + index];
+  };
+  if (unkeyedReader(rw)) {
+    if (rw->_queue != nullptr) toQueue(rw->_queue);
+  } else if (rw->_collator != nullptr) {
+    toCollator(rw->_collator);
+  }
+  for (PRESTopicQuery *q = rw->_topicQueryList; q != nullptr; q = PRESTopicQuery_getNextTopicQuery(q)) {
+    if (q->queue != nullptr) toQueue(q->queue);
+    if (q->collator != nullptr) toCollator(q->collator);
+  }
+  rw->_queryConditionState.states[index] = state;
+}
+
+// Takes the filter index out of the reader's own store and the store of every topic query.
+void PRESPsReader_removeFilterFromStores(PRESPsServiceReaderRW *rw, int32_t index) {
+  if (index < 0 || index >= PRES_QUERY_CONDITION_STATE_COUNT) return;
+  if (unkeyedReader(rw)) {
+    if (rw->_queue != nullptr) PRESPsReaderQueue_removeQueryConditionFilter(rw->_queue, index);
+  } else if (rw->_collator != nullptr) {
+    PRESCstReaderCollator_removeQueryConditionFilter(rw->_collator, index);
+  }
+  for (PRESTopicQuery *q = rw->_topicQueryList; q != nullptr; q = PRESTopicQuery_getNextTopicQuery(q)) {
+    if (q->queue != nullptr) PRESPsReaderQueue_removeQueryConditionFilter(q->queue, index);
+    if (q->collator != nullptr) PRESCstReaderCollator_removeQueryConditionFilter(q->collator, index);
+  }
+}
+
+// A query condition whose filter's current state meets its mask triggers now.
+void triggerQueryConditionIfMet(PRESPsServiceReaderRW *rw, PRESPsReadCondition *c, REDAWorker *worker) {
+  const int32_t index = c->queryFilter->filterIndex;
+  PRESPsServiceQueryConditionState &q = rw->_queryConditionState;
+  const uint32_t met = q.states[index] & c->conditionStateMask;
+  if (met == 0) return;
+  PRESCondition_set_trigger_valueI(&c->base, 1, worker);
+  q.lastAppliedStates[index] |= met;
+}
+
 void *userObjectArea(PRESPsReadCondition *record, const PRESPsServiceUserObjectSetting &setting) {
   if (setting.size <= 0) return nullptr;
   const uintptr_t end = reinterpret_cast<uintptr_t>(record) + sizeof *record;
@@ -290,9 +363,21 @@ PRESCondition *PRESPsReader_createReadOrQueryConditionI(PRESPsReader *me, uint32
   const PRESPsServiceUserObjectSetting &setting =
       service->userObjects[query ? PRES_PS_SERVICE_USER_OBJECT_QUERY_CONDITION : PRES_PS_SERVICE_USER_OBJECT_READ_CONDITION];
   PRESCondition_initialize(&record->base, userObjectArea(record, setting), 0, REDACursor_getRecordEA(cursor));
-  if (!query && (rw->_readConditionState.currentState & record->conditionStateMask) != 0) {
-    PRESCondition_set_trigger_valueI(&record->base, 1, worker);
-    rw->_readConditionState.lastAppliedState |= rw->_readConditionState.currentState & record->conditionStateMask;
+  // An enabled reader's stores take a new filter now and the condition triggers when they hold
+  // what it selects; a reader enabled later hands its filters to the stores it makes.
+  const bool enabled = readerEnabled(me);
+  if (query) {
+    if (enabled) {
+      if (filter->referenceCount == 1) PRESPsReader_addFilterToStores(rw, filter);
+      triggerQueryConditionIfMet(rw, record, worker);
+    }
+  } else {
+    if (enabled) rw->_readConditionState.currentState |= PRESReadCondition_getReadConditionState(rw);
+    const uint32_t met = rw->_readConditionState.currentState & record->conditionStateMask;
+    if (met != 0) {
+      PRESCondition_set_trigger_valueI(&record->base, 1, worker);
+      rw->_readConditionState.lastAppliedState |= met;
+    }
   }
   REDACursor_finishReadWriteArea(cursor);
   return &record->base;
@@ -374,6 +459,7 @@ int PRESPsReader_deleteReadOrQueryConditionWithCursor(PRESPsReader *me, int *fai
     if (filter != nullptr) {
       const int32_t index = filter->filterIndex;
       if (--filter->referenceCount <= 0) {
+        if (readerEnabled(me)) PRESPsReader_removeFilterFromStores(rwReader, index);
         releaseFilter(filter);
         filter->filterIndex = index;
       }
@@ -535,9 +621,11 @@ int PRESPsQueryCondition_setQueryParameters(PRESPsQueryCondition *self, int *fai
     REDACursor_finishReadWriteArea(cursor);
     return 0;
   }
+  const bool enabled = readerEnabled(self->reader);
   if (shared) {
     --old->referenceCount;
   } else {
+    if (enabled) PRESPsReader_removeFilterFromStores(rw, old->filterIndex);
     releaseFilter(old);
   }
   entry.referenceCount = 1;
@@ -550,6 +638,10 @@ int PRESPsQueryCondition_setQueryParameters(PRESPsQueryCondition *self, int *fai
   q.states[index] = 0;
   q.watchedStates[index] = self->conditionStateMask;
   q.lastAppliedStates[index] = 0;
+  if (enabled) {
+    PRESPsReader_addFilterToStores(rw, self->queryFilter);
+    triggerQueryConditionIfMet(rw, self, worker);
+  }
   REDACursor_finishReadWriteArea(cursor);
   setFailReason(failReason, PRES_RETCODE_OK);
   return 1;

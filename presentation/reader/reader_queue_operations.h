@@ -26,6 +26,14 @@ bool PRESPsReader_isUnkeyedKind(uint32_t objectId);
 
 uint32_t PRESPsReaderQueue_getReadConditionState(PRESPsReaderQueue *self);
 void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *self, uint32_t *queryConditionState);
+// The queue evaluates the filter of that index over the samples it holds and reports the record of
+// query-condition states (word 0 the filters reported, word 1 + index that filter's state).
+void PRESPsReaderQueue_addQueryConditionFilter(PRESPsReaderQueue *me, int filterIndex, void *reserved, void *handle,
+                                               PRESContentFilter_EvaluateFunction evaluate,
+                                               PRESContentFilter_EvaluateOnSerializedFunction evaluateOnSerialized,
+                                               void *filterData, int perInstanceResults, void *typeValue,
+                                               uint32_t *queryConditionState);
+void PRESPsReaderQueue_removeQueryConditionFilter(PRESPsReaderQueue *me, int filterIndex);
 int PRESPsReaderQueue_createIndex(PRESPsReaderQueue *self, const char *index_name,
                                   PRESReaderQueueIndexCompareFunction compareFnc, REDAExclusiveArea *conditionEa,
                                   int32_t userObjectSize, int32_t userObjectAlignment);

@@ -22,6 +22,15 @@ void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *, uint32_t *que
   ADD_FAILURE() << "PRESPsReaderQueue_getQueryConditionState reached";
   for (int w = 0; w < 33; ++w) queryConditionState[w] = 0;
 }
+void PRESPsReaderQueue_addQueryConditionFilter(PRESPsReaderQueue *, int, void *, void *,
+                                               PRESContentFilter_EvaluateFunction,
+                                               PRESContentFilter_EvaluateOnSerializedFunction, void *, int, void *,
+                                               uint32_t *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_addQueryConditionFilter reached";
+}
+void PRESPsReaderQueue_removeQueryConditionFilter(PRESPsReaderQueue *, int) {
+  ADD_FAILURE() << "PRESPsReaderQueue_removeQueryConditionFilter reached";
+}
 int PRESPsReaderQueue_createIndex(PRESPsReaderQueue *, const char *, PRESReaderQueueIndexCompareFunction,
                                   REDAExclusiveArea *, int32_t, int32_t) {
   ADD_FAILURE() << "PRESPsReaderQueue_createIndex reached";
