@@ -17,6 +17,7 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_topic_query_table.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
@@ -458,6 +459,7 @@ PRESPsService *PRESPsService_new(const PRESPsServiceDescription *serviceDescript
   }
   if (ok) {
     fillEventListeners(me);
+    PRESPsService_initReaderSampleListeners(me);
     me->_serviceListener.listener.store(d->serviceListener, std::memory_order_relaxed);
     me->_serviceListener.mask.store(d->serviceListenerMask, std::memory_order_relaxed);
     me->_builtinChannelForwarder = d->builtinChannelForwarder;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -134,14 +135,33 @@ TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
   }
 }
 
-TEST_F(service_slots, TheProtocolListenerRecordsAreEmptyUntilTheCallbacksExist) {
+TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
   ASSERT_NE(nullptr, participant());
   PRESPsService *me = newService();
   ASSERT_NE(me, nullptr);
-  // The six records (filled by the protocol callbacks): only RTPS endpoints call them, and those
-  // are made when endpoints are enabled.
-  const PRESPsServiceProtocolListeners empty{};
-  EXPECT_EQ(0, std::memcmp(&empty, &me->protocolListeners, sizeof empty)) << "filled by the " << CALLBACKS;
+  const PRESPsServiceProtocolListeners &l = me->protocolListeners;
+  // The reader sample listener: received data, losses, commits, free counts, virtual heartbeats.
+  const COMMENDReaderServiceSampleListener &sample = l.readerSampleListener;
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewData), any(sample.onNewData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnLostData), any(sample.onLostData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnCommitData), any(sample.onCommitData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetFreeCount), any(sample.onGetFreeCount));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnHbVirtual), any(sample.onHbVirtual));
+  EXPECT_EQ(nullptr, any(sample.onGetAppAck)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(nullptr, any(sample.onAppAckConf)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(nullptr, sample.reserved);
+  EXPECT_EQ(me, sample.listenerData);
+  // Still empty: only RTPS endpoints call them, and those are made when endpoints are enabled.
+  const COMMENDReaderServiceSampleListener emptySample{};
+  EXPECT_EQ(0, std::memcmp(&emptySample, &l.anonReaderSampleListener, sizeof emptySample)) << "filled by the " << CALLBACKS;
+  const COMMENDReaderServiceActivityListener emptyActivity{};
+  EXPECT_EQ(0, std::memcmp(&emptyActivity, &l.readerActivityListener, sizeof emptyActivity)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterSampleListener emptyWriterSample{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterSample, &l.writerSampleListener, sizeof emptyWriterSample)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterActivityListener emptyWriterActivity{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterActivity, &l.writerActivityListener, sizeof emptyWriterActivity)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterStatusListener emptyWriterStatus{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterStatus, &l.writerStatusListener, sizeof emptyWriterStatus)) << "filled by the " << CALLBACKS;
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {

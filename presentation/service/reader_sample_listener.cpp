@@ -1,0 +1,522 @@
+// The reader sample listener: received data, commits, losses and virtual heartbeats at a local
+// reader.
+#include "presentation/service/reader_sample_listener.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "containers/cursor.h"
+#include "containers/worker.h"
+#include "platform/log.h"
+#include "platform/semaphore.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/participant/participant_core.h"
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/pres_log.h"
+#include "presentation/reader/committal_info.h"
+#include "presentation/service/callback_cursor_slots.h"
+#include "presentation/service/listener_dispatch.h"
+#include "presentation/service/match_record.h"
+#include "presentation/service/match_status.h"
+#include "presentation/service/matching_remote_writer_queues.h"
+#include "presentation/service/reader_queue_notification.h"
+#include "presentation/service/reader_record.h"
+#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/service_tables.h"
+#include "presentation/values/worker_stat.h"
+#include "protocol/facade.h"
+
+namespace {
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
+constexpr int MATCH_CURSOR = 1;
+constexpr int REMOTE_WRITER_CURSOR = 1;
+constexpr uint32_t VOLATILE_SECURE_READER_OID = 0xFF0202C4u;
+
+const QEXLogMessage PRESLog_SECURITY_DROP_s = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xA01),
+    "[Local Participant: %x %x %x | Local Endpoint %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] "
+    "security: %s\n"};
+
+PRESPsService *serviceOf(COMMENDReaderServiceSampleListener *listener) {
+  return static_cast<PRESPsService *>(listener->listenerData);
+}
+
+REDACursor *cursorOf(REDACursorPerWorker *handle, REDAWorker *worker) {
+  return static_cast<REDACursor *>(REDAWorker_assertObject(worker, handle->_objectPerWorker));
+}
+
+// The cursors a callback started, finished last started first.
+struct CursorStack {
+  REDACursor *cursors[3] = {};
+  int count = 0;
+  CursorStack() = default;
+  CursorStack(const CursorStack &) = delete;
+  CursorStack &operator=(const CursorStack &) = delete;
+  ~CursorStack() {
+    while (count > 0) REDACursor_finish(cursors[--count]);
+  }
+  // The cursor started, or null after "!start %s".
+  REDACursor *start(REDACursorPerWorker *handle, const char *table, const char *method, REDAWorker *worker) {
+    REDACursor *c = cursorOf(handle, worker);
+    if (c == nullptr || !REDACursor_start(c, nullptr)) {
+      PRES_logError(SUB, method, &PRESLog_START_CURSOR_FAILURE_s, table);
+      return nullptr;
+    }
+    cursors[count++] = c;
+    return c;
+  }
+  // Finishes one cursor before the others.
+  void finish(REDACursor *c) {
+    for (int i = 0; i < count; ++i) {
+      if (cursors[i] != c) continue;
+      REDACursor_finish(c);
+      for (int j = i + 1; j < count; ++j) cursors[j - 1] = cursors[j];
+      --count;
+      return;
+    }
+  }
+};
+
+bool isUnknown(const REDASequenceNumber &sn) { return sn.high == -1 && sn.low == 0xFFFFFFFFu; }
+
+// The pair a callback works on, with the three records open.
+struct Pair {
+  CursorStack cursors;
+  REDACursor *matchCursor = nullptr;
+  REDACursor *readerCursor = nullptr;
+  const PRESPsServiceMatchingKey *key = nullptr;
+  const PRESPsServiceRrwRO *ro = nullptr;
+  PRESPsServiceRrwRW *rrw = nullptr;
+  PRESPsServiceReaderRW *reader = nullptr;
+  bool newlyActive = false;
+};
+
+// The match record of the storage, open for change; false after the failure's log.
+bool openMatch(PRESPsService *service, const void *storage, Pair *p, const char *method, REDAWorker *worker) {
+  const char *table = PRES_PS_READER_MATCH_TABLE_NAME;
+  p->matchCursor = p->cursors.start(service->tables.readerMatchCursor[MATCH_CURSOR], table, method, worker);
+  if (p->matchCursor == nullptr) return false;
+  if (!REDACursor_gotoWeakReference(p->matchCursor, nullptr, static_cast<const REDAWeakReference *>(storage))) {
+    PRES_logWarning(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
+    return false;
+  }
+  p->key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(p->matchCursor));
+  p->ro = static_cast<const PRESPsServiceRrwRO *>(REDACursor_getReadOnlyArea(p->matchCursor));
+  p->rrw = static_cast<PRESPsServiceRrwRW *>(REDACursor_modifyReadWriteArea(p->matchCursor, nullptr));
+  if (p->key == nullptr || p->ro == nullptr || p->rrw == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_GET_FAILURE_s, table);
+    return false;
+  }
+  return true;
+}
+
+// The reader record of the pair, open for change and alive; false after the failure's log.
+bool openReader(PRESPsService *service, const REDAWeakReference *readerWR, Pair *p, const char *method,
+                REDAWorker *worker) {
+  const char *table = PRES_PS_READER_TABLE_NAME;
+  p->readerCursor = p->cursors.start(service->tables.readerCursor[PRES_PS_SERVICE_READER_CURSOR_CALLBACK], table,
+                                     method, worker);
+  if (p->readerCursor == nullptr) return false;
+  if (!REDACursor_gotoWeakReference(p->readerCursor, nullptr, readerWR)) {
+    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
+    return false;
+  }
+  p->reader = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(p->readerCursor, nullptr));
+  if (p->reader == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
+    return false;
+  }
+  if (p->reader->_endpoint == nullptr ||
+      p->reader->_endpoint->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
+    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, table);
+    return false;
+  }
+  return true;
+}
+
+// A pair in state 2 gets its queues activated and moves to 1; newly active when the remote writer
+// had no active match.
+void activate(PRESPsService *service, Pair *p, PRESPsServiceRemoteWriterRW *rwWriter) {
+  if (p->rrw->_state != PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE) return;
+  PRESPsService_activateMatchingRemoteWriterQueues(service, p->key->localObjectId, p->rrw);
+  p->rrw->_state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
+  p->newlyActive = rwWriter->_matchedReaderCount == 0;
+  ++rwWriter->_matchedReaderCount;
+}
+
+// The remote writer record of the pair, open for change, activation applied and the record
+// given up again. rwWriterChange runs on it first; false when the callback must end.
+template <typename Change>
+bool withRemoteWriter(PRESPsService *service, Pair *p, const char *method, REDAWorker *worker, Change &&change) {
+  const char *table = PRES_PS_REMOTE_WRITER_TABLE_NAME;
+  REDACursor *c = p->cursors.start(service->tables.remoteWriterCursor[REMOTE_WRITER_CURSOR], table, method, worker);
+  if (c == nullptr) return false;
+  if (!REDACursor_gotoWeakReference(c, nullptr, &p->ro->remoteWriterWR)) {
+    PRES_logWarning(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
+    return false;
+  }
+  auto *rw = static_cast<PRESPsServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+  if (rw == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
+    return false;
+  }
+  const bool goOn = change(*rw);
+  REDACursor_finishReadWriteArea(c);
+  p->cursors.finish(c);
+  return goOn;
+}
+
+bool unfreeze(Pair *p, const char *method) {
+  if (!REDACursor_unfreezeReadWriteArea(p->matchCursor)) {
+    PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_MATCH_TABLE_NAME);
+    return false;
+  }
+  if (!REDACursor_unfreezeReadWriteArea(p->readerCursor)) {
+    PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
+    return false;
+  }
+  return true;
+}
+
+void reportBecameActive(PRESPsService *service, Pair *p, REDAWorker *worker) {
+  if (!p->newlyActive || !p->rrw->_isMatchReported) return;
+  PRESPsService_updateLocalReaderMatchStatus(service, p->reader, &p->key->remoteGuid,
+                                             PRES_PS_SERVICE_MATCH_BECAME_ACTIVE, worker);
+}
+
+QEXNtpTime receptionTimestampOf(PRESPsService *service, const QEXNtpTime *timestamp) {
+  COMMENDFacade *facade = service->_participant != nullptr ? service->_participant->facade : nullptr;
+  QEXClock *clock = facade != nullptr ? facade->externalClock : nullptr;
+  if (clock == nullptr || clock == facade->internalClock) return *timestamp;
+  QEXNtpTime t = *timestamp;
+  clock->getTime(clock, &t);
+  return t;
+}
+
+// The historical-data accounting of a pair after a store call; false when the semaphore could not
+// be given.
+bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
+  PRESPsServiceRrwRW *m = p->rrw;
+  PRESPsServiceReaderRW *r = p->reader;
+  if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return true;
+  const bool firstKnown = !isUnknown(m->_firstHeartbeatSn);
+  if (firstKnown && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0) return true;
+  if (m->_collatorRemoteWriterQueue != nullptr) {
+    PRESCstReaderCollator_getRemoteWriterLowestSn(
+        r->_collator, &m->_nextSn, static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
+  }
+  const bool complete = firstKnown && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0;
+  if (!m->_historicalCounted) return true;
+  if (newlyActive) {
+    if (!complete) ++r->_historicalPendingCount;
+    return true;
+  }
+  if (!complete) return true;
+  --r->_historicalPendingCount;
+  if (r->_historicalWaitSemaphore != nullptr && r->_historicalPendingCount == 0 &&
+      QEXOsapiSemaphore_give(r->_historicalWaitSemaphore) == QEX_OSAPI_SEMAPHORE_STATUS_ERROR) {
+    PRES_logError(SUB, method, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
+    return false;
+  }
+  return true;
+}
+
+// The committal record a store call reports to, on its store's list.
+PRESReaderQueueComittalInfo *committalOf(PRESCstReaderCollatorRemoteWriterQueue *queue, REDAInlineList **list) {
+  PRESCstReaderCollator *collator = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue);
+  *list = PRESCstReaderCollator_getCommittalInfoList(collator);
+  return PRESCstReaderCollator_getCommittalInfo(collator);
+}
+void enlist(REDAInlineList *list, PRESReaderQueueComittalInfo *ci) {
+  if (REDAInlineList_getFirst(list) == nullptr) {
+    REDAInlineListNode_init(&ci->node);
+    REDAInlineList_addNodeToBackEA(list, &ci->node);
+  }
+}
+
+// What a store call reports: the committal record's fields, or fresh values that then replace
+// them (group access scope, pair not exempt).
+struct StoreOutputs {
+  int dataAvailable = 0;
+  int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
+  PRESTypePluginInstanceHandle keyHash{};
+  uint32_t readState = 0;
+  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
+  StoreOutputs() { keyHash.length = 16; }
+  void into(PRESReaderQueueComittalInfo *ci, bool replace) const {
+    if (replace) {
+      ci->committed = dataAvailable;
+      ci->lostCount = lostCount;
+      ci->lostReason = lostReason;
+      ci->rejectedCount = rejectedCount;
+      ci->rejectedReason = rejectedReason;
+      ci->readConditionState = readState;
+      std::memcpy(ci->queryConditionState, queryState, sizeof queryState);
+    } else {
+      ci->committed = ci->committed || dataAvailable;
+      ci->lostCount = PRESPsService_addSaturatedCount(ci->lostCount, lostCount);
+      if (lostCount != 0) ci->lostReason = lostReason;
+      ci->rejectedCount = PRESPsService_addSaturatedCount(ci->rejectedCount, rejectedCount);
+      if (rejectedCount != 0) ci->rejectedReason = rejectedReason;
+      ci->readConditionState = readState;
+      ci->queryConditionState[0] |= queryState[0];
+      for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) {
+        if ((queryState[0] & (1u << (i - 1))) != 0) ci->queryConditionState[i] = queryState[i];
+      }
+    }
+    if (rejectedCount != 0 || replace) {
+      const uint32_t n = std::min<uint32_t>(keyHash.length, sizeof ci->rejectedInstanceKeyHash.value);
+      ci->rejectedInstanceKeyHash.length = n;
+      std::memcpy(ci->rejectedInstanceKeyHash.value, keyHash.keyHash, n);
+    }
+  }
+};
+
+enum class StoreOp { COMMIT, LOST, WRITER_INFO };
+
+int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener *listener, StoreOp op,
+                                              const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
+                                              const QEXNtpTime *timestamp, int32_t lostCount,
+                                              const MIGRtpsWriterInfoList *writerInfoList, void *storage,
+                                              REDAWorker *worker, const char *method) {
+  PRESPsService *service = serviceOf(listener);
+  Pair p;
+  if (!openMatch(service, storage, &p, method, worker)) return 0;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
+  if (!openReader(service, &p.ro->readerWR, &p, method, worker)) return 0;
+  if (p.rrw->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE &&
+      !withRemoteWriter(service, &p, method, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
+        activate(service, &p, &rw);
+        return true;
+      })) {
+    return 0;
+  }
+  if (!unfreeze(&p, method)) return 0;
+  reportBecameActive(service, &p, worker);
+  const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
+  const bool replace = p.reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p.ro->topicQuerySession;
+  int result = 1;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
+    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    REDAInlineList *list = nullptr;
+    PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
+    PRESCstReaderCollator *collator = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue);
+    StoreOutputs out;
+    int stored = 0;
+    switch (op) {
+      case StoreOp::COMMIT:
+        stored = PRESCstReaderCollator_commitData(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
+                                                  &out.rejectedReason, &out.keyHash, queue, firstRelevantSn,
+                                                  reservedCount, &reception, timestamp, &out.readState,
+                                                  out.queryState, worker);
+        out.dataAvailable = stored != 0;
+        break;
+      case StoreOp::LOST:
+        stored = PRESCstReaderCollator_lostData(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
+                                                &out.rejectedReason, &out.keyHash, queue, firstRelevantSn,
+                                                reservedCount, &reception, timestamp, &out.readState, out.queryState,
+                                                worker);
+        out.dataAvailable = stored != 0;
+        // The protocol's own count joins the store's; "too many to count" saturates.
+        out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, lostCount);
+        break;
+      case StoreOp::WRITER_INFO: {
+        int newVirtualWriter = 0;
+        stored = PRESCstReaderCollator_newWriterInfo(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
+                                                     &out.rejectedReason, &out.keyHash, &newVirtualWriter, queue,
+                                                     &reception, timestamp, &out.readState, out.queryState,
+                                                     const_cast<MIGRtpsWriterInfoList *>(writerInfoList));
+        out.dataAvailable = stored != 0;
+        break;
+      }
+    }
+    out.into(ci, replace);
+    result = result && stored;
+    enlist(list, ci);
+    if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, nullptr, timestamp, &reception, 1,
+                                                        p.ro->topicQuerySession, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
+      return result;
+    }
+    if (op != StoreOp::WRITER_INFO && !accountHistoricalData(&p, p.newlyActive, method)) return result;
+  }
+  REDACursor_finishReadWriteArea(p.matchCursor);
+  return result;
+}
+}  // namespace
+
+int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListener *listener,
+                                                const REDASequenceNumber *firstRelevantSn,
+                                                const REDASequenceNumber *nextRelevantSn, MIGGeneratorSample *data,
+                                                int32_t reservedCount, const QEXNtpTime *timestamp, void *storage,
+                                                REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnNewData";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || data == nullptr || timestamp == nullptr || storage == nullptr ||
+                        worker == nullptr,
+                    "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || storage == "
+                    "((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRESPsService *service = serviceOf(listener);
+  PRESWorkerStat *stat = nullptr;
+  if (PRESWorkerStat_isEnabled()) {
+    stat = static_cast<PRESWorkerStat *>(
+        REDAWorker_assertObject(worker, PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire)));
+    if (stat == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "workerStat");
+      return 0;
+    }
+  }
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  PRESSecurityHandle decodeHandle = nullptr;
+  if (p.rrw->_interceptorHandleState.remoteEndpointHandle != nullptr) {
+    if (!p.rrw->remoteCryptoTokensSet) {
+      const MIGRtpsGuid &local = service->_participant->_parent.guid;
+      QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &PRESLog_SECURITY_DROP_s,
+                  local.prefix.hostId, local.prefix.appId, local.prefix.instanceId, p.key->localObjectId,
+                  p.key->remoteGuid.prefix.hostId, p.key->remoteGuid.prefix.appId,
+                  p.key->remoteGuid.prefix.instanceId, p.key->remoteGuid.objectId,
+                  "key material not yet received. Dropping data...");
+      return 0;
+    }
+    if (p.key->localObjectId != VOLATILE_SECURE_READER_OID) {
+      decodeHandle = p.rrw->_interceptorHandleState.remoteEndpointHandle;
+    }
+  }
+  const uint32_t sessionIndex = (p.key->remoteGuid.objectId - p.rrw->_remoteWriterGuid.objectId) >> 8;
+  const REDASequenceNumber sn = data->sn;
+  int32_t strength = 0;
+  bool invalid = false;
+  bool readerOk = true;
+  if (!withRemoteWriter(service, &p, METHOD, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
+        if (!rw.isAsserted) return false;
+        if (sessionIndex >= static_cast<uint32_t>(std::min(rw.sessionCount, rw._sessionCapacity)) ||
+            rw.sessionSn == nullptr || rw.sessionSnMirror == nullptr) {
+          PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "Internal failure: invalid remote writer's session id");
+          return false;
+        }
+        if (REDASequenceNumber_compare(sn, rw.sessionSn[sessionIndex]) > 0) rw.sessionSn[sessionIndex] = sn;
+        rw.persistence = *timestamp;
+        if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) {
+          PRES_logWarning(SUB, METHOD, &QEX_LOG_INVALID_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
+          invalid = true;
+          return false;
+        }
+        if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) {
+          readerOk = false;
+          return false;
+        }
+        strength = REDASequenceNumber_compare(sn, rw.sessionSnMirror[sessionIndex]) > 0 ? rw.strength
+                                                                                       : rw.previousStrength;
+        activate(service, &p, &rw);
+        return true;
+      })) {
+    (void)invalid;
+    (void)readerOk;
+    return 0;
+  }
+  if (!unfreeze(&p, METHOD)) return 0;
+  reportBecameActive(service, &p, worker);
+  const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
+  const bool replace = p.reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p.ro->topicQuerySession;
+  int result = 1;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
+    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    REDAInlineList *list = nullptr;
+    PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
+    StoreOutputs out;
+    uint32_t inlineQosBitmap = 0;
+    const int stored = PRESCstReaderCollator_newData(
+        PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), &out.dataAvailable, &out.lostCount,
+        &out.lostReason, &out.rejectedCount, &out.rejectedReason, &out.keyHash, &inlineQosBitmap, queue,
+        firstRelevantSn, nextRelevantSn, 1, data, nullptr, decodeHandle, strength, reservedCount, &reception,
+        timestamp, &out.readState, out.queryState, worker);
+    if (!p.reader->_isReliable && stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
+    out.into(ci, replace);
+    result = result && stored;
+    enlist(list, ci);
+    if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, stat, timestamp, &reception, 1,
+                                                        p.ro->topicQuerySession, worker)) {
+      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
+      return 0;
+    }
+    if (!accountHistoricalData(&p, p.newlyActive, METHOD)) return 0;
+  }
+  REDACursor_finishReadWriteArea(p.matchCursor);
+  return result;
+}
+
+int PRESPsService_readerSampleListenerOnCommitData(COMMENDReaderServiceSampleListener *listener,
+                                                   const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
+                                                   const QEXNtpTime *timestamp, void *storage, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnCommitData";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || storage == nullptr || firstRelevantSn == nullptr || timestamp == nullptr ||
+                        worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || firstRelevantSn == ((void *)0) || "
+                    "timestamp == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::COMMIT, firstRelevantSn, reservedCount, timestamp, 0,
+                                            nullptr, storage, worker, METHOD);
+  return 1;
+}
+
+int PRESPsService_readerSampleListenerOnLostData(COMMENDReaderServiceSampleListener *listener,
+                                                 const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
+                                                 const QEXNtpTime *timestamp, int32_t lostCount, void *storage,
+                                                 REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnLostData";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || storage == nullptr || firstRelevantSn == nullptr || timestamp == nullptr ||
+                        worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || firstRelevantSn == ((void *)0) || "
+                    "timestamp == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::LOST, firstRelevantSn, reservedCount, timestamp,
+                                            lostCount, nullptr, storage, worker, METHOD);
+  return 1;
+}
+
+int PRESPsService_readerSampleListenerOnHbVirtual(COMMENDReaderServiceSampleListener *listener,
+                                                  const MIGRtpsWriterInfoList *writerInfoList,
+                                                  const QEXNtpTime *timestamp, void *storage, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnHbVirtual";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || storage == nullptr || writerInfoList == nullptr || timestamp == nullptr ||
+                        worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || writerInfoList == ((void *)0) || "
+                    "timestamp == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::WRITER_INFO, nullptr, -1, timestamp, 0,
+                                            writerInfoList, storage, worker, METHOD);
+  return 1;
+}
+
+int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSampleListener *listener, void *storage,
+                                                         REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnGetFreeCount";
+  int32_t freeCount = INT32_MAX;
+  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return freeCount);
+  Pair p;
+  if (!openMatch(serviceOf(listener), storage, &p, METHOD, worker)) return freeCount;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
+    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    freeCount = std::min(freeCount, PRESCstReaderCollator_getFreeCount(
+                                        PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), queue));
+  }
+  REDACursor_finishReadWriteArea(p.matchCursor);
+  return freeCount;
+}
+
+void PRESPsService_initReaderSampleListeners(PRESPsService *service) {
+  COMMENDReaderServiceSampleListener &l = service->protocolListeners.readerSampleListener;
+  l.onNewData = &PRESPsService_readerSampleListenerOnNewData;
+  l.onLostData = &PRESPsService_readerSampleListenerOnLostData;
+  l.onCommitData = &PRESPsService_readerSampleListenerOnCommitData;
+  l.onGetFreeCount = &PRESPsService_readerSampleListenerOnGetFreeCount;
+  l.onHbVirtual = &PRESPsService_readerSampleListenerOnHbVirtual;
+  l.listenerData = service;
+}
