@@ -10,7 +10,9 @@
 
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_sample_listener.h"
+#include "presentation/service/partition_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -42,6 +44,7 @@ struct ReaderCalls {
 
 class ReaderSampleListenerTest : public ReaderFixture {
  protected:
+  int32_t partitionReferenceCountOf(const char *text) { return partitionReferenceCount(service_, worker_, text); }
   COMMENDReaderServiceSampleListener *sampleListener() { return &service_->protocolListeners.readerSampleListener; }
   void listenTo(PRESLocalEndpoint *e, ReaderCalls *calls, PRESStatusKind mask) {
     recordOf(e)->listener = &calls->listener;
@@ -173,6 +176,88 @@ TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
                                                                                     &t, 1, 1);
                                    });
   EXPECT_EQ(0x7FFFFFFF, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+}
+
+// The inline-QoS reader against lists a peer can send: each row a list, what the reader answers,
+// the bits it reports and the values it applied.
+TEST_F(ReaderSampleListenerTest, TheInlineQosReaderStaysWithinEachParameter) {
+  auto le16 = [](std::vector<char> &b, uint16_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>(v >> 8));
+  };
+  auto le32 = [](std::vector<char> &b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto param = [&](uint16_t id, std::vector<uint32_t> words) {
+    std::vector<char> b;
+    le16(b, id);
+    le16(b, static_cast<uint16_t>(4 * words.size()));
+    for (uint32_t w : words) le32(b, w);
+    return b;
+  };
+  auto header = [&](uint16_t id, uint16_t length) {
+    std::vector<char> b;
+    le16(b, id);
+    le16(b, length);
+    return b;
+  };
+  auto cat = [](std::initializer_list<std::vector<char>> parts) {
+    std::vector<char> out;
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<char> sentinel = header(1, 0);
+  // Two names, "A" and "B", each with its terminator and padded to four octets.
+  std::vector<char> partition = header(0x29, 20);
+  le32(partition, 2);
+  le32(partition, 2);
+  partition.insert(partition.end(), {'A', 0, 0, 0});
+  le32(partition, 2);
+  partition.insert(partition.end(), {'B', 0, 0, 0});
+  struct Row {
+    const char *what;
+    std::vector<char> list;
+    int result;
+    uint32_t bitmap;
+    int32_t strength;
+    int32_t deadlineSec;
+  };
+  const Row rows[] = {
+      {"every value", cat({param(0x6, {9}), param(0x23, {3, 0}), param(0x27, {0, 5}), param(0x2B, {4, 0}), sentinel}),
+       1, 0x4 | 0x8 | 0x20 | 0x400, 9, 3},
+      {"a length near 0xFFFC runs past the list", cat({param(0x6, {9}), header(0x23, 0xFFFC), param(0x23, {3, 0}), sentinel}),
+       0, 0x20, 9, -1},
+      {"a value past its parameter", cat({header(0x23, 4), std::vector<char>{1, 0, 0, 0}, param(0x6, {9}), sentinel}), 0,
+       0x20, 9, -1},
+      {"no sentinel: the last parameter has no list after it", cat({param(0x6, {9})}), 0, 0, 0, -1},
+      {"skipped and unknown parameters", cat({param(0x70, {1, 2, 3, 4}), param(0x1A, {0}), param(0x7777, {5}), sentinel}),
+       1, 0, 0, -1},
+      {"a partition list", cat({partition, sentinel}), 1, 0x80, 0, -1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<char> bytes = row.list;
+    MIGGeneratorSample s{};
+    s.flags = 0x01 | 0x02;
+    s.inlineQos = {static_cast<int32_t>(bytes.size()), bytes.data()};
+    s.inlineQosLength = static_cast<int32_t>(bytes.size());
+    PRESPsServiceRemoteWriterRW rw{};
+    rw.deadlineQosPolicy = {-1, 0};
+    uint32_t bitmap = 0;
+    EXPECT_EQ(row.result, PRESPsService_readerDeserializeInlineQos(service_, &bitmap, &s, &rw, worker_));
+    EXPECT_EQ(row.bitmap, bitmap);
+    EXPECT_EQ(row.strength, rw.strength);
+    EXPECT_EQ(row.deadlineSec, rw.deadlineQosPolicy.sec);
+    if ((bitmap & 0x80) != 0) {
+      EXPECT_EQ(1, partitionReferenceCountOf("A,B"));
+      PRESPsQosTable_removePartition(service_, &rw.partitionWR, worker_);
+    }
+  }
+  // No inline QoS: nothing to read.
+  MIGGeneratorSample none{};
+  PRESPsServiceRemoteWriterRW rw{};
+  EXPECT_EQ(1, PRESPsService_readerDeserializeInlineQos(service_, nullptr, &none, &rw, worker_));
+  EXPECT_EQ(0, PRESPsService_readerDeserializeInlineQos(service_, nullptr, nullptr, &rw, worker_));
 }
 
 }  // namespace
