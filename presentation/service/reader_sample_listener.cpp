@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/conditions/status_condition.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
@@ -194,25 +195,21 @@ QEXNtpTime receptionTimestampOf(PRESPsService *service, const QEXNtpTime *timest
   return t;
 }
 
-// The historical-data accounting of a pair after a store call; false when the semaphore could not
-// be given.
-bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
-  PRESPsServiceRrwRW *m = p->rrw;
+// Historical data. A pair waits for it unless matching exempted it (_noHistoricalWait, or an
+// extra session); a waiting pair is counted once in the reader's count of pairs owing historical
+// data (_historicalCounted) while it is active and its store does not yet hold everything up to
+// the writer's first announced last number, and leaves the count once it does.
+bool pairWaits(const Pair *p) { return !p->ro->topicQuerySession && !p->rrw->_noHistoricalWait; }
+bool historyComplete(const PRESPsServiceRrwRW *m) {
+  return !isUnknown(m->_firstHeartbeatSn) && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0;
+}
+
+// The pair leaves the count; the waiting thread's semaphore given when none is left. False when
+// it could not be given.
+bool releaseOwedHistoricalData(Pair *p, const char *method) {
+  if (!p->rrw->_historicalCounted) return true;
+  p->rrw->_historicalCounted = 0;
   PRESPsServiceReaderRW *r = p->reader;
-  if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return true;
-  const bool firstKnown = !isUnknown(m->_firstHeartbeatSn);
-  if (firstKnown && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0) return true;
-  if (m->_collatorRemoteWriterQueue != nullptr) {
-    PRESCstReaderCollator_getRemoteWriterLowestSn(
-        r->_collator, &m->_nextSn, static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
-  }
-  const bool complete = firstKnown && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0;
-  if (!m->_historicalCounted) return true;
-  if (newlyActive) {
-    if (!complete) ++r->_historicalPendingCount;
-    return true;
-  }
-  if (!complete) return true;
   --r->_historicalPendingCount;
   if (r->_historicalWaitSemaphore != nullptr && r->_historicalPendingCount == 0 &&
       QEXOsapiSemaphore_give(r->_historicalWaitSemaphore) == QEX_OSAPI_SEMAPHORE_STATUS_ERROR) {
@@ -220,6 +217,28 @@ bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
     return false;
   }
   return true;
+}
+
+// A newly active waiting pair that has not got everything yet owes historical data.
+void countOwingHistoricalData(Pair *p) {
+  if (!pairWaits(p) || p->rrw->_historicalCounted || historyComplete(p->rrw)) return;
+  p->rrw->_historicalCounted = 1;
+  ++p->reader->_historicalPendingCount;
+}
+
+// The historical-data accounting of a pair after a store call; false when the semaphore could not
+// be given.
+bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
+  PRESPsServiceRrwRW *m = p->rrw;
+  if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return true;
+  if (historyComplete(m) && !m->_historicalCounted) return true;
+  if (m->_collatorRemoteWriterQueue != nullptr) {
+    PRESCstReaderCollator_getRemoteWriterLowestSn(
+        p->reader->_collator, &m->_nextSn,
+        static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
+  }
+  if (newlyActive) countOwingHistoricalData(p);
+  return !historyComplete(m) || releaseOwedHistoricalData(p, method);
 }
 
 // The committal record a store call reports to, on its store's list.
@@ -497,18 +516,180 @@ int PRESPsService_readerSampleListenerOnHbVirtual(COMMENDReaderServiceSampleList
 int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                          REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnGetFreeCount";
-  int32_t freeCount = INT32_MAX;
   PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return freeCount);
+                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
+  PRESPsService *service = serviceOf(listener);
   Pair p;
-  if (!openMatch(serviceOf(listener), storage, &p, METHOD, worker)) return freeCount;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  if (p.rrw->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE &&
+      !withRemoteWriter(service, &p, METHOD, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
+        activate(service, &p, &rw);
+        return true;
+      })) {
+    return 0;
+  }
+  int32_t freeCount = INT32_MAX;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
     auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
     freeCount = std::min(freeCount, PRESCstReaderCollator_getFreeCount(
                                         PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), queue));
   }
-  REDACursor_finishReadWriteArea(p.matchCursor);
+  if (p.newlyActive) {
+    if (!unfreeze(&p, METHOD)) return 0;
+    reportBecameActive(service, &p, worker);
+    countOwingHistoricalData(&p);
+  }
   return freeCount;
+}
+
+int PRESPsService_readerActivityListenerOnRemoteWriterActive(COMMENDReaderServiceActivityListener *listener,
+                                                              void *storage, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerActivityListenerOnRemoteWriterActive";
+  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
+  auto *service = static_cast<PRESPsService *>(listener->listenerData);
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 1;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 1;
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 1;
+  QEXNtpTime t{};
+  service->_clock->getTime(service->_clock, &t);
+  COMMENDFacade *facade = service->_participant != nullptr ? service->_participant->facade : nullptr;
+  if (facade != nullptr && facade->internalClock != nullptr) facade->internalClock->getTime(facade->internalClock, &t);
+  if (!withRemoteWriter(service, &p, METHOD, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
+        activate(service, &p, &rw);
+        rw.persistence = t;
+        return true;
+      })) {
+    return 1;
+  }
+  if (!unfreeze(&p, METHOD)) return 1;
+  reportBecameActive(service, &p, worker);
+  // Liveliness updated: the remote writer's GUID, to the listener that takes bit 0x1000.
+  PRESPsReaderListener *taker = PRESPsService_selectReaderListener(service, p.reader, PRES_LIVELINESS_UPDATED_STATUS);
+  if (taker != nullptr && taker->unused != nullptr) {
+    // The eighth entry is the liveliness-updated one; only this callback calls it.
+    reinterpret_cast<PRESPsReaderListener_StatusFunction>(taker->unused)(taker, p.reader->_endpoint,
+                                                                         &p.key->remoteGuid, worker);
+  }
+  PRESStatusCondition_trigger(&p.reader->_endpoint->_parent.parent.statusCondition, PRES_LIVELINESS_UPDATED_STATUS,
+                              taker != nullptr ? 1 : 0, worker);
+  if (p.newlyActive) countOwingHistoricalData(&p);
+  return 1;
+}
+
+int PRESPsService_readerActivityListenerOnRemoteWriterInactive(COMMENDReaderServiceActivityListener *, void *,
+                                                                REDAWorker *) {
+  PRES_logError(SUB, "PRESPsService_readerActivityListenerOnRemoteWriterInactive", &PRESLog_ANY_FAILURE_s,
+                "shouldn't called");
+  return 0;
+}
+
+int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActivityListener *listener,
+                                                       QEXNtpTime *nextResponseTime, QEXNtpTime *snooze,
+                                                       const QEXNtpTime *now, void *storage, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerActivityListenerOnStateRequest";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || nextResponseTime == nullptr || snooze == nullptr || now == nullptr ||
+                        storage == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || nextResponseTime == ((void *)0) || snooze == ((void *)0) || now == "
+                    "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  auto *service = static_cast<PRESPsService *>(listener->listenerData);
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  const QEXNtpTime min = p.reader->_reliableReader.minHeartbeatResponseDelay;
+  const QEXNtpTime max = p.reader->_reliableReader.maxHeartbeatResponseDelay;
+  REDACursor_finishReadWriteArea(p.readerCursor);
+  REDACursor_finishReadWriteArea(p.matchCursor);
+  return PRESPsService_heartbeatResponseWindow(nextResponseTime, snooze, now, &min, &max);
+}
+
+int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTime *snooze, const QEXNtpTime *now,
+                                          const QEXNtpTime *min, const QEXNtpTime *max) {
+  if (min->sec == 0 && min->frac == 0 && max->sec == 0 && max->frac == 0) return 0;
+  constexpr QEXNtpTime INFINITE = {0x7FFFFFFF, 0xFFFFFFFFu};
+  if (now->sec == 0x7FFFFFFF || min->sec == 0x7FFFFFFF) {
+    *nextResponseTime = INFINITE;
+  } else {
+    const uint64_t frac = static_cast<uint64_t>(now->frac) + min->frac;
+    const int64_t sec = static_cast<int64_t>(now->sec) + min->sec + static_cast<int64_t>(frac >> 32);
+    *nextResponseTime = sec >= 0x7FFFFFFF ? INFINITE : QEXNtpTime{static_cast<int32_t>(sec), static_cast<uint32_t>(frac)};
+  }
+  if (min->sec == 0x7FFFFFFF) {
+    *snooze = {0, 0};
+  } else {
+    *snooze = QEXNtpTime_subtract(*max, *min);
+  }
+  return 1;
+}
+
+int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActivityListener *listener, void *storage,
+                                                       const REDASequenceNumber *highestSn, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnFirstHeartbeat";
+  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || highestSn == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || sn == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  auto *service = static_cast<PRESPsService *>(listener->listenerData);
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  PRESPsServiceRrwRW *m = p.rrw;
+  if (!isUnknown(m->_firstHeartbeatSn)) return 1;
+  m->_firstHeartbeatSn = *highestSn;
+  if (pairWaits(&p) && historyComplete(m)) return releaseOwedHistoricalData(&p, METHOD) ? 1 : 0;
+  return 1;
+}
+
+int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleListener *listener, void *storage,
+                                                  MIGRtpsAppAck *appAck, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnGetAppAck";
+  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || appAck == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || appAck == ((void *)0) || worker == "
+                    "((void *)0)",
+                    return 0);
+  PRESPsService *service = serviceOf(listener);
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0 ||
+      p.rrw->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE) {
+    appAck->virtualWriterCount = 0;
+    return 1;
+  }
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(p.rrw->_collatorRemoteWriterQueue);
+  if (queue == nullptr || !PRESCstReaderCollatorRemoteWriterQueue_getAcknowledgementState(queue, appAck)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get acknowledgement state (key)");
+    return 0;
+  }
+  return 1;
+}
+
+int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleListener *listener, void *storage,
+                                                   const MIGRtpsAppAck *confirmation, const QEXNtpTime *now,
+                                                   REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnAppAckConf";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || storage == nullptr || confirmation == nullptr || now == nullptr ||
+                        worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || appAckConf == ((void *)0) || now == "
+                    "((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRESPsService *service = serviceOf(listener);
+  Pair p;
+  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
+  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 1;
+  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  if (!PRESCstReaderCollator_confirmAcknowledgement(p.reader->_collator, &p.key->remoteGuid,
+                                                    const_cast<MIGRtpsAppAck *>(confirmation), now)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "confirm acknowledgement (key)");
+    return 0;
+  }
+  return 1;
 }
 
 void PRESPsService_initReaderSampleListeners(PRESPsService *service) {
@@ -518,5 +699,13 @@ void PRESPsService_initReaderSampleListeners(PRESPsService *service) {
   l.onCommitData = &PRESPsService_readerSampleListenerOnCommitData;
   l.onGetFreeCount = &PRESPsService_readerSampleListenerOnGetFreeCount;
   l.onHbVirtual = &PRESPsService_readerSampleListenerOnHbVirtual;
+  l.onGetAppAck = &PRESPsService_readerSampleListenerOnGetAppAck;
+  l.onAppAckConf = &PRESPsService_readerSampleListenerOnAppAckConf;
   l.listenerData = service;
+  COMMENDReaderServiceActivityListener &a = service->protocolListeners.readerActivityListener;
+  a.onRemoteWriterInactive = &PRESPsService_readerActivityListenerOnRemoteWriterInactive;
+  a.onRemoteWriterActive = &PRESPsService_readerActivityListenerOnRemoteWriterActive;
+  a.onStateRequest = &PRESPsService_readerActivityListenerOnStateRequest;
+  a.onFirstHeartbeat = &PRESPsService_readerSampleListenerOnFirstHeartbeat;
+  a.listenerData = service;
 }

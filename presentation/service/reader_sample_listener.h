@@ -37,7 +37,35 @@ int PRESPsService_readerSampleListenerOnHbVirtual(COMMENDReaderServiceSampleList
 int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                          REDAWorker *worker);
 
-// Fills the reader sample listener entries of the service's protocol listener records.
+// The reader activity listener (results unused by the protocol): the writer shows activity (its
+// pair activated, the liveliness-updated status 0x1000 reported), the writer inactive (never
+// expected: logged), the heartbeat
+// response window and the first heartbeat of a pair.
+int PRESPsService_readerActivityListenerOnRemoteWriterActive(COMMENDReaderServiceActivityListener *listener,
+                                                              void *storage, REDAWorker *worker);
+int PRESPsService_readerActivityListenerOnRemoteWriterInactive(COMMENDReaderServiceActivityListener *listener,
+                                                                void *storage, REDAWorker *worker);
+int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActivityListener *listener,
+                                                       QEXNtpTime *nextResponseTime, QEXNtpTime *snooze,
+                                                       const QEXNtpTime *now, void *storage, REDAWorker *worker);
+int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActivityListener *listener, void *storage,
+                                                       const REDASequenceNumber *highestSn, REDAWorker *worker);
+// The application acknowledgement of the pair's collator queue (none named while the pair is not
+// active), and a received confirmation applied.
+int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleListener *listener, void *storage,
+                                                  MIGRtpsAppAck *appAck, REDAWorker *worker);
+int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleListener *listener, void *storage,
+                                                   const MIGRtpsAppAck *confirmation, const QEXNtpTime *now,
+                                                   REDAWorker *worker);
+// The window of a heartbeat response: 0 when both delays are zero (answer at once); else the
+// response at now + min (infinite when either is infinite) within max - min.
+int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTime *snooze, const QEXNtpTime *now,
+                                          const QEXNtpTime *min, const QEXNtpTime *max);
+
+// The liveliness-updated status, which has no counterpart among the application's statuses.
+constexpr uint32_t PRES_LIVELINESS_UPDATED_STATUS = 0x1000;
+
+// Fills the reader sample and reader activity listener records of the service.
 void PRESPsService_initReaderSampleListeners(PRESPsService *service);
 
 // Reads a sample's inline QoS into the remote writer's record: ownership strength, deadline,

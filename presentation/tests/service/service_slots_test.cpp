@@ -147,15 +147,20 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
   EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnCommitData), any(sample.onCommitData));
   EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetFreeCount), any(sample.onGetFreeCount));
   EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnHbVirtual), any(sample.onHbVirtual));
-  EXPECT_EQ(nullptr, any(sample.onGetAppAck)) << "filled by the " << CALLBACKS;
-  EXPECT_EQ(nullptr, any(sample.onAppAckConf)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetAppAck), any(sample.onGetAppAck));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnAppAckConf), any(sample.onAppAckConf));
   EXPECT_EQ(nullptr, sample.reserved);
   EXPECT_EQ(me, sample.listenerData);
   // Still empty: only RTPS endpoints call them, and those are made when endpoints are enabled.
   const COMMENDReaderServiceSampleListener emptySample{};
   EXPECT_EQ(0, std::memcmp(&emptySample, &l.anonReaderSampleListener, sizeof emptySample)) << "filled by the " << CALLBACKS;
-  const COMMENDReaderServiceActivityListener emptyActivity{};
-  EXPECT_EQ(0, std::memcmp(&emptyActivity, &l.readerActivityListener, sizeof emptyActivity)) << "filled by the " << CALLBACKS;
+  // The reader activity listener: a writer active or inactive, the response window, the first heartbeat.
+  const COMMENDReaderServiceActivityListener &activity = l.readerActivityListener;
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterInactive), any(activity.onRemoteWriterInactive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterActive), any(activity.onRemoteWriterActive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnStateRequest), any(activity.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnFirstHeartbeat), any(activity.onFirstHeartbeat));
+  EXPECT_EQ(me, activity.listenerData);
   const COMMENDWriterSampleListener emptyWriterSample{};
   EXPECT_EQ(0, std::memcmp(&emptyWriterSample, &l.writerSampleListener, sizeof emptyWriterSample)) << "filled by the " << CALLBACKS;
   const COMMENDWriterActivityListener emptyWriterActivity{};
