@@ -4,12 +4,17 @@
 // the inline-QoS reader against hostile lists.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_sample_listener.h"
+#include "presentation/conditions/condition.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
@@ -176,6 +181,84 @@ TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
                                                                                     &t, 1, 1);
                                    });
   EXPECT_EQ(0x7FFFFFFF, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+}
+
+TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
+  PRESCondition *condition = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(reader_), 2, 3, 7, 3,
+                                                              worker_);
+  ASSERT_NE(nullptr, condition) << log_.text();
+  REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory_, 70);
+  const QEXNtpTime noDelay{0, 0};
+  PRESWaitSet *waitSet = PRESWaitSet_new(1, &noDelay, ea, worker_);
+  ASSERT_NE(nullptr, waitSet);
+  ASSERT_EQ(PRES_RETCODE_OK, PRESWaitSet_attach_condition(waitSet, condition, worker_));
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(condition, worker_));
+  std::atomic<int32_t> woke{-1};
+  REDAWorker *waiterWorker = REDAWorkerFactory_createWorker(factory_, "waiter");
+  std::thread waiter([&] {
+    const QEXNtpTime timeout{10, 0};
+    woke = PRESWaitSet_wait(waitSet, &timeout, waiterWorker);
+    if (woke.load() == PRES_RETCODE_OK) PRESWaitSet_end_wait(waitSet, waiterWorker);
+  });
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference match = addMatch(w);
+  EXPECT_EQ(1, deliver(match, 1, 3, 30));
+  waiter.join();
+  EXPECT_EQ(PRES_RETCODE_OK, woke.load()) << "the wait ends on the sample, not on its time-out";
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(condition, worker_));
+  EXPECT_EQ(1, takeAllCount());
+  PRESWaitSet_detach_condition(waitSet, condition, worker_);
+  EXPECT_EQ(1, PRESWaitSet_delete(waitSet, worker_));
+  PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(reader_), condition, worker_);
+  REDAWorkerFactory_destroyWorker(factory_, waiterWorker);
+  REDAWorkerFactory_destroyExclusiveArea(factory_, ea);
+}
+
+// The application takes what is available inside its data-available callback, so that each retry
+// of the collator's committal brings the next held sample: one notification per successful retry,
+// none once a retry brings nothing.
+TEST_F(ReaderSampleListenerTest, AKeyedReaderIsNotifiedOncePerSuccessfulRetry) {
+  // One sample per instance: writer A's second and third samples of key 1 wait in its queue.
+  PRESCstReaderCollator_delete(reader()->_collator);
+  PRESCstReaderCollatorProperty property;
+  PRESCstReaderCollatorProperty_getDefault(&property);
+  property.guid = property.virtualGuid = reader_->parent.guid;
+  property.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
+  property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+  property.maxSamplesPerInstance = 1;
+  reader()->_collator = PRESCstReaderCollator_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(),
+                                                  &manual_.base, nullptr, nullptr, nullptr, nullptr, nullptr, reader());
+  ASSERT_NE(nullptr, reader()->_collator);
+  static std::function<int32_t()> takeEverything;
+  static std::vector<int32_t> takenPerCall;
+  static bool taking;
+  takeEverything = [this] { return takeAllCount(); };
+  takenPerCall.clear();
+  taking = false;
+  PRESPsReaderListener listener{};
+  listener.onDataAvailable = [](PRESPsReaderListener *, PRESPsReader *, REDAWorker *) {
+    takenPerCall.push_back(taking ? takeEverything() : 0);
+  };
+  reader()->listener = &listener;
+  reader()->listenerMask = 0x80;
+  FixtureRemoteWriter &a = addRemoteWriter(1);
+  FixtureRemoteWriter &b = addRemoteWriter(2);
+  const REDAWeakReference ma = addMatch(a);
+  const REDAWeakReference mb = addMatch(b);
+  EXPECT_EQ(1, deliver(ma, 1, 1, 11));
+  ASSERT_EQ(1u, takenPerCall.size()) << "the first sample, left unread; its retry brings nothing";
+  // Refused for the instance limit: no data available, no notification, nothing retried.
+  deliver(ma, 2, 1, 12);
+  deliver(ma, 3, 1, 13);
+  EXPECT_EQ(1u, takenPerCall.size());
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(PRESCstReaderCollator_getCommittalInfoList(collator())))
+      << "a record without data available leaves the list";
+  // Writer B's sample of another instance: the application takes everything each time.
+  taking = true;
+  EXPECT_EQ(1, deliver(mb, 1, 2, 21));
+  EXPECT_EQ((std::vector<int32_t>{0, 2, 1, 1}), takenPerCall);
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(PRESCstReaderCollator_getCommittalInfoList(collator())));
+  reader()->listener = nullptr;
 }
 
 // The inline-QoS reader against lists a peer can send: each row a list, what the reader answers,
