@@ -424,6 +424,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   rw->_deadline = TIME_INFINITE;
   const QEXNtpTime leaseDuration = rw->_liveliness.leaseDuration;
+  const int32_t livelinessKind = rw->_liveliness.kind;
   const int32_t flagged = (reader->security.attributes.endpointSecurityAttributes & 0x20) != 0 ? 1 : 0;
   if (enabled && !PRESContentFilteredTopic_disassociateReader(service->_participant, reader, nullptr, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "failed to disassociate contentfilter from local endpoint");
@@ -455,8 +456,8 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
     return 0;
   }
   REDACursor_finishReadWriteArea(cursor);
-  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, flagged,
-                                                             worker)) {
+  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, livelinessKind,
+                                                             flagged, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "updateReaderMinLeaseDuration");
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
@@ -102,7 +103,8 @@ const Row EVENTS[] = {
     {14, "onModifyLocalEndpointInMatchingTableEvent", nullptr, MATCHING},
     {15, "onRemoveMatchingRemoteEndpointsListener", nullptr, MATCHING},
     {16, "onNotifyPsReadersListener", any(&PRESPsService_onNotifyPsReadersListener), nullptr},
-    {17, "onFindMinAssertPeriodOrLeaseDurationListener", nullptr, CALLBACKS},
+    {17, "onFindMinAssertPeriodOrLeaseDurationListener", any(&PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener),
+     nullptr},
     {18, "onNotifyPsParticipantListener", any(&PRESPsService_onNotifyPsParticipantListener), nullptr},
     {19, "onNotifyPsReaderGroupListener", any(&PRESPsService_onNotifyPsReaderGroupListener), nullptr},
     {20, "onNotifyPsWriterGroupListener", any(&PRESPsService_onNotifyPsWriterGroupListener), nullptr},
