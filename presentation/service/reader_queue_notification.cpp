@@ -75,37 +75,17 @@ void reportLost(PRESPsService *service, PRESPsServiceReaderRW *r, const PRESRead
 // committal. True when the retry made data available.
 bool retryCommittal(PRESPsServiceReaderRW *r, PRESReaderQueueComittalInfo *ci, const QEXNtpTime *timestamp,
                     const QEXNtpTime *receptionTimestamp, int exempt, REDAWorker *worker) {
-  PRESTypePluginInstanceHandle keyHash{};
-  keyHash.length = 16;
-  if (r->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !exempt) {
-    PRESReaderQueueComittalInfo_reset(ci);
-    int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
-    uint32_t readState = 0;
-    uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
-    const int available = PRESCstReaderCollator_retryCommittal(r->_collator, &lostCount, &lostReason, &rejectedCount,
-                                                               &rejectedReason, &keyHash, receptionTimestamp,
-                                                               timestamp, &readState, queryState, worker);
-    ci->committed = available != 0 ? 1 : 0;
-    ci->lostCount = lostCount;
-    ci->lostReason = lostReason;
-    ci->rejectedCount = rejectedCount;
-    ci->rejectedReason = rejectedReason;
-    ci->readConditionState = readState;
-    std::memcpy(ci->queryConditionState, queryState, sizeof queryState);
-  } else {
-    auto *collator = static_cast<PRESCstReaderCollator *>(ci->owner);
-    ci->lostCount = 0;
-    ci->rejectedCount = 0;
-    ci->queryConditionState[0] = 0;
-    const int available = PRESCstReaderCollator_retryCommittal(collator, &ci->lostCount, &ci->lostReason,
-                                                               &ci->rejectedCount, &ci->rejectedReason, &keyHash,
-                                                               receptionTimestamp, timestamp,
-                                                               &ci->readConditionState, ci->queryConditionState, worker);
-    ci->committed = available != 0 ? 1 : 0;
-  }
-  const uint32_t length = std::min<uint32_t>(keyHash.length, sizeof ci->rejectedInstanceKeyHash.value);
-  ci->rejectedInstanceKeyHash.length = length;
-  std::memcpy(ci->rejectedInstanceKeyHash.value, keyHash.keyHash, length);
+  const bool replace = r->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !exempt;
+  PRESCstReaderCollator *collator = replace ? r->_collator : static_cast<PRESCstReaderCollator *>(ci->owner);
+  if (replace) PRESReaderQueueComittalInfo_reset(ci);
+  ci->committed = 0;
+  ci->queryConditionState[0] = 0;
+  PRESReaderQueueStoreOutputs out;
+  out.dataAvailable = PRESCstReaderCollator_retryCommittal(collator, &out.lostCount, &out.lostReason,
+                                                           &out.rejectedCount, &out.rejectedReason, &out.keyHash,
+                                                           receptionTimestamp, timestamp, &out.readState,
+                                                           out.queryState, worker) != 0;
+  out.into(ci, replace);
   return ci->committed != 0;
 }
 }  // namespace

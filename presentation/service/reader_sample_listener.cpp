@@ -254,43 +254,37 @@ void enlist(REDAInlineList *list, PRESReaderQueueComittalInfo *ci) {
   }
 }
 
-// What a store call reports: the committal record's fields, or fresh values that then replace
-// them (group access scope, pair not exempt).
-struct StoreOutputs {
-  int dataAvailable = 0;
-  int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
-  PRESTypePluginInstanceHandle keyHash{};
-  uint32_t readState = 0;
-  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
-  StoreOutputs() { keyHash.length = 16; }
-  void into(PRESReaderQueueComittalInfo *ci, bool replace) const {
-    if (replace) {
-      ci->committed = dataAvailable;
-      ci->lostCount = lostCount;
-      ci->lostReason = lostReason;
-      ci->rejectedCount = rejectedCount;
-      ci->rejectedReason = rejectedReason;
-      ci->readConditionState = readState;
-      std::memcpy(ci->queryConditionState, queryState, sizeof queryState);
-    } else {
-      ci->committed = ci->committed || dataAvailable;
-      ci->lostCount = PRESPsService_addSaturatedCount(ci->lostCount, lostCount);
-      if (lostCount != 0) ci->lostReason = lostReason;
-      ci->rejectedCount = PRESPsService_addSaturatedCount(ci->rejectedCount, rejectedCount);
-      if (rejectedCount != 0) ci->rejectedReason = rejectedReason;
-      ci->readConditionState = readState;
-      ci->queryConditionState[0] |= queryState[0];
-      for (int i = 1; i < PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS; ++i) {
-        if ((queryState[0] & (1u << (i - 1))) != 0) ci->queryConditionState[i] = queryState[i];
-      }
+
+// Each of the pair's remote-writer queues: the store call (store(queue, collator, outputs) gives
+// the store's result), its outcome into the store's committal record, the changes reported, and
+// (account) the historical-data accounting. The combined result of the stores, or failResult
+// when the report or the accounting failed.
+template <typename Store>
+int storeInEachQueue(PRESPsService *service, Pair *p, PRESWorkerStat *stat, const QEXNtpTime *timestamp,
+                     const QEXNtpTime *reception, bool account, int failResult, const char *method,
+                     REDAWorker *worker, Store &&store) {
+  const bool replace = p->reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p->ro->topicQuerySession;
+  int result = 1;
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p->rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
+    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(
+        reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    REDAInlineList *list = nullptr;
+    PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
+    PRESReaderQueueStoreOutputs out;
+    const int stored = store(queue, PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), &out);
+    out.into(ci, replace);
+    result = result && stored;
+    enlist(list, ci);
+    if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, stat, timestamp, reception, 1,
+                                                        p->ro->topicQuerySession, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
+      return failResult < 0 ? result : failResult;
     }
-    if (rejectedCount != 0 || replace) {
-      const uint32_t n = std::min<uint32_t>(keyHash.length, sizeof ci->rejectedInstanceKeyHash.value);
-      ci->rejectedInstanceKeyHash.length = n;
-      std::memcpy(ci->rejectedInstanceKeyHash.value, keyHash.keyHash, n);
-    }
+    if (account && !accountHistoricalData(p, p->newlyActive, method)) return failResult < 0 ? result : failResult;
   }
-};
+  REDACursor_finishReadWriteArea(p->matchCursor);
+  return result;
+}
 
 enum class StoreOp { COMMIT, LOST, WRITER_INFO };
 
@@ -314,54 +308,39 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
   if (!unfreeze(&p, method)) return 0;
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
-  const bool replace = p.reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p.ro->topicQuerySession;
-  int result = 1;
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
-    REDAInlineList *list = nullptr;
-    PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
-    PRESCstReaderCollator *collator = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue);
-    StoreOutputs out;
+  return storeInEachQueue(service, &p, nullptr, timestamp, &reception, op != StoreOp::WRITER_INFO, -1, method, worker,
+                          [&](PRESCstReaderCollatorRemoteWriterQueue *queue, PRESCstReaderCollator *collator,
+                              PRESReaderQueueStoreOutputs *out) {
     int stored = 0;
     switch (op) {
       case StoreOp::COMMIT:
-        stored = PRESCstReaderCollator_commitData(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
-                                                  &out.rejectedReason, &out.keyHash, queue, firstRelevantSn,
-                                                  reservedCount, &reception, timestamp, &out.readState,
-                                                  out.queryState, worker);
-        out.dataAvailable = stored != 0;
+        stored = PRESCstReaderCollator_commitData(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                                  &out->rejectedReason, &out->keyHash, queue, firstRelevantSn,
+                                                  reservedCount, &reception, timestamp, &out->readState,
+                                                  out->queryState, worker);
+        out->dataAvailable = stored != 0;
         break;
       case StoreOp::LOST:
-        stored = PRESCstReaderCollator_lostData(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
-                                                &out.rejectedReason, &out.keyHash, queue, firstRelevantSn,
-                                                reservedCount, &reception, timestamp, &out.readState, out.queryState,
+        stored = PRESCstReaderCollator_lostData(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                                &out->rejectedReason, &out->keyHash, queue, firstRelevantSn,
+                                                reservedCount, &reception, timestamp, &out->readState, out->queryState,
                                                 worker);
-        out.dataAvailable = stored != 0;
+        out->dataAvailable = stored != 0;
         // The protocol's own count joins the store's; "too many to count" saturates.
-        out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, lostCount);
+        out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, lostCount);
         break;
       case StoreOp::WRITER_INFO: {
         int newVirtualWriter = 0;
-        stored = PRESCstReaderCollator_newWriterInfo(collator, &out.lostCount, &out.lostReason, &out.rejectedCount,
-                                                     &out.rejectedReason, &out.keyHash, &newVirtualWriter, queue,
-                                                     &reception, timestamp, &out.readState, out.queryState,
+        stored = PRESCstReaderCollator_newWriterInfo(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                                     &out->rejectedReason, &out->keyHash, &newVirtualWriter, queue,
+                                                     &reception, timestamp, &out->readState, out->queryState,
                                                      const_cast<MIGRtpsWriterInfoList *>(writerInfoList));
-        out.dataAvailable = stored != 0;
+        out->dataAvailable = stored != 0;
         break;
       }
     }
-    out.into(ci, replace);
-    result = result && stored;
-    enlist(list, ci);
-    if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, nullptr, timestamp, &reception, 1,
-                                                        p.ro->topicQuerySession, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
-      return result;
-    }
-    if (op != StoreOp::WRITER_INFO && !accountHistoricalData(&p, p.newlyActive, method)) return result;
-  }
-  REDACursor_finishReadWriteArea(p.matchCursor);
-  return result;
+    return stored;
+  });
 }
 }  // namespace
 
@@ -439,32 +418,19 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   if (!unfreeze(&p, METHOD)) return 0;
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
-  const bool replace = p.reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p.ro->topicQuerySession;
-  int result = 1;
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
-    REDAInlineList *list = nullptr;
-    PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
-    StoreOutputs out;
+  const bool reliable = p.reader->_isReliable != 0;
+  return storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
+                          [&](PRESCstReaderCollatorRemoteWriterQueue *queue, PRESCstReaderCollator *collator,
+                              PRESReaderQueueStoreOutputs *out) {
     uint32_t inlineQosBitmap = 0;
     const int stored = PRESCstReaderCollator_newData(
-        PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), &out.dataAvailable, &out.lostCount,
-        &out.lostReason, &out.rejectedCount, &out.rejectedReason, &out.keyHash, &inlineQosBitmap, queue,
-        firstRelevantSn, nextRelevantSn, 1, data, nullptr, decodeHandle, strength, reservedCount, &reception,
-        timestamp, &out.readState, out.queryState, worker);
-    if (!p.reader->_isReliable && stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
-    out.into(ci, replace);
-    result = result && stored;
-    enlist(list, ci);
-    if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, stat, timestamp, &reception, 1,
-                                                        p.ro->topicQuerySession, worker)) {
-      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
-      return 0;
-    }
-    if (!accountHistoricalData(&p, p.newlyActive, METHOD)) return 0;
-  }
-  REDACursor_finishReadWriteArea(p.matchCursor);
-  return result;
+        collator, &out->dataAvailable, &out->lostCount, &out->lostReason, &out->rejectedCount, &out->rejectedReason,
+        &out->keyHash, &inlineQosBitmap, queue, firstRelevantSn, nextRelevantSn, 1, data, nullptr, decodeHandle,
+        strength, reservedCount, &reception, timestamp, &out->readState, out->queryState, worker);
+    // A best-effort reader's refused sample is lost; a reliable one is asked for again.
+    if (!reliable && stored == 0) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, 1);
+    return stored;
+  });
 }
 
 int PRESPsService_readerSampleListenerOnCommitData(COMMENDReaderServiceSampleListener *listener,
