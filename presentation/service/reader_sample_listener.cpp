@@ -168,6 +168,20 @@ bool withRemoteWriter(PRESPsService *service, Pair *p, const char *method, REDAW
   return goOn;
 }
 
+// The matched pair of the storage with its reader, activated when its queues were not yet active
+// (the remote writer's record visited only then); false when the callback must end, an unmatched
+// pair silently.
+bool openActivePair(PRESPsService *service, const void *storage, Pair *p, const char *method, REDAWorker *worker) {
+  if (!openMatch(service, storage, p, method, worker)) return false;
+  if ((p->rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return false;
+  if (!openReader(service, &p->ro->readerWR, p, method, worker)) return false;
+  return p->rrw->_state != PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE ||
+         withRemoteWriter(service, p, method, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
+           activate(service, p, &rw);
+           return true;
+         });
+}
+
 bool unfreeze(Pair *p, const char *method) {
   if (!REDACursor_unfreezeReadWriteArea(p->matchCursor)) {
     PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_MATCH_TABLE_NAME);
@@ -295,16 +309,7 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
                                               REDAWorker *worker, const char *method) {
   PRESPsService *service = serviceOf(listener);
   Pair p;
-  if (!openMatch(service, storage, &p, method, worker)) return 0;
-  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
-  if (!openReader(service, &p.ro->readerWR, &p, method, worker)) return 0;
-  if (p.rrw->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE &&
-      !withRemoteWriter(service, &p, method, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
-        activate(service, &p, &rw);
-        return true;
-      })) {
-    return 0;
-  }
+  if (!openActivePair(service, storage, &p, method, worker)) return 0;
   if (!unfreeze(&p, method)) return 0;
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
@@ -486,16 +491,7 @@ int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSam
                     "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsService *service = serviceOf(listener);
   Pair p;
-  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
-  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
-  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
-  if (p.rrw->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE &&
-      !withRemoteWriter(service, &p, METHOD, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
-        activate(service, &p, &rw);
-        return true;
-      })) {
-    return 0;
-  }
+  if (!openActivePair(service, storage, &p, METHOD, worker)) return 0;
   int32_t freeCount = INT32_MAX;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
     auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
