@@ -33,6 +33,7 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr int MATCH_CURSOR = 1;
 constexpr int REMOTE_WRITER_CURSOR = 1;
 constexpr uint32_t VOLATILE_SECURE_READER_OID = 0xFF0202C4u;
+constexpr uint32_t PRES_PARTICIPANT_STATELESS_READER_OID = 0x000201C4u;
 
 const QEXLogMessage PRESLog_SECURITY_DROP_s = {
     QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xA01),
@@ -438,6 +439,54 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   });
 }
 
+int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleListener *listener,
+                                                    const REDASequenceNumber *, const REDASequenceNumber *,
+                                                    MIGGeneratorSample *data, int32_t, const QEXNtpTime *timestamp,
+                                                    void *storage, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_readerSampleListenerOnNewDataAnon";
+  PRES_precondition(SUB, METHOD, listener == nullptr || data == nullptr || timestamp == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || worker == "
+                    "((void *)0)",
+                    return 0);
+  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
+  PRESPsService *service = serviceOf(listener);
+  Pair p;
+  if (!openReader(service, static_cast<const REDAWeakReference *>(storage), &p, METHOD, worker)) return 0;
+  const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
+  const uint32_t objectId = p.reader->_endpoint->_parent.parent.guid.objectId;
+  PRESReaderQueueStoreOutputs out;
+  PRESReaderQueueComittalInfo *ci = nullptr;
+  REDAInlineList *list = nullptr;
+  int stored = 0;
+  if (PRESPsService_isReaderQueueKind(objectId)) {
+    PRES_precondition(SUB, METHOD, objectId != PRES_PARTICIPANT_STATELESS_READER_OID, "readerOid != (0x000201C4)",
+                      return 0);
+    stored = PRESPsReaderQueue_newAnonData(p.reader->_queue, &out.dataAvailable, &out.lostCount, &out.lostReason,
+                                           &out.rejectedCount, &out.rejectedReason, data, &reception, timestamp,
+                                           out.queryState, worker);
+    ci = PRESPsReaderQueue_getCommittalInfo(p.reader->_queue);
+    list = PRESPsReaderQueue_getCommittalInfoList(p.reader->_queue);
+  } else {
+    stored = PRESCstReaderCollator_newAnonData(p.reader->_collator, &out.dataAvailable, &out.lostCount,
+                                               &out.lostReason, &out.rejectedCount, &out.rejectedReason, &out.keyHash,
+                                               data, &reception, timestamp, &out.readState, out.queryState);
+    ci = PRESCstReaderCollator_getCommittalInfo(p.reader->_collator);
+    list = PRESCstReaderCollator_getCommittalInfoList(p.reader->_collator);
+  }
+  // A refused anonymous sample is lost, whatever the reader's reliability.
+  if (stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
+  if (!REDACursor_unfreezeReadWriteArea(p.readerCursor)) {
+    PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
+    return 0;
+  }
+  if (ci == nullptr || list == nullptr) return 0;
+  out.into(ci, true);
+  enlist(list, ci);
+  PRESPsService_readerNotifyOfReaderQueueChanges(service, list, nullptr, timestamp, &reception, 1, 0, worker);
+  REDACursor_finishReadWriteArea(p.readerCursor);
+  return stored;
+}
+
 int PRESPsService_readerSampleListenerOnCommitData(COMMENDReaderServiceSampleListener *listener,
                                                    const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
                                                    const QEXNtpTime *timestamp, void *storage, REDAWorker *worker) {
@@ -664,6 +713,9 @@ void PRESPsService_initReaderSampleListeners(PRESPsService *service) {
   l.onGetAppAck = &PRESPsService_readerSampleListenerOnGetAppAck;
   l.onAppAckConf = &PRESPsService_readerSampleListenerOnAppAckConf;
   l.listenerData = service;
+  COMMENDReaderServiceSampleListener &anon = service->protocolListeners.anonReaderSampleListener;
+  anon.onNewData = &PRESPsService_readerSampleListenerOnNewDataAnon;
+  anon.listenerData = service;
   COMMENDReaderServiceActivityListener &a = service->protocolListeners.readerActivityListener;
   a.onRemoteWriterInactive = &PRESPsService_readerActivityListenerOnRemoteWriterInactive;
   a.onRemoteWriterActive = &PRESPsService_readerActivityListenerOnRemoteWriterActive;

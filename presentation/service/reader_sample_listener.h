@@ -8,13 +8,16 @@
 
 #include <cstdint>
 
+#include "containers/inline_list.h"
 #include "containers/sequence_number.h"
 #include "platform/ntp_time.h"
 #include "protocol/listener_records.h"
 #include "rtps/generator.h"
 #include "rtps/writer_info.h"
 
+struct PRESPsReaderQueue;
 struct PRESPsService;
+struct PRESReaderQueueComittalInfo;
 struct PRESPsServiceRemoteWriterRW;
 struct REDAWorker;
 
@@ -23,6 +26,13 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
                                                 const REDASequenceNumber *nextRelevantSn, MIGGeneratorSample *data,
                                                 int32_t reservedCount, const QEXNtpTime *timestamp, void *storage,
                                                 REDAWorker *worker);
+// A sample of the anonymous reader service: the storage is the reader record's weak reference; an
+// unkeyed reader takes it only as the participant's stateless message reader.
+int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleListener *listener,
+                                                    const REDASequenceNumber *ignoredFirst,
+                                                    const REDASequenceNumber *ignoredNext, MIGGeneratorSample *data,
+                                                    int32_t ignoredReservedCount, const QEXNtpTime *timestamp,
+                                                    void *storage, REDAWorker *worker);
 int PRESPsService_readerSampleListenerOnCommitData(COMMENDReaderServiceSampleListener *listener,
                                                    const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
                                                    const QEXNtpTime *timestamp, void *storage, REDAWorker *worker);
@@ -64,6 +74,14 @@ int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTi
 
 // The liveliness-updated status, which has no counterpart among the application's statuses.
 constexpr uint32_t PRES_LIVELINESS_UPDATED_STATUS = 0x1000;
+
+// The plain reader queue's receive side (the queue work provides it).
+int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int32_t *lostCount, int32_t *lostReason,
+                                  int32_t *rejectedCount, int32_t *rejectedReason, const MIGGeneratorSample *data,
+                                  const QEXNtpTime *receptionTimestamp, const QEXNtpTime *timestamp,
+                                  uint32_t *queryConditionState, REDAWorker *worker);
+PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me);
+REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 
 // Fills the reader sample and reader activity listener records of the service.
 void PRESPsService_initReaderSampleListeners(PRESPsService *service);

@@ -183,6 +183,24 @@ TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
   EXPECT_EQ(0x7FFFFFFF, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
 }
 
+TEST_F(ReaderSampleListenerTest, AnAnonymousSampleGoesToTheReadersCollator) {
+  ReaderCalls calls;
+  listenTo(reader_, &calls, 0x80);
+  COMMENDReaderServiceSampleListener *anon = &service_->protocolListeners.anonReaderSampleListener;
+  REDAWeakReference storage = reinterpret_cast<PRESPsReader *>(reader_)->selfReference;
+  const QEXNtpTime t = now();
+  const REDASequenceNumber sn = snOf(1);
+  const REDASequenceNumber unknown = {-1, 0xFFFFFFFFu};
+  EXPECT_EQ(1, anon->onNewData(anon, &sn, &unknown, &sample(1, 4, 40), -1, &t, &storage, worker_)) << log_.text();
+  EXPECT_EQ(1, calls.count("data"));
+  EXPECT_EQ(1, takeAllCount());
+  // A reader that is gone takes nothing.
+  reader_->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  EXPECT_EQ(0, anon->onNewData(anon, &sn, &unknown, &sample(2, 4, 41), -1, &t, &storage, worker_));
+  EXPECT_TRUE(log_.contains("pres psReader already destroyed"));
+  reader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+}
+
 TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
   PRESCondition *condition = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(reader_), 2, 3, 7, 3,
                                                               worker_);

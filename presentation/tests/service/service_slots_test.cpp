@@ -154,8 +154,10 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
   EXPECT_EQ(nullptr, sample.reserved);
   EXPECT_EQ(me, sample.listenerData);
   // Still empty: only RTPS endpoints call them, and those are made when endpoints are enabled.
-  const COMMENDReaderServiceSampleListener emptySample{};
-  EXPECT_EQ(0, std::memcmp(&emptySample, &l.anonReaderSampleListener, sizeof emptySample)) << "filled by the " << CALLBACKS;
+  // The anonymous reader sample listener: received data only.
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewDataAnon), any(l.anonReaderSampleListener.onNewData));
+  EXPECT_EQ(nullptr, any(l.anonReaderSampleListener.onLostData));
+  EXPECT_EQ(me, l.anonReaderSampleListener.listenerData);
   // The reader activity listener: a writer active or inactive, the response window, the first heartbeat.
   const COMMENDReaderServiceActivityListener &activity = l.readerActivityListener;
   EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterInactive), any(activity.onRemoteWriterInactive));
