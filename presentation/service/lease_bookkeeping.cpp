@@ -7,6 +7,7 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -25,6 +26,7 @@ constexpr int32_t AUTOMATIC = 0;
 constexpr int32_t MANUAL_BY_PARTICIPANT = 1;
 constexpr int32_t MANUAL_BY_TOPIC = 2;
 constexpr uint32_t FLAGGED_ENDPOINT = 0x20;
+constexpr int PRES_RETCODE_UNSUPPORTED_OPERATION = 0x020D1002;
 
 bool isInfinite(const QEXNtpTime &t) { return t.sec == QEX_NTP_TIME_SEC_MAX; }
 bool equal(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) == 0; }
@@ -303,4 +305,43 @@ int32_t PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener(QEXEventGener
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "find min lease duration");
   }
   return 0;
+}
+
+int PRESPsService_getLocalEndpointPropertyChangeEpoch(PRESPsService *me, int *failReason, int64_t *propertyChangeEpoch,
+                                                      const PRESLocalEndpoint *endpoint, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_getLocalEndpointPropertyChangeEpoch";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, failReason == nullptr, "failReason == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, propertyChangeEpoch == nullptr, "propertyChangeEpoch == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, endpoint == nullptr, "endpoint == ((void *)0)", return 0);
+  const int32_t rwType = PRESParticipant_getEndpointType(endpoint->parent.guid.objectId);
+  if (rwType == MIG_RTPS_RW_TYPE_WRITER) {
+    PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "property change epoch not available for writer endpoints");
+    *failReason = PRES_RETCODE_UNSUPPORTED_OPERATION;
+    return 1;
+  }
+  if (rwType != MIG_RTPS_RW_TYPE_READER) return 1;
+  REDACursor *c = startCursor(me->tables.readerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_LOOKUP],
+                              PRES_PS_READER_TABLE_NAME, METHOD, worker);
+  if (c == nullptr) return 0;
+  int result = 0;
+  const auto *reader = reinterpret_cast<const PRESPsReader *>(endpoint);
+  if (!REDACursor_gotoWeakReference(c, nullptr, &reader->selfReference)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_READER_TABLE_NAME);
+  } else if (auto *rw = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(c, nullptr)); rw == nullptr) {
+    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_READER_TABLE_NAME);
+    *failReason = PRES_RETCODE_BAD_PARAMETER;
+  } else {
+    const int32_t state = rw->endpoint._parent.parent.state.load(std::memory_order_acquire);
+    if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_TABLE_NAME);
+      *failReason = PRES_RETCODE_BAD_PARAMETER;
+    } else {
+      *propertyChangeEpoch = rw->_propertyChangeEpoch;
+      result = 1;
+    }
+    REDACursor_finishReadWriteArea(c);
+  }
+  REDACursor_finish(c);
+  return result;
 }

@@ -9,6 +9,7 @@
 #include "containers/event_generator.h"
 #include "platform/ntp_time.h"
 
+struct PRESLocalEndpoint;
 struct PRESPsService;
 struct REDAWorker;
 
@@ -46,6 +47,11 @@ int PRESPsService_updateReaderMinLeaseDuration(PRESPsService *service, const QEX
 // endpoint, stored, with the next liveliness check posted. 1, or 0 on failure.
 int PRESPsService_findMinLeaseDuration(PRESPsService *service, int32_t endpointKind, int32_t livelinessKind,
                                        int32_t flagged, REDAWorker *worker);
+// A reader's property change epoch. A writer has none: failReason 0x020D1002 (unsupported), result
+// 1 with the epoch unwritten; another kind of endpoint writes nothing. 0 when the reader is gone.
+int PRESPsService_getLocalEndpointPropertyChangeEpoch(PRESPsService *me, int *failReason, int64_t *propertyChangeEpoch,
+                                                      const PRESLocalEndpoint *endpoint, REDAWorker *worker);
+
 // The recompute event's handler; never kept.
 int32_t PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener(QEXEventGeneratorListener *listener,
                                                                     QEXNtpTime *newTime, QEXNtpTime *newSnooze,

@@ -156,5 +156,26 @@ TEST_F(LeaseBookkeepingTest, TheRecomputeEventRunsTheRecomputeOfItsStorage) {
   EXPECT_EQ(QEX_NTP_TIME_SEC_MAX, service_->readerMinLeaseDuration.sec) << "no reader: the minimum is infinite";
 }
 
+TEST_F(LeaseBookkeepingTest, OnlyAReaderHasAPropertyChangeEpoch) {
+  PRESPsServiceWriterRW *writer = addManualWriter(INF, {0, 0});
+  int failReason = 0;
+  int64_t epoch = -7;
+  EXPECT_EQ(1, PRESPsService_getLocalEndpointPropertyChangeEpoch(
+                   service_, &failReason, &epoch, reinterpret_cast<PRESLocalEndpoint *>(&writer->endpoint), worker_));
+  EXPECT_EQ(0x020D1002, failReason);
+  EXPECT_EQ(-7, epoch);
+  int f = 0;
+  PRESGroup *subscriber = ops()->createGroup(ops(), &f, nullptr, 0x09, nullptr, nullptr, 0, nullptr, worker_);
+  PRESLocalEndpoint *reader = ops()->createLocalEndpoint(ops(), &f, nullptr, subscriber, &topic_->localTopicWR,
+                                                         &typePlugin_, 0x07, nullptr, nullptr, 0, worker_);
+  ASSERT_NE(nullptr, reader) << log_.text();
+  reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(reader) - offsetof(PRESPsServiceReaderRW, endpoint))
+      ->_propertyChangeEpoch = 42;
+  failReason = 0;
+  EXPECT_EQ(1, PRESPsService_getLocalEndpointPropertyChangeEpoch(service_, &failReason, &epoch, reader, worker_));
+  EXPECT_EQ(42, epoch);
+  EXPECT_EQ(0, failReason);
+}
+
 }  // namespace
 }  // namespace korvane::test
