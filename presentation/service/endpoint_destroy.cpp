@@ -18,6 +18,7 @@
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching_remote_writer_queues.h"
 #include "presentation/service/service_core.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
@@ -319,8 +320,6 @@ bool isInternalReader(uint32_t objectId) {
   return kind == 0x3C || kind == 0x3D;
 }
 
-bool isUnkeyedReader(uint32_t objectId) { return PRESPsReader_isUnkeyedKind(objectId); }
-
 // The matches and protocol readers of an enabled reader; false when the destruction must stop.
 bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, REDACursor *readerCursor,
                             const MIGRtpsGuid &guid, const char *method, REDAWorker *worker) {
@@ -359,10 +358,9 @@ bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, R
           --service->_userRrwCount;
           m->_isPairCounted = 0;
         }
-        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr &&
-            !PRESPsService_returnMatchingRemoteWriterQueues(service, rw, m, !isUnkeyedReader(objectId), &now, &now,
-                                                            worker)) {
-          result = MatchTeardown::WALK_FAILED;
+        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr) {
+          PRESPsService_returnMatchingRemoteWriterQueues(nullptr, nullptr, nullptr, m, &now, &now,
+                                                         !PRESPsReader_isUnkeyedKind(objectId), 1);
         }
         if (!REDACursor_unfreezeReadWriteArea(readerCursor)) return MatchTeardown::DESTRUCTION_FAILED;
         if (userReader && linked) tellDeletedPair(service, guid, match.remoteGuid, worker);
@@ -427,6 +425,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   rw->_deadline = TIME_INFINITE;
   const QEXNtpTime leaseDuration = rw->_liveliness.leaseDuration;
+  const int32_t livelinessKind = rw->_liveliness.kind;
   const int32_t flagged = (reader->security.attributes.endpointSecurityAttributes & 0x20) != 0 ? 1 : 0;
   if (enabled && !PRESContentFilteredTopic_disassociateReader(service->_participant, reader, nullptr, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "failed to disassociate contentfilter from local endpoint");
@@ -458,8 +457,8 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
     return 0;
   }
   REDACursor_finishReadWriteArea(cursor);
-  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, flagged,
-                                                             worker)) {
+  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, livelinessKind,
+                                                             flagged, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "updateReaderMinLeaseDuration");
   }
   return 1;

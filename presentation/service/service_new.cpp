@@ -17,6 +17,8 @@
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_topic_query_table.h"
+#include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
@@ -326,6 +328,7 @@ void fillEventListeners(PRESPsService *me) {
   // The listener notifications the service's setters post. The other events come with the parts
   // that post them.
   e.notifyPsReaders.base.onEvent = &PRESPsService_onNotifyPsReadersListener;
+  e.findMinAssertPeriodOrLeaseDuration.base.onEvent = &PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener;
   e.notifyPsParticipantListener.base.onEvent = &PRESPsService_onNotifyPsParticipantListener;
   e.notifyPsReaderGroupListener.base.onEvent = &PRESPsService_onNotifyPsReaderGroupListener;
   e.notifyPsWriterGroupListener.base.onEvent = &PRESPsService_onNotifyPsWriterGroupListener;
@@ -458,6 +461,7 @@ PRESPsService *PRESPsService_new(const PRESPsServiceDescription *serviceDescript
   }
   if (ok) {
     fillEventListeners(me);
+    PRESPsService_initReaderSampleListeners(me);
     me->_serviceListener.listener.store(d->serviceListener, std::memory_order_relaxed);
     me->_serviceListener.mask.store(d->serviceListenerMask, std::memory_order_relaxed);
     me->_builtinChannelForwarder = d->builtinChannelForwarder;

@@ -118,6 +118,10 @@ struct PRESPsServiceWriterRW {
   int32_t _builtinFlag;
   PRESLivelinessQosPolicy _liveliness;
   QEXNtpTime _assertPeriod;
+  // Manual liveliness: the writer's last assertion, and the time from which its lease is counted
+  // when no assertion came since (the lease bookkeeping moves it).
+  QEXNtpTime _lastManualAssertionTime;
+  QEXNtpTime _livelinessReferenceTime;
   PRESDestinationOrderQosPolicy _destinationOrder;
   PRESDurabilityQosPolicy _durability;
   PRESDurabilityServiceQosPolicy _durabilityService;

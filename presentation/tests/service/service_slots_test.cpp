@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -101,7 +103,8 @@ const Row EVENTS[] = {
     {14, "onModifyLocalEndpointInMatchingTableEvent", nullptr, MATCHING},
     {15, "onRemoveMatchingRemoteEndpointsListener", nullptr, MATCHING},
     {16, "onNotifyPsReadersListener", any(&PRESPsService_onNotifyPsReadersListener), nullptr},
-    {17, "onFindMinAssertPeriodOrLeaseDurationListener", nullptr, CALLBACKS},
+    {17, "onFindMinAssertPeriodOrLeaseDurationListener", any(&PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener),
+     nullptr},
     {18, "onNotifyPsParticipantListener", any(&PRESPsService_onNotifyPsParticipantListener), nullptr},
     {19, "onNotifyPsReaderGroupListener", any(&PRESPsService_onNotifyPsReaderGroupListener), nullptr},
     {20, "onNotifyPsWriterGroupListener", any(&PRESPsService_onNotifyPsWriterGroupListener), nullptr},
@@ -134,14 +137,40 @@ TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
   }
 }
 
-TEST_F(service_slots, TheProtocolListenerRecordsAreEmptyUntilTheCallbacksExist) {
+TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
   ASSERT_NE(nullptr, participant());
   PRESPsService *me = newService();
   ASSERT_NE(me, nullptr);
-  // The six records (filled by the protocol callbacks): only RTPS endpoints call them, and those
-  // are made when endpoints are enabled.
-  const PRESPsServiceProtocolListeners empty{};
-  EXPECT_EQ(0, std::memcmp(&empty, &me->protocolListeners, sizeof empty)) << "filled by the " << CALLBACKS;
+  const PRESPsServiceProtocolListeners &l = me->protocolListeners;
+  // The reader sample listener: received data, losses, commits, free counts, virtual heartbeats.
+  const COMMENDReaderServiceSampleListener &sample = l.readerSampleListener;
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewData), any(sample.onNewData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnLostData), any(sample.onLostData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnCommitData), any(sample.onCommitData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetFreeCount), any(sample.onGetFreeCount));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnHbVirtual), any(sample.onHbVirtual));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetAppAck), any(sample.onGetAppAck));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnAppAckConf), any(sample.onAppAckConf));
+  EXPECT_EQ(nullptr, sample.reserved);
+  EXPECT_EQ(me, sample.listenerData);
+  // Still empty: only RTPS endpoints call them, and those are made when endpoints are enabled.
+  // The anonymous reader sample listener: received data only.
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewDataAnon), any(l.anonReaderSampleListener.onNewData));
+  EXPECT_EQ(nullptr, any(l.anonReaderSampleListener.onLostData));
+  EXPECT_EQ(me, l.anonReaderSampleListener.listenerData);
+  // The reader activity listener: a writer active or inactive, the response window, the first heartbeat.
+  const COMMENDReaderServiceActivityListener &activity = l.readerActivityListener;
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterInactive), any(activity.onRemoteWriterInactive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterActive), any(activity.onRemoteWriterActive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnStateRequest), any(activity.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnFirstHeartbeat), any(activity.onFirstHeartbeat));
+  EXPECT_EQ(me, activity.listenerData);
+  const COMMENDWriterSampleListener emptyWriterSample{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterSample, &l.writerSampleListener, sizeof emptyWriterSample)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterActivityListener emptyWriterActivity{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterActivity, &l.writerActivityListener, sizeof emptyWriterActivity)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterStatusListener emptyWriterStatus{};
+  EXPECT_EQ(0, std::memcmp(&emptyWriterStatus, &l.writerStatusListener, sizeof emptyWriterStatus)) << "filled by the " << CALLBACKS;
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {
