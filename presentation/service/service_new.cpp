@@ -18,6 +18,7 @@
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -331,6 +332,8 @@ void fillEventListeners(PRESPsService *me) {
   e.notifyPsWriterGroupListener.base.onEvent = &PRESPsService_onNotifyPsWriterGroupListener;
   e.notifyPsReaderEndPointListener.base.onEvent = &PRESPsService_onNotifyPsReaderEndPointListener;
   e.notifyPsWriterEndPointListener.base.onEvent = &PRESPsService_onNotifyPsWriterEndPointListener;
+  // The writers' protocol callbacks and timed events.
+  PRESPsService_initWriterAckCallbacks(me);
 }
 
 void installForwarders(PRESPsService *me) {

@@ -10,6 +10,7 @@
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -114,7 +115,7 @@ const Row EVENTS[] = {
     {27, "onVirtualWriterAvailabilityTimeoutListener", nullptr, CALLBACKS},
     {28, "onDataAvailabilityTimeoutListener", nullptr, CALLBACKS},
     {29, "onVirtualWriterAvailabilityTimeoutListener (second)", nullptr, CALLBACKS},
-    {30, "unblockWriter", nullptr, CALLBACKS},
+    {30, "unblockWriter", any(&PRESService_unblockWriter), nullptr},
 };
 static_assert(sizeof EVENTS / sizeof EVENTS[0] == 30, "a row per event record");
 
@@ -134,14 +135,37 @@ TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
   }
 }
 
-TEST_F(service_slots, TheProtocolListenerRecordsAreEmptyUntilTheCallbacksExist) {
+TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   ASSERT_NE(nullptr, participant());
   PRESPsService *me = newService();
   ASSERT_NE(me, nullptr);
-  // The six records (filled by the protocol callbacks): only RTPS endpoints call them, and those
-  // are made when endpoints are enabled.
+  const PRESPsServiceProtocolListeners &l = me->protocolListeners;
+  // The reader records (filled by the reader callbacks).
   const PRESPsServiceProtocolListeners empty{};
-  EXPECT_EQ(0, std::memcmp(&empty, &me->protocolListeners, sizeof empty)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(0, std::memcmp(&empty.readerSampleListener, &l.readerSampleListener, sizeof l.readerSampleListener));
+  EXPECT_EQ(0, std::memcmp(&empty.anonReaderSampleListener, &l.anonReaderSampleListener,
+                           sizeof l.anonReaderSampleListener));
+  EXPECT_EQ(0, std::memcmp(&empty.readerActivityListener, &l.readerActivityListener, sizeof l.readerActivityListener));
+  // The writer sample listener: its acknowledgement, queue and send-window slots.
+  const COMMENDWriterSampleListener &w = l.writerSampleListener;
+  EXPECT_EQ(me, w.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstUnackedSnChange), any(w.onFirstUnackedSnChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstNonElapsedSnUpdate), any(w.onFirstNonElapsedSnUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnKeepDurationChange), any(w.onKeepDurationChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSendWindowChange), any(w.onSendWindowChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnQueueUpdate), any(w.onQueueUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
+  // Still empty: the sample and serialization slots and the writer-info list (writer sample
+  // callbacks), destination unreachable (writer status callbacks).
+  for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish), any(w.onBeAsynchPubCompleted),
+                        any(w.onSerializeSample), any(w.onReturnSerializationBuffer), any(w.onDestinationUnreachable),
+                        any(w.onWriterInfoListRequest)}) {
+    EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;
+  }
+  EXPECT_EQ(0, std::memcmp(&empty.writerActivityListener, &l.writerActivityListener, sizeof l.writerActivityListener))
+      << "filled by the " << CALLBACKS;
+  EXPECT_EQ(0, std::memcmp(&empty.writerStatusListener, &l.writerStatusListener, sizeof l.writerStatusListener))
+      << "filled by the " << CALLBACKS;
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {
