@@ -19,6 +19,7 @@
 #include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_events.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -334,6 +335,7 @@ void fillEventListeners(PRESPsService *me) {
   e.notifyPsWriterEndPointListener.base.onEvent = &PRESPsService_onNotifyPsWriterEndPointListener;
   // The writers' protocol callbacks and timed events.
   PRESPsService_initWriterAckCallbacks(me);
+  PRESPsService_initWriterEvents(me);
 }
 
 void installForwarders(PRESPsService *me) {

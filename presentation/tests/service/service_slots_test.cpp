@@ -11,6 +11,7 @@
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_events.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -91,7 +92,7 @@ const Row EVENTS[] = {
     {3, "onWriterLivelinessEvent", nullptr, CALLBACKS},
     {4, "onReaderLivelinessEvent", nullptr, CALLBACKS},
     {5, "onWriterResendEvent", nullptr, CALLBACKS},
-    {6, "onWriterCallReliableQueueStatusEvent", nullptr, CALLBACKS},
+    {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
     {8, "onWriterServiceRequestAcceptedEvent", nullptr, CALLBACKS},
     {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
