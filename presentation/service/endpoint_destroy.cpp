@@ -17,6 +17,7 @@
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching_remote_writer_queues.h"
 #include "presentation/service/service_core.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
@@ -318,11 +319,6 @@ bool isInternalReader(uint32_t objectId) {
   return kind == 0x3C || kind == 0x3D;
 }
 
-bool isUnkeyedReader(uint32_t objectId) {
-  const uint32_t kind = objectId & 0x3F;
-  return kind == 0x03 || kind == 0x04 || kind == 0x3C;
-}
-
 // The matches and protocol readers of an enabled reader; false when the destruction must stop.
 bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, REDACursor *readerCursor,
                             const MIGRtpsGuid &guid, const char *method, REDAWorker *worker) {
@@ -361,10 +357,9 @@ bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, R
           --service->_userRrwCount;
           m->_isPairCounted = 0;
         }
-        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr &&
-            !PRESPsService_returnMatchingRemoteWriterQueues(service, rw, m, !isUnkeyedReader(objectId), &now, &now,
-                                                            worker)) {
-          result = MatchTeardown::WALK_FAILED;
+        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr) {
+          PRESPsService_returnMatchingRemoteWriterQueues(nullptr, nullptr, nullptr, m, &now, &now,
+                                                         !PRESPsService_isReaderQueueKind(objectId), 1);
         }
         if (!REDACursor_unfreezeReadWriteArea(readerCursor)) return MatchTeardown::DESTRUCTION_FAILED;
         if (userReader && linked) tellDeletedPair(service, guid, match.remoteGuid, worker);

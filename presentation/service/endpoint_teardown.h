@@ -1,6 +1,5 @@
 // What destroying an enabled local endpoint asks of the parts that enabled and matched it: the
-// security and filter state of its matches, the remote-writer queues of a reader's matches, the
-// service's liveliness minima, its own entry among the remote endpoints, and its sample stores.
+// security and filter state of its matches, the service's liveliness minima, its own entry among the remote endpoints, and its sample stores.
 #pragma once
 
 #include <cstdint>

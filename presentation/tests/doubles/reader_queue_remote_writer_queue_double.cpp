@@ -1,0 +1,31 @@
+// Test-only stand-ins for the plain reader queue's remote-writer queues, which the queue work
+// provides. No test may reach them: every reader the tests make is keyed, so its store is a
+// collator.
+#include <gtest/gtest.h>
+
+#include "presentation/service/matching_remote_writer_queues.h"
+
+PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
+    PRESPsReaderQueue *, int *, REDASequenceNumber *, const MIGRtpsGuid *, const MIGRtpsGuid *, const MIGRtpsGuid *,
+    const PRESLifespanQosPolicy *, const int32_t *, const PRESServiceQosPolicy *, const char *const *,
+    const PRESPresentationQosPolicy *, const PRESPropertyQosPolicy *, int) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueue reached";
+  return nullptr;
+}
+PRESCstReaderCollatorListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *,
+                                                                         PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueueNode reached";
+  return nullptr;
+}
+PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getReaderQueue reached";
+  return nullptr;
+}
+void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
+}
+int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *, uint32_t *,
+                                              uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
+  return 0;
+}
