@@ -26,7 +26,6 @@ class WriterEventsTest : public WriterFixture {
     WriterFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(enableWriter());
-    installFakeServices();
     rw_->_reliableWriter.heartbeatPeriod = {3, 0};
     rw_->_reliableWriter.fastHeartbeatPeriod = {-1, 0};  // not set
     rw_->_reliableWriter.lateJoinerHeartbeatPeriod = {1, 0};
@@ -72,13 +71,14 @@ TEST_F(WriterEventsTest, TheWatermarksSwitchTheFastHeartbeatsOnceEachWay) {
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.what);
-    srw_.setProperties.clear();
+    setProperties_.clear();
     EXPECT_EQ(0, fire(step.argument));
-    ASSERT_EQ(step.call ? 1u : 0u, srw_.setProperties.size()) << log_.text();
+    ASSERT_EQ(step.call ? 1u : 0u, setProperties_.size()) << log_.text();
     EXPECT_EQ(step.mode, rw_->_fastHeartbeatMode);
     EXPECT_EQ(step.switched, rw_->_lastWatermarkSwitch);
     if (step.call) {
-      const COMMENDSrWriterServiceWriterProperty &p = srw_.setProperties[0].property;
+      EXPECT_EQ("srw", setProperties_[0].service);
+      const COMMENDSrWriterServiceWriterProperty &p = setProperties_[0].property;
       EXPECT_EQ(step.mode, p.useFastHeartbeat);
       EXPECT_EQ(-1, p.unicastLocatorCount);
       EXPECT_EQ(3, p.heartbeatRate.sec);
@@ -86,11 +86,11 @@ TEST_F(WriterEventsTest, TheWatermarksSwitchTheFastHeartbeatsOnceEachWay) {
       EXPECT_EQ(1, p.lateJoinerHeartbeatRate.sec);
       EXPECT_EQ(7, p.maxHeartbeatRetries);
       EXPECT_EQ(2, p.suppressAppAck) << "left as it is";
-      EXPECT_EQ(0, std::memcmp(&srw_.setProperties[0].writer, &rw_->_rtpsWriters.inlineWriterInfo.reliableWriterWR,
+      EXPECT_EQ(0, std::memcmp(&setProperties_[0].writer, &rw_->_rtpsWriters.inlineWriterInfo.reliableWriterWR,
                                sizeof(REDAWeakReference)));
     }
   }
-  EXPECT_TRUE(bew_.setProperties.empty());
+  EXPECT_EQ(0, protocolCalls_.count("bew", "setWriterProperty"));
 }
 
 TEST_F(WriterEventsTest, AHighWatermarkCrossingPostsOneEventThatSwitchesToFastHeartbeats) {
@@ -104,8 +104,8 @@ TEST_F(WriterEventsTest, AHighWatermarkCrossingPostsOneEventThatSwitchesToFastHe
   auto posts = queueStatusPosts();
   ASSERT_EQ(1u, posts.size());
   EXPECT_EQ(0, fire(&posts[0].storage));
-  ASSERT_EQ(1u, srw_.setProperties.size());
-  EXPECT_EQ(1, srw_.setProperties[0].property.useFastHeartbeat);
+  ASSERT_EQ(1u, setProperties_.size());
+  EXPECT_EQ(1, setProperties_[0].property.useFastHeartbeat);
   EXPECT_EQ(1, rw_->_fastHeartbeatMode);
   // The status went to the writer's listener with its change, which the record then no longer
   // holds.
@@ -118,7 +118,7 @@ TEST_F(WriterEventsTest, AHighWatermarkCrossingPostsOneEventThatSwitchesToFastHe
 }
 
 TEST_F(WriterEventsTest, ARefusedPropertyStillSwitchesAndReports) {
-  srw_.answer = 0;
+  srWriter_.answer = 0;
   PRESPsService_checkReliableQueueStatus(service_, rw_, 2, 3, 2, 3, worker_);
   EXPECT_EQ(0, fire(PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK));
   EXPECT_EQ(1, rw_->_fastHeartbeatMode);
@@ -132,7 +132,7 @@ TEST_F(WriterEventsTest, NothingHappensForADisabledServiceOrWriter) {
   service_->_enabled.store(1);
   writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
   EXPECT_EQ(0, fire(PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK));
-  EXPECT_TRUE(srw_.setProperties.empty());
+  EXPECT_TRUE(setProperties_.empty());
   EXPECT_EQ(0, rw_->_fastHeartbeatMode);
 }
 
