@@ -19,6 +19,7 @@
 #include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
@@ -336,6 +337,7 @@ void fillEventListeners(PRESPsService *me) {
   // The writers' protocol callbacks and timed events.
   PRESPsService_initWriterAckCallbacks(me);
   PRESPsService_initWriterEvents(me);
+  PRESPsService_initWriterActivityCallbacks(me);
 }
 
 void installForwarders(PRESPsService *me) {

@@ -11,6 +11,7 @@
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/tests/participant_harness.h"
 
@@ -156,17 +157,27 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSendWindowChange), any(w.onSendWindowChange));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnQueueUpdate), any(w.onQueueUpdate));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDestinationUnreachable), any(w.onDestinationUnreachable));
   // Still empty: the sample and serialization slots and the writer-info list (writer sample
-  // callbacks), destination unreachable (writer status callbacks).
+  // callbacks).
   for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish), any(w.onBeAsynchPubCompleted),
-                        any(w.onSerializeSample), any(w.onReturnSerializationBuffer), any(w.onDestinationUnreachable),
+                        any(w.onSerializeSample), any(w.onReturnSerializationBuffer),
                         any(w.onWriterInfoListRequest)}) {
     EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;
   }
-  EXPECT_EQ(0, std::memcmp(&empty.writerActivityListener, &l.writerActivityListener, sizeof l.writerActivityListener))
-      << "filled by the " << CALLBACKS;
-  EXPECT_EQ(0, std::memcmp(&empty.writerStatusListener, &l.writerStatusListener, sizeof l.writerStatusListener))
-      << "filled by the " << CALLBACKS;
+  // The activity listener: the state request and the acknowledgement mode; the reader activity
+  // slots still empty (writer activity callbacks).
+  const COMMENDWriterActivityListener &a = l.writerActivityListener;
+  EXPECT_EQ(me, a.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnStateRequest), any(a.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderAckModeChanged),
+            any(a.onRemoteReaderAckModeChanged));
+  EXPECT_EQ(nullptr, any(a.onRemoteReaderInactive)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(nullptr, any(a.onRemoteReaderActive)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterStatusListener &s = l.writerStatusListener;
+  EXPECT_EQ(me, s.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnNewWriterLocatorPair), any(s.onNewWriterLocatorPair));
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnDeletedWriterLocatorPair), any(s.onDeletedWriterLocatorPair));
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {
