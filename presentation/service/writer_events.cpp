@@ -1,7 +1,9 @@
 // The writer's reliable-queue status event.
 #include "presentation/service/writer_events.h"
 
+#include "containers/buffer_pool.h"
 #include "containers/cursor.h"
+#include "presentation/conditions/status_condition.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/callback_cursor_slots.h"
@@ -27,11 +29,35 @@ const PRESPsServiceWriterInfo &firstChannel(const PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
 }
 
+// The record of an event's writer, claimed through the worker's callback cursor; null after the
+// logged failure (a writer gone is told at the local-status level only).
+PRESPsServiceWriterRW *claimWriter(PRESPsServiceCursors &cursors, PRESPsService *service, const REDAWeakReference &wr,
+                                   const char *method, REDACursor **cursorOut) {
+  const char *table = PRES_PS_WRITER_TABLE_NAME;
+  REDACursor *cursor = cursors.start(
+      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_WRITER_CURSOR_CALLBACK), table,
+      false);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &wr)) {
+    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &PRESLog_GOTO_WR_FAILURE_s, table);
+    return nullptr;
+  }
+  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
+    return nullptr;
+  }
+  *cursorOut = cursor;
+  return rw;
+}
+
 }  // namespace
 
 void PRESPsService_initWriterEvents(PRESPsService *service) {
   service->eventListeners.writerCallReliableQueueStatus.base.onEvent =
       &PRESPsService_onWriterCallReliableQueueStatusEvent;
+  service->eventListeners.writerServiceRequestAccepted.base.onEvent =
+      &PRESPsService_onWriterServiceRequestAcceptedEvent;
 }
 
 void PRESPsService_fillFastHeartbeatProperty(COMMENDSrWriterServiceWriterProperty *p, PRESPsServiceWriterRW *rw,
@@ -60,19 +86,9 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceReliableQueueEventStorage>(storage);
   const char *table = PRES_PS_WRITER_TABLE_NAME;
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_WRITER_CURSOR_CALLBACK), table,
-      false);
-  if (cursor == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &event.writerWR)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return 0;
-  }
-  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, table);
-    return 0;
-  }
+  REDACursor *cursor = nullptr;
+  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
+  if (rw == nullptr) return 0;
   PRESPsWriter *writer = rw->_endpoint;
   if (writer == nullptr ||
       writer->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
@@ -110,6 +126,55 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
   }
   if (PRESPsService_isWriterStatusChanged(rw, RELIABLE_QUEUE_STATUS)) {
     PRESPsService_notifyWriterStatus(service, rw, RELIABLE_QUEUE_STATUS, worker);
+  }
+  REDACursor_finishReadWriteArea(cursor);
+  return 0;
+}
+
+int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                          QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                          const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                          QEXEventGeneratorListenerStorage *storage,
+                                                          REDAWorker *worker) {
+  const char *const METHOD = "PRESPsService_onWriterServiceRequestAcceptedEvent";
+  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, now == nullptr, "now == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, time == nullptr, "time == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
+  PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
+  if (service->_enabled.load(std::memory_order_acquire) == 0) return 0;
+  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceRequestAcceptedEventStorage>(storage);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = nullptr;
+  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
+  if (rw == nullptr) return 0;
+  constexpr PRESStatusKind SERVICE_REQUEST_ACCEPTED = 0x100000;
+  PRES_precondition(SUB, METHOD, event.status == nullptr, "serviceRequestAcceptedStatus == ((void *)0)", {
+    REDACursor_finishReadWriteArea(cursor);
+    return 0;
+  });
+  PRESPsWriter *writer = rw->_endpoint;
+  if (writer != nullptr && writer->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED) {
+    PRESServiceRequestAcceptedStatus &status = rw->statuses.serviceRequestAccepted;
+    status.totalCountChange = 0;
+    status.currentCountChange = 0;
+    // The listener runs with the record still held.
+    PRESPsWriterListener *l = PRESPsService_selectWriterListener(service, rw, SERVICE_REQUEST_ACCEPTED);
+    if (l != nullptr && l->onServiceRequestAccepted != nullptr) l->onServiceRequestAccepted(l, writer, event.status, worker);
+    PRESStatusCondition_trigger(&writer->_parent.parent.statusCondition, SERVICE_REQUEST_ACCEPTED, l != nullptr ? 1 : 0,
+                                worker);
+    if (l == nullptr) {
+      status.totalCountChange = event.status->totalCountChange;
+      status.currentCountChange = event.status->currentCountChange;
+    }
+  }
+  if (rw->_serviceRequestAcceptedHandleBufferPool != nullptr) {
+    REDAFastBufferPool_returnBuffer(rw->_serviceRequestAcceptedHandleBufferPool, event.status);
   }
   REDACursor_finishReadWriteArea(cursor);
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "containers/event_generator.h"
+#include "containers/weak_reference.h"
 
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
@@ -22,6 +23,23 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
                                                            const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                            QEXEventGeneratorListenerStorage *storage,
                                                            REDAWorker *worker);
+
+// The storage of the accepted-service-request event: the writer's record and the snapshot of its
+// status (a buffer of the writer's accepted-request pool, which the event gives back). Every post
+// is an event of its own.
+struct PRESServiceRequestAcceptedStatus;
+struct PRESPsServiceRequestAcceptedEventStorage {
+  REDAWeakReference writerWR;
+  PRESServiceRequestAcceptedStatus *status;
+};
+constexpr int32_t PRES_SERVICE_REQUEST_ACCEPTED_EVENT_COMPARE_LENGTH = 0;
+
+// Always 0: one firing per post.
+int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                          QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                          const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                          QEXEventGeneratorListenerStorage *storage,
+                                                          REDAWorker *worker);
 
 // The reliable writer's heartbeat settings from the record, for a switch into (fast 1) or out of
 // (fast 0) the fast heartbeats; everything else keeps the protocol's defaults.

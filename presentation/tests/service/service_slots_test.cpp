@@ -95,7 +95,7 @@ const Row EVENTS[] = {
     {5, "onWriterResendEvent", nullptr, CALLBACKS},
     {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
-    {8, "onWriterServiceRequestAcceptedEvent", nullptr, CALLBACKS},
+    {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
     {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
     {10, "onLinkToLocalEndpointEvent", nullptr, MATCHING},
     {11, "onModifyRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},

@@ -136,5 +136,48 @@ TEST_F(WriterEventsTest, NothingHappensForADisabledServiceOrWriter) {
   EXPECT_EQ(0, rw_->_fastHeartbeatMode);
 }
 
+int g_accepted = 0;
+int32_t g_acceptedTotal = -1;
+void onAccepted(PRESPsWriterListener *, PRESPsWriter *, const void *status, REDAWorker *) {
+  ++g_accepted;
+  g_acceptedTotal = static_cast<const PRESServiceRequestAcceptedStatus *>(status)->totalCount;
+}
+
+TEST_F(WriterEventsTest, AnAcceptedServiceRequestIsReportedFromItsSnapshot) {
+  QEXEventGeneratorListener *l = &service_->eventListeners.writerServiceRequestAccepted.base;
+  PRESServiceRequestAcceptedStatus snapshot{};
+  snapshot.totalCount = 4;
+  snapshot.totalCountChange = 1;
+  snapshot.currentCount = 2;
+  snapshot.currentCountChange = 1;
+  auto fireAccepted = [&](PRESServiceRequestAcceptedStatus *status) {
+    QEXEventGeneratorListenerStorage storage =
+        PRESPsServiceEvent_toStorage(PRESPsServiceRequestAcceptedEventStorage{rw_->endpoint.selfReference, status});
+    QEXNtpTime newTime{}, newSnooze{};
+    const QEXNtpTime zero{0, 0};
+    return l->onEvent(l, &newTime, &newSnooze, &manual_.now, &zero, &zero, &storage, worker_);
+  };
+  g_accepted = 0;
+  listener_.onServiceRequestAccepted = &onAccepted;
+  rw_->listenerMask = 0x100000;
+  rw_->statuses.serviceRequestAccepted = snapshot;
+  EXPECT_EQ(0, fireAccepted(&snapshot));
+  EXPECT_EQ(1, g_accepted);
+  EXPECT_EQ(4, g_acceptedTotal);
+  EXPECT_EQ(0, rw_->statuses.serviceRequestAccepted.totalCountChange);
+  EXPECT_EQ(0, rw_->statuses.serviceRequestAccepted.currentCountChange);
+  // Nobody takes it: the snapshot's changes go back into the record.
+  rw_->listenerMask = 0;
+  EXPECT_EQ(0, fireAccepted(&snapshot));
+  EXPECT_EQ(1, g_accepted);
+  EXPECT_EQ(1, rw_->statuses.serviceRequestAccepted.totalCountChange);
+  EXPECT_EQ(1, rw_->statuses.serviceRequestAccepted.currentCountChange);
+  // Without a snapshot nothing is reported.
+  rw_->listenerMask = 0x100000;
+  EXPECT_EQ(0, fireAccepted(nullptr));
+  EXPECT_EQ(1, g_accepted);
+  EXPECT_NE(std::string::npos, log_.text().find("serviceRequestAcceptedStatus == ((void *)0)"));
+}
+
 }  // namespace
 }  // namespace korvane::test
