@@ -55,6 +55,7 @@ PRESWriterHistoryDriverUnblockListener *PRESPsService_getUnblockWriterListener(P
 void PRESPsService_initWriterAckCallbacks(PRESPsService *service) {
   COMMENDWriterSampleListener &l = service->protocolListeners.writerSampleListener;
   l.onFirstUnackedSnChange = &PRESPsService_writerSampleListenerOnFirstUnackedSnChange;
+  l.onBeAsynchPubCompleted = &PRESPsService_writerSampleListenerOnBeAsynchPubCompleted;
   l.onFirstNonElapsedSnUpdate = &PRESPsService_writerSampleListenerOnFirstNonElapsedSnUpdate;
   l.onKeepDurationChange = &PRESPsService_writerSampleListenerOnKeepDurationChange;
   l.onSendWindowChange = &PRESPsService_writerSampleListenerOnSendWindowChange;
@@ -109,6 +110,23 @@ int PRESPsService_writerSampleListenerOnFirstUnackedSnChange(COMMENDWriterSample
   if (scope.rw() == nullptr || !scope.unfreeze()) return 0;
   return PRESPsService_firstUnackedSnChanged(service, firstUnackedVirtualSn, scope.rw(), firstUnackedSn,
                                              scope.sessionId(), remoteReaderGuid, readerOnly, worker);
+}
+
+int PRESPsService_writerSampleListenerOnBeAsynchPubCompleted(COMMENDWriterSampleListener *listener,
+                                                             const COMMENDWriterInfo *storage,
+                                                             const REDASequenceNumber *completedSn,
+                                                             int32_t completePrior, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsService_writerSampleListenerOnBeAsynchPubCompleted";
+  PRES_precondition(SUB, METHOD,
+                    listener == nullptr || storage == nullptr || completedSn == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || storage == ((void *)0) || completedSn == ((void *)0) || "
+                    "worker == ((void *)0)",
+                    return 0);
+  PRESPsService *service = serviceOf(listener);
+  PRESPsServiceWriterCallbackScope scope(service, storage, PRES_PS_SERVICE_WRITER_CURSOR_CALLBACK, METHOD, worker);
+  if (scope.rw() == nullptr || !scope.unfreeze()) return 0;
+  const int32_t sessionId = scope.sessionId();
+  return PRESPsService_beAsynchPubCompleted(service, scope.rw(), completedSn, completePrior, 1, &sessionId, worker);
 }
 
 void PRESPsService_updateKeepDurationPacing(PRESPsServiceWriterRW *rwWriter, const QEXNtpTime *keepDuration) {

@@ -31,8 +31,8 @@ static_assert(sizeof(REDAWeakReference) + sizeof(int32_t) <= sizeof(COMMENDWrite
 COMMENDWriterInfo PRESPsServiceWriterStorage_toWriterInfo(const PRESPsServiceWriterStorage *storage);
 PRESPsServiceWriterStorage PRESPsServiceWriterStorage_fromWriterInfo(const COMMENDWriterInfo *writerInfo);
 
-// Fills the writer sample listener's acknowledgement slots (2, 4, 5, 9, 10, 11) with the service as
-// its data, and the unblock-writer listener.
+// Fills the writer sample listener's acknowledgement and completion slots (2, 3, 4, 5, 9, 10, 11)
+// with the service as its data, and the unblock-writer listener.
 void PRESPsService_initWriterAckCallbacks(PRESPsService *service);
 
 int PRESPsService_writerSampleListenerOnFirstUnackedSnChange(COMMENDWriterSampleListener *listener,
@@ -60,6 +60,13 @@ int PRESPsService_writerSampleListenerOnAppAck(COMMENDWriterSampleListener *list
                                                const MIGRtpsAppAck *appAckIn, const MIGRtpsGuid *remoteReaderGuid,
                                                const MIGRtpsGuid *remoteReader, const QEXNtpTime *now,
                                                REDAWorker *worker);
+
+// The best-effort writer's asynchronous publication sent completedSn (and every earlier sample with
+// completePrior): the claim is given up, then the completion re-enters the writer's record.
+int PRESPsService_writerSampleListenerOnBeAsynchPubCompleted(COMMENDWriterSampleListener *listener,
+                                                             const COMMENDWriterInfo *storage,
+                                                             const REDASequenceNumber *completedSn,
+                                                             int32_t completePrior, REDAWorker *worker);
 
 // Applies a move of the first unacknowledged sequence number to the writer's history; for a
 // reliable writer also the queue status and the waiters. The driver's result.

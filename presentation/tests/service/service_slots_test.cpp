@@ -157,10 +157,11 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSendWindowChange), any(w.onSendWindowChange));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnQueueUpdate), any(w.onQueueUpdate));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnBeAsynchPubCompleted), any(w.onBeAsynchPubCompleted));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDestinationUnreachable), any(w.onDestinationUnreachable));
   // Still empty: the sample and serialization slots and the writer-info list (writer sample
   // callbacks).
-  for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish), any(w.onBeAsynchPubCompleted),
+  for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish),
                         any(w.onSerializeSample), any(w.onReturnSerializationBuffer),
                         any(w.onWriterInfoListRequest)}) {
     EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;

@@ -217,3 +217,39 @@ TEST_F(WriterAckCallbacksTest, KeepDurationPacingTable) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A best-effort writer publishing asynchronously: the completion of its samples makes them
+// reclaimable and wakes the thread waiting for the whole queue.
+TEST_F(WriterAckCallbacksTest, AsynchronousCompletionReclaimsAndWakesTheWaiter) {
+  driverProperty_.reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+  driverProperty_.asynchronousPublishing = 1;
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  rw_->_isReliable = 0;
+  for (int32_t k = 0; k < 2; ++k) ASSERT_EQ(1, write(k)) << log_.text();
+  finishAll();
+  ASSERT_EQ(2, counts().first);
+  struct Waiter {
+    PRESPsServiceWriterAckWaiter waiter{};
+    int fired = 0;
+  } w;
+  w.waiter.mode = 0;
+  w.waiter.identity.sn = {-1, 0xFFFFFFFFu};
+  w.waiter.data = &w;
+  w.waiter.triggerFunction = [](PRESPsServiceWriterAckWaiter *, void *, void *data, void *, REDAWorker *) {
+    ++static_cast<Waiter *>(data)->fired;
+  };
+  REDAInlineList_addNodeToBackEA(&rw_->_ackWaiterList, &w.waiter.node);
+  const COMMENDWriterInfo info = storage();
+  const REDASequenceNumber completed{0, 2};
+  EXPECT_EQ(1, sampleListener()->onBeAsynchPubCompleted(sampleListener(), &info, &completed, 1, worker_))
+      << log_.text();
+  EXPECT_EQ(0, counts().first);
+  EXPECT_EQ(1, w.fired);
+  REDAInlineList_removeNodeEA(&rw_->_ackWaiterList, &w.waiter.node);
+}
+
+}  // namespace
+}  // namespace korvane::test
