@@ -125,11 +125,7 @@ TEST_F(WriterAckCallbacksTest, SendWindowChangeTable) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_NO_FATAL_FAILURE(enableWriter());
-    rw_->_resourceLimits.maxSamples = 100;
-    rw_->_reliableWriter.maxSendWindowSize = -1;
-    rw_->_reliableWriter.highWatermark = 25;
-    rw_->_reliableWriter.lowWatermark = 10;
-    rw_->_reliableWriter.heartbeatsPerMaxSamples = 4;
+    useQueueOfHundred();
     for (int32_t k = 0; k < row.unacked; ++k) ASSERT_EQ(1, write(k)) << log_.text();
     finishAll();
     const COMMENDWriterInfo info = storage();

@@ -27,11 +27,7 @@ class WriterCallbacksConcurrencyTest : public WriterFixture {};
 
 TEST_F(WriterCallbacksConcurrencyTest, CallbacksRunWhileTheServiceListenerIsReplaced) {
   ASSERT_NO_FATAL_FAILURE(enableWriter());
-  rw_->_resourceLimits.maxSamples = 100;
-  rw_->_reliableWriter.maxSendWindowSize = -1;
-  rw_->_reliableWriter.highWatermark = 25;
-  rw_->_reliableWriter.lowWatermark = 10;
-  rw_->_reliableWriter.heartbeatsPerMaxSamples = 4;
+  useQueueOfHundred();
   for (int32_t k = 0; k < 12; ++k) ASSERT_EQ(1, write(k)) << log_.text();
   finishAll();
   rw_->listener = nullptr;
