@@ -249,3 +249,29 @@ TEST_F(WriterAckCallbacksTest, AsynchronousCompletionReclaimsAndWakesTheWaiter) 
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A queue update prunes the samples past their lifespan at the service clock's time; with an
+// infinite lifespan it touches nothing.
+TEST_F(WriterAckCallbacksTest, AQueueUpdatePrunesOnlyAFiniteLifespan) {
+  driverProperty_.lifespanQos.duration = {5, 0};
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  for (int32_t k = 0; k < 3; ++k) ASSERT_EQ(1, write(k)) << log_.text();
+  finishAll();
+  const auto before = counts();
+  advance(60);
+  const COMMENDWriterInfo info = storage();
+  REDASequenceNumber firstSn{}, firstVirtualSn{};
+  rw_->_lifespan = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+  EXPECT_EQ(1, sampleListener()->onQueueUpdate(sampleListener(), &firstSn, &firstVirtualSn, &info, worker_));
+  EXPECT_EQ(before, counts());
+  rw_->_lifespan = {5, 0};
+  EXPECT_EQ(1, sampleListener()->onQueueUpdate(sampleListener(), &firstSn, &firstVirtualSn, &info, worker_))
+      << log_.text();
+  EXPECT_LT(counts().first, before.first);
+}
+
+}  // namespace
+}  // namespace korvane::test
