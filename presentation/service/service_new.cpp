@@ -20,6 +20,9 @@
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/service/writer_events.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -334,6 +337,10 @@ void fillEventListeners(PRESPsService *me) {
   e.notifyPsWriterGroupListener.base.onEvent = &PRESPsService_onNotifyPsWriterGroupListener;
   e.notifyPsReaderEndPointListener.base.onEvent = &PRESPsService_onNotifyPsReaderEndPointListener;
   e.notifyPsWriterEndPointListener.base.onEvent = &PRESPsService_onNotifyPsWriterEndPointListener;
+  // The writers' protocol callbacks and timed events.
+  PRESPsService_initWriterAckCallbacks(me);
+  PRESPsService_initWriterEvents(me);
+  PRESPsService_initWriterActivityCallbacks(me);
 }
 
 void installForwarders(PRESPsService *me) {

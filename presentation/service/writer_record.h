@@ -195,6 +195,7 @@ struct PRESPsServiceWriterRW {
   int32_t _watermarkState;
   int32_t _fastHeartbeatMode;
   int32_t _lastWatermarkSwitch;
+  int32_t _positiveAcksDisabledByReaders;  // a matched reader has positive acknowledgements disabled
   int32_t _unacknowledgedSampleCount;
   QEXNtpTime _keepDurationPacingPeriod;
   int32_t _keepDurationPacingThreshold;

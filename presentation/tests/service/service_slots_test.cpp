@@ -12,6 +12,9 @@
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/service/writer_events.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -92,9 +95,9 @@ const Row EVENTS[] = {
     {3, "onWriterLivelinessEvent", nullptr, CALLBACKS},
     {4, "onReaderLivelinessEvent", nullptr, CALLBACKS},
     {5, "onWriterResendEvent", nullptr, CALLBACKS},
-    {6, "onWriterCallReliableQueueStatusEvent", nullptr, CALLBACKS},
+    {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
-    {8, "onWriterServiceRequestAcceptedEvent", nullptr, CALLBACKS},
+    {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
     {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
     {10, "onLinkToLocalEndpointEvent", nullptr, MATCHING},
     {11, "onModifyRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
@@ -117,7 +120,7 @@ const Row EVENTS[] = {
     {27, "onVirtualWriterAvailabilityTimeoutListener", nullptr, CALLBACKS},
     {28, "onDataAvailabilityTimeoutListener", nullptr, CALLBACKS},
     {29, "onVirtualWriterAvailabilityTimeoutListener (second)", nullptr, CALLBACKS},
-    {30, "unblockWriter", nullptr, CALLBACKS},
+    {30, "unblockWriter", any(&PRESService_unblockWriter), nullptr},
 };
 static_assert(sizeof EVENTS / sizeof EVENTS[0] == 30, "a row per event record");
 
@@ -137,7 +140,7 @@ TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
   }
 }
 
-TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
+TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   ASSERT_NE(nullptr, participant());
   PRESPsService *me = newService();
   ASSERT_NE(me, nullptr);
@@ -165,12 +168,37 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacks) {
   EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnStateRequest), any(activity.onStateRequest));
   EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnFirstHeartbeat), any(activity.onFirstHeartbeat));
   EXPECT_EQ(me, activity.listenerData);
-  const COMMENDWriterSampleListener emptyWriterSample{};
-  EXPECT_EQ(0, std::memcmp(&emptyWriterSample, &l.writerSampleListener, sizeof emptyWriterSample)) << "filled by the " << CALLBACKS;
-  const COMMENDWriterActivityListener emptyWriterActivity{};
-  EXPECT_EQ(0, std::memcmp(&emptyWriterActivity, &l.writerActivityListener, sizeof emptyWriterActivity)) << "filled by the " << CALLBACKS;
-  const COMMENDWriterStatusListener emptyWriterStatus{};
-  EXPECT_EQ(0, std::memcmp(&emptyWriterStatus, &l.writerStatusListener, sizeof emptyWriterStatus)) << "filled by the " << CALLBACKS;
+  // The writer sample listener: its acknowledgement, queue and send-window slots.
+  const COMMENDWriterSampleListener &w = l.writerSampleListener;
+  EXPECT_EQ(me, w.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstUnackedSnChange), any(w.onFirstUnackedSnChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstNonElapsedSnUpdate), any(w.onFirstNonElapsedSnUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnKeepDurationChange), any(w.onKeepDurationChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSendWindowChange), any(w.onSendWindowChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnQueueUpdate), any(w.onQueueUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnBeAsynchPubCompleted), any(w.onBeAsynchPubCompleted));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDestinationUnreachable), any(w.onDestinationUnreachable));
+  // Still empty: the sample and serialization slots and the writer-info list (writer sample
+  // callbacks).
+  for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish),
+                        any(w.onSerializeSample), any(w.onReturnSerializationBuffer),
+                        any(w.onWriterInfoListRequest)}) {
+    EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;
+  }
+  // The activity listener: the state request and the acknowledgement mode; the reader activity
+  // slots still empty (writer activity callbacks).
+  const COMMENDWriterActivityListener &a = l.writerActivityListener;
+  EXPECT_EQ(me, a.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnStateRequest), any(a.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderAckModeChanged),
+            any(a.onRemoteReaderAckModeChanged));
+  EXPECT_EQ(nullptr, any(a.onRemoteReaderInactive)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(nullptr, any(a.onRemoteReaderActive)) << "filled by the " << CALLBACKS;
+  const COMMENDWriterStatusListener &s = l.writerStatusListener;
+  EXPECT_EQ(me, s.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnNewWriterLocatorPair), any(s.onNewWriterLocatorPair));
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnDeletedWriterLocatorPair), any(s.onDeletedWriterLocatorPair));
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {

@@ -1,0 +1,42 @@
+// What the writer services report about a writer's readers beside acknowledgements: the delay of
+// the answer to a reader's negative acknowledgement, the mix of acknowledgement modes among the
+// readers, the writer locators made and gone, and destinations no transport reaches.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ntp_time.h"
+#include "protocol/writer_listener_records.h"
+#include "rtps/guid.h"
+
+struct PRESPsService;
+struct QEXNetioLocator;
+struct REDAWorker;
+
+// Fills the writer activity listener's state-request and acknowledgement-mode slots, the writer
+// status listener and the sample listener's destination-unreachable slot, with the service as
+// their data.
+void PRESPsService_initWriterActivityCallbacks(PRESPsService *service);
+
+// When the answer to a negative acknowledgement may go at the earliest (now + the minimum response
+// delay, infinite when either is) and the window after it; 0 (nothing written) without a delay.
+int PRESPsService_writerActivityListenerOnStateRequest(COMMENDWriterActivityListener *listener,
+                                                       QEXNtpTime *responseTime, QEXNtpTime *responseRange,
+                                                       const QEXNtpTime *now,
+                                                       const COMMENDSrWriterRemoteReaderRO *remoteReader,
+                                                       REDAWorker *worker);
+int PRESPsService_writerActivityListenerOnRemoteReaderAckModeChanged(COMMENDWriterActivityListener *listener,
+                                                                     const COMMENDWriterInfo *storage,
+                                                                     int32_t positiveAcksUsed,
+                                                                     int32_t positiveAcksDisabled, REDAWorker *worker);
+int PRESPsService_writerStatusListenerOnNewWriterLocatorPair(COMMENDWriterStatusListener *listener,
+                                                             const COMMENDWriterInfo *storage, uint32_t writerObjectId,
+                                                             const QEXNetioLocator *locator, REDAWorker *worker);
+int PRESPsService_writerStatusListenerOnDeletedWriterLocatorPair(COMMENDWriterStatusListener *listener,
+                                                                 const COMMENDWriterInfo *storage,
+                                                                 uint32_t writerObjectId,
+                                                                 const QEXNetioLocator *locator, REDAWorker *worker);
+int PRESPsService_writerSampleListenerOnDestinationUnreachable(COMMENDWriterSampleListener *listener,
+                                                               const COMMENDWriterInfo *storage,
+                                                               const MIGRtpsGuid *readerGuid,
+                                                               const QEXNetioLocator *destination, REDAWorker *worker);
