@@ -67,5 +67,5 @@ int PRESPsReaderQueue_commitData(PRESPsReaderQueue *me, int32_t *lostCount, int3
 PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue);
 int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
                                               uint32_t *readConditionState, uint32_t *queryConditionState,
-                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now,
-                                              int stateChange);
+                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);
+void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue);

@@ -122,8 +122,7 @@ bool returnStoreQueuesFromMatches(PRESPsService *service, PRESPsServiceReaderRW 
             if (unkeyed) {
               PRESPsReaderQueue_returnRemoteWriterQueue(
                   static_cast<PRESPsReaderQueue *>(const_cast<void *>(store)),
-                  static_cast<PRESPsReaderQueueRemoteWriterQueue *>(queue), &readState, queryState, &timestamp, &now,
-                  1);
+                  static_cast<PRESPsReaderQueueRemoteWriterQueue *>(queue), &readState, queryState, &timestamp, &now);
             } else {
               PRESCstReaderCollator_returnRemoteWriterQueue(
                   static_cast<PRESCstReaderCollator *>(const_cast<void *>(store)),

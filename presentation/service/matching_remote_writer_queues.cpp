@@ -1,5 +1,4 @@
 // The remote-writer queues of a reader's match.
-#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/matching_remote_writer_queues.h"
 
 #include "containers/inline_list.h"
@@ -63,7 +62,7 @@ int PRESPsService_getMatchingRemoteWriterQueues(PRESPsService *me, REDASequenceN
   for (void *store = PRESPsService_getFirstMatchingReaderQueue(me, &it, forTopicQueries, isCollator, rwReader);
        store != nullptr; store = PRESPsService_getNextMatchingReaderQueue(me, &it), ++index) {
     int failReason = 0;
-    PRESCstReaderCollatorListNode *node = nullptr;
+    REDAInlineListNode *node = nullptr;
     void *queue = nullptr;
     if (isCollator) {
       auto *collator = static_cast<PRESCstReaderCollator *>(store);
@@ -71,7 +70,7 @@ int PRESPsService_getMatchingRemoteWriterQueues(PRESPsService *me, REDASequenceN
           collator, &failReason, lastAppProcessedSn, writerGuid, &roRemoteWriter->virtualGuid,
           &roRemoteWriter->groupVirtualGuid, &lifespan, nullptr, &roRemoteWriter->serviceQosPolicy, roleName,
           &roRemoteWriter->presentationQosPolicy, &rwRemoteWriter->propertyQosPolicy, exempt);
-      if (q != nullptr) node = PRESCstReaderCollator_getRemoteWriterQueueNode(collator, q);
+      if (q != nullptr) node = &PRESCstReaderCollator_getRemoteWriterQueueNode(collator, q)->node;
       queue = q;
     } else {
       auto *plain = static_cast<PRESPsReaderQueue *>(store);
@@ -92,7 +91,7 @@ int PRESPsService_getMatchingRemoteWriterQueues(PRESPsService *me, REDASequenceN
       PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "remoteWriterQueue");
       return 0;
     }
-    REDAInlineList_addNodeToBackEA(&rwRrw->_remoteWriterQueueList, &node->node);
+    REDAInlineList_addNodeToBackEA(&rwRrw->_remoteWriterQueueList, node);
     if (index == 0 && !forTopicQueries) {
       if (isCollator) {
         rwRrw->_collatorRemoteWriterQueue = queue;

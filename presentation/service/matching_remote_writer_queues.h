@@ -8,6 +8,7 @@
 #include "containers/sequence_number.h"
 #include "platform/ntp_time.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -17,22 +18,6 @@
 struct PRESPsReaderQueue;
 struct PRESPsReaderQueueRemoteWriterQueue;
 struct PRESTopicQuery;
-
-// The plain reader queue's side of a match's remote-writer queues (the queue work provides them); its
-// queue nodes have the collator's form, a list node and the queue that owns it.
-PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
-    PRESPsReaderQueue *me, int *failReason, REDASequenceNumber *lastAppProcessedSn, const MIGRtpsGuid *guid,
-    const MIGRtpsGuid *virtualGuid, const MIGRtpsGuid *groupVirtualGuid, const PRESLifespanQosPolicy *lifespan,
-    const int32_t *writerAttribute, const PRESServiceQosPolicy *serviceQos, const char *const *roleName,
-    const PRESPresentationQosPolicy *presentationQos, const PRESPropertyQosPolicy *properties,
-    int bypassResourceLimits);
-PRESCstReaderCollatorListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *me,
-                                                                         PRESPsReaderQueueRemoteWriterQueue *queue);
-PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue);
-void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue);
-int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
-                                              uint32_t *readConditionState, uint32_t *queryConditionState,
-                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);
 
 // The failure reasons with which a store says its limits stopped it.
 constexpr int PRES_COLLATOR_OUT_OF_RESOURCES_REASON = 3;

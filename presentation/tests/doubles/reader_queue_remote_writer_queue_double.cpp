@@ -6,26 +6,34 @@
 #include "presentation/service/matching_remote_writer_queues.h"
 
 PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
-    PRESPsReaderQueue *, int *, REDASequenceNumber *, const MIGRtpsGuid *, const MIGRtpsGuid *, const MIGRtpsGuid *,
-    const PRESLifespanQosPolicy *, const int32_t *, const PRESServiceQosPolicy *, const char *const *,
-    const PRESPresentationQosPolicy *, const PRESPropertyQosPolicy *, int) {
+    PRESPsReaderQueue *, int *failReason, REDASequenceNumber *, const MIGRtpsGuid *, const MIGRtpsGuid *,
+    const MIGRtpsGuid *, const PRESLifespanQosPolicy *, const int32_t *, const PRESServiceQosPolicy *,
+    const char *const *, const PRESPresentationQosPolicy *, const PRESPropertyQosPolicy *, int) {
   ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueue reached";
+  if (failReason != nullptr) *failReason = 1;
   return nullptr;
 }
-PRESCstReaderCollatorListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *,
-                                                                         PRESPsReaderQueueRemoteWriterQueue *) {
+REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *,
+                                                               PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueueNode reached";
   return nullptr;
+}
+int PRESPsReaderQueue_commitData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
+                                 PRESTypePluginInstanceHandle *, PRESPsReaderQueueRemoteWriterQueue *,
+                                 const REDASequenceNumber *, int32_t, const QEXNtpTime *, const QEXNtpTime *,
+                                 uint32_t *, uint32_t *, REDAWorker *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_commitData reached";
+  return 0;
 }
 PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getReaderQueue reached";
   return nullptr;
 }
-void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
-}
 int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *, uint32_t *,
                                               uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
   ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
   return 0;
+}
+void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
 }

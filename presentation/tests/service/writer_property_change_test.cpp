@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "presentation/service/endpoint_property.h"
+#include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/writer_queue_status.h"
-#include "presentation/tests/doubles/lease_bookkeeping_double.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 
 namespace korvane::test {
@@ -27,7 +27,6 @@ class WriterPropertyChangeTest : public WriterFixture {
     rw_->_reliableWriter.heartbeatPeriod = {3, 0};
     rw_->_reliableWriter.fastHeartbeatPeriod = {1, 0};
     PRESPsWriterProperty_initialize(&property_);
-    LeaseBookkeepingDouble_allow(1);
   }
   // The frame's order: remember, copy (the test's change to the record), apply.
   template <typename Change>
@@ -57,10 +56,10 @@ TEST_F(WriterPropertyChangeTest, AFlowControllerChangeOfADisabledWriterIsRefused
   EXPECT_NE(std::string::npos, log_.text().find("!modify immutable property of pres psWriter")) << log_.text();
   // The same flow controller is no change.
   property_.publishMode.flowController = rw_->_flowController;
-  EXPECT_EQ(1, change([] {}, 0));
+  EXPECT_EQ(1, change([&] { rw_->_assertPeriod = {1, 0}; }, 0));
   // A disabled writer stops after the copy: nothing pushed, no liveliness update.
   EXPECT_TRUE(setProperties_.empty());
-  EXPECT_EQ(0, LeaseBookkeepingDouble_calls());
+  EXPECT_TRUE(recomputePosts().empty());
 }
 
 TEST_F(WriterPropertyChangeTest, AHighWatermarkLoweredToTheUnacknowledgedCountReportsItOnce) {
@@ -71,7 +70,6 @@ TEST_F(WriterPropertyChangeTest, AHighWatermarkLoweredToTheUnacknowledgedCountRe
   EXPECT_EQ(1, change([&] { rw_->_reliableWriter.highWatermark = 20; })) << log_.text();
   EXPECT_TRUE(queueStatusPosts().empty());
   // Lowered to the count: reached once, argument 2.
-  LeaseBookkeepingDouble_allow(1);
   EXPECT_EQ(1, change([&] { rw_->_reliableWriter.highWatermark = 5; })) << log_.text();
   const auto posts = queueStatusPosts();
   ASSERT_EQ(1u, posts.size());
@@ -79,7 +77,23 @@ TEST_F(WriterPropertyChangeTest, AHighWatermarkLoweredToTheUnacknowledgedCountRe
   EXPECT_EQ(PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK, s.argument);
   EXPECT_EQ(static_cast<int32_t>(sizeof(REDAWeakReference)), posts[0].length);
   EXPECT_EQ(1, rw_->statuses.publicationReliableQueue.events[PRES_RELIABLE_QUEUE_EVENT_HIGH_WATERMARK].totalCount);
-  EXPECT_EQ(1, LeaseBookkeepingDouble_calls());
+}
+
+TEST_F(WriterPropertyChangeTest, AnEnabledWritersShorterAssertionPeriodLowersTheLivelinessMinimum) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  rw_->_liveliness.kind = 0;  // automatic
+  rw_->_assertPeriod = {30, 0};
+  service_->automaticMinAssertPeriod = {30, 0};
+  // Unchanged: nothing to recompute.
+  EXPECT_EQ(1, change([] {})) << log_.text();
+  EXPECT_TRUE(recomputePosts().empty());
+  // Below the service's minimum: one recompute of the automatic writers.
+  EXPECT_EQ(1, change([&] { rw_->_assertPeriod = {2, 0}; })) << log_.text();
+  const auto posts = recomputePosts();
+  ASSERT_EQ(1u, posts.size());
+  const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceFindMinLeaseEventStorage>(&posts[0].storage);
+  EXPECT_EQ(PRES_PS_SERVICE_LEASE_ENDPOINT_WRITER, s.endpointKind);
+  EXPECT_EQ(0, s.livelinessKind);
 }
 
 TEST_F(WriterPropertyChangeTest, ALifespanOnlyChangeChecksTheQueueWithTheCountsBeforeAndAfter) {
@@ -91,7 +105,6 @@ TEST_F(WriterPropertyChangeTest, ALifespanOnlyChangeChecksTheQueueWithTheCountsB
   EXPECT_EQ(1, change([] {})) << log_.text();
   EXPECT_EQ(-1, rw_->_unacknowledgedSampleCount);
   // With one, it is checked with the counts after the lifespan was applied.
-  LeaseBookkeepingDouble_allow(1);
   advance(10);
   EXPECT_EQ(1, change([&] { rw_->_lifespan = {1, 0}; })) << log_.text();
   const auto after = counts();
@@ -117,8 +130,7 @@ TEST_F(WriterPropertyChangeTest, WhatTheReliableWriterServiceIsTold) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    LeaseBookkeepingDouble_allow(1);
-    setProperties_.clear();
+      setProperties_.clear();
     PRESProperty entry{const_cast<char *>("dds.data_writer.suppress_appack"), const_cast<char *>(row.suppress), 0};
     const PRESPropertyQosPolicy saved = rw_->_propertyList;
     if (row.suppress != nullptr) rw_->_propertyList = {1, 1, &entry, 0, 0, nullptr};
@@ -140,7 +152,6 @@ TEST_F(WriterPropertyChangeTest, ABestEffortWriterGoesToTheBestEffortService) {
   EXPECT_EQ(1, protocolCalls_.count("bew", "setWriterProperty"));
   EXPECT_EQ(0, protocolCalls_.count("srw", "setWriterProperty"));
   // A refusal fails the change.
-  LeaseBookkeepingDouble_allow(1);
   beWriter_.answer = 0;
   EXPECT_EQ(0, change([] {}));
   EXPECT_NE(std::string::npos, log_.text().find("!bew->setWriterProperty"));
