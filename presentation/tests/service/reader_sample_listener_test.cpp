@@ -237,16 +237,10 @@ TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
 // none once a retry brings nothing.
 TEST_F(ReaderSampleListenerTest, AKeyedReaderIsNotifiedOncePerSuccessfulRetry) {
   // One sample per instance: writer A's second and third samples of key 1 wait in its queue.
-  PRESCstReaderCollator_delete(reader()->_collator);
-  PRESCstReaderCollatorProperty property;
-  PRESCstReaderCollatorProperty_getDefault(&property);
-  property.guid = property.virtualGuid = reader_->parent.guid;
-  property.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
-  property.maxSamplesPerInstance = 1;
-  reader()->_collator = PRESCstReaderCollator_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(),
-                                                  &manual_.base, nullptr, nullptr, nullptr, nullptr, nullptr, reader());
-  ASSERT_NE(nullptr, reader()->_collator);
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
   static std::function<int32_t()> takeEverything;
   static std::vector<int32_t> takenPerCall;
   static bool taking;
