@@ -15,6 +15,7 @@
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_index_conditions.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
@@ -230,6 +231,26 @@ TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
   PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(reader_), condition, worker_);
   REDAWorkerFactory_destroyWorker(factory_, waiterWorker);
   REDAWorkerFactory_destroyExclusiveArea(factory_, ea);
+}
+
+// A DATA that the reader's index holds sets the index condition on it, once every record of the
+// notification was handled.
+TEST_F(ReaderSampleListenerTest, ADataSetsTheIndexConditionThatHoldsIt) {
+  auto *reader = reinterpret_cast<PRESPsReader *>(reader_);
+  ASSERT_EQ(1, PRESPsReader_createIndexI(
+                   reader, "by value", [](const PRESSampleInfo *, const PRESSampleInfo *) { return 0; }, worker_))
+      << log_.text();
+  const PRESSampleInfo reference{};
+  PRESPsIndexCondition *condition = PRESPsReader_createIndexConditionI(reader, "by value", &reference, -1, -1, -1,
+                                                                      worker_);
+  ASSERT_NE(nullptr, condition) << log_.text();
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(&condition->_base, worker_));
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  EXPECT_EQ(1, deliver(addMatch(w), 1, 5, 50));
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(&condition->_base, worker_)) << "the notification set it";
+  EXPECT_EQ(1, takeAllCount());
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteIndexCondition(reader, &condition->_base, worker_));
+  EXPECT_EQ(1, PRESPsReader_deleteIndexI(reader, "by value", worker_));
 }
 
 // The application takes what is available inside its data-available callback, so that each retry
