@@ -200,6 +200,19 @@ class AvailabilityTarget {
   PRESReaderQueueVirtualWriterList *list_ = nullptr;
 };
 
+// The arguments of an event handler: true, after "!precondition: %s", when one is null.
+bool eventArgumentMissing(const char *method, const QEXEventGeneratorListener *listener, const QEXNtpTime *newTime,
+                          const QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                          const QEXEventGeneratorListenerStorage *storage, const REDAWorker *worker) {
+  PRES_precondition(SUB, method,
+                    listener == nullptr || newTime == nullptr || newSnooze == nullptr || now == nullptr ||
+                        storage == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) || now == "
+                    "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
+                    return true);
+  return false;
+}
+
 // The first virtual writer of the kind's wait list, the time-out of the kind and the start time
 // a writer of that list is timed from.
 PRESReaderQueueVirtualWriter *firstWaiting(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
@@ -325,12 +338,7 @@ int32_t PRESPsService_onVirtualWriterAvailabilityTimeoutListener(QEXEventGenerat
                                                                  QEXEventGeneratorListenerStorage *storage,
                                                                  REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_onVirtualWriterAvailabilityTimeoutListener";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || newTime == nullptr || newSnooze == nullptr || now == nullptr ||
-                        storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) || now == "
-                    "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (eventArgumentMissing(METHOD, listener, newTime, newSnooze, now, storage, worker)) return 0;
   PRESPsService *service = PRESPsServiceEventListener_getService(listener);
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceAvailabilityEventStorage>(storage);
   AvailabilityTarget target(service, event, METHOD, worker);
@@ -390,12 +398,7 @@ int32_t PRESPsService_onDataAvailabilityTimeoutListener(QEXEventGeneratorListene
                                                         QEXEventGeneratorListenerStorage *storage,
                                                         REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_onDataAvailabilityTimeoutListener";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || newTime == nullptr || newSnooze == nullptr || now == nullptr ||
-                        storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || newTime == ((void *)0) || newSnooze == ((void *)0) || now == "
-                    "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (eventArgumentMissing(METHOD, listener, newTime, newSnooze, now, storage, worker)) return 0;
   PRESPsService *service = PRESPsServiceEventListener_getService(listener);
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceAvailabilityEventStorage>(storage);
   AvailabilityTarget target(service, event, METHOD, worker);

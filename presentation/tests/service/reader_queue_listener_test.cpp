@@ -29,14 +29,19 @@ class ReaderQueueListenerTest : public ReaderFixture {
     ReaderFixture::TearDown();
   }
 
-  // The reader's collator again, keeping virtual writers with the two time-outs.
-  void useTimeouts(const QEXNtpTime &dataTimeout, const QEXNtpTime &endpointTimeout = {0, 0}) {
+  // The reader's collator again, keeping virtual writers with the two time-outs; with a line quorum,
+  // requiring that many writers of the endpoint group "line".
+  void useTimeouts(const QEXNtpTime &dataTimeout, const QEXNtpTime &endpointTimeout = {0, 0}, int32_t lineQuorum = 0) {
+    lineGroup_[0] = {const_cast<char *>("line"), lineQuorum};
     ASSERT_NE(nullptr, remakeCollator(
                            reader_,
                            [&](PRESCstReaderCollatorProperty &p) {
                              p.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
                              p.maxDataAvailabilityWaitingTime = dataTimeout;
                              p.maxEndpointAvailabilityWaitingTime = endpointTimeout;
+                             if (lineQuorum > 0) {
+                               p.requiredMatchedEndpointGroups = {1, 1, lineGroup_, sizeof lineNames_, 5, lineNames_};
+                             }
                            },
                            true));
   }
@@ -60,20 +65,6 @@ class ReaderQueueListenerTest : public ReaderFixture {
       if (p.listener == &record.base) out.push_back(p);
     }
     return out;
-  }
-
-  // The required endpoint group of role "line" with its quorum.
-  void requireLine(int32_t quorum, const QEXNtpTime &endpointTimeout, const QEXNtpTime &dataTimeout) {
-    lineGroup_[0] = {const_cast<char *>("line"), quorum};
-    ASSERT_NE(nullptr, remakeCollator(
-                           reader_,
-                           [&](PRESCstReaderCollatorProperty &p) {
-                             p.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
-                             p.maxDataAvailabilityWaitingTime = dataTimeout;
-                             p.maxEndpointAvailabilityWaitingTime = endpointTimeout;
-                             p.requiredMatchedEndpointGroups = {1, 1, lineGroup_, sizeof lineNames_, 5, lineNames_};
-                           },
-                           true));
   }
 
   // Fires a recorded post's event as the generator would at the clock's now; the handler's result,
@@ -193,7 +184,7 @@ TEST_F(ReaderQueueListenerTest, AWaitThatCannotBeTimedHoldsNothingBack) {
 // A virtual writer whose required group ("line") never gets its writer: the endpoint time-out
 // releases it as if the group were complete, and what it held is delivered.
 TEST_F(ReaderQueueListenerTest, AnEndpointTimeOutReleasesAWriterWhoseGroupsStayIncomplete) {
-  requireLine(1, {10, 0}, {0, 0});
+  useTimeouts({0, 0}, {10, 0}, 1);
   countDataAvailable();
   const QEXNtpTime t0 = now();
   FixtureRemoteWriter &w = addRemoteWriter(1);
@@ -232,7 +223,7 @@ TEST_F(ReaderQueueListenerTest, AnEndpointTimeOutReleasesAWriterWhoseGroupsStayI
 // The group completes two seconds after the virtual writer began to wait for it: the wait for
 // initial data counts from then, not from the start of the endpoint wait.
 TEST_F(ReaderQueueListenerTest, TheInitialDataTimeOutCountsFromWhenTheGroupsCompleted) {
-  requireLine(1, {10, 0}, {3, 0});
+  useTimeouts({3, 0}, {10, 0}, 1);
   const QEXNtpTime t0 = now();
   const MIGRtpsGuid v = guidOf(100, 0x00000102u);
   FixtureRemoteWriter &other = addRemoteWriter(1, 1, 0, &v);
