@@ -172,8 +172,31 @@ TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
   const REDAWeakReference match = addMatch(w);
   REDAWeakReference storage = match;
   auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(matchOf(match)._collatorRemoteWriterQueue);
-  EXPECT_EQ(PRESCstReaderCollator_getFreeCount(collator(), queue),
-            sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+  const int32_t own = PRESCstReaderCollator_getFreeCount(collator(), queue);
+  EXPECT_EQ(own, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+  // A second store of the pair that holds at most 3 samples of a writer limits the pair.
+  PRESLocalEndpoint *other = makeReader();
+  ASSERT_NE(nullptr, other);
+  PRESCstReaderCollator *small =
+      remakeCollator(other, [](PRESCstReaderCollatorProperty &p) { p.maxSamplesPerRemoteWriter = 3; });
+  ASSERT_NE(nullptr, small);
+  withRemoteWriter(w, [&](const PRESPsServiceRemoteWriterRO &ro, const PRESPsServiceRemoteWriterRW &rw) {
+    int failReason = 0;
+    REDASequenceNumber lastSn{};
+    const PRESLifespanQosPolicy lifespan = {rw.lifespanQosPolicy};
+    PRESCstReaderCollatorRemoteWriterQueue *q = PRESCstReaderCollator_getRemoteWriterQueue(
+        small, &failReason, &lastSn, &w.guid, &ro.virtualGuid, &ro.groupVirtualGuid, &lifespan, nullptr,
+        &ro.serviceQosPolicy, &ro.entityName.roleName, &ro.presentationQosPolicy, &rw.propertyQosPolicy, 0);
+    ASSERT_NE(nullptr, q) << log_.text();
+    modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], match,
+                                     [&](PRESPsServiceRrwRW &m, const void *, const void *) {
+                                       REDAInlineList_addNodeToBackEA(
+                                           &m._remoteWriterQueueList,
+                                           &PRESCstReaderCollator_getRemoteWriterQueueNode(small, q)->node);
+                                     });
+  });
+  ASSERT_GT(own, 3);
+  EXPECT_EQ(3, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_)) << "the least of the stores";
   // Without queues nothing limits.
   const QEXNtpTime t = now();
   modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], match,
