@@ -317,6 +317,37 @@ TEST_F(ReaderSampleListenerTest, AKeyedReaderIsNotifiedOncePerSuccessfulRetry) {
   reader()->listener = nullptr;
 }
 
+// A record whose store made nothing available is reported and removed without a retry: a held
+// sample that a retry of the collator's committal would release stays held.
+TEST_F(ReaderSampleListenerTest, ARecordWithNothingAvailableIsNotRetried) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
+  ReaderCalls calls;
+  listenTo(reader_, &calls, 0x80 | 0x2);
+  FixtureRemoteWriter &a = addRemoteWriter(1);
+  FixtureRemoteWriter &b = addRemoteWriter(2);
+  const REDAWeakReference ma = addMatch(a);
+  REDAWeakReference mb = addMatch(b);
+  EXPECT_EQ(1, deliver(ma, 1, 1, 11));
+  deliver(ma, 2, 1, 12);  // held: the instance holds its one sample
+  EXPECT_EQ(1, calls.count("data"));
+  EXPECT_EQ(1, takeAllCount()) << "the first; the second waits for a retry";
+  // A loss at the other writer: reported, and no retry releases the held sample.
+  const REDASequenceNumber first = snOf(1);
+  const QEXNtpTime t = now();
+  sampleListener()->onLostData(sampleListener(), &first, -1, &t, 1, &mb, worker_);
+  EXPECT_EQ(1, calls.count("lost"));
+  EXPECT_EQ(1, calls.count("data"));
+  EXPECT_EQ(0, takeAllCount());
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(PRESCstReaderCollator_getCommittalInfoList(collator())));
+  // Data at the other writer retries the committal, which releases it.
+  EXPECT_EQ(1, deliver(mb, 1, 2, 21));
+  EXPECT_EQ(2, takeAllCount());
+  reader()->listener = nullptr;
+}
+
 // The inline-QoS reader against lists a peer can send: each row a list, what the reader answers,
 // the bits it reports and the values it applied.
 TEST_F(ReaderSampleListenerTest, TheInlineQosReaderStaysWithinEachParameter) {
