@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "presentation/collator/virtual_writer.h"
+#include "presentation/service/group_record.h"
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
@@ -257,6 +258,50 @@ TEST_F(ReaderQueueListenerTest, TheInitialDataTimeOutCountsFromWhenTheGroupsComp
   EXPECT_EQ(1, vw->initialDataWaitOver);
   EXPECT_EQ(nullptr,
             PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInInitialDataAvailabilityTimeoutList(list()));
+}
+
+// With group access scope the waits are timed through the subscriber, whose record holds the
+// list its readers share; a subscriber no longer alive ends the event without a word.
+TEST_F(ReaderQueueListenerTest, AGroupScopeReaderIsTimedThroughItsSubscriber) {
+  reader()->_groupAccessScope = PRES_GROUP_PRESENTATION_QOS;
+  useTimeouts({5, 0});
+  auto *group = reinterpret_cast<PRESPsReaderGroup *>(subscriber_);
+  auto shareList = [&](PRESReaderQueueVirtualWriterList *shared) {
+    ASSERT_TRUE(modifyRecord<PRESPsServiceReaderGroupRW>(
+        service_->tables.readerGroupCursor[0], group->selfReference,
+        [&](PRESPsServiceReaderGroupRW &rw, const void *, const void *) { rw.virtualWriterList = shared; }));
+  };
+  shareList(list());
+  const int32_t groupState = group->_parent._parent.state.load();
+  group->_parent._parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  const QEXNtpTime t0 = now();
+  auto waitingSampleOf = [&](uint32_t n) {
+    const MIGRtpsGuid v = guidOf(100 + n, 0x00000102u);
+    FixtureRemoteWriter &sending = addRemoteWriter(n, 1, 0, &v);
+    addMatch(addRemoteWriter(10 + n, 1, 0, &v));
+    EXPECT_EQ(1, deliver(addMatch(sending), 1, 2, static_cast<uint8_t>(n), static_cast<int32_t>(n)));
+  };
+  waitingSampleOf(1);
+  const std::vector<RecordingGenerator::Post> posts = postsTo(service_->eventListeners.dataAvailabilityTimeout);
+  ASSERT_EQ(1u, posts.size());
+  const PRESPsServiceAvailabilityEventStorage event = eventOf(posts[0]);
+  EXPECT_EQ(0, std::memcmp(&event.targetWR, &group->selfReference, sizeof event.targetWR));
+  EXPECT_EQ(1, event.isGroupScope);
+  QEXNtpTime next{};
+  setClock(plus(t0, 5));
+  EXPECT_EQ(0, fire(posts[0], &next)) << log_.text();
+  EXPECT_EQ(1, takeAllCount());
+
+  waitingSampleOf(2);
+  group->_parent._parent.state.store(PRES_ENTITY_STATE_CREATED);
+  log_.clear();
+  setClock(plus(t0, 20));
+  EXPECT_EQ(0, fire(posts[0], &next));
+  EXPECT_EQ(std::string(), log_.text());
+  EXPECT_EQ(1u, waitingSamples().size()) << "nothing was released";
+
+  group->_parent._parent.state.store(groupState);
+  shareList(nullptr);
 }
 
 // An event whose reader is gone, or no longer enabled, ends at its firing.
