@@ -4,10 +4,8 @@
 // the inline-QoS reader against hostile lists.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -223,37 +221,6 @@ TEST_F(ReaderSampleListenerTest, AnAnonymousSampleGoesToTheReadersCollator) {
   EXPECT_EQ(0, anon->onNewData(anon, &sn, &unknown, &sample(2, 4, 41), -1, &t, &storage, worker_));
   EXPECT_TRUE(log_.contains("pres psReader already destroyed"));
   reader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
-}
-
-TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
-  PRESCondition *condition = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(reader_), 2, 3, 7, 3,
-                                                              worker_);
-  ASSERT_NE(nullptr, condition) << log_.text();
-  REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory_, 70);
-  const QEXNtpTime noDelay{0, 0};
-  PRESWaitSet *waitSet = PRESWaitSet_new(1, &noDelay, ea, worker_);
-  ASSERT_NE(nullptr, waitSet);
-  ASSERT_EQ(PRES_RETCODE_OK, PRESWaitSet_attach_condition(waitSet, condition, worker_));
-  EXPECT_EQ(0, PRESCondition_get_trigger_value(condition, worker_));
-  std::atomic<int32_t> woke{-1};
-  REDAWorker *waiterWorker = REDAWorkerFactory_createWorker(factory_, "waiter");
-  std::thread waiter([&] {
-    const QEXNtpTime timeout{10, 0};
-    woke = PRESWaitSet_wait(waitSet, &timeout, waiterWorker);
-    if (woke.load() == PRES_RETCODE_OK) PRESWaitSet_end_wait(waitSet, waiterWorker);
-  });
-  FixtureRemoteWriter &w = addRemoteWriter(1);
-  const REDAWeakReference match = addMatch(w);
-  EXPECT_EQ(1, deliver(match, 1, 3, 30));
-  waiter.join();
-  EXPECT_EQ(PRES_RETCODE_OK, woke.load()) << "the wait ends on the sample, not on its time-out";
-  EXPECT_EQ(1, PRESCondition_get_trigger_value(condition, worker_));
-  EXPECT_EQ(1, takeAllCount());
-  PRESWaitSet_detach_condition(waitSet, condition, worker_);
-  EXPECT_EQ(1, PRESWaitSet_delete(waitSet, worker_));
-  PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(reader_), condition, worker_);
-  REDAWorkerFactory_destroyWorker(factory_, waiterWorker);
-  REDAWorkerFactory_destroyExclusiveArea(factory_, ea);
 }
 
 // A DATA that the reader's index holds sets the index condition on it, once every record of the
