@@ -58,15 +58,21 @@ bool timeWait(PRESReaderQueueListenerStorage *storage, PRESPsServiceEventListene
   *startTime = now;
   if (!first) return true;
   const QEXNtpTime wakeUp = PRESPsService_addTime(now, timeout);
+  const auto *target =
+      static_cast<const REDAWeakReference *>(storage->field[PRES_PS_SERVICE_QUEUE_LISTENER_NOTIFY_TARGET]);
+  QEXEventGenerator *generator = service->_facade != nullptr ? service->_facade->eventGenerator : nullptr;
+  if (target == nullptr || generator == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_ADD_FAILURE_s, "event");
+    return false;
+  }
   PRESPsServiceAvailabilityEventStorage value{};
-  value.targetWR = *static_cast<const REDAWeakReference *>(storage->field[PRES_PS_SERVICE_QUEUE_LISTENER_NOTIFY_TARGET]);
+  value.targetWR = *target;
   value.isGroupScope = static_cast<int32_t>(wordOf(storage, PRES_PS_SERVICE_QUEUE_LISTENER_GROUP_SCOPE));
   value.isKeyed = static_cast<int32_t>(wordOf(storage, PRES_PS_SERVICE_QUEUE_LISTENER_KEYED));
   value.kind = kind;
   const QEXEventGeneratorListenerStorage event = PRESPsServiceEvent_toStorage(value);
-  QEXEventGenerator *generator = service->_facade != nullptr ? service->_facade->eventGenerator : nullptr;
-  if (generator == nullptr || !generator->postEvent(generator, &wakeUp, &ZERO, &record->base, &event,
-                                                    PRES_PS_SERVICE_AVAILABILITY_EVENT_COMPARE_LENGTH)) {
+  if (!generator->postEvent(generator, &wakeUp, &ZERO, &record->base, &event,
+                            PRES_PS_SERVICE_AVAILABILITY_EVENT_COMPARE_LENGTH)) {
     PRES_logError(SUB, method, &QEX_LOG_ADD_FAILURE_s, "event");
     return false;
   }
