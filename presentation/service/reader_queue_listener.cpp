@@ -48,6 +48,18 @@ QEXNtpTime receptionTimestamp(PRESPsService *service, const QEXNtpTime &now) {
   return facade != nullptr && facade->externalClock != nullptr ? timeOf(facade->externalClock) : now;
 }
 
+// The first virtual writer of the kind's wait list, the time-out of the kind and the start time
+// a writer of that list is timed from.
+PRESReaderQueueVirtualWriter *firstWaiting(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
+  return kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
+             ? PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInEndpointAvailabilityTimeoutList(list)
+             : PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInInitialDataAvailabilityTimeoutList(list);
+}
+QEXNtpTime timeoutOf(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
+  return kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
+             ? *PRESReaderQueueVirtualWriterList_getEndpointAvailabilityTimeout(list)
+             : *PRESReaderQueueVirtualWriterList_getDataAvailabilityTimeout(list);
+}
 // The common steps of the three waits a store asks to time: the entry gets now as its start time;
 // only the first entry of its list posts (the pending event covers the ones behind it), due at now
 // plus the time-out. False after "!add %s".
@@ -77,6 +89,26 @@ bool timeWait(PRESReaderQueueListenerStorage *storage, PRESPsServiceEventListene
     return false;
   }
   return true;
+}
+
+// A virtual writer's wait of the kind: for the endpoint groups (its wait ends when they are
+// complete) or for its initial data, each with its own time-out and listener record.
+int timeVirtualWriterWait(PRESReaderQueueListener *listener, PRESReaderQueueListenerStorage *storage,
+                          PRESReaderQueueVirtualWriter *virtualWriter, int32_t kind, const char *method) {
+  PRES_precondition(SUB, method, listener == nullptr || virtualWriter == nullptr || storage == nullptr,
+                    "listener == ((void *)0) || virtualWriter == ((void *)0) || storage == ((void *)0)", return 0);
+  const bool endpoint = kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT;
+  if (endpoint ? virtualWriter->endpointWaitOver : virtualWriter->initialDataWaitOver) return 1;
+  PRESReaderQueueVirtualWriterList *list = virtualWriter->virtualWriterList;
+  PRESPsServiceEventListeners &records = serviceOf(storage)->eventListeners;
+  return timeWait(storage,
+                  endpoint ? &records.virtualWriterAvailabilityTimeout : &records.secondVirtualWriterAvailabilityTimeout,
+                  timeoutOf(list, kind), kind, firstWaiting(list, kind) == virtualWriter,
+                  endpoint ? &virtualWriter->endpointAvailabilityStartTime
+                           : &virtualWriter->initialDataAvailabilityStartTime,
+                  method)
+             ? 1
+             : 0;
 }
 
 // The record an availability event addresses (the reader, or its group with group scope), held
@@ -219,18 +251,6 @@ bool eventArgumentMissing(const char *method, const QEXEventGeneratorListener *l
   return false;
 }
 
-// The first virtual writer of the kind's wait list, the time-out of the kind and the start time
-// a writer of that list is timed from.
-PRESReaderQueueVirtualWriter *firstWaiting(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
-  return kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
-             ? PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInEndpointAvailabilityTimeoutList(list)
-             : PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInInitialDataAvailabilityTimeoutList(list);
-}
-QEXNtpTime timeoutOf(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
-  return kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
-             ? *PRESReaderQueueVirtualWriterList_getEndpointAvailabilityTimeout(list)
-             : *PRESReaderQueueVirtualWriterList_getDataAvailabilityTimeout(list);
-}
 // Each wait counts from the start time its own callback recorded.
 QEXNtpTime expiryOf(const PRESReaderQueueVirtualWriter *virtualWriter, int32_t kind, const QEXNtpTime &timeout) {
   return PRESPsService_addTime(kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
@@ -269,37 +289,15 @@ void PRESPsService_fillReaderQueueListener(PRESPsService *service, PRESPsService
 int PRESPsService_readerQueueListenerOnLostRequiredMatchedEndpointGroups(PRESReaderQueueListener *listener,
                                                                          PRESReaderQueueListenerStorage *storage,
                                                                          PRESReaderQueueVirtualWriter *virtualWriter) {
-  static const char *const METHOD = "PRESPsService_readerQueueListenerOnLostRequiredMatchedEndpointGroups";
-  PRES_precondition(SUB, METHOD, listener == nullptr || virtualWriter == nullptr || storage == nullptr,
-                    "listener == ((void *)0) || virtualWriter == ((void *)0) || storage == ((void *)0)", return 0);
-  if (virtualWriter->endpointWaitOver) return 1;
-  PRESReaderQueueVirtualWriterList *list = virtualWriter->virtualWriterList;
-  return timeWait(storage, &serviceOf(storage)->eventListeners.virtualWriterAvailabilityTimeout,
-                  *PRESReaderQueueVirtualWriterList_getEndpointAvailabilityTimeout(list),
-                  PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT,
-                  PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInEndpointAvailabilityTimeoutList(list) ==
-                      virtualWriter,
-                  &virtualWriter->endpointAvailabilityStartTime, METHOD)
-             ? 1
-             : 0;
+  return timeVirtualWriterWait(listener, storage, virtualWriter, PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT,
+                               "PRESPsService_readerQueueListenerOnLostRequiredMatchedEndpointGroups");
 }
 
 int PRESPsService_readerQueueListenerOnDiscoveredRequiredMatchedEndpointGroups(
     PRESReaderQueueListener *listener, PRESReaderQueueListenerStorage *storage,
     PRESReaderQueueVirtualWriter *virtualWriter) {
-  static const char *const METHOD = "PRESPsService_readerQueueListenerOnDiscoveredRequiredMatchedEndpointGroups";
-  PRES_precondition(SUB, METHOD, listener == nullptr || virtualWriter == nullptr || storage == nullptr,
-                    "listener == ((void *)0) || virtualWriter == ((void *)0) || storage == ((void *)0)", return 0);
-  if (virtualWriter->initialDataWaitOver) return 1;
-  PRESReaderQueueVirtualWriterList *list = virtualWriter->virtualWriterList;
-  return timeWait(storage, &serviceOf(storage)->eventListeners.secondVirtualWriterAvailabilityTimeout,
-                  *PRESReaderQueueVirtualWriterList_getDataAvailabilityTimeout(list),
-                  PRES_PS_SERVICE_AVAILABILITY_KIND_INITIAL_DATA,
-                  PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInInitialDataAvailabilityTimeoutList(list) ==
-                      virtualWriter,
-                  &virtualWriter->initialDataAvailabilityStartTime, METHOD)
-             ? 1
-             : 0;
+  return timeVirtualWriterWait(listener, storage, virtualWriter, PRES_PS_SERVICE_AVAILABILITY_KIND_INITIAL_DATA,
+                               "PRESPsService_readerQueueListenerOnDiscoveredRequiredMatchedEndpointGroups");
 }
 
 int PRESPsService_readerQueueListenerOnNewVirtualSample(PRESReaderQueueListener *listener,
