@@ -116,13 +116,16 @@ int timeVirtualWriterWait(PRESReaderQueueListener *listener, PRESReaderQueueList
 // event must end (after the failure's log, or silently for a group no longer alive).
 class AvailabilityTarget {
  public:
-  AvailabilityTarget(PRESPsService *service, const PRESPsServiceAvailabilityEventStorage &event, const char *method,
-                     REDAWorker *worker)
-      : cursors_(worker, method), method_(method) {
-    if (event.isGroupScope == 1) {
-      openGroup(service, event);
+  AvailabilityTarget(QEXEventGeneratorListener *listener, const QEXEventGeneratorListenerStorage *storage,
+                     const char *method, REDAWorker *worker)
+      : cursors_(worker, method),
+        method_(method),
+        service_(PRESPsServiceEventListener_getService(listener)),
+        event_(PRESPsServiceEvent_fromStorage<PRESPsServiceAvailabilityEventStorage>(storage)) {
+    if (event_.isGroupScope == 1) {
+      openGroup(service_, event_);
     } else {
-      openReader(service, event);
+      openReader(service_, event_);
     }
   }
   AvailabilityTarget(const AvailabilityTarget &) = delete;
@@ -132,6 +135,8 @@ class AvailabilityTarget {
   }
 
   PRESReaderQueueVirtualWriterList *list() const { return list_; }
+  PRESPsService *service() const { return service_; }
+  const PRESPsServiceAvailabilityEventStorage &event() const { return event_; }
   // Gives the claim on the record up before the store commits and the reader is notified; false
   // after "!unfreeze %s".
   bool unfreeze() {
@@ -231,6 +236,8 @@ class AvailabilityTarget {
 
   PRESPsServiceCursors cursors_;
   const char *method_;
+  PRESPsService *service_;
+  PRESPsServiceAvailabilityEventStorage event_;
   const char *table_ = "";
   REDACursor *cursor_ = nullptr;
   bool claimed_ = false;
@@ -343,12 +350,11 @@ int32_t PRESPsService_onVirtualWriterAvailabilityTimeoutListener(QEXEventGenerat
                                                                  REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_onVirtualWriterAvailabilityTimeoutListener";
   if (eventArgumentMissing(METHOD, listener, newTime, newSnooze, now, storage, worker)) return 0;
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceAvailabilityEventStorage>(storage);
-  AvailabilityTarget target(service, event, METHOD, worker);
+  AvailabilityTarget target(listener, storage, METHOD, worker);
   PRESReaderQueueVirtualWriterList *list = target.list();
   if (list == nullptr) return 0;
-  const int32_t kind = event.kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
+  PRESPsService *service = target.service();
+  const int32_t kind = target.event().kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
                            ? PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
                            : PRES_PS_SERVICE_AVAILABILITY_KIND_INITIAL_DATA;
   const QEXNtpTime timeout = timeoutOf(list, kind);
@@ -403,11 +409,10 @@ int32_t PRESPsService_onDataAvailabilityTimeoutListener(QEXEventGeneratorListene
                                                         REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_onDataAvailabilityTimeoutListener";
   if (eventArgumentMissing(METHOD, listener, newTime, newSnooze, now, storage, worker)) return 0;
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceAvailabilityEventStorage>(storage);
-  AvailabilityTarget target(service, event, METHOD, worker);
+  AvailabilityTarget target(listener, storage, METHOD, worker);
   PRESReaderQueueVirtualWriterList *list = target.list();
   if (list == nullptr) return 0;
+  PRESPsService *service = target.service();
   if (!target.unfreeze()) return 0;
   const QEXNtpTime reception = receptionTimestamp(service, *now);
   const QEXNtpTime timeout = *PRESReaderQueueVirtualWriterList_getDataAvailabilityTimeout(list);
