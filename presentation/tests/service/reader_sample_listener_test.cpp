@@ -85,6 +85,10 @@ TEST_F(ReaderSampleListenerTest, ADataActivatesThePairAndLandsInTheCollator) {
   EXPECT_EQ(1, deliver(match, 2, 7, 71));
   EXPECT_EQ(1, remoteWriterOf(w)._matchedReaderCount);
   EXPECT_EQ(2, calls.count("data"));
+  // The writer goes with its match, as matching removes them.
+  removeRemoteWriter(w);
+  EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.readerMatchCursor[0]));
+  EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.remoteWriterCursor[0]));
 }
 
 TEST_F(ReaderSampleListenerTest, OnlyTheFirstLocalReaderOfAWriterReportsItActive) {
