@@ -48,8 +48,7 @@ QEXNtpTime receptionTimestamp(PRESPsService *service, const QEXNtpTime &now) {
   return facade != nullptr && facade->externalClock != nullptr ? timeOf(facade->externalClock) : now;
 }
 
-// The first virtual writer of the kind's wait list, the time-out of the kind and the start time
-// a writer of that list is timed from.
+// The first virtual writer of the kind's wait list, and the time-out of the kind.
 PRESReaderQueueVirtualWriter *firstWaiting(PRESReaderQueueVirtualWriterList *list, int32_t kind) {
   return kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
              ? PRESReaderQueueVirtualWriterList_getFirstVirtualWriterInEndpointAvailabilityTimeoutList(list)
