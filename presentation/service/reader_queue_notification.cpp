@@ -30,22 +30,32 @@ void stamp(PRESPsService *service, QEXNtpTime *at) {
   if (clock != nullptr) clock->getTime(clock, at);
 }
 
-// The reader's condition states from the record, the delayed triggers tagged; true when a
-// trigger changed.
+// The reader's condition states: the record's, or with topic queries those of all the reader's
+// stores together; the delayed triggers tagged, the index conditions too. True when a trigger
+// changed.
 bool updateConditions(PRESPsServiceReaderRW *r, const PRESReaderQueueComittalInfo *ci, REDAWorker *worker) {
+  const bool allStores = r->_topicQueryList != nullptr;
   bool changed = false;
-  r->_readConditionState.currentState = ci->readConditionState & 0xFFFFu;
+  r->_readConditionState.currentState =
+      (allStores ? PRESReadCondition_getReadConditionState(r) : ci->readConditionState) & 0xFFFFu;
   if (r->_readConditionState.watchedStates != 0) {
     changed = PRESReadCondition_updateReadConditionTriggersDelayed(r, worker) != 0 || changed;
   }
-  uint32_t filters = ci->queryConditionState[0];
+  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS];
+  if (allStores) {
+    PRESReadCondition_getQueryConditionState(r, queryState);
+  } else {
+    std::memcpy(queryState, ci->queryConditionState, sizeof queryState);
+  }
+  uint32_t filters = queryState[0];
   while (filters != 0) {
     const int32_t i = __builtin_ctz(filters);
     filters &= filters - 1;
     if (i >= QUERY_FILTERS) break;
-    r->_queryConditionState.states[i] = ci->queryConditionState[1 + i] & 0xFFFFu;
+    r->_queryConditionState.states[i] = queryState[1 + i] & 0xFFFFu;
     changed = PRESReadCondition_updateQueryConditionTriggersDelayed(r, i, worker) != 0 || changed;
   }
+  if (r->_hasIndexCondition) changed = PRESPsReader_updateIndexConditionChangesDelayedFnc(r, worker) != 0 || changed;
   return changed;
 }
 
@@ -148,7 +158,9 @@ int PRESPsService_readerNotifyOfReaderQueueChanges(PRESPsService *service, REDAI
   }
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&wakeUps); n != nullptr; n = REDAInlineList_getFirst(&wakeUps)) {
     PRESReaderQueueComittalInfo *ci = reinterpret_cast<PRESReaderQueueComittalInfoNode *>(n)->info;
-    PRESReadCondition_fireDelayedTriggers(static_cast<PRESPsServiceReaderRW *>(ci->reader), worker);
+    auto *r = static_cast<PRESPsServiceReaderRW *>(ci->reader);
+    PRESReadCondition_fireDelayedTriggers(r, worker);
+    PRESIndexCondition_wakeupTagged(r, worker);
     REDAInlineList_removeNodeEA(&wakeUps, n);
   }
   return 1;

@@ -25,6 +25,7 @@
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/values/worker_stat.h"
 #include "protocol/facade.h"
@@ -35,6 +36,8 @@ constexpr int MATCH_CURSOR = 1;
 constexpr int REMOTE_WRITER_CURSOR = 1;
 constexpr uint32_t VOLATILE_SECURE_READER_OID = 0xFF0202C4u;
 constexpr uint32_t PRES_PARTICIPANT_STATELESS_READER_OID = 0x000201C4u;
+constexpr const char *LISTENER_STORAGE_WORKER =
+    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)";
 
 const QEXLogMessage PRESLog_SECURITY_DROP_s = {
     QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xA01),
@@ -170,13 +173,31 @@ bool withRemoteWriter(PRESPsService *service, Pair *p, const char *method, REDAW
   return goOn;
 }
 
+// A callback's arguments: true, after "!precondition: %s" with the callback's text, when one is
+// null.
+template <typename... Args>
+bool anyNull(const char *method, const char *text, const Args *...args) {
+  PRES_precondition(SUB, method, ((args == nullptr) || ...), text, return true);
+  return false;
+}
+
+// How far a callback got with the pair of its storage.
+enum class PairOpened { FAILED, UNMATCHED, OPEN };
+
+// The match record of the storage and, while the pair is matched, its reader; FAILED after the
+// failure's log, UNMATCHED (the reader not opened) for a pair no longer matched.
+PairOpened openMatchedPair(PRESPsService *service, const void *storage, Pair *p, const char *method,
+                           REDAWorker *worker) {
+  if (!openMatch(service, storage, p, method, worker)) return PairOpened::FAILED;
+  if ((p->rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return PairOpened::UNMATCHED;
+  return openReader(service, &p->ro->readerWR, p, method, worker) ? PairOpened::OPEN : PairOpened::FAILED;
+}
+
 // The matched pair of the storage with its reader, activated when its queues were not yet active
 // (the remote writer's record visited only then); false when the callback must end, an unmatched
 // pair silently.
 bool openActivePair(PRESPsService *service, const void *storage, Pair *p, const char *method, REDAWorker *worker) {
-  if (!openMatch(service, storage, p, method, worker)) return false;
-  if ((p->rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return false;
-  if (!openReader(service, &p->ro->readerWR, p, method, worker)) return false;
+  if (openMatchedPair(service, storage, p, method, worker) != PairOpened::OPEN) return false;
   return p->rrw->_state != PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE ||
          withRemoteWriter(service, p, method, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
            activate(service, p, &rw);
@@ -257,6 +278,11 @@ bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
   return !historyComplete(m) || releaseOwedHistoricalData(p, method);
 }
 
+// The collator queue of a node of the pair's queue list.
+PRESCstReaderCollatorRemoteWriterQueue *queueOf(REDAInlineListNode *n) {
+  return static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+}
+
 // The committal record a store call reports to, on its store's list.
 PRESReaderQueueComittalInfo *committalOf(PRESCstReaderCollatorRemoteWriterQueue *queue, REDAInlineList **list) {
   PRESCstReaderCollator *collator = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue);
@@ -282,8 +308,7 @@ int storeInEachQueue(PRESPsService *service, Pair *p, PRESWorkerStat *stat, cons
   const bool replace = p->reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p->ro->topicQuerySession;
   int result = 1;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p->rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(
-        reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    PRESCstReaderCollatorRemoteWriterQueue *queue = queueOf(n);
     REDAInlineList *list = nullptr;
     PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
     PRESReaderQueueStoreOutputs out;
@@ -303,6 +328,9 @@ int storeInEachQueue(PRESPsService *service, Pair *p, PRESWorkerStat *stat, cons
 }
 
 enum class StoreOp { COMMIT, LOST, WRITER_INFO };
+constexpr const char *STORE_OP_PRECONDITION =
+    "listener == ((void *)0) || storage == ((void *)0) || firstRelevantSn == ((void *)0) || "
+    "timestamp == ((void *)0) || worker == ((void *)0)";
 
 int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener *listener, StoreOp op,
                                               const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
@@ -357,12 +385,12 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
                                                 int32_t reservedCount, const QEXNtpTime *timestamp, void *storage,
                                                 REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnNewData";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || data == nullptr || timestamp == nullptr || storage == nullptr ||
-                        worker == nullptr,
-                    "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || storage == "
-                    "((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD,
+              "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || storage == "
+              "((void *)0) || worker == ((void *)0)",
+              listener, data, timestamp, storage, worker)) {
+    return 0;
+  }
   PRESPsService *service = serviceOf(listener);
   PRESWorkerStat *stat = nullptr;
   if (PRESWorkerStat_isEnabled()) {
@@ -445,11 +473,11 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
                                                     MIGGeneratorSample *data, int32_t, const QEXNtpTime *timestamp,
                                                     void *storage, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnNewDataAnon";
-  PRES_precondition(SUB, METHOD, listener == nullptr || data == nullptr || timestamp == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || worker == "
-                    "((void *)0)",
-                    return 0);
-  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
+  if (anyNull(METHOD, "listener == ((void *)0) || data == ((void *)0) || timestamp == ((void *)0) || worker == ((void *)0)",
+              listener, data, timestamp, worker) ||
+      anyNull(METHOD, "storage == ((void *)0)", storage)) {
+    return 0;
+  }
   PRESPsService *service = serviceOf(listener);
   Pair p;
   if (!openReader(service, static_cast<const REDAWeakReference *>(storage), &p, METHOD, worker)) return 0;
@@ -492,12 +520,7 @@ int PRESPsService_readerSampleListenerOnCommitData(COMMENDReaderServiceSampleLis
                                                    const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
                                                    const QEXNtpTime *timestamp, void *storage, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnCommitData";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || storage == nullptr || firstRelevantSn == nullptr || timestamp == nullptr ||
-                        worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || firstRelevantSn == ((void *)0) || "
-                    "timestamp == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD, STORE_OP_PRECONDITION, listener, storage, firstRelevantSn, timestamp, worker)) return 0;
   PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::COMMIT, firstRelevantSn, reservedCount, timestamp, 0,
                                             nullptr, storage, worker, METHOD);
   return 1;
@@ -508,12 +531,7 @@ int PRESPsService_readerSampleListenerOnLostData(COMMENDReaderServiceSampleListe
                                                  const QEXNtpTime *timestamp, int32_t lostCount, void *storage,
                                                  REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnLostData";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || storage == nullptr || firstRelevantSn == nullptr || timestamp == nullptr ||
-                        worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || firstRelevantSn == ((void *)0) || "
-                    "timestamp == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD, STORE_OP_PRECONDITION, listener, storage, firstRelevantSn, timestamp, worker)) return 0;
   PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::LOST, firstRelevantSn, reservedCount, timestamp,
                                             lostCount, nullptr, storage, worker, METHOD);
   return 1;
@@ -523,12 +541,12 @@ int PRESPsService_readerSampleListenerOnHbVirtual(COMMENDReaderServiceSampleList
                                                   const MIGRtpsWriterInfoList *writerInfoList,
                                                   const QEXNtpTime *timestamp, void *storage, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnHbVirtual";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || storage == nullptr || writerInfoList == nullptr || timestamp == nullptr ||
-                        worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || writerInfoList == ((void *)0) || "
-                    "timestamp == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD,
+              "listener == ((void *)0) || storage == ((void *)0) || writerInfoList == ((void *)0) || "
+              "timestamp == ((void *)0) || worker == ((void *)0)",
+              listener, storage, writerInfoList, timestamp, worker)) {
+    return 0;
+  }
   PRESPsService_readerSampleListenerStoreOp(listener, StoreOp::WRITER_INFO, nullptr, -1, timestamp, 0,
                                             writerInfoList, storage, worker, METHOD);
   return 1;
@@ -537,14 +555,13 @@ int PRESPsService_readerSampleListenerOnHbVirtual(COMMENDReaderServiceSampleList
 int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                          REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnGetFreeCount";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
+  if (anyNull(METHOD, LISTENER_STORAGE_WORKER, listener, storage, worker)) return 0;
   PRESPsService *service = serviceOf(listener);
   Pair p;
   if (!openActivePair(service, storage, &p, METHOD, worker)) return 0;
   int32_t freeCount = INT32_MAX;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+    PRESCstReaderCollatorRemoteWriterQueue *queue = queueOf(n);
     freeCount = std::min(freeCount, PRESCstReaderCollator_getFreeCount(
                                         PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), queue));
   }
@@ -559,13 +576,10 @@ int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSam
 int PRESPsService_readerActivityListenerOnRemoteWriterActive(COMMENDReaderServiceActivityListener *listener,
                                                               void *storage, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerActivityListenerOnRemoteWriterActive";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
+  if (anyNull(METHOD, LISTENER_STORAGE_WORKER, listener, storage, worker)) return 0;
   auto *service = static_cast<PRESPsService *>(listener->listenerData);
   Pair p;
-  if (!openMatch(service, storage, &p, METHOD, worker)) return 1;
-  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 1;
-  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 1;
+  if (openMatchedPair(service, storage, &p, METHOD, worker) != PairOpened::OPEN) return 1;
   QEXNtpTime t{};
   service->_clock->getTime(service->_clock, &t);
   COMMENDFacade *facade = service->_participant != nullptr ? service->_participant->facade : nullptr;
@@ -603,12 +617,12 @@ int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActiv
                                                        QEXNtpTime *nextResponseTime, QEXNtpTime *snooze,
                                                        const QEXNtpTime *now, void *storage, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerActivityListenerOnStateRequest";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || nextResponseTime == nullptr || snooze == nullptr || now == nullptr ||
-                        storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || nextResponseTime == ((void *)0) || snooze == ((void *)0) || now == "
-                    "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD,
+              "listener == ((void *)0) || nextResponseTime == ((void *)0) || snooze == ((void *)0) || now == "
+              "((void *)0) || storage == ((void *)0) || worker == ((void *)0)",
+              listener, nextResponseTime, snooze, now, storage, worker)) {
+    return 0;
+  }
   auto *service = static_cast<PRESPsService *>(listener->listenerData);
   Pair p;
   if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
@@ -623,14 +637,7 @@ int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActiv
 int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTime *snooze, const QEXNtpTime *now,
                                           const QEXNtpTime *min, const QEXNtpTime *max) {
   if (min->sec == 0 && min->frac == 0 && max->sec == 0 && max->frac == 0) return 0;
-  constexpr QEXNtpTime INFINITE = {0x7FFFFFFF, 0xFFFFFFFFu};
-  if (now->sec == 0x7FFFFFFF || min->sec == 0x7FFFFFFF) {
-    *nextResponseTime = INFINITE;
-  } else {
-    const uint64_t frac = static_cast<uint64_t>(now->frac) + min->frac;
-    const int64_t sec = static_cast<int64_t>(now->sec) + min->sec + static_cast<int64_t>(frac >> 32);
-    *nextResponseTime = sec >= 0x7FFFFFFF ? INFINITE : QEXNtpTime{static_cast<int32_t>(sec), static_cast<uint32_t>(frac)};
-  }
+  *nextResponseTime = PRESPsService_addTime(*now, *min);
   if (min->sec == 0x7FFFFFFF) {
     *snooze = {0, 0};
   } else {
@@ -642,14 +649,13 @@ int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTi
 int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActivityListener *listener, void *storage,
                                                        const REDASequenceNumber *highestSn, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnFirstHeartbeat";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || highestSn == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || sn == ((void *)0) || worker == ((void *)0)",
-                    return 0);
+  if (anyNull(METHOD, "listener == ((void *)0) || storage == ((void *)0) || sn == ((void *)0) || worker == ((void *)0)",
+              listener, storage, highestSn, worker)) {
+    return 0;
+  }
   auto *service = static_cast<PRESPsService *>(listener->listenerData);
   Pair p;
-  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
-  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 0;
-  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  if (openMatchedPair(service, storage, &p, METHOD, worker) != PairOpened::OPEN) return 0;
   PRESPsServiceRrwRW *m = p.rrw;
   if (!isUnknown(m->_firstHeartbeatSn)) return 1;
   m->_firstHeartbeatSn = *highestSn;
@@ -660,10 +666,10 @@ int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActiv
 int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                   MIGRtpsAppAck *appAck, REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnGetAppAck";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || appAck == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || appAck == ((void *)0) || worker == "
-                    "((void *)0)",
-                    return 0);
+  if (anyNull(METHOD, "listener == ((void *)0) || storage == ((void *)0) || appAck == ((void *)0) || worker == ((void *)0)",
+              listener, storage, appAck, worker)) {
+    return 0;
+  }
   PRESPsService *service = serviceOf(listener);
   Pair p;
   if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
@@ -685,17 +691,15 @@ int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleLis
                                                    const MIGRtpsAppAck *confirmation, const QEXNtpTime *now,
                                                    REDAWorker *worker) {
   static const char *const METHOD = "PRESPsService_readerSampleListenerOnAppAckConf";
-  PRES_precondition(SUB, METHOD,
-                    listener == nullptr || storage == nullptr || confirmation == nullptr || now == nullptr ||
-                        worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || appAckConf == ((void *)0) || now == "
-                    "((void *)0) || worker == ((void *)0)",
-                    return 0);
-  PRESPsService *service = serviceOf(listener);
+  if (anyNull(METHOD,
+              "listener == ((void *)0) || storage == ((void *)0) || appAckConf == ((void *)0) || now == "
+              "((void *)0) || worker == ((void *)0)",
+              listener, storage, confirmation, now, worker)) {
+    return 0;
+  }
   Pair p;
-  if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
-  if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) return 1;
-  if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  const PairOpened opened = openMatchedPair(serviceOf(listener), storage, &p, METHOD, worker);
+  if (opened != PairOpened::OPEN) return opened == PairOpened::UNMATCHED ? 1 : 0;
   if (!PRESCstReaderCollator_confirmAcknowledgement(p.reader->_collator, &p.key->remoteGuid,
                                                     const_cast<MIGRtpsAppAck *>(confirmation), now)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "confirm acknowledgement (key)");

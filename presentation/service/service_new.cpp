@@ -18,6 +18,7 @@
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/writer_ack_callbacks.h"
@@ -341,6 +342,8 @@ void fillEventListeners(PRESPsService *me) {
   PRESPsService_initWriterAckCallbacks(me);
   PRESPsService_initWriterEvents(me);
   PRESPsService_initWriterActivityCallbacks(me);
+  // The readers' availability time-outs.
+  PRESPsService_initAvailabilityEvents(me);
 }
 
 void installForwarders(PRESPsService *me) {

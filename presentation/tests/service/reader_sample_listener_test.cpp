@@ -4,10 +4,8 @@
 // the inline-QoS reader against hostile lists.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
 #include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_index_conditions.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
@@ -86,6 +85,10 @@ TEST_F(ReaderSampleListenerTest, ADataActivatesThePairAndLandsInTheCollator) {
   EXPECT_EQ(1, deliver(match, 2, 7, 71));
   EXPECT_EQ(1, remoteWriterOf(w)._matchedReaderCount);
   EXPECT_EQ(2, calls.count("data"));
+  // The writer goes with its match, as matching removes them.
+  removeRemoteWriter(w);
+  EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.readerMatchCursor[0]));
+  EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.remoteWriterCursor[0]));
 }
 
 TEST_F(ReaderSampleListenerTest, OnlyTheFirstLocalReaderOfAWriterReportsItActive) {
@@ -171,8 +174,31 @@ TEST_F(ReaderSampleListenerTest, TheFreeCountIsTheLeastOverThePairsQueues) {
   const REDAWeakReference match = addMatch(w);
   REDAWeakReference storage = match;
   auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(matchOf(match)._collatorRemoteWriterQueue);
-  EXPECT_EQ(PRESCstReaderCollator_getFreeCount(collator(), queue),
-            sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+  const int32_t own = PRESCstReaderCollator_getFreeCount(collator(), queue);
+  EXPECT_EQ(own, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_));
+  // A second store of the pair that holds at most 3 samples of a writer limits the pair.
+  PRESLocalEndpoint *other = makeReader();
+  ASSERT_NE(nullptr, other);
+  PRESCstReaderCollator *small =
+      remakeCollator(other, [](PRESCstReaderCollatorProperty &p) { p.maxSamplesPerRemoteWriter = 3; });
+  ASSERT_NE(nullptr, small);
+  withRemoteWriter(w, [&](const PRESPsServiceRemoteWriterRO &ro, const PRESPsServiceRemoteWriterRW &rw) {
+    int failReason = 0;
+    REDASequenceNumber lastSn{};
+    const PRESLifespanQosPolicy lifespan = {rw.lifespanQosPolicy};
+    PRESCstReaderCollatorRemoteWriterQueue *q = PRESCstReaderCollator_getRemoteWriterQueue(
+        small, &failReason, &lastSn, &w.guid, &ro.virtualGuid, &ro.groupVirtualGuid, &lifespan, nullptr,
+        &ro.serviceQosPolicy, &ro.entityName.roleName, &ro.presentationQosPolicy, &rw.propertyQosPolicy, 0);
+    ASSERT_NE(nullptr, q) << log_.text();
+    modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], match,
+                                     [&](PRESPsServiceRrwRW &m, const void *, const void *) {
+                                       REDAInlineList_addNodeToBackEA(
+                                           &m._remoteWriterQueueList,
+                                           &PRESCstReaderCollator_getRemoteWriterQueueNode(small, q)->node);
+                                     });
+  });
+  ASSERT_GT(own, 3);
+  EXPECT_EQ(3, sampleListener()->onGetFreeCount(sampleListener(), &storage, worker_)) << "the least of the stores";
   // Without queues nothing limits.
   const QEXNtpTime t = now();
   modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], match,
@@ -201,35 +227,24 @@ TEST_F(ReaderSampleListenerTest, AnAnonymousSampleGoesToTheReadersCollator) {
   reader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
 }
 
-TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
-  PRESCondition *condition = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(reader_), 2, 3, 7, 3,
-                                                              worker_);
+// A DATA that the reader's index holds sets the index condition on it, once every record of the
+// notification was handled.
+TEST_F(ReaderSampleListenerTest, ADataSetsTheIndexConditionThatHoldsIt) {
+  auto *reader = reinterpret_cast<PRESPsReader *>(reader_);
+  ASSERT_EQ(1, PRESPsReader_createIndexI(
+                   reader, "by value", [](const PRESSampleInfo *, const PRESSampleInfo *) { return 0; }, worker_))
+      << log_.text();
+  const PRESSampleInfo reference{};
+  PRESPsIndexCondition *condition = PRESPsReader_createIndexConditionI(reader, "by value", &reference, -1, -1, -1,
+                                                                      worker_);
   ASSERT_NE(nullptr, condition) << log_.text();
-  REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory_, 70);
-  const QEXNtpTime noDelay{0, 0};
-  PRESWaitSet *waitSet = PRESWaitSet_new(1, &noDelay, ea, worker_);
-  ASSERT_NE(nullptr, waitSet);
-  ASSERT_EQ(PRES_RETCODE_OK, PRESWaitSet_attach_condition(waitSet, condition, worker_));
-  EXPECT_EQ(0, PRESCondition_get_trigger_value(condition, worker_));
-  std::atomic<int32_t> woke{-1};
-  REDAWorker *waiterWorker = REDAWorkerFactory_createWorker(factory_, "waiter");
-  std::thread waiter([&] {
-    const QEXNtpTime timeout{10, 0};
-    woke = PRESWaitSet_wait(waitSet, &timeout, waiterWorker);
-    if (woke.load() == PRES_RETCODE_OK) PRESWaitSet_end_wait(waitSet, waiterWorker);
-  });
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(&condition->_base, worker_));
   FixtureRemoteWriter &w = addRemoteWriter(1);
-  const REDAWeakReference match = addMatch(w);
-  EXPECT_EQ(1, deliver(match, 1, 3, 30));
-  waiter.join();
-  EXPECT_EQ(PRES_RETCODE_OK, woke.load()) << "the wait ends on the sample, not on its time-out";
-  EXPECT_EQ(1, PRESCondition_get_trigger_value(condition, worker_));
+  EXPECT_EQ(1, deliver(addMatch(w), 1, 5, 50));
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(&condition->_base, worker_)) << "the notification set it";
   EXPECT_EQ(1, takeAllCount());
-  PRESWaitSet_detach_condition(waitSet, condition, worker_);
-  EXPECT_EQ(1, PRESWaitSet_delete(waitSet, worker_));
-  PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(reader_), condition, worker_);
-  REDAWorkerFactory_destroyWorker(factory_, waiterWorker);
-  REDAWorkerFactory_destroyExclusiveArea(factory_, ea);
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteIndexCondition(reader, &condition->_base, worker_));
+  EXPECT_EQ(1, PRESPsReader_deleteIndexI(reader, "by value", worker_));
 }
 
 // The application takes what is available inside its data-available callback, so that each retry
@@ -237,16 +252,10 @@ TEST_F(ReaderSampleListenerTest, ADataWakesAWaitSetOnAReadCondition) {
 // none once a retry brings nothing.
 TEST_F(ReaderSampleListenerTest, AKeyedReaderIsNotifiedOncePerSuccessfulRetry) {
   // One sample per instance: writer A's second and third samples of key 1 wait in its queue.
-  PRESCstReaderCollator_delete(reader()->_collator);
-  PRESCstReaderCollatorProperty property;
-  PRESCstReaderCollatorProperty_getDefault(&property);
-  property.guid = property.virtualGuid = reader_->parent.guid;
-  property.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
-  property.maxSamplesPerInstance = 1;
-  reader()->_collator = PRESCstReaderCollator_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(),
-                                                  &manual_.base, nullptr, nullptr, nullptr, nullptr, nullptr, reader());
-  ASSERT_NE(nullptr, reader()->_collator);
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
   static std::function<int32_t()> takeEverything;
   static std::vector<int32_t> takenPerCall;
   static bool taking;
@@ -276,6 +285,37 @@ TEST_F(ReaderSampleListenerTest, AKeyedReaderIsNotifiedOncePerSuccessfulRetry) {
   EXPECT_EQ(1, deliver(mb, 1, 2, 21));
   EXPECT_EQ((std::vector<int32_t>{0, 2, 1, 1}), takenPerCall);
   EXPECT_EQ(nullptr, REDAInlineList_getFirst(PRESCstReaderCollator_getCommittalInfoList(collator())));
+  reader()->listener = nullptr;
+}
+
+// A record whose store made nothing available is reported and removed without a retry: a held
+// sample that a retry of the collator's committal would release stays held.
+TEST_F(ReaderSampleListenerTest, ARecordWithNothingAvailableIsNotRetried) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
+  ReaderCalls calls;
+  listenTo(reader_, &calls, 0x80 | 0x2);
+  FixtureRemoteWriter &a = addRemoteWriter(1);
+  FixtureRemoteWriter &b = addRemoteWriter(2);
+  const REDAWeakReference ma = addMatch(a);
+  REDAWeakReference mb = addMatch(b);
+  EXPECT_EQ(1, deliver(ma, 1, 1, 11));
+  deliver(ma, 2, 1, 12);  // held: the instance holds its one sample
+  EXPECT_EQ(1, calls.count("data"));
+  EXPECT_EQ(1, takeAllCount()) << "the first; the second waits for a retry";
+  // A loss at the other writer: reported, and no retry releases the held sample.
+  const REDASequenceNumber first = snOf(1);
+  const QEXNtpTime t = now();
+  sampleListener()->onLostData(sampleListener(), &first, -1, &t, 1, &mb, worker_);
+  EXPECT_EQ(1, calls.count("lost"));
+  EXPECT_EQ(1, calls.count("data"));
+  EXPECT_EQ(0, takeAllCount());
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(PRESCstReaderCollator_getCommittalInfoList(collator())));
+  // Data at the other writer retries the committal, which releases it.
+  EXPECT_EQ(1, deliver(mb, 1, 2, 21));
+  EXPECT_EQ(2, takeAllCount());
   reader()->listener = nullptr;
 }
 

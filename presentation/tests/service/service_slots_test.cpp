@@ -7,6 +7,7 @@
 
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
@@ -117,9 +118,12 @@ const Row EVENTS[] = {
     {24, "onSampleRemovedListener", nullptr, NEVER},
     {25, "onInstanceReplacedEvent", nullptr, NEVER},
     {26, "onReaderRetryCommitEvent", nullptr, WRITER_AND_READER},
-    {27, "onVirtualWriterAvailabilityTimeoutListener", nullptr, CALLBACKS},
-    {28, "onDataAvailabilityTimeoutListener", nullptr, CALLBACKS},
-    {29, "onVirtualWriterAvailabilityTimeoutListener (second)", nullptr, CALLBACKS},
+    // The endpoint and the initial-data availability time-outs: two records, each handing over to
+    // onVirtualWriterAvailabilityTimeoutListener.
+    {27, "onEndpointAvailabilityTimeoutListener", any(&PRESPsService_onEndpointAvailabilityTimeoutListener), nullptr},
+    {28, "onDataAvailabilityTimeoutListener", any(&PRESPsService_onDataAvailabilityTimeoutListener), nullptr},
+    {29, "onInitialDataAvailabilityTimeoutListener", any(&PRESPsService_onInitialDataAvailabilityTimeoutListener),
+     nullptr},
     {30, "unblockWriter", any(&PRESService_unblockWriter), nullptr},
 };
 static_assert(sizeof EVENTS / sizeof EVENTS[0] == 30, "a row per event record");

@@ -1,12 +1,14 @@
 // The reader activity listener and the first-heartbeat bookkeeping over the fixture's keyed
-// reader: the historical-data count and the semaphore a waiting thread sleeps on, the heartbeat
-// response window, and a writer that shows activity.
+// reader: the historical-data count and the semaphore a waiting thread sleeps on, a wait set that a
+// waiting thread sleeps on, the heartbeat response window, and a writer that shows activity.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/semaphore.h"
+#include "presentation/conditions/condition.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
@@ -79,6 +81,39 @@ TEST_F(ReaderControlTest, TheLastOwingPairsHeartbeatWakesTheWaitingThreadOnce) {
   EXPECT_EQ(1, wakes.load());
   reader()->_historicalWaitSemaphore = nullptr;
   QEXOsapiSemaphore_delete(semaphore);
+}
+
+// A thread waiting on a wait set with a read condition of the reader wakes on the DATA that
+// makes the condition true, before its time-out.
+TEST_F(ReaderControlTest, ADataWakesAWaitSetOnAReadCondition) {
+  PRESCondition *condition = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(reader_), 2, 3, 7, 3,
+                                                              worker_);
+  ASSERT_NE(nullptr, condition) << log_.text();
+  REDAExclusiveArea *ea = REDAWorkerFactory_createExclusiveArea(factory_, 70);
+  const QEXNtpTime noDelay{0, 0};
+  PRESWaitSet *waitSet = PRESWaitSet_new(1, &noDelay, ea, worker_);
+  ASSERT_NE(nullptr, waitSet);
+  ASSERT_EQ(PRES_RETCODE_OK, PRESWaitSet_attach_condition(waitSet, condition, worker_));
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(condition, worker_));
+  std::atomic<int32_t> woke{-1};
+  REDAWorker *waiterWorker = REDAWorkerFactory_createWorker(factory_, "waiter");
+  std::thread waiter([&] {
+    const QEXNtpTime timeout{10, 0};
+    woke = PRESWaitSet_wait(waitSet, &timeout, waiterWorker);
+    if (woke.load() == PRES_RETCODE_OK) PRESWaitSet_end_wait(waitSet, waiterWorker);
+  });
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference match = addMatch(w);
+  EXPECT_EQ(1, deliver(match, 1));
+  waiter.join();
+  EXPECT_EQ(PRES_RETCODE_OK, woke.load()) << "the wait ends on the sample, not on its time-out";
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(condition, worker_));
+  EXPECT_EQ(1, takeAllCount());
+  PRESWaitSet_detach_condition(waitSet, condition, worker_);
+  EXPECT_EQ(1, PRESWaitSet_delete(waitSet, worker_));
+  PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(reader_), condition, worker_);
+  REDAWorkerFactory_destroyWorker(factory_, waiterWorker);
+  REDAWorkerFactory_destroyExclusiveArea(factory_, ea);
 }
 
 TEST_F(ReaderControlTest, AFirstHeartbeatOfAnUnmatchedPairIsRefused) {
