@@ -7,6 +7,7 @@
 #include "presentation/participant/participant_endpoint_locators.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/final_writer_property.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/record_copy.h"
 #include "presentation/service/service_tables.h"
@@ -94,7 +95,7 @@ int PRESPsService_beginWriterPropertyChange(PRESPsService * /*service*/, int *fa
 
 int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceWriterRW *rw,
                                             const PRESPsServiceWriterPropertyChange *change, int enabled,
-                                            REDAWorker *worker) {
+                                            const PRESPsServiceWriterAnnouncement *announcement, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_applyWriterPropertyChange";
   PRES_precondition(SUB, METHOD, service == nullptr || rw == nullptr || change == nullptr || worker == nullptr,
                     "service == ((void *)0) || rw == ((void *)0) || change == ((void *)0) || worker == ((void *)0)",
@@ -189,6 +190,19 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
     if (bew == nullptr || !bew->setWriterProperty(bew, &firstChannel(rw).bestEffortWriterWR, &property, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bew->setWriterProperty");
       return 0;
+    }
+  }
+  // The announcement: the final property and, for a writer that matches and is asserted locally,
+  // its remote-writer form.
+  if (announcement != nullptr && announcement->finalProperty != nullptr) {
+    if (!PRESPsService_fillFinalWriterProperty(service, announcement->finalProperty, announcement->key,
+                                               announcement->ro, rw, announcement->groupRW, worker)) {
+      return 0;
+    }
+    if (announcement->remoteWriterProperty != nullptr &&
+        (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) != 0 && rw->_localMatch) {
+      PRESPsService_fillRemoteWriterPropertyFromFinal(announcement->remoteWriterProperty, announcement->finalProperty,
+                                                      rw);
     }
   }
   if (lifespanChanged && rw->_isReliable) {
