@@ -177,6 +177,24 @@ int locatorPair(COMMENDWriterStatusListener *listener, const COMMENDWriterInfo *
   return 1;
 }
 
+// A remote reader became inactive (active false) or active again. Only a pair in the other state
+// moves; the inactive notification prints the writer's status report whatever the state was.
+int remoteReaderActivity(COMMENDWriterActivityListener *listener, const COMMENDSrWriterRemoteReaderRO *remoteReader,
+                         bool active, const char *method, REDAWorker *worker) {
+  if (listener == nullptr || remoteReader == nullptr || worker == nullptr) return 0;
+  PRESPsService *service = serviceOf(listener);
+  ActivityPair p(worker, method);
+  if (!openActivityPair(service, remoteReader, &p)) return 0;
+  const bool moves = active ? (p.wrr->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE) != 0
+                            : p.wrr->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
+  if (moves && (!releaseActivityPair(&p) || !movePair(service, &p, active, worker))) return 0;
+  if (!active && QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
+    PRESPsService_logWriterStatusInfo(service, p.writer, p.wrr, &p.key->remoteGuid,
+                                      PRES_PS_SERVICE_WRITER_STATUS_REASON_DEACTIVATING, worker);
+  }
+  return 1;
+}
+
 }  // namespace
 
 void PRESPsService_initWriterActivityCallbacks(PRESPsService *service) {
@@ -197,31 +215,15 @@ void PRESPsService_initWriterActivityCallbacks(PRESPsService *service) {
 int PRESPsService_writerActivityListenerOnRemoteReaderInactive(COMMENDWriterActivityListener *listener,
                                                                const COMMENDSrWriterRemoteReaderRO *remoteReader,
                                                                REDAWorker *worker) {
-  if (listener == nullptr || remoteReader == nullptr || worker == nullptr) return 0;
-  PRESPsService *service = serviceOf(listener);
-  ActivityPair p(worker, "PRESPsService_writerActivityListenerOnRemoteReaderInactive");
-  if (!openActivityPair(service, remoteReader, &p)) return 0;
-  if (p.wrr->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE) {
-    if (!releaseActivityPair(&p)) return 0;
-    if (!movePair(service, &p, false, worker)) return 0;
-  }
-  if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
-    PRESPsService_logWriterStatusInfo(service, p.writer, p.wrr, &p.key->remoteGuid,
-                                      PRES_PS_SERVICE_WRITER_STATUS_REASON_DEACTIVATING, worker);
-  }
-  return 1;
+  return remoteReaderActivity(listener, remoteReader, false,
+                              "PRESPsService_writerActivityListenerOnRemoteReaderInactive", worker);
 }
 
 int PRESPsService_writerActivityListenerOnRemoteReaderActive(COMMENDWriterActivityListener *listener,
                                                              const COMMENDSrWriterRemoteReaderRO *remoteReader,
                                                              REDAWorker *worker) {
-  if (listener == nullptr || remoteReader == nullptr || worker == nullptr) return 0;
-  PRESPsService *service = serviceOf(listener);
-  ActivityPair p(worker, "PRESPsService_writerActivityListenerOnRemoteReaderActive");
-  if (!openActivityPair(service, remoteReader, &p)) return 0;
-  if ((p.wrr->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE) == 0) return 1;
-  if (!releaseActivityPair(&p)) return 0;
-  return movePair(service, &p, true, worker);
+  return remoteReaderActivity(listener, remoteReader, true, "PRESPsService_writerActivityListenerOnRemoteReaderActive",
+                              worker);
 }
 
 int PRESPsService_writerActivityListenerOnStateRequest(COMMENDWriterActivityListener *listener,

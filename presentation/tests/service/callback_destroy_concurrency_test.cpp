@@ -95,16 +95,8 @@ TEST_F(WriterDestroyConcurrencyTest, WriterCallbacksAndEventsRunWhileTheWriterIs
   PRESPsServiceRemoteReaderRW remoteRW{};
   const REDAWeakReference remoteReaderWR =
       insertRecord(service_->tables.remoteReaderCursor[0], &readerGuid, &remoteRO, &remoteRW);
-  const PRESPsServiceMatchingKey key{readerGuid, writer_->parent.guid.objectId};
-  const PRESPsServiceWrrRO matchRO{rw_->endpoint.selfReference, remoteReaderWR, 0};
-  PRESPsServiceWrrRW matchRW{};
-  matchRW._state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
-  matchRW._isMatchReported = 1;
-  const REDAWeakReference matchWR = insertRecord(service_->tables.writerMatchCursor[0], &key, &matchRO, &matchRW);
-  COMMENDSrWriterRemoteReaderRO pair{};
-  const PRESPsServiceWriterStorage matchStorage{matchWR, 0};
-  const COMMENDWriterInfo matchInfo = PRESPsServiceWriterStorage_toWriterInfo(&matchStorage);
-  std::memcpy(&pair.presReaderRef, &matchInfo, sizeof pair.presReaderRef);
+  const COMMENDSrWriterRemoteReaderRO pair =
+      addReaderMatch(readerGuid, remoteReaderWR, PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, 1).remoteReader;
 
   const PRESPsServiceWriterStorage s{rw_->endpoint.selfReference, 0};
   const COMMENDWriterInfo info = PRESPsServiceWriterStorage_toWriterInfo(&s);

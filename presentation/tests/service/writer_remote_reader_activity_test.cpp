@@ -76,15 +76,9 @@ class WriterRemoteReaderActivityTest : public WriterFixture {
   void setPair(int32_t state, int32_t reported) {
     if (havePair_) removeRecord(service_->tables.writerMatchCursor[0], matchWR_);
     havePair_ = true;
-    const PRESPsServiceMatchingKey key{readerGuid_, writer_->parent.guid.objectId};
-    const PRESPsServiceWrrRO ro{rw_->endpoint.selfReference, remoteReaderWR_, 0};
-    PRESPsServiceWrrRW area{};
-    area._state = state;
-    area._isMatchReported = reported;
-    matchWR_ = insertRecord(service_->tables.writerMatchCursor[0], &key, &ro, &area);
-    const PRESPsServiceWriterStorage s{matchWR_, 0};
-    const COMMENDWriterInfo info = PRESPsServiceWriterStorage_toWriterInfo(&s);
-    std::memcpy(&remoteReader_.presReaderRef, &info, sizeof remoteReader_.presReaderRef);
+    const ReaderMatch m = addReaderMatch(readerGuid_, remoteReaderWR_, state, reported);
+    matchWR_ = m.matchWR;
+    remoteReader_ = m.remoteReader;
   }
   int32_t pairState() {
     int32_t state = -1;
