@@ -122,6 +122,37 @@ TEST_F(WriterPropertyChangeTest, ALifespanOnlyChangeChecksTheQueueWithTheCountsB
   EXPECT_EQ(after.first, rw_->statuses.publicationReliableQueue.unacknowledgedSampleCountPeak);
 }
 
+// The history's non-reclaimable counts, scripted: 12 at the first read after arming, 0 after.
+int g_countReads = -1;
+int32_t scriptedCount(ZOVA_WriterHistory_Plugin *, int32_t *counts, ZOVA_WriterHistory_Handle *, int32_t n,
+                      const int32_t *) {
+  const int32_t value = g_countReads == 0 ? 12 : 0;
+  if (g_countReads >= 0) ++g_countReads;
+  for (int32_t i = 0; i < n; ++i) counts[i] = value;
+  return 0;
+}
+
+TEST_F(WriterPropertyChangeTest, ALifespanChangeChecksTheQueueFromTheCountsBeforeItToTheCountsAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  auto *const saved = plugin_->get_non_reclaimable_samples_count;
+  plugin_->get_non_reclaimable_samples_count = &scriptedCount;
+  // The new lifespan lets the history drop the 12 unacknowledged samples: the queue empties,
+  // down through the low watermark (2), in one reported event.
+  g_countReads = 0;
+  EXPECT_EQ(1, change([&] { rw_->_lifespan = {1, 0}; })) << log_.text();
+  g_countReads = -1;
+  plugin_->get_non_reclaimable_samples_count = saved;
+  const PRESPublicationReliableQueueStatus &status = rw_->statuses.publicationReliableQueue;
+  EXPECT_EQ(1, status.events[PRES_RELIABLE_QUEUE_EVENT_EMPTY].totalCount);
+  EXPECT_EQ(1, status.events[PRES_RELIABLE_QUEUE_EVENT_LOW_WATERMARK].totalCount);
+  EXPECT_EQ(0, status.events[PRES_RELIABLE_QUEUE_EVENT_HIGH_WATERMARK].totalCount);
+  EXPECT_EQ(0, rw_->_unacknowledgedSampleCount);
+  const auto posts = queueStatusPosts();
+  ASSERT_EQ(1u, posts.size());
+  const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceReliableQueueEventStorage>(&posts[0].storage);
+  EXPECT_EQ(PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK, s.argument);
+}
+
 TEST_F(WriterPropertyChangeTest, WhatTheReliableWriterServiceIsTold) {
   ASSERT_NO_FATAL_FAILURE(enableWriter());
   struct Row {
