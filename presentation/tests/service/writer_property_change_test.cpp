@@ -185,6 +185,29 @@ TEST_F(WriterPropertyChangeTest, WhatTheReliableWriterServiceIsTold) {
   }
 }
 
+TEST_F(WriterPropertyChangeTest, AnAnonymousWriterIsGivenTheAnonymousWriterServicesOwnProperty) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  rw_->_isReliable = 0;
+  rw_->_writerKindMask = PRES_PS_SERVICE_WRITER_PROPERTY_ANON | PRES_PS_SERVICE_WRITER_PROPERTY_ANON_KIND_4;
+  rw_->_transportPriority = 6;
+  rw_->_reliableWriter.maxBytesPerNackResponse = 4096;
+  rw_->_reliableWriter.minNackResponseDelay = {0, 0x40000000u};
+  EXPECT_EQ(1, change([&] {
+    rw_->_anonBroadcastPeriod = {5, 0};
+    rw_->_anonPeriod2 = {30, 0};
+  })) << log_.text();
+  ASSERT_EQ(1u, setProperties_.size());
+  const FakeWriterServiceProperty &sent = setProperties_[0];
+  EXPECT_EQ("anonw", sent.service);
+  EXPECT_EQ(5, sent.anonymousProperty.heartbeatRate.sec);
+  EXPECT_EQ(30, sent.anonymousProperty.domainBroadcastPeriod.sec);
+  EXPECT_EQ(0x40000000u, sent.anonymousProperty.replyDelay.frac);
+  EXPECT_EQ(6, sent.anonymousProperty.transportPriority);
+  EXPECT_EQ(4096, sent.anonymousProperty.maxReplyBytes);
+  EXPECT_EQ(QEX_NETIO_LOCATOR_KIND_INVALID, sent.anonymousProperty.domainBroadcastLocator.kind);
+  EXPECT_EQ(0, protocolCalls_.count("srw", "setWriterProperty") + protocolCalls_.count("bew", "setWriterProperty"));
+}
+
 TEST_F(WriterPropertyChangeTest, ABestEffortWriterGoesToTheBestEffortService) {
   ASSERT_NO_FATAL_FAILURE(enableWriter());
   rw_->_isReliable = 0;
