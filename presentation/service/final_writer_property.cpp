@@ -118,6 +118,9 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
                     "rw == ((void *)0) || rw->_endpoint == ((void *)0) || groupRW == ((void *)0) || "
                     "worker == ((void *)0)",
                     return 0);
+  // Every fill starts from the defaults; what an earlier fill owns is given back.
+  PRESPsSrWriterProperty_finalize(property);
+  PRESPsSrWriterProperty_initialize(property);
   PRESPsWriterProperty &w = property->writer;
   if (!PRESPsServiceWriterRO_copyToProperty(ro, &w) || !PRESPsServiceWriterRW_copyToProperty(rw, service, &w, worker)) {
     return 0;

@@ -42,7 +42,8 @@ void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property);
 // Gives back what the record owns.
 void PRESPsSrWriterProperty_finalize(PRESPsSrWriterProperty *property);
 
-// Fills an initialized final property from the writer's key and areas and its group's area. The
+// Fills a final property (initialized or filled before: each fill starts from the defaults) from
+// the writer's key and areas and its group's area. The
 // partition is copied only when the group has one; a partition fits when its length and the
 // terminator fit the buffer. The durable history's key ("dds.data_writer.history.key_material_key")
 // is never put into the announced property list, whatever its propagate flag. 0 after a logged

@@ -39,7 +39,8 @@ int PRESPsService_beginWriterPropertyChange(PRESPsService *service, int *failRea
 
 // What the closing steps of a change hand to endpoint discovery and to local matching, built
 // from the writer's key and areas and its group's area. The two property records are the
-// caller's, initialized; either may be null when it is not wanted.
+// caller's (the final one initialized, and finalized by the caller); either may be null when it is
+// not wanted.
 struct PRESPsServiceWriterAnnouncement {
   const PRESPsServiceEndpointKey *key;
   const PRESPsServiceEndpointRO *ro;

@@ -327,9 +327,7 @@ TEST_F(WriterAnnouncementTest, TheDurableHistoryKeyIsNeverAnnounced) {
     EXPECT_STREQ("site", list->_buffer[0].name);
     EXPECT_STREQ("dds.data_writer.suppress_appack", list->_buffer[1].name);
   }
-  // A list without it is shared as it stands.
-  PRESPsSrWriterProperty_finalize(&final_);
-  PRESPsSrWriterProperty_initialize(&final_);
+  // A list without it is shared as it stands; the list of the earlier fill is given back.
   rw_->_propertyList = {2, 2, entries + 1, 0, 0, nullptr};
   EXPECT_EQ(1, change([] {})) << log_.text();
   rw_->_propertyList = saved;
