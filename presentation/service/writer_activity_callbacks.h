@@ -13,10 +13,22 @@ struct PRESPsService;
 struct QEXNetioLocator;
 struct REDAWorker;
 
-// Fills the writer activity listener's state-request and acknowledgement-mode slots, the writer
-// status listener and the sample listener's destination-unreachable slot, with the service as
-// their data.
+// Fills the writer activity listener's four slots, the writer status listener and the sample
+// listener's destination-unreachable slot, with the service as their data.
 void PRESPsService_initWriterActivityCallbacks(PRESPsService *service);
+
+// The remote reader of the pair the writer service keeps for it stopped answering (inactive) or
+// answers again (active): the match state moves, the writer's reliable-reader activity status
+// follows for pairs that count in its matched statuses, and a reader that acknowledges by
+// application is registered with the history as inactive or active. A pair already in the state
+// changes nothing; a pair recorded but not matched gives 0 without a log. The inactive callback
+// also prints the writer's status report when remote-status logging is on.
+int PRESPsService_writerActivityListenerOnRemoteReaderInactive(COMMENDWriterActivityListener *listener,
+                                                               const COMMENDSrWriterRemoteReaderRO *remoteReader,
+                                                               REDAWorker *worker);
+int PRESPsService_writerActivityListenerOnRemoteReaderActive(COMMENDWriterActivityListener *listener,
+                                                             const COMMENDSrWriterRemoteReaderRO *remoteReader,
+                                                             REDAWorker *worker);
 
 // When the answer to a negative acknowledgement may go at the earliest (now + the minimum response
 // delay, infinite when either is) and the window after it; 0 (nothing written) without a delay.

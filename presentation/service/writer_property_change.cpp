@@ -7,6 +7,7 @@
 #include "presentation/participant/participant_endpoint_locators.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/final_writer_property.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/record_copy.h"
 #include "presentation/service/service_tables.h"
@@ -94,7 +95,7 @@ int PRESPsService_beginWriterPropertyChange(PRESPsService * /*service*/, int *fa
 
 int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceWriterRW *rw,
                                             const PRESPsServiceWriterPropertyChange *change, int enabled,
-                                            REDAWorker *worker) {
+                                            const PRESPsServiceWriterAnnouncement *announcement, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_applyWriterPropertyChange";
   PRES_precondition(SUB, METHOD, service == nullptr || rw == nullptr || change == nullptr || worker == nullptr,
                     "service == ((void *)0) || rw == ((void *)0) || change == ((void *)0) || worker == ((void *)0)",
@@ -140,25 +141,39 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
   if (!sameTime(rw->_deadline, change->deadlineOld)) rw->_deadlineUpdatePending = 1;
 
   // The protocol values.
+  const uint32_t objectId = rw->_endpoint->_parent.parent.guid.objectId;
+  auto fillLocators = [&](int32_t *count, QEXNetioLocator *locators) {
+    *count = 0;
+    if (PRESParticipant_fillLocalEndpointLocator(service->_participant, count, locators, &rw->_unicastLocators.value,
+                                                 objectId, 0, worker)) {
+      return true;
+    }
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "fillLocalEndpointLocator");
+    return false;
+  };
   COMMENDSrWriterServiceWriterProperty property;
   COMMENDSrWriterServiceWriterProperty_getDefault(&property);
   property.transportPriority = rw->_transportPriority;
-  property.unicastLocatorCount = 0;
-  const uint32_t objectId = rw->_endpoint->_parent.parent.guid.objectId;
-  if (!PRESParticipant_fillLocalEndpointLocator(service->_participant, &property.unicastLocatorCount,
-                                                property.unicastLocators, &rw->_unicastLocators.value, objectId, 0,
-                                                worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "fillLocalEndpointLocator");
-    return 0;
-  }
   if ((rw->_writerKindMask & KIND_ANONYMOUS) != 0) {
-    property.maxBytesPerNackResponse = r.maxBytesPerNackResponse;
+    // The anonymous writer service reads its own property record through the common entry.
+    COMMENDAnonWriterServiceWriterProperty anonymous;
+    COMMENDAnonWriterServiceWriterProperty_getDefault(&anonymous);
+    anonymous.heartbeatRate = rw->_anonBroadcastPeriod;
+    anonymous.domainBroadcastPeriod = rw->_anonPeriod2;
+    anonymous.transportPriority = rw->_transportPriority;
+    anonymous.replyDelay = r.minNackResponseDelay;  // the copy keeps the response delay there
+    anonymous.maxReplyBytes = r.maxBytesPerNackResponse;
+    if (!fillLocators(&anonymous.unicastLocatorCount, anonymous.unicastLocators)) return 0;
     COMMENDWriterService *anonw =
         service->_anonWriterService != nullptr ? &service->_anonWriterService->methods : nullptr;
-    if (anonw == nullptr || !anonw->setWriterProperty(anonw, &rw->_anonRtpsWriterWR, &property, worker)) {
+    if (anonw == nullptr ||
+        !anonw->setWriterProperty(anonw, &rw->_anonRtpsWriterWR,
+                                  reinterpret_cast<const COMMENDSrWriterServiceWriterProperty *>(&anonymous), worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonw->setWriterProperty");
       return 0;
     }
+  } else if (!fillLocators(&property.unicastLocatorCount, property.unicastLocators)) {
+    return 0;
   } else if (rw->_isReliable) {
     int32_t newHigh = 0, newLow = 0;
     const int32_t locators = property.unicastLocatorCount;
@@ -189,6 +204,19 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
     if (bew == nullptr || !bew->setWriterProperty(bew, &firstChannel(rw).bestEffortWriterWR, &property, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bew->setWriterProperty");
       return 0;
+    }
+  }
+  // The announcement: the final property and, for a writer that matches and is asserted locally,
+  // its remote-writer form.
+  if (announcement != nullptr && announcement->finalProperty != nullptr) {
+    if (!PRESPsService_fillFinalWriterProperty(service, announcement->finalProperty, announcement->key,
+                                               announcement->ro, rw, announcement->groupRW, worker)) {
+      return 0;
+    }
+    if (announcement->remoteWriterProperty != nullptr &&
+        (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) != 0 && rw->_localMatch) {
+      PRESPsService_fillRemoteWriterPropertyFromFinal(announcement->remoteWriterProperty, announcement->finalProperty,
+                                                      rw);
     }
   }
   if (lifespanChanged && rw->_isReliable) {

@@ -8,8 +8,13 @@
 
 #include "platform/ntp_time.h"
 
+struct PRESPsRemoteWriterProperty;
 struct PRESPsService;
+struct PRESPsServiceEndpointKey;
+struct PRESPsServiceEndpointRO;
+struct PRESPsServiceWriterGroupRW;
 struct PRESPsServiceWriterRW;
+struct PRESPsSrWriterProperty;
 struct PRESPsWriterProperty;
 struct REDAWorker;
 
@@ -32,10 +37,23 @@ int PRESPsService_beginWriterPropertyChange(PRESPsService *service, int *failRea
                                             const PRESPsWriterProperty *property, int enabled,
                                             PRESPsServiceWriterPropertyChange *change);
 
+// What the closing steps of a change hand to endpoint discovery and to local matching, built
+// from the writer's key and areas and its group's area. The two property records are the
+// caller's (the final one initialized, and finalized by the caller); either may be null when it is
+// not wanted.
+struct PRESPsServiceWriterAnnouncement {
+  const PRESPsServiceEndpointKey *key;
+  const PRESPsServiceEndpointRO *ro;
+  const PRESPsServiceWriterGroupRW *groupRW;
+  PRESPsSrWriterProperty *finalProperty;
+  PRESPsRemoteWriterProperty *remoteWriterProperty;  // filled only for a matching, locally asserted writer
+};
+
 // After the copy: keep durations to the history; for an enabled writer also the lifespan, durable
 // subscriptions and autopurge delays, the deadline flag, the protocol values (reliable or best
-// effort) with the reliable-queue status at the new watermarks, and the liveliness minima.
-// 0 after a logged failure (failReason 0x020D1001); what was pushed stays pushed.
+// effort) with the reliable-queue status at the new watermarks, the announcement (when one is
+// asked for) and the liveliness minima. 0 after a logged failure (failReason 0x020D1001); what was
+// pushed stays pushed.
 int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceWriterRW *rw,
                                             const PRESPsServiceWriterPropertyChange *change, int enabled,
-                                            REDAWorker *worker);
+                                            const PRESPsServiceWriterAnnouncement *announcement, REDAWorker *worker);

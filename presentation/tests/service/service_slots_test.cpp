@@ -190,15 +190,14 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
                         any(w.onWriterInfoListRequest)}) {
     EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;
   }
-  // The activity listener: the state request and the acknowledgement mode; the reader activity
-  // slots still empty (writer activity callbacks).
+  // The activity listener: all four slots.
   const COMMENDWriterActivityListener &a = l.writerActivityListener;
   EXPECT_EQ(me, a.listenerData);
   EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnStateRequest), any(a.onStateRequest));
   EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderAckModeChanged),
             any(a.onRemoteReaderAckModeChanged));
-  EXPECT_EQ(nullptr, any(a.onRemoteReaderInactive)) << "filled by the " << CALLBACKS;
-  EXPECT_EQ(nullptr, any(a.onRemoteReaderActive)) << "filled by the " << CALLBACKS;
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderInactive), any(a.onRemoteReaderInactive));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderActive), any(a.onRemoteReaderActive));
   const COMMENDWriterStatusListener &s = l.writerStatusListener;
   EXPECT_EQ(me, s.listenerData);
   EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnNewWriterLocatorPair), any(s.onNewWriterLocatorPair));

@@ -45,15 +45,9 @@ class WriterActivityCallbacksTest : public WriterFixture {
 
 TEST_F(WriterActivityCallbacksTest, StateRequestTimingTable) {
   // The match record of the writer and one remote reader, as matching inserts it.
-  const PRESPsServiceMatchingKey key{{{0x01, 0x02, 0x03}, 0x107}, writer_->parent.guid.objectId};
-  const PRESPsServiceWrrRO ro{rw_->endpoint.selfReference, {}, 0};
-  PRESPsServiceWrrRW area{};
-  area._state = 1;
-  const REDAWeakReference matchWR = insertRecord(service_->tables.writerMatchCursor[0], &key, &ro, &area);
-  COMMENDSrWriterRemoteReaderRO remoteReader{};
-  const PRESPsServiceWriterStorage match{matchWR, 0};
-  const COMMENDWriterInfo matchInfo = PRESPsServiceWriterStorage_toWriterInfo(&match);
-  std::memcpy(&remoteReader.presReaderRef, &matchInfo, sizeof remoteReader.presReaderRef);
+  const ReaderMatch m = addReaderMatch({{0x01, 0x02, 0x03}, 0x107}, {}, 1, 0);
+  const REDAWeakReference matchWR = m.matchWR;
+  const COMMENDSrWriterRemoteReaderRO remoteReader = m.remoteReader;
 
   const QEXNtpTime inf{QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
   struct Row {
