@@ -29,22 +29,6 @@ void addMissed(Status *status, int32_t missedCount, const PRESInstanceHandle &la
   status->lastInstanceHandle = lastHandle;
 }
 
-// The common steps of both deadline events up to the check: the endpoint's record claimed, the
-// endpoint enabled, the event's chain still the current one with a finite period. The record's
-// area, or null when the event ends.
-void *openDeadlineEndpoint(PRESPsServiceEventEndpoint &endpoint, const PRESPsServiceDeadlineEventStorage &event,
-                           uint32_t epoch, const QEXNtpTime &period, const char *what, const MIGRtpsGuid &guid,
-                           const char *method) {
-  if (endpoint.area() == nullptr || !endpoint.enabled()) return nullptr;
-  if (event.epoch != epoch || PRESPsServiceTime_isInfinite(period)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &PRESLog_TEXT_s, "event epoch");
-    return nullptr;
-  }
-  QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, method, &CHECK_DEADLINE_EVENT_sxxxx, what,
-              guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, guid.objectId);
-  return endpoint.area();
-}
-
 // The next firing: the earliest next deadline, or a period from now when no instance has one.
 int32_t reschedule(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime &nextDeadline, const QEXNtpTime &now,
                    const QEXNtpTime &period, const QEXNtpTime &snooze) {
@@ -52,6 +36,12 @@ int32_t reschedule(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime 
   *newSnooze = snooze;
   return 1;
 }
+// Both deadline events: the endpoint's record claimed, the endpoint enabled, the chain the current
+// one with a finite period; a batching writer's open batch flushed; the check, the report of what
+// was missed, the next firing.
+int32_t onDeadlineEvent(int32_t rwType, const char *method, QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                        QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                        const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
 }  // namespace
 
 int PRESPsService_checkWriterDeadline(PRESPsServiceWriterRW *rwWriter, int32_t *missedCount,
@@ -103,75 +93,77 @@ void PRESPsService_reportReaderDeadlineMissed(PRESPsService *service, PRESPsServ
   PRESPsService_notifyReaderStatus(service, rwReader, REQUESTED_DEADLINE_MISSED, worker);
 }
 
+namespace {
+int32_t onDeadlineEvent(int32_t rwType, const char *method, QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                        QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
+                        const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  PRESPsService *service = PRESPsServiceEvent_getEnabledService(listener, newTime, newSnooze, now, time, snooze,
+                                                                storage, worker, method);
+  if (service == nullptr) return 0;
+  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceDeadlineEventStorage>(storage);
+  PRESPsServiceEventEndpoint endpoint(service, rwType, event.endpointWR, method, worker);
+  if (endpoint.area() == nullptr || !endpoint.enabled()) return 0;
+  const bool isWriter = rwType == MIG_RTPS_RW_TYPE_WRITER;
+  PRESPsServiceWriterRW *writer = isWriter ? endpoint.writer() : nullptr;
+  PRESPsServiceReaderRW *reader = isWriter ? nullptr : endpoint.reader();
+  const uint32_t epoch = isWriter ? writer->_deadlineEpoch : reader->_deadlineEpoch;
+  const QEXNtpTime period = isWriter ? writer->_deadline : reader->_deadline;
+  if (event.epoch != epoch || PRESPsServiceTime_isInfinite(period)) {
+    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &PRESLog_TEXT_s, "event epoch");
+    return 0;
+  }
+  const MIGRtpsGuid &guid = isWriter ? writer->endpoint._parent.parent.guid : reader->endpoint._parent.parent.guid;
+  QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_ALL, method, &CHECK_DEADLINE_EVENT_sxxxx,
+              isWriter ? "writer" : "reader", guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId,
+              guid.objectId);
+  int32_t missed = 0;
+  PRESInstanceHandle lastHandle;
+  QEXNtpTime nextDeadline;
+  if (isWriter) {
+    if (writer->_batch.enable && writer->_batch.threadSafeWrite) {
+      int failReason = PRES_RETCODE_OK;
+      if (!PRESPsWriter_flushBatchWithCursor(&failReason, service, writer, endpoint.cursor(), 0, 1, now, worker)) {
+        // A batch that cannot go out now only skips this check: the chain goes on, so that the
+        // writer's deadlines are still watched.
+        if (failReason == PRES_RETCODE_TIMEOUT) {
+          return reschedule(newTime, newSnooze, PRES_PS_SERVICE_TIME_INFINITE, *now, period, *snooze);
+        }
+        PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "flush batch");
+        return 0;
+      }
+    }
+    if (!PRESPsService_checkWriterDeadline(writer, &missed, &lastHandle, &nextDeadline, now)) {
+      PRES_logError(SUB, method, &QEX_LOG_ADD_FAILURE_s, "check deadline");
+      return 0;
+    }
+  } else {
+    PRESPsService_checkReaderDeadline(reader, true, &missed, &lastHandle, &nextDeadline, now);
+  }
+  if (missed > 0) {
+    if (!endpoint.unfreeze()) return 0;
+    if (isWriter) {
+      PRESPsService_reportWriterDeadlineMissed(service, writer, missed, lastHandle, worker);
+    } else {
+      PRESPsService_reportReaderDeadlineMissed(service, reader, missed, lastHandle, worker);
+    }
+  }
+  endpoint.release();
+  return reschedule(newTime, newSnooze, nextDeadline, *now, period, *snooze);
+}
+}  // namespace
+
 int32_t PRESPsService_onWriterDeadlineEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                             QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
                                             const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
                                             REDAWorker *worker) {
-  static const char *const METHOD = "PRESPsService_onWriterDeadlineEvent";
-  PRESPsService *service = PRESPsServiceEvent_getEnabledService(listener, newTime, newSnooze, now, time, snooze,
-                                                                storage, worker, METHOD);
-  if (service == nullptr) return 0;
-  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceDeadlineEventStorage>(storage);
-  PRESPsServiceEventEndpoint endpoint(service, MIG_RTPS_RW_TYPE_WRITER, event.endpointWR, METHOD, worker);
-  PRESPsServiceWriterRW *rw = endpoint.writer();
-  if (rw == nullptr ||
-      openDeadlineEndpoint(endpoint, event, rw->_deadlineEpoch, rw->_deadline, "writer",
-                           rw->endpoint._parent.parent.guid, METHOD) == nullptr) {
-    return 0;
-  }
-  const QEXNtpTime period = rw->_deadline;
-  if (rw->_batch.enable && rw->_batch.threadSafeWrite) {
-    int failReason = PRES_RETCODE_OK;
-    if (!PRESPsWriter_flushBatchWithCursor(&failReason, service, rw, endpoint.cursor(), 0, 1, now, worker)) {
-      // A batch that cannot go out now only skips this check: the chain goes on, so that the
-      // writer's deadlines are still watched.
-      if (failReason == PRES_RETCODE_TIMEOUT) {
-        return reschedule(newTime, newSnooze, PRES_PS_SERVICE_TIME_INFINITE, *now, period, *snooze);
-      }
-      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "flush batch");
-      return 0;
-    }
-  }
-  int32_t missed = 0;
-  PRESInstanceHandle lastHandle;
-  QEXNtpTime nextDeadline;
-  if (!PRESPsService_checkWriterDeadline(rw, &missed, &lastHandle, &nextDeadline, now)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "check deadline");
-    return 0;
-  }
-  if (missed > 0) {
-    if (!endpoint.unfreeze()) return 0;
-    PRESPsService_reportWriterDeadlineMissed(service, rw, missed, lastHandle, worker);
-  }
-  endpoint.release();
-  return reschedule(newTime, newSnooze, nextDeadline, *now, period, *snooze);
+  return onDeadlineEvent(MIG_RTPS_RW_TYPE_WRITER, "PRESPsService_onWriterDeadlineEvent", listener, newTime, newSnooze,
+                         now, time, snooze, storage, worker);
 }
 
 int32_t PRESPsService_onReaderDeadlineEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                             QEXNtpTime *newSnooze, const QEXNtpTime *now, const QEXNtpTime *time,
                                             const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
                                             REDAWorker *worker) {
-  static const char *const METHOD = "PRESPsService_onReaderDeadlineEvent";
-  PRESPsService *service = PRESPsServiceEvent_getEnabledService(listener, newTime, newSnooze, now, time, snooze,
-                                                                storage, worker, METHOD);
-  if (service == nullptr) return 0;
-  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceDeadlineEventStorage>(storage);
-  PRESPsServiceEventEndpoint endpoint(service, MIG_RTPS_RW_TYPE_READER, event.endpointWR, METHOD, worker);
-  PRESPsServiceReaderRW *rw = endpoint.reader();
-  if (rw == nullptr ||
-      openDeadlineEndpoint(endpoint, event, rw->_deadlineEpoch, rw->_deadline, "reader",
-                           rw->endpoint._parent.parent.guid, METHOD) == nullptr) {
-    return 0;
-  }
-  const QEXNtpTime period = rw->_deadline;
-  int32_t missed = 0;
-  PRESInstanceHandle lastHandle;
-  QEXNtpTime nextDeadline;
-  PRESPsService_checkReaderDeadline(rw, true, &missed, &lastHandle, &nextDeadline, now);
-  if (missed > 0) {
-    if (!endpoint.unfreeze()) return 0;
-    PRESPsService_reportReaderDeadlineMissed(service, rw, missed, lastHandle, worker);
-  }
-  endpoint.release();
-  return reschedule(newTime, newSnooze, nextDeadline, *now, period, *snooze);
+  return onDeadlineEvent(MIG_RTPS_RW_TYPE_READER, "PRESPsService_onReaderDeadlineEvent", listener, newTime, newSnooze,
+                         now, time, snooze, storage, worker);
 }

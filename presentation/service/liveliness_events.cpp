@@ -48,9 +48,6 @@ const QEXLogMessage CHECK_LIVELINESS_EVENT_s = {QEXLog_makeId(QEXLog_MODULE_PRES
 const QEXLogMessage LIVELINESS_CHANGE_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xC32),
                                             "%s liveliness change to %s\n"};
 
-bool isInfinite(const QEXNtpTime &t) { return PRESPsServiceTime_isInfinite(t); }
-bool less(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_less(a, b); }
-QEXNtpTime plus(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_add(a, b); }
 
 // ---------------------------------------------------------------------------------------------
 // Writers
@@ -98,7 +95,7 @@ bool scanWriters(PRESPsService *service, int32_t kind, const QEXNtpTime &now, co
       PRES_logError(SUB, method, &PRESLog_COPY_IN_TABLE_FAILURE_s, table);
       continue;
     }
-    if (liveliness.kind != kind || isInfinite(liveliness.leaseDuration)) continue;
+    if (liveliness.kind != kind || PRESPsServiceTime_isInfinite(liveliness.leaseDuration)) continue;
     auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
     if (rw == nullptr) {
       PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
@@ -117,15 +114,15 @@ bool scanWriters(PRESPsService *service, int32_t kind, const QEXNtpTime &now, co
     const QEXNtpTime step = kind == MANUAL_BY_PARTICIPANT ? PRESPsServiceTime_half(lease) : lease;
     QEXNtpTime next;
     bool lost = false;
-    if (less(since, reference)) {
+    if (PRESPsServiceTime_less(since, reference)) {
       // Nothing asserted since the reference time: the lease counts from now.
       reference = now;
-      next = plus(now, step);
+      next = PRESPsServiceTime_add(now, step);
     } else {
-      const QEXNtpTime lostAt = plus(since, lease);
-      next = plus(since, step);
-      lost = !less(now, lostAt);
-      if (!lost && !less(now, next)) next = lostAt;
+      const QEXNtpTime lostAt = PRESPsServiceTime_add(since, lease);
+      next = PRESPsServiceTime_add(since, step);
+      lost = !PRESPsServiceTime_less(now, lostAt);
+      if (!lost && !PRESPsServiceTime_less(now, next)) next = lostAt;
     }
     if (lost) {
       if (!REDACursor_unfreezeReadWriteArea(c)) {
@@ -134,7 +131,7 @@ bool scanWriters(PRESPsService *service, int32_t kind, const QEXNtpTime &now, co
         return false;
       }
       reference = now;
-      next = plus(now, step);
+      next = PRESPsServiceTime_add(now, step);
       raiseLivelinessLost(service, rw, worker);
     }
     *minTime = PRESPsServiceTime_smaller(*minTime, next);
@@ -217,7 +214,7 @@ QEXNtpTime silenceOf(int32_t kind, const QEXNtpTime &now, const ParticipantStamp
                      const QEXNtpTime &lastActivity) {
   const QEXNtpTime *since = nullptr;
   if (kind == AUTOMATIC) since = &stamps.automatic;
-  if (kind == MANUAL_BY_PARTICIPANT) since = less(lastActivity, stamps.manual) ? &stamps.manual : &lastActivity;
+  if (kind == MANUAL_BY_PARTICIPANT) since = PRESPsServiceTime_less(lastActivity, stamps.manual) ? &stamps.manual : &lastActivity;
   if (kind == MANUAL_BY_TOPIC) since = &lastActivity;
   if (since == nullptr) return PRES_PS_SERVICE_TIME_ZERO;
   return PRESPsServiceTime_subtract(now, *since);
@@ -326,13 +323,13 @@ Step checkPair(ReaderScan &s) {
   if (writerCopy.isAsserted == 0) return Step::NEXT;
   const int32_t kind = writerRo->livelinessQosPolicy.kind;
   const QEXNtpTime &lease = writerRo->livelinessQosPolicy.leaseDuration;
-  if (isInfinite(lease) && head.state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE) return Step::NEXT;
+  if (PRESPsServiceTime_isInfinite(lease) && head.state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE) return Step::NEXT;
   const uint32_t attributes = writerRo->securityAttributes;
   const int secure = (attributes & SECURITY_ATTRIBUTES_UNSET) == 0 && (attributes & SECURE_LIVELINESS_FLAG) != 0;
   if (!s.stamps.fetch(s.service, key->remoteGuid.prefix, secure, s.method, s.worker)) return Step::FAIL;
   // A silence of exactly the lease is still alive.
   const QEXNtpTime silence = silenceOf(kind, s.now, s.stamps, writerCopy.creationTime);
-  const int32_t newState = less(lease, silence) ? PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE
+  const int32_t newState = PRESPsServiceTime_less(lease, silence) ? PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE
                                                 : PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
   if (newState == head.state) return Step::NEXT;
 
@@ -459,11 +456,11 @@ int32_t PRESPsService_onWriterLivelinessEvent(QEXEventGeneratorListener *listene
     QEXNtpTime minLease{};
     if (!readUnderArea(service, service->manualByParticipantMinLeaseDuration, &minLease, METHOD, worker)) return 0;
     if (!PRESParticipant_getLastLivelinessUpdate(service->_participant, &participantTs, worker)) return 0;
-    QEXNtpTime nextCheck = plus(participantTs, PRESPsServiceTime_half(minLease));
-    const QEXNtpTime lost = plus(participantTs, minLease);
-    if (less(*now, lost)) {
+    QEXNtpTime nextCheck = PRESPsServiceTime_add(participantTs, PRESPsServiceTime_half(minLease));
+    const QEXNtpTime lost = PRESPsServiceTime_add(participantTs, minLease);
+    if (PRESPsServiceTime_less(*now, lost)) {
       // No writer of this kind can have lost its liveliness yet.
-      if (!less(*now, nextCheck)) nextCheck = lost;
+      if (!PRESPsServiceTime_less(*now, nextCheck)) nextCheck = lost;
       minTime = nextCheck;
       scan = false;
     }
@@ -518,7 +515,7 @@ int32_t PRESPsService_onReaderLivelinessEvent(QEXEventGeneratorListener *listene
   // The check period is the smaller of the readers' smallest lease and the detection bound.
   QEXNtpTime period{};
   if (!readUnderArea(service, service->readerLivelinessCheckPeriod, &period, METHOD, worker)) return 0;
-  *newTime = plus(*now, period);
+  *newTime = PRESPsServiceTime_add(*now, period);
   *newSnooze = *snooze;
   return 1;
 }
