@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/semaphore.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/liveliness_events.h"
@@ -164,6 +165,29 @@ TEST_F(ReaderLivelinessTest, TwoReadersOfOneWriterThatFallsSilentReportItOnce) {
   EXPECT_EQ(notAliveBefore + 1, reader()->statuses.livelinessChanged.notAliveCount +
                                     recordOf(second)->statuses.livelinessChanged.notAliveCount)
       << "only the pair that took the writer's count to 0 reports";
+}
+
+// A pair that still owes the reader historical data and falls silent owes nothing more: the
+// reader's count reaches 0 and the waiting thread's semaphore is given.
+TEST_F(ReaderLivelinessTest, ASilentPairOwingHistoricalDataReleasesTheWaitingThread) {
+  addRemoteParticipant(1, now());
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference m = activeMatch(w, reader_, 5);
+  QEXOsapiSemaphore *waiting = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
+  ASSERT_NE(nullptr, waiting);
+  modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], m,
+                                   [](PRESPsServiceRrwRW &rw, const void *, const void *) { rw._historicalCounted = 1; });
+  reader()->_historicalPendingCount = 1;
+  reader()->_historicalWaitSemaphore = waiting;
+  advance(11);
+  ASSERT_EQ(1, fire()) << log_.text();
+  EXPECT_EQ(0, reader()->_historicalPendingCount);
+  EXPECT_EQ(0, matchOf(m)._historicalCounted);
+  const QEXNtpTime noWait{0, 0};
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(waiting, &noWait)) << "given once";
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(waiting, &noWait));
+  reader()->_historicalWaitSemaphore = nullptr;
+  QEXOsapiSemaphore_delete(waiting);
 }
 
 TEST_F(ReaderLivelinessTest, TheChainGoesOnWhileItsEpochIsCurrent) {
