@@ -36,6 +36,7 @@ int32_t reschedule(QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime 
   *newSnooze = snooze;
   return 1;
 }
+
 // Both deadline events: the endpoint's record claimed, the endpoint enabled, the chain the current
 // one with a finite period; a batching writer's open batch flushed; the check, the report of what
 // was missed, the next firing.
