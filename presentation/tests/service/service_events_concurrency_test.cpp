@@ -2,7 +2,7 @@
 // delivers data at the same reader and pair and an application thread replaces the service
 // listener, each thread with its own worker: the remote writer is found silent and alive again
 // in turn, the DATA activates the pair again, the deadline check walks the instances the DATA
-// updates. No data race, no lost match count: the remote writer's active-match count always
+// updates, and reader lease changes raise the reader check's epoch while the event reads it. No data race, no lost match count: the remote writer's active-match count always
 // equals the pair's state.
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST_F(ServiceEventsConcurrencyTest, EventsFireWhileDataArrivesAndTheServiceList
 
   REDAWorker *eventWorker = REDAWorkerFactory_createWorker(factory_, "service events");
   REDAWorker *receiveWorker = REDAWorkerFactory_createWorker(factory_, "reader receive");
-  ASSERT_TRUE(eventWorker != nullptr && receiveWorker != nullptr);
+  REDAWorker *setterWorker = REDAWorkerFactory_createWorker(factory_, "application");
+  ASSERT_TRUE(eventWorker != nullptr && receiveWorker != nullptr && setterWorker != nullptr);
   constexpr int ROUNDS = 1500;
   std::atomic<bool> done{false};
   std::atomic<int> failures{0};
@@ -87,10 +88,13 @@ TEST_F(ServiceEventsConcurrencyTest, EventsFireWhileDataArrivesAndTheServiceList
     for (int i = 0; i < ROUNDS; ++i) {
       // Alternately within the writer's lease and past it.
       const QEXNtpTime t{(i & 1) != 0 ? 1020 : 1005, static_cast<uint32_t>(i)};
-      QEXEventGeneratorListenerStorage s = PRESPsServiceEvent_toStorage(
-          PRESPsServiceLivelinessEventStorage{service_->readerLivelinessEpoch.load(), 0});
+      const uint32_t epoch = service_->readerLivelinessEpoch.load();
+      QEXEventGeneratorListenerStorage s =
+          PRESPsServiceEvent_toStorage(PRESPsServiceLivelinessEventStorage{epoch, 0});
       QEXNtpTime newTime{}, newSnooze{};
-      if (liveliness->onEvent(liveliness, &newTime, &newSnooze, &t, &t, &zero, &s, eventWorker) != 1) {
+      // A chain ends only when a newer one superseded it meanwhile.
+      if (liveliness->onEvent(liveliness, &newTime, &newSnooze, &t, &t, &zero, &s, eventWorker) != 1 &&
+          service_->readerLivelinessEpoch.load() == epoch) {
         failures.fetch_add(1);
       }
       QEXEventGeneratorListenerStorage d = deadlineStorage;
@@ -114,10 +118,20 @@ TEST_F(ServiceEventsConcurrencyTest, EventsFireWhileDataArrivesAndTheServiceList
     }
   });
   std::thread setter([&] {
+    const QEXNtpTime leases[2] = {{10, 0}, {8, 0}};
     for (int i = 0; i < ROUNDS; ++i) {
       const int pick = i % 3;
       PRESPsService_setServiceListener(ops(), pick == 0 ? nullptr : pick == 1 ? &first : &second,
                                        pick == 0 ? 0 : 0x10 | 0x20 | 0x80);
+      // A reader's lease changes: a new reader check chain, its epoch raised under the service's
+      // area while the event thread reads it.
+      if (REDAWorker_enterExclusiveArea(setterWorker, nullptr, service_->_tableEa)) {
+        if (!PRESPsService_updateReaderMinLeaseDuration(service_, &leases[i & 1], &leases[(i + 1) & 1], 0, 0,
+                                                         setterWorker)) {
+          failures.fetch_add(1);
+        }
+        REDAWorker_leaveExclusiveArea(setterWorker, nullptr, service_->_tableEa);
+      }
     }
   });
   events.join();
@@ -131,6 +145,7 @@ TEST_F(ServiceEventsConcurrencyTest, EventsFireWhileDataArrivesAndTheServiceList
   PRESPsService_setServiceListener(ops(), nullptr, 0);
   REDAWorkerFactory_destroyWorker(factory_, eventWorker);
   REDAWorkerFactory_destroyWorker(factory_, receiveWorker);
+  REDAWorkerFactory_destroyWorker(factory_, setterWorker);
 }
 
 }  // namespace
