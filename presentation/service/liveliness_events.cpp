@@ -220,12 +220,26 @@ QEXNtpTime silenceOf(int32_t kind, const QEXNtpTime &now, const ParticipantStamp
   return PRESPsServiceTime_subtract(now, *since);
 }
 
+// The committal lists of the stores a pair's queues lie in (the reader's own and those of its
+// topic queries), each once.
+struct CommittalLists {
+  static constexpr int CAPACITY = 8;
+  REDAInlineList *lists[CAPACITY] = {};
+  int count = 0;
+  void add(REDAInlineList *list) {
+    for (int i = 0; i < count; ++i) {
+      if (lists[i] == list) return;
+    }
+    // Past the capacity a store's changes are reported with its next change.
+    if (count < CAPACITY) lists[count++] = list;
+  }
+};
+
 // Each remote-writer queue of the pair inactivated in its store, what the store reports written
-// into its committal record; the store's committal list (null when the pair has no queue).
-// The lowest sequence number is taken again while a thread waits for historical data.
-REDAInlineList *inactivateQueues(PRESPsServiceReaderRW *reader, const PRESPsServiceRrwRO *ro,
-                                 PRESPsServiceRrwRW *m, bool keyed, const QEXNtpTime &timestamp,
-                                 const QEXNtpTime &now) {
+// into its committal record, which joins the store's committal list. The lowest sequence number
+// is taken again while a thread waits for historical data.
+void inactivateQueues(PRESPsServiceReaderRW *reader, const PRESPsServiceRrwRO *ro, PRESPsServiceRrwRW *m,
+                      bool keyed, const QEXNtpTime &timestamp, const QEXNtpTime &now, CommittalLists *lists) {
   REDAInlineList *list = nullptr;
   const bool refreshLowestSn = !ro->topicQuerySession && !m->_noHistoricalWait &&
                                reader->_historicalWaitSemaphore != nullptr &&
@@ -258,8 +272,8 @@ REDAInlineList *inactivateQueues(PRESPsServiceReaderRW *reader, const PRESPsServ
       REDAInlineListNode_init(&ci->node);
       REDAInlineList_addNodeToBackEA(list, &ci->node);
     }
+    lists->add(list);
   }
-  return list;
 }
 
 // The cursors of the reader event, and what one Rrw record's step has open.
@@ -373,7 +387,7 @@ Step checkPair(ReaderScan &s) {
   const bool keyed = !PRESPsReader_isUnkeyedKind(key->localObjectId);
   bool newlyChanged = false;
   bool ok = true;
-  REDAInlineList *committalList = nullptr;
+  CommittalLists committalLists;
   if (newState == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE) {
     newlyChanged = writer->_matchedReaderCount == 0;
     ++writer->_matchedReaderCount;
@@ -385,7 +399,7 @@ Step checkPair(ReaderScan &s) {
       newlyChanged = writer->_matchedReaderCount == 0;
     }
     if (newlyChanged && !PRESPsService_releaseOwedHistoricalData(reader, m, s.method)) ok = false;
-    if (ok) committalList = inactivateQueues(reader, ro, m, keyed, s.timestamp, s.now);
+    if (ok) inactivateQueues(reader, ro, m, keyed, s.timestamp, s.now, &committalLists);
   }
   REDACursor_finishReadWriteArea(s.matchCursor);
   REDACursor_finishReadWriteArea(s.remoteWriterCursor);
@@ -399,10 +413,13 @@ Step checkPair(ReaderScan &s) {
     return Step::FAIL;
   }
   // The conditions of what the inactivation changed, and data available when it changed the store.
-  if (committalList != nullptr && REDAInlineList_getFirst(committalList) != nullptr &&
-      !PRESPsService_readerNotifyOfReaderQueueChanges(s.service, committalList, nullptr, &s.timestamp, &s.timestamp,
-                                                      0, ro->topicQuerySession, s.worker)) {
-    PRES_logError(SUB, s.method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
+  for (int i = 0; i < committalLists.count; ++i) {
+    REDAInlineList *list = committalLists.lists[i];
+    if (REDAInlineList_getFirst(list) != nullptr &&
+        !PRESPsService_readerNotifyOfReaderQueueChanges(s.service, list, nullptr, &s.timestamp, &s.timestamp, 0,
+                                                        ro->topicQuerySession, s.worker)) {
+      PRES_logError(SUB, s.method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
+    }
   }
   if (newlyChanged && gate) {
     const bool alive = newState == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
