@@ -220,6 +220,22 @@ TEST_F(WriterDeadlineTest, AMissedDeadlineReachesTheWritersListener) {
   EXPECT_NE(0u, writer_->parent.statusCondition.triggeredStatuses & 0x200u);
 }
 
+// A deadline already missed when the chain starts is reported at once; the chain's first event is
+// a period after the check.
+TEST_F(WriterDeadlineTest, ADeadlineAlreadyMissedIsReportedWhenTheChainStarts) {
+  ASSERT_EQ(1, write(1)) << log_.text();
+  finishAll();
+  rw_->_deadline = {5, 0};
+  manual_.now = {1006, 0};
+  ASSERT_EQ(1, PRESPsService_updateDeadline(service_, rw_, PRES_PS_SERVICE_LEASE_ENDPOINT_WRITER, worker_))
+      << log_.text();
+  EXPECT_EQ(1, g_writerMissed);
+  EXPECT_GE(rw_->statuses.offeredDeadlineMissed.totalCount, 1);
+  auto posts = postsTo(service_->eventListeners.writerDeadline);
+  ASSERT_EQ(1u, posts.size());
+  EXPECT_EQ(1011, posts[0].time.sec);
+}
+
 // A batching writer flushes its open batch first. A flush that timed out skips this check only:
 // the chain goes on at now + period, so later missed deadlines are still reported; any other
 // failure ends the chain.
