@@ -8,10 +8,14 @@
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/remote/remote_participant_security.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_record.h"
@@ -20,29 +24,20 @@
 
 namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-constexpr QEXNtpTime ZERO = {0, 0};
+constexpr QEXNtpTime INFINITE = PRES_PS_SERVICE_TIME_INFINITE;
+constexpr QEXNtpTime ZERO = PRES_PS_SERVICE_TIME_ZERO;
 constexpr int32_t AUTOMATIC = 0;
 constexpr int32_t MANUAL_BY_PARTICIPANT = 1;
 constexpr int32_t MANUAL_BY_TOPIC = 2;
 constexpr uint32_t FLAGGED_ENDPOINT = 0x20;
 constexpr int PRES_RETCODE_UNSUPPORTED_OPERATION = 0x020D1002;
 
-bool isInfinite(const QEXNtpTime &t) { return t.sec == QEX_NTP_TIME_SEC_MAX; }
-bool equal(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) == 0; }
-bool less(const QEXNtpTime &a, const QEXNtpTime &b) { return QEXNtpTime_compare(a, b) < 0; }
-const QEXNtpTime &smaller(const QEXNtpTime &a, const QEXNtpTime &b) { return less(b, a) ? b : a; }
-// A sum with an infinite operand, or one past the largest time, is infinite.
-QEXNtpTime plus(const QEXNtpTime &a, const QEXNtpTime &b) {
-  if (isInfinite(a) || isInfinite(b)) return INFINITE;
-  const int64_t sec = static_cast<int64_t>(a.sec) + b.sec + ((static_cast<uint64_t>(a.frac) + b.frac) >> 32);
-  if (sec >= QEX_NTP_TIME_SEC_MAX) return INFINITE;
-  return QEXNtpTime_add(a, b);
-}
-QEXNtpTime half(const QEXNtpTime &t) {
-  const uint64_t v = (static_cast<uint64_t>(static_cast<uint32_t>(t.sec)) << 32 | t.frac) >> 1;
-  return {static_cast<int32_t>(v >> 32), static_cast<uint32_t>(v)};
-}
+bool isInfinite(const QEXNtpTime &t) { return PRESPsServiceTime_isInfinite(t); }
+bool equal(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_equal(a, b); }
+bool less(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_less(a, b); }
+const QEXNtpTime &smaller(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_smaller(a, b); }
+QEXNtpTime plus(const QEXNtpTime &a, const QEXNtpTime &b) { return PRESPsServiceTime_add(a, b); }
+QEXNtpTime half(const QEXNtpTime &t) { return PRESPsServiceTime_half(t); }
 
 QEXNtpTime nowOf(PRESPsService *service) {
   QEXNtpTime t = ZERO;
@@ -305,6 +300,58 @@ int32_t PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener(QEXEventGener
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "find min lease duration");
   }
   return 0;
+}
+
+int PRESPsService_updateDeadline(PRESPsService *service, void *rw, int32_t endpointKind, REDAWorker *worker) {
+  static const char *const METHOD = "PRESPsService_updateDeadline";
+  PRES_precondition(SUB, METHOD, service == nullptr || rw == nullptr || worker == nullptr,
+                    "service == ((void *)0) || rw == ((void *)0) || worker == ((void *)0)", return 0);
+  const bool isWriter = endpointKind == PRES_PS_SERVICE_LEASE_ENDPOINT_WRITER;
+  if (!isWriter && endpointKind != PRES_PS_SERVICE_LEASE_ENDPOINT_READER) return 1;
+  auto *rwWriter = static_cast<PRESPsServiceWriterRW *>(rw);
+  auto *rwReader = static_cast<PRESPsServiceReaderRW *>(rw);
+  const QEXNtpTime period = isWriter ? rwWriter->_deadline : rwReader->_deadline;
+  uint32_t &epoch = isWriter ? rwWriter->_deadlineEpoch : rwReader->_deadlineEpoch;
+  if (isInfinite(period)) {
+    ++epoch;  // a pending deadline event ends at its next firing
+    return 1;
+  }
+  const QEXNtpTime now = nowOf(service);
+  int32_t missed = 0;
+  PRESInstanceHandle lastHandle;
+  QEXNtpTime nextDeadline = INFINITE;
+  if (isWriter) {
+    PRESWriterHistoryDriver_setDeadlinePeriod(rwWriter->_whDriver, &period);
+    if (!PRESPsService_checkWriterDeadline(rwWriter, &missed, &lastHandle, &nextDeadline, &now)) {
+      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "check deadline");
+      return 0;
+    }
+  } else {
+    if (PRESPsReader_isUnkeyedKind(rwReader->endpoint._parent.parent.guid.objectId)) {
+      if (rwReader->_queue != nullptr) PRESPsReaderQueue_setDeadlinePeriod(rwReader->_queue, &period);
+    } else if (rwReader->_collator != nullptr) {
+      PRESCstReaderCollator_setDeadlinePeriod(rwReader->_collator, &period);
+    }
+    PRESPsService_checkReaderDeadline(rwReader, false, &missed, &lastHandle, &nextDeadline, &now);
+  }
+  ++epoch;
+  if (isInfinite(nextDeadline)) nextDeadline = plus(now, period);
+  if (!isInfinite(nextDeadline)) {
+    const PRESPsServiceDeadlineEventStorage value{
+        isWriter ? rwWriter->endpoint.selfReference : rwReader->endpoint.selfReference, epoch};
+    if (!post(service, isWriter ? &service->eventListeners.writerDeadline : &service->eventListeners.readerDeadline,
+              nextDeadline, value, METHOD)) {
+      return 0;
+    }
+  }
+  if (missed > 0) {
+    if (isWriter) {
+      PRESPsService_reportWriterDeadlineMissed(service, rwWriter, missed, lastHandle, worker);
+    } else {
+      PRESPsService_reportReaderDeadlineMissed(service, rwReader, missed, lastHandle, worker);
+    }
+  }
+  return 1;
 }
 
 int PRESPsService_getLocalEndpointPropertyChangeEpoch(PRESPsService *me, int *failReason, int64_t *propertyChangeEpoch,

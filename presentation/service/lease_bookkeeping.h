@@ -47,6 +47,11 @@ int PRESPsService_updateReaderMinLeaseDuration(PRESPsService *service, const QEX
 // endpoint, stored, with the next liveliness check posted. 1, or 0 on failure.
 int PRESPsService_findMinLeaseDuration(PRESPsService *service, int32_t endpointKind, int32_t livelinessKind,
                                        int32_t flagged, REDAWorker *worker);
+// The endpoint (its read-write area open; endpoint kind 1 reader, 2 writer) gained or changed a
+// match or its deadline: a new deadline chain (a new epoch, the event at the next deadline) for a
+// finite period, the end of the chain for an infinite one; deadlines already missed are reported.
+// 1, or 0 on failure.
+int PRESPsService_updateDeadline(PRESPsService *service, void *rw, int32_t endpointKind, REDAWorker *worker);
 // A reader's property change epoch. A writer has none: failReason 0x020D1002 (unsupported), result
 // 1 with the epoch unwritten; another kind of endpoint writes nothing. 0 when the reader is gone.
 int PRESPsService_getLocalEndpointPropertyChangeEpoch(PRESPsService *me, int *failReason, int64_t *propertyChangeEpoch,

@@ -241,27 +241,12 @@ bool historyComplete(const PRESPsServiceRrwRW *m) {
   return !isUnknown(m->_firstHeartbeatSn) && REDASequenceNumber_compare(m->_nextSn, m->_firstHeartbeatSn) > 0;
 }
 
-// The pair leaves the count; the waiting thread's semaphore given when none is left. False when
-// it could not be given.
+// The pair leaves the count; the waiting thread's semaphore given when none is left.
 bool releaseOwedHistoricalData(Pair *p, const char *method) {
-  if (!p->rrw->_historicalCounted) return true;
-  p->rrw->_historicalCounted = 0;
-  PRESPsServiceReaderRW *r = p->reader;
-  --r->_historicalPendingCount;
-  if (r->_historicalWaitSemaphore != nullptr && r->_historicalPendingCount == 0 &&
-      QEXOsapiSemaphore_give(r->_historicalWaitSemaphore) == QEX_OSAPI_SEMAPHORE_STATUS_ERROR) {
-    PRES_logError(SUB, method, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
-    return false;
-  }
-  return true;
+  return PRESPsService_releaseOwedHistoricalData(p->reader, p->rrw, method) != 0;
 }
 
-// A newly active waiting pair that has not got everything yet owes historical data.
-void countOwingHistoricalData(Pair *p) {
-  if (!pairWaits(p) || p->rrw->_historicalCounted || historyComplete(p->rrw)) return;
-  p->rrw->_historicalCounted = 1;
-  ++p->reader->_historicalPendingCount;
-}
+void countOwingHistoricalData(Pair *p) { PRESPsService_countOwingHistoricalData(p->reader, p->ro, p->rrw); }
 
 // The historical-data accounting of a pair after a store call; false when the semaphore could not
 // be given.
@@ -378,6 +363,27 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
   });
 }
 }  // namespace
+
+int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRESPsServiceRrwRW *rwRrw,
+                                            const char *method) {
+  if (!rwRrw->_historicalCounted) return 1;
+  rwRrw->_historicalCounted = 0;
+  --rwReader->_historicalPendingCount;
+  if (rwReader->_historicalWaitSemaphore != nullptr && rwReader->_historicalPendingCount == 0 &&
+      QEXOsapiSemaphore_give(rwReader->_historicalWaitSemaphore) == QEX_OSAPI_SEMAPHORE_STATUS_ERROR) {
+    PRES_logError(SUB, method, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
+    return 0;
+  }
+  return 1;
+}
+
+void PRESPsService_countOwingHistoricalData(PRESPsServiceReaderRW *rwReader, const PRESPsServiceRrwRO *roRrw,
+                                            PRESPsServiceRrwRW *rwRrw) {
+  const bool waits = !roRrw->topicQuerySession && !rwRrw->_noHistoricalWait;
+  if (!waits || rwRrw->_historicalCounted || historyComplete(rwRrw)) return;
+  rwRrw->_historicalCounted = 1;
+  ++rwReader->_historicalPendingCount;
+}
 
 int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListener *listener,
                                                 const REDASequenceNumber *firstRelevantSn,

@@ -83,6 +83,19 @@ int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int
 PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me);
 REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 
+// Historical data. A pair waits for it unless matching exempted it (a topic-query session, or
+// _noHistoricalWait); a waiting pair is counted once in the reader's count of pairs owing
+// historical data while its store does not yet hold everything up to the writer's first announced
+// last number. count adds a newly active waiting pair that owes data; release takes a counted pair
+// out and gives the waiting thread's semaphore when none is left (0 when it could not be given).
+struct PRESPsServiceReaderRW;
+struct PRESPsServiceRrwRO;
+struct PRESPsServiceRrwRW;
+void PRESPsService_countOwingHistoricalData(PRESPsServiceReaderRW *rwReader, const PRESPsServiceRrwRO *roRrw,
+                                            PRESPsServiceRrwRW *rwRrw);
+int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRESPsServiceRrwRW *rwRrw,
+                                            const char *method);
+
 // Fills the reader sample and reader activity listener records of the service.
 void PRESPsService_initReaderSampleListeners(PRESPsService *service);
 

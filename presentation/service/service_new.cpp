@@ -12,6 +12,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/service/liveliness_events.h"
 #include "presentation/service/record_finalizers.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/match_record.h"
@@ -341,6 +342,7 @@ void fillEventListeners(PRESPsService *me) {
   // The writers' protocol callbacks and timed events.
   PRESPsService_initWriterAckCallbacks(me);
   PRESPsService_initWriterEvents(me);
+  PRESPsService_initLivelinessAndDeadlineEvents(me);
   PRESPsService_initWriterActivityCallbacks(me);
   // The readers' availability time-outs.
   PRESPsService_initAvailabilityEvents(me);

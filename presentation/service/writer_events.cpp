@@ -10,6 +10,7 @@
 #include "presentation/service/listener_dispatch.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_queue_status.h"
@@ -27,28 +28,6 @@ bool isUnsetPeriod(const QEXNtpTime &t) { return t.sec == -1 && t.frac == 0; }
 // The first channel's RTPS writers of the writer.
 const PRESPsServiceWriterInfo &firstChannel(const PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
-}
-
-// The record of an event's writer, claimed through the worker's callback cursor; null after the
-// logged failure (a writer gone is told at the local-status level only).
-PRESPsServiceWriterRW *claimWriter(PRESPsServiceCursors &cursors, PRESPsService *service, const REDAWeakReference &wr,
-                                   const char *method, REDACursor **cursorOut) {
-  const char *table = PRES_PS_WRITER_TABLE_NAME;
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_WRITER_CURSOR_CALLBACK), table,
-      false);
-  if (cursor == nullptr) return nullptr;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &wr)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &PRESLog_GOTO_WR_FAILURE_s, table);
-    return nullptr;
-  }
-  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
-    return nullptr;
-  }
-  *cursorOut = cursor;
-  return rw;
 }
 
 }  // namespace
@@ -73,28 +52,19 @@ void PRESPsService_fillFastHeartbeatProperty(COMMENDSrWriterServiceWriterPropert
   p->useFastHeartbeat = fast;
 }
 
-int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorListener *listener, QEXNtpTime * /*newTime*/,
-                                                           QEXNtpTime * /*newSnooze*/, const QEXNtpTime * /*now*/,
-                                                           const QEXNtpTime * /*time*/, const QEXNtpTime * /*snooze*/,
+int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                           QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                           const QEXNtpTime *time, const QEXNtpTime *snooze,
                                                            QEXEventGeneratorListenerStorage *storage,
                                                            REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onWriterCallReliableQueueStatusEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr || storage == nullptr || worker == nullptr,
-                    "listener == ((void *)0) || storage == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = PRESPsServiceEventListener_getService(listener);
-  if (service == nullptr || service->_enabled.load(std::memory_order_acquire) == 0) return 0;
+  PRESPsService *service = PRESPsServiceEvent_getEnabledService(listener, newTime, newSnooze, now, time, snooze,
+                                                                storage, worker, METHOD);
+  if (service == nullptr) return 0;
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceReliableQueueEventStorage>(storage);
-  const char *table = PRES_PS_WRITER_TABLE_NAME;
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
-  if (rw == nullptr) return 0;
-  PRESPsWriter *writer = rw->_endpoint;
-  if (writer == nullptr ||
-      writer->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
-    REDACursor_finishReadWriteArea(cursor);
-    return 0;
-  }
+  PRESPsServiceEventEndpoint endpoint(service, MIG_RTPS_RW_TYPE_WRITER, event.writerWR, METHOD, worker);
+  PRESPsServiceWriterRW *rw = endpoint.writer();
+  if (rw == nullptr || !endpoint.enabled()) return 0;
   // Into the fast heartbeats at the high watermark, out of them at the low one.
   int32_t switchTo = -1;
   if (event.argument == PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK && rw->_fastHeartbeatMode) switchTo = 0;
@@ -119,15 +89,10 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
     rw->_lastWatermarkSwitch = switchTo == 1 ? PRES_RELIABLE_QUEUE_ARGUMENT_HIGH_WATERMARK
                                              : PRES_RELIABLE_QUEUE_ARGUMENT_LOW_WATERMARK;
   }
-  if (!REDACursor_unfreezeReadWriteArea(cursor)) {
-    PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, table);
-    REDACursor_finishReadWriteArea(cursor);
-    return 0;
-  }
+  if (!endpoint.unfreeze()) return 0;
   if (PRESPsService_isWriterStatusChanged(rw, RELIABLE_QUEUE_STATUS)) {
     PRESPsService_notifyWriterStatus(service, rw, RELIABLE_QUEUE_STATUS, worker);
   }
-  REDACursor_finishReadWriteArea(cursor);
   return 0;
 }
 
@@ -149,17 +114,13 @@ int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListe
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   if (service->_enabled.load(std::memory_order_acquire) == 0) return 0;
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceRequestAcceptedEventStorage>(storage);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
+  PRESPsServiceEventEndpoint endpoint(service, MIG_RTPS_RW_TYPE_WRITER, event.writerWR, METHOD, worker);
+  PRESPsServiceWriterRW *rw = endpoint.writer();
   if (rw == nullptr) return 0;
   constexpr PRESStatusKind SERVICE_REQUEST_ACCEPTED = 0x100000;
-  PRES_precondition(SUB, METHOD, event.status == nullptr, "serviceRequestAcceptedStatus == ((void *)0)", {
-    REDACursor_finishReadWriteArea(cursor);
-    return 0;
-  });
+  PRES_precondition(SUB, METHOD, event.status == nullptr, "serviceRequestAcceptedStatus == ((void *)0)", return 0);
   PRESPsWriter *writer = rw->_endpoint;
-  if (writer != nullptr && writer->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED) {
+  if (endpoint.enabled()) {
     PRESServiceRequestAcceptedStatus &status = rw->statuses.serviceRequestAccepted;
     status.totalCountChange = 0;
     status.currentCountChange = 0;
@@ -176,6 +137,5 @@ int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListe
   if (rw->_serviceRequestAcceptedHandleBufferPool != nullptr) {
     REDAFastBufferPool_returnBuffer(rw->_serviceRequestAcceptedHandleBufferPool, event.status);
   }
-  REDACursor_finishReadWriteArea(cursor);
   return 0;
 }

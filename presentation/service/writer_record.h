@@ -187,6 +187,8 @@ struct PRESPsServiceWriterRW {
   uint32_t _filterEpoch;
   REDAInlineList _unfilteredReaderList;  // match records whose reader filter has no index
   int32_t _deadlineUpdatePending;
+  // Raised with every new deadline chain: a pending deadline event of an older epoch ends.
+  uint32_t _deadlineEpoch;
   int32_t _localMatch;
   REDAFastBufferPool *_cachedCookiePool;
   REDAFastBufferPool *_waitForAcknowledgementPool;

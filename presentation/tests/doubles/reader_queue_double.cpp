@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_teardown.h"
 
 int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *) {
@@ -62,4 +63,7 @@ void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *, REDAInlineLis
 PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getTopicQueryQueueInfo reached";
   return nullptr;
+}
+void PRESPsReaderQueue_setDeadlinePeriod(PRESPsReaderQueue *, const QEXNtpTime *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_setDeadlinePeriod reached";
 }

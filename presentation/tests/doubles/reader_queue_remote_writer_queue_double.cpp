@@ -3,6 +3,7 @@
 // collator.
 #include <gtest/gtest.h>
 
+#include "presentation/service/liveliness_events.h"
 #include "presentation/service/matching_remote_writer_queues.h"
 
 PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
@@ -36,4 +37,14 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQ
 }
 void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
+}
+int PRESPsReaderQueue_inactivateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *,
+                                                  uint32_t *, uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_inactivateRemoteWriterQueue reached";
+  return 0;
+}
+int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *, REDASequenceNumber *,
+                                              PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterLowestSn reached";
+  return 0;
 }

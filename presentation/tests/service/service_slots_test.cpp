@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/liveliness_events.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
@@ -91,10 +93,10 @@ const Row SLOTS[] = {
 static_assert(sizeof SLOTS / sizeof SLOTS[0] == 43, "a row per slot");
 
 const Row EVENTS[] = {
-    {1, "onWriterDeadlineEvent", nullptr, CALLBACKS},
-    {2, "onReaderDeadlineEvent", nullptr, CALLBACKS},
-    {3, "onWriterLivelinessEvent", nullptr, CALLBACKS},
-    {4, "onReaderLivelinessEvent", nullptr, CALLBACKS},
+    {1, "onWriterDeadlineEvent", any(&PRESPsService_onWriterDeadlineEvent), nullptr},
+    {2, "onReaderDeadlineEvent", any(&PRESPsService_onReaderDeadlineEvent), nullptr},
+    {3, "onWriterLivelinessEvent", any(&PRESPsService_onWriterLivelinessEvent), nullptr},
+    {4, "onReaderLivelinessEvent", any(&PRESPsService_onReaderLivelinessEvent), nullptr},
     {5, "onWriterResendEvent", nullptr, CALLBACKS},
     {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
