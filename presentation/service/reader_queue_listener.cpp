@@ -16,6 +16,7 @@
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/facade.h"
@@ -68,7 +69,7 @@ bool timeWait(PRESReaderQueueListenerStorage *storage, PRESPsServiceEventListene
   const QEXNtpTime now = participantNow(service);
   *startTime = now;
   if (!first) return true;
-  const QEXNtpTime wakeUp = PRESPsService_addTime(now, timeout);
+  const QEXNtpTime wakeUp = PRESPsServiceTime_add(now, timeout);
   const auto *target =
       static_cast<const REDAWeakReference *>(storage->field[PRES_PS_SERVICE_QUEUE_LISTENER_NOTIFY_TARGET]);
   QEXEventGenerator *generator = service->_facade != nullptr ? service->_facade->eventGenerator : nullptr;
@@ -259,13 +260,13 @@ bool eventArgumentMissing(const char *method, const QEXEventGeneratorListener *l
 
 // Each wait counts from the start time its own callback recorded.
 QEXNtpTime expiryOf(const PRESReaderQueueVirtualWriter *virtualWriter, int32_t kind, const QEXNtpTime &timeout) {
-  return PRESPsService_addTime(kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
+  return PRESPsServiceTime_add(kind == PRES_PS_SERVICE_AVAILABILITY_KIND_ENDPOINT
                                    ? virtualWriter->endpointAvailabilityStartTime
                                    : virtualWriter->initialDataAvailabilityStartTime,
                                timeout);
 }
 QEXNtpTime expiryOf(const PRESReaderQueueVirtualSample *virtualSample, const QEXNtpTime &timeout) {
-  return PRESPsService_addTime(virtualSample->waitStartTime, timeout);
+  return PRESPsServiceTime_add(virtualSample->waitStartTime, timeout);
 }
 
 }  // namespace

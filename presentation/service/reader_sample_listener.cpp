@@ -25,6 +25,7 @@
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/values/worker_stat.h"
@@ -643,7 +644,7 @@ int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActiv
 int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTime *snooze, const QEXNtpTime *now,
                                           const QEXNtpTime *min, const QEXNtpTime *max) {
   if (min->sec == 0 && min->frac == 0 && max->sec == 0 && max->frac == 0) return 0;
-  *nextResponseTime = PRESPsService_addTime(*now, *min);
+  *nextResponseTime = PRESPsServiceTime_add(*now, *min);
   if (min->sec == 0x7FFFFFFF) {
     *snooze = {0, 0};
   } else {

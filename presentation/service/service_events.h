@@ -47,11 +47,3 @@ T PRESPsServiceEvent_fromStorage(const QEXEventGeneratorListenerStorage *storage
   return value;
 }
 
-// a + b for an event time: a sum with an infinite operand (0x7FFFFFFF seconds), or one past the
-// largest time, is the infinite time.
-inline QEXNtpTime PRESPsService_addTime(const QEXNtpTime &a, const QEXNtpTime &b) {
-  if (QEXNtpTime_isInfinite(&a) || QEXNtpTime_isInfinite(&b)) return QEX_EVENT_TIME_INFINITE;
-  const int64_t sec = static_cast<int64_t>(a.sec) + b.sec + static_cast<int64_t>((static_cast<uint64_t>(a.frac) + b.frac) >> 32);
-  if (sec >= QEX_NTP_TIME_SEC_MAX) return QEX_EVENT_TIME_INFINITE;
-  return QEXNtpTime_add(a, b);
-}
