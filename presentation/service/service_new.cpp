@@ -23,6 +23,8 @@
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
+#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/writer_sample_callbacks.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -341,6 +343,8 @@ void fillEventListeners(PRESPsService *me) {
   PRESPsService_initWriterAckCallbacks(me);
   PRESPsService_initWriterEvents(me);
   PRESPsService_initWriterActivityCallbacks(me);
+  PRESPsService_initWriterSampleCallbacks(me);
+  PRESPsService_initWriterResendEvents(me);
 }
 
 void installForwarders(PRESPsService *me) {

@@ -50,6 +50,8 @@ class PRESPsServiceWriterCallbackScope {
   }
   PRESPsServiceWriterRW *rw() const { return rw_; }
   int32_t sessionId() const { return storage_.sessionId; }
+  // The started cursor, on the writer's record once rw() is set.
+  REDACursor *cursor() const { return cursor_; }
   // Gives the claim up (the cursor stays on the record) so that what follows may claim the record
   // again; false after "!unfreeze %s".
   bool unfreeze() {

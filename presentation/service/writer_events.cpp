@@ -24,15 +24,15 @@ constexpr PRESStatusKind RELIABLE_QUEUE_STATUS = 0x8000;
 
 bool isUnsetPeriod(const QEXNtpTime &t) { return t.sec == -1 && t.frac == 0; }
 
-// The first channel's RTPS writers of the writer.
-const PRESPsServiceWriterInfo &firstChannel(const PRESPsServiceWriterRW *rw) {
+}  // namespace
+
+const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
 }
 
-// The record of an event's writer, claimed through the worker's callback cursor; null after the
-// logged failure (a writer gone is told at the local-status level only).
-PRESPsServiceWriterRW *claimWriter(PRESPsServiceCursors &cursors, PRESPsService *service, const REDAWeakReference &wr,
-                                   const char *method, REDACursor **cursorOut) {
+PRESPsServiceWriterRW *PRESPsService_claimEventWriter(PRESPsServiceCursors &cursors, PRESPsService *service,
+                                                     const REDAWeakReference &wr, const char *method,
+                                                     REDACursor **cursorOut) {
   const char *table = PRES_PS_WRITER_TABLE_NAME;
   REDACursor *cursor = cursors.start(
       PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_WRITER_CURSOR_CALLBACK), table,
@@ -50,8 +50,6 @@ PRESPsServiceWriterRW *claimWriter(PRESPsServiceCursors &cursors, PRESPsService 
   *cursorOut = cursor;
   return rw;
 }
-
-}  // namespace
 
 void PRESPsService_initWriterEvents(PRESPsService *service) {
   service->eventListeners.writerCallReliableQueueStatus.base.onEvent =
@@ -87,7 +85,7 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
   const char *table = PRES_PS_WRITER_TABLE_NAME;
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
+  PRESPsServiceWriterRW *rw = PRESPsService_claimEventWriter(cursors, service, event.writerWR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   PRESPsWriter *writer = rw->_endpoint;
   if (writer == nullptr ||
@@ -112,7 +110,7 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
     PRESPsService_fillFastHeartbeatProperty(&property, rw, switchTo);
     COMMENDWriterService *srw = service->_srWriterService != nullptr ? &service->_srWriterService->methods : nullptr;
     if (srw == nullptr ||
-        !srw->setWriterProperty(srw, &firstChannel(rw).reliableWriterWR, &property, worker)) {
+        !srw->setWriterProperty(srw, &PRESPsServiceWriterRW_getFirstChannel(rw).reliableWriterWR, &property, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "srw->setWriterProperty");
     }
     rw->_fastHeartbeatMode = switchTo;
@@ -151,7 +149,7 @@ int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListe
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceRequestAcceptedEventStorage>(storage);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceWriterRW *rw = claimWriter(cursors, service, event.writerWR, METHOD, &cursor);
+  PRESPsServiceWriterRW *rw = PRESPsService_claimEventWriter(cursors, service, event.writerWR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   constexpr PRESStatusKind SERVICE_REQUEST_ACCEPTED = 0x100000;
   PRES_precondition(SUB, METHOD, event.status == nullptr, "serviceRequestAcceptedStatus == ((void *)0)", {

@@ -11,8 +11,21 @@
 
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
+struct PRESPsServiceWriterInfo;
+struct REDACursor;
+class PRESPsServiceCursors;
 struct COMMENDSrWriterServiceWriterProperty;
 struct REDAWorker;
+
+// The first channel's RTPS writers of the writer.
+const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw);
+
+// The record of an event's writer, claimed through the worker's callback cursor of the writer
+// table (started in cursors, *cursorOut set); null after the logged failure (a writer gone is told
+// at the local-status level only).
+PRESPsServiceWriterRW *PRESPsService_claimEventWriter(PRESPsServiceCursors &cursors, PRESPsService *service,
+                                                     const REDAWeakReference &wr, const char *method,
+                                                     REDACursor **cursorOut);
 
 // Fills the writer event records of the service.
 void PRESPsService_initWriterEvents(PRESPsService *service);
