@@ -51,6 +51,21 @@ PRESPsServiceWriterRW *PRESPsService_claimEventWriter(PRESPsServiceCursors &curs
   return rw;
 }
 
+bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,
+                                       const QEXNtpTime *newTime, const QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                       const QEXEventGeneratorListenerStorage *storage, const REDAWorker *worker) {
+  PRES_precondition(SUB, method, listener == nullptr, "listener == ((void *)0)", return false);
+  PRES_precondition(SUB, method, newTime == nullptr, "newTime == ((void *)0)", return false);
+  PRES_precondition(SUB, method, newSnooze == nullptr, "newSnooze == ((void *)0)", return false);
+  PRES_precondition(SUB, method, now == nullptr, "now == ((void *)0)", return false);
+  PRES_precondition(SUB, method, time == nullptr, "time == ((void *)0)", return false);
+  PRES_precondition(SUB, method, snooze == nullptr, "snooze == ((void *)0)", return false);
+  PRES_precondition(SUB, method, storage == nullptr, "storage == ((void *)0)", return false);
+  PRES_precondition(SUB, method, worker == nullptr, "worker == ((void *)0)", return false);
+  return true;
+}
+
 void PRESPsService_initWriterEvents(PRESPsService *service) {
   service->eventListeners.writerCallReliableQueueStatus.base.onEvent =
       &PRESPsService_onWriterCallReliableQueueStatusEvent;
@@ -135,14 +150,9 @@ int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListe
                                                           QEXEventGeneratorListenerStorage *storage,
                                                           REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onWriterServiceRequestAcceptedEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, now == nullptr, "now == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, time == nullptr, "time == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  if (!PRESPsService_checkEventArguments(METHOD, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return 0;
+  }
   PRESPsService *service = PRESPsServiceEventListener_getService(listener);
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   if (service->_enabled.load(std::memory_order_acquire) == 0) return 0;

@@ -27,6 +27,13 @@ PRESPsServiceWriterRW *PRESPsService_claimEventWriter(PRESPsServiceCursors &curs
                                                      const REDAWeakReference &wr, const char *method,
                                                      REDACursor **cursorOut);
 
+// Checks an event handler's arguments one by one, each missing one logged as "!precondition: %s"
+// with its own expression, in the handler signature's order; true when all are there.
+bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,
+                                       const QEXNtpTime *newTime, const QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                       const QEXEventGeneratorListenerStorage *storage, const REDAWorker *worker);
+
 // Fills the writer event records of the service.
 void PRESPsService_initWriterEvents(PRESPsService *service);
 

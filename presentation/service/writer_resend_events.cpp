@@ -16,6 +16,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_record.h"
@@ -101,11 +102,6 @@ bool send(PRESPsService *service, PRESPsServiceWriterRW *rw, MIGGeneratorSample 
   return true;
 }
 
-bool isEnabled(const PRESPsServiceWriterRW *rw) {
-  return rw->_endpoint != nullptr &&
-         rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
-
 }  // namespace
 
 void PRESPsService_initWriterResendEvents(PRESPsService *service) {
@@ -141,7 +137,7 @@ int32_t PRESPsService_onWriterResendEvent(QEXEventGeneratorListener *listener, Q
     if (claimed) REDACursor_finishReadWriteArea(cursor);
     claimed = false;
   };
-  if (!isEnabled(rw) || rw->_whDriver == nullptr) {
+  if (!PRESPsServiceWriterRW_isEnabled(rw) || rw->_whDriver == nullptr) {
     release();
     return end();
   }
@@ -227,14 +223,9 @@ int32_t PRESPsService_onWriterServiceDispatchActiveTopicQueriesEvent(
     QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime *newSnooze, const QEXNtpTime *now,
     const QEXNtpTime *time, const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onWriterServiceDispatchActiveTopicQueriesEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, now == nullptr, "now == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, time == nullptr, "time == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  if (!PRESPsService_checkEventArguments(METHOD, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return 0;
+  }
   const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceDispatchTopicQueriesEventStorage>(storage);
   PRESPsService *service = event.service;
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
@@ -244,7 +235,7 @@ int32_t PRESPsService_onWriterServiceDispatchActiveTopicQueriesEvent(
   PRESPsServiceWriterRW *rw = PRESPsService_claimEventWriter(cursors, service, event.writerWR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   int32_t result = 0;
-  if (isEnabled(rw)) {
+  if (PRESPsServiceWriterRW_isEnabled(rw)) {
     int32_t failReason = 0;
     int reschedule = 0;
     if (!PRESPsWriter_publishActiveTopicQueries(cursor, rw, &failReason, &reschedule, worker)) {

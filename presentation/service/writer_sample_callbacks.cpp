@@ -113,11 +113,6 @@ bool addWriterInfo(MIGRtpsWriterInfoList *list, PRESPsServiceWriterRW *rw, int32
   return true;
 }
 
-bool isEnabled(const PRESPsServiceWriterRW *rw) {
-  return rw->_endpoint != nullptr &&
-         rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
-
 }  // namespace
 
 void PRESPsService_initWriterSampleCallbacks(PRESPsService *service) {
@@ -403,7 +398,7 @@ int PRESPsService_writerSampleListenerOnWriterInfoListRequest(COMMENDWriterSampl
       return 0;
     }
     bool ok = true;
-    if (isEnabled(member) && member->_whDriver != nullptr) {
+    if (PRESPsServiceWriterRW_isEnabled(member) && member->_whDriver != nullptr) {
       const int32_t sessionCount = PRESWriterHistoryDriver_getSessionCount(member->_whDriver);
       const int32_t *sessions = sessionCount > 0 ? PRESWriterHistoryDriver_getSessions(member->_whDriver) : nullptr;
       if (sessionCount <= 0) {

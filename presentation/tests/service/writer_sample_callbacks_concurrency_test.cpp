@@ -32,8 +32,8 @@ TEST_F(WriterSampleCallbacksConcurrencyTest, SamplesAreLentOnSeveralThreads) {
   rw_->_resendPendingCount = 1000000;
   rw_->_resendEpoch = 3;
 
-  const PRESPsServiceWriterStorage s{rw_->endpoint.selfReference, 0};
-  const COMMENDWriterInfo info = PRESPsServiceWriterStorage_toWriterInfo(&s);
+  const COMMENDWriterInfo info = writerStorage();
+  const REDAWeakReference writerWR = rw_->endpoint.selfReference;
   COMMENDWriterSampleListener *sl = &service_->protocolListeners.writerSampleListener;
   constexpr int ROUNDS = 1500;
   std::atomic<int> failures{0};
@@ -70,7 +70,7 @@ TEST_F(WriterSampleCallbacksConcurrencyTest, SamplesAreLentOnSeveralThreads) {
   std::thread events([&] {
     for (int i = 0; i < ROUNDS; ++i) {
       QEXEventGeneratorListenerStorage storage =
-          PRESPsServiceEvent_toStorage(PRESPsServiceWriterResendEventStorage{s.writerWR, 3, nullptr});
+          PRESPsServiceEvent_toStorage(PRESPsServiceWriterResendEventStorage{writerWR, 3, nullptr});
       QEXNtpTime newTime{}, newSnooze{};
       const QEXNtpTime now{1000, 0}, zero{0, 0};
       if (PRESPsService_onWriterResendEvent(&service_->eventListeners.writerResend.base, &newTime, &newSnooze, &now,

@@ -58,10 +58,7 @@ static_assert(offsetof(CookieApplication, listener) == 0, "the listener leads");
 class WriterSampleCallbacksTest : public WriterFixture {
  protected:
   COMMENDWriterSampleListener *sl() { return &service_->protocolListeners.writerSampleListener; }
-  COMMENDWriterInfo storage(int32_t sessionId = 0) {
-    const PRESPsServiceWriterStorage s{rw_->endpoint.selfReference, sessionId};
-    return PRESPsServiceWriterStorage_toWriterInfo(&s);
-  }
+  COMMENDWriterInfo storage(int32_t sessionId = 0) { return writerStorage(sessionId); }
   // The data request as a protocol writer makes it.
   struct Request {
     int result = -1;
