@@ -428,6 +428,26 @@ TEST_F(WriterSampleCallbacksTest, TheWriterInfoListHoldsTheWritersOwnInformation
   }
 }
 
+// With group access scope the list holds every session of every enabled writer of the group; a
+// writer of service kind 1 keeps to its own session.
+TEST_F(WriterSampleCallbacksTest, WithGroupAccessScopeTheListHoldsTheGroupsSessions) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter(2));
+  rw_->_groupAccessScope = 2;
+  const COMMENDWriterInfo info = storage();
+  MIGRtpsWriterInfoList *list = nullptr;
+  ASSERT_EQ(1, sl()->onWriterInfoListRequest(sl(), &info, &list, 0, worker_)) << log_.text();
+  ASSERT_EQ(&rw_->endpoint._group->writerInfoList, list);
+  EXPECT_EQ(2, MIGRtpsWriterInfoList_getWriterInfoListSize(list));
+  rw_->_serviceKind = 1;
+  ASSERT_EQ(1, sl()->onWriterInfoListRequest(sl(), &info, &list, 1, worker_)) << log_.text();
+  EXPECT_EQ(1, MIGRtpsWriterInfoList_getWriterInfoListSize(list));
+  // A writer being destroyed gets no list.
+  rw_->_serviceKind = 0;
+  writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
+  EXPECT_EQ(0, sl()->onWriterInfoListRequest(sl(), &info, &list, 0, worker_));
+  writer_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+}
+
 // A sample the protocol never gives back: deleting the writer's pool with the driver frees its
 // view (the address sanitizer's leak check sees none left).
 TEST_F(WriterSampleCallbacksTest, ALoanNeverFinishedGoesWithTheWriter) {
