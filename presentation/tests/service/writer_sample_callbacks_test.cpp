@@ -466,6 +466,21 @@ TEST_F(WriterSampleCallbacksTest, ALoanNeverFinishedGoesWithTheWriter) {
   EXPECT_EQ(nullptr, rw_->_loanedSamplePool);
 }
 
+// The same when the service destroys the writer: its driver and its pool go together, the view
+// still lent with them.
+TEST_F(WriterSampleCallbacksTest, DestroyingTheWriterTakesItsLentViews) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  ASSERT_EQ(1, write(1)) << log_.text();
+  finishAll();
+  Request r = request(1);
+  ASSERT_EQ(1, r.valid) << log_.text();
+  writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, writer_, worker_)) << log_.text();
+  rw_ = nullptr;
+  writer_ = nullptr;
+}
+
 TEST_F(WriterSampleCallbacksTest, ACallbackForAWriterNotEnabledLendsNothing) {
   ASSERT_NO_FATAL_FAILURE(enableWriter());
   ASSERT_EQ(1, write(1)) << log_.text();
