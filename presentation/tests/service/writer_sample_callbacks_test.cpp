@@ -222,6 +222,29 @@ TEST_F(WriterSampleCallbacksTest, AServedRequestLendsWhatTheGeneratorWrites) {
   EXPECT_EQ(0, viewsLent());
 }
 
+// A lent sample points at the writer's immutable inline QoS only when there is some; the view
+// offers it to the protocol as the block sent in front of the sample's own parameters.
+TEST_F(WriterSampleCallbacksTest, TheWritersImmutableInlineQosOnlyWhenItHasOctets) {
+  ASSERT_NO_FATAL_FAILURE(enableWriter());
+  ASSERT_EQ(1, write(1)) << log_.text();
+  finishAll();
+  ASSERT_GE(rw_->immutableInlineQos._length, 1u) << "made with the writer";
+  Request with = request(1);
+  ASSERT_EQ(1, with.valid) << log_.text();
+  EXPECT_EQ(reinterpret_cast<const char *>(rw_->immutableInlineQos._buffer), historyOf(with.sample)->writerInlineQos);
+  ASSERT_NE(nullptr, with.sample->extraInlineQos1);
+  EXPECT_EQ(static_cast<int32_t>(rw_->immutableInlineQos._length), with.sample->extraInlineQos1->length);
+  finish(with.sample);
+  const uint32_t length = rw_->immutableInlineQos._length;
+  rw_->immutableInlineQos._length = 0;
+  Request without = request(1);
+  ASSERT_EQ(1, without.valid) << log_.text();
+  EXPECT_EQ(nullptr, historyOf(without.sample)->writerInlineQos);
+  EXPECT_EQ(nullptr, without.sample->extraInlineQos1);
+  finish(without.sample);
+  rw_->immutableInlineQos._length = length;
+}
+
 // Indexes in the inline words and in the extension: an index the writer has allocated gets the
 // result the history keeps for the sample (or "not evaluated" when it keeps none), a free index
 // never gets one, and the writer's status comes out with the same indexes allocated.
