@@ -28,6 +28,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/writer/ps_writer.h"
@@ -301,6 +302,7 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_delete(rw->_whDriver);
   rw->_whDriver = nullptr;
+  PRESPsService_deleteWriterLoanedSamplePool(rw);
   if (rw->endpointData != nullptr && rw->_typePlugin != nullptr && rw->_typePlugin->onEndpointDetached != nullptr) {
     rw->_typePlugin->onEndpointDetached(rw->endpointData);
   }

@@ -25,6 +25,8 @@
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
+#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/writer_sample_callbacks.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -344,6 +346,8 @@ void fillEventListeners(PRESPsService *me) {
   PRESPsService_initWriterEvents(me);
   PRESPsService_initLivelinessAndDeadlineEvents(me);
   PRESPsService_initWriterActivityCallbacks(me);
+  PRESPsService_initWriterSampleCallbacks(me);
+  PRESPsService_initWriterResendEvents(me);
   // The readers' availability time-outs.
   PRESPsService_initAvailabilityEvents(me);
 }

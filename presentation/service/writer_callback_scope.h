@@ -13,6 +13,12 @@
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_record.h"
 
+// Whether the writer object in the record is there and enabled.
+inline bool PRESPsServiceWriterRW_isEnabled(const PRESPsServiceWriterRW *rw) {
+  return rw->_endpoint != nullptr &&
+         rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
+}
+
 // The common steps of a writer callback: the worker's cursor of the slot started, the writer's
 // record reached through the storage and claimed, the writer enabled. rw() is null after a logged
 // failure; the claim and the cursor are given up when the scope ends.
@@ -35,9 +41,7 @@ class PRESPsServiceWriterCallbackScope {
       return;
     }
     claimed_ = true;
-    PRESPsWriter *writer = rw->_endpoint;
-    if (writer == nullptr ||
-        writer->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
+    if (!PRESPsServiceWriterRW_isEnabled(rw)) {
       PRES_logError(PRESLog_SUBMODULE_PS_SERVICE, method, &QEX_LOG_ALREADY_DESTROYED_s, table);
       return;
     }
@@ -50,6 +54,8 @@ class PRESPsServiceWriterCallbackScope {
   }
   PRESPsServiceWriterRW *rw() const { return rw_; }
   int32_t sessionId() const { return storage_.sessionId; }
+  // The started cursor, on the writer's record once rw() is set.
+  REDACursor *cursor() const { return cursor_; }
   // Gives the claim up (the cursor stays on the record) so that what follows may claim the record
   // again; false after "!unfreeze %s".
   bool unfreeze() {

@@ -25,12 +25,28 @@ constexpr PRESStatusKind RELIABLE_QUEUE_STATUS = 0x8000;
 
 bool isUnsetPeriod(const QEXNtpTime &t) { return t.sec == -1 && t.frac == 0; }
 
-// The first channel's RTPS writers of the writer.
-const PRESPsServiceWriterInfo &firstChannel(const PRESPsServiceWriterRW *rw) {
+}  // namespace
+
+const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
 }
 
 }  // namespace
+
+bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,
+                                       const QEXNtpTime *newTime, const QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                       const QEXEventGeneratorListenerStorage *storage, const REDAWorker *worker) {
+  PRES_precondition(SUB, method, listener == nullptr, "listener == ((void *)0)", return false);
+  PRES_precondition(SUB, method, newTime == nullptr, "newTime == ((void *)0)", return false);
+  PRES_precondition(SUB, method, newSnooze == nullptr, "newSnooze == ((void *)0)", return false);
+  PRES_precondition(SUB, method, now == nullptr, "now == ((void *)0)", return false);
+  PRES_precondition(SUB, method, time == nullptr, "time == ((void *)0)", return false);
+  PRES_precondition(SUB, method, snooze == nullptr, "snooze == ((void *)0)", return false);
+  PRES_precondition(SUB, method, storage == nullptr, "storage == ((void *)0)", return false);
+  PRES_precondition(SUB, method, worker == nullptr, "worker == ((void *)0)", return false);
+  return true;
+}
 
 void PRESPsService_initWriterEvents(PRESPsService *service) {
   service->eventListeners.writerCallReliableQueueStatus.base.onEvent =
@@ -82,7 +98,7 @@ int32_t PRESPsService_onWriterCallReliableQueueStatusEvent(QEXEventGeneratorList
     PRESPsService_fillFastHeartbeatProperty(&property, rw, switchTo);
     COMMENDWriterService *srw = service->_srWriterService != nullptr ? &service->_srWriterService->methods : nullptr;
     if (srw == nullptr ||
-        !srw->setWriterProperty(srw, &firstChannel(rw).reliableWriterWR, &property, worker)) {
+        !srw->setWriterProperty(srw, &PRESPsServiceWriterRW_getFirstChannel(rw).reliableWriterWR, &property, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "srw->setWriterProperty");
     }
     rw->_fastHeartbeatMode = switchTo;
@@ -102,14 +118,9 @@ int32_t PRESPsService_onWriterServiceRequestAcceptedEvent(QEXEventGeneratorListe
                                                           QEXEventGeneratorListenerStorage *storage,
                                                           REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_onWriterServiceRequestAcceptedEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, now == nullptr, "now == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, time == nullptr, "time == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, storage == nullptr, "storage == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  if (!PRESPsService_checkEventArguments(METHOD, listener, newTime, newSnooze, now, time, snooze, storage, worker)) {
+    return 0;
+  }
   PRESPsService *service = PRESPsServiceEventListener_getService(listener);
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   if (service->_enabled.load(std::memory_order_acquire) == 0) return 0;

@@ -11,8 +11,21 @@
 
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
+struct PRESPsServiceWriterInfo;
+struct REDACursor;
 struct COMMENDSrWriterServiceWriterProperty;
 struct REDAWorker;
+
+// The first channel's RTPS writers of the writer.
+const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw);
+
+// Checks an event handler's arguments one by one, each missing one logged as "!precondition: %s"
+// with its own expression, in the handler signature's order; true when all are there. For the
+// events whose listener is not one of the service's records.
+bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,
+                                       const QEXNtpTime *newTime, const QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                       const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                       const QEXEventGeneratorListenerStorage *storage, const REDAWorker *worker);
 
 // Fills the writer event records of the service.
 void PRESPsService_initWriterEvents(PRESPsService *service);

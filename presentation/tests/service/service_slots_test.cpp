@@ -18,6 +18,8 @@
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
+#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/writer_sample_callbacks.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -97,7 +99,7 @@ const Row EVENTS[] = {
     {2, "onReaderDeadlineEvent", any(&PRESPsService_onReaderDeadlineEvent), nullptr},
     {3, "onWriterLivelinessEvent", any(&PRESPsService_onWriterLivelinessEvent), nullptr},
     {4, "onReaderLivelinessEvent", any(&PRESPsService_onReaderLivelinessEvent), nullptr},
-    {5, "onWriterResendEvent", nullptr, CALLBACKS},
+    {5, "onWriterResendEvent", any(&PRESPsService_onWriterResendEvent), nullptr},
     {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
     {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
@@ -185,13 +187,12 @@ TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnBeAsynchPubCompleted), any(w.onBeAsynchPubCompleted));
   EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDestinationUnreachable), any(w.onDestinationUnreachable));
-  // Still empty: the sample and serialization slots and the writer-info list (writer sample
-  // callbacks).
-  for (AnyFunction f : {any(w.onDataRequest), any(w.onDataLoanFinish),
-                        any(w.onSerializeSample), any(w.onReturnSerializationBuffer),
-                        any(w.onWriterInfoListRequest)}) {
-    EXPECT_EQ(nullptr, f) << "filled by the " << CALLBACKS;
-  }
+  // The sample and serialization slots and the writer-info list.
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDataRequest), any(w.onDataRequest));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDataLoanFinish), any(w.onDataLoanFinish));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSerializeSample), any(w.onSerializeSample));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnReturnSerializationBuffer), any(w.onReturnSerializationBuffer));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnWriterInfoListRequest), any(w.onWriterInfoListRequest));
   // The activity listener: all four slots.
   const COMMENDWriterActivityListener &a = l.writerActivityListener;
   EXPECT_EQ(me, a.listenerData);
