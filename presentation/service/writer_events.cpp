@@ -31,8 +31,6 @@ const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESP
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
 }
 
-}  // namespace
-
 bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,
                                        const QEXNtpTime *newTime, const QEXNtpTime *newSnooze, const QEXNtpTime *now,
                                        const QEXNtpTime *time, const QEXNtpTime *snooze,
