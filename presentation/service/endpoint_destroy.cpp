@@ -481,8 +481,11 @@ int PRESPsService_destroyLocalEndpointWithCursor(PRESPsService *service, int *fa
   const int ok = rwType == MIG_RTPS_RW_TYPE_WRITER
                      ? destroyWriter(service, failReason, rwGroup, endpointCursor, &done, worker)
                      : destroyReader(service, failReason, rwGroup, endpointCursor, &done, worker);
-  REDACursor_finishReadWriteArea(endpointCursor);
-  if (!ok) return 0;
+  // A destruction that went through gave the record's area up itself; a refused one left it open.
+  if (!ok) {
+    REDACursor_finishReadWriteArea(endpointCursor);
+    return 0;
+  }
   PRESParticipant_changeLocalEndpointCountInLocalTopic(service->_participant, &done.localTopicWR, -1, worker);
   if (done.flowController != nullptr) PRESFlowController_changeWriterCount(done.flowController, -1, worker);
   // A never-enabled endpoint (or an internal reader) was neither matched nor announced.

@@ -306,6 +306,7 @@ TEST_F(EndpointLifecycleTest, AnEnabledReaderUncountsEachPairOnce) {
 
   int failReason = 0;
   EXPECT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, subscriber, reader, worker_)) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
   EXPECT_EQ(1, service_->_userRrwCount) << "the pair went once";
   EXPECT_EQ(1, recordCount(service_->tables.readerMatchCursor[0])) << "the other reader's match stays";
   EXPECT_EQ(2, deletedPairs);
