@@ -15,9 +15,7 @@
 #include "rtps/generator.h"
 #include "rtps/writer_info.h"
 
-struct PRESPsReaderQueue;
 struct PRESPsService;
-struct PRESReaderQueueComittalInfo;
 struct PRESPsServiceRemoteWriterRW;
 struct REDAWorker;
 
@@ -74,14 +72,6 @@ int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTi
 
 // The liveliness-updated status, which has no counterpart among the application's statuses.
 constexpr uint32_t PRES_LIVELINESS_UPDATED_STATUS = 0x1000;
-
-// The plain reader queue's receive side (the queue work provides it).
-int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int32_t *lostCount, int32_t *lostReason,
-                                  int32_t *rejectedCount, int32_t *rejectedReason, const MIGGeneratorSample *data,
-                                  const QEXNtpTime *receptionTimestamp, const QEXNtpTime *timestamp,
-                                  uint32_t *queryConditionState, REDAWorker *worker);
-PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me);
-REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 
 // Fills the reader sample and reader activity listener records of the service.
 void PRESPsService_initReaderSampleListeners(PRESPsService *service);
