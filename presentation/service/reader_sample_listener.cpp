@@ -378,29 +378,22 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
     int stored = 0;
     switch (op) {
       case StoreOp::COMMIT:
-        stored = q.unkeyed ? PRESPsReaderQueue_commitData(q.plainStore, &out->lostCount, &out->lostReason,
-                                                          &out->rejectedCount, &out->rejectedReason, q.plain,
-                                                          firstRelevantSn, reservedCount, &reception, timestamp,
-                                                          &out->readState, out->queryState, worker)
-                           : PRESCstReaderCollator_commitData(q.keyedStore, &out->lostCount, &out->lostReason,
-                                                              &out->rejectedCount, &out->rejectedReason, &out->keyHash,
-                                                              q.keyed, firstRelevantSn, reservedCount, &reception,
-                                                              timestamp, &out->readState, out->queryState, worker);
+      case StoreOp::LOST: {
+        // A commit and a loss take the same arguments; a loss adds the protocol's own count.
+        const bool lost = op == StoreOp::LOST;
+        stored = q.unkeyed ? (lost ? PRESPsReaderQueue_lostData : PRESPsReaderQueue_commitData)(
+                                 q.plainStore, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                 &out->rejectedReason, q.plain, firstRelevantSn, reservedCount, &reception, timestamp,
+                                 &out->readState, out->queryState, worker)
+                           : (lost ? PRESCstReaderCollator_lostData : PRESCstReaderCollator_commitData)(
+                                 q.keyedStore, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                 &out->rejectedReason, &out->keyHash, q.keyed, firstRelevantSn, reservedCount,
+                                 &reception, timestamp, &out->readState, out->queryState, worker);
         out->dataAvailable = stored != 0;
+        // "Too many to count" saturates.
+        if (lost) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, lostCount);
         break;
-      case StoreOp::LOST:
-        stored = q.unkeyed ? PRESPsReaderQueue_lostData(q.plainStore, &out->lostCount, &out->lostReason,
-                                                        &out->rejectedCount, &out->rejectedReason, q.plain,
-                                                        firstRelevantSn, reservedCount, &reception, timestamp,
-                                                        &out->readState, out->queryState, worker)
-                           : PRESCstReaderCollator_lostData(q.keyedStore, &out->lostCount, &out->lostReason,
-                                                            &out->rejectedCount, &out->rejectedReason, &out->keyHash,
-                                                            q.keyed, firstRelevantSn, reservedCount, &reception,
-                                                            timestamp, &out->readState, out->queryState, worker);
-        out->dataAvailable = stored != 0;
-        // The protocol's own count joins the store's; "too many to count" saturates.
-        out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, lostCount);
-        break;
+      }
       case StoreOp::WRITER_INFO: {
         int newVirtualWriter = 0;
         auto *list = const_cast<MIGRtpsWriterInfoList *>(writerInfoList);
