@@ -58,8 +58,8 @@ int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActiv
                                                        const QEXNtpTime *now, void *storage, REDAWorker *worker);
 int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActivityListener *listener, void *storage,
                                                        const REDASequenceNumber *highestSn, REDAWorker *worker);
-// The application acknowledgement of the pair's collator queue (none named while the pair is not
-// active), and a received confirmation applied.
+// The application acknowledgement of the pair's queue in the reader's store, the plain queue or
+// the collator (none named while the pair is not active), and a received confirmation applied.
 int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                   MIGRtpsAppAck *appAck, REDAWorker *worker);
 int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleListener *listener, void *storage,

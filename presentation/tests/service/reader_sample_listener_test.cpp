@@ -1,7 +1,8 @@
 // The reader sample listener over the fixture's keyed reader: a DATA at a pair whose queues are
 // not yet active, two local readers on one remote writer, a session index the writer never
-// announced, losses a peer can state in any 32-bit count, the free count of a pair's stores, and
-// the inline-QoS reader against hostile lists.
+// announced, losses a peer can state in any 32-bit count, the free count of a pair's stores, a
+// keyed reader's commit and acknowledgement reaching only its collator, and the inline-QoS reader
+// against hostile lists.
 #include <gtest/gtest.h>
 
 #include <climits>
