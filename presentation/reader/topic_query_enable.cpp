@@ -249,8 +249,8 @@ int PRESService_createTopicQueryRemoteWriterQueues(PRESPsService *service, uint3
             uint32_t queryState[STATE_WORDS] = {};
             if (queueOfQueue != nullptr) {
               PRESPsReaderQueue_commitData(topicQuery->queue, &lostCount, &lostReason, &rejectedCount,
-                                           &rejectedReason, &rejectedKeyHash, queueOfQueue, &firstRelevantSn, -1,
-                                           &timestamp, &now, &readState, queryState, worker);
+                                           &rejectedReason, queueOfQueue, &firstRelevantSn, -1, &timestamp, &now,
+                                           &readState, queryState, worker);
             } else {
               PRESCstReaderCollator_commitData(topicQuery->collator, &lostCount, &lostReason, &rejectedCount,
                                                &rejectedReason, &rejectedKeyHash, queueOfCollator, &firstRelevantSn,

@@ -59,7 +59,3 @@ void PRESPsService_reportReaderDeadlineMissed(PRESPsService *service, PRESPsServ
 int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
                                       REDACursor *writerCursor, int mayBlock, int disarmEvent,
                                       const QEXNtpTime *sendTime, REDAWorker *worker);
-// The plain reader queue's deadline (the queue work provides it): nonzero when the deadline was
-// missed at now; nextDeadline the next one.
-int PRESPsReaderQueue_checkDeadline(PRESPsReaderQueue *me, QEXNtpTime *nextDeadline, const QEXNtpTime *now);
-void PRESPsReaderQueue_setDeadlinePeriod(PRESPsReaderQueue *me, const QEXNtpTime *deadlinePeriod);

@@ -31,9 +31,3 @@ int32_t PRESPsService_onReaderLivelinessEvent(QEXEventGeneratorListener *listene
                                               const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage,
                                               REDAWorker *worker);
 
-// The plain reader queue's side of a remote writer falling silent (the queue work provides it).
-int PRESPsReaderQueue_inactivateRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
-                                                  uint32_t *readConditionState, uint32_t *queryConditionState,
-                                                  const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);
-int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *me, REDASequenceNumber *sn,
-                                              PRESPsReaderQueueRemoteWriterQueue *queue);

@@ -9,6 +9,7 @@
 #include "presentation/collator/virtual_writer.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/listener_dispatch.h"

@@ -14,7 +14,6 @@
 #include "containers/weak_reference.h"
 #include "presentation/collator/virtual_writer_list.h"
 
-struct PRESPsReaderQueue;
 struct PRESPsService;
 struct PRESPsServiceReaderRW;
 struct REDAWorker;
@@ -93,16 +92,6 @@ int32_t PRESPsService_onDataAvailabilityTimeoutListener(QEXEventGeneratorListene
 
 // Fills the service's three availability event records (endpoint, data, initial data).
 void PRESPsService_initAvailabilityEvents(PRESPsService *service);
-
-// The plain reader queue's virtual writers (the queue work provides them): its list, or null, and
-// the commit of a virtual writer whose samples may now be delivered (with a null queue, into the
-// virtual writer's own change record); data available.
-PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsReaderQueue *me);
-int PRESPsReaderQueue_commitVirtualWriter(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
-                                          int32_t *rejectedCount, int32_t *rejectedReason,
-                                          PRESReaderQueueVirtualWriter *virtualWriter, const QEXNtpTime *timestamp,
-                                          const QEXNtpTime *now, uint32_t *readConditionState,
-                                          uint32_t *queryConditionState);
 
 // Posts the reader's application-acknowledgement send event to run at once (at most one pending
 // per reader); the messaging work provides it.

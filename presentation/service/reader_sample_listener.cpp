@@ -96,6 +96,7 @@ struct Pair {
   const PRESPsServiceRrwRO *ro = nullptr;
   PRESPsServiceRrwRW *rrw = nullptr;
   PRESPsServiceReaderRW *reader = nullptr;
+  bool unkeyed = false;  // the reader keeps its samples in the plain queue, not the collator
   bool newlyActive = false;
 };
 
@@ -115,6 +116,7 @@ bool openMatch(PRESPsService *service, const void *storage, Pair *p, const char 
     PRES_logError(SUB, method, &PRESLog_GET_FAILURE_s, table);
     return false;
   }
+  p->unkeyed = PRESPsReader_isUnkeyedKind(p->key->localObjectId);
   return true;
 }
 
@@ -255,7 +257,13 @@ bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
   PRESPsServiceRrwRW *m = p->rrw;
   if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return true;
   if (historyComplete(m) && !m->_historicalCounted) return true;
-  if (m->_collatorRemoteWriterQueue != nullptr) {
+  if (p->unkeyed) {
+    if (m->_readerQueueRemoteWriterQueue != nullptr) {
+      PRESPsReaderQueue_getRemoteWriterLowestSn(
+          p->reader->_queue, &m->_nextSn,
+          static_cast<PRESPsReaderQueueRemoteWriterQueue *>(m->_readerQueueRemoteWriterQueue));
+    }
+  } else if (m->_collatorRemoteWriterQueue != nullptr) {
     PRESCstReaderCollator_getRemoteWriterLowestSn(
         p->reader->_collator, &m->_nextSn,
         static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
@@ -264,16 +272,38 @@ bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
   return !historyComplete(m) || releaseOwedHistoricalData(p, method);
 }
 
-// The collator queue of a node of the pair's queue list.
-PRESCstReaderCollatorRemoteWriterQueue *queueOf(REDAInlineListNode *n) {
-  return static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+// One remote-writer queue of the pair's list with its store: the plain queue's of an unkeyed
+// reader (plain, plainStore), else the collator's (keyed, keyedStore). The nodes of both kinds
+// hold their queue as owner.
+struct StoreQueue {
+  bool unkeyed = false;
+  PRESPsReaderQueueRemoteWriterQueue *plain = nullptr;
+  PRESPsReaderQueue *plainStore = nullptr;
+  PRESCstReaderCollatorRemoteWriterQueue *keyed = nullptr;
+  PRESCstReaderCollator *keyedStore = nullptr;
+};
+StoreQueue storeQueueOf(REDAInlineListNode *n, bool unkeyed) {
+  StoreQueue q;
+  q.unkeyed = unkeyed;
+  void *owner = reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner;
+  if (unkeyed) {
+    q.plain = static_cast<PRESPsReaderQueueRemoteWriterQueue *>(owner);
+    q.plainStore = PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(q.plain);
+  } else {
+    q.keyed = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(owner);
+    q.keyedStore = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(q.keyed);
+  }
+  return q;
 }
 
 // The committal record a store call reports to, on its store's list.
-PRESReaderQueueComittalInfo *committalOf(PRESCstReaderCollatorRemoteWriterQueue *queue, REDAInlineList **list) {
-  PRESCstReaderCollator *collator = PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue);
-  *list = PRESCstReaderCollator_getCommittalInfoList(collator);
-  return PRESCstReaderCollator_getCommittalInfo(collator);
+PRESReaderQueueComittalInfo *committalOf(const StoreQueue &q, REDAInlineList **list) {
+  if (q.unkeyed) {
+    *list = PRESPsReaderQueue_getCommittalInfoList(q.plainStore);
+    return PRESPsReaderQueue_getCommittalInfo(q.plainStore);
+  }
+  *list = PRESCstReaderCollator_getCommittalInfoList(q.keyedStore);
+  return PRESCstReaderCollator_getCommittalInfo(q.keyedStore);
 }
 void enlist(REDAInlineList *list, PRESReaderQueueComittalInfo *ci) {
   if (REDAInlineList_getFirst(list) == nullptr) {
@@ -283,8 +313,8 @@ void enlist(REDAInlineList *list, PRESReaderQueueComittalInfo *ci) {
 }
 
 
-// Each of the pair's remote-writer queues: the store call (store(queue, collator, outputs) gives
-// the store's result), its outcome into the store's committal record, the changes reported, and
+// Each of the pair's remote-writer queues: the store call (store(queue, outputs) gives the
+// store's result), its outcome into the store's committal record, the changes reported, and
 // (account) the historical-data accounting. The combined result of the stores, or failResult
 // when the report or the accounting failed.
 template <typename Store>
@@ -294,11 +324,11 @@ int storeInEachQueue(PRESPsService *service, Pair *p, PRESWorkerStat *stat, cons
   const bool replace = p->reader->_groupAccessScope >= PRES_GROUP_PRESENTATION_QOS && !p->ro->topicQuerySession;
   int result = 1;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p->rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    PRESCstReaderCollatorRemoteWriterQueue *queue = queueOf(n);
+    const StoreQueue queue = storeQueueOf(n, p->unkeyed);
     REDAInlineList *list = nullptr;
     PRESReaderQueueComittalInfo *ci = committalOf(queue, &list);
     PRESReaderQueueStoreOutputs out;
-    const int stored = store(queue, PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), &out);
+    const int stored = store(queue, &out);
     out.into(ci, replace);
     result = result && stored;
     enlist(list, ci);
@@ -330,32 +360,38 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   return storeInEachQueue(service, &p, nullptr, timestamp, &reception, op != StoreOp::WRITER_INFO, -1, method, worker,
-                          [&](PRESCstReaderCollatorRemoteWriterQueue *queue, PRESCstReaderCollator *collator,
-                              PRESReaderQueueStoreOutputs *out) {
+                          [&](const StoreQueue &q, PRESReaderQueueStoreOutputs *out) {
     int stored = 0;
     switch (op) {
       case StoreOp::COMMIT:
-        stored = PRESCstReaderCollator_commitData(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
-                                                  &out->rejectedReason, &out->keyHash, queue, firstRelevantSn,
-                                                  reservedCount, &reception, timestamp, &out->readState,
-                                                  out->queryState, worker);
+      case StoreOp::LOST: {
+        // A commit and a loss take the same arguments; a loss adds the protocol's own count.
+        const bool lost = op == StoreOp::LOST;
+        stored = q.unkeyed ? (lost ? PRESPsReaderQueue_lostData : PRESPsReaderQueue_commitData)(
+                                 q.plainStore, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                 &out->rejectedReason, q.plain, firstRelevantSn, reservedCount, &reception, timestamp,
+                                 &out->readState, out->queryState, worker)
+                           : (lost ? PRESCstReaderCollator_lostData : PRESCstReaderCollator_commitData)(
+                                 q.keyedStore, &out->lostCount, &out->lostReason, &out->rejectedCount,
+                                 &out->rejectedReason, &out->keyHash, q.keyed, firstRelevantSn, reservedCount,
+                                 &reception, timestamp, &out->readState, out->queryState, worker);
         out->dataAvailable = stored != 0;
+        // "Too many to count" saturates.
+        if (lost) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, lostCount);
         break;
-      case StoreOp::LOST:
-        stored = PRESCstReaderCollator_lostData(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
-                                                &out->rejectedReason, &out->keyHash, queue, firstRelevantSn,
-                                                reservedCount, &reception, timestamp, &out->readState, out->queryState,
-                                                worker);
-        out->dataAvailable = stored != 0;
-        // The protocol's own count joins the store's; "too many to count" saturates.
-        out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, lostCount);
-        break;
+      }
       case StoreOp::WRITER_INFO: {
         int newVirtualWriter = 0;
-        stored = PRESCstReaderCollator_newWriterInfo(collator, &out->lostCount, &out->lostReason, &out->rejectedCount,
-                                                     &out->rejectedReason, &out->keyHash, &newVirtualWriter, queue,
-                                                     &reception, timestamp, &out->readState, out->queryState,
-                                                     const_cast<MIGRtpsWriterInfoList *>(writerInfoList));
+        auto *list = const_cast<MIGRtpsWriterInfoList *>(writerInfoList);
+        stored = q.unkeyed ? PRESPsReaderQueue_newWriterInfo(q.plainStore, &out->lostCount, &out->lostReason,
+                                                             &out->rejectedCount, &out->rejectedReason,
+                                                             &newVirtualWriter, q.plain, &reception, timestamp,
+                                                             &out->readState, out->queryState, list)
+                           : PRESCstReaderCollator_newWriterInfo(q.keyedStore, &out->lostCount, &out->lostReason,
+                                                                 &out->rejectedCount, &out->rejectedReason,
+                                                                 &out->keyHash, &newVirtualWriter, q.keyed,
+                                                                 &reception, timestamp, &out->readState,
+                                                                 out->queryState, list);
         out->dataAvailable = stored != 0;
         break;
       }
@@ -462,13 +498,20 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   const bool reliable = p.reader->_isReliable != 0;
   return storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
-                          [&](PRESCstReaderCollatorRemoteWriterQueue *queue, PRESCstReaderCollator *collator,
-                              PRESReaderQueueStoreOutputs *out) {
+                          [&](const StoreQueue &q, PRESReaderQueueStoreOutputs *out) {
     uint32_t inlineQosBitmap = 0;
-    const int stored = PRESCstReaderCollator_newData(
-        collator, &out->dataAvailable, &out->lostCount, &out->lostReason, &out->rejectedCount, &out->rejectedReason,
-        &out->keyHash, &inlineQosBitmap, queue, firstRelevantSn, nextRelevantSn, 1, data, nullptr, decodeHandle,
-        strength, reservedCount, &reception, timestamp, &out->readState, out->queryState, worker);
+    const int stored =
+        q.unkeyed
+            ? PRESPsReaderQueue_newData(q.plainStore, &out->dataAvailable, &out->lostCount, &out->lostReason,
+                                        &out->rejectedCount, &out->rejectedReason, &inlineQosBitmap, q.plain,
+                                        firstRelevantSn, nextRelevantSn, 1, data, nullptr, decodeHandle, strength,
+                                        reservedCount, &reception, timestamp, &out->readState, out->queryState,
+                                        worker)
+            : PRESCstReaderCollator_newData(q.keyedStore, &out->dataAvailable, &out->lostCount, &out->lostReason,
+                                            &out->rejectedCount, &out->rejectedReason, &out->keyHash,
+                                            &inlineQosBitmap, q.keyed, firstRelevantSn, nextRelevantSn, 1, data,
+                                            nullptr, decodeHandle, strength, reservedCount, &reception, timestamp,
+                                            &out->readState, out->queryState, worker);
     // A best-effort reader's refused sample is lost; a reliable one is asked for again.
     if (!reliable && stored == 0) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, 1);
     return stored;
@@ -499,7 +542,7 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
                       return 0);
     stored = PRESPsReaderQueue_newAnonData(p.reader->_queue, &out.dataAvailable, &out.lostCount, &out.lostReason,
                                            &out.rejectedCount, &out.rejectedReason, data, &reception, timestamp,
-                                           out.queryState, worker);
+                                           out.queryState);
     ci = PRESPsReaderQueue_getCommittalInfo(p.reader->_queue);
     list = PRESPsReaderQueue_getCommittalInfoList(p.reader->_queue);
   } else {
@@ -568,9 +611,9 @@ int32_t PRESPsService_readerSampleListenerOnGetFreeCount(COMMENDReaderServiceSam
   if (!openActivePair(service, storage, &p, METHOD, worker)) return 0;
   int32_t freeCount = INT32_MAX;
   for (REDAInlineListNode *n = REDAInlineList_getFirst(&p.rrw->_remoteWriterQueueList); n != nullptr; n = n->next) {
-    PRESCstReaderCollatorRemoteWriterQueue *queue = queueOf(n);
-    freeCount = std::min(freeCount, PRESCstReaderCollator_getFreeCount(
-                                        PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue), queue));
+    const StoreQueue q = storeQueueOf(n, p.unkeyed);
+    freeCount = std::min(freeCount, q.unkeyed ? PRESPsReaderQueue_getFreeCount(q.plainStore, q.plain)
+                                              : PRESCstReaderCollator_getFreeCount(q.keyedStore, q.keyed));
   }
   if (p.newlyActive) {
     if (!unfreeze(&p, METHOD)) return 0;
@@ -686,6 +729,14 @@ int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleList
     return 1;
   }
   if (!openReader(service, &p.ro->readerWR, &p, METHOD, worker)) return 0;
+  if (p.unkeyed) {
+    auto *queue = static_cast<PRESPsReaderQueueRemoteWriterQueue *>(p.rrw->_readerQueueRemoteWriterQueue);
+    if (queue == nullptr || !PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(queue, appAck)) {
+      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get acknowledgement state (no key)");
+      return 0;
+    }
+    return 1;
+  }
   auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(p.rrw->_collatorRemoteWriterQueue);
   if (queue == nullptr || !PRESCstReaderCollatorRemoteWriterQueue_getAcknowledgementState(queue, appAck)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get acknowledgement state (key)");
@@ -707,8 +758,15 @@ int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleLis
   Pair p;
   const PairOpened opened = openMatchedPair(serviceOf(listener), storage, &p, METHOD, worker);
   if (opened != PairOpened::OPEN) return opened == PairOpened::UNMATCHED ? 1 : 0;
-  if (!PRESCstReaderCollator_confirmAcknowledgement(p.reader->_collator, &p.key->remoteGuid,
-                                                    const_cast<MIGRtpsAppAck *>(confirmation), now)) {
+  auto *appAckConf = const_cast<MIGRtpsAppAck *>(confirmation);
+  if (p.unkeyed) {
+    if (!PRESPsReaderQueue_confirmAcknowledgement(p.reader->_queue, &p.key->remoteGuid, appAckConf, now)) {
+      PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "confirm acknowledgement (no key)");
+      return 0;
+    }
+    return 1;
+  }
+  if (!PRESCstReaderCollator_confirmAcknowledgement(p.reader->_collator, &p.key->remoteGuid, appAckConf, now)) {
     PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "confirm acknowledgement (key)");
     return 0;
   }

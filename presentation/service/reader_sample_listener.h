@@ -15,9 +15,7 @@
 #include "rtps/generator.h"
 #include "rtps/writer_info.h"
 
-struct PRESPsReaderQueue;
 struct PRESPsService;
-struct PRESReaderQueueComittalInfo;
 struct PRESPsServiceRemoteWriterRW;
 struct REDAWorker;
 
@@ -60,8 +58,8 @@ int PRESPsService_readerActivityListenerOnStateRequest(COMMENDReaderServiceActiv
                                                        const QEXNtpTime *now, void *storage, REDAWorker *worker);
 int PRESPsService_readerSampleListenerOnFirstHeartbeat(COMMENDReaderServiceActivityListener *listener, void *storage,
                                                        const REDASequenceNumber *highestSn, REDAWorker *worker);
-// The application acknowledgement of the pair's collator queue (none named while the pair is not
-// active), and a received confirmation applied.
+// The application acknowledgement of the pair's queue in the reader's store, the plain queue or
+// the collator (none named while the pair is not active), and a received confirmation applied.
 int PRESPsService_readerSampleListenerOnGetAppAck(COMMENDReaderServiceSampleListener *listener, void *storage,
                                                   MIGRtpsAppAck *appAck, REDAWorker *worker);
 int PRESPsService_readerSampleListenerOnAppAckConf(COMMENDReaderServiceSampleListener *listener, void *storage,
@@ -74,14 +72,6 @@ int PRESPsService_heartbeatResponseWindow(QEXNtpTime *nextResponseTime, QEXNtpTi
 
 // The liveliness-updated status, which has no counterpart among the application's statuses.
 constexpr uint32_t PRES_LIVELINESS_UPDATED_STATUS = 0x1000;
-
-// The plain reader queue's receive side (the queue work provides it).
-int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int32_t *lostCount, int32_t *lostReason,
-                                  int32_t *rejectedCount, int32_t *rejectedReason, const MIGGeneratorSample *data,
-                                  const QEXNtpTime *receptionTimestamp, const QEXNtpTime *timestamp,
-                                  uint32_t *queryConditionState, REDAWorker *worker);
-PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me);
-REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 
 // Historical data. A pair waits for it unless matching exempted it (a topic-query session, or
 // _noHistoricalWait); a waiting pair is counted once in the reader's count of pairs owing

@@ -1,10 +1,9 @@
-// Test-only stand-ins for the plain reader queue's remote-writer queues, which the queue work
-// provides. No test may reach them: every reader the tests make is keyed, so its store is a
-// collator.
+// Test-only stand-ins for the plain reader queue's remote-writer queues and their commit, which
+// the queue work provides. No test may reach them: every reader the tests make is keyed, so its
+// store is a collator.
 #include <gtest/gtest.h>
 
-#include "presentation/service/liveliness_events.h"
-#include "presentation/service/matching_remote_writer_queues.h"
+#include "presentation/reader/reader_queue_operations.h"
 
 PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     PRESPsReaderQueue *, int *failReason, REDASequenceNumber *, const MIGRtpsGuid *, const MIGRtpsGuid *,
@@ -19,21 +18,9 @@ REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue
   ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueueNode reached";
   return nullptr;
 }
-int PRESPsReaderQueue_commitData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
-                                 PRESTypePluginInstanceHandle *, PRESPsReaderQueueRemoteWriterQueue *,
-                                 const REDASequenceNumber *, int32_t, const QEXNtpTime *, const QEXNtpTime *,
-                                 uint32_t *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_commitData reached";
-  return 0;
-}
 PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getReaderQueue reached";
   return nullptr;
-}
-int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *, uint32_t *,
-                                              uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
-  return 0;
 }
 void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
@@ -46,5 +33,27 @@ int PRESPsReaderQueue_inactivateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsRea
 int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *, REDASequenceNumber *,
                                               PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterLowestSn reached";
+  return 0;
+}
+int PRESPsReaderQueue_commitData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
+                                 PRESPsReaderQueueRemoteWriterQueue *, const REDASequenceNumber *, int32_t,
+                                 const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *, REDAWorker *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_commitData reached";
+  return 0;
+}
+int PRESPsReaderQueue_lostData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
+                               PRESPsReaderQueueRemoteWriterQueue *, const REDASequenceNumber *, int32_t,
+                               const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *, REDAWorker *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_lostData reached";
+  return 0;
+}
+int PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(PRESPsReaderQueueRemoteWriterQueue *,
+                                                               MIGRtpsAppAck *) {
+  ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState reached";
+  return 0;
+}
+int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *, uint32_t *,
+                                              uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
   return 0;
 }

@@ -1,7 +1,8 @@
 // The reader sample listener over the fixture's keyed reader: a DATA at a pair whose queues are
 // not yet active, two local readers on one remote writer, a session index the writer never
-// announced, losses a peer can state in any 32-bit count, the free count of a pair's stores, and
-// the inline-QoS reader against hostile lists.
+// announced, losses a peer can state in any 32-bit count, the free count of a pair's stores, a
+// keyed reader's commit and acknowledgement reaching only its collator, and the inline-QoS reader
+// against hostile lists.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -225,6 +226,56 @@ TEST_F(ReaderSampleListenerTest, AnAnonymousSampleGoesToTheReadersCollator) {
   EXPECT_EQ(0, anon->onNewData(anon, &sn, &unknown, &sample(2, 4, 41), -1, &t, &storage, worker_));
   EXPECT_TRUE(log_.contains("pres psReader already destroyed"));
   reader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+}
+
+// A keyed reader's commit, virtual heartbeat and application acknowledgement (explicit, so that
+// taking acknowledges nothing) go to its collator:
+// a sample held behind a missing one becomes available with the commit that passes the gap, and
+// none of them reaches the plain queue (whose stand-ins fail the test when reached).
+TEST_F(ReaderSampleListenerTest, AKeyedReaderCommitsAndAcknowledgesThroughItsCollator) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  }));
+  ReaderCalls calls;
+  listenTo(reader_, &calls, 0x80);
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference match = addMatch(w);
+  REDAWeakReference storage = match;
+  const QEXNtpTime t = now();
+  // Sample 2 while 1 is still missing: stored, held back.
+  const REDASequenceNumber one = snOf(1);
+  EXPECT_EQ(1, sampleListener()->onNewData(sampleListener(), &one, &one, &sample(2, 3, 30), -1, &t, &storage,
+                                           worker_))
+      << log_.text();
+  EXPECT_EQ(0, calls.count("data"));
+  EXPECT_EQ(0, takeAllCount());
+  // The writer's gap moves the first relevant number past both: the held sample is delivered.
+  const REDASequenceNumber three = snOf(3);
+  EXPECT_EQ(1, sampleListener()->onCommitData(sampleListener(), &three, -1, &t, &storage, worker_));
+  EXPECT_EQ(1, calls.count("data")) << log_.text();
+  EXPECT_EQ(1, takeAllCount());
+  // A virtual heartbeat for a reader without virtual writers makes nothing available.
+  REDAInlineList writers;
+  REDAInlineList_init(&writers);
+  MIGRtpsWriterInfoList infoList{};
+  infoList.writerInfoList = &writers;
+  EXPECT_EQ(1, sampleListener()->onHbVirtual(sampleListener(), &infoList, &t, &storage, worker_));
+  EXPECT_EQ(1, calls.count("data"));
+  // The active pair's acknowledgement is its collator queue's.
+  auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(matchOf(match)._collatorRemoteWriterQueue);
+  ASSERT_NE(nullptr, queue);
+  MIGRtpsAppAck appAck{};
+  appAck.virtualWriterCount = 77;
+  EXPECT_EQ(1, sampleListener()->onGetAppAck(sampleListener(), &storage, &appAck, worker_)) << log_.text();
+  EXPECT_EQ(queue->acknowledgementState.virtualWriterCount, appAck.virtualWriterCount);
+  EXPECT_EQ(queue->acknowledgementState.hasIntervals, appAck.hasIntervals);
+  // A confirmation that names no virtual writer changes nothing and succeeds.
+  REDAInlineList confirmed;
+  REDAInlineList_init(&confirmed);
+  MIGRtpsAppAck confirmation{};
+  ASSERT_EQ(1, MIGRtpsAppAck_setFromList(&confirmation, &confirmed));
+  EXPECT_EQ(1, sampleListener()->onAppAckConf(sampleListener(), &storage, &confirmation, &t, worker_)) << log_.text();
+  EXPECT_FALSE(log_.contains("acknowledgement")) << log_.text();
 }
 
 // A DATA that the reader's index holds sets the index condition on it, once every record of the
