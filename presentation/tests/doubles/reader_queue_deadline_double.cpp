@@ -2,7 +2,7 @@
 // No test may reach it: every reader the tests make is keyed, so its store is a collator.
 #include <gtest/gtest.h>
 
-#include "presentation/service/deadline_events.h"
+#include "presentation/reader/reader_queue_operations.h"
 
 int PRESPsReaderQueue_checkDeadline(PRESPsReaderQueue *, QEXNtpTime *, const QEXNtpTime *) {
   ADD_FAILURE() << "PRESPsReaderQueue_checkDeadline reached";
