@@ -1,6 +1,8 @@
-// What a reader's conditions and topic queries ask of the unkeyed reader queue, the sample store
-// of readers whose entity kind is 0x03, 0x04 or 0x3C (every other reader keeps its samples in the
-// keyed collator). The forms follow the collator's operations of the same names.
+// What the service asks of the unkeyed reader queue, the sample store of readers whose entity kind
+// is 0x03, 0x04 or 0x3C (every other reader keeps its samples in the keyed collator): its
+// conditions and topic queries, receiving samples, its remote-writer queues with their in-order
+// commit, and its virtual writers and application acknowledgement. The forms follow the
+// collator's operations of the same names; the queue reports no rejected instance, having none.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +12,18 @@
 #include "containers/worker.h"
 #include "platform/ntp_time.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/reader/committal_info.h"
 #include "presentation/reader/reader_queue_index.h"
 #include "presentation/reader/topic_query_queue_info.h"
 #include "presentation/values/qos_policy.h"
+#include "rtps/app_ack.h"
+#include "rtps/generator.h"
 #include "rtps/guid.h"
+#include "rtps/writer_info.h"
 
 struct PRESPsReaderQueue;
 struct PRESPsReaderQueueRemoteWriterQueue;
 struct PRESSampleInfo;
-struct PRESTypePluginInstanceHandle;
 struct REDAWorker;
 
 // Whether a reader of that object id keeps its samples in the unkeyed reader queue.
@@ -48,7 +53,45 @@ int PRESPsReaderQueue_containsIndexCondition(PRESPsReaderQueue *self, void *owne
                                              PRESPsIndexCondition *indexCondition);
 void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *self, REDAInlineList **outActiveList,
                                               REDAInlineList **outInactivatedList);
+
+// The queue's accessors and its room: the committal record it reports its changes in (at the
+// start of the queue) and the list that holds the record while it has changes to report, its
+// topic-query information and its virtual writers; and how many more samples it accepts from the
+// writer of that remote-writer queue (0x7FFFFFFF when unlimited).
+PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me);
+REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *self);
+PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsReaderQueue *me);
+int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue);
+
+// Receiving: a DATA of a matched writer (or a sample the local reader hands to a remote-writer
+// queue: localData in place of data), 1 when consumed and 0 when the protocol is to receive it
+// again; a DATA of an anonymous writer, 1 when stored; the virtual-writer information of a
+// writer's heartbeat, 1 when a virtual writer committed samples.
+int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t *lostCount, int32_t *lostReason,
+                              int32_t *rejectedCount, int32_t *rejectedReason, uint32_t *receivedInlineQosBitmap,
+                              PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                              const REDASequenceNumber *firstRelevantSn, const REDASequenceNumber *nextRelevantSn,
+                              int accept, const MIGGeneratorSample *data,
+                              const PRESCstReaderCollatorLocalData *localData, PRESSecurityHandle decodingKeyHandle,
+                              int32_t writerStrength, int32_t reservedCount, const QEXNtpTime *timestamp,
+                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
+                              REDAWorker *worker);
+int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int32_t *lostCount, int32_t *lostReason,
+                                  int32_t *rejectedCount, int32_t *rejectedReason, const MIGGeneratorSample *data,
+                                  const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *queryConditionState);
+int PRESPsReaderQueue_newWriterInfo(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
+                                    int32_t *rejectedCount, int32_t *rejectedReason, int *newVirtualWriter,
+                                    PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue, const QEXNtpTime *timestamp,
+                                    const QEXNtpTime *now, uint32_t *readConditionState,
+                                    uint32_t *queryConditionState, MIGRtpsWriterInfoList *writerInfoList);
+
+// The remote-writer queues: made for a matched writer (or a topic query's), the node that links
+// one into its match record, their store, activation and inactivation with the writer's
+// liveliness (inactivation 1 when it left the instance without writers), the number the next
+// commit waits for, the commit of the samples below the first relevant number and the loss of
+// those the writer gave up (1 when samples became available), the application acknowledgement
+// state of one queue (its virtual writers then wait for the confirmation) and the queue's return.
 PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     PRESPsReaderQueue *me, int *failReason, REDASequenceNumber *lastAppProcessedSn, const MIGRtpsGuid *guid,
     const MIGRtpsGuid *virtualGuid, const MIGRtpsGuid *groupVirtualGuid, const PRESLifespanQosPolicy *lifespan,
@@ -57,15 +100,42 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     int bypassResourceLimits);
 REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *me,
                                                                PRESPsReaderQueueRemoteWriterQueue *queue);
+PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue);
+void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue);
+int PRESPsReaderQueue_inactivateRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
+                                                  uint32_t *readConditionState, uint32_t *queryConditionState,
+                                                  const QEXNtpTime *timestamp, const QEXNtpTime *now);
+int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *me, REDASequenceNumber *lowestSn,
+                                              PRESPsReaderQueueRemoteWriterQueue *queue);
 int PRESPsReaderQueue_commitData(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
                                  int32_t *rejectedCount, int32_t *rejectedReason,
-                                 PRESTypePluginInstanceHandle *rejectedInstanceKeyHash,
                                  PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
                                  const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
                                  const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState,
                                  uint32_t *queryConditionState, REDAWorker *worker);
-PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue);
+int PRESPsReaderQueue_lostData(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
+                               int32_t *rejectedCount, int32_t *rejectedReason,
+                               PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                               const REDASequenceNumber *firstRelevantSn, int32_t reservedCount,
+                               const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState,
+                               uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(PRESPsReaderQueueRemoteWriterQueue *queue,
+                                                               MIGRtpsAppAck *appAckOut);
 int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
                                               uint32_t *readConditionState, uint32_t *queryConditionState,
-                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now,
-                                              int stateChange);
+                                              const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);
+
+// Virtual writers and application acknowledgement: the commit of a virtual writer whose samples
+// may now be delivered (with a null queue, into the virtual writer's own change record; data
+// available), and a writer's confirmation of the acknowledgements it received.
+int PRESPsReaderQueue_commitVirtualWriter(PRESPsReaderQueue *me, int32_t *lostCount, int32_t *lostReason,
+                                          int32_t *rejectedCount, int32_t *rejectedReason,
+                                          PRESReaderQueueVirtualWriter *virtualWriter, const QEXNtpTime *timestamp,
+                                          const QEXNtpTime *now, uint32_t *readConditionState,
+                                          uint32_t *queryConditionState);
+int PRESPsReaderQueue_confirmAcknowledgement(PRESPsReaderQueue *me, const MIGRtpsGuid *remoteWriterGuid,
+                                             MIGRtpsAppAck *appAckConf, const QEXNtpTime *now);
+// The plain reader queue's deadline (the queue work provides it): nonzero when the deadline was
+// missed at now; nextDeadline the next one.
+int PRESPsReaderQueue_checkDeadline(PRESPsReaderQueue *me, QEXNtpTime *nextDeadline, const QEXNtpTime *now);
+void PRESPsReaderQueue_setDeadlinePeriod(PRESPsReaderQueue *me, const QEXNtpTime *deadlinePeriod);

@@ -122,8 +122,7 @@ bool returnStoreQueuesFromMatches(PRESPsService *service, PRESPsServiceReaderRW 
             if (unkeyed) {
               PRESPsReaderQueue_returnRemoteWriterQueue(
                   static_cast<PRESPsReaderQueue *>(const_cast<void *>(store)),
-                  static_cast<PRESPsReaderQueueRemoteWriterQueue *>(queue), &readState, queryState, &timestamp, &now,
-                  1);
+                  static_cast<PRESPsReaderQueueRemoteWriterQueue *>(queue), &readState, queryState, &timestamp, &now);
             } else {
               PRESCstReaderCollator_returnRemoteWriterQueue(
                   static_cast<PRESCstReaderCollator *>(const_cast<void *>(store)),
@@ -250,8 +249,8 @@ int PRESService_createTopicQueryRemoteWriterQueues(PRESPsService *service, uint3
             uint32_t queryState[STATE_WORDS] = {};
             if (queueOfQueue != nullptr) {
               PRESPsReaderQueue_commitData(topicQuery->queue, &lostCount, &lostReason, &rejectedCount,
-                                           &rejectedReason, &rejectedKeyHash, queueOfQueue, &firstRelevantSn, -1,
-                                           &timestamp, &now, &readState, queryState, worker);
+                                           &rejectedReason, queueOfQueue, &firstRelevantSn, -1, &timestamp, &now,
+                                           &readState, queryState, worker);
             } else {
               PRESCstReaderCollator_commitData(topicQuery->collator, &lostCount, &lostReason, &rejectedCount,
                                                &rejectedReason, &rejectedKeyHash, queueOfCollator, &firstRelevantSn,

@@ -18,6 +18,7 @@
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching_remote_writer_queues.h"
 #include "presentation/service/service_core.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
@@ -27,6 +28,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/writer/ps_writer.h"
@@ -300,6 +302,7 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_delete(rw->_whDriver);
   rw->_whDriver = nullptr;
+  PRESPsService_deleteWriterLoanedSamplePool(rw);
   if (rw->endpointData != nullptr && rw->_typePlugin != nullptr && rw->_typePlugin->onEndpointDetached != nullptr) {
     rw->_typePlugin->onEndpointDetached(rw->endpointData);
   }
@@ -318,8 +321,6 @@ bool isInternalReader(uint32_t objectId) {
   const uint32_t kind = objectId & 0xFF;
   return kind == 0x3C || kind == 0x3D;
 }
-
-bool isUnkeyedReader(uint32_t objectId) { return PRESPsReader_isUnkeyedKind(objectId); }
 
 // The matches and protocol readers of an enabled reader; false when the destruction must stop.
 bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, REDACursor *readerCursor,
@@ -359,10 +360,9 @@ bool tearDownReaderProtocol(PRESPsService *service, PRESPsServiceReaderRW *rw, R
           --service->_userRrwCount;
           m->_isPairCounted = 0;
         }
-        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr &&
-            !PRESPsService_returnMatchingRemoteWriterQueues(service, rw, m, !isUnkeyedReader(objectId), &now, &now,
-                                                            worker)) {
-          result = MatchTeardown::WALK_FAILED;
+        if (REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr) {
+          PRESPsService_returnMatchingRemoteWriterQueues(nullptr, nullptr, nullptr, m, &now, &now,
+                                                         !PRESPsReader_isUnkeyedKind(objectId), 1);
         }
         if (!REDACursor_unfreezeReadWriteArea(readerCursor)) return MatchTeardown::DESTRUCTION_FAILED;
         if (userReader && linked) tellDeletedPair(service, guid, match.remoteGuid, worker);
@@ -427,6 +427,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   rw->_deadline = TIME_INFINITE;
   const QEXNtpTime leaseDuration = rw->_liveliness.leaseDuration;
+  const int32_t livelinessKind = rw->_liveliness.kind;
   const int32_t flagged = (reader->security.attributes.endpointSecurityAttributes & 0x20) != 0 ? 1 : 0;
   if (enabled && !PRESContentFilteredTopic_disassociateReader(service->_participant, reader, nullptr, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_s, "failed to disassociate contentfilter from local endpoint");
@@ -458,8 +459,8 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
     return 0;
   }
   REDACursor_finishReadWriteArea(cursor);
-  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, flagged,
-                                                             worker)) {
+  if (enabled && !PRESPsService_updateReaderMinLeaseDuration(service, &leaseDuration, &TIME_INFINITE, livelinessKind,
+                                                             flagged, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "updateReaderMinLeaseDuration");
   }
   return 1;
@@ -480,8 +481,11 @@ int PRESPsService_destroyLocalEndpointWithCursor(PRESPsService *service, int *fa
   const int ok = rwType == MIG_RTPS_RW_TYPE_WRITER
                      ? destroyWriter(service, failReason, rwGroup, endpointCursor, &done, worker)
                      : destroyReader(service, failReason, rwGroup, endpointCursor, &done, worker);
-  REDACursor_finishReadWriteArea(endpointCursor);
-  if (!ok) return 0;
+  // A destruction that went through gave the record's area up itself; a refused one left it open.
+  if (!ok) {
+    REDACursor_finishReadWriteArea(endpointCursor);
+    return 0;
+  }
   PRESParticipant_changeLocalEndpointCountInLocalTopic(service->_participant, &done.localTopicWR, -1, worker);
   if (done.flowController != nullptr) PRESFlowController_changeWriterCount(done.flowController, -1, worker);
   // A never-enabled endpoint (or an internal reader) was neither matched nor announced.

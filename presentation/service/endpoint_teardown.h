@@ -1,12 +1,12 @@
 // What destroying an enabled local endpoint asks of the parts that enabled and matched it: the
-// security and filter state of its matches, the remote-writer queues of a reader's matches, the
-// service's liveliness minima, its own entry among the remote endpoints, and its sample stores.
+// security and filter state of its matches, the service's liveliness minima, its own entry among the remote endpoints, and its sample stores.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/ntp_time.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -27,17 +27,6 @@ int PRESPsService_returnMatchingRemoteWriterQueues(PRESPsService *service, PRESP
                                                    PRESPsServiceRrwRW *rwMatch, int collator,
                                                    const QEXNtpTime *timestamp, const QEXNtpTime *now,
                                                    REDAWorker *worker);
-// The liveliness minima without (or with changed values of) one endpoint.
-int PRESPsService_updateWriterMinAssertPeriodOrLeaseDuration(PRESPsService *service,
-                                                             const QEXNtpTime *assertPeriodOld,
-                                                             const QEXNtpTime *assertPeriodNew,
-                                                             const QEXNtpTime *leaseDurationOld,
-                                                             const QEXNtpTime *leaseDurationNew,
-                                                             int32_t livelinessKind, int32_t flagged,
-                                                             REDAWorker *worker);
-int PRESPsService_updateReaderMinLeaseDuration(PRESPsService *service, const QEXNtpTime *leaseDurationOld,
-                                               const QEXNtpTime *leaseDurationNew, int32_t flagged,
-                                               REDAWorker *worker);
 // The endpoint's own entry among the service's remote endpoints (a self-asserted endpoint).
 int PRESPsService_removeRemoteEndpoint(PRESPsService *service, int *failReason, const MIGRtpsGuid *guid,
                                        REDAWorker *worker);

@@ -241,14 +241,9 @@ int PRESPsService_notifyWriterStatus(PRESPsService *service, PRESPsServiceWriter
   });
 }
 
-int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
-                                   REDAWorker *worker) {
-  for (PRESStatusKind bit : READER_STATUS_ORDER) {
-    if ((mask & bit) == 0 || !PRESPsService_isReaderStatusChanged(rwReader, bit)) continue;
-    PRESPsService_notifyReaderStatus(service, rwReader, bit, worker);
-  }
+int PRESPsService_notifyReaderDataAvailable(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                            REDAWorker *worker) {
   PRESPsReader *reader = rwReader->_endpoint;
-  if ((mask & DATA_AVAILABLE) == 0 || !reader->_dataAvailablePending) return 1;
   PRESPsReaderGroup *subscriber = reader->_group;
   const PRESPsServiceListener *serviceListener = nullptr;
   PRESStatusKind serviceMask = 0;
@@ -287,6 +282,18 @@ int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW
   if (subscriber != nullptr) {
     PRESStatusCondition_trigger(&subscriber->_parent._parent.statusCondition, DATA_ON_READERS, taken, worker);
   }
+  return taken;
+}
+
+int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
+                                   REDAWorker *worker) {
+  for (PRESStatusKind bit : READER_STATUS_ORDER) {
+    if ((mask & bit) == 0 || !PRESPsService_isReaderStatusChanged(rwReader, bit)) continue;
+    PRESPsService_notifyReaderStatus(service, rwReader, bit, worker);
+  }
+  PRESPsReader *reader = rwReader->_endpoint;
+  if ((mask & DATA_AVAILABLE) == 0 || !reader->_dataAvailablePending) return 1;
+  PRESPsService_notifyReaderDataAvailable(service, rwReader, worker);
   return 1;
 }
 

@@ -48,6 +48,13 @@ int PRESPsService_notifyWriterStatus(PRESPsService *service, PRESPsServiceWriter
 bool PRESPsService_isReaderStatusChanged(const PRESPsServiceReaderRW *rwReader, PRESStatusKind statusBit);
 bool PRESPsService_isWriterStatusChanged(const PRESPsServiceWriterRW *rwWriter, PRESStatusKind statusBit);
 
+// Data available of the reader, whose pending mark is set: data on readers to the subscriber's level
+// (in the reader's record) or the service's, else data available by the selection rule; the
+// pending marks of the reader and its subscriber stay set when nobody took it; both status
+// conditions triggered. 1 when a listener took it.
+int PRESPsService_notifyReaderDataAvailable(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                            REDAWorker *worker);
+
 // Every changed status of the endpoint whose bit is in the mask; 1.
 int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
                                    REDAWorker *worker);

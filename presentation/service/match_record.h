@@ -145,9 +145,9 @@ struct PRESPsServiceRrwRW {
   void *_readerQueueRemoteWriterQueue;
   void *_collatorRemoteWriterQueue;
   REDASequenceNumber _firstHeartbeatSn;  // both words -1 until known
-  int32_t _noHistoricalWait;
-  int32_t _historicalCounted;
-  REDASequenceNumber _nextSn;  // 1 at creation
+  int32_t _noHistoricalWait;   // the pair owes the reader no historical data
+  int32_t _historicalCounted;  // the pair is counted among those owing historical data
+  REDASequenceNumber _nextSn;  // the writer's lowest number the store still expects; 1 at creation
   PRESSequenceLocatorFilterMatchStatus _seqFilterMatchStatus;
   MIGRtpsGuid _remoteWriterGuid;  // session 0's GUID
   int32_t _isReportingSession;

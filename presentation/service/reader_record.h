@@ -125,6 +125,8 @@ struct PRESPsServiceReaderRW {
   int32_t _takeSnapshot;
   int32_t _delegateReliability;
   int32_t _deadlineUpdatePending;
+  // Raised with every new deadline chain: a pending deadline event of an older epoch ends.
+  uint32_t _deadlineEpoch;
   REDAWeakReference _beRtpsReaderWR;
   REDAWeakReference _srRtpsReaderWR;
   PRESPsServiceReadConditionState _readConditionState;

@@ -46,3 +46,4 @@ T PRESPsServiceEvent_fromStorage(const QEXEventGeneratorListenerStorage *storage
   std::memcpy(&value, storage, sizeof value);
   return value;
 }
+

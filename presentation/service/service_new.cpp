@@ -12,12 +12,21 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/service/liveliness_events.h"
 #include "presentation/service/record_finalizers.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_topic_query_table.h"
+#include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_queue_listener.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
+#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/service/writer_events.h"
+#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/writer_sample_callbacks.h"
 #include "presentation/service/service_tables.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
@@ -326,11 +335,21 @@ void fillEventListeners(PRESPsService *me) {
   // The listener notifications the service's setters post. The other events come with the parts
   // that post them.
   e.notifyPsReaders.base.onEvent = &PRESPsService_onNotifyPsReadersListener;
+  e.findMinAssertPeriodOrLeaseDuration.base.onEvent = &PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener;
   e.notifyPsParticipantListener.base.onEvent = &PRESPsService_onNotifyPsParticipantListener;
   e.notifyPsReaderGroupListener.base.onEvent = &PRESPsService_onNotifyPsReaderGroupListener;
   e.notifyPsWriterGroupListener.base.onEvent = &PRESPsService_onNotifyPsWriterGroupListener;
   e.notifyPsReaderEndPointListener.base.onEvent = &PRESPsService_onNotifyPsReaderEndPointListener;
   e.notifyPsWriterEndPointListener.base.onEvent = &PRESPsService_onNotifyPsWriterEndPointListener;
+  // The writers' protocol callbacks and timed events.
+  PRESPsService_initWriterAckCallbacks(me);
+  PRESPsService_initWriterEvents(me);
+  PRESPsService_initLivelinessAndDeadlineEvents(me);
+  PRESPsService_initWriterActivityCallbacks(me);
+  PRESPsService_initWriterSampleCallbacks(me);
+  PRESPsService_initWriterResendEvents(me);
+  // The readers' availability time-outs.
+  PRESPsService_initAvailabilityEvents(me);
 }
 
 void installForwarders(PRESPsService *me) {
@@ -458,6 +477,7 @@ PRESPsService *PRESPsService_new(const PRESPsServiceDescription *serviceDescript
   }
   if (ok) {
     fillEventListeners(me);
+    PRESPsService_initReaderSampleListeners(me);
     me->_serviceListener.listener.store(d->serviceListener, std::memory_order_relaxed);
     me->_serviceListener.mask.store(d->serviceListenerMask, std::memory_order_relaxed);
     me->_builtinChannelForwarder = d->builtinChannelForwarder;

@@ -118,6 +118,10 @@ struct PRESPsServiceWriterRW {
   int32_t _builtinFlag;
   PRESLivelinessQosPolicy _liveliness;
   QEXNtpTime _assertPeriod;
+  // Manual liveliness: the writer's last assertion, and the time from which its lease is counted
+  // when no assertion came since (the lease bookkeeping moves it).
+  QEXNtpTime _lastManualAssertionTime;
+  QEXNtpTime _livelinessReferenceTime;
   PRESDestinationOrderQosPolicy _destinationOrder;
   PRESDurabilityQosPolicy _durability;
   PRESDurabilityServiceQosPolicy _durabilityService;
@@ -183,14 +187,20 @@ struct PRESPsServiceWriterRW {
   uint32_t _filterEpoch;
   REDAInlineList _unfilteredReaderList;  // match records whose reader filter has no index
   int32_t _deadlineUpdatePending;
+  // Raised with every new deadline chain: a pending deadline event of an older epoch ends.
+  uint32_t _deadlineEpoch;
   int32_t _localMatch;
   REDAFastBufferPool *_cachedCookiePool;
+  // The views of history samples lent to the protocol writers (writer_loaned_sample.h); made
+  // with the driver, deleted with it.
+  REDAFastBufferPool *_loanedSamplePool;
   REDAFastBufferPool *_waitForAcknowledgementPool;
   REDAInlineList _ackWaiterList;
   int32_t _currentSendWindowSize;
   int32_t _watermarkState;
   int32_t _fastHeartbeatMode;
   int32_t _lastWatermarkSwitch;
+  int32_t _positiveAcksDisabledByReaders;  // a matched reader has positive acknowledgements disabled
   int32_t _unacknowledgedSampleCount;
   QEXNtpTime _keepDurationPacingPeriod;
   int32_t _keepDurationPacingThreshold;
@@ -257,6 +267,11 @@ int PRESPsServiceWriterProperty_checkProperty(PRESPsService *service, int *failR
                                               const PRESPsWriterProperty *property);
 // The group's virtual GUID for a group-scope writer not of service kind 1, else the writer's own.
 int PRESPsServiceWriterRW_getGroupVirtualGuid(const PRESPsServiceWriterRW *rw, MIGRtpsGuid *groupVirtualGuid);
+// The number of reader filters the writer evaluates: -1 (unlimited) for a history that filters
+// without limit, else the writer's maximum. pluginClassId (may be null) stands in for the driver's
+// class id while the writer has no driver.
+int32_t PRESPsServiceWriterRW_getEffectiveMaxRemoteReaderFilters(const PRESPsServiceWriterRW *rw,
+                                                                 const int32_t *pluginClassId);
 // null or "FULLY_ACK" 0, "APP_ACK" 1, any other text 2 (case-sensitive).
 int PRESPsServiceWriterAckMode_fromString(const char *text);
 // The 16.16 period of lease / assertions (infinite for an infinite lease).

@@ -11,6 +11,7 @@
 
 struct PRESContentFilterPolicy;
 struct PRESPsService;
+struct REDACursor;
 struct REDAWorker;
 
 // One active topic query of a writer. The node owns its content filter policy.
@@ -44,6 +45,11 @@ PRESPsWriterActiveTopicQuery *PRESPsWriter_finalizeTopicQuery(PRESPsServiceWrite
                                                               PRESPsWriterActiveTopicQuery *tq);
 // Releases every active query of the writer; 1.
 int PRESPsWriter_cancelAllActiveTopicQueries(PRESPsServiceWriterRW *rwWriter);
+// One publication pass over the writer's active queries, with the writer's record held through
+// writerCursor; *reschedule becomes 1 when a query still has samples to publish. 1, or 0 with
+// *failReason set.
+int PRESPsWriter_publishActiveTopicQueries(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
+                                           int32_t *failReason, int *reschedule, REDAWorker *worker);
 
 // Removes the writer's records of "pres filtered type writer", detaching the writer from each
 // content filter type first. A removal that fails is logged and the walk goes on.

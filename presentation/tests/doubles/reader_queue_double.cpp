@@ -1,8 +1,10 @@
-// Test-only stand-ins for the reader queue, which the queue work provides. No test may reach
-// them: only enabling gives a reader its queue, and the tests give stores only to keyed readers.
+// Test-only stand-ins for the reader queue's creation, settings and accessors, which the queue
+// work provides. No test may reach them: only enabling gives a reader its queue, and the tests
+// give stores only to keyed readers.
 #include <gtest/gtest.h>
 
 #include "presentation/reader/reader_queue_operations.h"
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_teardown.h"
 
 int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *) {
@@ -14,81 +16,26 @@ void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *) {
 }
 void PRESPsReaderQueue_delete(PRESPsReaderQueue *) { ADD_FAILURE() << "PRESPsReaderQueue_delete reached"; }
 
-uint32_t PRESPsReaderQueue_getReadConditionState(PRESPsReaderQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getReadConditionState reached";
-  return 0;
-}
-void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *, uint32_t *queryConditionState) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getQueryConditionState reached";
-  for (int w = 0; w < 33; ++w) queryConditionState[w] = 0;
-}
-void PRESPsReaderQueue_addQueryConditionFilter(PRESPsReaderQueue *, int, void *, void *,
-                                               PRESContentFilter_EvaluateFunction,
-                                               PRESContentFilter_EvaluateOnSerializedFunction, void *, int, void *,
-                                               uint32_t *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_addQueryConditionFilter reached";
-}
-void PRESPsReaderQueue_removeQueryConditionFilter(PRESPsReaderQueue *, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_removeQueryConditionFilter reached";
-}
-int PRESPsReaderQueue_createIndex(PRESPsReaderQueue *, const char *, PRESReaderQueueIndexCompareFunction,
-                                  REDAExclusiveArea *, int32_t, int32_t) {
-  ADD_FAILURE() << "PRESPsReaderQueue_createIndex reached";
-  return 0;
-}
-int PRESPsReaderQueue_deleteIndex(PRESPsReaderQueue *, const char *, int *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_deleteIndex reached";
-  return 0;
-}
-PRESPsIndexCondition *PRESPsReaderQueue_createIndexCondition(PRESPsReaderQueue *, void *, const char *,
-                                                             const PRESSampleInfo *, int32_t, int32_t, int32_t) {
-  ADD_FAILURE() << "PRESPsReaderQueue_createIndexCondition reached";
-  return nullptr;
-}
-int PRESPsReaderQueue_deleteIndexCondition(PRESPsReaderQueue *, void *, PRESPsIndexCondition *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_deleteIndexCondition reached";
-  return 0;
-}
-int PRESPsReaderQueue_containsIndexCondition(PRESPsReaderQueue *, void *, PRESPsIndexCondition *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_containsIndexCondition reached";
-  return 0;
-}
-void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *, REDAInlineList **outActiveList,
-                                              REDAInlineList **outInactivatedList) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getIndexConditionLists reached";
-  *outActiveList = nullptr;
-  *outInactivatedList = nullptr;
-}
 PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getTopicQueryQueueInfo reached";
   return nullptr;
 }
-PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
-    PRESPsReaderQueue *, int *failReason, REDASequenceNumber *, const MIGRtpsGuid *, const MIGRtpsGuid *,
-    const MIGRtpsGuid *, const PRESLifespanQosPolicy *, const int32_t *, const PRESServiceQosPolicy *,
-    const char *const *, const PRESPresentationQosPolicy *, const PRESPropertyQosPolicy *, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueue reached";
-  if (failReason != nullptr) *failReason = 1;
+void PRESPsReaderQueue_setDeadlinePeriod(PRESPsReaderQueue *, const QEXNtpTime *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_setDeadlinePeriod reached";
+}
+PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getVirtualWriterList reached";
   return nullptr;
 }
-REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *,
-                                                               PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueueNode reached";
+PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getCommittalInfo reached";
   return nullptr;
 }
-int PRESPsReaderQueue_commitData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
-                                 PRESTypePluginInstanceHandle *, PRESPsReaderQueueRemoteWriterQueue *,
-                                 const REDASequenceNumber *, int32_t, const QEXNtpTime *, const QEXNtpTime *,
-                                 uint32_t *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_commitData reached";
-  return 0;
-}
-PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getReaderQueue reached";
+REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getCommittalInfoList reached";
   return nullptr;
 }
-int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *, uint32_t *,
-                                              uint32_t *, const QEXNtpTime *, const QEXNtpTime *, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
+int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getFreeCount reached";
   return 0;
 }

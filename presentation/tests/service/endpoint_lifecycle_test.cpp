@@ -19,7 +19,6 @@
 #include "presentation/service/writer_record.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/service_core.h"
-#include "presentation/tests/doubles/lease_bookkeeping_double.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -304,15 +303,14 @@ TEST_F(EndpointLifecycleTest, AnEnabledReaderUncountsEachPairOnce) {
   REDACursor_finish(c);
   service_->_userRrwCount = 2;
   reader->parent.state.store(PRES_ENTITY_STATE_ENABLED);
-  LeaseBookkeepingDouble_allow(1);
 
   int failReason = 0;
   EXPECT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, subscriber, reader, worker_)) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
   EXPECT_EQ(1, service_->_userRrwCount) << "the pair went once";
   EXPECT_EQ(1, recordCount(service_->tables.readerMatchCursor[0])) << "the other reader's match stays";
   EXPECT_EQ(2, deletedPairs);
-  EXPECT_EQ(1, LeaseBookkeepingDouble_calls()) << "the minimum lease was recomputed";
-  LeaseBookkeepingDouble_allow(0);
+  EXPECT_EQ(QEX_NTP_TIME_SEC_MAX, service_->readerMinLeaseDuration.sec) << "an infinite lease leaves the minimum";
   PRESPsService_setStatusListener(service_, nullptr, worker_);
 
   // The other reader's match, as matching would remove it before the reader goes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "containers/cursor.h"
@@ -23,7 +24,8 @@ struct RecordingGenerator {
     int32_t length;
     QEXNtpTime time;
   };
-  std::vector<Post> posts;
+  std::vector<Post> posts;  // read by a test once its posting threads are done
+  std::mutex mutex;         // posts may come from several threads
   int32_t answer = 1;
   COMMENDFacade *facade = nullptr;
   QEXEventGenerator *former = nullptr;
@@ -32,6 +34,7 @@ struct RecordingGenerator {
     base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *time, const QEXNtpTime *, QEXEventGeneratorListener *l,
                         const QEXEventGeneratorListenerStorage *s, int32_t length) -> int32_t {
       auto *me = reinterpret_cast<RecordingGenerator *>(g);
+      std::lock_guard<std::mutex> lock(me->mutex);
       me->posts.push_back({l, *s, length, *time});
       return me->answer;
     };

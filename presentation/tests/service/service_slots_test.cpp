@@ -5,11 +5,21 @@
 
 #include <cstring>
 
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/liveliness_events.h"
+#include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/reader_queue_listener.h"
+#include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/writer_activity_callbacks.h"
+#include "presentation/service/writer_events.h"
+#include "presentation/service/writer_resend_events.h"
+#include "presentation/service/writer_sample_callbacks.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -85,14 +95,14 @@ const Row SLOTS[] = {
 static_assert(sizeof SLOTS / sizeof SLOTS[0] == 43, "a row per slot");
 
 const Row EVENTS[] = {
-    {1, "onWriterDeadlineEvent", nullptr, CALLBACKS},
-    {2, "onReaderDeadlineEvent", nullptr, CALLBACKS},
-    {3, "onWriterLivelinessEvent", nullptr, CALLBACKS},
-    {4, "onReaderLivelinessEvent", nullptr, CALLBACKS},
-    {5, "onWriterResendEvent", nullptr, CALLBACKS},
-    {6, "onWriterCallReliableQueueStatusEvent", nullptr, CALLBACKS},
+    {1, "onWriterDeadlineEvent", any(&PRESPsService_onWriterDeadlineEvent), nullptr},
+    {2, "onReaderDeadlineEvent", any(&PRESPsService_onReaderDeadlineEvent), nullptr},
+    {3, "onWriterLivelinessEvent", any(&PRESPsService_onWriterLivelinessEvent), nullptr},
+    {4, "onReaderLivelinessEvent", any(&PRESPsService_onReaderLivelinessEvent), nullptr},
+    {5, "onWriterResendEvent", any(&PRESPsService_onWriterResendEvent), nullptr},
+    {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
-    {8, "onWriterServiceRequestAcceptedEvent", nullptr, CALLBACKS},
+    {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
     {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
     {10, "onLinkToLocalEndpointEvent", nullptr, MATCHING},
     {11, "onModifyRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
@@ -101,7 +111,8 @@ const Row EVENTS[] = {
     {14, "onModifyLocalEndpointInMatchingTableEvent", nullptr, MATCHING},
     {15, "onRemoveMatchingRemoteEndpointsListener", nullptr, MATCHING},
     {16, "onNotifyPsReadersListener", any(&PRESPsService_onNotifyPsReadersListener), nullptr},
-    {17, "onFindMinAssertPeriodOrLeaseDurationListener", nullptr, CALLBACKS},
+    {17, "onFindMinAssertPeriodOrLeaseDurationListener", any(&PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener),
+     nullptr},
     {18, "onNotifyPsParticipantListener", any(&PRESPsService_onNotifyPsParticipantListener), nullptr},
     {19, "onNotifyPsReaderGroupListener", any(&PRESPsService_onNotifyPsReaderGroupListener), nullptr},
     {20, "onNotifyPsWriterGroupListener", any(&PRESPsService_onNotifyPsWriterGroupListener), nullptr},
@@ -111,10 +122,13 @@ const Row EVENTS[] = {
     {24, "onSampleRemovedListener", nullptr, NEVER},
     {25, "onInstanceReplacedEvent", nullptr, NEVER},
     {26, "onReaderRetryCommitEvent", nullptr, WRITER_AND_READER},
-    {27, "onVirtualWriterAvailabilityTimeoutListener", nullptr, CALLBACKS},
-    {28, "onDataAvailabilityTimeoutListener", nullptr, CALLBACKS},
-    {29, "onVirtualWriterAvailabilityTimeoutListener (second)", nullptr, CALLBACKS},
-    {30, "unblockWriter", nullptr, CALLBACKS},
+    // The endpoint and the initial-data availability time-outs: two records, each handing over to
+    // onVirtualWriterAvailabilityTimeoutListener.
+    {27, "onEndpointAvailabilityTimeoutListener", any(&PRESPsService_onEndpointAvailabilityTimeoutListener), nullptr},
+    {28, "onDataAvailabilityTimeoutListener", any(&PRESPsService_onDataAvailabilityTimeoutListener), nullptr},
+    {29, "onInitialDataAvailabilityTimeoutListener", any(&PRESPsService_onInitialDataAvailabilityTimeoutListener),
+     nullptr},
+    {30, "unblockWriter", any(&PRESService_unblockWriter), nullptr},
 };
 static_assert(sizeof EVENTS / sizeof EVENTS[0] == 30, "a row per event record");
 
@@ -134,14 +148,63 @@ TEST_F(service_slots, TheMethodTableHoldsTheServicesOperations) {
   }
 }
 
-TEST_F(service_slots, TheProtocolListenerRecordsAreEmptyUntilTheCallbacksExist) {
+TEST_F(service_slots, TheProtocolListenerRecordsHoldTheCallbacksBuiltSoFar) {
   ASSERT_NE(nullptr, participant());
   PRESPsService *me = newService();
   ASSERT_NE(me, nullptr);
-  // The six records (filled by the protocol callbacks): only RTPS endpoints call them, and those
-  // are made when endpoints are enabled.
-  const PRESPsServiceProtocolListeners empty{};
-  EXPECT_EQ(0, std::memcmp(&empty, &me->protocolListeners, sizeof empty)) << "filled by the " << CALLBACKS;
+  const PRESPsServiceProtocolListeners &l = me->protocolListeners;
+  // The reader sample listener: received data, losses, commits, free counts, virtual heartbeats.
+  const COMMENDReaderServiceSampleListener &sample = l.readerSampleListener;
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewData), any(sample.onNewData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnLostData), any(sample.onLostData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnCommitData), any(sample.onCommitData));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetFreeCount), any(sample.onGetFreeCount));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnHbVirtual), any(sample.onHbVirtual));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnGetAppAck), any(sample.onGetAppAck));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnAppAckConf), any(sample.onAppAckConf));
+  EXPECT_EQ(nullptr, sample.reserved);
+  EXPECT_EQ(me, sample.listenerData);
+  // Still empty: only RTPS endpoints call them, and those are made when endpoints are enabled.
+  // The anonymous reader sample listener: received data only.
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnNewDataAnon), any(l.anonReaderSampleListener.onNewData));
+  EXPECT_EQ(nullptr, any(l.anonReaderSampleListener.onLostData));
+  EXPECT_EQ(me, l.anonReaderSampleListener.listenerData);
+  // The reader activity listener: a writer active or inactive, the response window, the first heartbeat.
+  const COMMENDReaderServiceActivityListener &activity = l.readerActivityListener;
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterInactive), any(activity.onRemoteWriterInactive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnRemoteWriterActive), any(activity.onRemoteWriterActive));
+  EXPECT_EQ(any(&PRESPsService_readerActivityListenerOnStateRequest), any(activity.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_readerSampleListenerOnFirstHeartbeat), any(activity.onFirstHeartbeat));
+  EXPECT_EQ(me, activity.listenerData);
+  // The writer sample listener: its acknowledgement, queue and send-window slots.
+  const COMMENDWriterSampleListener &w = l.writerSampleListener;
+  EXPECT_EQ(me, w.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstUnackedSnChange), any(w.onFirstUnackedSnChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnFirstNonElapsedSnUpdate), any(w.onFirstNonElapsedSnUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnKeepDurationChange), any(w.onKeepDurationChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSendWindowChange), any(w.onSendWindowChange));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnQueueUpdate), any(w.onQueueUpdate));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnAppAck), any(w.onAppAck));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnBeAsynchPubCompleted), any(w.onBeAsynchPubCompleted));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDestinationUnreachable), any(w.onDestinationUnreachable));
+  // The sample and serialization slots and the writer-info list.
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDataRequest), any(w.onDataRequest));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnDataLoanFinish), any(w.onDataLoanFinish));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnSerializeSample), any(w.onSerializeSample));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnReturnSerializationBuffer), any(w.onReturnSerializationBuffer));
+  EXPECT_EQ(any(&PRESPsService_writerSampleListenerOnWriterInfoListRequest), any(w.onWriterInfoListRequest));
+  // The activity listener: all four slots.
+  const COMMENDWriterActivityListener &a = l.writerActivityListener;
+  EXPECT_EQ(me, a.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnStateRequest), any(a.onStateRequest));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderAckModeChanged),
+            any(a.onRemoteReaderAckModeChanged));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderInactive), any(a.onRemoteReaderInactive));
+  EXPECT_EQ(any(&PRESPsService_writerActivityListenerOnRemoteReaderActive), any(a.onRemoteReaderActive));
+  const COMMENDWriterStatusListener &s = l.writerStatusListener;
+  EXPECT_EQ(me, s.listenerData);
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnNewWriterLocatorPair), any(s.onNewWriterLocatorPair));
+  EXPECT_EQ(any(&PRESPsService_writerStatusListenerOnDeletedWriterLocatorPair), any(s.onDeletedWriterLocatorPair));
 }
 
 TEST_F(service_slots, TheEventRecordsHoldTheNotificationsTheSettersPost) {

@@ -1,0 +1,175 @@
+// The final property of a local writer.
+#include "presentation/service/final_writer_property.h"
+
+#include <cstring>
+#include <new>
+
+#include "presentation/driver/writer_history_driver.h"
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/participant_type_objects.h"
+#include "presentation/participant/topics/participant_local_topics.h"
+#include "presentation/participant/topics/participant_topic_types.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/group_record.h"
+#include "presentation/service/partition_table.h"
+#include "presentation/service/ps_service.h"
+
+namespace {
+
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
+
+bool isValid(const REDAWeakReference &wr) { return PRESParticipant_isLocalTopicWRValid(&wr); }
+
+// Properties that stay on this host whatever their propagate flag: the durable history's key.
+bool neverAnnounced(const PRESProperty &p) {
+  return p.name != nullptr && std::strcmp(p.name, PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY) == 0;
+}
+
+// The announced property list: the record's, shared, or a list of its entries without those never
+// announced (the entries' strings stay the record's). False when the list cannot be allocated.
+bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQosPolicy &list, const char *method) {
+  property->writer.property = list;
+  uint32_t kept = 0;
+  bool filtered = false;
+  for (uint32_t i = 0; list._buffer != nullptr && i < list._length; ++i) {
+    if (neverAnnounced(list._buffer[i])) {
+      filtered = true;
+    } else {
+      ++kept;
+    }
+  }
+  if (!filtered) return true;
+  PRESProperty *entries = kept > 0 ? new (std::nothrow) PRESProperty[kept] : nullptr;
+  if (kept > 0 && entries == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "allocate property list");
+    return false;
+  }
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < list._length; ++i) {
+    if (!neverAnnounced(list._buffer[i])) entries[n++] = list._buffer[i];
+  }
+  property->ownedProperties = entries;
+  property->writer.property._buffer = entries;
+  property->writer.property._length = kept;
+  property->writer.property._maximum = kept;
+  return true;
+}
+
+// The publication parameter from the writer part and the record.
+void fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
+  const PRESPsWriterProperty &w = property->writer;
+  PRESPsPublicationParameter &p = property->parameter;
+  p.unicastLocator = w.unicastLocators.value;
+  p.unicastLocatorEmpty = w.unicastLocators.value.count == 0 ? 1 : 0;
+  p.topic = property->topicName;
+  p.typeName = property->typeName;
+  p.groupObjectID = key->groupObjectId;
+  p.reliabilityQosPolicy = {w.reliability.kind, w.reliability.maxBlockingTime, w.reliability.acknowledgmentKind};
+  p.strength = w.ownershipStrength.value;
+  p.livelinessQosPolicy = w.liveliness;
+  p.durabilityQosPolicy = w.durability;
+  p.durabilityServiceQosPolicy = w.durabilityService;
+  p.ownershipQosPolicy = w.ownership;
+  p.presentationQosPolicy = w.presentation;
+  p.destinationOrderQosPolicy = w.destinationOrder;
+  p.deadlineQosPolicy = w.deadline;
+  p.latencyBudgetQosPolicy = w.latencyBudget;
+  p.lifespanQosPolicy = w.lifespan;
+  p.userDataQosPolicy = w.userData;
+  p.locatorFilterQosProperty = w.locatorFilter;
+  p.propertyQosPolicy = w.property;
+  p.virtualGuid = w.protocol.virtualGuid;
+  p.serviceQosPolicy = w.service;
+  p.protocolVersion = w.protocolVersion;
+  p.vendorId = w.vendorId;
+  p.productVersion = w.productVersion;
+  p.disableAcks = w.protocol.disablePositiveAcks;
+  p.publicationName = w.publicationName;
+  p.securityAttributes = w.endpointSecurityAttributeMask;
+}
+
+}  // namespace
+
+void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property) {
+  std::memset(static_cast<void *>(property), 0, sizeof *property);
+  PRESPsWriterProperty_initialize(&property->writer);
+  PRESPsRemoteWriterProperty defaults;
+  PRESPsRemoteWriterProperty_initialize(&defaults);
+  property->parameter = defaults.parameter;
+  property->parameter.topic = property->topicName;
+  property->parameter.typeName = property->typeName;
+}
+
+void PRESPsSrWriterProperty_finalize(PRESPsSrWriterProperty *property) {
+  if (property == nullptr) return;
+  delete[] property->ownedProperties;
+  property->ownedProperties = nullptr;
+}
+
+int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriterProperty *property,
+                                          const PRESPsServiceEndpointKey *key, const PRESPsServiceWriterRO *ro,
+                                          const PRESPsServiceWriterRW *rw, const PRESPsServiceWriterGroupRW *groupRW,
+                                          REDAWorker *worker) {
+  const char *const METHOD = "PRESPsService_fillFinalWriterProperty";
+  PRES_precondition(SUB, METHOD,
+                    service == nullptr || property == nullptr || key == nullptr || ro == nullptr || rw == nullptr ||
+                        rw->_endpoint == nullptr || groupRW == nullptr || worker == nullptr,
+                    "service == ((void *)0) || property == ((void *)0) || key == ((void *)0) || ro == ((void *)0) || "
+                    "rw == ((void *)0) || rw->_endpoint == ((void *)0) || groupRW == ((void *)0) || "
+                    "worker == ((void *)0)",
+                    return 0);
+  // Every fill starts from the defaults; what an earlier fill owns is given back.
+  PRESPsSrWriterProperty_finalize(property);
+  PRESPsSrWriterProperty_initialize(property);
+  PRESPsWriterProperty &w = property->writer;
+  if (!PRESPsServiceWriterRO_copyToProperty(ro, &w) || !PRESPsServiceWriterRW_copyToProperty(rw, service, &w, worker)) {
+    return 0;
+  }
+  // The record's sequences and names, shared.
+  w.locatorFilterPolicy = rw->_locatorFilterPolicy;
+  w.userData = rw->_userData;
+  w.publicationName = rw->_publicationName;
+  if (!announcedProperties(property, rw->_propertyList, METHOD)) return 0;
+  PRESPsPublicationParameter &p = property->parameter;
+  fillParameter(property, key);
+  p.groupDataQosPolicy = groupRW->_groupData;
+  const PRESPsWriter *writer = rw->_endpoint;
+  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, property->topicName,
+                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, property->typeName,
+                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr, &writer->topicTypeWR,
+                                                nullptr, worker)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
+    return 0;
+  }
+  PRESPsServiceWriterRW_getGroupVirtualGuid(rw, &p.groupVirtualGuid);
+  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, &p.topicDataQosPolicy, &writer->localTopicWR,
+                                                  worker)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get topicData");
+    return 0;
+  }
+  p.partitionQosPolicy = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, property->partition};
+  property->partition[0] = '\0';
+  if (isValid(groupRW->_partition) &&
+      !PRESPsQosTable_copyPartitionString(service, &p.partitionQosPolicy, &groupRW->_partition, worker)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy partition");
+    return 0;
+  }
+  p.typeCode = rw->_typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(rw->_typePlugin->typeCode) : nullptr;
+  p.typeObject = isValid(rw->typeObjectWR)
+                     ? PRESParticipant_getTypeObject(service->_participant, nullptr, &rw->typeObjectWR, nullptr, worker)
+                     : nullptr;
+  if (rw->_topicQueryDispatch.enable) {
+    p.topicQueryPublicationProperty.enable = 1;
+  }
+  return 1;
+}
+
+void PRESPsService_fillRemoteWriterPropertyFromFinal(PRESPsRemoteWriterProperty *remoteWriterProperty,
+                                                     const PRESPsSrWriterProperty *finalProperty,
+                                                     const PRESPsServiceWriterRW *rw) {
+  remoteWriterProperty->carriedWord = 0;
+  remoteWriterProperty->parameter = finalProperty->parameter;
+  remoteWriterProperty->sessionSns =
+      rw->_rtpsWriters.lastSn != nullptr ? rw->_rtpsWriters.lastSn : const_cast<REDASequenceNumber *>(&rw->_rtpsWriters.inlineSn[1]);
+  remoteWriterProperty->sessionCount = rw->_rtpsWriterCount;
+}

@@ -1,0 +1,61 @@
+// The final property of an enabled local writer: its complete description as endpoint discovery
+// announces it and as the local re-assertion of the writer takes it. Enabling builds it once the
+// writer is enabled, a property change and a re-announcement build it again.
+//
+// The record is filled from the writer's record and its group's: scalar values are copied, the
+// user data, the group data, the topic data, the names and the locator-filter policy share the
+// records' buffers, and the topic name, the type name and the partition are copied into the
+// record's own buffers. It is therefore valid while the records are held, and is released with
+// PRESPsSrWriterProperty_finalize.
+#pragma once
+
+#include <cstdint>
+
+#include "presentation/service/endpoint_property.h"
+#include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/writer_record.h"
+
+struct PRESPsService;
+struct PRESPsServiceWriterGroupRW;
+struct REDAWorker;
+
+// Characters of the topic and type names, and bytes of the partition text with its terminator.
+constexpr int32_t PRES_FINAL_PROPERTY_NAME_LENGTH_MAX = 255;
+constexpr uint32_t PRES_FINAL_PROPERTY_PARTITION_MAXIMUM = 256;
+
+struct PRESPsSrWriterProperty {
+  PRESPsWriterProperty writer;           // the writer's property read back from its record
+  PRESPsPublicationParameter parameter;  // what endpoint discovery announces
+  char topicName[PRES_FINAL_PROPERTY_NAME_LENGTH_MAX + 1];
+  char typeName[PRES_FINAL_PROPERTY_NAME_LENGTH_MAX + 1];
+  char partition[PRES_FINAL_PROPERTY_PARTITION_MAXIMUM];
+  // The announced property list when the record's list holds a property that is never announced;
+  // null when the record's list is shared as it stands.
+  PRESProperty *ownedProperties;
+};
+// An anonymous writer's final property has the same layout; only its writer part differs.
+typedef PRESPsSrWriterProperty PRESPsAnonWriterProperty;
+
+// The defaults: the default writer property, the default publication parameter (best effort,
+// volatile with direct communication, unset security attributes, no locator), empty names.
+void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property);
+// Gives back what the record owns.
+void PRESPsSrWriterProperty_finalize(PRESPsSrWriterProperty *property);
+
+// Fills a final property (initialized or filled before: each fill starts from the defaults) from
+// the writer's key and areas and its group's area. The
+// partition is copied only when the group has one; a partition fits when its length and the
+// terminator fit the buffer. The durable history's key ("dds.data_writer.history.key_material_key")
+// is never put into the announced property list, whatever its propagate flag. 0 after a logged
+// failure ("!%s" with "getType/TopicName", "get topicData", "copy partition" or the copy's own).
+int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriterProperty *property,
+                                          const PRESPsServiceEndpointKey *key, const PRESPsServiceWriterRO *ro,
+                                          const PRESPsServiceWriterRW *rw, const PRESPsServiceWriterGroupRW *groupRW,
+                                          REDAWorker *worker);
+
+// The writer described as a remote writer for local matching: a first word 0, the final
+// property's publication parameter, and the channels' last sequence numbers with the channel count
+// that enabling stored in the record.
+void PRESPsService_fillRemoteWriterPropertyFromFinal(PRESPsRemoteWriterProperty *remoteWriterProperty,
+                                                     const PRESPsSrWriterProperty *finalProperty,
+                                                     const PRESPsServiceWriterRW *rw);
