@@ -56,24 +56,10 @@ struct CompatibilityView {
   const MIGRtpsGuid *guid;
 };
 
-CompatibilityView viewOfLocalWriter(const PRESPsServiceWriterRW *rw) {
-  return {rw->_isReliable,
-          rw->_ackMode,
-          rw->_ownershipKind,
-          rw->_groupAccessScope,
-          rw->_groupCoherentAccess,
-          rw->_groupOrderedAccess,
-          rw->_liveliness.kind,
-          rw->_liveliness.leaseDuration,
-          rw->_durability.kind,
-          rw->_deadline,
-          rw->_latencyBudget,
-          rw->_destinationOrder.kind,
-          rw->_endpoint->security.attributes.endpointSecurityAttributes,
-          &rw->_endpoint->_parent.parent.guid};
-}
-
-CompatibilityView viewOfLocalReader(const PRESPsServiceReaderRW *rw) {
+// A local writer's or reader's values: both records name them alike, with the endpoint's GUID and
+// attribute mask in the endpoint object.
+template <typename RW>
+CompatibilityView viewOfLocal(const RW *rw) {
   return {rw->_isReliable,
           rw->_ackMode,
           rw->_ownershipKind,
@@ -256,7 +242,7 @@ int PRESPsService_isLocalWriterRemoteReaderCompatible(PRESOfferedIncompatibleQos
   PRES_precondition(SUB, METHOD, remoteReaderGuid == nullptr, "remoteReaderGuid == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, roRemoteReader == nullptr, "roRemoteReader == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, rwRemoteReader == nullptr, "rwRemoteReader == ((void *)0)", return 0);
-  return checkPair(offeredIncompatibleQosStatus, viewOfLocalWriter(rwWriter),
+  return checkPair(offeredIncompatibleQosStatus, viewOfLocal(rwWriter),
                    viewOfRemote(remoteReaderGuid, roRemoteReader, rwRemoteReader), METHOD);
 }
 
@@ -273,7 +259,7 @@ int PRESPsService_isRemoteWriterLocalReaderCompatible(
   PRES_precondition(SUB, METHOD, rwReader == nullptr, "rwReader == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, rwReader->_endpoint == nullptr, "rwReader->_endpoint == ((void *)0)", return 0);
   return checkPair(requestedIncompatibleQosStatus, viewOfRemote(remoteWriterGuid, roRemoteWriter, rwRemoteWriter),
-                   viewOfLocalReader(rwReader), METHOD);
+                   viewOfLocal(rwReader), METHOD);
 }
 
 int PRESPsService_isProtectionCompatible(uint32_t writerAttributeMask, uint32_t readerAttributeMask,
