@@ -3,6 +3,7 @@
 
 #include "platform/log.h"
 #include "presentation/driver/writer_history_driver.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
@@ -90,7 +91,9 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
   PRES_precondition(SUB, METHOD, localEndpointKind == MIG_RTPS_RW_TYPE_UNKNOWN,
                     "localEndpointKind == MIG_RTPS_RW_TYPE_UNKNOWN", return 0);
   const bool writer = localEndpointKind == MIG_RTPS_RW_TYPE_WRITER;
-  MIGRtpsGuid localGuid{participant->_parent.guid.prefix, key->localObjectId};
+  MIGRtpsGuid localGuid{};
+  PRESParticipant_getGuid(participant, &localGuid);
+  localGuid.objectId = key->localObjectId;
   MIGRtpsGuid remoteGuid = key->remoteGuid;
   const int32_t channelCount = writer ? channelCountOrIndex : 1;
   PRESInterceptorHandleState *state = match->interceptorHandleState;
