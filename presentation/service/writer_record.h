@@ -237,6 +237,9 @@ struct PRESPsServiceWriterRW {
   REDAFastBufferPool *_matchedTopicQueryGuidBufferPool;
   REDAFastBufferPool *_serviceRequestAcceptedHandleBufferPool;
   PRESEventThread *_groupTopicQueryDispatchEventGenerator;
+  // The type test's assignability property (set when the writer is enabled).
+  int32_t _assignabilityIgnoreMemberNames;
+  int32_t _assignabilityIgnoreSequenceBounds;
 
   PRESPsWriterStatuses statuses;
   PRESPsWriter endpoint;

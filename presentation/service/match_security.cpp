@@ -1,0 +1,189 @@
+// The crypto state of a new match, and the hand-over of its per-channel crypto nodes.
+#include "presentation/service/match_security.h"
+
+#include "platform/log.h"
+#include "presentation/driver/writer_history_driver.h"
+#include "presentation/participant/participant_config.h"
+#include "presentation/participant/participant_security.h"
+#include "presentation/participant/participant_security_state.h"
+#include "presentation/participant/remote/remote_participant_channels.h"
+#include "presentation/participant/remote/remote_participant_security.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/endpoint_teardown.h"
+
+namespace {
+
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
+constexpr uint32_t M = QEXLog_MODULE_PRES;
+constexpr const char *METHOD = "PRESPsService_assertMatchSecurity";
+
+// The participant's volatile-message-secure writer and reader: their matches need no token
+// exchange of their own.
+constexpr uint32_t VOLATILE_MESSAGE_SECURE_WRITER_OID = 0xFF0202C3u;
+constexpr uint32_t VOLATILE_MESSAGE_SECURE_READER_OID = 0xFF0202C4u;
+// Object ids of the channels of one writer lie this far apart.
+constexpr uint32_t CHANNEL_OBJECT_ID_STEP = 256;
+
+const QEXLogMessage MATCH_SECURITY_FAILURE_xxxxxxxxs = {
+    QEXLog_makeId(M, 8, 0xD11),
+    "[Local Participant: %x %x %x | Local Endpoint: %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] "
+    "!security function %s\n"};
+const QEXLogMessage MATCH_SECURITY_NOTE_xxxxxxxxs = {
+    QEXLog_makeId(M, 8, 0xD12),
+    "[Local Participant: %x %x %x | Local Endpoint: %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] "
+    "security: %s\n"};
+
+void logPair(int level, const QEXLogMessage *message, const MIGRtpsGuid &local, const MIGRtpsGuid &remote,
+             const char *what) {
+  QEXLog_emit(PRESLog_g_module, SUB, static_cast<uint32_t>(level), METHOD, message, local.prefix.hostId,
+              local.prefix.appId, local.prefix.instanceId, local.objectId, remote.prefix.hostId, remote.prefix.appId,
+              remote.prefix.instanceId, remote.objectId, what);
+}
+
+// Fills the sample with the local endpoint's tokens for the remote endpoint and sends it there.
+bool sendTokens(PRESParticipant *participant, const PRESSecurityForwarder *forwarder,
+                PRESSecurityChannelSample *sample, const PRESLocalEndpointSecurity *local,
+                PRESSecurityHandle remoteCryptoHandle, const MIGRtpsGuid &localGuid, const MIGRtpsGuid &remoteGuid,
+                bool writer, REDAWorker *worker) {
+  const auto assertTokens = reinterpret_cast<PRESSecurityForwarder_AssertLocalEndpointInterceptorStateFunction>(
+      forwarder->assertLocalEndpointInterceptorState);
+  if (assertTokens == nullptr ||
+      !assertTokens(participant, sample, local->localCryptoHandle, remoteCryptoHandle, &localGuid, &remoteGuid)) {
+    logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+            writer ? "assert local datawriter crypto tokens" : "assert local datareader crypto tokens");
+    return false;
+  }
+  logPair(QEXLog_LEVEL_STATUS_REMOTE, &MATCH_SECURITY_NOTE_xxxxxxxxs, localGuid, remoteGuid,
+          writer ? "sending datawriter crypto tokens" : "sending datareader crypto tokens");
+  const int32_t kind =
+      writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS;
+  if (!PRESParticipant_writeOrChangeWriteEvent(participant, kind, &remoteGuid, nullptr, nullptr, sample, 0, 1, 0,
+                                               worker)) {
+    logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+            writer ? "send datawriter crypto tokens" : "send datareader crypto tokens");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpointSecurity *localEndpoint,
+                                      int remoteIsProtected, const PRESPsServiceMatchingKey *key,
+                                      int32_t channelCountOrIndex, const PRESPsServiceMatchSecurity *match,
+                                      REDAWorker *worker) {
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, localEndpoint == nullptr, "localEndpoint == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, key == nullptr, "matchingKey == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD,
+                    match == nullptr || match->cryptoTokensSample == nullptr ||
+                        match->remoteCryptoTokensSet == nullptr || match->interceptorHandleState == nullptr,
+                    "rwMatch == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  PRESParticipant *participant = me->_participant;
+  PRES_precondition(SUB, METHOD, participant == nullptr, "me->_participant == ((void *)0)", return 0);
+  PRESParticipantSecurity security{};
+  PRESParticipant_getSecurity(participant, &security);
+  const PRESSecurityForwarder *forwarder = security.forwarder;
+  if (forwarder == nullptr) return 1;
+
+  const int32_t localEndpointKind = PRESParticipant_getEndpointType(key->localObjectId);
+  PRES_precondition(SUB, METHOD, localEndpointKind == MIG_RTPS_RW_TYPE_UNKNOWN,
+                    "localEndpointKind == MIG_RTPS_RW_TYPE_UNKNOWN", return 0);
+  const bool writer = localEndpointKind == MIG_RTPS_RW_TYPE_WRITER;
+  MIGRtpsGuid localGuid{};
+  PRESParticipant_getGuid(participant, &localGuid);
+  localGuid.objectId = key->localObjectId;
+  MIGRtpsGuid remoteGuid = key->remoteGuid;
+  const int32_t channelCount = writer ? channelCountOrIndex : 1;
+  PRESInterceptorHandleState *state = match->interceptorHandleState;
+
+  const bool ok = [&] {
+    if (!PRESParticipant_processMatchedRemoteEndpointSecurity(participant, state, key->localObjectId, &remoteGuid,
+                                                              localEndpoint, remoteIsProtected, channelCount,
+                                                              worker)) {
+      logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+              "process matched remote endpoint security");
+      return false;
+    }
+    if (key->localObjectId == VOLATILE_MESSAGE_SECURE_WRITER_OID ||
+        key->localObjectId == VOLATILE_MESSAGE_SECURE_READER_OID) {
+      *match->remoteCryptoTokensSet = 1;
+      return true;
+    }
+    // Tokens the remote endpoint sent before this match existed.
+    const PRESPsServicePendingMatchProcessingData pending = {localEndpointKind, localEndpoint->localCryptoHandle,
+                                                             state->remoteEndpointHandle};
+    int32_t resultCode = PRES_RETCODE_OK;
+    if (PRESPsService_removePendingMatch(me, key, &pending, &resultCode, worker)) {
+      *match->remoteCryptoTokensSet = 1;
+    } else if (resultCode != PRES_RETCODE_NO_PENDING_MATCH) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removePendingMatch");
+      return false;
+    }
+    if (localEndpoint->localCryptoHandle == nullptr) return true;  // the local endpoint sends no tokens
+
+    PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
+    *match->cryptoTokensSample = PRESSecurityChannel_getSample(
+        channel, writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS,
+        nullptr);
+    if (*match->cryptoTokensSample == nullptr) {
+      logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+              "get crypto tokens sample for security channel");
+      return false;
+    }
+    if (writer) {
+      const uint32_t baseObjectId = key->localObjectId;
+      for (int32_t i = 0; i < channelCount; ++i) {
+        localGuid.objectId = baseObjectId + static_cast<uint32_t>(i) * CHANNEL_OBJECT_ID_STEP;
+        if (!sendTokens(participant, forwarder, *match->cryptoTokensSample, localEndpoint,
+                        state->remoteEndpointHandle, localGuid, remoteGuid, true, worker)) {
+          return false;
+        }
+      }
+      return true;
+    }
+    // A reader's tokens go to the remote writer's base entity, whichever channel it matched.
+    remoteGuid.objectId -= static_cast<uint32_t>(channelCountOrIndex) * CHANNEL_OBJECT_ID_STEP;
+    return sendTokens(participant, forwarder, *match->cryptoTokensSample, localEndpoint, state->remoteEndpointHandle,
+                      localGuid, remoteGuid, false, worker);
+  }();
+  if (ok) return 1;
+
+  // Undo: the token sample back to the channel, the node arrays and the remote registration.
+  if (*match->cryptoTokensSample != nullptr) {
+    PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
+    if (!PRESSecurityChannel_returnSample(
+            channel, *match->cryptoTokensSample,
+            writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS,
+            worker)) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
+    }
+    *match->cryptoTokensSample = nullptr;
+  }
+  const PRESPsServiceMatchingKey undoKey = {remoteGuid, key->localObjectId};
+  if (!PRESPsService_removeMatchSecurity(me, &localGuid, &undoKey, state, channelCount, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeMatchSecurity");
+  }
+  return 0;
+}
+
+void PRESPsService_getInterceptorNodes(const PRESInterceptorHandleState *state,
+                                       MIGGeneratorRemoteEndpointReceivers *destination, int32_t channelIndex) {
+  PRES_precondition(SUB, "PRESPsService_getInterceptorNodes",
+                    state == nullptr || destination == nullptr || channelIndex < 0 ||
+                        channelIndex >= PRES_MAX_MATCH_SESSION_COUNT,
+                    "state == ((void *)0) || destination == ((void *)0) || channelIndex out of range", return);
+  if (state->directedEndpointNodes != nullptr) {
+    destination->messageSubmessageNode = &state->directedEndpointNodes[channelIndex];
+  }
+  if (state->directedParticipantNodes != nullptr) {
+    destination->messageMessageNode = &state->directedParticipantNodes[channelIndex];
+  }
+  if (state->matchedEndpointNodes != nullptr) {
+    destination->allSubmessageNode = &state->matchedEndpointNodes[channelIndex];
+  }
+  if (state->matchedParticipantNodes != nullptr) {
+    destination->allMessageNode = &state->matchedParticipantNodes[channelIndex];
+  }
+}
