@@ -11,10 +11,8 @@
 #include "presentation/entity.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/service/reader_record.h"
-#include "presentation/reader/reader_record_access.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/reader_queue_creation.h"
+#include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
@@ -62,16 +60,7 @@ class ReaderStoreTest : public ServiceTest {
   }
   // The reader's own store, made from its record as enabling makes it.
   PRESCstReaderCollator *newCollator() {
-    PRESPsServiceCursors cursors(worker_, "test");
-    REDACursor *c = nullptr;
-    PRESPsServiceReaderRW *record =
-        PRESPsReader_openRecord(cursors, reader_, PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY, true, "test", &c);
-    EXPECT_NE(nullptr, record) << log_.text();
-    if (record == nullptr) return nullptr;
-    const auto *ro = static_cast<const PRESPsServiceReaderRO *>(REDACursor_getReadOnlyArea(c));
-    void *store = PRESPsService_createReaderQueue(service_, nullptr, nullptr, nullptr, ro, record, "Squares",
-                                                  "TestKey8", worker_);
-    REDACursor_finishReadWriteArea(c);
+    void *store = makeReaderStore(service_, reader_, nullptr, nullptr, nullptr, worker_);
     EXPECT_NE(nullptr, store) << log_.text();
     return static_cast<PRESCstReaderCollator *>(store);
   }

@@ -23,6 +23,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/reader/reader_record_access.h"
 #include "presentation/tests/doubles/reader_queue_new_double.h"
+#include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
@@ -119,25 +120,14 @@ class ReaderQueueCreationTest : public ServiceTest {
   void *create(PRESLocalEndpoint *e, const PRESOctetGuid *topicQueryGuid = nullptr, bool withGroup = true,
                int32_t *depth = nullptr, bool attach = true) {
     auto *reader = reinterpret_cast<PRESPsReader *>(e);
-    void *store = nullptr;
-    {
-      PRESPsServiceCursors cursors(worker_, "test");
-      REDACursor *c = nullptr;
-      PRESPsServiceReaderRW *rw =
-          PRESPsReader_openRecord(cursors, reader, PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY, true, "test", &c);
-      EXPECT_NE(nullptr, rw) << log_.text();
-      if (rw == nullptr) return nullptr;
-      const auto *ro = static_cast<const PRESPsServiceReaderRO *>(REDACursor_getReadOnlyArea(c));
-      PRESPsServiceReaderGroupRW *group = withGroup ? groupRecordOf(&reader->_group->_parent) : nullptr;
-      store = PRESPsService_createReaderQueue(service_, depth, topicQueryGuid, group, ro, rw, "Squares", "TestKey8",
-                                              worker_);
-      if (store != nullptr && attach && !PRESPsReader_isUnkeyedKind(e->parent.guid.objectId) &&
-          rw->_collator == nullptr) {
-        rw->_collator = static_cast<PRESCstReaderCollator *>(store);
-      }
-      REDACursor_finishReadWriteArea(c);
-    }
-    return store;
+    PRESPsServiceReaderGroupRW *group = withGroup ? groupRecordOf(&reader->_group->_parent) : nullptr;
+    const bool keyed = !PRESPsReader_isUnkeyedKind(e->parent.guid.objectId);
+    return makeReaderStore(service_, reader, topicQueryGuid, group, depth, worker_,
+                           [&](void *store, PRESPsServiceReaderRW *rw) {
+                             if (store != nullptr && attach && keyed && rw->_collator == nullptr) {
+                               rw->_collator = static_cast<PRESCstReaderCollator *>(store);
+                             }
+                           });
   }
   static const PRESCstReaderCollatorProperty &propertyOf(void *store) {
     return static_cast<PRESCstReaderCollator *>(store)->_property;
