@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/tests/heap_failure.h"
+#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/collator/virtual_reader.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/group_record.h"
@@ -26,6 +28,9 @@
 #include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
+#include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace korvane::test {
 namespace {
@@ -683,6 +688,66 @@ TEST_F(ReaderQueueCreationParticipantTest, ReaderThenParticipantLookupsFallBackR
   EXPECT_EQ(0, propertyOf(store).virtualOwnership) << "read from the reader's list only";
   ASSERT_NE(nullptr, create(own)) << log_.text();
   EXPECT_EQ(0, recordOf(own)->_takeSnapshot) << "the reader's entry comes first";
+}
+
+// The durable reader state on SQLite through the ODBC layer: a reader naming a data source gets
+// its state kept in that database, over one connection that the subscriber's readers share; a
+// data source that cannot be opened leaves the reader without state (and logs no password).
+class ReaderQueueCreationDurableTest : public ReaderQueueCreationTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = makeSqliteDataSource("korvane_store_creation_", kDsn, "state.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
+  }
+  static void TearDownTestSuite() { removeSqliteDataSource(dir_, {"state.db", "state.db-journal"}); }
+  static constexpr const char *kDsn = "korvane_store_creation";
+  static std::string dir_;
+};
+std::string ReaderQueueCreationDurableTest::dir_;
+
+TEST_F(ReaderQueueCreationDurableTest, ADataSourceGivesTheReaderDurableStateOnASharedConnection) {
+  PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
+  const Properties properties = {{"dds.data_reader.state.odbc.dsn", kDsn},
+                                 {"dds.data_reader.state.checkpoint_frequency", "3"}};
+  PRESLocalEndpoint *first = reader(g, 0x07, nullptr, properties);
+  PRESLocalEndpoint *second = reader(g, 0x07, nullptr, properties);
+  ASSERT_TRUE(first && second);
+  auto *a = static_cast<PRESCstReaderCollator *>(create(first));
+  auto *b = static_cast<PRESCstReaderCollator *>(create(second));
+  ASSERT_TRUE(a && b) << log_.text();
+  EXPECT_EQ(1, a->_property.restoreState);
+  EXPECT_EQ(3, a->_property.checkpointFrequency);
+  ASSERT_NE(nullptr, a->_virtualReader);
+  EXPECT_EQ(1, PRESReaderQueueVirtualReader_usesOdbc(a->_virtualReader));
+  EXPECT_EQ(1, PRESReaderQueueVirtualReader_usesOdbc(b->_virtualReader));
+  PRESOdbcDatabaseConnectionGroup *connections = groupRecordOf(g)->odbcConnectionGroup;
+  ASSERT_NE(nullptr, connections);
+  EXPECT_EQ(1, REDASkiplist_getNodeCount(&connections->connectionList)) << "one connection for the data source";
+  EXPECT_FALSE(log_.contains("!create ODBC database connection")) << log_.text();
+
+  // Restoring can be turned off; the state is still kept.
+  PRESLocalEndpoint *third =
+      reader(g, 0x07, nullptr, {{"dds.data_reader.state.odbc.dsn", kDsn}, {"dds.data_reader.state.restore", "no"}});
+  ASSERT_NE(nullptr, third);
+  auto *c = static_cast<PRESCstReaderCollator *>(create(third));
+  ASSERT_NE(nullptr, c) << log_.text();
+  EXPECT_EQ(0, c->_property.restoreState);
+}
+
+TEST_F(ReaderQueueCreationDurableTest, ADataSourceThatDoesNotOpenLeavesTheReaderWithoutState) {
+  PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
+  PRESLocalEndpoint *e = reader(g, 0x07, nullptr,
+                                {{"dds.data_reader.state.odbc.dsn", "korvane_no_such_source"},
+                                 {"dds.data_reader.state.odbc.username", "operator"},
+                                 {"dds.data_reader.state.odbc.password", "s3cret-Pw"}});
+  ASSERT_NE(nullptr, e);
+  auto *c = static_cast<PRESCstReaderCollator *>(create(e));
+  ASSERT_NE(nullptr, c) << log_.text();
+  EXPECT_TRUE(log_.contains("!create ODBC database connection")) << log_.text();
+  EXPECT_FALSE(log_.contains("s3cret-Pw")) << "the password is never logged";
+  EXPECT_EQ(0, c->_property.restoreState);
+  EXPECT_TRUE(c->_virtualReader == nullptr || !PRESReaderQueueVirtualReader_usesOdbc(c->_virtualReader));
 }
 
 }  // namespace
