@@ -20,6 +20,7 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/ps_service.h"
@@ -397,19 +398,7 @@ void addQueryConditionFilters(const StoreSettings &s, void *store, const PRESPsS
   if (count > PRES_QUERY_CONDITION_STATE_COUNT) count = PRES_QUERY_CONDITION_STATE_COUNT;
   for (int32_t i = 0; i < count; ++i) {
     const PRESPsQueryConditionFilter &f = rw.queryConditionFilters[i];
-    if (f.referenceCount <= 0) continue;
-    uint32_t states[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
-    void *reserved = reinterpret_cast<void *>(static_cast<intptr_t>(f.reserved));
-    void *typeValue = reinterpret_cast<void *>(static_cast<intptr_t>(f.typeValue));
-    if (s.keyed) {
-      PRESCstReaderCollator_addQueryConditionFilter(static_cast<PRESCstReaderCollator *>(store), f.filterIndex,
-                                                    reserved, f.handle, f.evaluate, f.evaluateOnSerialized,
-                                                    f.filterData, f.flag, typeValue, states);
-    } else {
-      PRESPsReaderQueue_addQueryConditionFilter(static_cast<PRESPsReaderQueue *>(store), f.filterIndex, reserved,
-                                                f.handle, f.evaluate, f.evaluateOnSerialized, f.filterData, f.flag,
-                                                typeValue, states);
-    }
+    if (f.referenceCount > 0) PRESPsReader_addFilterToStore(store, !s.keyed, &f);
   }
 }
 
