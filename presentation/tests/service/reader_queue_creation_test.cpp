@@ -664,6 +664,7 @@ class ReaderQueueCreationParticipantTest : public ReaderQueueCreationTest {
                    {"dds.data_reader.virtual_ownership", "true"},
                    {"dds.data_reader.queue.instance_order_access_kind", "BY_KEY_HASH"}});
     property_.parameter.properties = participantList_->policy;
+    property_.typeSupportCdrPaddingKind = 1;  // padding left unset
     readerQueueNewDouble().reset();
     ASSERT_NE(nullptr, newService());
     topic_ = makeTopic("Squares");
@@ -690,6 +691,19 @@ TEST_F(ReaderQueueCreationParticipantTest, ReaderThenParticipantLookupsFallBackR
   EXPECT_EQ(0, recordOf(own)->_takeSnapshot) << "the reader's entry comes first";
 }
 
+// An automatic padding kind follows a participant that leaves padding unset.
+TEST_F(ReaderQueueCreationParticipantTest, AnAutomaticPaddingKindFollowsTheParticipant) {
+  PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
+  PRESLocalEndpoint *automatic = reader(g, 0x07, [](PRESPsReaderProperty &p) { p.typeSupport.cdrPaddingKind = 2; });
+  PRESLocalEndpoint *zero = reader(g, 0x07, [](PRESPsReaderProperty &p) { p.typeSupport.cdrPaddingKind = 0; });
+  ASSERT_TRUE(automatic && zero);
+  void *a = create(automatic);
+  void *z = create(zero);
+  ASSERT_TRUE(a && z) << log_.text();
+  EXPECT_EQ(1, propertyOf(a).disableZeroOnAlign);
+  EXPECT_EQ(0, propertyOf(z).disableZeroOnAlign);
+}
+
 // The durable reader state on SQLite through the ODBC layer: a reader naming a data source gets
 // its state kept in that database, over one connection that the subscriber's readers share; a
 // data source that cannot be opened leaves the reader without state (and logs no password).
@@ -709,7 +723,8 @@ std::string ReaderQueueCreationDurableTest::dir_;
 TEST_F(ReaderQueueCreationDurableTest, ADataSourceGivesTheReaderDurableStateOnASharedConnection) {
   PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
   const Properties properties = {{"dds.data_reader.state.odbc.dsn", kDsn},
-                                 {"dds.data_reader.state.checkpoint_frequency", "3"}};
+                                 {"dds.data_reader.state.checkpoint_frequency", "3"},
+                                 {"dds.data_reader.state.odbc.driver_ptr", "not a pointer"}};
   PRESLocalEndpoint *first = reader(g, 0x07, nullptr, properties);
   PRESLocalEndpoint *second = reader(g, 0x07, nullptr, properties);
   ASSERT_TRUE(first && second);
@@ -725,6 +740,7 @@ TEST_F(ReaderQueueCreationDurableTest, ADataSourceGivesTheReaderDurableStateOnAS
   ASSERT_NE(nullptr, connections);
   EXPECT_EQ(1, REDASkiplist_getNodeCount(&connections->connectionList)) << "one connection for the data source";
   EXPECT_FALSE(log_.contains("!create ODBC database connection")) << log_.text();
+  EXPECT_TRUE(log_.contains("invalid dds.data_reader.state.odbc.driver_ptr")) << "a text that names no driver";
 
   // Restoring can be turned off; the state is still kept.
   PRESLocalEndpoint *third =
