@@ -6,7 +6,6 @@
 // subscriber its shared virtual writer list.
 #include "presentation/service/reader_queue_creation.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +76,6 @@ struct PropertyLookup {
   int32_t decimal(const char *name, int32_t absent) const {
     const char *value = text(name);
     if (value == nullptr) return absent;
-    errno = 0;
     const long n = std::strtol(value, nullptr, 10);
     return n > INT32_MAX ? INT32_MAX : (n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n));
   }
