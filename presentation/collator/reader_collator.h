@@ -712,6 +712,9 @@ REDAInlineList *PRESCstReaderCollator_getCommittalInfoList(PRESCstReaderCollator
 REDAInlineList *PRESCstReaderCollator_getAckedRemoteWriterList(PRESCstReaderCollator *self);
 PRESTopicQueryQueueInfo *PRESCstReaderCollator_getTopicQueryQueueInfo(PRESCstReaderCollator *self);
 PRESReaderQueueVirtualWriterList *PRESCstReaderCollator_getVirtualWriterList(PRESCstReaderCollator *me);
+// The collator's virtual writer list passes to its owner (the subscriber that shares it among its
+// readers): the collator goes on using it, but neither prunes it as its own nor deletes it.
+void PRESCstReaderCollator_giveUpVirtualWriterList(PRESCstReaderCollator *me);
 int PRESCstReaderCollator_getRetryCommitForRejectedSamples(PRESCstReaderCollator *me);
 PRESCstReaderCollator *PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(
     PRESCstReaderCollatorRemoteWriterQueue *queue);

@@ -755,6 +755,12 @@ PRESReaderQueueVirtualWriterList *PRESCstReaderCollator_getVirtualWriterList(PRE
   return me->_virtualWriterList;
 }
 
+void PRESCstReaderCollator_giveUpVirtualWriterList(PRESCstReaderCollator *me) {
+  PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_giveUpVirtualWriterList", me == nullptr, "me == ((void *)0)",
+                             return);
+  me->_ownsVirtualWriterList = 0;
+}
+
 int PRESCstReaderCollator_getRetryCommitForRejectedSamples(PRESCstReaderCollator *me) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getRetryCommitForRejectedSamples", me == nullptr,
                              "me == ((void *)0)", return 0);

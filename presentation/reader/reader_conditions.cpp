@@ -215,26 +215,35 @@ bool unkeyedReader(const PRESPsServiceReaderRW *rw) {
 
 void *asPointer(int32_t value) { return reinterpret_cast<void *>(static_cast<intptr_t>(value)); }
 
+}  // namespace
+
+uint32_t PRESPsReader_addFilterToStore(void *store, bool unkeyed, const PRESPsQueryConditionFilter *f) {
+  const int32_t index = f->filterIndex;
+  if (store == nullptr || index < 0 || index >= PRES_QUERY_CONDITION_STATE_COUNT) return 0;
+  uint32_t words[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+  if (unkeyed) {
+    PRESPsReaderQueue_addQueryConditionFilter(static_cast<PRESPsReaderQueue *>(store), index, asPointer(f->reserved),
+                                              f->handle, f->evaluate, f->evaluateOnSerialized, f->filterData, f->flag,
+                                              asPointer(f->typeValue), words);
+  } else {
+    PRESCstReaderCollator_addQueryConditionFilter(static_cast<PRESCstReaderCollator *>(store), index,
+                                                  asPointer(f->reserved), f->handle, f->evaluate,
+                                                  f->evaluateOnSerialized, f->filterData, f->flag,
+                                                  asPointer(f->typeValue), words);
+  }
+  return words[1 + index];
+}
+
+namespace {
+
 // Hands the filter to the reader's own store and to the store of every topic query; the filter's
 // current state word becomes the word they report for its index.
 void PRESPsReader_addFilterToStores(PRESPsServiceReaderRW *rw, PRESPsQueryConditionFilter *f) {
   const int32_t index = f->filterIndex;
   if (index < 0 || index >= PRES_QUERY_CONDITION_STATE_COUNT) return;
   uint32_t state = 0;
-  auto toQueue = [&](PRESPsReaderQueue *queue) {
-    uint32_t words[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
-    PRESPsReaderQueue_addQueryConditionFilter(queue, index, asPointer(f->reserved), f->handle, f->evaluate,
-                                              f->evaluateOnSerialized, f->filterData, f->flag,
-                                              asPointer(f->typeValue), words);
-    state |= words[1 + index];
-  };
-  auto toCollator = [&](PRESCstReaderCollator *collator) {
-    uint32_t words[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
-    PRESCstReaderCollator_addQueryConditionFilter(collator, index, asPointer(f->reserved), f->handle, f->evaluate,
-                                                  f->evaluateOnSerialized, f->filterData, f->flag,
-                                                  asPointer(f->typeValue), words);
-    state |= words[1 + index];
-  };
+  auto toQueue = [&](PRESPsReaderQueue *queue) { state |= PRESPsReader_addFilterToStore(queue, true, f); };
+  auto toCollator = [&](PRESCstReaderCollator *collator) { state |= PRESPsReader_addFilterToStore(collator, false, f); };
   if (unkeyedReader(rw)) {
     if (rw->_queue != nullptr) toQueue(rw->_queue);
   } else if (rw->_collator != nullptr) {

@@ -19,6 +19,9 @@ uint32_t PRESReadCondition_getStateMask(uint32_t sampleStateMask, uint32_t viewS
 // The state word the condition selects.
 uint32_t PRESReadCondition_getConditionStateMask(const PRESPsReadCondition *self);
 
+// Hands one filter of the reader's table to one store (a plain queue when unkeyed, else a
+// collator), which evaluates it over the samples it holds: the filter's state word in that store.
+uint32_t PRESPsReader_addFilterToStore(void *store, bool unkeyed, const PRESPsQueryConditionFilter *f);
 REDAInlineList *PRESPsReader_getReadConditionListEA(PRESPsServiceReaderRW *rwReader);
 REDAInlineList *PRESPsReader_getQueryConditionListEA(PRESPsServiceReaderRW *rwReader);
 int32_t PRESPsReader_getReadConditionCountEA(const PRESPsServiceReaderRW *rwReader);

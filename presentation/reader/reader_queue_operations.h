@@ -29,6 +29,68 @@ struct REDAWorker;
 // Whether a reader of that object id keeps its samples in the unkeyed reader queue.
 bool PRESPsReader_isUnkeyedKind(uint32_t objectId);
 
+// The property the queue is made from: the collator property's members of the same names and
+// meanings, without the instance settings. Its deadline is the reader's own period.
+struct PRESPsReaderQueueProperty {
+  MIGRtpsGuid guid;
+  MIGRtpsGuid virtualGuid;
+  PRESOctetGuid topicQueryGuid;
+  REDAFastBufferPoolGrowthProperty sampleCount;
+  int32_t maxSamplesPerRemoteWriter;
+  REDAFastBufferPoolGrowthProperty remoteWriterCount;
+  REDAFastBufferPoolGrowthProperty remoteVirtualWriterCount;
+  REDAFastBufferPoolGrowthProperty infoCount;
+  REDAFastBufferPoolGrowthProperty outstandingReadCount;
+  int32_t maxSamplesPerRead;
+  int32_t maxQueryConditionFilters;
+  PRESEndpointReliabilityQosPolicy reliabilityQos;
+  PRESPresentationQosPolicy presentationQos;
+  PRESDeadlineQosPolicy deadlineQos;
+  PRESOwnershipQosPolicy ownershipQos;
+  int32_t virtualOwnership;
+  PRESDestinationOrderQosPolicy destinationOrderQos;
+  PRESTimeBasedFilterQosPolicy timeBasedFilterQos;
+  PRESCstReaderCollatorHistoryQosPolicy historyQos;
+  PRESReaderDataLifecycleQosPolicy readerDataLifecycleQos;
+  PRESCstReaderCollatorDurabilityQosPolicy durabilityQos;
+  void *endpointPluginQos;
+  int32_t disableZeroOnAlign;
+  int32_t restoreState;
+  int32_t virtualReliabilityKind;
+  int32_t reserved;
+  QEXNtpTime maxDataAvailabilityWaitingTime;
+  QEXNtpTime maxEndpointAvailabilityWaitingTime;
+  PRESSequenceEndpointGroup requiredMatchedEndpointGroups;
+  int32_t filterOldSamples;
+  int32_t persistenceServiceRequestDepth;
+  int32_t checkpointFrequency;
+  int32_t maxRemoteWritersPerSample;
+  int32_t delegateReliability;
+  int32_t maxAppAckResponseLength;
+  QEXNtpTime appAckResponseKeepDuration;
+  int32_t samplesPerAppAck;
+  REDAFastBufferPoolGrowthProperty virtualReaderAllocation;
+  REDAFastBufferPoolGrowthProperty remoteWriterAllocation;
+  int32_t filterOnSerializedOnly;
+  int32_t poolBufferMaxSize;
+  int32_t use42eAlignment;
+  int32_t computeSampleHash;
+  int32_t deserializeSampleSignature;
+  char *topicName;
+  char *typeName;
+};
+
+// The arguments are those of PRESCstReaderCollator_new; null on failure.
+PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *property,
+                                         const PRESReaderQueueListener *listener,
+                                         const PRESReaderQueueListenerStorage *listenerParam,
+                                         PRESTypePlugin *typePlugin, PRESTypePluginEndpointData typePluginEndpointData,
+                                         QEXClock *clock, PRESContentFilterPolicy *contentFilter,
+                                         const PRESSampleInfoHooks *infoHooks,
+                                         PRESOdbcDatabaseConnection *odbcConnection,
+                                         PRESReaderQueueVirtualWriterList *groupVirtualWriterList,
+                                         const PRESReaderQueueSecurity *security, void *reader);
+
 uint32_t PRESPsReaderQueue_getReadConditionState(PRESPsReaderQueue *self);
 void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *self, uint32_t *queryConditionState);
 // The queue evaluates the filter of that index over the samples it holds and reports the record of

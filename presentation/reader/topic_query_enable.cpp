@@ -297,7 +297,7 @@ int PRESPsService_enableTopicQueryWithCursor(PRESPsService *service, int *failRe
     PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "topic and type name");
     return 0;
   }
-  void *store = PRESPsService_createReaderQueue(service, 0, &topicQuery->guid, nullptr, roReader, rwReader, topicName,
+  void *store = PRESPsService_createReaderQueue(service, nullptr, &topicQuery->guid, nullptr, roReader, rwReader, topicName,
                                                 typeName, worker);
   if (store == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "Reader queue");

@@ -37,6 +37,7 @@ struct COMMENDAnonWriterService;
 struct COMMENDAnonReaderService;
 struct PRESParticipant;
 struct PRESPsService;
+struct PRESSampleInfoHooks;
 struct QEXNetioConfigurator;
 struct QEXOsapiSemaphore;
 struct REDAExclusiveArea;
@@ -423,7 +424,8 @@ struct PRESPsService {
   // Matching and stores.
   QEXClock *_receptionClock;
   QEXClock *_eventClock;
-  int32_t perSampleBufferCallbacks;
+  // The hooks every store's sample-info pool calls on the infos it makes and finalizes; null: none.
+  const PRESSampleInfoHooks *perSampleBufferCallbacks;
   REDAFastBufferPoolGrowthProperty readerQueueSampleAllocation;    // 32, -1, -1
   REDAFastBufferPoolGrowthProperty readerQueueInstanceAllocation;  // 32, -1, -1
 };

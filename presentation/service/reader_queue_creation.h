@@ -11,9 +11,12 @@ struct PRESPsService;
 struct PRESPsServiceReaderGroupRW;
 struct REDAWorker;
 
-// The new store (a PRESPsReaderQueue or a PRESCstReaderCollator), or null. topicQueryGuid is null
-// for the reader's own store; rwReaderGroup may be null.
-void *PRESPsService_createReaderQueue(PRESPsService *service, int32_t tarnwellRequestDepth,
+// The new store (a PRESPsReaderQueue or a PRESCstReaderCollator), or null; the caller attaches it.
+// tarnwellRequestDepth (may be null) receives the durable state's request depth when the store was
+// made. topicQueryGuid is null or all zero for the reader's own store, else the store serves that
+// topic query and rwReaderGroup is not used; rwReaderGroup may be null. rwReader must be open for
+// modification: its _takeSnapshot and _delegateReliability are written.
+void *PRESPsService_createReaderQueue(PRESPsService *service, int32_t *tarnwellRequestDepth,
                                       const PRESOctetGuid *topicQueryGuid, PRESPsServiceReaderGroupRW *rwReaderGroup,
                                       const PRESPsServiceReaderRO *roReader, PRESPsServiceReaderRW *rwReader,
                                       const char *topicName, const char *typeName, REDAWorker *worker);

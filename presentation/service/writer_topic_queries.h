@@ -10,6 +10,7 @@
 #include "rtps/guid.h"
 
 struct PRESContentFilterPolicy;
+struct PRESTopicQuerySelection;
 struct PRESPsService;
 struct REDACursor;
 struct REDAWorker;
@@ -55,3 +56,12 @@ int PRESPsWriter_publishActiveTopicQueries(REDACursor *writerCursor, PRESPsServi
 // content filter type first. A removal that fails is logged and the walk goes on.
 void PRESPsService_removeFilteredTypeWriterRecord(PRESPsService *service, const PRESPsServiceEndpointKey *writerKey,
                                                   REDAWorker *worker);
+
+// Accepts one topic query on the writer the cursor stands on (rwWriter its open area, or null to
+// let the call open and close it): the writer publishes its history selected by dataSelection to
+// the reader the directed handle names. 0 with failReason on refusal (a query it serves already).
+int PRESPsWriter_beginTopicQueryPublication(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter, int *failReason,
+                                            const PRESTopicQuerySelection *dataSelection,
+                                            const MIGRtpsGuid *topicQueryGuid,
+                                            const PRESInstanceHandle *directedReaderHandle,
+                                            const PRESInstanceHandle *topicQueryInstanceHandle, REDAWorker *worker);

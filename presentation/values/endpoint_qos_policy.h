@@ -124,7 +124,7 @@ struct PRESReaderResourceLimitsQosPolicy {
   int32_t maxRemoteVirtualWritersPerInstance;
   int32_t remoteVirtualWritersPerInstanceIncrement;
   int32_t maxQueryConditionFilters;
-  int32_t carriedWord1;
+  int32_t maxRemoteWritersPerSample;  // received copies of one virtual sample a store keeps apart
   int32_t carriedWord2;
   int32_t maxAppAckResponseLength;
   int32_t keepMinimumStateForInstances;

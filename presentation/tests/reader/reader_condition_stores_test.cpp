@@ -118,22 +118,44 @@ TEST_F(ReaderConditionStoresTest, NewParametersHandTheFilterToTheCollatorAgain) 
 
 // An enabled topic query's collator gets the filter with the reader's and loses it with it.
 TEST_F(ReaderConditionStoresTest, TopicQueryStoresGetAndLoseTheFilter) {
-  makeCollators();
   PRESTopicQuerySelection selection;
   PRESTopicQuerySelection_initialize(&selection);
   const PRESOctetGuid guid = {{1}};
   PRESTopicQuery *q = PRESPsReader_createTopicQuery(reader_, &guid, &selection, worker_);
   ASSERT_NE(nullptr, q);
   ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
-  ASSERT_EQ(1u, made_.size());
+  PRESCstReaderCollator *store = storeOf(q);
+  ASSERT_NE(nullptr, store);
   PRESCondition *c = newQuery("1");
   ASSERT_NE(nullptr, c) << log_.text();
   const int32_t index = recordOf(c)->queryFilter->filterIndex;
   EXPECT_TRUE(holds(rw()->_collator, index));
-  EXPECT_TRUE(holds(made_[0], index));
-  EXPECT_EQ(recordOf(c)->queryFilter->handle, made_[0]->_queryConditionFilterInfo[index].handle);
+  EXPECT_TRUE(holds(store, index));
+  EXPECT_EQ(recordOf(c)->queryFilter->handle, store->_queryConditionFilterInfo[index].handle);
   EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(reader_, c, worker_)) << log_.text();
-  EXPECT_FALSE(holds(made_[0], index));
+  EXPECT_FALSE(holds(store, index));
+  int failReason = 0;
+  EXPECT_EQ(1, PRESPsReader_deleteTopicQuery(reader_, &failReason, q, worker_)) << log_.text();
+}
+
+// A filter the reader holds already is handed to a store made after it: the topic query's store
+// gets the reader's filters when the query is enabled.
+TEST_F(ReaderConditionStoresTest, AStoreMadeLaterGetsTheReadersFilters) {
+  PRESCondition *c = newQuery("1");
+  ASSERT_NE(nullptr, c) << log_.text();
+  const int32_t index = recordOf(c)->queryFilter->filterIndex;
+  PRESTopicQuerySelection selection;
+  PRESTopicQuerySelection_initialize(&selection);
+  const PRESOctetGuid guid = {{2}};
+  PRESTopicQuery *q = PRESPsReader_createTopicQuery(reader_, &guid, &selection, worker_);
+  ASSERT_NE(nullptr, q);
+  ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
+  PRESCstReaderCollator *store = storeOf(q);
+  ASSERT_NE(nullptr, store);
+  EXPECT_TRUE(holds(store, index));
+  EXPECT_EQ(recordOf(c)->queryFilter->handle, store->_queryConditionFilterInfo[index].handle);
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(reader_, c, worker_)) << log_.text();
+  EXPECT_FALSE(holds(store, index));
   int failReason = 0;
   EXPECT_EQ(1, PRESPsReader_deleteTopicQuery(reader_, &failReason, q, worker_)) << log_.text();
 }

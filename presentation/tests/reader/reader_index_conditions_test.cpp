@@ -129,25 +129,25 @@ TEST_F(ReaderIndexConditionsTest, ConditionStatesGatherTheReaderAndTopicQuerySto
 
   giveReaderAStore();
   ASSERT_FALSE(HasFatalFailure());
-  makeCollators();
   PRESTopicQuerySelection selection;
   PRESTopicQuerySelection_initialize(&selection);
   const PRESOctetGuid guid = {{1}};
   PRESTopicQuery *q = PRESPsReader_createTopicQuery(reader_, &guid, &selection, worker_);
   ASSERT_NE(nullptr, q);
   ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
-  ASSERT_EQ(1u, made_.size());
+  PRESCstReaderCollator *store = storeOf(q);
+  ASSERT_NE(nullptr, store);
   uint32_t scratch[33] = {};
   int filter = 0;
   PRESCstReaderCollator_addQueryConditionFilter(rw()->_collator, 1, nullptr, &filter, &acceptAll, nullptr, nullptr, 0,
                                                 nullptr, scratch);
-  PRESCstReaderCollator_addQueryConditionFilter(made_[0], 3, nullptr, &filter, &acceptAll, nullptr, nullptr, 0, nullptr,
+  PRESCstReaderCollator_addQueryConditionFilter(store, 3, nullptr, &filter, &acceptAll, nullptr, nullptr, 0, nullptr,
                                                 scratch);
   PRESReadCondition_getQueryConditionState(rw(), state);
   EXPECT_EQ((1u << 1) | (1u << 3), state[0]);
   EXPECT_EQ(0u, PRESReadCondition_getReadConditionState(rw())) << "neither store holds a sample";
   PRESCstReaderCollator_removeQueryConditionFilter(rw()->_collator, 1);
-  PRESCstReaderCollator_removeQueryConditionFilter(made_[0], 3);
+  PRESCstReaderCollator_removeQueryConditionFilter(store, 3);
   int failReason = 0;
   EXPECT_EQ(1, PRESPsReader_deleteTopicQuery(reader_, &failReason, q, worker_)) << log_.text();
 }

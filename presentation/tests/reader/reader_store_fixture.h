@@ -1,6 +1,6 @@
-// A service of an enabled participant with one keyed reader (object id 0x07, not enabled) and real keyed collators made on
-// demand as the reader's or its topic queries' stores: the store maker of the reader-queue
-// stand-in hands them out, so enabling a topic query runs its steps on a real store.
+// A service of an enabled participant with one keyed reader (object id 0x07, not enabled) holding
+// what enabling gives it (the keyed test type's plug-in), so that its own store and its topic
+// queries' stores are the keyed collators that store creation makes from its record.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include "presentation/entity.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/service/reader_record.h"
-#include "presentation/tests/doubles/reader_queue_creation_double.h"
+#include "presentation/reader/topic_query.h"
+#include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
@@ -22,7 +23,6 @@ class ReaderStoreTest : public ServiceTest {
   void SetUp() override {
     ServiceTest::SetUp();
     if (HasFatalFailure()) return;
-    ReaderQueueCreationDouble::instance().reset();
     ASSERT_NE(nullptr, newService());
     PRESTopic *topic = makeTopic("Squares");
     int failReason = 0;
@@ -37,6 +37,8 @@ class ReaderStoreTest : public ServiceTest {
     ASSERT_EQ(1, enable(participant_)) << log_.text();
     ASSERT_EQ(1, PRESTopic_enable(topic, &failReason, worker_)) << log_.text();
     reader_->topicTypeWR = topic->topicTypeWR;
+    rw()->_typePlugin = &type_.plugin;
+    rw()->endpointData = type_.endpointData();
   }
   void TearDown() override {
     if (rw() != nullptr && rw()->_collator != nullptr) {
@@ -48,7 +50,6 @@ class ReaderStoreTest : public ServiceTest {
     if (service_ != nullptr && subscriber_ != nullptr) {
       EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, subscriber_, worker_)) << log_.text();
     }
-    ReaderQueueCreationDouble::instance().reset();
     ServiceTest::TearDown();
   }
 
@@ -57,32 +58,21 @@ class ReaderStoreTest : public ServiceTest {
     return reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(endpoint_) -
                                                      offsetof(PRESPsServiceReaderRW, endpoint));
   }
-  // A keyed collator of the test type, as the reader's store maker would make it.
+  // The reader's own store, made from its record as enabling makes it.
   PRESCstReaderCollator *newCollator() {
-    PRESCstReaderCollatorProperty property;
-    PRESCstReaderCollatorProperty_getDefault(&property);
-    property.guid = {{1, 2, 3}, 0x00000107u};
-    property.virtualGuid = property.guid;
-    property.topicName = const_cast<char *>("Squares");
-    property.typeName = const_cast<char *>("TestKey8");
-    property.maxQueryConditionFilters = 4;
-    return PRESCstReaderCollator_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(), clock(),
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    void *store = makeReaderStore(service_, reader_, nullptr, nullptr, nullptr, worker_);
+    EXPECT_NE(nullptr, store) << log_.text();
+    return static_cast<PRESCstReaderCollator *>(store);
   }
-  // The store maker hands out new collators (and remembers them).
-  void makeCollators() {
-    ReaderQueueCreationDouble::instance().maker = [this](const ReaderQueueCreationCall &) -> void * {
-      PRESCstReaderCollator *c = newCollator();
-      made_.push_back(c);
-      return c;
-    };
+  // The store that enabling gave the topic query (a collator: the reader is keyed).
+  static PRESCstReaderCollator *storeOf(PRESTopicQuery *q) {
+    return static_cast<PRESCstReaderCollator *>(PRESTopicQuery_getQueue(q));
   }
 
   TestType type_{TestTypeKind::Key8};
   PRESGroup *subscriber_ = nullptr;
   PRESLocalEndpoint *endpoint_ = nullptr;
   PRESPsReader *reader_ = nullptr;
-  std::vector<PRESCstReaderCollator *> made_;
 };
 
 }  // namespace korvane::test

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/tests/heap_failure.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/reader/reader_record_access.h"
@@ -26,7 +27,6 @@ class TopicQueryEnableTest : public ReaderStoreTest {
     if (HasFatalFailure()) return;
     g_self = this;
     service_->hooks.topicQueryListenerEnabler = {&announce, this};
-    makeCollators();
   }
   void TearDown() override {
     removeRecords();
@@ -143,22 +143,22 @@ TEST_F(TopicQueryEnableTest, EnablingGivesTheQueryAStoreThatItsDeletionTakesAway
   PRESTopicQuery_setUserObject(q, &userObject);
   ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
   EXPECT_EQ(1, PRESTopicQuery_isEnabled(q));
-  ASSERT_EQ(1u, made_.size());
-  EXPECT_EQ(made_[0], PRESTopicQuery_getQueue(q));
-  const ReaderQueueCreationCall &call = ReaderQueueCreationDouble::instance().calls.at(0);
-  EXPECT_TRUE(call.forTopicQuery);
-  EXPECT_EQ(0, std::memcmp(&call.topicQueryGuid, PRESTopicQuery_getQueryGuid(q), sizeof call.topicQueryGuid));
-  EXPECT_EQ(rw(), call.rwReader);
+  PRESCstReaderCollator *store = storeOf(q);
+  ASSERT_NE(nullptr, store);
+  // The query's own store, made from the reader's record for this query.
+  EXPECT_EQ(0, std::memcmp(&store->_property.topicQueryGuid, PRESTopicQuery_getQueryGuid(q),
+                           sizeof store->_property.topicQueryGuid));
+  EXPECT_EQ(rw(), store->_reader);
+  EXPECT_EQ(endpoint_->parent.guid.objectId, store->_property.guid.objectId);
   ASSERT_EQ(1u, announced_.size());
   EXPECT_EQ(&userObject, announced_[0]);
   EXPECT_EQ(1u, queueListSize());
-  EXPECT_EQ(&PRESCstReaderCollator_getTopicQueryQueueInfo(made_[0])->node,
+  EXPECT_EQ(&PRESCstReaderCollator_getTopicQueryQueueInfo(store)->node,
             REDAInlineList_getFirst(PRESPsReader_getTopicQueryQueueListEA(rw())));
   EXPECT_EQ(q, PRESPsReader_getFirstTopicQueryEnabledEA(rw()));
   // Enabled again (as its reader's enable does for every query): it keeps its one store.
   ASSERT_EQ(1, PRESTopicQuery_enable(q, worker_)) << log_.text();
-  EXPECT_EQ(1u, made_.size());
-  EXPECT_EQ(made_[0], PRESTopicQuery_getQueue(q));
+  EXPECT_EQ(store, PRESTopicQuery_getQueue(q));
   EXPECT_EQ(1u, announced_.size()) << "announced once";
 
   int failReason = 0;
@@ -183,8 +183,8 @@ TEST_F(TopicQueryEnableTest, ARefusedEnableTakesTheStoresQueuesOffTheMatchRecord
   std::vector<PRESCstReaderCollatorListNode *> nodes = matchQueueNodes();
   ASSERT_EQ(1u, nodes.size());
   auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(nodes[0]->owner);
-  EXPECT_EQ(made_[0], PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue));
-  EXPECT_EQ(queue, PRESCstReaderCollator_findRemoteWriterQueue(made_[0], &writer_));
+  EXPECT_EQ(storeOf(q), PRESCstReaderCollatorRemoteWriterQueue_getReaderQueue(queue));
+  EXPECT_EQ(queue, PRESCstReaderCollator_findRemoteWriterQueue(storeOf(q), &writer_));
   EXPECT_EQ(42, REDASequenceNumber_toInt64(queue->firstRelevantSn)) << "committed past the protocol's 41";
   int failReason = 0;
   ASSERT_EQ(1, PRESPsReader_deleteTopicQuery(reader_, &failReason, q, worker_)) << log_.text();
@@ -196,7 +196,6 @@ TEST_F(TopicQueryEnableTest, ARefusedEnableTakesTheStoresQueuesOffTheMatchRecord
   EXPECT_EQ(0, PRESTopicQuery_enable(q, worker_));
   EXPECT_TRUE(log_.contains("!enable listener notification")) << log_.text();
   EXPECT_TRUE(log_.contains("!enable topic query")) << log_.text();
-  EXPECT_EQ(2u, made_.size());
   EXPECT_EQ(2u, statisticsAsked_.size()) << "the queue was made and listed before the refusal";
   EXPECT_EQ(0, PRESTopicQuery_isEnabled(q));
   EXPECT_EQ(nullptr, PRESTopicQuery_getQueue(q));
@@ -209,13 +208,13 @@ TEST_F(TopicQueryEnableTest, ARefusedEnableTakesTheStoresQueuesOffTheMatchRecord
   EXPECT_EQ(1u, matchQueueNodes().size());
 }
 
-// A failed store creation fails the enable with nothing made; enabling all stops at the first
-// failure and leaves the queries after it alone.
+// A failed store creation (its first allocation fails) fails the enable with nothing made;
+// enabling all stops at the first failure and leaves the queries after it alone: the allocations
+// of a second try would not have failed.
 TEST_F(TopicQueryEnableTest, EnableAllStopsAtTheFirstFailure) {
   PRESTopicQuery *first = topicQuery(1);
   PRESTopicQuery *second = topicQuery(2);
   ASSERT_TRUE(first && second);
-  ReaderQueueCreationDouble::instance().maker = [](const ReaderQueueCreationCall &) -> void * { return nullptr; };
   REDACursor *c = nullptr;
   {
     PRESPsServiceCursors cursors(worker_, "test");
@@ -223,12 +222,18 @@ TEST_F(TopicQueryEnableTest, EnableAllStopsAtTheFirstFailure) {
         PRESPsReader_openRecord(cursors, reader_, PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY, true, "test", &c);
     ASSERT_NE(nullptr, record);
     int failReason = 0;
-    EXPECT_EQ(0, PRESPsService_enableAllTopicQueriesWithCursor(service_, &failReason, c, record, worker_));
+    int result = -1;
+    ASSERT_TRUE(failAllocation(0, [&] {
+      result = PRESPsService_enableAllTopicQueriesWithCursor(service_, &failReason, c, record, worker_);
+    }));
+    EXPECT_EQ(0, result);
     EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+    EXPECT_TRUE(log_.contains("!create ReaderCollator")) << log_.text();
     EXPECT_TRUE(log_.contains("!create Reader queue")) << log_.text();
-    EXPECT_EQ(1u, ReaderQueueCreationDouble::instance().calls.size()) << "the second was not tried";
+    EXPECT_EQ(nullptr, PRESTopicQuery_getQueue(first));
+    EXPECT_EQ(nullptr, PRESTopicQuery_getQueue(second)) << "the second was not tried";
+    EXPECT_EQ(0u, queueListSize());
 
-    makeCollators();
     EXPECT_EQ(1, PRESPsService_enableAllTopicQueriesWithCursor(service_, &failReason, c, record, worker_))
         << log_.text();
     EXPECT_EQ(PRES_RETCODE_OK, failReason);
