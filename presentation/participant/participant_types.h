@@ -210,6 +210,15 @@ typedef int (*PRESContentFilter_IsInstanceFilterFunction)(void *filterData, void
 typedef void (*PRESContentFilter_FinalizeFunction)(void *filterData, void *compiledData);
 typedef void (*PRESContentFilter_WriterFinalizeFunction)(void *filterData, void *writerFilterData,
                                                          const MIGRtpsGuid *readerGuid);
+// What a writer attach receives as its last argument: the service's growth of remote readers and
+// the number of reader filters the writer evaluates (-1 without limit).
+struct PRESContentFilterWriterAttachParameters {
+  int32_t initialReaderCount;
+  int32_t maxReaderCount;
+  int32_t readerCountIncrement;
+  int32_t maxReaderFilters;
+};
+// 1 with *writerFilterData set to the writer's filter data, 0 on error.
 typedef int (*PRESContentFilter_WriterAttachFunction)(void *filterData, void **writerFilterData, void *reserved);
 typedef void (*PRESContentFilter_WriterDetachFunction)(void *filterData, void *writerFilterData);
 typedef void (*PRESContentFilter_WriterReturnLoanFunction)(void *filterData, void *writerFilterData, void *result);
