@@ -174,7 +174,10 @@ bool evaluatePair(PairPass &p) {
   bool ok = true;
   bool wasMatched = false;
   bool wasActive = false;
-  bool reported = false;
+  // Reports follow the pair's reported mark, so that NEW_ACTIVE and its end alternate even when a
+  // session was matched but could not be linked before.
+  bool wasReported = false;
+  bool nowReported = false;
   bool anyLinked = false;
   bool delayedTriggers = false;
   bool pairCountKept = false;
@@ -200,6 +203,7 @@ bool evaluatePair(PairPass &p) {
       REDACursor_finishReadWriteArea(p.matchCursor);
       continue;
     }
+    wasReported = wasReported || m->_isMatchReported != 0;
     REDAWeakReference matchWR{};
     REDACursor_getWeakReference(p.matchCursor, nullptr, &matchWR);
     PRESPsServiceRrwSession session{r, readerOid, p.writerGuid, p.wro, p.w, &key, s, ro->topicQuerySession,
@@ -276,12 +280,11 @@ bool evaluatePair(PairPass &p) {
       m->_collatorRemoteWriterQueue = nullptr;
       m->_state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID;
       m->_matchingKindMask = PRES_PS_SERVICE_MATCHING_NONE;
-      if (m->_isMatchReported) reported = true;
       m->_isReportingSession = 0;
       m->_isMatchReported = 0;
       PRESPsService_uncountRrwPair(service, m);
     }
-    if (m->_isMatchReported) reported = true;
+    nowReported = nowReported || m->_isMatchReported != 0;
     if (m->_matchingKindMask != PRES_PS_SERVICE_MATCHING_NONE) {
       if (firstLinkedSession < 0) firstLinkedSession = s;
       if (m->_isPairCounted) pairCountKept = true;
@@ -291,23 +294,30 @@ bool evaluatePair(PairPass &p) {
     REDACursor_finishReadWriteArea(p.matchCursor);
   }
 
-  // A linked pair is counted once, by one of its linked records.
-  if (!pairCountKept && firstLinkedSession >= 0) {
+  // A linked pair is counted once, by one of its linked records, and keeps its report on one of
+  // them when the session that carried both stopped.
+  const bool moveReport = wasReported && !nowReported && firstLinkedSession >= 0;
+  if ((!pairCountKept || moveReport) && firstLinkedSession >= 0) {
     const PRESPsServiceMatchingKey key = PRESPsService_getRrwSessionKey(p.writerGuid, firstLinkedSession, readerOid);
     if (REDACursor_gotoKeyEqual(p.matchCursor, nullptr, &key)) {
       if (auto *m = static_cast<PRESPsServiceRrwRW *>(REDACursor_modifyReadWriteArea(p.matchCursor, nullptr))) {
-        PRESPsService_countRrwPair(service, readerOid, m);
+        if (!pairCountKept) PRESPsService_countRrwPair(service, readerOid, m);
+        if (moveReport) {
+          m->_isReportingSession = 1;
+          m->_isMatchReported = 1;
+          nowReported = true;
+        }
         REDACursor_finishReadWriteArea(p.matchCursor);
       }
     }
   }
 
-  if (wasMatched && !matched) {
-    if (partitions && durability && filterResult != PRES_LOCATOR_FILTER_MATCH_NONE) {
-      PRESPsService_reportRequestedIncompatibleQos(service, r, &qosStatus, p.worker);
-    }
-    if (reported) PRESPsService_reportDeletedRrwPair(service, r, p.writerGuid, wasActive, p.worker);
-  } else if (!wasMatched && matched && reported) {
+  if (wasMatched && !matched && partitions && durability && filterResult != PRES_LOCATOR_FILTER_MATCH_NONE) {
+    PRESPsService_reportRequestedIncompatibleQos(service, r, &qosStatus, p.worker);
+  }
+  if (wasReported && !nowReported) {
+    PRESPsService_reportDeletedRrwPair(service, r, p.writerGuid, wasActive, p.worker);
+  } else if (!wasReported && nowReported) {
     PRESPsService_reportNewRrwPair(service, r, p.writerGuid, p.worker);
   }
   if (delayedTriggers) {

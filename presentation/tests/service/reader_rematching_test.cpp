@@ -1,0 +1,238 @@
+// Re-evaluating reader-side matches after a remote writer or a local reader changed: pairs that
+// stop matching leave the protocol services and give their queues back, pairs that start matching
+// are linked, each reported once; the pairs owing historical data, the pair count and the
+// instances a departing writer alone kept alive follow.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/semaphore.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/service/reader_sample_listener.h"
+#include "presentation/tests/service/reader_matching_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class ReaderRematchingTest : public ReaderMatchingFixture {
+ protected:
+  // A DATA of the pair's session 0 as the reliable protocol hands it over.
+  int deliver(const MatchingRemoteWriter &w, PRESLocalEndpoint *e, int64_t sn, uint8_t key, int32_t value) {
+    const std::vector<MatchCopy> records = matchesOf(w, e);
+    EXPECT_FALSE(records.empty());
+    if (records.empty()) return 0;
+    REDAWeakReference storage = matchWR(records[0]);
+    const REDASequenceNumber first = snOf(sn);
+    const REDASequenceNumber next = snOf(sn + 1);
+    const QEXNtpTime t = now();
+    COMMENDReaderServiceSampleListener *l = &service_->protocolListeners.readerSampleListener;
+    return l->onNewData(l, &first, &next, &sample(sn, key, value), -1, &t, &storage, worker_);
+  }
+  // The instance state of the key in the reader's collator; 0 when it has no such instance.
+  uint32_t instanceStateOf(PRESLocalEndpoint *e, uint8_t keyByte) {
+    auto data = makeTestSample(keyByte, 0);
+    PRESTypePluginKeyHash hash{};
+    EXPECT_EQ(1, type_.plugin.instanceToKeyHashFnc(type_.endpointData(), &hash, data.get()));
+    MIGRtpsKeyHash key{};
+    std::memcpy(key.value, hash.value, 16);
+    key.length = 16;
+    PRESCstReaderCollatorKeyedEntry *entry = PRESCstReaderCollator_findInstance(recordOf(e)->_collator, &key);
+    return entry != nullptr && entry->registeredInstance != nullptr ? entry->registeredInstance->instanceState : 0;
+  }
+};
+
+// The remote writer re-announced in another partition and back: the match ends and comes back,
+// each reported once, and the counts return to where they started.
+TEST_F(ReaderRematchingTest, APartitionChangeOfTheWriterEndsAndRestoresTheMatch) {
+  setReaderPartition(reader_, "A");
+  const int32_t pairsBefore = service_->_userRrwCount;
+  const int32_t historicalBefore = reader()->_historicalPendingCount;
+  MatchingRemoteWriter &w = addWriter(1, "A", 2);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  ASSERT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  const PRESSubscriptionMatchStatus &s = reader()->statuses.subscriptionMatch;
+  EXPECT_EQ(0, s.currentCount) << "ACTIVE_DELETED once for the pair, not once per session";
+  EXPECT_EQ(1, s.totalCount);
+  EXPECT_EQ(2, protocolCount("srr", "removeRemoteWriter", reader_));
+  for (const MatchCopy &m : matchesOf(w)) {
+    EXPECT_EQ(0, m.rw._isMatched);
+    EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID, m.rw._state);
+    EXPECT_EQ(PRES_PS_SERVICE_MATCHING_NONE, m.rw._matchingKindMask);
+    EXPECT_EQ(nullptr, m.rw._collatorRemoteWriterQueue);
+    EXPECT_EQ(0, m.rw._isMatchReported);
+  }
+  EXPECT_EQ(pairsBefore, service_->_userRrwCount);
+  EXPECT_EQ(historicalBefore, reader()->_historicalPendingCount);
+  EXPECT_EQ(0, writerOf(w)._matchedReaderCount);
+  EXPECT_EQ(0, reader()->statuses.requestedIncompatibleQos.totalCount) << "partitions are no QoS";
+
+  movePartition(w, "A");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(1, s.currentCount);
+  EXPECT_EQ(2, s.totalCount);
+  EXPECT_TRUE(handleNames(s.lastPublicationHandle, w.guid));
+  EXPECT_EQ(4, protocolCount("srr", "assertRemoteWriter", reader_));
+  EXPECT_EQ(pairsBefore + 1, service_->_userRrwCount);
+  EXPECT_EQ(historicalBefore + 2, reader()->_historicalPendingCount) << "each session owes its history";
+  EXPECT_EQ(2, writerOf(w)._matchedReaderCount);
+}
+
+TEST_F(ReaderRematchingTest, AReaderThatStopsMatchingOnlyByQosRaisesItsIncompatibleStatus) {
+  MatchingRemoteWriter &w = addWriter(1, "", 1, [](PRESPsServiceRemoteWriterRO &, PRESPsServiceRemoteWriterRW &rw) {
+    rw.deadlineQosPolicy = {10, 0};
+  });
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  ASSERT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+  reader()->_deadline = {5, 0};
+  ASSERT_EQ(1, reevaluateReader(reader_)) << log_.text();
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(1, reader()->statuses.requestedIncompatibleQos.totalCount);
+  EXPECT_EQ(4, reader()->statuses.requestedIncompatibleQos.lastPolicyId);
+  EXPECT_EQ(1, protocolCount("srr", "removeRemoteWriter", reader_));
+
+  // Still apart: nothing more is reported.
+  ASSERT_EQ(1, reevaluateReader(reader_)) << log_.text();
+  EXPECT_EQ(1, reader()->statuses.requestedIncompatibleQos.totalCount);
+  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.totalCount);
+}
+
+TEST_F(ReaderRematchingTest, APairThatNeverMatchedReportsNothing) {
+  setReaderPartition(reader_, "A");
+  MatchingRemoteWriter &w = addWriter(1, "B");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  protocolCalls_.clear();
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  ASSERT_EQ(1, reevaluateReader(reader_)) << log_.text();
+  EXPECT_TRUE(protocolCalls_.calls.empty());
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.totalCount);
+  EXPECT_EQ(0, reader()->statuses.requestedIncompatibleQos.totalCount);
+}
+
+// The pairs owing historical data: unmatched at link, matched, unmatched again, and the same after
+// a link whose protocol assertion failed; the count ends where it started every time.
+TEST_F(ReaderRematchingTest, HistoricalPendingCountReturnsToItsStartAcrossRematching) {
+  setReaderPartition(reader_, "A");
+  const int32_t start = reader()->_historicalPendingCount;
+  MatchingRemoteWriter &w = addWriter(1, "B");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  EXPECT_EQ(start, reader()->_historicalPendingCount);
+  movePartition(w, "A");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(start + 1, reader()->_historicalPendingCount);
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(start, reader()->_historicalPendingCount);
+
+  // A link that failed in the protocol leaves a matched, unlinked record; re-evaluation links it.
+  MatchingRemoteWriter &x = addWriter(2, "A");
+  srReader_.answer = 0;
+  EXPECT_EQ(0, linkWriter(x));
+  srReader_.answer = 1;
+  EXPECT_EQ(start, reader()->_historicalPendingCount);
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(start + 1, reader()->_historicalPendingCount);
+  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+  movePartition(x, "B");
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(start, reader()->_historicalPendingCount);
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+}
+
+// The last pair a waiting reader counted stops matching before its history came: the waiter is
+// released.
+TEST_F(ReaderRematchingTest, TheLastOwedPairStoppingReleasesTheHistoricalWaiter) {
+  setReaderPartition(reader_, "A");
+  MatchingRemoteWriter &w = addWriter(1, "A");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  ASSERT_EQ(1, reader()->_historicalPendingCount);
+  QEXOsapiSemaphore *waiter = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
+  ASSERT_NE(nullptr, waiter);
+  reader()->_historicalWaitSemaphore = waiter;
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(0, reader()->_historicalPendingCount);
+  const QEXNtpTime noWait = {0, 0};
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(waiter, &noWait)) << "the waiter was woken";
+  reader()->_historicalWaitSemaphore = nullptr;
+  QEXOsapiSemaphore_delete(waiter);
+}
+
+// W matched with R1 and R2 stops matching R1 only: R1's instances that W alone kept alive have no
+// writers any more, while R2 keeps W and its instances.
+TEST_F(ReaderRematchingTest, AWriterLeavingOneReaderTakesItsInstancesThereOnly) {
+  PRESLocalEndpoint *r1 = reader_;
+  PRESLocalEndpoint *r2 = addReader();
+  ASSERT_NE(nullptr, r2);
+  setReaderPartition(r1, "A");
+  setReaderPartition(r2, "A,C");
+  MatchingRemoteWriter &w = addWriter(1, "A");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  ASSERT_EQ(1, deliver(w, r1, 1, 5, 50)) << log_.text();
+  ASSERT_EQ(1, deliver(w, r2, 1, 5, 50)) << log_.text();
+  ASSERT_EQ(PRES_ALIVE_INSTANCE_STATE, instanceStateOf(r1, 5));
+  ASSERT_EQ(PRES_ALIVE_INSTANCE_STATE, instanceStateOf(r2, 5));
+
+  movePartition(w, "C");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, instanceStateOf(r1, 5));
+  EXPECT_EQ(PRES_ALIVE_INSTANCE_STATE, instanceStateOf(r2, 5));
+  EXPECT_EQ(0, recordOf(r1)->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(1, recordOf(r2)->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(1, writerOf(w)._matchedReaderCount);
+}
+
+// A changed lifespan reaches the queue of every reader the writer matches, then the mark goes.
+TEST_F(ReaderRematchingTest, ALifespanChangeReachesEveryMatchedReader) {
+  PRESLocalEndpoint *r2 = addReader();
+  ASSERT_NE(nullptr, r2);
+  MatchingRemoteWriter &w = addWriter(1);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  changeWriter(w, [](PRESPsServiceRemoteWriterRW &r) {
+    r.lifespanQosPolicy = {30, 0};
+    r.lifespanChanged = 1;
+  });
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  for (PRESLocalEndpoint *e : {reader_, r2}) {
+    const std::vector<MatchCopy> records = matchesOf(w, e);
+    ASSERT_EQ(1u, records.size());
+    auto *q = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(records[0].rw._collatorRemoteWriterQueue);
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ(30, q->lifespanQos.duration.sec);
+  }
+  EXPECT_EQ(0, writerOf(w).lifespanChanged);
+}
+
+// A writer that changes only its locators is asserted again in the reliable service; nothing is
+// reported.
+TEST_F(ReaderRematchingTest, AStillMatchedWriterIsAssertedAgainWithoutAReport) {
+  MatchingRemoteWriter &w = addWriter(1);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  changeWriter(w, [](PRESPsServiceRemoteWriterRW &r) {
+    r.unicastLocator.value.count = 1;
+    r.unicastLocator.value.locators[0].kind = 1;
+    r.unicastLocator.value.locators[0].port = 7411;
+  });
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(2, protocolCount("srr", "assertRemoteWriter", reader_));
+  EXPECT_EQ(0, protocolCount("srr", "removeRemoteWriter", reader_));
+  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.totalCount);
+  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+}
+
+TEST_F(ReaderRematchingTest, AGoneEndpointLeavesNothingToDo) {
+  MatchingRemoteWriter &w = addWriter(1);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  removeAllMatches();
+  ASSERT_TRUE(removeRecord(service_->tables.remoteWriterCursor[0], w.wr));
+  EXPECT_EQ(1, reevaluateWriter(w));
+  EXPECT_EQ(1, linkWriter(w));
+  const QEXNtpTime t = now();
+  EXPECT_EQ(0, PRESPsService_modifyRemoteWriterInRrwTable(service_, nullptr, &t, worker_));
+  EXPECT_TRUE(log_.contains("service == ((void *)0) || remoteWriterWR == ((void *)0) || worker == ((void *)0)"));
+}
+
+}  // namespace
+}  // namespace korvane::test
