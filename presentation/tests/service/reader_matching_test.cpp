@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 
@@ -264,6 +265,45 @@ TEST_F(ReaderMatchingTest, AFailedProtocolAssertionSparesTheReadersOtherPairs) {
   EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
   EXPECT_EQ(1, reader()->_historicalPendingCount) << "only the linked pair owes historical data";
   EXPECT_EQ(0, writerOf(bad)._matchedReaderCount);
+}
+
+// A subscriber ordered by group registers the data sessions of every group-scope writer in its
+// virtual writer list, of its topic or not; a writer of another topic gets no record.
+TEST_F(ReaderMatchingTest, AGroupOrderedReaderRegistersTheDataSessionsOfGroupWriters) {
+  remakeCollator(reader_, [](PRESCstReaderCollatorProperty &p) {
+    p.presentationQos.accessScope = PRES_GROUP_PRESENTATION_QOS;
+    p.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE;
+  });
+  reader()->_groupAccessScope = PRES_GROUP_PRESENTATION_QOS;
+  PRESReaderQueueVirtualWriterList *list = PRESCstReaderCollator_getVirtualWriterList(collator());
+  ASSERT_NE(nullptr, list);
+  // No channels, two sessions and a topic-query session count: session 1 replies to topic queries.
+  MatchingRemoteWriter &w = addWriter(
+      1, "", 2,
+      [](PRESPsServiceRemoteWriterRO &ro, PRESPsServiceRemoteWriterRW &) {
+        ro.presentationQosPolicy.accessScope = PRES_GROUP_PRESENTATION_QOS;
+        ro._topicQuerySessionCount = 1;
+      },
+      true);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  EXPECT_TRUE(matchesOf(w).empty());
+  EXPECT_EQ(1, PRESReaderQueueVirtualWriterList_existsRemoteWriter(list, &w.guid));
+  MIGRtpsGuid topicQuerySession = w.guid;
+  topicQuerySession.objectId += 0x100;
+  EXPECT_EQ(0, PRESReaderQueueVirtualWriterList_existsRemoteWriter(list, &topicQuerySession));
+}
+
+TEST_F(ReaderMatchingTest, ATopicQuerySessionOwesNoHistoricalData) {
+  MatchingRemoteWriter &w = addWriter(1, "", 2, [](PRESPsServiceRemoteWriterRO &ro, PRESPsServiceRemoteWriterRW &) {
+    ro._topicQuerySessionCount = 1;
+  });
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  const std::vector<MatchCopy> records = matchesOf(w);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ(0, records[0].ro.topicQuerySession);
+  EXPECT_EQ(1, records[1].ro.topicQuerySession);
+  EXPECT_EQ(1, records[1].rw._noHistoricalWait);
+  EXPECT_EQ(1, reader()->_historicalPendingCount) << "only the data session owes historical data";
 }
 
 TEST_F(ReaderMatchingTest, ABestEffortReaderIsLinkedInTheBestEffortService) {

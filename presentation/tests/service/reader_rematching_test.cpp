@@ -134,11 +134,31 @@ TEST_F(ReaderRematchingTest, HistoricalPendingCountReturnsToItsStartAcrossRematc
   EXPECT_EQ(start, reader()->_historicalPendingCount);
   ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
   EXPECT_EQ(start + 1, reader()->_historicalPendingCount);
-  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
   movePartition(x, "B");
   ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
   EXPECT_EQ(start, reader()->_historicalPendingCount);
-  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+}
+
+// A pair whose link failed in the protocol and that re-evaluation linked later is reported
+// NEW_ACTIVE then, and its end once: the reports of a pair alternate.
+TEST_F(ReaderRematchingTest, APairLinkedOnlyByReevaluationIsReportedStartAndEnd) {
+  setReaderPartition(reader_, "A");
+  MatchingRemoteWriter &x = addWriter(1, "A");
+  srReader_.answer = 0;
+  EXPECT_EQ(0, linkWriter(x));
+  srReader_.answer = 1;
+  const PRESSubscriptionMatchStatus &s = reader()->statuses.subscriptionMatch;
+  EXPECT_EQ(0, s.totalCount);
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(1, s.currentCount);
+  EXPECT_EQ(1, s.totalCount);
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(1, s.totalCount) << "still matched: nothing new";
+  movePartition(x, "B");
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(0, s.currentCount);
+  ASSERT_EQ(1, reevaluateWriter(x)) << log_.text();
+  EXPECT_EQ(0, s.currentCount) << "ended once";
 }
 
 // The last pair a waiting reader counted stops matching before its history came: the waiter is
