@@ -9,6 +9,7 @@
 
 #include "presentation/collator/virtual_writer_list.h"
 #include "presentation/service/reader_sample_listener.h"
+#include "protocol/sr_reader_service.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 
 namespace korvane::test {
@@ -304,6 +305,60 @@ TEST_F(ReaderMatchingTest, ATopicQuerySessionOwesNoHistoricalData) {
   EXPECT_EQ(1, records[1].ro.topicQuerySession);
   EXPECT_EQ(1, records[1].rw._noHistoricalWait);
   EXPECT_EQ(1, reader()->_historicalPendingCount) << "only the data session owes historical data";
+}
+
+// What the reliable service was last asked to assert: the session and its channel's locators.
+struct AssertedSession {
+  uint32_t objectId = 0;
+  int32_t multicastCount = -1;
+  uint32_t firstMulticastPort = 0;
+  int32_t windowSize = 0;
+};
+AssertedSession g_asserted;
+
+// A writer of two channels whose second channel's filter cannot pass the reader's filter: the
+// reader is linked on the first channel's session with that channel's locators only.
+TEST_F(ReaderMatchingTest, AMultiChannelWriterIsLinkedOnTheChannelsTheReadersFilterPasses) {
+  std::string expressions[2] = {"x < 5", "x > 10"};
+  PRESLocatorFilterProperty channels[2]{};
+  for (uint32_t i = 0; i < 2; ++i) {
+    std::string &text = expressions[i];
+    channels[i].filterExpression = {static_cast<uint32_t>(text.size() + 1), static_cast<uint32_t>(text.size() + 1),
+                                    reinterpret_cast<uint8_t *>(text.data())};
+    channels[i].locators.count = 1;
+    channels[i].locators.locators[0].kind = 1;
+    channels[i].locators.locators[0].port = 7500 + i;
+  }
+  char filterName[PRES_LOCATOR_FILTER_NAME_SIZE] = "Sql";
+  const PRESContentFilterProperty kept = reader()->_contentFilterProperty;
+  reader()->_contentFilterProperty.filterName = const_cast<char *>("Sql");
+  reader()->_contentFilterProperty.filterExpression = const_cast<char *>("x < 3");
+  srReader_.methods.assertRemoteWriter = [](COMMENDReaderService *me, uint32_t oid, const MIGRtpsGuid *guid,
+                                            const void *, const void *, const void *property, REDAWorker *) {
+    const auto *p = static_cast<const COMMENDSrReaderServiceRemoteWriterProperty *>(property);
+    g_asserted = {guid->objectId, p->multicastLocatorCount, p->multicastLocators[0].port, p->windowSize};
+    return FakeReaderService::of(me)->note("assertRemoteWriter", oid);
+  };
+  MatchingRemoteWriter &w = addWriter(1, "", 2, [&](PRESPsServiceRemoteWriterRO &, PRESPsServiceRemoteWriterRW &rw) {
+    rw.locatorFilter._seq_maximum = rw.locatorFilter._seq_length = 2;
+    rw.locatorFilter._seq_buffer = channels;
+    rw.locatorFilter._filter_name = filterName;
+  });
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  const std::vector<MatchCopy> records = matchesOf(w);
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, records[0].rw._state);
+  EXPECT_EQ(0, records[1].rw._isMatched);
+  EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID, records[1].rw._state);
+  EXPECT_EQ(1, protocolCount("srr", "assertRemoteWriter", reader_));
+  EXPECT_EQ(w.guid.objectId, g_asserted.objectId);
+  EXPECT_EQ(1, g_asserted.multicastCount);
+  EXPECT_EQ(7500u, g_asserted.firstMulticastPort);
+  EXPECT_EQ(64, g_asserted.windowSize) << "the writer's send queue size";
+  EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+  // The channels are the test's, not the pool's.
+  changeWriter(w, [](PRESPsServiceRemoteWriterRW &r) { r.locatorFilter = PRESLocatorFilterQosProperty{}; });
+  reader()->_contentFilterProperty = kept;
 }
 
 TEST_F(ReaderMatchingTest, ABestEffortReaderIsLinkedInTheBestEffortService) {
