@@ -156,6 +156,24 @@ void logAssertedSession(const PRESPsServiceRrwSession *s, const char *serviceNam
               serviceName);
 }
 
+// The session asserted in one reader service with the match record's reference as both
+// storages, and the service's bit set; a failure gives back what the session obtained (a session
+// is held by one service only, so nothing else was asserted).
+bool assertInService(PRESPsService *service, COMMENDReaderService *readerService, const void *property,
+                     const char *failureText, const char *serviceName, uint32_t maskBit, PRESPsServiceRrwSession *s,
+                     const char *method, REDAWorker *worker) {
+  if (readerService == nullptr || readerService->assertRemoteWriter == nullptr ||
+      !readerService->assertRemoteWriter(readerService, s->readerObjectId, &s->key->remoteGuid, &s->rrwWR, &s->rrwWR,
+                                         property, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, failureText);
+    undoSession(service, s);
+    return false;
+  }
+  logAssertedSession(s, serviceName, method);
+  s->rwRrw->_matchingKindMask |= maskBit;
+  return true;
+}
+
 void tellStatusListener(PRESPsService *service, PRESPsServiceReaderRW *rwReader, const MIGRtpsGuid *remoteWriterGuid,
                         bool added, REDAWorker *worker) {
   const MIGRtpsGuid &readerGuid = rwReader->_endpoint->_parent.parent.guid;
@@ -270,17 +288,11 @@ int PRESPsService_linkRrwSession(PRESPsService *service, PRESPsServiceRrwSession
       undoSession(service, s);
       return 0;
     }
-    COMMENDReaderService *srr =
-        service->_srReaderService != nullptr ? reinterpret_cast<COMMENDReaderService *>(service->_srReaderService)
-                                             : nullptr;
-    if (srr == nullptr || srr->assertRemoteWriter == nullptr ||
-        !srr->assertRemoteWriter(srr, s->readerObjectId, &s->key->remoteGuid, &s->rrwWR, &s->rrwWR, &p, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srr->assertRemoteWriter");
-      undoSession(service, s);
+    if (!assertInService(service, reinterpret_cast<COMMENDReaderService *>(service->_srReaderService), &p,
+                         "srr->assertRemoteWriter", RELIABLE_READER, PRES_PS_SERVICE_MATCHING_RELIABLE, s, method,
+                         worker)) {
       return 0;
     }
-    logAssertedSession(s, RELIABLE_READER, method);
-    s->rwRrw->_matchingKindMask |= PRES_PS_SERVICE_MATCHING_RELIABLE;
   }
   if (!readerReliable || delegated) {
     COMMENDBeReaderServiceLocatorList p{};
@@ -288,18 +300,11 @@ int PRESPsService_linkRrwSession(PRESPsService *service, PRESPsServiceRrwSession
     if (const PRESLocatorQosPolicy *channel = channelLocatorsOf(s->rwRemoteWriter, s->session)) {
       setLocators(p.locators, &p.count, COMMEND_BER_ENTRYPORT_MAX, *channel);
     }
-    COMMENDReaderService *ber =
-        service->_beReaderService != nullptr ? reinterpret_cast<COMMENDReaderService *>(service->_beReaderService)
-                                             : nullptr;
-    if (ber == nullptr || ber->assertRemoteWriter == nullptr ||
-        !ber->assertRemoteWriter(ber, s->readerObjectId, &s->key->remoteGuid, &s->rrwWR, &s->rrwWR, &p, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "ber->assertRemoteWriter");
-      // A session is held by one service only; nothing else was asserted.
-      undoSession(service, s);
+    if (!assertInService(service, reinterpret_cast<COMMENDReaderService *>(service->_beReaderService), &p,
+                         "ber->assertRemoteWriter", BEST_EFFORT_READER, PRES_PS_SERVICE_MATCHING_BEST_EFFORT, s, method,
+                         worker)) {
       return 0;
     }
-    logAssertedSession(s, BEST_EFFORT_READER, method);
-    s->rwRrw->_matchingKindMask |= PRES_PS_SERVICE_MATCHING_BEST_EFFORT;
   }
   return 1;
 }
@@ -396,6 +401,60 @@ bool PRESPsServiceRrwWalk::start(bool lockMatches, bool lockRemoteWriters) {
   return remoteWriterCursor != nullptr;
 }
 
+PRESPsServiceRrwReaderOpening PRESPsServiceRrwWalk::openCurrentReader(uint32_t destroyedLevel,
+                                                                      const QEXLogMessage *modifyFailure,
+                                                                      PRESPsServiceReaderRW **rwReader,
+                                                                      REDAExclusiveArea **readerEA) {
+  auto *r = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor, nullptr));
+  if (r == nullptr) {
+    PRES_logError(SUB, method_, modifyFailure, PRES_PS_READER_TABLE_NAME);
+    return PRESPsServiceRrwReaderOpening::FAILED;
+  }
+  if (!PRESPsService_isLinkableReader(r)) {
+    if (destroyedLevel != 0) {
+      QEXLog_emit(PRESLog_g_module, SUB, destroyedLevel, method_, &QEX_LOG_ALREADY_DESTROYED_s,
+                  PRES_PS_READER_TABLE_NAME);
+    }
+    REDACursor_finishReadWriteArea(readerCursor);
+    return PRESPsServiceRrwReaderOpening::NOTHING_TO_DO;
+  }
+  // The reader stays open for its matches; callees may open it through their own cursors.
+  if (!REDACursor_unfreezeReadWriteArea(readerCursor)) {
+    PRES_logError(SUB, method_, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
+    REDACursor_finishReadWriteArea(readerCursor);
+    return PRESPsServiceRrwReaderOpening::FAILED;
+  }
+  *rwReader = r;
+  *readerEA = REDACursor_getRecordEA(readerCursor);
+  return PRESPsServiceRrwReaderOpening::OPEN;
+}
+
+PRESPsServiceRemoteWriterRW *PRESPsServiceRrwWalk::openCurrentWriter() {
+  auto *w = static_cast<PRESPsServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(remoteWriterCursor, nullptr));
+  if (w == nullptr) {
+    PRES_logError(SUB, method_, &PRESLog_MODIFY_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
+    REDACursor_finishReadWriteArea(readerCursor);
+  }
+  return w;
+}
+
+PRESPsServiceRrwReaderOpening PRESPsServiceRrwWalk::findWriter(const REDAWeakReference *remoteWriterWR,
+                                                               const MIGRtpsGuid **guid,
+                                                               const PRESPsServiceRemoteWriterRO **roRemoteWriter) {
+  if (!REDACursor_gotoWeakReference(remoteWriterCursor, nullptr, remoteWriterWR)) {
+    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method_, &PRESLog_GOTO_WR_FAILURE_s,
+                PRES_PS_REMOTE_WRITER_TABLE_NAME);
+    return PRESPsServiceRrwReaderOpening::NOTHING_TO_DO;
+  }
+  *guid = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(remoteWriterCursor));
+  *roRemoteWriter = static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(remoteWriterCursor));
+  if (*guid == nullptr || *roRemoteWriter == nullptr) {
+    PRES_logError(SUB, method_, &PRESLog_GET_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
+    return PRESPsServiceRrwReaderOpening::FAILED;
+  }
+  return PRESPsServiceRrwReaderOpening::OPEN;
+}
+
 PRESPsServiceRrwReaderOpening PRESPsServiceRrwWalk::openReader(const REDAWeakReference *readerWR,
                                                                bool destroyedIsError, PRESPsServiceReaderRW **rwReader,
                                                                REDAExclusiveArea **readerEA) {
@@ -404,22 +463,10 @@ PRESPsServiceRrwReaderOpening PRESPsServiceRrwWalk::openReader(const REDAWeakRef
                 PRES_PS_READER_TABLE_NAME);
     return PRESPsServiceRrwReaderOpening::NOTHING_TO_DO;
   }
-  auto *r = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(readerCursor, nullptr));
-  if (r == nullptr) {
-    PRES_logError(SUB, method_, &PRESLog_MODIFY_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-    return PRESPsServiceRrwReaderOpening::FAILED;
-  }
-  if (!PRESPsService_isLinkableReader(r)) {
-    QEXLog_emit(PRESLog_g_module, SUB, destroyedIsError ? QEXLog_LEVEL_ERROR : QEXLog_LEVEL_STATUS_LOCAL, method_,
-                &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_TABLE_NAME);
-    REDACursor_finishReadWriteArea(readerCursor);
-    return PRESPsServiceRrwReaderOpening::NOTHING_TO_DO;
-  }
-  if (!REDACursor_unfreezeReadWriteArea(readerCursor)) {
-    PRES_logError(SUB, method_, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-    REDACursor_finishReadWriteArea(readerCursor);
-    return PRESPsServiceRrwReaderOpening::FAILED;
-  }
+  const PRESPsServiceRrwReaderOpening opened = openCurrentReader(
+      destroyedIsError ? QEXLog_LEVEL_ERROR : QEXLog_LEVEL_STATUS_LOCAL, &PRESLog_MODIFY_FAILURE_s, rwReader, readerEA);
+  if (opened != PRESPsServiceRrwReaderOpening::OPEN) return opened;
+  PRESPsServiceReaderRW *r = *rwReader;
   if (r->_deadlineUpdatePending) {
     if (!PRESPsService_updateDeadline(service_, r, MIG_RTPS_RW_TYPE_READER, worker_)) {
       PRES_logError(SUB, method_, &PRESLog_ANY_FAILURE_s, "updateDeadline");
@@ -428,8 +475,6 @@ PRESPsServiceRrwReaderOpening PRESPsServiceRrwWalk::openReader(const REDAWeakRef
     }
     r->_deadlineUpdatePending = 0;
   }
-  *rwReader = r;
-  *readerEA = REDACursor_getRecordEA(readerCursor);
   return PRESPsServiceRrwReaderOpening::OPEN;
 }
 
@@ -591,6 +636,14 @@ PRESPsServiceRrwPairOutcome PRESPsService_linkRrwPair(PRESPsService *service, co
   return pairFailed ? PRESPsServiceRrwPairOutcome::FAILED : PRESPsServiceRrwPairOutcome::DONE;
 }
 
+namespace {
+bool linkPair(PRESPsService *service, PRESPsServiceRrwWalk &walk, const PRESPsServiceRrwPair &pair,
+              const char *method, REDAWorker *worker) {
+  return PRESPsService_linkRrwPair(service, &pair, walk.filterStatus(), method, worker) !=
+         PRESPsServiceRrwPairOutcome::FAILED;
+}
+}  // namespace
+
 int PRESPsService_linkToLocalReader(PRESPsService *me, const REDAWeakReference *remoteWriterWR, REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_linkToLocalReader";
   PRES_precondition(SUB, METHOD, me == nullptr, "me == ((void *)0)", return 0);
@@ -598,18 +651,10 @@ int PRESPsService_linkToLocalReader(PRESPsService *me, const REDAWeakReference *
   PRES_precondition(SUB, METHOD, remoteWriterWR == nullptr, "remoteWriterWRPt == ((void *)0)", return 0);
   PRESPsServiceRrwWalk walk(me, METHOD, worker);
   if (!walk.start(true, false)) return 0;
-  if (!REDACursor_gotoWeakReference(walk.remoteWriterCursor, nullptr, remoteWriterWR)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &PRESLog_GOTO_WR_FAILURE_s,
-                PRES_PS_REMOTE_WRITER_TABLE_NAME);
-    return 1;
-  }
-  const auto *writerGuid = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(walk.remoteWriterCursor));
-  const auto *wro =
-      static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(walk.remoteWriterCursor));
-  if (writerGuid == nullptr || wro == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
-    return 0;
-  }
+  const MIGRtpsGuid *writerGuid = nullptr;
+  const PRESPsServiceRemoteWriterRO *wro = nullptr;
+  const PRESPsServiceRrwReaderOpening found = walk.findWriter(remoteWriterWR, &writerGuid, &wro);
+  if (found != PRESPsServiceRrwReaderOpening::OPEN) return found == PRESPsServiceRrwReaderOpening::FAILED ? 0 : 1;
   {
     auto *w = static_cast<PRESPsServiceRemoteWriterRW *>(
         REDACursor_modifyReadWriteArea(walk.remoteWriterCursor, nullptr));
@@ -624,35 +669,16 @@ int PRESPsService_linkToLocalReader(PRESPsService *me, const REDAWeakReference *
   int result = 1;
   REDACursor_gotoTop(walk.readerCursor);
   while (REDACursor_gotoNext(walk.readerCursor)) {
-    auto *r = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(walk.readerCursor, nullptr));
-    if (r == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-      result = 0;
-      break;
-    }
-    if (!PRESPsService_isLinkableReader(r)) {
-      REDACursor_finishReadWriteArea(walk.readerCursor);
-      continue;
-    }
-    REDAExclusiveArea *readerEA = REDACursor_getRecordEA(walk.readerCursor);
-    // The reader stays open for its matches; callees may open it through their own cursors.
-    if (!REDACursor_unfreezeReadWriteArea(walk.readerCursor)) {
-      PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-      REDACursor_finishReadWriteArea(walk.readerCursor);
-      result = 0;
-      break;
-    }
-    auto *w = static_cast<PRESPsServiceRemoteWriterRW *>(
-        REDACursor_modifyReadWriteArea(walk.remoteWriterCursor, nullptr));
+    PRESPsServiceReaderRW *r = nullptr;
+    REDAExclusiveArea *readerEA = nullptr;
+    const PRESPsServiceRrwReaderOpening opened = walk.openCurrentReader(0, &PRESLog_MODIFY_FAILURE_s, &r, &readerEA);
+    if (opened == PRESPsServiceRrwReaderOpening::NOTHING_TO_DO) continue;
+    PRESPsServiceRemoteWriterRW *w = opened == PRESPsServiceRrwReaderOpening::OPEN ? walk.openCurrentWriter() : nullptr;
     if (w == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
-      REDACursor_finishReadWriteArea(walk.readerCursor);
       result = 0;
       break;
     }
-    const PRESPsServiceRrwPair pair{r, readerEA, writerGuid, wro, w, *remoteWriterWR, walk.matchCursor};
-    if (PRESPsService_linkRrwPair(me, &pair, walk.filterStatus(), METHOD, worker) ==
-        PRESPsServiceRrwPairOutcome::FAILED) {
+    if (!linkPair(me, walk, {r, readerEA, writerGuid, wro, w, *remoteWriterWR, walk.matchCursor}, METHOD, worker)) {
       result = 0;
     }
     REDACursor_finishReadWriteArea(walk.remoteWriterCursor);
@@ -696,12 +722,9 @@ int PRESPsService_linkToRemoteWriter(PRESPsService *me, const REDAWeakReference 
       result = 0;
       break;
     }
-    if (w->isAsserted) {
-      const PRESPsServiceRrwPair pair{r, readerEA, writerGuid, wro, w, writerWR, walk.matchCursor};
-      if (PRESPsService_linkRrwPair(me, &pair, walk.filterStatus(), METHOD, worker) ==
-          PRESPsServiceRrwPairOutcome::FAILED) {
-        result = 0;
-      }
+    if (w->isAsserted && !linkPair(me, walk, {r, readerEA, writerGuid, wro, w, writerWR, walk.matchCursor}, METHOD,
+                                   worker)) {
+      result = 0;
     }
     REDACursor_finishReadWriteArea(walk.remoteWriterCursor);
   }

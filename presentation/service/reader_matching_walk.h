@@ -9,6 +9,7 @@
 #include "containers/cursor.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "platform/log.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -36,6 +37,18 @@ class PRESPsServiceRrwWalk {
   // error with destroyedIsError); FAILED after the failure's log.
   PRESPsServiceRrwReaderOpening openReader(const REDAWeakReference *readerWR, bool destroyedIsError,
                                            PRESPsServiceReaderRW **rwReader, REDAExclusiveArea **readerEA);
+  // The reader the reader cursor stands on, open for change with its freeze released; for a reader
+  // not enabled NOTHING_TO_DO (logged at destroyedLevel, none with 0), FAILED after the failure's
+  // log (modifyFailure names the failed open).
+  PRESPsServiceRrwReaderOpening openCurrentReader(uint32_t destroyedLevel, const QEXLogMessage *modifyFailure,
+                                                  PRESPsServiceReaderRW **rwReader, REDAExclusiveArea **readerEA);
+  // The remote-writer cursor on the record of remoteWriterWR, its key and read-only area;
+  // NOTHING_TO_DO when it is gone (logged at the local-status level), FAILED after the log.
+  PRESPsServiceRrwReaderOpening findWriter(const REDAWeakReference *remoteWriterWR, const MIGRtpsGuid **guid,
+                                           const PRESPsServiceRemoteWriterRO **roRemoteWriter);
+  // The remote writer the remote-writer cursor stands on, open for change; null after "!modify",
+  // with the reader cursor's open area finished.
+  PRESPsServiceRemoteWriterRW *openCurrentWriter();
   PRESSequenceLocatorFilterMatchStatus *filterStatus() { return &filterStatus_; }
 
   REDACursor *readerCursor = nullptr;

@@ -399,17 +399,12 @@ int PRESPsService_modifyRemoteWriterInRrwTable(PRESPsService *me, const REDAWeak
   PRES_precondition(SUB, METHOD, now == nullptr, "now == ((void *)0)", return 0);
   PRESPsServiceRrwWalk walk(me, METHOD, worker);
   if (!walk.start(true, false)) return 0;
-  if (!REDACursor_gotoWeakReference(walk.remoteWriterCursor, nullptr, remoteWriterWR)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &PRESLog_GOTO_WR_FAILURE_s,
-                PRES_PS_REMOTE_WRITER_TABLE_NAME);
-    return 1;
-  }
-  const auto *writerKey = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(walk.remoteWriterCursor));
-  const auto *wro =
-      static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(walk.remoteWriterCursor));
+  const MIGRtpsGuid *writerKey = nullptr;
+  const PRESPsServiceRemoteWriterRO *wro = nullptr;
+  const PRESPsServiceRrwReaderOpening found = walk.findWriter(remoteWriterWR, &writerKey, &wro);
+  if (found != PRESPsServiceRrwReaderOpening::OPEN) return found == PRESPsServiceRrwReaderOpening::FAILED ? 0 : 1;
   PRESPsServiceRemoteWriterRW copy{};
-  if (writerKey == nullptr || wro == nullptr ||
-      !REDACursor_copyReadWriteArea(walk.remoteWriterCursor, nullptr, &copy, static_cast<int>(sizeof copy), 0, 0)) {
+  if (!REDACursor_copyReadWriteArea(walk.remoteWriterCursor, nullptr, &copy, static_cast<int>(sizeof copy), 0, 0)) {
     PRES_logError(SUB, METHOD, &PRESLog_COPY_IN_TABLE_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
     return 0;
   }
@@ -439,27 +434,12 @@ int PRESPsService_modifyRemoteWriterInRrwTable(PRESPsService *me, const REDAWeak
                   PRES_PS_READER_TABLE_NAME);
       continue;
     }
-    auto *r = static_cast<PRESPsServiceReaderRW *>(REDACursor_modifyReadWriteArea(walk.readerCursor, nullptr));
-    if (r == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-      result = 0;
-      break;
-    }
-    if (!PRESPsService_isLinkableReader(r)) {
-      REDACursor_finishReadWriteArea(walk.readerCursor);
-      continue;
-    }
-    if (!REDACursor_unfreezeReadWriteArea(walk.readerCursor)) {
-      PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-      REDACursor_finishReadWriteArea(walk.readerCursor);
-      result = 0;
-      break;
-    }
-    auto *w = static_cast<PRESPsServiceRemoteWriterRW *>(
-        REDACursor_modifyReadWriteArea(walk.remoteWriterCursor, nullptr));
+    PRESPsServiceReaderRW *r = nullptr;
+    REDAExclusiveArea *readerEA = nullptr;
+    const PRESPsServiceRrwReaderOpening opened = walk.openCurrentReader(0, &PRESLog_GET_FAILURE_s, &r, &readerEA);
+    if (opened == PRESPsServiceRrwReaderOpening::NOTHING_TO_DO) continue;
+    PRESPsServiceRemoteWriterRW *w = opened == PRESPsServiceRrwReaderOpening::OPEN ? walk.openCurrentWriter() : nullptr;
     if (w == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
-      REDACursor_finishReadWriteArea(walk.readerCursor);
       result = 0;
       break;
     }
