@@ -587,7 +587,8 @@ PRESPsServiceRrwPairOutcome PRESPsService_linkRrwPair(PRESPsService *service, co
 
     if (matched && !qosTested) {
       qosStatus = r->statuses.requestedIncompatibleQos;
-      matched = w->_isIncompatible != -1 &&
+      // A writer that announced what this system cannot understand matches nobody.
+      matched = w->_isIncompatible == 0 &&
                 PRESPsService_isRemoteWriterLocalReaderCompatible(&qosStatus, writerGuid, wro, w, r) != 0;
       qosTested = true;
     }

@@ -143,6 +143,24 @@ TEST_F(ReaderMatchingTest, DifferentPartitionsGiveNoMatchAndNoIncompatibility) {
   EXPECT_EQ(0, protocolCount("srr", "assertRemoteWriter", reader_));
 }
 
+// A writer marked incompatible (it announced what cannot be understood) is kept apart without the
+// QoS test: the status goes out as it was.
+TEST_F(ReaderMatchingTest, AnIncompatibleWriterIsKeptApartWithoutTheQosTest) {
+  for (int32_t mark : {-1, 1}) {
+    SCOPED_TRACE(mark);
+    MatchingRemoteWriter &w = addWriter(mark == -1 ? 1 : 2, "", 1,
+                                        [mark](PRESPsServiceRemoteWriterRO &, PRESPsServiceRemoteWriterRW &rw) {
+                                          rw._isIncompatible = mark;
+                                        });
+    ASSERT_EQ(1, linkWriter(w)) << log_.text();
+    const std::vector<MatchCopy> records = matchesOf(w);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(0, records[0].rw._isMatched);
+    EXPECT_EQ(0, reader()->statuses.requestedIncompatibleQos.totalCount);
+    EXPECT_EQ(0, reader()->statuses.subscriptionMatch.totalCount);
+  }
+}
+
 TEST_F(ReaderMatchingTest, AWriterOfAnotherTopicGetsNoRecord) {
   MatchingRemoteWriter &w = addWriter(1, "", 1, {}, true);
   ASSERT_EQ(1, linkWriter(w)) << log_.text();
