@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
+#include "testsupport/test_env.h"
 
 namespace korvane::test {
 namespace {
@@ -240,6 +243,96 @@ TEST_F(ReaderRematchingTest, AStillMatchedWriterIsAssertedAgainWithoutAReport) {
   EXPECT_EQ(0, protocolCount("srr", "removeRemoteWriter", reader_));
   EXPECT_EQ(1, reader()->statuses.subscriptionMatch.totalCount);
   EXPECT_EQ(1, reader()->statuses.subscriptionMatch.currentCount);
+}
+
+// A small world driven at random: two readers and three remote writers (one or two sessions)
+// whose partitions and the readers' deadlines change, each change re-evaluated from its side,
+// with links repeated in between. After every step each pair is linked exactly when the model
+// says it matches, and the statuses and counts agree with the records: the current count with the
+// reported pairs, the pair count with the counted records and the linked pairs, the pairs owing
+// historical data with the counted records.
+TEST_F(ReaderRematchingTest, RandomChangesKeepStatusesAndCountsInStepWithTheRecords) {
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const char *const partitions[] = {"A", "B"};
+  PRESLocalEndpoint *readers[2] = {reader_, addReader()};
+  ASSERT_NE(nullptr, readers[1]);
+  int readerPartition[2] = {0, 0};
+  bool readerStrict[2] = {false, false};  // a deadline shorter than the writers offer
+  for (PRESLocalEndpoint *e : readers) setReaderPartition(e, "A");
+  MatchingRemoteWriter *writers[3];
+  int writerPartition[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    writers[i] = &addWriter(static_cast<uint32_t>(i + 1), "A", i == 2 ? 2 : 1,
+                            [](PRESPsServiceRemoteWriterRO &, PRESPsServiceRemoteWriterRW &rw) {
+                              rw.deadlineQosPolicy = {10, 0};
+                            });
+  }
+  const int32_t pairBase = service_->_userRrwCount;
+  ASSERT_EQ(1, linkReader(readers[0])) << log_.text();
+  ASSERT_EQ(1, linkReader(readers[1])) << log_.text();
+
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    switch (random() % 4) {
+      case 0: {
+        const int i = static_cast<int>(random() % 3);
+        writerPartition[i] = static_cast<int>(random() % 2);
+        movePartition(*writers[i], partitions[writerPartition[i]]);
+        ASSERT_EQ(1, reevaluateWriter(*writers[i])) << log_.text();
+        break;
+      }
+      case 1: {
+        const int r = static_cast<int>(random() % 2);
+        readerPartition[r] = static_cast<int>(random() % 2);
+        setReaderPartition(readers[r], partitions[readerPartition[r]]);
+        ASSERT_EQ(1, reevaluateReader(readers[r])) << log_.text();
+        break;
+      }
+      case 2: {
+        const int r = static_cast<int>(random() % 2);
+        readerStrict[r] = !readerStrict[r];
+        recordOf(readers[r])->_deadline = readerStrict[r] ? QEXNtpTime{5, 0} : kInfinite;
+        ASSERT_EQ(1, reevaluateReader(readers[r])) << log_.text();
+        break;
+      }
+      default:
+        ASSERT_EQ(1, linkWriter(*writers[random() % 3])) << log_.text();
+        break;
+    }
+    int countedRecords = 0;
+    int linkedPairs = 0;
+    for (int r = 0; r < 2; ++r) {
+      int reportedPairs = 0;
+      int owing = 0;
+      for (int i = 0; i < 3; ++i) {
+        const bool expected = readerPartition[r] == writerPartition[i] && !readerStrict[r];
+        bool linked = false;
+        bool reported = false;
+        for (const MatchCopy &m : matchesOf(*writers[i], readers[r])) {
+          const bool sessionLinked = m.rw._matchingKindMask != PRES_PS_SERVICE_MATCHING_NONE;
+          EXPECT_EQ(expected, sessionLinked) << "reader " << r << " writer " << i;
+          EXPECT_EQ(sessionLinked, m.rw._state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE);
+          linked = linked || sessionLinked;
+          reported = reported || m.rw._isMatchReported != 0;
+          countedRecords += m.rw._isPairCounted;
+          EXPECT_TRUE(sessionLinked || !m.rw._historicalCounted) << "an unlinked pair owes nothing";
+          owing += m.rw._historicalCounted;
+        }
+        EXPECT_EQ(linked, reported) << "reader " << r << " writer " << i;
+        reportedPairs += reported ? 1 : 0;
+        linkedPairs += linked ? 1 : 0;
+      }
+      const PRESPsServiceReaderRW *rw = recordOf(readers[r]);
+      EXPECT_EQ(reportedPairs, rw->statuses.subscriptionMatch.currentCount) << "reader " << r;
+      EXPECT_EQ(owing, rw->_historicalPendingCount) << "reader " << r;
+      EXPECT_GE(rw->_historicalPendingCount, 0);
+    }
+    EXPECT_EQ(linkedPairs, countedRecords);
+    EXPECT_EQ(pairBase + linkedPairs, service_->_userRrwCount);
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(ReaderRematchingTest, AGoneEndpointLeavesNothingToDo) {
