@@ -10,6 +10,8 @@
 
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/service/match_status.h"
+#include "presentation/service/service_core.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "testsupport/test_env.h"
@@ -81,6 +83,69 @@ TEST_F(ReaderRematchingTest, APartitionChangeOfTheWriterEndsAndRestoresTheMatch)
   EXPECT_EQ(pairsBefore + 1, service_->_userRrwCount);
   EXPECT_EQ(historicalBefore + 2, reader()->_historicalPendingCount) << "each session owes its history";
   EXPECT_EQ(2, writerOf(w)._matchedReaderCount);
+}
+
+// The monitoring hook hears of every pair that starts and ends, with the reader's and the
+// writer's own GUIDs.
+struct PairCalls {
+  int added = 0;
+  int deleted = 0;
+  MIGRtpsGuid local{};
+  MIGRtpsGuid remote{};
+};
+PairCalls g_pairs;
+
+TEST_F(ReaderRematchingTest, TheStatusListenerHearsOfEachPairStartingAndEnding) {
+  g_pairs = PairCalls{};
+  PRESPsServiceStatusListener listener{};
+  listener.onNewMatchingPair = [](void *, const MIGRtpsGuid *local, const MIGRtpsGuid *remote, REDAWorker *) {
+    ++g_pairs.added;
+    g_pairs.local = *local;
+    g_pairs.remote = *remote;
+  };
+  listener.onDeletedMatchingPair = [](void *, const MIGRtpsGuid *, const MIGRtpsGuid *remote, REDAWorker *) {
+    ++g_pairs.deleted;
+    g_pairs.remote = *remote;
+  };
+  PRESPsService_setStatusListener(service_, &listener, worker_);
+  setReaderPartition(reader_, "A");
+  MatchingRemoteWriter &w = addWriter(1, "A", 2);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  EXPECT_EQ(1, g_pairs.added);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&g_pairs.local, &reader_->parent.guid));
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&g_pairs.remote, &w.guid));
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(1, g_pairs.deleted);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&g_pairs.remote, &w.guid)) << "the writer's own GUID, not a session's";
+  PRESPsService_setStatusListener(service_, nullptr, worker_);
+}
+
+// A session the reader's liveliness checks made inactive that stops matching ends as
+// INACTIVE_DROPPED: the not-alive count goes back, the alive count is left alone.
+TEST_F(ReaderRematchingTest, AnInactiveMatchThatStopsIsDroppedNotDeleted) {
+  setReaderPartition(reader_, "A");
+  MatchingRemoteWriter &w = addWriter(1, "A");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  // What the liveliness check does when the writer's lease runs out.
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], matchWR(matchesOf(w)[0]),
+                                               [](PRESPsServiceRrwRW &m, const void *, const void *) {
+                                                 m._state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE;
+                                               }));
+  changeWriter(w, [](PRESPsServiceRemoteWriterRW &r) { --r._matchedReaderCount; });
+  PRESPsService_updateLocalReaderMatchStatus(service_, reader(), &w.guid, PRES_PS_SERVICE_MATCH_BECAME_INACTIVE,
+                                             worker_);
+  const PRESLivelinessChangedStatus &l = reader()->statuses.livelinessChanged;
+  ASSERT_EQ(0, l.aliveCount);
+  ASSERT_EQ(1, l.notAliveCount);
+
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  EXPECT_EQ(0, l.aliveCount);
+  EXPECT_EQ(0, l.notAliveCount);
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(0, writerOf(w)._matchedReaderCount);
+  EXPECT_EQ(1, protocolCount("srr", "removeRemoteWriter", reader_));
 }
 
 TEST_F(ReaderRematchingTest, AReaderThatStopsMatchingOnlyByQosRaisesItsIncompatibleStatus) {
