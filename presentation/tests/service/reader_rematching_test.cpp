@@ -10,6 +10,8 @@
 
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/conditions/condition.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/service/match_status.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/reader_sample_listener.h"
@@ -270,6 +272,35 @@ TEST_F(ReaderRematchingTest, AWriterLeavingOneReaderTakesItsInstancesThereOnly) 
   EXPECT_EQ(0, recordOf(r1)->statuses.subscriptionMatch.currentCount);
   EXPECT_EQ(1, recordOf(r2)->statuses.subscriptionMatch.currentCount);
   EXPECT_EQ(1, writerOf(w)._matchedReaderCount);
+}
+
+// Two readers of one writer whose conditions change in one pass: each reader's read condition on
+// instances without writers is set once the writer leaves both.
+TEST_F(ReaderRematchingTest, EachReadersConditionsFollowWhenTheWriterLeavesThemInOnePass) {
+  PRESLocalEndpoint *r1 = reader_;
+  PRESLocalEndpoint *r2 = addReader();
+  ASSERT_NE(nullptr, r2);
+  setReaderPartition(r1, "A");
+  setReaderPartition(r2, "A");
+  MatchingRemoteWriter &w = addWriter(1, "A");
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  PRESCondition *conditions[2];
+  PRESLocalEndpoint *readers[2] = {r1, r2};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(1, deliver(w, readers[i], 1, 5, 50)) << log_.text();
+    conditions[i] = PRESPsReader_createReadCondition(reinterpret_cast<PRESPsReader *>(readers[i]), 3, 3,
+                                                     PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, 3, worker_);
+    ASSERT_NE(nullptr, conditions[i]) << log_.text();
+    EXPECT_EQ(0, PRESCondition_get_trigger_value(conditions[i], worker_));
+  }
+  movePartition(w, "B");
+  ASSERT_EQ(1, reevaluateWriter(w)) << log_.text();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE, instanceStateOf(readers[i], 5));
+    EXPECT_EQ(1, PRESCondition_get_trigger_value(conditions[i], worker_));
+    PRESPsReader_deleteReadCondition(reinterpret_cast<PRESPsReader *>(readers[i]), conditions[i], worker_);
+  }
 }
 
 // A changed lifespan reaches the queue of every reader the writer matches, then the mark goes.
