@@ -503,6 +503,8 @@ PRESPsServiceRrwPairOutcome PRESPsService_linkRrwPair(PRESPsService *service, co
   PRESPsServiceRemoteWriterRW *w = pair->rwRemoteWriter;
   const MIGRtpsGuid *writerGuid = pair->remoteWriterGuid;
   const int32_t sessionCount = PRESPsService_getRemoteWriterSessionCount(w);
+  // Only readers with an RTPS reader of their own take remote writers.
+  if ((r->_readerKindMask & 0x1) == 0) return PRESPsServiceRrwPairOutcome::DONE;
 
   // Screening: topic name, entity kinds, group-ordered registration, type.
   const bool sameTopic = PRESParticipant_equalTopicName(service->_participant, &wro->topicTypeWR,

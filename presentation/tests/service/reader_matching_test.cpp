@@ -161,6 +161,18 @@ TEST_F(ReaderMatchingTest, AnIncompatibleWriterIsKeptApartWithoutTheQosTest) {
   }
 }
 
+TEST_F(ReaderMatchingTest, AReaderWithoutAnRtpsReaderTakesNoWriter) {
+  PRESLocalEndpoint *e = addReader();
+  ASSERT_NE(nullptr, e);
+  recordOf(e)->_readerKindMask = 0x2;  // only the anonymous service's reader
+  MatchingRemoteWriter &w = addWriter(1);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  EXPECT_TRUE(matchesOf(w, e).empty());
+  EXPECT_EQ(1u, matchesOf(w, reader_).size());
+  ASSERT_EQ(1, linkReader(e)) << log_.text();
+  EXPECT_TRUE(matchesOf(w, e).empty());
+}
+
 TEST_F(ReaderMatchingTest, AWriterOfAnotherTopicGetsNoRecord) {
   MatchingRemoteWriter &w = addWriter(1, "", 1, {}, true);
   ASSERT_EQ(1, linkWriter(w)) << log_.text();
