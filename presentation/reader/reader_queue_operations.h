@@ -124,6 +124,13 @@ PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueu
 REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me);
 PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *self);
 PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsReaderQueue *me);
+// A remote writer's new lifespan for the samples of its queue; the state words report what
+// changed, as the collator's operation of the same name.
+void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *me,
+                                               PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                                               const MIGRtpsGuid *remoteWriterGuid,
+                                               const PRESLifespanQosPolicy *lifespanQos, const QEXNtpTime *now,
+                                               uint32_t *readConditionState, uint32_t *queryConditionState);
 int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue);
 
 // Receiving: a DATA of a matched writer (or a sample the local reader hands to a remote-writer

@@ -60,6 +60,14 @@ struct PRESReaderQueueStoreOutputs {
   }
 };
 
+// The reader's read, query and index conditions brought up to the state words a store reported
+// (queryConditionState: PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS words), or, with topic
+// queries, to those of all its stores together; the delayed form only tags what a later fire sets.
+// True when a trigger changed.
+struct PRESPsServiceReaderRW;
+bool PRESPsService_updateReaderConditions(PRESPsServiceReaderRW *r, uint32_t readConditionState,
+                                          const uint32_t *queryConditionState, bool delayed, REDAWorker *worker);
+
 // A reader whose entity kind (low six bits) is a keyed one: 0x02, 0x07 or 0x3D.
 bool PRESPsService_isKeyedReaderKind(uint32_t objectId);
 

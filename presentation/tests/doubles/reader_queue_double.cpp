@@ -27,6 +27,11 @@ PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsR
   ADD_FAILURE() << "PRESPsReaderQueue_getVirtualWriterList reached";
   return nullptr;
 }
+void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *,
+                                               const MIGRtpsGuid *, const PRESLifespanQosPolicy *, const QEXNtpTime *,
+                                               uint32_t *, uint32_t *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_setRemoteWriterLifespan reached";
+}
 PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getCommittalInfo reached";
   return nullptr;
