@@ -23,3 +23,19 @@ int PRESLocatorPingChannel_removeRemoteParticipant(PRESLocatorPingChannel * /*ch
   ADD_FAILURE() << "PRESLocatorPingChannel_removeRemoteParticipant reached";
   return 0;
 }
+
+int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChannel * /*channel*/,
+                                                            const MIGRtpsGuid * /*remoteEndpointGuid*/,
+                                                            const void * /*property*/, const void * /*oldProperty*/,
+                                                            REDAWorker * /*worker*/) {
+  ADD_FAILURE() << "PRESLocatorPingChannel_assertRemoteEndpointDestinations reached";
+  return 0;
+}
+
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/,
+                                              const MIGRtpsGuid * /*remoteEndpointGuid*/,
+                                              const PRESLocatorDerivableQosPolicy * /*unicastLocators*/,
+                                              REDAWorker * /*worker*/) {
+  ADD_FAILURE() << "PRESLocatorPingChannel_removeDestinations reached";
+  return 0;
+}
