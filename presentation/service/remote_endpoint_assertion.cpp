@@ -310,10 +310,19 @@ bool screen(Assertion &a, REDACursor *cursor, REDAWeakReference *topicTypeWR, ui
 // keeps its own read-only area, so the image's name buffers go back.
 template <typename RO>
 void *assertRecord(Assertion &a, REDACursor *cursor, RO *ro, REDAFastBufferPool *namePool, const char *table) {
+  if (a.known) {
+    // A known record keeps the read-only area it was made with (the cursor is still on it).
+    const void *stored = REDACursor_getReadOnlyArea(cursor);
+    if (stored == nullptr) {
+      PRES_logError(SUB, METHOD, &REDA_LOG_CURSOR_GET_READ_ONLY_AREA_FAILURE_s, table);
+      return nullptr;
+    }
+    std::memcpy(static_cast<void *>(ro), stored, sizeof(RO));
+  }
   int alreadyExisted = 0;
   void *rw = REDACursor_assertAndModifyReadWriteArea(cursor, nullptr, &alreadyExisted, &a.remoteWR, a.guid, ro,
                                                      a.me->_remoteEa);
-  if (rw == nullptr || alreadyExisted) {
+  if (!a.known && (rw == nullptr || alreadyExisted)) {
     PRESPsService_returnNameBuffer(&ro->entityName.name, namePool);
     PRESPsService_returnNameBuffer(&ro->entityName.roleName, namePool);
   }
