@@ -49,6 +49,8 @@ struct RemovedEndpoint {
   REDAWeakReference topicTypeWR{};
   REDAWeakReference typeObjectWR{};
   PRESLocatorDerivableQosPolicy unicast{};
+  PRESLocatorDerivableQosPolicy multicast{};  // a reader's
+  bool hasMulticast = false;
   int32_t sessionCount = 0;
   int32_t accessScope = 0;
 };
@@ -88,7 +90,12 @@ bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer,
   }
   out->unicast = rw->unicastLocator;
   out->typeObjectWR = rw->typeObjectWR;
-  if constexpr (std::is_same_v<RW, PRESPsServiceRemoteWriterRW>) out->sessionCount = rw->sessionCount;
+  if constexpr (std::is_same_v<RW, PRESPsServiceRemoteWriterRW>) {
+    out->sessionCount = rw->sessionCount;
+  } else {
+    out->multicast = rw->multicastLocator;
+    out->hasMulticast = true;
+  }
   rw->isAsserted = 0;
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     PRES_logError(SUB, method, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, table);
@@ -109,7 +116,8 @@ bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer,
 bool removeDestinations(PRESPsService *me, const RemovedEndpoint &removed, const char *method, REDAWorker *worker) {
   PRESLocatorPingChannel *ping = me->_participant->_locatorPingChannel.load(std::memory_order_acquire);
   if (ping == nullptr) return true;
-  if (!PRESLocatorPingChannel_removeDestinations(ping, &removed.guid, &removed.unicast, worker)) {
+  if (!PRESLocatorPingChannel_removeDestinations(ping, &removed.guid, &removed.unicast,
+                                                 removed.hasMulticast ? &removed.multicast : nullptr, worker)) {
     PRES_logError(SUB, method, &DESTINATION_REMOVAL_FAILURE);
     return false;
   }

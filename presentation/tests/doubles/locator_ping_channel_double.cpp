@@ -47,6 +47,7 @@ int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChann
 int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/,
                                               const MIGRtpsGuid * /*remoteEndpointGuid*/,
                                               const PRESLocatorDerivableQosPolicy * /*unicastLocators*/,
+                                              const PRESLocatorDerivableQosPolicy * /*multicastLocators*/,
                                               REDAWorker * /*worker*/) {
   PingChannelCalls &c = PingChannelCalls::instance();
   if (++c.removes > c.removesAllowed) ADD_FAILURE() << "PRESLocatorPingChannel_removeDestinations reached";
