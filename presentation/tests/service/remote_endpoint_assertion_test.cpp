@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "presentation/participant/participant_type_objects.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
+#include "types/tests/type_code_builder.h"
+#include "types/type_object_factory.h"
 
 namespace korvane::test {
 namespace {
@@ -60,6 +63,32 @@ TEST_F(RemoteEndpointAssertionTest, AWriterKeepsItsCreationValuesAndFollowsEachA
   EXPECT_EQ(3, rw.previousStrength);
   EXPECT_EQ(7421u, rw.unicastLocator.value.locators[0].port);
   EXPECT_EQ(1, service_->_userRemoteWriterCount) << "a known writer is counted once";
+}
+
+// An announced TypeObject is stored once for the endpoint and given back with it.
+TEST_F(RemoteEndpointAssertionTest, AnAnnouncedTypeObjectIsStoredForTheRecord) {
+  using tctest::M;
+  tctest::Owned tc(tctest::structOf("Shape", {M{"x", &QEX_CDR_LONG_TYPE_CODE}}));
+  QEXCdrTypeObjectFactory *factory = participant_->typeObjectFactory;
+  ASSERT_NE(nullptr, factory);
+  PRESPsRemoteReaderProperty p = reader();
+  p.parameter.typeObject =
+      QEXCdrTypeObjectFactory_createTypeObjectBufferFromTypeCode(factory, p.parameter.typeId, tc.get());
+  ASSERT_NE(nullptr, p.parameter.typeObject);
+  const MIGRtpsGuid g = remoteGuid(1, 0x07);
+  ASSERT_EQ(1, assertRemote(g, &p)) << log_.text();
+  QEXCdrTypeObjectFactory_deleteTypeObject(factory, p.parameter.typeObject);
+  EXPECT_TRUE(log_.contains("TypeObject succesfully stored (topic: 'Praline', type: 'Shape')")) << log_.text();
+  PRESPsServiceRemoteReaderRO ro;
+  PRESPsServiceRemoteReaderRW rw;
+  ASSERT_TRUE(readRemote(g, &ro, &rw));
+  ASSERT_FALSE(PRESParticipant_isNullTypeObjectWR(&rw.typeObjectWR));
+  EXPECT_NE(nullptr, PRESParticipant_getTypeObject(participant_, nullptr, &rw.typeObjectWR, nullptr, worker_));
+  // Removing the endpoint gives its use back: the record goes.
+  int failReason = 0;
+  ASSERT_EQ(1, PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_)) << log_.text();
+  asserted_.clear();
+  EXPECT_EQ(nullptr, PRESParticipant_getTypeObject(participant_, nullptr, &rw.typeObjectWR, nullptr, worker_));
 }
 
 TEST_F(RemoteEndpointAssertionTest, AReaderGetsEncapsulationOneAndKeepsItsEpochUnlessANewOneComes) {
