@@ -387,6 +387,52 @@ class OpenArea {
   REDACursor *cursor_;
 };
 
+// The read-only values both kinds of endpoint announce alike.
+template <typename RO, typename Parameter>
+void fillCommonReadOnly(RO *ro, const Parameter &p) {
+  ro->isReliable = p.reliabilityQosPolicy.kind == 2 ? 1 : 0;
+  ro->maxBlockingTime = p.reliabilityQosPolicy.maxBlockingTime;
+  ro->acknowledgmentKind = p.reliabilityQosPolicy.acknowledgmentKind;
+  ro->livelinessQosPolicy = p.livelinessQosPolicy;
+  ro->durabilityQosPolicy = p.durabilityQosPolicy;
+  ro->ownershipQosPolicy = p.ownershipQosPolicy;
+  ro->presentationQosPolicy = p.presentationQosPolicy;
+  ro->destinationOrderQosPolicy = p.destinationOrderQosPolicy;
+  ro->groupObjectID = p.groupObjectID;
+  ro->serviceQosPolicy = p.serviceQosPolicy;
+  ro->virtualGuid = p.virtualGuid;
+  ro->protocolVersion = p.protocolVersion;
+  ro->vendorId = p.vendorId;
+  ro->ProductVersion = p.productVersion;
+}
+
+// The pooled sequences and the partition of a record, which every announcement rewrites.
+struct SharedPools {
+  REDAFastBufferPool *userData;
+  REDAFastBufferPool *groupData;
+  REDAFastBufferPool *topicData;
+  REDAFastBufferPool *properties;
+  int32_t propertyListMaxLength;
+  int32_t propertyStringMaxLength;
+};
+
+template <typename RW, typename Parameter>
+bool assertSharedReadWrite(PRESPsService *me, RW *rw, const Parameter &p, const SharedPools &pools,
+                           const char *table, REDAWorker *worker) {
+  if (!assertOctets(&rw->userDataQosPolicy, p.userDataQosPolicy, pools.userData, table) ||
+      !assertOctets(&rw->groupDataQosPolicy, p.groupDataQosPolicy, pools.groupData, table) ||
+      !assertOctets(&rw->topicDataQosPolicy, p.topicDataQosPolicy, pools.topicData, table) ||
+      !assertProperties(&rw->propertyQosPolicy, p.propertyQosPolicy, pools.properties, pools.propertyListMaxLength,
+                        pools.propertyStringMaxLength)) {
+    return false;
+  }
+  if (!PRESPsService_updateGroupPartition(me, &rw->partitionWR, &p.partitionQosPolicy, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "partition");
+    return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writer branch
 // ---------------------------------------------------------------------------------------------
@@ -411,9 +457,7 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
               me->_userRemoteWriterCount, "remote writer security attributes", "assert remote writer's TypeObject")) {
     return false;
   }
-  ro.isReliable = p.reliabilityQosPolicy.kind == 2 ? 1 : 0;
-  ro.maxBlockingTime = p.reliabilityQosPolicy.maxBlockingTime;
-  ro.acknowledgmentKind = p.reliabilityQosPolicy.acknowledgmentKind;
+  fillCommonReadOnly(&ro, p);
   PRESLocatorDerivableQosPolicy unicastCached{};
   if (!PRESParticipant_fillRemoteEndpointUnicastLocator(a.participant, &unicastCached, &p.unicastLocator, a.guid,
                                                         a.worker)) {
@@ -422,19 +466,8 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
   }
   ro.sendQueueSize = p.sendQueueSize;
   ro.maxSampleSerializedSize = p.maxSampleSerializedSize;
-  ro.livelinessQosPolicy = p.livelinessQosPolicy;
-  ro.durabilityQosPolicy = p.durabilityQosPolicy;
   ro.durabilityServiceQosPolicy = p.durabilityServiceQosPolicy;
-  ro.ownershipQosPolicy = p.ownershipQosPolicy;
-  ro.presentationQosPolicy = p.presentationQosPolicy;
-  ro.destinationOrderQosPolicy = p.destinationOrderQosPolicy;
-  ro.groupObjectID = p.groupObjectID;
-  ro.serviceQosPolicy = p.serviceQosPolicy;
-  ro.virtualGuid = p.virtualGuid;
   ro.groupVirtualGuid = p.groupVirtualGuid;
-  ro.protocolVersion = p.protocolVersion;
-  ro.vendorId = p.vendorId;
-  ro.ProductVersion = p.productVersion;
   ro.vendorValue = p.topicQueryPublicationProperty;
   // Sessions beyond the channels (at least one) and the extra writer of a multi-channel writer
   // are the writer's topic-query sessions.
@@ -502,20 +535,10 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
     REDAWeakReference_setInvalid(&rw->partitionWR);
     if (PRESEntity_isCountedKind(a.guid->objectId)) ++me->_userRemoteWriterCount;
   }
-  if (!assertOctets(&rw->userDataQosPolicy, p.userDataQosPolicy, me->pools.remoteWriterUserDataBufferPool,
-                    WRITER_TABLE) ||
-      !assertOctets(&rw->groupDataQosPolicy, p.groupDataQosPolicy, me->pools.remoteWriterGroupDataBufferPool,
-                    WRITER_TABLE) ||
-      !assertOctets(&rw->topicDataQosPolicy, p.topicDataQosPolicy, me->pools.remoteWriterTopicDataBufferPool,
-                    WRITER_TABLE) ||
-      !assertProperties(&rw->propertyQosPolicy, p.propertyQosPolicy, me->pools.remoteWriterPropertyBufferPool,
-                        me->writerPropertyListMaxLength, me->writerPropertyStringMaxLength)) {
-    return false;
-  }
-  if (!PRESPsService_updateGroupPartition(me, &rw->partitionWR, &p.partitionQosPolicy, a.worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "partition");
-    return false;
-  }
+  const SharedPools pools{me->pools.remoteWriterUserDataBufferPool,  me->pools.remoteWriterGroupDataBufferPool,
+                          me->pools.remoteWriterTopicDataBufferPool, me->pools.remoteWriterPropertyBufferPool,
+                          me->writerPropertyListMaxLength,           me->writerPropertyStringMaxLength};
+  if (!assertSharedReadWrite(me, rw, p, pools, WRITER_TABLE, a.worker)) return false;
   if (!assertLocatorFilter(me, &rw->locatorFilter, p.locatorFilterQosProperty)) return false;
   rw->isAsserted = 1;
   if (!a.known) {
@@ -549,9 +572,7 @@ bool assertReader(Assertion &a, const PRESPsRemoteReaderProperty &property, int 
               me->_userRemoteReaderCount, "remote reader security attributes", "assert remote reader's TypeObject")) {
     return false;
   }
-  ro.isReliable = p.reliabilityQosPolicy.kind == 2 ? 1 : 0;
-  ro.maxBlockingTime = p.reliabilityQosPolicy.maxBlockingTime;
-  ro.acknowledgmentKind = p.reliabilityQosPolicy.acknowledgmentKind;
+  fillCommonReadOnly(&ro, p);
   PRESLocatorDerivableQosPolicy multicastCached{};
   PRESLocatorDerivableQosPolicy unicastCached{};
   if (!PRESParticipant_fillRemoteEndpointMulticastLocatorQos(a.participant, &multicastCached, &p.multicastLocator,
@@ -568,17 +589,6 @@ bool assertReader(Assertion &a, const PRESPsRemoteReaderProperty &property, int 
   giveEncapsulation(&multicastCached);
   ro.expectsInlineQos = p.expectsInlineQos;
   ro.recvQueueSize = p.recvQueueSize;
-  ro.livelinessQosPolicy = p.livelinessQosPolicy;
-  ro.durabilityQosPolicy = p.durabilityQosPolicy;
-  ro.ownershipQosPolicy = p.ownershipQosPolicy;
-  ro.presentationQosPolicy = p.presentationQosPolicy;
-  ro.destinationOrderQosPolicy = p.destinationOrderQosPolicy;
-  ro.groupObjectID = p.groupObjectID;
-  ro.serviceQosPolicy = p.serviceQosPolicy;
-  ro.virtualGuid = p.virtualGuid;
-  ro.protocolVersion = p.protocolVersion;
-  ro.vendorId = p.vendorId;
-  ro.ProductVersion = p.productVersion;
   ro.typeConsistency = p.typeConsistency.kind;
   REDAFastBufferPool *namePool = me->pools.remoteReaderSubscriptionNameBufferPool;
   if (!a.known && !takeName(&ro.entityName, p.subscriptionName, namePool, "copySubscriptionName")) {
@@ -605,20 +615,12 @@ bool assertReader(Assertion &a, const PRESPsRemoteReaderProperty &property, int 
   rw->latencyBudgetQosPolicy = p.latencyBudgetQosPolicy.duration;
   rw->disablePositiveAcks = p.disableAcks;
   rw->expectsVirtualHB = p.expectsVirtualHB;
+  const SharedPools pools{me->pools.remoteReaderUserDataBufferPool,  me->pools.remoteReaderGroupDataBufferPool,
+                          me->pools.remoteReaderTopicDataBufferPool, me->pools.remoteReaderPropertyBufferPool,
+                          me->readerPropertyListMaxLength,           me->readerPropertyStringMaxLength};
   if (!assertContentFilter(&rw->contentFilterProperty, p.contentFilterProperty,
                            me->pools.readerFilterPropertyBufferPool) ||
-      !assertOctets(&rw->userDataQosPolicy, p.userDataQosPolicy, me->pools.remoteReaderUserDataBufferPool,
-                    READER_TABLE) ||
-      !assertOctets(&rw->groupDataQosPolicy, p.groupDataQosPolicy, me->pools.remoteReaderGroupDataBufferPool,
-                    READER_TABLE) ||
-      !assertOctets(&rw->topicDataQosPolicy, p.topicDataQosPolicy, me->pools.remoteReaderTopicDataBufferPool,
-                    READER_TABLE) ||
-      !assertProperties(&rw->propertyQosPolicy, p.propertyQosPolicy, me->pools.remoteReaderPropertyBufferPool,
-                        me->readerPropertyListMaxLength, me->readerPropertyStringMaxLength)) {
-    return false;
-  }
-  if (!PRESPsService_updateGroupPartition(me, &rw->partitionWR, &p.partitionQosPolicy, a.worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "partition");
+      !assertSharedReadWrite(me, rw, p, pools, READER_TABLE, a.worker)) {
     return false;
   }
   if (p._propertyChangeEpoch != 0) rw->vendorValue = p._propertyChangeEpoch;
@@ -765,6 +767,26 @@ bool readRemoteRecord(PRESPsService *me, int *failReason, REDACursorPerWorker *h
 
 }  // namespace
 
+namespace {
+
+// The stored unicast list of a remote record, derived flag included, into the caller's; 0 after
+// "!%s" with the count or the copy text.
+int copyUnicastOut(PRESLocatorDerivableQosPolicy *out, const PRESLocatorDerivableQosPolicy &stored, int *failReason,
+                   const char *countText, const char *copyText, const char *method) {
+  if (!locatorCountFits(stored.value, PRES_LOCATOR_LIST_MAX_SIZE)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, countText);
+    return 0;
+  }
+  if (!PRESLocatorDerivableQosPolicy_copy(out, &stored)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, copyText);
+    return 0;
+  }
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
+  return 1;
+}
+
+}  // namespace
+
 int PRESPsService_getRemoteReaderLocators(PRESPsService *me, int *failReason,
                                           PRESMulticastLocatorQosPolicy *multicastLocators,
                                           PRESLocatorDerivableQosPolicy *unicastLocators,
@@ -786,16 +808,8 @@ int PRESPsService_getRemoteReaderLocators(PRESPsService *me, int *failReason,
     PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "copy multicastLocator");
     return 0;
   }
-  if (!locatorCountFits(rw->unicastLocator.value, PRES_LOCATOR_LIST_MAX_SIZE)) {
-    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "unicast locator count");
-    return 0;
-  }
-  if (!PRESLocatorDerivableQosPolicy_copy(unicastLocators, &rw->unicastLocator)) {
-    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "unicast locator copy");
-    return 0;
-  }
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
-  return 1;
+  return copyUnicastOut(unicastLocators, rw->unicastLocator, failReason, "unicast locator count",
+                        "unicast locator copy", GET);
 }
 
 int PRESPsService_getRemoteWriterLocators(PRESPsService *me, int *failReason,
@@ -812,16 +826,8 @@ int PRESPsService_getRemoteWriterLocators(PRESPsService *me, int *failReason,
                         "remote writer property", GET, worker)) {
     return 0;
   }
-  if (!locatorCountFits(rw->unicastLocator.value, PRES_LOCATOR_LIST_MAX_SIZE)) {
-    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "unicast address count");
-    return 0;
-  }
-  if (!PRESLocatorDerivableQosPolicy_copy(unicastLocators, &rw->unicastLocator)) {
-    PRES_logError(SUB, GET, &QEX_LOG_ANY_FAILURE_s, "unicast address copy");
-    return 0;
-  }
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
-  return 1;
+  return copyUnicastOut(unicastLocators, rw->unicastLocator, failReason, "unicast address count",
+                        "unicast address copy", GET);
 }
 
 int PRESPsService_getEndpointSecurityAttributes(PRESPsService *me, uint32_t *finalSecurityAttributes,

@@ -85,31 +85,29 @@ class RemoteEndpointFixture : public ServiceFixture {
   PRESPsRemoteWriterProperty writer(const char *topic = "Praline") {
     PRESPsRemoteWriterProperty p;
     PRESPsRemoteWriterProperty_initialize(&p);
-    names_.emplace_back(topic);
-    p.parameter.topic = names_.back().data();
-    names_.emplace_back("Shape");
-    p.parameter.typeName = names_.back().data();
-    p.parameter.reliabilityQosPolicy.kind = 2;
-    p.parameter.unicastLocator.count = 1;
-    p.parameter.unicastLocator.locators[0] = udpv4Locator(127, 0, 0, 1, 7411);
-    p.parameter.unicastLocatorEmpty = 0;
+    fillCommon(&p.parameter, topic, 7411);
     return p;
   }
+  // A reader announcement: the same, with one multicast locator.
   PRESPsRemoteReaderProperty reader(const char *topic = "Praline") {
     PRESPsRemoteReaderProperty p;
     PRESPsRemoteReaderProperty_initialize(&p);
-    names_.emplace_back(topic);
-    p.parameter.topic = names_.back().data();
-    names_.emplace_back("Shape");
-    p.parameter.typeName = names_.back().data();
-    p.parameter.reliabilityQosPolicy.kind = 2;
-    p.parameter.unicastLocator.count = 1;
-    p.parameter.unicastLocator.locators[0] = udpv4Locator(127, 0, 0, 1, 7412);
-    p.parameter.unicastLocatorEmpty = 0;
+    fillCommon(&p.parameter, topic, 7412);
     // Lists announced empty are derived from the remote participant, which these tests leave out.
     p.parameter.multicastLocator.count = 1;
     p.parameter.multicastLocator.locators[0] = udpv4Locator(239, 255, 0, 1, 7401);
     return p;
+  }
+  template <typename Parameter>
+  void fillCommon(Parameter *p, const char *topic, uint32_t port) {
+    names_.emplace_back(topic);
+    p->topic = names_.back().data();
+    names_.emplace_back("Shape");
+    p->typeName = names_.back().data();
+    p->reliabilityQosPolicy.kind = 2;
+    p->unicastLocator.count = 1;
+    p->unicastLocator.locators[0] = udpv4Locator(127, 0, 0, 1, port);
+    p->unicastLocatorEmpty = 0;
   }
 
   // Through slot 5 (the link by event), or with linkThroughEvent 0 at once.

@@ -25,6 +25,17 @@ class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
     PingChannelCalls::instance().reset();
     RemoteEndpointFixture::TearDown();
   }
+  // A ping channel attached whose destination calls answer as given, with a listener installed.
+  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
+    service_->_remoteEndpointConfigListener.store(&listener->listener);
+    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
+    PingChannelCalls &ping = PingChannelCalls::instance();
+    ping.assertsAllowed = 1;
+    ping.assertAnswer = assertAnswer;
+    ping.removesAllowed = 1;
+    ping.removeAnswer = removeAnswer;
+    return ping;
+  }
   int remove(const MIGRtpsGuid &g, int *failReason = nullptr) {
     int reason = 0;
     const int ok = ops()->removeRemoteEndpoint(ops(), &reason, &g, worker_);
@@ -42,6 +53,7 @@ class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
     }
     return out;
   }
+  int channel_ = 0;  // stands for the channel: only its address is used
 };
 
 TEST_F(RemoteEndpointRemovalTest, RemovingAWriterReleasesItsRecordAndPostsItsRemoval) {
@@ -145,14 +157,7 @@ TEST_F(RemoteEndpointRemovalTest, RemovingByTopicTakesEveryEndpointOfThatTopicNa
 // the listener hears of it.
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   ConfigListenerLog listener;
-  service_->_remoteEndpointConfigListener.store(&listener.listener);
-  int channel = 0;
-  participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel));
-  PingChannelCalls &ping = PingChannelCalls::instance();
-  ping.assertsAllowed = 1;
-  ping.assertAnswer = 1;
-  ping.removesAllowed = 1;
-  ping.removeAnswer = 0;
+  PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
   const MIGRtpsGuid g = remoteGuid(1, 0x07);
   PRESPsRemoteReaderProperty r = reader();
   ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
@@ -175,14 +180,7 @@ TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
 // without the listener.
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelAtAssertionIsLoggedOnly) {
   ConfigListenerLog listener;
-  service_->_remoteEndpointConfigListener.store(&listener.listener);
-  int channel = 0;
-  participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel));
-  PingChannelCalls &ping = PingChannelCalls::instance();
-  ping.assertsAllowed = 1;
-  ping.assertAnswer = 0;
-  ping.removesAllowed = 1;
-  ping.removeAnswer = 1;
+  attachPingChannel(0, 1, &listener);
   PRESPsRemoteWriterProperty w = writer();
   ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x02), &w)) << log_.text();
   EXPECT_TRUE(log_.contains("Failed to assert remote endpoint destinations")) << log_.text();
