@@ -387,6 +387,17 @@ class OpenArea {
   REDACursor *cursor_;
 };
 
+// A stored locator list replaced by the completed one. The loss probability of each locator starts
+// at 0 and is kept while the list stays the same.
+bool replaceLocators(PRESLocatorDerivableQosPolicy *stored, float *lossProbability,
+                     const PRESLocatorDerivableQosPolicy &completed) {
+  const bool changed = stored->isDerived != completed.isDerived ||
+                       PRESLocatorQosPolicy_compare(&stored->value, &completed.value) != 0;
+  if (!PRESLocatorDerivableQosPolicy_copy(stored, &completed)) return false;
+  if (changed) std::fill(lossProbability, lossProbability + PRES_LOCATOR_LIST_MAX_SIZE, 0.0f);
+  return true;
+}
+
 // The read-only values both kinds of endpoint announce alike.
 template <typename RO, typename Parameter>
 void fillCommonReadOnly(RO *ro, const Parameter &p) {
@@ -483,7 +494,7 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
   if (rw == nullptr) return false;
   OpenArea area(cursor);
 
-  if (!PRESLocatorDerivableQosPolicy_copy(&rw->unicastLocator, &unicastCached)) {
+  if (!replaceLocators(&rw->unicastLocator, rw->unicastLocatorLossProbability, unicastCached)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copyUnicastLocator");
     return false;
   }
@@ -605,8 +616,8 @@ bool assertReader(Assertion &a, const PRESPsRemoteReaderProperty &property, int 
     rw->typeObjectWR = a.typeObjectWR;
     rw->vendorValue = 0;
   }
-  if (!PRESLocatorDerivableQosPolicy_copy(&rw->multicastLocator, &multicastCached) ||
-      !PRESLocatorDerivableQosPolicy_copy(&rw->unicastLocator, &unicastCached)) {
+  if (!replaceLocators(&rw->multicastLocator, rw->multicastLocatorLossProbability, multicastCached) ||
+      !replaceLocators(&rw->unicastLocator, rw->unicastLocatorLossProbability, unicastCached)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copyLocatoryPolicy");
     return false;
   }

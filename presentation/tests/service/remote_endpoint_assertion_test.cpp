@@ -63,6 +63,16 @@ TEST_F(RemoteEndpointAssertionTest, AWriterKeepsItsCreationValuesAndFollowsEachA
   EXPECT_EQ(3, rw.previousStrength);
   EXPECT_EQ(7421u, rw.unicastLocator.value.locators[0].port);
   EXPECT_EQ(1, service_->_userRemoteWriterCount) << "a known writer is counted once";
+
+  // A loss probability is kept while the locators stay, and starts again at 0 when they change.
+  ASSERT_TRUE(modifyRemoteWriter(g, [](PRESPsServiceRemoteWriterRW &w) { w.unicastLocatorLossProbability[0] = 0.5f; }));
+  ASSERT_EQ(1, assertRemote(g, &p)) << log_.text();
+  ASSERT_TRUE(readRemote(g, &ro, &rw));
+  EXPECT_EQ(0.5f, rw.unicastLocatorLossProbability[0]);
+  p.parameter.unicastLocator.locators[0].port = 7431;
+  ASSERT_EQ(1, assertRemote(g, &p)) << log_.text();
+  ASSERT_TRUE(readRemote(g, &ro, &rw));
+  EXPECT_EQ(0.0f, rw.unicastLocatorLossProbability[0]);
 }
 
 // An announced TypeObject is stored once for the endpoint and given back with it.

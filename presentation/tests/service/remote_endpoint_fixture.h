@@ -135,6 +135,24 @@ class RemoteEndpointFixture : public ServiceFixture {
     REDACursor_finish(c);
     return found;
   }
+  // Runs change on the read-write area of a remote writer's record; false when there is none.
+  template <typename Change>
+  bool modifyRemoteWriter(const MIGRtpsGuid &guid, Change &&change) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, service_->tables.remoteWriterCursor[1]->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return false;
+    bool found = false;
+    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) {
+      auto *rw = static_cast<PRESPsServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+      if (rw != nullptr) {
+        change(*rw);
+        REDACursor_finishReadWriteArea(c);
+        found = true;
+      }
+    }
+    REDACursor_finish(c);
+    return found;
+  }
   bool hasRemote(const MIGRtpsGuid &guid) {
     if ((guid.objectId & 0x3F) == 0x02) {
       PRESPsServiceRemoteWriterRO ro;
