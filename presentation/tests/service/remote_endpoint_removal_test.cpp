@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "presentation/participant/filters/content_filter_types.h"
+#include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/service/matching_events.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/service/filtered_remote_reader.h"
 #include "presentation/service/service_events.h"
@@ -245,6 +247,78 @@ TEST_F(RemoteEndpointRemovalTest, FinalizingAFilterClassRemovesOnlyItsWriterReco
   EXPECT_EQ(1, theirs.detaches);
   // Nothing of a filter type's filtered readers to drop: success.
   EXPECT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &mineName, worker_)) << log_.text();
+}
+
+// Unregistering a content filter type drops the filter policies of that type from the writers'
+// matches and, for writers that are not being destroyed, their filtered records: the filter index
+// goes back and the record goes. Another type's records, and those of a writer being destroyed,
+// stay.
+TEST_F(RemoteEndpointRemovalTest, FinalizingAFilterTypeDropsOnlyItsPoliciesOfLiveWriters) {
+  PRESTopic *topic = makeTopic("Praline");
+  int failReason = 0;
+  PRESGroup *publisher = ops()->createGroup(ops(), &failReason, nullptr, 0x08, nullptr, nullptr, 0, nullptr, worker_);
+  ASSERT_TRUE(topic != nullptr && publisher != nullptr) << log_.text();
+  PRESLocalEndpoint *live = ops()->createLocalEndpoint(ops(), &failReason, nullptr, publisher, &topic->localTopicWR,
+                                                       &typePlugin_, 0x02, nullptr, nullptr, 0, worker_);
+  PRESLocalEndpoint *dying = ops()->createLocalEndpoint(ops(), &failReason, nullptr, publisher, &topic->localTopicWR,
+                                                        &typePlugin_, 0x02, nullptr, nullptr, 0, worker_);
+  ASSERT_TRUE(live != nullptr && dying != nullptr) << log_.text();
+  live->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  dying->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  const uint32_t groupId = publisher->_parent.guid.objectId;
+  const PRESPsServiceEndpointKey liveKey{groupId, live->parent.guid.objectId};
+  const PRESPsServiceEndpointKey dyingKey{groupId, dying->parent.guid.objectId};
+
+  // Two remote readers; their records' references come with their link events.
+  REDAWeakReference readerWR[2];
+  {
+    RecordingGenerator events(service_->_facade);
+    PRESPsRemoteReaderProperty r = reader();
+    ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x07), &r)) << log_.text();
+    ASSERT_EQ(1, assertRemote(remoteGuid(2, 0x07), &r)) << log_.text();
+    ASSERT_EQ(2u, events.posts.size());
+    for (int i = 0; i < 2; ++i) {
+      readerWR[i] = PRESPsServiceEvent_fromStorage<PRESPsServiceEndpointEventStorage>(&events.posts[i].storage).endpointWR;
+    }
+  }
+  const REDAWeakReference typeA{nullptr, 1, 1}, typeB{nullptr, 2, 1};
+  REDAFastBufferPool *policies = service_->pools.readerContentFilterPolicyBufferPool;
+  // A match with a filter policy of the type, and the writer's filtered record of it.
+  auto filteredMatch = [&](const PRESPsServiceEndpointKey &writerKey, int reader, const REDAWeakReference &type,
+                           uint32_t filterIndex) {
+    auto *policy = static_cast<PRESContentFilterPolicy *>(REDAFastBufferPool_getBuffer(policies));
+    *policy = PRESContentFilterPolicy{};
+    policy->filterTypeWR = type;
+    const PRESPsServiceMatchingKey key{remoteGuid(static_cast<uint32_t>(reader + 1), 0x07), writerKey.objectId};
+    const PRESPsServiceWrrRO ro{REDAWeakReference{}, readerWR[reader], 0};
+    PRESPsServiceWrrRW rw{};
+    rw._contentFilterPolicy = policy;
+    const REDAWeakReference matchWR = insertRecord(service_->tables.writerMatchCursor[0], &key, &ro, &rw);
+    EXPECT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerKey, &readerWR[reader], &matchWR, filterIndex,
+                                                       remoteEa_, 0, 1, worker_))
+        << log_.text();
+  };
+  filteredMatch(liveKey, 0, typeA, 0);
+  filteredMatch(dyingKey, 0, typeA, 0);
+  filteredMatch(liveKey, 1, typeB, 1);
+  ASSERT_EQ(3, buffersInUse(policies));
+
+  MatchingCalls::instance().clear();
+  ASSERT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &typeA, worker_)) << log_.text();
+  EXPECT_EQ(1, buffersInUse(policies)) << "both policies of the type are finalized";
+  EXPECT_EQ(1, calls("PRESPsService_freeFilterIndex")) << "only the live writer gives its index back";
+  EXPECT_EQ(2, tableRecordCount(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]))
+      << "the dying writer's record and the other type's stay";
+
+  live->parent.state.store(PRES_ENTITY_STATE_CREATED);
+  dying->parent.state.store(PRES_ENTITY_STATE_CREATED);
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]->_objectPerWorker));
+  ASSERT_TRUE(REDACursor_start(c, nullptr));
+  ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+  REDACursor_gotoTop(c);
+  while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
+  REDACursor_finish(c);
 }
 
 }  // namespace
