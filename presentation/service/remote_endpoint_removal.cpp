@@ -41,7 +41,9 @@ const QEXLogMessage DESTINATION_REMOVAL_FAILURE = {QEXLog_makeId(M, 8, 0x541),
 const char *const WRITER_TABLE = PRES_PS_REMOTE_WRITER_TABLE_NAME;
 const char *const READER_TABLE = PRES_PS_REMOTE_READER_TABLE_NAME;
 
-bool isValid(const REDAWeakReference &wr) { return wr._manager != nullptr && wr._referentIndex != 0xFFFFFFFFu; }
+bool isValid(const REDAWeakReference &wr) {
+  return wr._manager != nullptr && wr._referentIndex != REDA_WEAK_REFERENCE_INDEX_INVALID;
+}
 
 // What a removed record held that the removal releases after the record is gone.
 struct RemovedEndpoint {

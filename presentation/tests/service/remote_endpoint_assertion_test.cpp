@@ -270,6 +270,15 @@ TEST_F(RemoteEndpointAssertionTest, TheCountedLimitRefusesUserEndpointsOnly) {
   EXPECT_EQ(2, service_->_userRemoteWriterCount);
   service_->remoteWriterAllocation.maximal = -1;
   EXPECT_EQ(1, assertRemote(remoteGuid(3, 0x02), &p)) << log_.text();
+  // The same for readers; a virtual subscription is not counted.
+  service_->remoteReaderAllocation.maximal = 1;
+  PRESPsRemoteReaderProperty r = reader();
+  ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x07), &r)) << log_.text();
+  log_.clear();
+  EXPECT_EQ(0, assertRemote(remoteGuid(2, 0x07), &r));
+  EXPECT_TRUE(log_.contains("pres psRemoteReader exceed maximum count 1")) << log_.text();
+  EXPECT_EQ(1, assertRemote(remoteGuid(3, 0x3C), &r)) << log_.text();
+  EXPECT_EQ(1, service_->_userRemoteReaderCount);
 }
 
 TEST_F(RemoteEndpointAssertionTest, AnIgnoredEndpointIsRefusedSilentlyAndIgnoringRemovesAKnownOne) {
