@@ -490,7 +490,7 @@ int PRESPsService_destroyLocalEndpointWithCursor(PRESPsService *service, int *fa
   if (done.flowController != nullptr) PRESFlowController_changeWriterCount(done.flowController, -1, worker);
   // A never-enabled endpoint (or an internal reader) was neither matched nor announced.
   if (!done.enabled) return 1;
-  if (done.matching && done.selfAsserted) PRESPsService_removeRemoteEndpoint(service, nullptr, &done.guid, worker);
+  if (done.matching && done.selfAsserted) PRESPsService_removeRemoteEndpoint(&service->_parent, nullptr, &done.guid, worker);
   PRESPsServiceLocalEndpointConfigListener *listener =
       service->_localEndpointConfigListener.load(std::memory_order_acquire);
   if (listener != nullptr && listener->onAfterLocalEndpointDestruction != nullptr) {

@@ -27,8 +27,9 @@ int PRESPsService_returnMatchingRemoteWriterQueues(PRESPsService *service, PRESP
                                                    PRESPsServiceRrwRW *rwMatch, int collator,
                                                    const QEXNtpTime *timestamp, const QEXNtpTime *now,
                                                    REDAWorker *worker);
-// The endpoint's own entry among the service's remote endpoints (a self-asserted endpoint).
-int PRESPsService_removeRemoteEndpoint(PRESPsService *service, int *failReason, const MIGRtpsGuid *guid,
+// The endpoint's own entry among the service's remote endpoints (a self-asserted endpoint); the
+// service's slot 6.
+int PRESPsService_removeRemoteEndpoint(PRESService *service, int *failReason, const MIGRtpsGuid *guid,
                                        REDAWorker *worker);
 
 // The sample stores of a reader.

@@ -34,9 +34,24 @@ struct PRESPsServiceLocalEndpointConfigListener {
   PRESPsServiceLocalEndpointConfigListener_DestructionFunction onAfterLocalEndpointDestruction;
 };
 
-// The remote-endpoint configuration listener (filled by endpoint discovery; its operations are
-// those remote endpoint assertion and removal call).
+// The remote-endpoint configuration listener (filled by endpoint discovery): called after a new
+// remote endpoint was asserted (with its property), after a known one was asserted again (with a
+// property holding its locators of before, then the new property) and after one was removed.
+// Built-in endpoints are never reported.
 struct PRESPsServiceRemoteEndpointConfigListener;
+typedef void (*PRESPsServiceRemoteEndpointConfigListener_CreationFunction)(
+    PRESPsServiceRemoteEndpointConfigListener *listener, const MIGRtpsGuid *guid, const void *property,
+    REDAWorker *worker);
+typedef void (*PRESPsServiceRemoteEndpointConfigListener_PropertyChangedFunction)(
+    PRESPsServiceRemoteEndpointConfigListener *listener, const MIGRtpsGuid *guid, const void *previousLocators,
+    const void *property, REDAWorker *worker);
+typedef void (*PRESPsServiceRemoteEndpointConfigListener_DestructionFunction)(
+    PRESPsServiceRemoteEndpointConfigListener *listener, const MIGRtpsGuid *guid, REDAWorker *worker);
+struct PRESPsServiceRemoteEndpointConfigListener {
+  PRESPsServiceRemoteEndpointConfigListener_CreationFunction onAfterRemoteEndpointCreation;
+  PRESPsServiceRemoteEndpointConfigListener_PropertyChangedFunction onAfterRemoteEndpointPropertyChanged;
+  PRESPsServiceRemoteEndpointConfigListener_DestructionFunction onAfterRemoteEndpointDestruction;
+};
 
 // The entity finalize listener: one {callback, parameter} pair per kind of entity, called with
 // the parameter, the entity's user object and the worker when the entity's record is released.

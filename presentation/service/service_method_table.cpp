@@ -1,4 +1,8 @@
 // The method table of the publish/subscribe service: the slots the participant calls it through.
+#include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching.h"
+#include "presentation/service/remote_endpoint_assertion.h"
+#include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -12,6 +16,10 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.hasGroup = &PRESPsService_hasGroup;
   m.createLocalEndpoint = &PRESPsService_createLocalEndpoint;
   m.destroyLocalEndpoint = &PRESPsService_destroyLocalEndpoint;
+  m.assertRemoteEndpoint = &PRESPsService_assertRemoteEndpointWithLinkEvent;
+  m.removeRemoteEndpoint = &PRESPsService_removeRemoteEndpoint;
+  m.removeRemoteEndpointsByTopic = &PRESPsService_removeRemoteEndpointsByTopic;
+  m.removeMatchingRemoteEndpoints = &PRESPsService_removeMatchingRemoteEndpoints;
   m.unregisterRemoteEndpoint = &PRESPsService_unregisterRemoteEndpoint;
   m.unregisterMatchingRemoteEndpoints = &PRESPsService_unregisterMatchingRemoteEndpoints;
   m.setLocalEndpointConfigListener = &PRESPsService_setLocalEndpointConfigListener;
@@ -39,4 +47,6 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.lookupEndpointFromGroup = &PRESPsService_lookupEndpointFromGroup;
   m.lookupEndpointByGuidFromGroup = &PRESPsService_lookupEndpointByGuidFromGroup;
   m.destroyAllLocalEndpointsInGroup = &PRESPsService_destroyAllLocalEndpointsInGroup;
+  m.finalizeFilteredRemoteReader = &PRESPsService_finalizeFilteredRemoteReader;
+  m.finalizeFilteredTypeWriter = &PRESPsService_finalizeFilteredTypeWriter;
 }

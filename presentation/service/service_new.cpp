@@ -12,6 +12,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/service/matching_events.h"
 #include "presentation/service/liveliness_events.h"
 #include "presentation/service/record_finalizers.h"
 #include "presentation/service/endpoint_lifecycle.h"
@@ -350,6 +351,8 @@ void fillEventListeners(PRESPsService *me) {
   PRESPsService_initWriterResendEvents(me);
   // The readers' availability time-outs.
   PRESPsService_initAvailabilityEvents(me);
+  // Linking, re-evaluating and removing matches, and the endpoint crypto tokens.
+  PRESPsService_initMatchingEvents(me);
 }
 
 void installForwarders(PRESPsService *me) {

@@ -5,6 +5,7 @@
 
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/match_security.h"
+#include "presentation/service/matching_events.h"
 
 void PRESPsService_removeLocalEndpointPendingMatches(PRESPsService * /*service*/, uint32_t objectId,
                                                      int * /*failReason*/, REDAWorker * /*worker*/) {
@@ -18,5 +19,12 @@ int PRESPsService_removePendingMatch(PRESPsService * /*service*/, const PRESPsSe
                                      REDAWorker * /*worker*/) {
   ADD_FAILURE() << "PRESPsService_removePendingMatch reached (local object id " << std::hex
                 << (key != nullptr ? key->localObjectId : 0u) << ")";
+  return 0;
+}
+
+int PRESPsService_removeRemoteEndpointPendingMatches(PRESPsService * /*service*/, const MIGRtpsGuid * /*remoteGuid*/,
+                                                     uint32_t localObjectId, REDAWorker * /*worker*/) {
+  ADD_FAILURE() << "PRESPsService_removeRemoteEndpointPendingMatches reached (local object id " << std::hex
+                << localObjectId << ")";
   return 0;
 }

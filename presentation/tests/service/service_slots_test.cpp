@@ -9,6 +9,11 @@
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/liveliness_events.h"
 #include "presentation/service/lease_bookkeeping.h"
+#include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching.h"
+#include "presentation/service/matching_events.h"
+#include "presentation/service/remote_endpoint_assertion.h"
+#include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/service_core.h"
@@ -40,7 +45,6 @@ struct Row {
   const char *filledBy;
 };
 
-constexpr const char *MATCHING = "matching of remote endpoints";
 constexpr const char *QUEUE = "reader queue and endpoint property changes";
 constexpr const char *SECURITY_CHANNEL = "security channel";
 constexpr const char *CALLBACKS = "protocol callbacks and timed events";
@@ -53,10 +57,10 @@ const Row SLOTS[] = {
     {2, "hasGroup", any(&PRESPsService_hasGroup), nullptr},
     {3, "createLocalEndpoint", any(&PRESPsService_createLocalEndpoint), nullptr},
     {4, "destroyLocalEndpoint", any(&PRESPsService_destroyLocalEndpoint), nullptr},
-    {5, "assertRemoteEndpoint", nullptr, MATCHING},
-    {6, "removeRemoteEndpoint", nullptr, MATCHING},
-    {7, "removeRemoteEndpointsByTopic", nullptr, MATCHING},
-    {8, "removeMatchingRemoteEndpoints", nullptr, MATCHING},
+    {5, "assertRemoteEndpoint", any(&PRESPsService_assertRemoteEndpointWithLinkEvent), nullptr},
+    {6, "removeRemoteEndpoint", any(&PRESPsService_removeRemoteEndpoint), nullptr},
+    {7, "removeRemoteEndpointsByTopic", any(&PRESPsService_removeRemoteEndpointsByTopic), nullptr},
+    {8, "removeMatchingRemoteEndpoints", any(&PRESPsService_removeMatchingRemoteEndpoints), nullptr},
     {9, "unregisterRemoteEndpoint", any(&PRESPsService_unregisterRemoteEndpoint), nullptr},
     {10, "unregisterMatchingRemoteEndpoints", any(&PRESPsService_unregisterMatchingRemoteEndpoints), nullptr},
     {11, "notifyOfTopicDataChange", nullptr, QUEUE},
@@ -89,8 +93,8 @@ const Row SLOTS[] = {
     {38, "lookupEndpointByGuidFromGroup", any(&PRESPsService_lookupEndpointByGuidFromGroup), nullptr},
     {39, "destroyAllLocalEndpointsInGroup", any(&PRESPsService_destroyAllLocalEndpointsInGroup), nullptr},
     {40, "cleanup", nullptr, QUEUE},
-    {41, "finalizeFilteredRemoteReader", nullptr, MATCHING},
-    {42, "finalizeFilteredTypeWriter", nullptr, MATCHING},
+    {41, "finalizeFilteredRemoteReader", any(&PRESPsService_finalizeFilteredRemoteReader), nullptr},
+    {42, "finalizeFilteredTypeWriter", any(&PRESPsService_finalizeFilteredTypeWriter), nullptr},
 };
 static_assert(sizeof SLOTS / sizeof SLOTS[0] == 43, "a row per slot");
 
@@ -103,13 +107,17 @@ const Row EVENTS[] = {
     {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
     {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
     {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
-    {9, "onLinkToRemoteEndpointEvent", nullptr, MATCHING},
-    {10, "onLinkToLocalEndpointEvent", nullptr, MATCHING},
-    {11, "onModifyRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
-    {12, "onProcessEndpointCryptoTokens", nullptr, MATCHING},
-    {13, "onRemoveRemoteEndpointInMatchingTableEvent", nullptr, MATCHING},
-    {14, "onModifyLocalEndpointInMatchingTableEvent", nullptr, MATCHING},
-    {15, "onRemoveMatchingRemoteEndpointsListener", nullptr, MATCHING},
+    {9, "onLinkToRemoteEndpointEvent", any(&PRESPsService_onLinkToRemoteEndpointEvent), nullptr},
+    {10, "onLinkToLocalEndpointEvent", any(&PRESPsService_onLinkToLocalEndpointEvent), nullptr},
+    {11, "onModifyRemoteEndpointInMatchingTableEvent", any(&PRESPsService_onModifyRemoteEndpointInMatchingTableEvent),
+     nullptr},
+    {12, "onProcessEndpointCryptoTokens", any(&PRESPsService_onProcessEndpointCryptoTokens), nullptr},
+    {13, "onRemoveRemoteEndpointInMatchingTableEvent", any(&PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent),
+     nullptr},
+    {14, "onModifyLocalEndpointInMatchingTableEvent", any(&PRESPsService_onModifyLocalEndpointInMatchingTableEvent),
+     nullptr},
+    {15, "onRemoveMatchingRemoteEndpointsListener", any(&PRESPsService_onRemoveMatchingRemoteEndpointsListener),
+     nullptr},
     {16, "onNotifyPsReadersListener", any(&PRESPsService_onNotifyPsReadersListener), nullptr},
     {17, "onFindMinAssertPeriodOrLeaseDurationListener", any(&PRESPsService_onFindMinAssertPeriodOrLeaseDurationListener),
      nullptr},

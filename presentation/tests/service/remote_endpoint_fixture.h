@@ -1,0 +1,183 @@
+// A service on an enabled harness participant that remote writers and readers are asserted in by
+// hand, as discovery will: announcements built from a few values, the records read back through
+// the service's own tables, and the events the service posted fired on the manual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "containers/cursor.h"
+#include "presentation/participant/remote/remote_participant_channels.h"
+#include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching.h"
+#include "presentation/service/remote_endpoint_assertion.h"
+#include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/remote_endpoint_removal.h"
+#include "presentation/service/service_tables.h"
+#include "presentation/tests/doubles/matching_calls.h"
+#include "presentation/tests/fixtures/service_fixture.h"
+#include "presentation/tests/test_locators.h"
+
+namespace korvane::test {
+
+// A remote participant's endpoint GUIDs: a user writer with key (kind 0x02), a user reader with key
+// (0x07), by their index.
+inline MIGRtpsGuid remoteGuid(uint32_t index, uint32_t kind, uint32_t host = 0x11) {
+  return MIGRtpsGuid{{host, 0x22, 0x33}, (index << 8) | kind};
+}
+
+// What the remote endpoint configuration listener was told.
+struct ConfigListenerLog {
+  PRESPsServiceRemoteEndpointConfigListener listener{};
+  std::vector<std::string> calls;
+  PRESLocatorQosPolicy previousUnicast{};
+  ConfigListenerLog() {
+    listener.onAfterRemoteEndpointCreation = [](PRESPsServiceRemoteEndpointConfigListener *l, const MIGRtpsGuid *,
+                                                const void *, REDAWorker *) {
+      of(l)->calls.push_back("creation");
+    };
+    listener.onAfterRemoteEndpointPropertyChanged = [](PRESPsServiceRemoteEndpointConfigListener *l,
+                                                       const MIGRtpsGuid *guid, const void *previous, const void *,
+                                                       REDAWorker *) {
+      of(l)->calls.push_back("changed");
+      if ((guid->objectId & 0x3F) == 0x02) {
+        of(l)->previousUnicast = static_cast<const PRESPsRemoteWriterProperty *>(previous)->parameter.unicastLocator;
+      } else {
+        of(l)->previousUnicast = static_cast<const PRESPsRemoteReaderProperty *>(previous)->parameter.unicastLocator;
+      }
+    };
+    listener.onAfterRemoteEndpointDestruction = [](PRESPsServiceRemoteEndpointConfigListener *l, const MIGRtpsGuid *,
+                                                   REDAWorker *) { of(l)->calls.push_back("destruction"); };
+  }
+  static ConfigListenerLog *of(PRESPsServiceRemoteEndpointConfigListener *l) {
+    return reinterpret_cast<ConfigListenerLog *>(l);
+  }
+};
+
+class RemoteEndpointFixture : public ServiceFixture {
+ protected:
+  void SetUp() override {
+    ServiceFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(1, enable(participant_)) << log_.text();
+    MatchingCalls::instance().clear();
+    log_.clear();
+  }
+  void TearDown() override {
+    if (service_ != nullptr) {
+      service_->_remoteEndpointConfigListener.store(nullptr);
+      participant_->_locatorPingChannel.store(nullptr);
+      // What a test left asserted goes, so that the participant's topic types go with it.
+      for (const MIGRtpsGuid &g : asserted_) {
+        int failReason = 0;
+        PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_);
+      }
+    }
+    MatchingCalls::instance().clear();
+    ServiceFixture::TearDown();
+  }
+
+  // A writer announcement: reliable, one unicast locator, topic "Praline" of type "Shape".
+  PRESPsRemoteWriterProperty writer(const char *topic = "Praline") {
+    PRESPsRemoteWriterProperty p;
+    PRESPsRemoteWriterProperty_initialize(&p);
+    fillCommon(&p.parameter, topic, 7411);
+    return p;
+  }
+  // A reader announcement: the same, with one multicast locator.
+  PRESPsRemoteReaderProperty reader(const char *topic = "Praline") {
+    PRESPsRemoteReaderProperty p;
+    PRESPsRemoteReaderProperty_initialize(&p);
+    fillCommon(&p.parameter, topic, 7412);
+    // Lists announced empty are derived from the remote participant, which these tests leave out.
+    p.parameter.multicastLocator.count = 1;
+    p.parameter.multicastLocator.locators[0] = udpv4Locator(239, 255, 0, 1, 7401);
+    return p;
+  }
+  template <typename Parameter>
+  void fillCommon(Parameter *p, const char *topic, uint32_t port) {
+    names_.emplace_back(topic);
+    p->topic = names_.back().data();
+    names_.emplace_back("Shape");
+    p->typeName = names_.back().data();
+    p->reliabilityQosPolicy.kind = 2;
+    p->unicastLocator.count = 1;
+    p->unicastLocator.locators[0] = udpv4Locator(127, 0, 0, 1, port);
+    p->unicastLocatorEmpty = 0;
+  }
+
+  // Through slot 5 (the link by event), or with linkThroughEvent 0 at once.
+  int assertRemote(const MIGRtpsGuid &guid, const void *property, int *failReason = nullptr, int linkThroughEvent = 1) {
+    int reason = 0;
+    const int ok = linkThroughEvent ? ops()->assertRemoteEndpoint(ops(), &reason, &guid, property, worker_)
+                                    : PRESPsService_assertRemoteEndpoint(service_, &reason, &guid, property, 0, worker_);
+    if (failReason != nullptr) *failReason = reason;
+    if (ok) asserted_.push_back(guid);
+    return ok;
+  }
+
+  // The record of a remote endpoint, copied out; false when there is none.
+  template <typename RO, typename RW>
+  bool readRemote(const MIGRtpsGuid &guid, RO *ro, RW *rw) {
+    const bool writerKind = (guid.objectId & 0x3F) == 0x02 || (guid.objectId & 0x3F) == 0x03;
+    REDACursorPerWorker *handle = writerKind ? service_->tables.remoteWriterCursor[1] : service_->tables.remoteReaderCursor[1];
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return false;
+    bool found = REDACursor_gotoKeyEqual(c, nullptr, &guid) != 0;
+    if (found) {
+      std::memcpy(static_cast<void *>(ro), REDACursor_getReadOnlyArea(c), sizeof(RO));
+      found = REDACursor_copyReadWriteArea(c, nullptr, rw, static_cast<int>(sizeof(RW)), 0, 0) != 0;
+    }
+    REDACursor_finish(c);
+    return found;
+  }
+  // Runs change on the read-write area of a remote writer's record; false when there is none.
+  template <typename Change>
+  bool modifyRemoteWriter(const MIGRtpsGuid &guid, Change &&change) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, service_->tables.remoteWriterCursor[1]->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return false;
+    bool found = false;
+    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) {
+      auto *rw = static_cast<PRESPsServiceRemoteWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+      if (rw != nullptr) {
+        change(*rw);
+        REDACursor_finishReadWriteArea(c);
+        found = true;
+      }
+    }
+    REDACursor_finish(c);
+    return found;
+  }
+  bool hasRemote(const MIGRtpsGuid &guid) {
+    if ((guid.objectId & 0x3F) == 0x02) {
+      PRESPsServiceRemoteWriterRO ro;
+      PRESPsServiceRemoteWriterRW rw;
+      return readRemote(guid, &ro, &rw);
+    }
+    PRESPsServiceRemoteReaderRO ro;
+    PRESPsServiceRemoteReaderRW rw;
+    return readRemote(guid, &ro, &rw);
+  }
+
+  // Fires the posted events that are due (a second on).
+  void fireEvents() {
+    advance(1);
+    fire(participant_);
+  }
+  static int calls(const char *name) { return MatchingCalls::instance().count(name); }
+  static int32_t buffersInUse(const REDAFastBufferPool *pool) {
+    REDAFastBufferPoolInfo info{};
+    REDAFastBufferPool_getInfo(pool, &info);
+    return info.buffersInUse;
+  }
+
+  std::deque<std::string> names_;  // a deque never moves the strings the announcements point into
+  std::vector<MIGRtpsGuid> asserted_;
+};
+
+}  // namespace korvane::test
