@@ -206,7 +206,7 @@ struct PRESParticipant {
   PRESParticipantUserObjectFinalizer userObjectFinalizer;
   REDAInlineList ignoredEntityList;
   QEXOsapiThreadFactory *eventThreadFactory;
-  int32_t postEnabled;
+  std::atomic<int32_t> postEnabled;  // read by the service's link events without the area
   std::atomic<PRESInterParticipant *> _interParticipantChannel;
   std::atomic<PRESLocatorPingChannel *> _locatorPingChannel;
   PRESParticipantSecurity _security;

@@ -120,7 +120,7 @@ int PRESParticipant_enable(PRESParticipant *me, int *autoenable, const PRESLocat
 int PRESParticipant_postEnable(PRESParticipant *me, REDAWorker *worker) {
   const char *const METHOD = "PRESParticipant_postEnable";
   if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
-  me->postEnabled = 1;
+  me->postEnabled.store(1, std::memory_order_release);
   PRESLocalParticipantConfigListener *l = me->localParticipantConfigListener.load(std::memory_order_acquire);
   if (l != nullptr) l->onAfterLocalParticipantEnabled(l, &me->_parent.guid, &me->_property, worker);
   int ok = 1;

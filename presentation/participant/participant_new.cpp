@@ -487,7 +487,7 @@ PRESParticipant *PRESParticipant_new(
     }
     if (stepsMade < STEP_COUNT) break;
 
-    me->postEnabled = 0;
+    me->postEnabled.store(0);
     me->_interParticipantChannel.store(nullptr);
     me->_locatorPingChannel.store(nullptr);
     me->serializedParticipantDataBE = {};

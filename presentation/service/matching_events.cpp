@@ -36,7 +36,7 @@ int32_t onLinkEvent(const char *method, WrOperation readerOperation, const char 
   if (me == nullptr) return 0;
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceEndpointEventStorage>(storage);
   PRESParticipant *participant = me->_participant;
-  if (participant != nullptr && participant->postEnabled == 0 && PRESPsService_linkEventWaitsForSecurity(s.objectId)) {
+  if (participant != nullptr && participant->postEnabled.load(std::memory_order_acquire) == 0 && PRESPsService_linkEventWaitsForSecurity(s.objectId)) {
     const MIGRtpsGuidPrefix &prefix = participant->_parent.guid.prefix;
     QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &DELAYING_xxxxs, prefix.hostId,
                 prefix.appId, prefix.instanceId, s.objectId, "security channel not ready: delaying event");

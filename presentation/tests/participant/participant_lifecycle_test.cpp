@@ -159,7 +159,7 @@ TEST_F(ParticipantLifecycleTest, TheConfigurationListenerHearsEachStageOnce) {
   ASSERT_EQ(1, PRESParticipant_setLocalParticipantConfigListener(me_, &config_.listener, worker_));
   ASSERT_EQ(1, enable(me_));
   ASSERT_EQ(1, PRESParticipant_postEnable(me_, worker_));
-  EXPECT_EQ(1, me_->postEnabled);
+  EXPECT_EQ(1, me_->postEnabled.load());
   EXPECT_EQ(1, PRESParticipant_preShutdown(me_, worker_));
   EXPECT_EQ(1, PRESParticipant_preShutdown(me_, worker_));
   EXPECT_EQ((Journal{"enabled", "beforeDeleted"}), config_.calls);
