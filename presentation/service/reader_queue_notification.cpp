@@ -30,33 +30,8 @@ void stamp(PRESPsService *service, QEXNtpTime *at) {
   if (clock != nullptr) clock->getTime(clock, at);
 }
 
-// The reader's condition states: the record's, or with topic queries those of all the reader's
-// stores together; the delayed triggers tagged, the index conditions too. True when a trigger
-// changed.
 bool updateConditions(PRESPsServiceReaderRW *r, const PRESReaderQueueComittalInfo *ci, REDAWorker *worker) {
-  const bool allStores = r->_topicQueryList != nullptr;
-  bool changed = false;
-  r->_readConditionState.currentState =
-      (allStores ? PRESReadCondition_getReadConditionState(r) : ci->readConditionState) & 0xFFFFu;
-  if (r->_readConditionState.watchedStates != 0) {
-    changed = PRESReadCondition_updateReadConditionTriggersDelayed(r, worker) != 0 || changed;
-  }
-  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS];
-  if (allStores) {
-    PRESReadCondition_getQueryConditionState(r, queryState);
-  } else {
-    std::memcpy(queryState, ci->queryConditionState, sizeof queryState);
-  }
-  uint32_t filters = queryState[0];
-  while (filters != 0) {
-    const int32_t i = __builtin_ctz(filters);
-    filters &= filters - 1;
-    if (i >= QUERY_FILTERS) break;
-    r->_queryConditionState.states[i] = queryState[1 + i] & 0xFFFFu;
-    changed = PRESReadCondition_updateQueryConditionTriggersDelayed(r, i, worker) != 0 || changed;
-  }
-  if (r->_hasIndexCondition) changed = PRESPsReader_updateIndexConditionChangesDelayedFnc(r, worker) != 0 || changed;
-  return changed;
+  return PRESPsService_updateReaderConditionsDelayed(r, ci->readConditionState, ci->queryConditionState, worker);
 }
 
 void reportRejected(PRESPsService *service, PRESPsServiceReaderRW *r, const PRESReaderQueueComittalInfo *ci,
@@ -164,4 +139,31 @@ int PRESPsService_readerNotifyOfReaderQueueChanges(PRESPsService *service, REDAI
     REDAInlineList_removeNodeEA(&wakeUps, n);
   }
   return 1;
+}
+
+bool PRESPsService_updateReaderConditionsDelayed(PRESPsServiceReaderRW *r, uint32_t readConditionState,
+                                                 const uint32_t *queryConditionState, REDAWorker *worker) {
+  const bool allStores = r->_topicQueryList != nullptr;
+  bool changed = false;
+  r->_readConditionState.currentState =
+      (allStores ? PRESReadCondition_getReadConditionState(r) : readConditionState) & 0xFFFFu;
+  if (r->_readConditionState.watchedStates != 0) {
+    changed = PRESReadCondition_updateReadConditionTriggersDelayed(r, worker) != 0 || changed;
+  }
+  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS];
+  if (allStores) {
+    PRESReadCondition_getQueryConditionState(r, queryState);
+  } else {
+    std::memcpy(queryState, queryConditionState, sizeof queryState);
+  }
+  uint32_t filters = queryState[0];
+  while (filters != 0) {
+    const int32_t i = __builtin_ctz(filters);
+    filters &= filters - 1;
+    if (i >= QUERY_FILTERS) break;
+    r->_queryConditionState.states[i] = queryState[1 + i] & 0xFFFFu;
+    changed = PRESReadCondition_updateQueryConditionTriggersDelayed(r, i, worker) != 0 || changed;
+  }
+  if (r->_hasIndexCondition) changed = PRESPsReader_updateIndexConditionChangesDelayedFnc(r, worker) != 0 || changed;
+  return changed;
 }

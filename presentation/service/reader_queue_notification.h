@@ -13,6 +13,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/reader/committal_info.h"
 
+struct PRESPsServiceReaderRW;
 struct PRESPsService;
 struct PRESWorkerStat;
 struct REDAWorker;
@@ -59,6 +60,13 @@ struct PRESReaderQueueStoreOutputs {
     }
   }
 };
+
+// The reader's condition states from the state words a store reported (with topic queries those of
+// all the reader's stores together); the delayed triggers tagged, the index conditions too. True
+// when a trigger changed: the caller then fires the delayed triggers and wakes the tagged index
+// conditions.
+bool PRESPsService_updateReaderConditionsDelayed(PRESPsServiceReaderRW *rwReader, uint32_t readConditionState,
+                                                 const uint32_t *queryConditionState, REDAWorker *worker);
 
 // A reader whose entity kind (low six bits) is a keyed one: 0x02, 0x07 or 0x3D.
 bool PRESPsService_isKeyedReaderKind(uint32_t objectId);

@@ -35,8 +35,19 @@ struct PRESPsServiceLocalEndpointConfigListener {
 };
 
 // The remote-endpoint configuration listener (filled by endpoint discovery; its operations are
-// those remote endpoint assertion and removal call).
+// those remote endpoint assertion and removal call): after a remote endpoint was created, after
+// its property changed (both with the property) and after it was removed.
 struct PRESPsServiceRemoteEndpointConfigListener;
+typedef void (*PRESPsServiceRemoteEndpointConfigListener_PropertyFunction)(
+    PRESPsServiceRemoteEndpointConfigListener *listener, const MIGRtpsGuid *guid, const void *property,
+    REDAWorker *worker);
+typedef void (*PRESPsServiceRemoteEndpointConfigListener_DestructionFunction)(
+    PRESPsServiceRemoteEndpointConfigListener *listener, const MIGRtpsGuid *guid, REDAWorker *worker);
+struct PRESPsServiceRemoteEndpointConfigListener {
+  PRESPsServiceRemoteEndpointConfigListener_PropertyFunction onAfterRemoteEndpointCreation;
+  PRESPsServiceRemoteEndpointConfigListener_PropertyFunction onAfterRemoteEndpointPropertyChanged;
+  PRESPsServiceRemoteEndpointConfigListener_DestructionFunction onAfterRemoteEndpointDestruction;
+};
 
 // The entity finalize listener: one {callback, parameter} pair per kind of entity, called with
 // the parameter, the entity's user object and the worker when the entity's record is released.

@@ -34,6 +34,10 @@ int PRESLocatorPingChannel_removeRemoteParticipant(PRESLocatorPingChannel *chann
                                                    const PRESMulticastLocatorQosPolicy *defaultMulticastLocator,
                                                    const PRESLocatorQosPolicy *defaultUnicastLocator,
                                                    REDAWorker *worker);
+// One reference less for each of a departed remote endpoint's locators among the channel's
+// destinations. 1 / 0.
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel *channel, const QEXNetioLocator *locators,
+                                              int32_t count, REDAWorker *worker);
 
 // Posts the authentication time-out of the remote participant's record (its primary or secondary
 // security record). 1 when posted.

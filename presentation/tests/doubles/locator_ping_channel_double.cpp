@@ -23,3 +23,9 @@ int PRESLocatorPingChannel_removeRemoteParticipant(PRESLocatorPingChannel * /*ch
   ADD_FAILURE() << "PRESLocatorPingChannel_removeRemoteParticipant reached";
   return 0;
 }
+
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/, const QEXNetioLocator * /*locators*/,
+                                              int32_t /*count*/, REDAWorker * /*worker*/) {
+  ADD_FAILURE() << "PRESLocatorPingChannel_removeDestinations reached";
+  return 0;
+}
