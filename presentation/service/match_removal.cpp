@@ -58,6 +58,21 @@ bool validReference(const REDAWeakReference &wr) {
   return wr._manager != nullptr && wr._referentIndex != 0xFFFFFFFFu;
 }
 int32_t stateOf(const PRESEntity &e) { return e.state.load(std::memory_order_acquire); }
+bool beingDestroyed(int32_t state) {
+  return state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED;
+}
+
+// A match's channel statuses back to their pool; false after the logged failure.
+bool returnChannelStatuses(PRESPsService *service, PRESSequenceLocatorFilterMatchStatus *statuses,
+                           const char *method) {
+  if (statuses->_buffer == nullptr ||
+      PRESPsService_returnBufferFromSequenceLocatorFilterMatchStatus(statuses,
+                                                                     service->pools.locatorFilterMatchStatusBufferPool)) {
+    return true;
+  }
+  PRES_logError(SUB, method, &PRESLog_RETURN_BUFFER_FAILURE_s, "pres match locator filter");
+  return false;
+}
 
 // The protocol-level line of one protocol removal.
 void logProtocolRemoval(const PRESPsServiceMatchingKey &key, uint32_t localObjectId, const char *service,
@@ -193,6 +208,28 @@ void PRESPsService_initRrwRemoval(PRESPsService *service, PRESPsServiceRrwRemova
   removal->pairs.clear();
 }
 
+bool PRESPsService_startWrrRemovalCursors(PRESPsService *me, PRESPsServiceCursors *started,
+                                          PRESPsServiceWrrRemovalCursors *cursors) {
+  cursors->writer = started->start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
+                                   PRES_PS_WRITER_TABLE_NAME, false);
+  cursors->match = cursors->writer == nullptr
+                       ? nullptr
+                       : started->start(me->tables.writerMatchCursor[0], PRES_PS_WRITER_MATCH_TABLE_NAME, true);
+  cursors->filteredTypeWriter = cursors->match == nullptr ? nullptr
+                                                          : started->start(me->tables.filteredTypeWriterCursor,
+                                                                           PRES_PS_FILTERED_TYPE_WRITER_TABLE_NAME, false);
+  return cursors->filteredTypeWriter != nullptr;
+}
+
+bool PRESPsService_startRrwRemovalCursors(PRESPsService *me, PRESPsServiceCursors *started, REDACursor **reader,
+                                          REDACursor **match) {
+  *reader = started->start(me->tables.readerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
+                           PRES_PS_READER_TABLE_NAME, false);
+  *match = *reader == nullptr ? nullptr
+                              : started->start(me->tables.readerMatchCursor[0], PRES_PS_READER_MATCH_TABLE_NAME, true);
+  return *match != nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writer side
 // ---------------------------------------------------------------------------------------------
@@ -245,16 +282,12 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
   PRESPsWriter *endpoint = writer->_endpoint;
   const int32_t writerState = endpoint != nullptr ? stateOf(endpoint->_parent.parent) : PRES_ENTITY_STATE_DESTROYED;
   // A writer being destroyed gives its matches up itself.
-  if (mode->participantForm &&
-      (writerState == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || writerState == PRES_ENTITY_STATE_DESTROYED)) {
+  if (mode->participantForm && beingDestroyed(writerState)) {
     closeBoth();
     return 1;
   }
   const MIGRtpsGuid writerGuid = endpoint != nullptr ? endpoint->_parent.parent.guid : MIGRtpsGuid{};
-  if (m->_seqFilterMatchStatus._buffer != nullptr &&
-      !PRESPsService_returnBufferFromSequenceLocatorFilterMatchStatus(
-          &m->_seqFilterMatchStatus, service->pools.locatorFilterMatchStatusBufferPool)) {
-    PRES_logError(SUB, method, &PRESLog_RETURN_BUFFER_FAILURE_s, "pres match locator filter");
+  if (!returnChannelStatuses(service, &m->_seqFilterMatchStatus, method)) {
     closeBoth();
     return 0;
   }
@@ -317,17 +350,11 @@ int PRESPsService_removeRemoteReaderInWrrTable(PRESPsService *me, const MIGRtpsG
   PRES_precondition(SUB, METHOD, remoteReaderGuid == nullptr, "remoteReaderGuid == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
   PRESPsServiceCursors started(worker, METHOD);
-  REDACursor *writer = started.start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
-                                     PRES_PS_WRITER_TABLE_NAME, false);
-  REDACursor *match =
-      writer == nullptr ? nullptr : started.start(me->tables.writerMatchCursor[0], PRES_PS_WRITER_MATCH_TABLE_NAME, true);
-  REDACursor *filtered = match == nullptr ? nullptr
-                                          : started.start(me->tables.filteredTypeWriterCursor,
-                                                          PRES_PS_FILTERED_TYPE_WRITER_TABLE_NAME, false);
-  if (filtered == nullptr) return 0;
+  PRESPsServiceWrrRemovalCursors cursors{};
+  if (!PRESPsService_startWrrRemovalCursors(me, &started, &cursors)) return 0;
+  REDACursor *match = cursors.match;
   const PRESPsServiceMatchingKey first{*remoteReaderGuid, 0};
   if (!REDACursor_gotoKeyLargerOrEqual(match, nullptr, &first)) return 1;
-  const PRESPsServiceWrrRemovalCursors cursors{match, writer, filtered};
   const PRESPsServiceMatchRemovalMode mode{false, METHOD};
   do {
     const auto *key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(match));
@@ -415,16 +442,12 @@ int PRESPsService_removeRrwRecordWithCursor(PRESPsService *service, PRESPsServic
   PRESPsReader *endpoint = reader->_endpoint;
   const int32_t readerState = endpoint != nullptr ? stateOf(endpoint->_parent.parent) : PRES_ENTITY_STATE_DESTROYED;
   // A reader being destroyed gives its matches up itself.
-  if (removal->mode.participantForm &&
-      (readerState == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || readerState == PRES_ENTITY_STATE_DESTROYED)) {
+  if (removal->mode.participantForm && beingDestroyed(readerState)) {
     closeBoth();
     return 1;
   }
   const MIGRtpsGuid readerGuid = endpoint != nullptr ? endpoint->_parent.parent.guid : MIGRtpsGuid{};
-  if (m->_seqFilterMatchStatus._buffer != nullptr &&
-      !PRESPsService_returnBufferFromSequenceLocatorFilterMatchStatus(
-          &m->_seqFilterMatchStatus, service->pools.locatorFilterMatchStatusBufferPool)) {
-    PRES_logError(SUB, method, &PRESLog_RETURN_BUFFER_FAILURE_s, "pres match locator filter");
+  if (!returnChannelStatuses(service, &m->_seqFilterMatchStatus, method)) {
     closeBoth();
     return 0;
   }
@@ -514,11 +537,9 @@ int PRESPsService_removeRemoteWriterInRrwTable(PRESPsService *me, const MIGRtpsG
   PRESPsServiceRrwRemoval removal;
   PRESPsService_initRrwRemoval(me, &removal, now, false, METHOD);
   PRESPsServiceCursors started(worker, METHOD);
-  REDACursor *reader = started.start(me->tables.readerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
-                                     PRES_PS_READER_TABLE_NAME, false);
-  REDACursor *match =
-      reader == nullptr ? nullptr : started.start(me->tables.readerMatchCursor[0], PRES_PS_READER_MATCH_TABLE_NAME, true);
-  if (match == nullptr) return 0;
+  REDACursor *reader = nullptr;
+  REDACursor *match = nullptr;
+  if (!PRESPsService_startRrwRemovalCursors(me, &started, &reader, &match)) return 0;
   const int32_t sessions = boundedSessionCount(sessionCount);
   // visit runs on every record of every session; false stops the walk.
   auto forEachRecord = [&](auto &&visit) -> bool {

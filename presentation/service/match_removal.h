@@ -19,6 +19,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/service_access.h"
 #include "rtps/guid.h"
 
 struct PRESRemoteParticipantInterceptorHandleNode;
@@ -80,6 +81,14 @@ struct PRESPsServiceWrrRemovalCursors {
   REDACursor *writer;
   REDACursor *filteredTypeWriter;
 };
+
+// The writer-side cursors of a removal started on the worker (the match table locked), finished
+// by started; false after "!start %s" or "!lock %s".
+bool PRESPsService_startWrrRemovalCursors(PRESPsService *me, PRESPsServiceCursors *started,
+                                          PRESPsServiceWrrRemovalCursors *cursors);
+// The same on the reader side: the reader table's and the match table's cursors.
+bool PRESPsService_startRrwRemovalCursors(PRESPsService *me, PRESPsServiceCursors *started, REDACursor **reader,
+                                          REDACursor **match);
 
 // Takes the writer-side match record the match cursor stands on out of the table (a record
 // already DELETED is passed over). 0 when the removal must stop, after the logged failure.

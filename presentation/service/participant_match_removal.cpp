@@ -288,15 +288,9 @@ int PRESPsService_internalRemoveMatchingRemoteEndpoints(
   // Writer-side matches.
   {
     PRESPsServiceCursors cursors(worker, METHOD);
-    REDACursor *writer = cursors.start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
-                                       PRES_PS_WRITER_TABLE_NAME, false);
-    REDACursor *match =
-        writer == nullptr ? nullptr : cursors.start(me->tables.writerMatchCursor[0], PRES_PS_WRITER_MATCH_TABLE_NAME, true);
-    REDACursor *filtered = match == nullptr ? nullptr
-                                            : cursors.start(me->tables.filteredTypeWriterCursor,
-                                                            PRES_PS_FILTERED_TYPE_WRITER_TABLE_NAME, false);
-    if (filtered == nullptr) return 0;
-    const PRESPsServiceWrrRemovalCursors walk{match, writer, filtered};
+    PRESPsServiceWrrRemovalCursors walk{};
+    if (!PRESPsService_startWrrRemovalCursors(me, &cursors, &walk)) return 0;
+    REDACursor *match = walk.match;
     const PRESPsServiceMatchRemovalMode mode{true, METHOD};
     REDACursor_gotoTop(match);
     while (REDACursor_gotoNext(match)) {
@@ -317,11 +311,9 @@ int PRESPsService_internalRemoveMatchingRemoteEndpoints(
     PRESPsServiceRrwRemoval removal;
     PRESPsService_initRrwRemoval(me, &removal, now, true, METHOD);
     PRESPsServiceCursors cursors(worker, METHOD);
-    REDACursor *reader = cursors.start(me->tables.readerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
-                                       PRES_PS_READER_TABLE_NAME, false);
-    REDACursor *match =
-        reader == nullptr ? nullptr : cursors.start(me->tables.readerMatchCursor[0], PRES_PS_READER_MATCH_TABLE_NAME, true);
-    if (match == nullptr) return 0;
+    REDACursor *reader = nullptr;
+    REDACursor *match = nullptr;
+    if (!PRESPsService_startRrwRemovalCursors(me, &cursors, &reader, &match)) return 0;
     auto forEachRecord = [&](auto &&visit) -> bool {
       REDACursor_gotoTop(match);
       while (REDACursor_gotoNext(match)) {
