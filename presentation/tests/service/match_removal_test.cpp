@@ -212,6 +212,22 @@ TEST_F(WriterMatchRemovalTest, TheRemovalEventRemovesOnlyOnAnEnabledServiceAndFo
   EXPECT_EQ(0, rw_->statuses.publicationMatch.currentCount);
 }
 
+// A record already DELETED (another walk met it first) is passed over: no protocol call, no
+// report; the removal still succeeds.
+TEST_F(WriterMatchRemovalTest, ADeletedRecordIsPassedOver) {
+  const MIGRtpsGuid reader = guidOf(5, 0x00000107u);
+  const REDAWeakReference m = linkReader(reader, ACTIVE, true, PRES_PS_SERVICE_MATCHING_RELIABLE, MIGRtpsGuid{});
+  ASSERT_TRUE(modifyRecord<PRESPsServiceWrrRW>(service_->tables.writerMatchCursor[0], m,
+                                               [](PRESPsServiceWrrRW &rw, const void *, const void *) {
+                                                 rw._state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_DELETED;
+                                               }));
+  protocolCalls_.clear();
+  EXPECT_EQ(1, PRESPsService_removeRemoteReaderInWrrTable(service_, &reader, worker_)) << log_.text();
+  EXPECT_TRUE(protocolCalls_.calls.empty());
+  EXPECT_EQ(1, rw_->statuses.publicationMatch.currentCount);
+  EXPECT_EQ(1, matchCount());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reader side
 // ---------------------------------------------------------------------------------------------
@@ -361,6 +377,21 @@ TEST_F(ReaderMatchRemovalTest, ACountedMatchWaitingForHistoricalDataIsReleasedWh
   reader()->_historicalPendingCount = 1;
   ASSERT_EQ(1, removeWriter(w, 1)) << log_.text();
   EXPECT_EQ(0, reader()->_historicalPendingCount);
+}
+
+// The session count bounds the walk: no session removes nothing, and a count far past what a
+// writer may have removes what exists and nothing else.
+TEST_F(ReaderMatchRemovalTest, TheSessionCountBoundsTheWalk) {
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  activeMatch(w, reader_, 0, 5, true, true);
+  const std::vector<REDAWeakReference> matches = w.matchWRs;
+  const QEXNtpTime t = now();
+  EXPECT_EQ(1, PRESPsService_removeRemoteWriterInRrwTable(service_, &w.guid, &t, 0, worker_)) << log_.text();
+  EXPECT_EQ(1, matchCount());
+  EXPECT_EQ(1, PRESPsService_removeRemoteWriterInRrwTable(service_, &w.guid, &t, 1000000, worker_)) << log_.text();
+  EXPECT_EQ(0, matchCount());
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+  w.matchWRs.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +574,18 @@ TEST_F(ParticipantMatchRemovalTest, TheEventDoesNothingOnAServiceNotEnabled) {
   service_->_enabled.store(1);
   EXPECT_EQ(1, remoteCount(service_->tables.remoteReaderCursor[1]));
   EXPECT_EQ(1, tableRecordCount(worker_, service_->tables.writerMatchCursor[1]));
+}
+
+// A local writer being destroyed lets the participant's reader go from its RTPS writers but keeps
+// the match record, which its own destruction removes.
+TEST_F(ParticipantMatchRemovalTest, AWriterBeingDestroyedKeepsItsRecordButLeavesTheProtocol) {
+  addMatchedRemoteReader(1, 0x00000107u);
+  writer_->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  protocolCalls_.clear();
+  ASSERT_EQ(1, removeParticipant(MIGRtpsGuid{guidOf(1, 0).prefix, 0}, 1)) << log_.text();
+  EXPECT_EQ(1, protocolCalls_.count("bew", "removeRemoteReader"));
+  EXPECT_EQ(1, tableRecordCount(worker_, service_->tables.writerMatchCursor[1]));
+  EXPECT_EQ(0, remoteCount(service_->tables.remoteReaderCursor[1]));
 }
 
 }  // namespace
