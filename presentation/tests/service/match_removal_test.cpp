@@ -394,6 +394,38 @@ TEST_F(ReaderMatchRemovalTest, TheSessionCountBoundsTheWalk) {
   w.matchWRs.clear();
 }
 
+// A remote writer whose access scope is GROUP leaves the virtual writer list of every
+// group-ordered subscriber, all its sessions, before its matches go.
+TEST_F(ReaderMatchRemovalTest, AGroupScopedWriterLeavesTheSubscribersVirtualWriterList) {
+  auto *group = reinterpret_cast<PRESPsServiceReaderGroupRW *>(reinterpret_cast<char *>(subscriber_) -
+                                                               offsetof(PRESPsServiceReaderGroupRW, group));
+  PRESReaderQueueVirtualWriterListProperty property = listProperty();
+  property.presentationQos.accessScope = PRES_GROUP_PRESENTATION_QOS;
+  group->virtualWriterList = PRESReaderQueueVirtualWriterList_new(&property, nullptr, nullptr);
+  ASSERT_NE(nullptr, group->virtualWriterList);
+  group->group.virtualWriterList = group->virtualWriterList;
+  group->_accessScope = 2;
+  subscriber_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  FixtureRemoteWriter &w = addRemoteWriter(1, 2);
+  activeMatch(w, reader_, 0, 5, true, true);
+  MIGRtpsGuid second = w.guid;
+  second.objectId += 256;
+  ASSERT_EQ(1, PRESReaderQueueVirtualWriterList_assertRemoteWriter(group->virtualWriterList, &w.guid));
+  ASSERT_EQ(1, PRESReaderQueueVirtualWriterList_assertRemoteWriter(group->virtualWriterList, &second));
+  QEXEventGeneratorListenerStorage storage =
+      PRESPsServiceEvent_toStorage(PRESPsServiceRemoveRemoteEndpointEventStorage{w.guid, 0x02, 2, 2});
+  QEXEventGeneratorListener *l = &service_->eventListeners.removeRemoteEndpoint.base;
+  QEXNtpTime newTime{}, newSnooze{};
+  const QEXNtpTime t = now();
+  EXPECT_EQ(0, PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent(l, &newTime, &newSnooze, &t, &t, &t, &storage,
+                                                                         worker_));
+  w.matchWRs.clear();
+  EXPECT_EQ(0, PRESReaderQueueVirtualWriterList_existsRemoteWriter(group->virtualWriterList, &w.guid));
+  EXPECT_EQ(0, PRESReaderQueueVirtualWriterList_existsRemoteWriter(group->virtualWriterList, &second));
+  EXPECT_EQ(0, matchCount());
+  subscriber_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
 // ---------------------------------------------------------------------------------------------
 // A remote participant
 // ---------------------------------------------------------------------------------------------
