@@ -499,6 +499,8 @@ int PRESPsService_removeRrwRecordWithCursor(PRESPsService *service, PRESPsServic
   uint32_t readState = 0;
   uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
   int sampleAvailable = 0;
+  // Only a store that took a queue back reported its state words.
+  const bool queuesReturned = REDAInlineList_getFirst(&m->_remoteWriterQueueList) != nullptr;
   PRESPsService_returnMatchingRemoteWriterQueues(&readState, queryState, &sampleAvailable, m,
                                                  &removal->receptionTimestamp, &removal->now,
                                                  PRESPsReader_isUnkeyedKind(readerGuid.objectId) ? 0 : 1, lastOfPair);
@@ -507,7 +509,8 @@ int PRESPsService_removeRrwRecordWithCursor(PRESPsService *service, PRESPsServic
     if (endpoint->_group != nullptr) endpoint->_group->_dataOnReadersPending = 1;
     PRESPsService_notifyReaderDataAvailable(service, reader, worker);
   }
-  const bool fire = PRESPsService_updateReaderConditionsDelayed(reader, readState, queryState, worker);
+  const bool fire =
+      queuesReturned && PRESPsService_updateReaderConditionsDelayed(reader, readState, queryState, worker);
   REDACursor_finishReadWriteArea(matchCursor);
   if (matched && reported) {
     PRESPsService_updateLocalReaderMatchStatus(

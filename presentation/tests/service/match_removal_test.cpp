@@ -426,6 +426,24 @@ TEST_F(ReaderMatchRemovalTest, AGroupScopedWriterLeavesTheSubscribersVirtualWrit
   subscriber_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
+// A match whose queues the store never took (a store at its limit skips one) leaves the reader's
+// condition state as the store reported it last: its removal reports nothing of the store.
+TEST_F(ReaderMatchRemovalTest, AMatchWithoutQueuesLeavesTheReadersConditionStateAlone) {
+  FixtureRemoteWriter &kept = addRemoteWriter(1);
+  activeMatch(kept, reader_, 0, 5, true, true);
+  FixtureRemoteWriter &w = addRemoteWriter(2);
+  const REDAWeakReference m = addMatch(w, reader_, 0, ACTIVE);
+  const QEXNtpTime t = now();
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRrwRW>(
+      service_->tables.readerMatchCursor[0], m, [&](PRESPsServiceRrwRW &rw, const void *, const void *) {
+        PRESPsService_returnMatchingRemoteWriterQueues(nullptr, nullptr, nullptr, &rw, &t, &t, 1, 1);
+      }));
+  reader()->_readConditionState.currentState = 0x1234;
+  ASSERT_EQ(1, removeWriter(w, 1)) << log_.text();
+  EXPECT_EQ(0x1234u, reader()->_readConditionState.currentState);
+  EXPECT_EQ(1, matchCount());
+}
+
 // ---------------------------------------------------------------------------------------------
 // A remote participant
 // ---------------------------------------------------------------------------------------------
