@@ -444,6 +444,35 @@ TEST_F(ReaderMatchRemovalTest, AMatchWithoutQueuesLeavesTheReadersConditionState
   EXPECT_EQ(1, matchCount());
 }
 
+// A remote writer active for one reader and inactive for another goes from the first as
+// ACTIVE_DELETED and from the second as INACTIVE_DROPPED: each reader's liveliness counts fall
+// where the match stood.
+TEST_F(ReaderMatchRemovalTest, TheReportFollowsEachReadersMatchState) {
+  PRESLocalEndpoint *second = makeReader();
+  ASSERT_NE(nullptr, second);
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  activeMatch(w, reader_, 0, 5, true, true);
+  const REDAWeakReference inactive = activeMatch(w, second, 0, 6, true, true);
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], inactive,
+                                               [](PRESPsServiceRrwRW &rw, const void *, const void *) {
+                                                 rw._state = INACTIVE;
+                                               }));
+  PRESPsService_updateLocalReaderMatchStatus(service_, recordOf(second), &w.guid,
+                                             PRES_PS_SERVICE_MATCH_BECAME_INACTIVE, worker_);
+  const PRESLivelinessChangedStatus first = reader()->statuses.livelinessChanged;
+  const PRESLivelinessChangedStatus other = recordOf(second)->statuses.livelinessChanged;
+  log_.clear();
+  ASSERT_EQ(1, removeWriter(w, 1)) << log_.text();
+  EXPECT_EQ(first.aliveCount - 1, reader()->statuses.livelinessChanged.aliveCount);
+  EXPECT_EQ(first.notAliveCount, reader()->statuses.livelinessChanged.notAliveCount);
+  EXPECT_EQ(other.aliveCount, recordOf(second)->statuses.livelinessChanged.aliveCount);
+  EXPECT_EQ(other.notAliveCount - 1, recordOf(second)->statuses.livelinessChanged.notAliveCount);
+  EXPECT_EQ(0, reader()->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(0, recordOf(second)->statuses.subscriptionMatch.currentCount);
+  EXPECT_EQ(1, log_.count("reader liveliness change to ACTIVE_DELETED")) << log_.text();
+  EXPECT_EQ(1, log_.count("reader liveliness change to INACTIVE_DROPPED")) << log_.text();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A remote participant
 // ---------------------------------------------------------------------------------------------
