@@ -187,11 +187,6 @@ int32_t boundedSessionCount(int32_t sessionCount) {
 
 }  // namespace
 
-bool PRESPsService_isUserRemoteEndpoint(uint32_t objectId) {
-  const uint32_t kind = objectId & 0xFFu;
-  return (kind & 0xC0u) == 0 && (kind < 0x3C || kind > 0x3F);
-}
-
 void PRESPsService_tellDeletedMatchingPair(PRESPsService *service, const MIGRtpsGuid *localGuid,
                                            const MIGRtpsGuid *remoteGuid, REDAWorker *worker) {
   PRESPsServiceStatusListener *listener = service->_statusListener.load(std::memory_order_acquire);
@@ -319,7 +314,7 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
   PRESPsService_remoteFilteredwrrRecord(service, &writerKey, &remoteReaderWR, &filterIndex, worker);
   PRESPsService_freeFilterIndex(writer, filterIndex);
   // The writer-side count is raised by the remote reader's kind: it is lowered by it.
-  if (PRESPsService_isUserRemoteEndpoint(key.remoteGuid.objectId)) --service->_userWrrCount;
+  if (PRESEntity_isCountedKind(key.remoteGuid.objectId)) --service->_userWrrCount;
   REDACursor_finishReadWriteArea(match);
   if (!matched || writerState != PRES_ENTITY_STATE_ENABLED) {
     REDACursor_finishReadWriteArea(writerCursor);

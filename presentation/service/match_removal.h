@@ -57,10 +57,6 @@ constexpr uint32_t PRES_SPDP_READER_OBJECT_ID = 0x000100C7;
 constexpr uint32_t PRES_STATELESS_MESSAGE_WRITER_OBJECT_ID = 0x000201C3;
 constexpr uint32_t PRES_STATELESS_MESSAGE_READER_OBJECT_ID = 0x000201C4;
 
-// Whether a remote endpoint counts as a user endpoint: neither the built-in bit 0x80 nor the
-// vendor bit 0x40 in its kind byte, and none of the four virtual kinds 0x3C to 0x3F.
-bool PRESPsService_isUserRemoteEndpoint(uint32_t objectId);
-
 // The monitoring hook's onDeletedMatchingPair, when the service has one.
 void PRESPsService_tellDeletedMatchingPair(PRESPsService *service, const MIGRtpsGuid *localGuid,
                                            const MIGRtpsGuid *remoteGuid, REDAWorker *worker);

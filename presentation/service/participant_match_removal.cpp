@@ -140,7 +140,7 @@ bool removeRemoteEndpointRecord(PRESPsService *service, const RemoteSide &side, 
                   side.partitionFailure);
   }
   *partitionWR = REDAWeakReference{nullptr, 0xFFFFFFFFu, 0};
-  if (PRESPsService_isUserRemoteEndpoint(guid.objectId)) --*side.userCount;
+  if (PRESEntity_isCountedKind(guid.objectId)) --*side.userCount;
   PRESPsService_returnNameBuffer(&names->name, side.namePool);
   PRESPsService_returnNameBuffer(&names->roleName, side.namePool);
   REDACursor_finishReadWriteArea(cursor);

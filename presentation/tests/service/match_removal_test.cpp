@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "presentation/conditions/condition.h"
+#include "presentation/entity.h"
 #include "presentation/reader/reader_conditions.h"
 #include "presentation/service/match_removal.h"
 #include "presentation/service/match_status.h"
@@ -88,7 +89,7 @@ class WriterMatchRemovalTest : public WriterFixture {
                                                    rw._remoteReaderVirtualGuid = virtualGuid;
                                                    rw._filterIndex = PRES_PS_SERVICE_NO_FILTER_INDEX;
                                                  }));
-    if (PRESPsService_isUserRemoteEndpoint(guid.objectId)) ++service_->_userWrrCount;
+    if (PRESEntity_isCountedKind(guid.objectId)) ++service_->_userWrrCount;
     if (reported) {
       PRESPsService_updateLocalWriterMatchStatus(service_, rw_, &guid, 1, PRES_PS_SERVICE_MATCH_NEW_ACTIVE, worker_);
     }
@@ -507,7 +508,7 @@ class ParticipantMatchRemovalTest : public ReaderMatchRemovalTest {
     PRESPsServiceRemoteReaderRW rw{};
     rw.isAsserted = 1;
     const REDAWeakReference reader = insertRecord(service_->tables.remoteReaderCursor[0], &guid, &ro, &rw);
-    if (PRESPsService_isUserRemoteEndpoint(objectId)) ++service_->_userRemoteReaderCount;
+    if (PRESEntity_isCountedKind(objectId)) ++service_->_userRemoteReaderCount;
     const PRESPsServiceMatchingKey key{guid, writer_->parent.guid.objectId};
     const PRESPsServiceWrrRO mro{reinterpret_cast<PRESPsWriter *>(writer_)->selfReference, reader, 0};
     PRESPsServiceWrrRW m{};
@@ -517,7 +518,7 @@ class ParticipantMatchRemovalTest : public ReaderMatchRemovalTest {
     m._matchingKindMask = PRES_PS_SERVICE_MATCHING_BEST_EFFORT;
     m._filterIndex = PRES_PS_SERVICE_NO_FILTER_INDEX;
     insertRecord(service_->tables.writerMatchCursor[0], &key, &mro, &m);
-    if (PRESPsService_isUserRemoteEndpoint(objectId)) ++service_->_userWrrCount;
+    if (PRESEntity_isCountedKind(objectId)) ++service_->_userWrrCount;
     PRESPsService_updateLocalWriterMatchStatus(service_, writerRecord(), &guid, 0, PRES_PS_SERVICE_MATCH_NEW_ACTIVE,
                                                worker_);
   }
