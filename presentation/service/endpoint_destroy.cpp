@@ -18,6 +18,7 @@
 #include "presentation/reader/reader_queue_operations.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/match_removal.h"
 #include "presentation/service/matching_remote_writer_queues.h"
 #include "presentation/service/service_core.h"
 #include "presentation/participant/filters/content_filtered_topic.h"
@@ -164,16 +165,7 @@ MatchTeardown releaseMatchParts(PRESPsService *service, const MIGRtpsGuid &local
 
 void tellDeletedPair(PRESPsService *service, const MIGRtpsGuid &localGuid, const MIGRtpsGuid &remoteGuid,
                      REDAWorker *worker) {
-  PRESPsServiceStatusListener *listener = service->_statusListener.load(std::memory_order_acquire);
-  if (listener != nullptr && listener->onDeletedMatchingPair != nullptr) {
-    listener->onDeletedMatchingPair(listener->listenerData, &localGuid, &remoteGuid, worker);
-  }
-}
-
-// Whether the match's channel serves the remote reader (a channel past the statuses does).
-bool channelMatched(const PRESSequenceLocatorFilterMatchStatus &statuses, int32_t channel) {
-  return static_cast<uint32_t>(channel) >= statuses._length || statuses._buffer == nullptr ||
-         statuses._buffer[channel].isMatched != 0;
+  PRESPsService_tellDeletedMatchingPair(service, &localGuid, &remoteGuid, worker);
 }
 
 // The matches and protocol writers of an enabled writer; false when the destruction must stop.
@@ -191,7 +183,7 @@ bool tearDownWriterProtocol(PRESPsService *service, PRESPsServiceWriterRW *rw, R
         const bool linked = m->_isMatched != 0;
         if (linked) {
           for (int32_t channel = 0; channel < channels; ++channel) {
-            if (!channelMatched(m->_seqFilterMatchStatus, channel)) continue;
+            if (!PRESSequenceLocatorFilterMatchStatus_servesChannel(&m->_seqFilterMatchStatus, channel)) continue;
             const uint32_t channelId = objectId + static_cast<uint32_t>(channel) * 256;
             if ((m->_matchingKindMask & PRES_PS_SERVICE_MATCHING_BEST_EFFORT) != 0 &&
                 service->_beWriterService != nullptr) {

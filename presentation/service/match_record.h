@@ -90,6 +90,13 @@ struct PRESSequenceLocatorFilterMatchStatus {
   PRESLocatorFilterMatchStatus *_buffer;  // from the "pres match locator filter" pool
 };
 
+// Whether channel i of a writer serves the remote reader: a channel past the statuses does.
+inline bool PRESSequenceLocatorFilterMatchStatus_servesChannel(const PRESSequenceLocatorFilterMatchStatus *statuses,
+                                                               int32_t channel) {
+  return static_cast<uint32_t>(channel) >= statuses->_length || statuses->_buffer == nullptr ||
+         statuses->_buffer[channel].isMatched != 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writer side.
 // ---------------------------------------------------------------------------------------------

@@ -175,3 +175,4 @@ int PRESPsService_readerNotifyOfReaderQueueChanges(PRESPsService *service, REDAI
   }
   return 1;
 }
+

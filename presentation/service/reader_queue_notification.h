@@ -13,6 +13,7 @@
 #include "platform/ntp_time.h"
 #include "presentation/reader/committal_info.h"
 
+struct PRESPsServiceReaderRW;
 struct PRESPsService;
 struct PRESWorkerStat;
 struct REDAWorker;

@@ -227,12 +227,7 @@ void reportBecameActive(PRESPsService *service, Pair *p, REDAWorker *worker) {
 }
 
 QEXNtpTime receptionTimestampOf(PRESPsService *service, const QEXNtpTime *timestamp) {
-  COMMENDFacade *facade = service->_participant != nullptr ? service->_participant->facade : nullptr;
-  QEXClock *clock = facade != nullptr ? facade->externalClock : nullptr;
-  if (clock == nullptr || clock == facade->internalClock) return *timestamp;
-  QEXNtpTime t = *timestamp;
-  clock->getTime(clock, &t);
-  return t;
+  return PRESPsService_getReceptionTimestamp(service, timestamp);
 }
 
 // Historical data. A pair waits for it unless matching exempted it (_noHistoricalWait, or an
@@ -400,6 +395,15 @@ int PRESPsService_readerSampleListenerStoreOp(COMMENDReaderServiceSampleListener
   });
 }
 }  // namespace
+
+QEXNtpTime PRESPsService_getReceptionTimestamp(PRESPsService *service, const QEXNtpTime *now) {
+  COMMENDFacade *facade = service->_participant != nullptr ? service->_participant->facade : nullptr;
+  QEXClock *clock = facade != nullptr ? facade->externalClock : nullptr;
+  if (clock == nullptr || clock == facade->internalClock) return *now;
+  QEXNtpTime t = *now;
+  clock->getTime(clock, &t);
+  return t;
+}
 
 int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRESPsServiceRrwRW *rwRrw,
                                             const char *method) {

@@ -86,6 +86,10 @@ void PRESPsService_countOwingHistoricalData(PRESPsServiceReaderRW *rwReader, con
 int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRESPsServiceRrwRW *rwRrw,
                                             const char *method);
 
+// The reception timestamp of what arrives at now on the participant's clock: now, or the
+// facade's timestamp clock when it is a clock of its own.
+QEXNtpTime PRESPsService_getReceptionTimestamp(PRESPsService *service, const QEXNtpTime *now);
+
 // Fills the reader sample and reader activity listener records of the service.
 void PRESPsService_initReaderSampleListeners(PRESPsService *service);
 

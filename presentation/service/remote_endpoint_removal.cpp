@@ -113,13 +113,13 @@ bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer,
   return true;
 }
 
-// The locator ping channel forgets the removed endpoint's unicast locators. A failure is logged
-// and reported, and the removal goes on: the matches must still be undone.
+// The locator ping channel forgets the removed endpoint's destinations. A failure is logged and
+// reported, and the removal goes on: the matches must still be undone.
 bool removeDestinations(PRESPsService *me, const RemovedEndpoint &removed, const char *method, REDAWorker *worker) {
   PRESLocatorPingChannel *ping = me->_participant->_locatorPingChannel.load(std::memory_order_acquire);
   if (ping == nullptr) return true;
-  if (!PRESLocatorPingChannel_removeDestinations(ping, &removed.guid, &removed.unicast,
-                                                 removed.hasMulticast ? &removed.multicast : nullptr, worker)) {
+  if (!PRESPsService_removeEndpointPingDestinations(ping, &removed.unicast,
+                                                    removed.hasMulticast ? &removed.multicast : nullptr, worker)) {
     PRES_logError(SUB, method, &DESTINATION_REMOVAL_FAILURE);
     return false;
   }
@@ -358,4 +358,19 @@ int PRESPsService_finalizeFilteredTypeWriter(PRESService *service, const REDAWea
     }
   }
   return 1;
+}
+
+int PRESPsService_removeEndpointPingDestinations(PRESLocatorPingChannel *channel,
+                                                 const PRESLocatorDerivableQosPolicy *unicast,
+                                                 const PRESLocatorDerivableQosPolicy *multicast, REDAWorker *worker) {
+  int ok = 1;
+  if (unicast != nullptr && !unicast->isDerived && unicast->value.count > 0 &&
+      !PRESLocatorPingChannel_removeDestinations(channel, unicast->value.locators, unicast->value.count, worker)) {
+    ok = 0;
+  }
+  if (multicast != nullptr && multicast->value.count > 0 &&
+      !PRESLocatorPingChannel_removeDestinations(channel, multicast->value.locators, multicast->value.count, worker)) {
+    ok = 0;
+  }
+  return ok;
 }

@@ -8,20 +8,11 @@
 
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "presentation/service/match_removal.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/values/value_types.h"
 #include "rtps/guid.h"
 
-// The storage of the removal event of one remote endpoint: its GUID, its kind octet, and for a
-// writer its session count and its effective access scope (group given as topic for a writer
-// whose service kind is 1); 0 for a reader.
-struct PRESPsServiceRemoveRemoteEndpointEventStorage {
-  MIGRtpsGuid guid;
-  uint32_t kind;
-  int32_t sessionCount;
-  int32_t accessScope;
-};
-static_assert(sizeof(PRESPsServiceRemoveRemoteEndpointEventStorage) == 7 * sizeof(uint32_t),
-              "the removal event carries seven words");
 
 // Slot 6 is PRESPsService_removeRemoteEndpoint (endpoint_teardown.h): failReason 0x020D1008 for a
 // GUID without a record.
@@ -35,3 +26,11 @@ int PRESPsService_finalizeFilteredRemoteReader(PRESService *service, const REDAW
 // Slot 42: the writers' records of the filter class.
 int PRESPsService_finalizeFilteredTypeWriter(PRESService *service, const REDAWeakReference *stringWR,
                                              REDAWorker *worker);
+
+// The locator ping channel forgets what a remote endpoint's assertion gave it: the endpoint's
+// unicast locators unless they are its participant's defaults, and a reader's multicast locators
+// (null for a writer). 1, or 0 when the channel refused a list (the other is still removed).
+struct PRESLocatorPingChannel;
+int PRESPsService_removeEndpointPingDestinations(PRESLocatorPingChannel *channel,
+                                                 const PRESLocatorDerivableQosPolicy *unicast,
+                                                 const PRESLocatorDerivableQosPolicy *multicast, REDAWorker *worker);

@@ -35,18 +35,16 @@ int PRESLocatorPingChannel_removeRemoteParticipant(PRESLocatorPingChannel *chann
                                                    const PRESLocatorQosPolicy *defaultUnicastLocator,
                                                    REDAWorker *worker);
 // The destinations of a remote endpoint: a new one's (oldProperty null) or a known one's changed
-// lists (properties PRESPsRemoteWriterProperty or PRESPsRemoteReaderProperty by the GUID's kind);
-// removal forgets those of a removed one, given its stored lists (the unicast list with its derived
-// flag, and a reader's multicast list; null for a writer), so that the channel can take back
-// exactly what it added. 1 / 0.
+// lists (properties PRESPsRemoteWriterProperty or PRESPsRemoteReaderProperty by the GUID's kind):
+// its unicast locators unless they are the participant's defaults, and a reader's multicast
+// locators. 1 / 0.
 int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChannel *channel,
                                                             const MIGRtpsGuid *remoteEndpointGuid,
                                                             const void *property, const void *oldProperty,
                                                             REDAWorker *worker);
-int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel *channel, const MIGRtpsGuid *remoteEndpointGuid,
-                                              const PRESLocatorDerivableQosPolicy *unicastLocators,
-                                              const PRESLocatorDerivableQosPolicy *multicastLocators,
-                                              REDAWorker *worker);
+// One reference less for each of the given locators among the channel's destinations. 1 / 0.
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel *channel, const QEXNetioLocator *locators,
+                                              int32_t count, REDAWorker *worker);
 
 // Posts the authentication time-out of the remote participant's record (its primary or secondary
 // security record). 1 when posted.

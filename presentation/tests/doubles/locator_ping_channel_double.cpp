@@ -44,11 +44,8 @@ int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChann
   return c.assertAnswer;
 }
 
-int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/,
-                                              const MIGRtpsGuid * /*remoteEndpointGuid*/,
-                                              const PRESLocatorDerivableQosPolicy * /*unicastLocators*/,
-                                              const PRESLocatorDerivableQosPolicy * /*multicastLocators*/,
-                                              REDAWorker * /*worker*/) {
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/, const QEXNetioLocator * /*locators*/,
+                                              int32_t /*count*/, REDAWorker * /*worker*/) {
   PingChannelCalls &c = PingChannelCalls::instance();
   if (++c.removes > c.removesAllowed) ADD_FAILURE() << "PRESLocatorPingChannel_removeDestinations reached";
   return c.removeAnswer;

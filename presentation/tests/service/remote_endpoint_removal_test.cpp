@@ -77,10 +77,10 @@ TEST_F(RemoteEndpointRemovalTest, RemovingAWriterReleasesItsRecordAndPostsItsRem
   EXPECT_EQ(0, buffersInUse(service_->pools.remoteWriterPublicationNameBufferPool));
   const auto posted = removals(events, service_);
   ASSERT_EQ(1u, posted.size());
-  EXPECT_EQ(0, std::memcmp(&g, &posted[0].guid, sizeof g));
-  EXPECT_EQ(0x02u, posted[0].kind);
-  EXPECT_EQ(3, posted[0].sessionCount);
-  EXPECT_EQ(1, posted[0].accessScope) << "a group-scoped writer of service kind 1 is undone as topic-scoped";
+  EXPECT_EQ(0, std::memcmp(&g, &posted[0].remoteGuid, sizeof g));
+  EXPECT_EQ(0x02u, posted[0].remoteObjectKind);
+  EXPECT_EQ(3, posted[0].remoteSessionCount);
+  EXPECT_EQ(1, posted[0].remoteAccessScope) << "a group-scoped writer of service kind 1 is undone as topic-scoped";
   // The record's use of the topic type was the only one: the type is gone.
   REDAWeakReference topicType{};
   EXPECT_EQ(0, PRESParticipant_lookupRemoteTopicType(participant_, &topicType, "Praline", "Shape", worker_));
