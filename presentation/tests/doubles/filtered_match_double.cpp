@@ -9,8 +9,3 @@ int PRESPsService_removeMatchSecurity(PRESPsService *, const MIGRtpsGuid *, cons
   ADD_FAILURE() << "PRESPsService_removeMatchSecurity reached";
   return 0;
 }
-
-int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *, const PRESPsServiceEndpointKey *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsService_remoteAllFilteredwrrRecord reached";
-  return 0;
-}
