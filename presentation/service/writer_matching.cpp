@@ -11,6 +11,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic.h"
+#include "presentation/entity.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_compatibility.h"
 #include "presentation/service/endpoint_teardown.h"
@@ -95,9 +96,6 @@ bool isKindCompatible(uint32_t w, uint32_t r) {
   return (w & VENDOR_BIT) == (r & VENDOR_BIT) || w == 0x42 || w == 0x43 || r == 0x44 || r == 0x47;
 }
 
-// A remote reader that counts against the match-record maximum: an ordinary user endpoint.
-bool isUserKind(uint32_t r) { return (r & (BUILTIN_BIT | VENDOR_BIT)) == 0 && !(r >= 0x3C && r <= 0x3F); }
-
 // The started cursors of one linking or re-evaluation pass; the filtered-record cursor is started
 // only when a writer-side filter needs it.
 struct Pass {
@@ -154,7 +152,9 @@ struct RemoteReader {
 bool loadRemoteReader(Pass &p, RemoteReader *r) {
   const auto *key = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(p.reader));
   r->ro = static_cast<const PRESPsServiceRemoteReaderRO *>(REDACursor_getReadOnlyArea(p.reader));
-  if (key == nullptr || r->ro == nullptr || !REDACursor_getWeakReference(p.reader, nullptr, &r->wr) ||
+  if (key == nullptr || r->ro == nullptr ||
+      (!REDACursor_lookupWeakReference(p.reader, nullptr, &r->wr) &&
+       !REDACursor_getWeakReference(p.reader, nullptr, &r->wr)) ||
       !REDACursor_copyReadWriteArea(p.reader, nullptr, &r->rw, sizeof r->rw, 0, 0)) {
     PRES_logError(SUB, p.method, &PRESLog_COPY_IN_TABLE_FAILURE_s, PRES_PS_REMOTE_READER_TABLE_NAME);
     return false;
@@ -226,7 +226,7 @@ bool openWriter(Pass &p, LocalWriter *w) {
     PRES_logError(SUB, p.method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
     return false;
   }
-  REDACursor_getWeakReference(p.writer, nullptr, &w->wr);
+  if (w->rw->_endpoint != nullptr) w->wr = w->rw->_endpoint->selfReference;
   return true;
 }
 
@@ -494,7 +494,8 @@ PairResult linkPair(Pass &p, LocalWriter &w, RemoteReader &r, bool fromRemoteRea
   // 4, 5. Key and the record limit.
   const PRESPsServiceMatchingKey key{r.guid, w.objectId()};
   const PRESPsServiceWrrRO ro{w.wr, r.wr, 0};
-  const bool counted = isUserKind(rk);
+  // Only ordinary user readers count against the maximum; destruction lowers by the same rule.
+  const bool counted = PRESEntity_isCountedKind(rk);
   const int32_t maximum = service->writerMatchAllocation.maximal;
   if (counted && maximum >= 0 && service->_userWrrCount >= maximum) {
     if (!REDACursor_gotoKeyEqual(p.match, nullptr, &key)) {
@@ -549,9 +550,11 @@ PairResult linkPair(Pass &p, LocalWriter &w, RemoteReader &r, bool fromRemoteRea
     return PAIR_NEXT;
   }
   // 14. The properties of this pair.
+  // A reader whose lists cannot be built is left unmatched; the other pairs go on.
   if (fromRemoteReader && !buildReaderProperties(p, &r)) {
     REDACursor_finishReadWriteArea(p.match);
-    return PAIR_ABORT;
+    p.failed = true;
+    return PAIR_NEXT;
   }
   // 15. Security.
   if (!unfreezeWriter(p)) {
