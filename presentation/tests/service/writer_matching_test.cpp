@@ -8,10 +8,14 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "presentation/participant/topics/topic.h"
+#include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/filtered_remote_reader.h"
+#include "rtps/filter_status.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
 
 namespace korvane::test {
@@ -525,6 +529,108 @@ TEST_F(WriterMatchingTest, AReaderWithMoreMulticastLocatorsThanTheirRoomIsNotLin
   ASSERT_TRUE(findMatch(bad.guid, &m));
   EXPECT_NE(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, m._state);
   EXPECT_EQ(1, matched().currentCount);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Filter indexes.
+// ---------------------------------------------------------------------------------------------
+class WriterFilterIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rw_ = std::make_unique<PRESPsServiceWriterRW>();
+    rw_->_filterStatus = &status_;
+  }
+  void TearDown() override { COMMENDFilterStatusEx_finalize(&status_); }
+  void withCapacity(int32_t maximum, int32_t capacity) {
+    rw_->_writerResourceLimits.maxRemoteReaderFilters = maximum;
+    rw_->_filterIndexCapacity = capacity;
+    ASSERT_EQ(1, COMMENDFilterStatusEx_initialize(&status_, capacity));
+  }
+  int32_t take(int expectedResult = 1) {
+    int32_t index = -5;
+    EXPECT_EQ(expectedResult, PRESPsService_getFilterIndex(rw_.get(), &match_, &index));
+    return index;
+  }
+  std::unique_ptr<PRESPsServiceWriterRW> rw_;
+  COMMENDFilterStatusEx status_{};
+  PRESPsServiceWrrRW match_{};
+};
+
+TEST_F(WriterFilterIndexTest, AFiniteMaximumHandsOutTheLowestIndexesAndThenNone) {
+  withCapacity(3, 3);
+  EXPECT_EQ(0, take());
+  EXPECT_EQ(1, take());
+  EXPECT_EQ(2, take());
+  EXPECT_EQ(PRES_PS_SERVICE_NO_FILTER_INDEX, take(0));
+  EXPECT_EQ(3, rw_->_filterIndexInUseCount);
+  EXPECT_EQ(3, rw_->_filterIndexCapacity);
+  PRESPsService_freeFilterIndex(rw_.get(), 1);
+  EXPECT_EQ(2, rw_->_filterIndexInUseCount);
+  EXPECT_EQ(1, take());
+  // The no-index value changes nothing.
+  const COMMENDFilterStatusEx before = status_;
+  PRESPsService_freeFilterIndex(rw_.get(), PRES_PS_SERVICE_NO_FILTER_INDEX);
+  EXPECT_EQ(3, rw_->_filterIndexInUseCount);
+  EXPECT_EQ(before.unknownMask, status_.unknownMask);
+  EXPECT_EQ(before.resultMask, status_.resultMask);
+}
+
+TEST_F(WriterFilterIndexTest, AnUnlimitedWriterGrowsByTheStep) {
+  withCapacity(-1, PRES_PS_SERVICE_FILTER_INDEX_GROWTH);
+  for (int32_t i = 0; i < PRES_PS_SERVICE_FILTER_INDEX_GROWTH; ++i) ASSERT_EQ(i, take());
+  EXPECT_EQ(PRES_PS_SERVICE_FILTER_INDEX_GROWTH, rw_->_filterIndexCapacity);
+  EXPECT_EQ(128, take());
+  EXPECT_EQ(256, rw_->_filterIndexCapacity);
+  // An index above 32 given back is handed out again before any higher one.
+  PRESPsService_freeFilterIndex(rw_.get(), 40);
+  EXPECT_EQ(40, take());
+  EXPECT_EQ(129, take());
+  EXPECT_EQ(130, rw_->_filterIndexInUseCount);
+}
+
+TEST_F(WriterFilterIndexTest, ANonDdsTypeWithoutCdrGetsNoIndex) {
+  withCapacity(3, 3);
+  PRESTypePlugin plugin{};
+  plugin.languageKind = PRES_TYPEPLUGIN_NON_DDS_TYPE;
+  rw_->_typePlugin = &plugin;
+  rw_->_supportsCdrEncapsulation = 0;
+  EXPECT_EQ(PRES_PS_SERVICE_NO_FILTER_INDEX, take(0));
+  EXPECT_EQ(0, rw_->_filterIndexInUseCount);
+  rw_->_supportsCdrEncapsulation = 1;
+  EXPECT_EQ(0, take());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filtered records of a writer.
+// ---------------------------------------------------------------------------------------------
+TEST_F(WriterMatchingTest, FilteredRecordsGoOneByOneOrAllForAWriter) {
+  const PRESPsServiceEndpointKey writerA{1, 0x102}, writerB{1, 0x202};
+  const REDAWeakReference r1 = addReader(compatibleReader(1));
+  const REDAWeakReference r2 = addReader(compatibleReader(2));
+  const REDAWeakReference r3 = addReader(compatibleReader(3));
+  ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerA, &r1, &r1, 4, service_->_tableEa, 0, 1, worker_));
+  ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerA, &r2, &r2, 7, service_->_tableEa, 0, 1, worker_));
+  ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerB, &r1, &r1, 4, service_->_tableEa, 0, 1, worker_));
+  int32_t index = -1;
+  EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &r2, &index, worker_));
+  EXPECT_EQ(7, index);
+  index = -1;
+  EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &r3, &index, worker_));
+  EXPECT_EQ(-1, index);  // a reader without a record: untouched
+  EXPECT_EQ(1, PRESPsService_remoteAllFilteredwrrRecord(service_, &writerA, worker_));
+  // Writer B keeps its record; writer A has none left.
+  EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &r1, &index, worker_));
+  EXPECT_EQ(-1, index);
+  EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerB, &r1, &index, worker_));
+  EXPECT_EQ(4, index);
+  EXPECT_EQ(0, PRESPsService_remoteFilteredwrrRecord(service_, &writerB, nullptr, &index, worker_));
+  EXPECT_TRUE(log_.contains("readerWR == ((void *)0)")) << log_.text();
 }
 
 }  // namespace
