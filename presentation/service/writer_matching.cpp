@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/participant_topic_types.h"
@@ -46,6 +47,8 @@ const QEXLogMessage REMOVE_REMOTE_sxs = {QEXLog_makeId(M, 8, 0xF44),
                                          "remove remote %s, local 0x%08X in %s service\n"};
 const QEXLogMessage PAIR_FAILURE_sx = {QEXLog_makeId(M, 8, 0xF45),
                                        "!link remote %s with local 0x%08X: pair left unmatched\n"};
+const QEXLogMessage POLICY_FAILURE_sd = {QEXLog_makeId(M, 8, 0xF47),
+                                         "failed to create a content filter policy: filter %s,compile error = %d\n"};
 const QEXLogMessage LOCATOR_NODES_dd = {QEXLog_makeId(M, 8, 0xF46), "locator count %d outside the list's room of %d\n"};
 
 // Cursor slots. Linking runs inside the enabling of a writer (which holds the main writer slot)
@@ -56,6 +59,7 @@ constexpr int MATCH_CURSOR_MATCHING = 0;
 constexpr int MATCH_CURSOR_ITERATOR = 1;
 constexpr int REMOTE_READER_CURSOR_MATCHING = 0;
 constexpr int FILTERED_CURSOR_REMOVAL = 0;
+constexpr int FILTERED_CURSOR_MATCHING = 1;
 
 constexpr uint32_t BUILTIN_BIT = 0x80;
 constexpr uint32_t VENDOR_BIT = 0x40;
@@ -107,7 +111,17 @@ struct Pass {
   REDACursor *writer = nullptr;
   REDACursor *match = nullptr;
   REDACursor *reader = nullptr;
+  REDACursor *filtered = nullptr;
   bool failed = false;  // a pair failed; the pass goes on and reports 0 at its end
+
+  // The filtered-record cursor, started at its first use; null after a logged failure.
+  REDACursor *filteredCursor() {
+    if (filtered == nullptr) {
+      filtered = cursors.start(service->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_MATCHING],
+                               PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, false);
+    }
+    return filtered;
+  }
 
   bool start(bool lockReaders) {
     writer = cursors.start(PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, WRITER_CURSOR_MATCHING),
@@ -290,6 +304,10 @@ struct PairAssertion {
   bool invalidateFilter = false;
   bool servedBestEffort = false;
   std::vector<uint8_t> asserted;  // per RTPS writer
+  // What the last writer-service assertion gave back: the service's record of the reader.
+  REDAWeakReference commendReaderWR{};
+  int alreadyExisted = 0;
+  bool keyOnly = false;
 };
 
 // The locators of channel i for the reader into its channel list; false when channel i does not
@@ -337,8 +355,8 @@ int assertInChannel(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a, 
     if (a.invalidateFilter && srw->invalidateRemoteReaderFilter != nullptr) {
       srw->invalidateRemoteReaderFilter(srw, w.objectId(), &r.guid, p.worker);
     }
-    REDAWeakReference commendReaderWR{};
-    int alreadyExisted = 0;
+    REDAWeakReference &commendReaderWR = a.commendReaderWR;
+    int &alreadyExisted = a.alreadyExisted;
     const bool request = !(rw->_extraRtpsWriter && static_cast<uint32_t>(i) >= rw->_locatorFilter._seq_length + 1);
     const MIGRtpsGuid *virtualGuid = &r.ro->virtualGuid;
     if (srw == nullptr ||
@@ -382,8 +400,8 @@ int assertInChannel(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a, 
   if (a.invalidateFilter && bew != nullptr && bew->invalidateRemoteReaderFilter != nullptr) {
     bew->invalidateRemoteReaderFilter(bew, w.objectId(), &r.guid, p.worker);
   }
-  REDAWeakReference commendReaderWR{};
-  int alreadyExisted = 0;
+  REDAWeakReference &commendReaderWR = a.commendReaderWR;
+  int &alreadyExisted = a.alreadyExisted;
   if (bew == nullptr ||
       !bew->assertRemoteReader(bew, &commendReaderWR, &alreadyExisted, &channel.bestEffortWriterWR, nullptr, &r.guid,
                                &r.ro->virtualGuid,
@@ -422,6 +440,102 @@ int assertInWriters(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a) 
     return 0;
   }
   return 1;
+}
+
+// The match's content-filter policy from the reader's filter property. A policy that cannot be
+// made is only a warning; false when no policy buffer is left (logged).
+bool applyContentFilterPolicy(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServiceWrrRW *m, bool keyOnlyTest,
+                              PairAssertion *a) {
+  PRESContentFilterPolicy policy;
+  PRESContentFilterPolicy_initialize(&policy);
+  int failReason = 0;
+  const PRESTypePlugin *type = w.rw->_typePlugin;
+  if (!PRESParticipant_createContentFilteredTopicPolicy(p.service->_participant, &failReason, m, &r.rw.contentFilterProperty,
+                                                        &policy, m->_contentFilterPolicy,
+                                                        type != nullptr ? type->typeCode : nullptr,
+                                                        type != nullptr ? PRESTypePlugin_getEndpointTypeName(type) : nullptr,
+                                                        p.worker)) {
+    const char *name = r.rw.contentFilterProperty.filterName;
+    PRES_logWarning(SUB, p.method, &POLICY_FAILURE_sd, name != nullptr ? name : "", failReason);
+    policy.doFilter = 0;
+  }
+  REDAFastBufferPool *pool = p.service->pools.readerContentFilterPolicyBufferPool;
+  if (policy.doFilter) {
+    if (m->_contentFilterPolicy == nullptr) {
+      m->_contentFilterPolicy =
+          pool != nullptr ? static_cast<PRESContentFilterPolicy *>(REDAFastBufferPool_getBuffer(pool)) : nullptr;
+      if (m->_contentFilterPolicy == nullptr) {
+        PRES_logError(SUB, p.method, &PRESLog_COPY_SEQUENCE_FAILURE_s, PRES_PS_REMOTE_READER_TABLE_NAME);
+        return false;
+      }
+    }
+    *m->_contentFilterPolicy = policy;
+    if (keyOnlyTest && policy.isInstanceFilter != nullptr) {
+      a->keyOnly = policy.isInstanceFilter(policy.filterData, policy.handle) != 0;
+    }
+  } else if (m->_contentFilterPolicy != nullptr) {
+    PRESParticipant_finalizeContentFilteredTopicPolicy(m->_contentFilterPolicy);
+    if (pool != nullptr) REDAFastBufferPool_returnBuffer(pool, m->_contentFilterPolicy);
+    m->_contentFilterPolicy = nullptr;
+  }
+  return true;
+}
+
+// The writer evaluates the reader's filter itself: a filter index and the filtered record, for a
+// reader without multicast locators of a writer that filters and a valid policy. Without a free
+// index the reader is served unfiltered. False when the filtered record cannot be made (the
+// index is given back).
+bool assertWriterSideFilter(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a) {
+  PRESPsServiceWrrRW *m = a.match;
+  if (r.hasMulticast() || !w.rw->_writerSideFiltering || m->_contentFilterPolicy == nullptr) return true;
+  if (m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
+    return PRESPsService_updateFilterStatus(nullptr, p.filteredCursor(), w.rw, m, &r.wr, w.key) != 0;
+  }
+  int32_t index = PRES_PS_SERVICE_NO_FILTER_INDEX;
+  if (!PRESPsService_getFilterIndex(w.rw, m, &index) || index == PRES_PS_SERVICE_NO_FILTER_INDEX) return true;
+  const bool keyOnly = w.rw->_keyOnlyFilterOptimization && a.keyOnly;
+  if (!PRESPsService_assertFilteredwrrRecord(p.service, w.key, &r.wr, &a.matchWR, static_cast<uint32_t>(index),
+                                             REDACursor_getRecordEA(p.writer),
+                                             keyOnly ? PRES_FILTERED_WRR_FLAG_KEY_ONLY : 0, r.isReliable() ? 1 : 0,
+                                             p.worker)) {
+    PRESPsService_freeFilterIndex(w.rw, index);
+    return false;
+  }
+  m->_filterIndex = index;
+  return true;
+}
+
+// Both writer-service properties carry the match's filter index and signature.
+void setFilterOfProperties(RemoteReader &r, const PRESPsServiceWrrRW *m) {
+  r.srw.filterIndex = m->_filterIndex;
+  r.bew.filterIndex = m->_filterIndex;
+  if (m->_contentFilterPolicy != nullptr && m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
+    std::memcpy(r.srw.filterSignature, m->_contentFilterPolicy->signature, sizeof r.srw.filterSignature);
+    std::memcpy(r.bew.contentFilterSignature, m->_contentFilterPolicy->signature, sizeof r.bew.contentFilterSignature);
+  } else {
+    std::memset(r.srw.filterSignature, 0, sizeof r.srw.filterSignature);
+    std::memset(r.bew.contentFilterSignature, 0, sizeof r.bew.contentFilterSignature);
+  }
+}
+
+// The writer's bookkeeping of readers it filters itself, and of those it cannot.
+void noteFilteredReader(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a) {
+  PRESPsServiceWriterRW *rw = w.rw;
+  PRESPsServiceWrrRW *m = a.match;
+  if ((!rw->_keyOnlyFilterOptimization && rw->_filteredTypeWriter == nullptr) || a.alreadyExisted) return;
+  m->_commendRemoteReaderWR = a.commendReaderWR;
+  m->_isReliablyServed = a.servedBestEffort ? 0 : r.ro->isReliable;
+  const bool keyOnly = rw->_keyOnlyFilterOptimization && a.keyOnly;
+  const PRESFilteredWrrKey key{*w.key, static_cast<uint32_t>(m->_filterIndex), 1, keyOnly ? 0 : 1};
+  REDACursor *c = m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX ? p.filteredCursor() : nullptr;
+  if (c != nullptr && PRESPsService_updateFilteredWrrRecord(nullptr, c, &r.wr, &a.commendReaderWR, &key)) {
+    if (keyOnly) ++rw->_filterEpoch;
+    if (REDAInlineList_isNodeInList(&rw->_unfilteredReaderList, &m->_writerFilterNode)) {
+      REDAInlineList_removeNodeEA(&rw->_unfilteredReaderList, &m->_writerFilterNode);
+    }
+  } else if (!r.hasMulticast() && !REDAInlineList_isNodeInList(&rw->_unfilteredReaderList, &m->_writerFilterNode)) {
+    REDAInlineList_addNodeToFrontEA(&rw->_unfilteredReaderList, &m->_writerFilterNode);
+  }
 }
 
 // Whether the match is reported now, or waits for the reader's crypto tokens.
@@ -549,13 +663,19 @@ PairResult linkPair(Pass &p, LocalWriter &w, RemoteReader &r, bool fromRemoteRea
     notifyOfferedIncompatible(p, w.rw, copy);
     return PAIR_NEXT;
   }
-  // 14. The properties of this pair.
-  // A reader whose lists cannot be built is left unmatched; the other pairs go on.
-  if (fromRemoteReader && !buildReaderProperties(p, &r)) {
+  // 12, 13. The reader's content filter, evaluated by the writer where it can.
+  if (!applyContentFilterPolicy(p, w, r, m, !fromRemoteReader || w.rw->_keyOnlyFilterOptimization, &a)) {
+    REDACursor_finishReadWriteArea(p.match);
+    return PAIR_ABORT;
+  }
+  // 14. The properties of this pair. A reader whose lists cannot be built, or whose filtered
+  // record cannot be made, is left unmatched; the other pairs go on.
+  if ((fromRemoteReader && !buildReaderProperties(p, &r)) || !assertWriterSideFilter(p, w, r, a)) {
     REDACursor_finishReadWriteArea(p.match);
     p.failed = true;
     return PAIR_NEXT;
   }
+  setFilterOfProperties(r, m);
   // 15. Security.
   if (!unfreezeWriter(p)) {
     REDACursor_finishReadWriteArea(p.match);
@@ -576,6 +696,8 @@ PairResult linkPair(Pass &p, LocalWriter &w, RemoteReader &r, bool fromRemoteRea
     p.failed = true;
     return PAIR_NEXT;
   }
+  // 17.
+  noteFilteredReader(p, w, r, a);
   // 18, 19.
   m->_state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
   const bool report = reportsNow(m, r);
@@ -700,6 +822,33 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
     returnOld();
     return PAIR_ABORT;
   }
+  // The content filter: a reader that dropped its filter loses its filtered record and index, and
+  // the writer services forget its old filter.
+  const bool hadPolicy = m->_contentFilterPolicy != nullptr;
+  if (!applyContentFilterPolicy(p, w, r, m, !writerSide || w.rw->_keyOnlyFilterOptimization, &a)) {
+    REDACursor_finishReadWriteArea(p.match);
+    returnOld();
+    return PAIR_ABORT;
+  }
+  if (hadPolicy && m->_contentFilterPolicy == nullptr && m->_filterIndex != PRES_PS_SERVICE_NO_FILTER_INDEX) {
+    int32_t removed = PRES_PS_SERVICE_NO_FILTER_INDEX;
+    if (!PRESPsService_remoteFilteredwrrRecord(service, w.key, &r.wr, &removed, p.worker)) {
+      PRES_logError(SUB, p.method, &PRESLog_DELETE_FAILURE_s, "filtered wrr record");
+      REDACursor_finishReadWriteArea(p.match);
+      returnOld();
+      return PAIR_ABORT;
+    }
+    PRESPsService_freeFilterIndex(w.rw, m->_filterIndex);
+    m->_filterIndex = PRES_PS_SERVICE_NO_FILTER_INDEX;
+    a.invalidateFilter = true;
+  }
+  if (!assertWriterSideFilter(p, w, r, a)) {
+    REDACursor_finishReadWriteArea(p.match);
+    returnOld();
+    p.failed = true;
+    return PAIR_NEXT;
+  }
+  setFilterOfProperties(r, m);
   if (!unfreezeWriter(p)) {
     REDACursor_finishReadWriteArea(p.match);
     returnOld();
@@ -741,6 +890,7 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
     p.failed = true;
     return PAIR_NEXT;
   }
+  noteFilteredReader(p, w, r, a);
   m->_state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
   bool report = false;
   if (gained && reportsNow(m, r)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "presentation/participant/topics/topic.h"
+#include "presentation/participant/filters/content_filter_types.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/filtered_remote_reader.h"
 #include "rtps/filter_status.h"
@@ -631,6 +632,120 @@ TEST_F(WriterMatchingTest, FilteredRecordsGoOneByOneOrAllForAWriter) {
   EXPECT_EQ(4, index);
   EXPECT_EQ(0, PRESPsService_remoteFilteredwrrRecord(service_, &writerB, nullptr, &index, worker_));
   EXPECT_TRUE(log_.contains("readerWR == ((void *)0)")) << log_.text();
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// A reader's content filter property packed as discovery leaves it.
+struct PackedFilter {
+  std::vector<char> bytes;
+  PRESContentFilterProperty property{};
+  explicit PackedFilter(const char *expression) {
+    const std::vector<std::string> all = {"filtered", "Squares", "Tagged", expression};
+    std::vector<size_t> at;
+    for (const std::string &s : all) {
+      at.push_back(bytes.size());
+      bytes.insert(bytes.end(), s.begin(), s.end());
+      bytes.push_back('\0');
+    }
+    property.maximum = property.length = static_cast<int32_t>(bytes.size());
+    property.buffer = bytes.data();
+    property.contentFilterName = bytes.data() + at[0];
+    property.relatedTopicName = bytes.data() + at[1];
+    property.filterName = bytes.data() + at[2];
+    property.filterExpression = bytes.data() + at[3];
+    property.parameters = bytes.data() + bytes.size();
+  }
+};
+
+class WriterSideFilterTest : public WriterMatchingFixture {
+ protected:
+  void SetUp() override {
+    WriterMatchingFixture::SetUp();
+    if (HasFatalFailure()) return;
+    PRESContentFilter f;
+    PRESContentFilter_initialize(&f);
+    f.compile = [](void *, void **compiled, const char *, const PRESSequenceString *, const void *, const char *,
+                   void *) {
+      *compiled = reinterpret_cast<void *>(0x1000);
+      return 0;
+    };
+    f.evaluate = [](void *, void *, const void *, const void *) { return 1; };
+    f.isInstanceFilter = [](void *, void *) { return 1; };
+    ASSERT_EQ(1, PRESParticipant_registerContentFilterType(participant_, nullptr, "Tagged", &f, 1, worker_))
+        << log_.text();
+    ASSERT_EQ(1, COMMENDFilterStatusEx_initialize(&status_, 4));
+    rw_->_filterStatus = &status_;
+    rw_->_filterIndexCapacity = 4;
+    rw_->_writerResourceLimits.maxRemoteReaderFilters = 4;
+    rw_->_writerSideFiltering = 1;
+    rw_->_keyOnlyFilterOptimization = 1;
+    srWriter_.methods.invalidateRemoteReaderFilter = [](COMMENDWriterService *, uint32_t oid, const MIGRtpsGuid *g,
+                                                        REDAWorker *) {
+      matching_->readerCalls_.push_back({"srw", "invalidate", oid, g->objectId});
+      return 1;
+    };
+  }
+  void TearDown() override {
+    if (rw_ != nullptr) rw_->_filterStatus = nullptr;
+    COMMENDFilterStatusEx_finalize(&status_);
+    if (participant_ != nullptr) {
+      void *data = nullptr;
+      PRESParticipant_unregisterContentFilterType(participant_, nullptr, "Tagged", &data, worker_);
+    }
+    WriterMatchingFixture::TearDown();
+  }
+  int filteredRecordCount() {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]->_objectPerWorker));
+    EXPECT_TRUE(REDACursor_start(c, nullptr));
+    const int n = REDACursor_getTableRecordCount(c);
+    REDACursor_finish(c);
+    return n;
+  }
+  COMMENDFilterStatusEx status_{};
+};
+
+TEST_F(WriterSideFilterTest, AFilteredReaderGetsAnIndexUntilItDropsItsFilter) {
+  PackedFilter filter("x = 1");
+  RemoteReaderSpec filtered = compatibleReader(1);
+  filtered.rw.contentFilterProperty = filter.property;
+  RemoteReaderSpec multicast = compatibleReader(2);
+  multicast.rw.contentFilterProperty = filter.property;
+  multicast.rw.multicastLocator.value.count = 1;
+  const REDAWeakReference filteredWR = addReader(filtered);
+  addReader(multicast);
+  const uint32_t epoch = rw_->_filterEpoch;
+  ASSERT_EQ(1, linkFromWriter()) << log_.text();
+  PRESPsServiceWrrRW m{};
+  ASSERT_TRUE(findMatch(filtered.guid, &m));
+  EXPECT_EQ(0, m._filterIndex);
+  ASSERT_NE(nullptr, m._contentFilterPolicy);
+  EXPECT_EQ(epoch + 1, rw_->_filterEpoch);  // a key-only filter the writer evaluates
+  EXPECT_EQ(1, rw_->_filterIndexInUseCount);
+  // The reader with multicast locators is served unfiltered by the writer.
+  ASSERT_TRUE(findMatch(multicast.guid, &m));
+  EXPECT_EQ(PRES_PS_SERVICE_NO_FILTER_INDEX, m._filterIndex);
+  EXPECT_EQ(2, matched().currentCount);
+  EXPECT_EQ(1, filteredRecordCount());
+
+  // The reader drops its filter: its filtered record and index go, the services forget the filter.
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRemoteReaderRW>(
+      service_->tables.remoteReaderCursor[0], filteredWR,
+      [](PRESPsServiceRemoteReaderRW &rw, const void *, const void *) { rw.contentFilterProperty = {}; }));
+  ASSERT_EQ(1, PRESPsService_modifyRemoteReaderInWrrTable(service_, &filteredWR, worker_)) << log_.text();
+  ASSERT_TRUE(findMatch(filtered.guid, &m));
+  EXPECT_EQ(PRES_PS_SERVICE_NO_FILTER_INDEX, m._filterIndex);
+  EXPECT_EQ(nullptr, m._contentFilterPolicy);
+  EXPECT_EQ(0, rw_->_filterIndexInUseCount);
+  EXPECT_EQ(1u, callsOf("invalidate").size());
+  EXPECT_EQ(0, filteredRecordCount());
+  // The reader is still matched, now unfiltered.
+  EXPECT_EQ(2, matched().currentCount);
 }
 
 }  // namespace
