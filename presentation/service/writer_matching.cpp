@@ -925,6 +925,48 @@ bool gotoRecord(REDACursor *c, const REDAWeakReference *wr, const char *table, u
   return false;
 }
 
+// The writer's area, held open from its claim to the end of the pass.
+struct ClaimedWriter {
+  REDACursor *cursor = nullptr;
+  ~ClaimedWriter() {
+    if (cursor != nullptr) REDACursor_finishReadWriteArea(cursor);
+  }
+};
+
+// Reaches and claims the one writer of a pass, gives its claim up for the calls that follow and
+// applies a pending deadline: 1 ready; 0 nothing to do (the writer is gone, or destroyed, logged
+// at destroyedLevel); -1 after a logged failure.
+int openPassWriter(Pass &p, const REDAWeakReference *writerWR, LocalWriter *w, ClaimedWriter *claim,
+                   uint32_t destroyedLevel) {
+  if (!gotoRecord(p.writer, writerWR, PRES_PS_WRITER_TABLE_NAME, QEXLog_LEVEL_STATUS_LOCAL, p.method)) return 0;
+  if (!openWriter(p, w)) return -1;
+  claim->cursor = p.writer;
+  if (!PRESPsServiceWriterRW_isEnabled(w->rw)) {
+    QEXLog_emit(PRESLog_g_module, SUB, destroyedLevel, p.method, &QEX_LOG_ALREADY_DESTROYED_s,
+                PRES_PS_WRITER_TABLE_NAME);
+    return 0;
+  }
+  return unfreezeWriter(p) && applyPendingDeadline(p, w->rw) ? 1 : -1;
+}
+
+// The one remote reader of a pass, read with its lists and properties: 1 ready; 0 nothing to do
+// (gone, logged at goneLevel, or not completely asserted); -1 after a logged failure.
+int openPassReader(Pass &p, const REDAWeakReference *readerWR, RemoteReader *r, uint32_t goneLevel) {
+  if (!gotoRecord(p.reader, readerWR, PRES_PS_REMOTE_READER_TABLE_NAME, goneLevel, p.method)) return 0;
+  if (!loadRemoteReader(p, r)) return -1;
+  if (!r->rw.isAsserted) return 0;
+  return buildReaderProperties(p, r) ? 1 : -1;
+}
+
+// The match record the match cursor stands on, opened for change; null after a logged failure.
+PRESPsServiceWrrRW *openMatch(Pass &p, const PRESPsServiceWrrRO **ro) {
+  *ro = static_cast<const PRESPsServiceWrrRO *>(REDACursor_getReadOnlyArea(p.match));
+  auto *m = *ro != nullptr ? static_cast<PRESPsServiceWrrRW *>(REDACursor_modifyReadWriteArea(p.match, nullptr))
+                           : nullptr;
+  if (m == nullptr) PRES_logError(SUB, p.method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_MATCH_TABLE_NAME);
+  return m;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -977,13 +1019,9 @@ int PRESPsService_linkToLocalWriter(PRESPsService *me, const REDAWeakReference *
                     "me == ((void *)0) || remoteReaderWRPt == ((void *)0) || worker == ((void *)0)", return 0);
   Pass p(me, worker, METHOD);
   if (!p.start(false)) return 0;
-  if (!gotoRecord(p.reader, remoteReaderWRPt, PRES_PS_REMOTE_READER_TABLE_NAME, QEXLog_LEVEL_STATUS_LOCAL, METHOD)) {
-    return 1;
-  }
   RemoteReader r;
-  if (!loadRemoteReader(p, &r)) return 0;
-  if (!r.rw.isAsserted) return 1;
-  if (!buildReaderProperties(p, &r)) return 0;
+  const int ready = openPassReader(p, remoteReaderWRPt, &r, QEXLog_LEVEL_STATUS_LOCAL);
+  if (ready <= 0) return ready == 0 ? 1 : 0;
   REDACursor_gotoTop(p.writer);
   while (REDACursor_gotoNext(p.writer)) {
     LocalWriter w;
@@ -1005,18 +1043,10 @@ int PRESPsService_linkToRemoteReader(PRESPsService *me, const REDAWeakReference 
                     "me == ((void *)0) || writerWR == ((void *)0) || worker == ((void *)0)", return 0);
   Pass p(me, worker, METHOD);
   if (!p.start(true)) return 0;
-  if (!gotoRecord(p.writer, writerWR, PRES_PS_WRITER_TABLE_NAME, QEXLog_LEVEL_STATUS_LOCAL, METHOD)) return 1;
   LocalWriter w;
-  if (!openWriter(p, &w)) return 0;
-  struct Close {
-    REDACursor *c;
-    ~Close() { REDACursor_finishReadWriteArea(c); }
-  } close{p.writer};
-  if (!PRESPsServiceWriterRW_isEnabled(w.rw)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
-    return 1;
-  }
-  if (!unfreezeWriter(p) || !applyPendingDeadline(p, w.rw)) return 0;
+  ClaimedWriter claim;
+  const int ready = openPassWriter(p, writerWR, &w, &claim, QEXLog_LEVEL_ERROR);
+  if (ready <= 0) return ready == 0 ? 1 : 0;
   if ((w.rw->_writerKindMask & 0x1) == 0) return 1;
   REDACursor_gotoTop(p.reader);
   while (REDACursor_gotoNext(p.reader)) {
@@ -1038,31 +1068,18 @@ int PRESPsService_modifyLocalWriterInWrrTable(PRESPsService *me, const REDAWeakR
                     "service == ((void *)0) || localWriterWR == ((void *)0) || worker == ((void *)0)", return 0);
   Pass p(me, worker, METHOD);
   if (!p.start(false)) return 0;
-  if (!gotoRecord(p.writer, localWriterWR, PRES_PS_WRITER_TABLE_NAME, QEXLog_LEVEL_STATUS_LOCAL, METHOD)) return 1;
   LocalWriter w;
-  if (!openWriter(p, &w)) return 0;
-  struct Close {
-    REDACursor *c;
-    ~Close() { REDACursor_finishReadWriteArea(c); }
-  } close{p.writer};
-  if (!PRESPsServiceWriterRW_isEnabled(w.rw)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_ALREADY_DESTROYED_s,
-                PRES_PS_WRITER_TABLE_NAME);
-    return 1;
-  }
-  if (!unfreezeWriter(p) || !applyPendingDeadline(p, w.rw)) return 0;
+  ClaimedWriter claim;
+  const int ready = openPassWriter(p, localWriterWR, &w, &claim, QEXLog_LEVEL_STATUS_LOCAL);
+  if (ready <= 0) return ready == 0 ? 1 : 0;
   const uint32_t oid = w.objectId();
   REDACursor_gotoTop(p.match);
   while (REDACursor_gotoNext(p.match)) {
     const auto *key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(p.match));
     if (key == nullptr || key->localObjectId != oid) continue;
-    const auto *ro = static_cast<const PRESPsServiceWrrRO *>(REDACursor_getReadOnlyArea(p.match));
-    auto *m = ro != nullptr ? static_cast<PRESPsServiceWrrRW *>(REDACursor_modifyReadWriteArea(p.match, nullptr))
-                            : nullptr;
-    if (m == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_MATCH_TABLE_NAME);
-      return 0;
-    }
+    const PRESPsServiceWrrRO *ro = nullptr;
+    PRESPsServiceWrrRW *m = openMatch(p, &ro);
+    if (m == nullptr) return 0;
     if (m->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_DELETED) {
       REDACursor_finishReadWriteArea(p.match);
       continue;
@@ -1097,24 +1114,16 @@ int PRESPsService_modifyRemoteReaderInWrrTable(PRESPsService *me, const REDAWeak
                     "service == ((void *)0) || remoteReaderWR == ((void *)0) || worker == ((void *)0)", return 0);
   Pass p(me, worker, METHOD);
   if (!p.start(false)) return 0;
-  if (!gotoRecord(p.reader, remoteReaderWR, PRES_PS_REMOTE_READER_TABLE_NAME, QEXLog_LEVEL_STATUS_REMOTE, METHOD)) {
-    return 1;
-  }
   RemoteReader r;
-  if (!loadRemoteReader(p, &r)) return 0;
-  if (!r.rw.isAsserted) return 1;
-  if (!buildReaderProperties(p, &r)) return 0;
+  const int ready = openPassReader(p, remoteReaderWR, &r, QEXLog_LEVEL_STATUS_REMOTE);
+  if (ready <= 0) return ready == 0 ? 1 : 0;
   const PRESPsServiceMatchingKey first{r.guid, 0};
   for (int more = REDACursor_gotoKeyLargerOrEqual(p.match, nullptr, &first); more; more = REDACursor_gotoNext(p.match)) {
     const auto *key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(p.match));
     if (key == nullptr || !sameGuid(key->remoteGuid, r.guid)) break;
-    const auto *ro = static_cast<const PRESPsServiceWrrRO *>(REDACursor_getReadOnlyArea(p.match));
-    auto *m = ro != nullptr ? static_cast<PRESPsServiceWrrRW *>(REDACursor_modifyReadWriteArea(p.match, nullptr))
-                            : nullptr;
-    if (m == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_MATCH_TABLE_NAME);
-      return 0;
-    }
+    const PRESPsServiceWrrRO *ro = nullptr;
+    PRESPsServiceWrrRW *m = openMatch(p, &ro);
+    if (m == nullptr) return 0;
     if (m->_state == PRES_PS_SERVICE_MATCHING_ENTITY_STATE_DELETED ||
         !gotoRecord(p.writer, &ro->writerWR, PRES_PS_WRITER_TABLE_NAME, QEXLog_LEVEL_STATUS_LOCAL, METHOD)) {
       REDACursor_finishReadWriteArea(p.match);
@@ -1291,6 +1300,29 @@ bool sameWriterKey(const PRESPsServiceEndpointKey &a, const PRESPsServiceEndpoin
   return a.groupObjectId == b.groupObjectId && a.objectId == b.objectId;
 }
 
+// Walks the writer's records of "pres filtered writer remote reader" (the table locked) until
+// visit answers 0 (stop, success) or -1 (failure); 0 when the cursor cannot be had or a visit failed.
+template <typename Visit>
+int walkFilteredRecords(PRESPsService *service, const PRESPsServiceEndpointKey *writerKey, const char *method,
+                        REDAWorker *worker, Visit visit) {
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *c = cursors.start(service->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_REMOVAL],
+                                PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, true);
+  if (c == nullptr) return 0;
+  const PRESFilteredWrrKey first{*writerKey, 0, 0, 0};
+  for (int more = REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first); more; more = REDACursor_gotoNext(c)) {
+    const auto *key = static_cast<const PRESFilteredWrrKey *>(REDACursor_getKey(c));
+    if (key == nullptr || !sameWriterKey(key->writerKey, *writerKey)) break;
+    const int next = visit(c, *key);
+    if (next < 0) {
+      PRES_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME);
+      return 0;
+    }
+    if (next == 0) break;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int PRESPsService_remoteFilteredwrrRecord(PRESPsService *me, const PRESPsServiceEndpointKey *writerKey,
@@ -1301,25 +1333,13 @@ int PRESPsService_remoteFilteredwrrRecord(PRESPsService *me, const PRESPsService
   PRES_precondition(SUB, METHOD, remoteReaderWR == nullptr, "readerWR == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, writerKey == nullptr, "writerKey == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *c = cursors.start(me->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_REMOVAL],
-                                PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, true);
-  if (c == nullptr) return 0;
-  const PRESFilteredWrrKey first{*writerKey, 0, 0, 0};
-  for (int more = REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first); more; more = REDACursor_gotoNext(c)) {
-    const auto *key = static_cast<const PRESFilteredWrrKey *>(REDACursor_getKey(c));
-    if (key == nullptr || !sameWriterKey(key->writerKey, *writerKey)) return 1;
+  return walkFilteredRecords(me, writerKey, METHOD, worker, [&](REDACursor *c, const PRESFilteredWrrKey &key) {
     const auto *ro = static_cast<const PRESFilteredWrrRO *>(REDACursor_getReadOnlyArea(c));
-    if (ro == nullptr || REDAWeakReference_compare(&ro->remoteReaderWR, remoteReaderWR) != 0) continue;
-    const int32_t index = static_cast<int32_t>(key->filterIndex);
-    if (!REDACursor_removeRecord(c, nullptr, nullptr)) {
-      PRES_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME);
-      return 0;
-    }
-    if (filterIndexOut != nullptr) *filterIndexOut = index;
-    return 1;
-  }
-  return 1;
+    if (ro == nullptr || REDAWeakReference_compare(&ro->remoteReaderWR, remoteReaderWR) != 0) return 1;
+    if (!REDACursor_removeRecord(c, nullptr, nullptr)) return -1;
+    if (filterIndexOut != nullptr) *filterIndexOut = static_cast<int32_t>(key.filterIndex);
+    return 0;
+  });
 }
 
 int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *service, const PRESPsServiceEndpointKey *writerKey,
@@ -1327,18 +1347,7 @@ int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *service, const PRESP
   const char *const METHOD = "PRESPsService_remoteAllFilteredwrrRecord";
   PRES_precondition(SUB, METHOD, service == nullptr || writerKey == nullptr || worker == nullptr,
                     "service == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *c = cursors.start(service->tables.filteredWriterRemoteReaderCursor[FILTERED_CURSOR_REMOVAL],
-                                PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME, true);
-  if (c == nullptr) return 0;
-  const PRESFilteredWrrKey first{*writerKey, 0, 0, 0};
-  for (int more = REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first); more; more = REDACursor_gotoNext(c)) {
-    const auto *key = static_cast<const PRESFilteredWrrKey *>(REDACursor_getKey(c));
-    if (key == nullptr || !sameWriterKey(key->writerKey, *writerKey)) break;
-    if (!REDACursor_removeRecord(c, nullptr, nullptr)) {
-      PRES_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, PRES_PS_FILTERED_WRITER_REMOTE_READER_TABLE_NAME);
-      return 0;
-    }
-  }
-  return 1;
+  return walkFilteredRecords(service, writerKey, METHOD, worker, [](REDACursor *c, const PRESFilteredWrrKey &) {
+    return REDACursor_removeRecord(c, nullptr, nullptr) ? 1 : -1;
+  });
 }

@@ -158,9 +158,9 @@ class WriterMatchingFixture : public WriterFixture {
     REDACursor_finish(c);
     return found;
   }
-  int matchRecordCount() {
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, service_->tables.writerMatchCursor[0]->_objectPerWorker));
+  // The records of the table the worker's cursor handle serves.
+  int recordCount(REDACursorPerWorker *table) {
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, table->_objectPerWorker));
     EXPECT_TRUE(REDACursor_start(c, nullptr));
     const int n = REDACursor_getTableRecordCount(c);
     REDACursor_finish(c);

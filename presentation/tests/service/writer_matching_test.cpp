@@ -17,6 +17,7 @@
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/filtered_remote_reader.h"
 #include "rtps/filter_status.h"
+#include "presentation/tests/fixtures/packed_filter_property.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
 
 namespace korvane::test {
@@ -618,6 +619,8 @@ TEST_F(WriterMatchingTest, FilteredRecordsGoOneByOneOrAllForAWriter) {
   ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerA, &r1, &r1, 4, service_->_tableEa, 0, 1, worker_));
   ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerA, &r2, &r2, 7, service_->_tableEa, 0, 1, worker_));
   ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerB, &r1, &r1, 4, service_->_tableEa, 0, 1, worker_));
+  const REDAWeakReference r4 = addReader(compatibleReader(4));
+  ASSERT_EQ(1, PRESPsService_assertFilteredwrrRecord(service_, &writerA, &r4, &r4, 9, service_->_tableEa, 0, 1, worker_));
   int32_t index = -1;
   EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &r2, &index, worker_));
   EXPECT_EQ(7, index);
@@ -626,8 +629,10 @@ TEST_F(WriterMatchingTest, FilteredRecordsGoOneByOneOrAllForAWriter) {
   EXPECT_EQ(-1, index);  // a reader without a record: untouched
   EXPECT_EQ(1, PRESPsService_remoteAllFilteredwrrRecord(service_, &writerA, worker_));
   // Writer B keeps its record; writer A has none left.
-  EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &r1, &index, worker_));
-  EXPECT_EQ(-1, index);
+  for (const REDAWeakReference &wr : {r1, r4}) {
+    EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerA, &wr, &index, worker_));
+    EXPECT_EQ(-1, index);
+  }
   EXPECT_EQ(1, PRESPsService_remoteFilteredwrrRecord(service_, &writerB, &r1, &index, worker_));
   EXPECT_EQ(4, index);
   EXPECT_EQ(0, PRESPsService_remoteFilteredwrrRecord(service_, &writerB, nullptr, &index, worker_));
@@ -639,28 +644,6 @@ TEST_F(WriterMatchingTest, FilteredRecordsGoOneByOneOrAllForAWriter) {
 
 namespace korvane::test {
 namespace {
-
-// A reader's content filter property packed as discovery leaves it.
-struct PackedFilter {
-  std::vector<char> bytes;
-  PRESContentFilterProperty property{};
-  explicit PackedFilter(const char *expression) {
-    const std::vector<std::string> all = {"filtered", "Squares", "Tagged", expression};
-    std::vector<size_t> at;
-    for (const std::string &s : all) {
-      at.push_back(bytes.size());
-      bytes.insert(bytes.end(), s.begin(), s.end());
-      bytes.push_back('\0');
-    }
-    property.maximum = property.length = static_cast<int32_t>(bytes.size());
-    property.buffer = bytes.data();
-    property.contentFilterName = bytes.data() + at[0];
-    property.relatedTopicName = bytes.data() + at[1];
-    property.filterName = bytes.data() + at[2];
-    property.filterExpression = bytes.data() + at[3];
-    property.parameters = bytes.data() + bytes.size();
-  }
-};
 
 class WriterSideFilterTest : public WriterMatchingFixture {
  protected:
@@ -699,19 +682,12 @@ class WriterSideFilterTest : public WriterMatchingFixture {
     }
     WriterMatchingFixture::TearDown();
   }
-  int filteredRecordCount() {
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const int n = REDACursor_getTableRecordCount(c);
-    REDACursor_finish(c);
-    return n;
-  }
+  int filteredRecordCount() { return recordCount(service_->tables.filteredWriterRemoteReaderCursor[0]); }
   COMMENDFilterStatusEx status_{};
 };
 
 TEST_F(WriterSideFilterTest, AFilteredReaderGetsAnIndexUntilItDropsItsFilter) {
-  PackedFilter filter("x = 1");
+  PackedProperty filter("filtered", "Squares", "Tagged", "x = 1", {});
   RemoteReaderSpec filtered = compatibleReader(1);
   filtered.rw.contentFilterProperty = filter.property;
   RemoteReaderSpec multicast = compatibleReader(2);
