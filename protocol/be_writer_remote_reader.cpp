@@ -567,7 +567,7 @@ int COMMENDBeWriterService_assertRemoteReader(COMMENDWriterService *service, RED
                              me == nullptr || writerWR == nullptr || remoteReaderGuid == nullptr ||
                                  property == nullptr || worker == nullptr ||
                                  listSize(property->unicastLocators) > COMMEND_BEW_UNICAST_DESTINATION_MAX ||
-                                 listSize(property->multicastLocators) > 1,
+                                 listSize(property->multicastLocators) > COMMEND_BEW_MULTICAST_DESTINATION_MAX,
                              return 0);
   REDACursor *readers =
       COMMENDBeWriterService_startCursor(me->remoteReaderCursor3, worker, method, RT, true);

@@ -238,7 +238,7 @@ struct COMMENDBeRemoteReaderRWArea {
 // What the publish/subscribe service knows of a remote reader, handed to assertRemoteReader.
 struct COMMENDBeRemoteReaderProperty {
   REDAInlineList *unicastLocators;    // COMMENDRemoteReaderLocatorNode, at most 16
-  REDAInlineList *multicastLocators;  // or null; at most 1
+  REDAInlineList *multicastLocators;  // or null; at most 4
   REDAInlineList *sessionLocators;    // or null; takes precedence over the two lists
   int32_t expectsInlineQos;
   int32_t filterIndex;  // 0x7FFFFFFF none, 0x7FFFFFFE unchanged

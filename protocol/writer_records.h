@@ -372,7 +372,7 @@ struct COMMENDRemoteReaderLocatorNode {
 // assertion of it.
 struct COMMENDRemoteReaderProperty {
   REDAInlineList *unicastLocators;    // COMMENDRemoteReaderLocatorNode, at most 16
-  REDAInlineList *multicastLocators;  // or null; at most 1
+  REDAInlineList *multicastLocators;  // or null; at most 4
   REDAInlineList *channelLocators;    // the locators of the writer's channel, or null
   int32_t preferred;
   int32_t filterIndex;  // 0x7FFFFFFF: no writer-side filtering for the reader

@@ -402,7 +402,7 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
       me == nullptr || writer == nullptr || readerGuid == nullptr || presReaderRef == nullptr || property == nullptr ||
           worker == nullptr ||
           (property->unicastLocators != nullptr && property->unicastLocators->_size > COMMEND_SRW_UNICAST_LOCATOR_MAX) ||
-          (property->multicastLocators != nullptr && property->multicastLocators->_size > 1),
+          (property->multicastLocators != nullptr && property->multicastLocators->_size > COMMEND_SRW_MULTICAST_LOCATOR_MAX),
       return 0);
   MIGRtpsGuid virtualId{};
   if (virtualGuid != nullptr) {

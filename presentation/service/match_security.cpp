@@ -1,6 +1,7 @@
 // The crypto state of a new match, and the hand-over of its per-channel crypto nodes.
 #include "presentation/service/match_security.h"
 
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/participant_config.h"
@@ -186,4 +187,67 @@ void PRESPsService_getInterceptorNodes(const PRESInterceptorHandleState *state,
   if (state->matchedParticipantNodes != nullptr) {
     destination->allMessageNode = &state->matchedParticipantNodes[channelIndex];
   }
+}
+
+namespace {
+
+// Takes the nodes of one array off the lists they are in and gives a heap array back; the field
+// is cleared.
+void releaseNodeArray(MIGInterceptorHandleNode **array, MIGInterceptorHandleNode *preallocated, int32_t count) {
+  if (*array == nullptr) return;
+  const int32_t nodes = *array == preallocated ? PRES_INTERCEPTOR_HANDLE_STATE_PREALLOCATED_NODE_COUNT : count;
+  for (int32_t i = 0; i < nodes; ++i) {
+    REDAInlineListNode &n = (*array)[i].node;
+    if (n.inlineList != nullptr) REDAInlineList_removeNodeEA(n.inlineList, &n);
+  }
+  if (*array != preallocated) QEXOsapiHeap_freeArray(*array);
+  *array = nullptr;
+}
+
+}  // namespace
+
+int PRESPsService_removeMatchSecurity(PRESPsService *service, const MIGRtpsGuid *localGuid,
+                                      const PRESPsServiceMatchingKey *key, PRESInterceptorHandleState *state,
+                                      int32_t channelCount, REDAWorker *worker) {
+  const char *const REMOVE_METHOD = "PRESPsService_removeMatchSecurity";
+  PRES_precondition(SUB, REMOVE_METHOD, service == nullptr, "me == ((void *)0)", return 0);
+  PRES_precondition(SUB, REMOVE_METHOD, localGuid == nullptr, "localEndpointGuid == ((void *)0)", return 0);
+  PRES_precondition(SUB, REMOVE_METHOD, key == nullptr, "remoteEndpointGuid == ((void *)0)", return 0);
+  PRES_precondition(SUB, REMOVE_METHOD, state == nullptr, "rwMatch == ((void *)0)", return 0);
+  PRES_precondition(SUB, REMOVE_METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
+  PRESParticipant *participant = service->_participant;
+  PRES_precondition(SUB, REMOVE_METHOD, participant == nullptr, "participant == ((void *)0)", return 0);
+  PRESParticipantSecurity security{};
+  PRESParticipant_getSecurity(participant, &security);
+  const PRESSecurityForwarder *forwarder = security.forwarder;
+  if (forwarder == nullptr) return 1;
+  const int32_t localKind = PRESParticipant_getEndpointType(localGuid->objectId);
+  PRES_precondition(SUB, REMOVE_METHOD, localKind == MIG_RTPS_RW_TYPE_UNKNOWN,
+                    "localEndpointType == MIG_RTPS_RW_TYPE_UNKNOWN", return 0);
+  // The crypto-token sample of the match is given back by the caller, which holds the match's
+  // read-write area; here go the node arrays and the remote endpoint's registration.
+  const int32_t count = channelCount > 0 ? channelCount : 1;
+  releaseNodeArray(&state->matchedParticipantNodes, state->matchedParticipantNodeArray, count);
+  releaseNodeArray(&state->directedParticipantNodes, state->directedParticipantNodeArray, count);
+  if (state->remoteEndpointHandle == nullptr) return 1;
+  PRES_precondition(SUB, REMOVE_METHOD, state->matchedEndpointNodes == nullptr,
+                    "rwMatch->_interceptorHandleState.matchedEndpointNodes == ((void *)0)", return 0);
+  PRES_precondition(SUB, REMOVE_METHOD, state->directedEndpointNodes == nullptr,
+                    "rwMatch->_interceptorHandleState.directedEndpointNodes == ((void *)0)", return 0);
+  releaseNodeArray(&state->matchedEndpointNodes, state->matchedEndpointNodeArray, count);
+  releaseNodeArray(&state->directedEndpointNodes, state->directedEndpointNodeArray, count);
+  // A local writer's remote endpoint is a data reader, a local reader's a data writer.
+  const auto unregister =
+      localKind == MIG_RTPS_RW_TYPE_WRITER ? forwarder->unregisterDataReader : forwarder->unregisterDataWriter;
+  int result = 1;
+  if (unregister == nullptr || !unregister(participant, state->remoteEndpointHandle)) {
+    const MIGRtpsGuid &l = *localGuid;
+    const MIGRtpsGuid &r = key->remoteGuid;
+    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_ERROR, REMOVE_METHOD, &MATCH_SECURITY_FAILURE_xxxxxxxxs,
+                l.prefix.hostId, l.prefix.appId, l.prefix.instanceId, l.objectId, r.prefix.hostId, r.prefix.appId,
+                r.prefix.instanceId, r.objectId, "unregister endpoint");
+    result = 0;
+  }
+  state->remoteEndpointHandle = nullptr;
+  return result;
 }

@@ -196,6 +196,12 @@ TEST_F(BeWriterService, DirectedSampleToAMulticastReaderGoesToItsMulticastGroupO
   EXPECT_EQ(target.objectId, d[0].of(0x15)[0]->readerId()) << "the other readers of the group drop it";
 }
 
+TEST_F(BeWriterService, AReaderMayAnnounceFourMulticastLocatorsButNotFive) {
+  ASSERT_TRUE(createWriter());
+  EXPECT_EQ(1, assertReader(readerGuid(1), {7500}, 0, {0, 0}, nullptr, nullptr, {7400, 7401, 7402, 7403}));
+  EXPECT_EQ(0, assertReader(readerGuid(2), {7501}, 0, {0, 0}, nullptr, nullptr, {7400, 7401, 7402, 7403, 7404}));
+}
+
 TEST_F(BeWriterService, LargeSamplesGoInFragmentsThatReassembleExactly) {
   capture.setMessageSizeMax(8000);
   property.fragmentationAllowed = 1;

@@ -7,8 +7,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "presentation/participant/remote/remote_participant_security.h"
+#include "presentation/service/endpoint_teardown.h"
 #include "presentation/tests/participant_harness.h"
 
 namespace korvane::test {
@@ -114,6 +118,78 @@ TEST(MatchInterceptorNodes, ChannelNodesGoToTheReceiverSlotsInOrderAndAbsentArra
   EXPECT_EQ(&directedParticipant[2], receivers.messageMessageNode);
   EXPECT_EQ(&matchedEndpoint[2], receivers.allSubmessageNode);
   EXPECT_EQ(&kept, receivers.allMessageNode);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// Removing a match's security: nothing without plug-ins; with them the node arrays are released
+// (a heap array too) and the remote endpoint is unregistered by the kind the local one faces.
+TEST_F(MatchSecurityTest, RemovalReleasesTheNodeArraysAndUnregistersTheRemoteEndpoint) {
+  const MIGRtpsGuid localWriter = {me_->_parent.guid.prefix, 0x102};
+  const PRESPsServiceMatchingKey key = {{{7, 8, 9}, 0x107}, 0x102};
+  PRESInterceptorHandleState state{};
+  state.matchedParticipantNodes = state.matchedParticipantNodeArray;
+  state.remoteEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE1);
+  const PRESInterceptorHandleState before = state;
+  EXPECT_EQ(1, PRESPsService_removeMatchSecurity(service_.get(), &localWriter, &key, &state, 3, worker_));
+  EXPECT_EQ(0, std::memcmp(&before, &state, sizeof state));
+
+  RecordingSecurityForwarder plugins;
+  static std::vector<std::pair<std::string, PRESSecurityHandle>> unregistered;
+  unregistered.clear();
+  plugins.table.unregisterDataReader = [](PRESParticipant *, PRESSecurityHandle h) {
+    unregistered.emplace_back("reader", h);
+    return 1;
+  };
+  plugins.table.unregisterDataWriter = [](PRESParticipant *, PRESSecurityHandle h) {
+    unregistered.emplace_back("writer", h);
+    return 0;
+  };
+  me_->_security.forwarder = &plugins.table;
+  // Three channels: the endpoint arrays lie on the heap, as the match made them.
+  MIGInterceptorHandleNode *matched = nullptr;
+  MIGInterceptorHandleNode *directed = nullptr;
+  ASSERT_EQ(1, PRESInterceptorHandleState_assertNodeArray(&matched, 3, state.matchedEndpointNodeArray));
+  ASSERT_EQ(1, PRESInterceptorHandleState_assertNodeArray(&directed, 3, state.directedEndpointNodeArray));
+  state.matchedEndpointNodes = matched;
+  state.directedEndpointNodes = directed;
+  REDAInlineList list;
+  REDAInlineList_init(&list);
+  REDAInlineList_addNodeToBackEA(&list, &state.matchedParticipantNodes[0].node);
+  REDAInlineList_addNodeToBackEA(&list, &matched[2].node);
+  EXPECT_EQ(1, PRESPsService_removeMatchSecurity(service_.get(), &localWriter, &key, &state, 3, worker_))
+      << log_.text();
+  EXPECT_EQ(0, list._size);
+  EXPECT_EQ(nullptr, state.matchedParticipantNodes);
+  EXPECT_EQ(nullptr, state.matchedEndpointNodes);
+  EXPECT_EQ(nullptr, state.directedEndpointNodes);
+  EXPECT_EQ(nullptr, state.remoteEndpointHandle);
+  ASSERT_EQ(1u, unregistered.size());
+  EXPECT_EQ("reader", unregistered[0].first);
+  EXPECT_EQ(reinterpret_cast<PRESSecurityHandle>(0xE1), unregistered[0].second);
+
+  // A local reader's remote writer; the plug-in's refusal is reported, the handle still cleared.
+  const MIGRtpsGuid localReader = {me_->_parent.guid.prefix, 0x207};
+  state.remoteEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE2);
+  state.matchedEndpointNodes = state.matchedEndpointNodeArray;
+  state.directedEndpointNodes = state.directedEndpointNodeArray;
+  EXPECT_EQ(0, PRESPsService_removeMatchSecurity(service_.get(), &localReader, &key, &state, 1, worker_));
+  EXPECT_TRUE(log_.contains("!security function unregister endpoint")) << log_.text();
+  EXPECT_EQ(nullptr, state.remoteEndpointHandle);
+  EXPECT_EQ("writer", unregistered.back().first);
+  // A handle without its endpoint nodes is refused.
+  state.remoteEndpointHandle = reinterpret_cast<PRESSecurityHandle>(0xE3);
+  EXPECT_EQ(0, PRESPsService_removeMatchSecurity(service_.get(), &localReader, &key, &state, 1, worker_));
+  EXPECT_TRUE(log_.contains("matchedEndpointNodes == ((void *)0)"));
+  // A local object id of no endpoint kind is refused.
+  const MIGRtpsGuid odd = {me_->_parent.guid.prefix, 0x1C1};
+  EXPECT_EQ(0, PRESPsService_removeMatchSecurity(service_.get(), &odd, &key, &state, 1, worker_));
+  EXPECT_TRUE(log_.contains("localEndpointType == MIG_RTPS_RW_TYPE_UNKNOWN"));
+  me_->_security.forwarder = nullptr;
 }
 
 }  // namespace

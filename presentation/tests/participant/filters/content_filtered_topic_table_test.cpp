@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/tests/fixtures/packed_filter_property.h"
 #include "presentation/tests/participant/filters/content_filtered_topic_table_fixture.h"
 
 namespace korvane::test {
@@ -214,31 +215,6 @@ TEST_F(ContentFilteredTopicTest, ListingReturnsEveryTopicOnceThenNull) {
   }
   EXPECT_EQ(0, PRESParticipant_getCFTCount(me_.get(), worker_));
 }
-
-// A packed property as discovery delivers it.
-struct PackedProperty {
-  std::vector<char> bytes;
-  PRESContentFilterProperty property{};
-  PackedProperty(const char *name, const char *related, const char *filter, const char *expression,
-                 const std::vector<std::string> &parameters) {
-    std::vector<std::string> all = {name, related, filter, expression};
-    all.insert(all.end(), parameters.begin(), parameters.end());
-    std::vector<size_t> at;
-    for (const std::string &s : all) {
-      at.push_back(bytes.size());
-      bytes.insert(bytes.end(), s.begin(), s.end());
-      bytes.push_back('\0');
-    }
-    property.maximum = property.length = static_cast<int32_t>(bytes.size());
-    property.buffer = bytes.data();
-    property.contentFilterName = bytes.data() + at[0];
-    property.relatedTopicName = bytes.data() + at[1];
-    property.filterName = bytes.data() + at[2];
-    property.filterExpression = bytes.data() + at[3];
-    property.parameters = bytes.data() + (parameters.empty() ? bytes.size() : at[4]);
-    property.parameterCount = static_cast<int32_t>(parameters.size());
-  }
-};
 
 TEST_F(ContentFilteredTopicTest, EndpointPoliciesCompileThePropertyTheyAreGiven) {
   int endpoint = 0;
