@@ -29,8 +29,8 @@ const QEXLogMessage NO_INTERSECTION = {QEXLog_makeId(M, 8, 0xE02),
                                        "no intersection of writer filter and reader filter\n"};
 
 // History refilter kinds.
-constexpr int32_t REFILTER_NONE = 0;
-constexpr int32_t REFILTER_ALL = 1;
+constexpr int32_t REFILTER_ALL = 0;
+constexpr int32_t REFILTER_NONE = 1;
 constexpr int32_t REFILTER_ON_DEMAND = 2;
 
 bool sameWriter(const PRESPsServiceEndpointKey &a, const PRESPsServiceEndpointKey &b) {
@@ -247,11 +247,11 @@ int PRESPsService_updateFilterStatus(int *isKeyOnly, REDACursor *cursor, PRESPsS
   if (rwWriter->_whDriver == nullptr) return 1;
   int32_t refilterSession = 0;
   switch (rwWriter->_history.refilter) {
-    case REFILTER_NONE:
+    case REFILTER_ALL:
       PRESWriterHistoryDriver_refilter(rwWriter->_whDriver, static_cast<int32_t>(found->filterIndex),
                                        rwMatch->_contentFilterPolicy, 1, &refilterSession);
       break;
-    case REFILTER_ALL:
+    case REFILTER_NONE:
     case REFILTER_ON_DEMAND:
       PRESWriterHistoryDriver_refilter(rwWriter->_whDriver, static_cast<int32_t>(found->filterIndex), nullptr, 1,
                                        &refilterSession);

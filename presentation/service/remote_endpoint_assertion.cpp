@@ -349,6 +349,10 @@ bool takeName(PRESEntityNameQosPolicy *name, const PRESEntityNameQosPolicy &anno
 }
 
 // Starts matching: the modify event for a known endpoint, the link event or the link at once for
+// The assertion holds the remote table's second cursor (and its lock) while it links a new
+// endpoint at once: linking walks the same table with the first.
+constexpr int ASSERTION_CURSOR = 1;
+
 // a new one.
 bool startMatching(Assertion &a, int linkThroughEvent, bool writer) {
   const PRESPsServiceEndpointEventStorage storage{a.remoteWR, a.guid->objectId};
@@ -460,7 +464,7 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
     return false;
   }
   PRESPsServiceCursors cursors(a.worker, METHOD);
-  REDACursor *cursor = cursors.start(me->tables.remoteWriterCursor[0], WRITER_TABLE, true);
+  REDACursor *cursor = cursors.start(me->tables.remoteWriterCursor[ASSERTION_CURSOR], WRITER_TABLE, true);
   if (cursor == nullptr) return false;
 
   PRESPsServiceRemoteWriterRO ro{};
@@ -575,7 +579,7 @@ bool assertReader(Assertion &a, const PRESPsRemoteReaderProperty &property, int 
                       return false);
   }
   PRESPsServiceCursors cursors(a.worker, METHOD);
-  REDACursor *cursor = cursors.start(me->tables.remoteReaderCursor[0], READER_TABLE, true);
+  REDACursor *cursor = cursors.start(me->tables.remoteReaderCursor[ASSERTION_CURSOR], READER_TABLE, true);
   if (cursor == nullptr) return false;
 
   PRESPsServiceRemoteReaderRO ro{};
