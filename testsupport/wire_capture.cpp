@@ -133,6 +133,8 @@ WireCapture::Start WireCapture::start(uint32_t firstPort, uint32_t lastPort, std
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // dumpcap says so a moment before its filter takes the first datagram.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   return Start::CAPTURING;
 }
 
