@@ -1,8 +1,11 @@
 #include "testsupport/wire_capture.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,22 +108,43 @@ std::string WireCapture::prepare(const char *directoryPrefix) {
   return "";
 }
 
+namespace {
+
+// A datagram to the port on 127.0.0.1 that no dissector takes for a protocol of its own.
+void sendProbe(uint32_t port) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  static const char kProbe[] = "korvane capture probe";
+  sendto(s, kProbe, sizeof kProbe - 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  close(s);
+}
+
+}  // namespace
+
 WireCapture::Start WireCapture::start(uint32_t firstPort, uint32_t lastPort, std::string *why) {
   const std::string filter = "udp portrange " + std::to_string(firstPort) + "-" + std::to_string(lastPort);
   const std::string log = directory_ + "/dumpcap.log";
-  dumpcapPid_ = startProgram(dumpcap_, {"-i", "lo", "-f", filter, "-B", "64", "-q", "-w", capture_}, log);
+  dumpcapPid_ = startProgram(dumpcap_, {"-i", "lo", "-f", filter, "-B", "64", "-w", capture_}, log);
   if (dumpcapPid_ <= 0) {
     dumpcapPid_ = -1;
     if (why != nullptr) *why = "cannot start " + dumpcap_;
     return Start::FAILED;
   }
-  // dumpcap says when it captures; it either does so or ends (no permission, no interface).
+  // dumpcap says when it opened the interface, and counts the packets it has taken since; it is
+  // ready once it counted a probe sent to the range's last port. It either gets there or ends
+  // (no permission, no interface).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (readTextFile(log).find("Capturing on") == std::string::npos) {
+  for (;;) {
+    const std::string text = readTextFile(log);
+    const bool open = text.find("Capturing on") != std::string::npos;
+    if (open && text.find("Packets: ") != std::string::npos) return Start::CAPTURING;
     int status = 0;
     if (waitpid(dumpcapPid_, &status, WNOHANG) == dumpcapPid_) {
       dumpcapPid_ = -1;
-      const std::string text = readTextFile(log);
       if (why != nullptr) *why = lastLines(text, 3);
       if (text.find("ermission") != std::string::npos || text.find("not permitted") != std::string::npos) {
         return Start::NOT_PERMITTED;
@@ -128,14 +152,12 @@ WireCapture::Start WireCapture::start(uint32_t firstPort, uint32_t lastPort, std
       return Start::FAILED;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      if (why != nullptr) *why = "dumpcap does not start: " + readTextFile(log);
+      if (why != nullptr) *why = "dumpcap does not capture: " + text;
       return Start::FAILED;
     }
+    if (open) sendProbe(lastPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // dumpcap says so a moment before its filter takes the first datagram.
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  return Start::CAPTURING;
 }
 
 int WireCapture::stop(std::string *report) {

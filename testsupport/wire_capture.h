@@ -53,7 +53,9 @@ class WireCapture {
   std::string prepare(const char *directoryPrefix);
 
   // Starts dumpcap on the loopback interface for UDP on ports first to last and waits until it
-  // captures. NOT_PERMITTED when capturing is not allowed here; why receives dumpcap's words.
+  // captures: until it counted a probe datagram (a short text, no RTPS) sent to the last port,
+  // which stays in the capture. NOT_PERMITTED when capturing is not allowed here; why receives
+  // dumpcap's words.
   Start start(uint32_t firstPort, uint32_t lastPort, std::string *why);
 
   // Lets what was sent reach the capture, stops dumpcap and waits for it to end. Its exit status

@@ -125,38 +125,32 @@ TEST_F(ParticipantPair, TheRemoteEndpointPropertiesCarryTheEndpointsOwnValues) {
   buildRemoteReaderAnnouncement(b_, &r);
   if (HasFatalFailure()) return;
 
+  // What both announce alike: names, group, reliability, the owner's user locator, the partition,
+  // the owner's vendor and version.
+  const auto expectAnnounced = [&](const auto &p, const PairParticipant &owner) {
+    SCOPED_TRACE(owner.name);
+    EXPECT_STREQ(kPairTopicName, p.topic);
+    EXPECT_STREQ(kPairTypeName, p.typeName);
+    EXPECT_EQ(owner.group->_parent.guid.objectId, p.groupObjectID);
+    EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, p.reliabilityQosPolicy.kind);
+    EXPECT_EQ(0, p.unicastLocatorEmpty);
+    ASSERT_EQ(1, p.unicastLocator.count);
+    EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, owner.userPort), p.unicastLocator.locators[0]));
+    ASSERT_NE(nullptr, p.partitionQosPolicy.str);
+    EXPECT_STREQ("line 1", p.partitionQosPolicy.str);
+    EXPECT_EQ(owner.participant->_property.parameter.vendorId, p.vendorId);
+    EXPECT_EQ(owner.participant->_property.parameter.protocolVersion, p.protocolVersion);
+    EXPECT_EQ(owner.type->plugin.typeCode, p.typeCode);
+  };
   EXPECT_TRUE(sameGuid(a_.endpoint->parent.guid, w.guid));
   EXPECT_EQ(0, w.property.carriedWord);
   EXPECT_EQ(nullptr, w.property.sessionSns);
-  const PRESPsPublicationParameter &pub = w.property.parameter;
-  EXPECT_STREQ(kPairTopicName, pub.topic);
-  EXPECT_STREQ(kPairTypeName, pub.typeName);
-  EXPECT_EQ(a_.group->_parent.guid.objectId, pub.groupObjectID);
-  EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, pub.reliabilityQosPolicy.kind);
-  EXPECT_EQ(0, pub.unicastLocatorEmpty);
-  ASSERT_EQ(1, pub.unicastLocator.count);
-  EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, a_.userPort), pub.unicastLocator.locators[0]));
-  ASSERT_NE(nullptr, pub.partitionQosPolicy.str);
-  EXPECT_STREQ("line 1", pub.partitionQosPolicy.str);
-  EXPECT_EQ(a_.participant->_property.parameter.vendorId, pub.vendorId);
-  EXPECT_EQ(a_.participant->_property.parameter.protocolVersion, pub.protocolVersion);
-  EXPECT_EQ(a_.type->plugin.typeCode, pub.typeCode);
-
+  expectAnnounced(w.property.parameter, a_);
   EXPECT_TRUE(sameGuid(b_.endpoint->parent.guid, r.guid));
   EXPECT_EQ(0, r.property.carriedWord);
   EXPECT_EQ(nullptr, r.property.localTopicName) << "only a local reader asserted as remote has one";
-  const PRESPsSubscriptionParameter &sub = r.property.parameter;
-  EXPECT_STREQ(kPairTopicName, sub.topic);
-  EXPECT_STREQ(kPairTypeName, sub.typeName);
-  EXPECT_EQ(b_.group->_parent.guid.objectId, sub.groupObjectID);
-  EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, sub.reliabilityQosPolicy.kind);
-  EXPECT_EQ(0, sub.unicastLocatorEmpty);
-  ASSERT_EQ(1, sub.unicastLocator.count);
-  EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, b_.userPort), sub.unicastLocator.locators[0]));
-  EXPECT_EQ(0, sub.multicastLocator.count);
-  ASSERT_NE(nullptr, sub.partitionQosPolicy.str);
-  EXPECT_STREQ("line 1", sub.partitionQosPolicy.str);
-  EXPECT_EQ(b_.participant->_property.parameter.vendorId, sub.vendorId);
+  expectAnnounced(r.property.parameter, b_);
+  EXPECT_EQ(0, r.property.parameter.multicastLocator.count);
 
   // Without a partition the announcements carry the empty one.
   RemoteWriterAnnouncement again;
