@@ -55,8 +55,9 @@ bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQos
   return true;
 }
 
-// The publication parameter from the writer part and the record.
-void fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
+}  // namespace
+
+void PRESPsSrWriterProperty_fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
   const PRESPsWriterProperty &w = property->writer;
   PRESPsPublicationParameter &p = property->parameter;
   p.unicastLocator = w.unicastLocators.value;
@@ -87,8 +88,6 @@ void fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpoint
   p.publicationName = w.publicationName;
   p.securityAttributes = w.endpointSecurityAttributeMask;
 }
-
-}  // namespace
 
 void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property) {
   std::memset(static_cast<void *>(property), 0, sizeof *property);
@@ -131,7 +130,7 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
   w.publicationName = rw->_publicationName;
   if (!announcedProperties(property, rw->_propertyList, METHOD)) return 0;
   PRESPsPublicationParameter &p = property->parameter;
-  fillParameter(property, key);
+  PRESPsSrWriterProperty_fillParameter(property, key);
   p.groupDataQosPolicy = groupRW->_groupData;
   const PRESPsWriter *writer = rw->_endpoint;
   if (!PRESParticipant_copyStringsFromTopicType(service->_participant, property->topicName,

@@ -42,6 +42,10 @@ void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property);
 // Gives back what the record owns.
 void PRESPsSrWriterProperty_finalize(PRESPsSrWriterProperty *property);
 
+// The publication parameter from the property's writer part and the writer's key: the QoS, the
+// writer part's locators and names, the group's object id, and the property's own name buffers.
+void PRESPsSrWriterProperty_fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key);
+
 // Fills a final property (initialized or filled before: each fill starts from the defaults) from
 // the writer's key and areas and its group's area. The
 // partition is copied only when the group has one; a partition fits when its length and the

@@ -749,6 +749,25 @@ inline PRESPsServiceProperty ServiceHarness_defaultProperty() {
   return p;
 }
 
+// The description of a harness service on a participant: its table area is the participant's.
+inline PRESPsServiceDescription ServiceHarness_description(PRESParticipant *participant, QEXNetioConfigurator *registry,
+                                                           const PRESPsServiceProperty &property,
+                                                           REDAWorkerFactory *factory, REDADatabase *database,
+                                                           QEXClock *clock, REDAExclusiveArea *remoteEa,
+                                                           REDAExclusiveArea *blockingEa) {
+  PRESPsServiceDescription d{};
+  d.participant = participant;
+  d.configuratorIn = registry;
+  d.property = property;
+  d.workerFactory = factory;
+  d.database = database;
+  d.clock = clock;
+  d.tableEa = participant != nullptr ? participant->tableEa : nullptr;
+  d.remoteEa = remoteEa;
+  d.blockingWriteEa = blockingEa;
+  return d;
+}
+
 // A publish/subscribe service on a harness participant (passive facade, manual clock), made with
 // PRESPsService_new and used through its method table. The participant is made but not enabled;
 // the remote-endpoint and blocking areas are the service's own (level 40).
@@ -789,17 +808,8 @@ class ServiceTest : public PassiveParticipantTest {
   }
 
   PRESPsServiceDescription description() {
-    PRESPsServiceDescription d{};
-    d.participant = participant();
-    d.configuratorIn = registry;
-    d.property = serviceProperty_;
-    d.workerFactory = factory_;
-    d.database = database_;
-    d.clock = clock();
-    d.tableEa = d.participant != nullptr ? d.participant->tableEa : nullptr;
-    d.remoteEa = remoteEa_;
-    d.blockingWriteEa = blockingEa_;
-    return d;
+    return ServiceHarness_description(participant(), registry, serviceProperty_, factory_, database_, clock(),
+                                      remoteEa_, blockingEa_);
   }
 
   // The service, kept for the test's end.

@@ -9,30 +9,19 @@
 //
 // The test skips, saying why, only where tshark or dumpcap is missing or capturing is not
 // permitted (outside the private network namespace that scripts/test makes as root).
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testsupport/child_process.h"
-#include "testsupport/test_env.h"
-
-extern char **environ;
+#include "testsupport/wire_capture.h"
 
 namespace {
 
@@ -59,154 +48,52 @@ constexpr Program kPrograms[] = {
 const char kNotPing[] =
     "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
 
-std::string findExecutable(const char *name) {
-  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  path += ":/usr/bin:/usr/sbin:/bin:/sbin";
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The last lines of a text, for a failure message.
-std::string tail(const std::string &text, size_t lines = 30) {
-  size_t at = text.size();
-  for (size_t n = 0; n <= lines && at > 0; ++n) {
-    at = text.rfind('\n', at - 1);
-    if (at == std::string::npos) return text;
-  }
-  return text.substr(at + 1);
-}
-
-// Starts a program with its standard output and error in a file and the environment of this
-// process plus the settings given.
-pid_t start(const std::string &program, const std::vector<std::string> &args, const std::string &output,
-            const std::vector<std::string> &settings = {}) {
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char *> envp;
-  for (char **e = environ; *e != nullptr; ++e) envp.push_back(*e);
-  for (const std::string &s : settings) envp.push_back(const_cast<char *>(s.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Runs a program to its end (at most timeoutMs); its exit status, its output in *output.
-int run(const std::string &program, const std::vector<std::string> &args, const std::string &outputPath,
-        std::string *output, int timeoutMs, const std::vector<std::string> &settings = {}) {
-  const pid_t pid = start(program, args, outputPath, settings);
-  if (pid < 0) return -1;
-  const int status = korvane::test::waitChild(pid, timeoutMs);
-  *output = readFile(outputPath);
-  return status;
-}
+std::string tail(const std::string &text, size_t lines = 30) { return korvane::test::lastLines(text, lines); }
 
 class WireCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dumpcap = findExecutable("dumpcap");
-    tshark = findExecutable("tshark");
-    if (dumpcap.empty() || tshark.empty()) {
-      GTEST_SKIP() << "tshark and dumpcap are not installed here (Debian package tshark)";
-    }
+    const std::string missing = capture.prepare("korvane-capture-");
+    if (!missing.empty()) GTEST_SKIP() << missing;
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     programs = std::string(self, static_cast<size_t>(n));
     programs = programs.substr(0, programs.rfind('/'));
-    directory = korvane::test::makeTemporaryDirectory("korvane-capture-");
-    ASSERT_FALSE(directory.empty());
-    capture = directory + "/traffic.pcapng";
+    for (const Program &p : kPrograms) capture.addFile(std::string(p.name) + ".log");
   }
   void TearDown() override {
-    if (dumpcapPid > 0) korvane::test::killChild(dumpcapPid);
-    if (directory.empty()) return;
-    if (HasFailure()) {
-      std::printf("capture and logs kept in %s\n", directory.c_str());
-      return;
-    }
-    for (const char *f : {"traffic.pcapng", "dumpcap.log", "tshark.log", "frames.log"}) {
-      std::remove((directory + "/" + f).c_str());
-    }
-    for (const Program &p : kPrograms) std::remove((directory + "/" + p.name + ".log").c_str());
-    rmdir(directory.c_str());
+    if (HasFailure()) capture.keep();
   }
 
   // Starts dumpcap on the loopback interface and waits until it captures. Skips when capturing
   // is not permitted here.
   void startCapture() {
-    const std::string filter = "udp portrange " + std::to_string(kPortBase) + "-" +
-                               std::to_string(kPortBase + kPortRange - 1);
-    const std::string log = directory + "/dumpcap.log";
-    dumpcapPid = start(dumpcap, {"-i", "lo", "-f", filter, "-B", "64", "-q", "-w", capture}, log);
-    ASSERT_GT(dumpcapPid, 0) << "cannot start " << dumpcap;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readFile(log).find("Capturing on") == std::string::npos) {
-      int status = 0;
-      if (waitpid(dumpcapPid, &status, WNOHANG) == dumpcapPid) {
-        dumpcapPid = -1;
-        const std::string text = readFile(log);
-        if (text.find("ermission") != std::string::npos || text.find("not permitted") != std::string::npos) {
-          GTEST_SKIP() << "no permission to capture on lo here: " << tail(text, 3);
-        }
-        FAIL() << "dumpcap ended before capturing: " << text;
-      }
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "dumpcap does not start: " << readFile(log);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string why;
+    const auto started = capture.start(kPortBase, kPortBase + kPortRange - 1, &why);
+    if (started == korvane::test::WireCapture::Start::NOT_PERMITTED) {
+      GTEST_SKIP() << "no permission to capture on lo here: " << why;
     }
+    ASSERT_EQ(korvane::test::WireCapture::Start::CAPTURING, started) << why;
   }
 
   // Stops dumpcap once what was sent has been captured; its closing report.
   std::string stopCapture() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(dumpcapPid, SIGINT);
-    const int status = korvane::test::waitChild(dumpcapPid, 30000);
-    dumpcapPid = -1;
-    EXPECT_EQ(0, status) << "dumpcap: " << readFile(directory + "/dumpcap.log");
-    return readFile(directory + "/dumpcap.log");
+    std::string report;
+    EXPECT_EQ(0, capture.stop(&report)) << "dumpcap: " << report;
+    return report;
   }
 
   // tshark over the capture with the RTPS dissector tried first on UDP; its output.
   std::string dissect(const std::vector<std::string> &args, const char *log) {
-    std::vector<std::string> all = {"-r", capture, "-o", "udp.try_heuristic_first:TRUE", "--enable-heuristic",
-                                    "rtps_udp"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::string output;
-    const int status = run(tshark, all, directory + "/" + log, &output, 120000);
+    int status = 0;
+    const std::string output = capture.dissect(args, log, &status);
     EXPECT_EQ(0, status) << "tshark " << args.back() << ": " << tail(output);
-    // tshark warns that it runs as root; that line is no output of the dissection.
-    std::string kept;
-    std::stringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (line.rfind("Running as user", 0) == 0) continue;
-      kept += line + "\n";
-    }
-    return kept;
+    return output;
   }
 
-  std::string dumpcap, tshark, programs, directory, capture;
-  pid_t dumpcapPid = -1;
+  korvane::test::WireCapture capture;
+  std::string programs;
 };
 
 // Submessages and flags counted over the capture.
@@ -261,8 +148,10 @@ TEST_F(WireCapture, EndToEndTrafficHasNoMalformedPacketAndNoExpertFinding) {
     const std::string path = programs + "/" + p.name;
     ASSERT_EQ(0, access(path.c_str(), X_OK)) << path << " is not built";
     std::string output;
-    const int status = run(path, {std::string("--gtest_filter=") + p.filter}, directory + "/" + p.name + ".log",
-                           &output, 150000, {"KORVANE_TEST_PORT_BASE=" + std::to_string(kPortBase)});
+    const int status =
+        korvane::test::runProgram(path, {std::string("--gtest_filter=") + p.filter},
+                                  capture.directory() + "/" + p.name + ".log", &output, 150000,
+                                  {"KORVANE_TEST_PORT_BASE=" + std::to_string(kPortBase)});
     EXPECT_EQ(0, status) << p.name << " failed, so its traffic is not all there:\n" << tail(output);
   }
   const std::string report = stopCapture();
