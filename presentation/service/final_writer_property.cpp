@@ -20,15 +20,23 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 
 bool isValid(const REDAWeakReference &wr) { return PRESParticipant_isLocalTopicWRValid(&wr); }
 
-// Properties that stay on this host whatever their propagate flag: the durable history's key.
+// Properties that stay on this host whatever their propagate flag: the durable history's key and
+// every password (a durable reader state's database password, for one).
 bool neverAnnounced(const PRESProperty &p) {
-  return p.name != nullptr && std::strcmp(p.name, PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY) == 0;
+  if (p.name == nullptr) return false;
+  static constexpr char PASSWORD_SUFFIX[] = ".password";
+  const size_t length = std::strlen(p.name);
+  const size_t suffix = sizeof PASSWORD_SUFFIX - 1;
+  return std::strcmp(p.name, PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY) == 0 ||
+         (length >= suffix && std::strcmp(p.name + length - suffix, PASSWORD_SUFFIX) == 0);
 }
 
-// The announced property list: the record's, shared, or a list of its entries without those never
-// announced (the entries' strings stay the record's). False when the list cannot be allocated.
-bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQosPolicy &list, const char *method) {
-  property->writer.property = list;
+}  // namespace
+
+bool PRESPsService_announcedPropertyList(PRESPropertyQosPolicy *announced, PRESProperty **owned,
+                                         const PRESPropertyQosPolicy &list, const char *method) {
+  *announced = list;
+  *owned = nullptr;
   uint32_t kept = 0;
   bool filtered = false;
   for (uint32_t i = 0; list._buffer != nullptr && i < list._length; ++i) {
@@ -48,12 +56,14 @@ bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQos
   for (uint32_t i = 0; i < list._length; ++i) {
     if (!neverAnnounced(list._buffer[i])) entries[n++] = list._buffer[i];
   }
-  property->ownedProperties = entries;
-  property->writer.property._buffer = entries;
-  property->writer.property._length = kept;
-  property->writer.property._maximum = kept;
+  *owned = entries;
+  announced->_buffer = entries;
+  announced->_length = kept;
+  announced->_maximum = kept;
   return true;
 }
+
+namespace {
 
 // The publication parameter from the writer part and the record.
 void fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
@@ -129,7 +139,9 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
   w.locatorFilterPolicy = rw->_locatorFilterPolicy;
   w.userData = rw->_userData;
   w.publicationName = rw->_publicationName;
-  if (!announcedProperties(property, rw->_propertyList, METHOD)) return 0;
+  if (!PRESPsService_announcedPropertyList(&w.property, &property->ownedProperties, rw->_propertyList, METHOD)) {
+    return 0;
+  }
   PRESPsPublicationParameter &p = property->parameter;
   fillParameter(property, key);
   p.groupDataQosPolicy = groupRW->_groupData;

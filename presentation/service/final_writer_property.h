@@ -36,6 +36,14 @@ struct PRESPsSrWriterProperty {
 // An anonymous writer's final property has the same layout; only its writer part differs.
 typedef PRESPsSrWriterProperty PRESPsAnonWriterProperty;
 
+// The property list an endpoint announces: the record's list as it stands (*owned null), or, when
+// it holds the durable history's key ("dds.data_writer.history.key_material_key") or an entry whose
+// name ends in ".password", a list of the other entries in *owned (the caller deletes it with
+// delete[]; the entries' strings stay the record's). Such entries are never announced, whatever
+// their propagate flag. False when the list cannot be allocated.
+bool PRESPsService_announcedPropertyList(PRESPropertyQosPolicy *announced, PRESProperty **owned,
+                                         const PRESPropertyQosPolicy &list, const char *method);
+
 // The defaults: the default writer property, the default publication parameter (best effort,
 // volatile with direct communication, unset security attributes, no locator), empty names.
 void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property);

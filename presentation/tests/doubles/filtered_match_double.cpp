@@ -1,8 +1,11 @@
 // Test-only stand-ins for the security and filter state of matches, which matching provides. No
-// test may reach them: no match with crypto state or filtered readers exists before matching.
+// test may reach the first: no match with crypto state exists before matching. Destroying an
+// enabled writer reaches the second; before matching a writer has no filtered reader records, so
+// it reports success, as the real one does with nothing to remove, and notes the call.
 #include <gtest/gtest.h>
 
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/tests/doubles/matching_calls.h"
 
 int PRESPsService_removeMatchSecurity(PRESPsService *, const MIGRtpsGuid *, const PRESPsServiceMatchingKey *,
                                       PRESInterceptorHandleState *, int32_t, REDAWorker *) {
@@ -11,6 +14,5 @@ int PRESPsService_removeMatchSecurity(PRESPsService *, const MIGRtpsGuid *, cons
 }
 
 int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *, const PRESPsServiceEndpointKey *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsService_remoteAllFilteredwrrRecord reached";
-  return 0;
+  return korvane::test::noteMatchingCall("PRESPsService_remoteAllFilteredwrrRecord");
 }
