@@ -374,7 +374,8 @@ bool referenceGroupThread(PRESPsServiceEnableFrame *f, PRESEventThread *thread, 
 
 void releaseGroupThread(PRESEventThread *thread, bool started, bool referenced, REDAWorker *worker) {
   if (started) {
-    PRESEventThread_stop(thread, worker);
+    // The thread this attempt started ends with it: the group has no thread of that kind again.
+    if (PRESEventThread_stop(thread, worker)) PRESEventThread_clear(thread);
   } else if (referenced) {
     PRESEventThread_decreaseReference(thread);
   }
