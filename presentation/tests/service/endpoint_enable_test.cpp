@@ -189,5 +189,176 @@ TEST_F(EndpointEnableTest, TheAnnouncedPropertiesHoldNoKeyAndNoPassword) {
   EXPECT_EQ(3u, writerRecord(w)->_propertyList._length);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Settings read at enable
+// ---------------------------------------------------------------------------------------------
+
+// The encapsulations of the writer's transport settings: at most eight per transport and eight
+// distinct ones; one more refuses the enable instead of writing past the lists.
+TEST_F(EndpointEnableTest, MoreThanEightEncapsulationsAreRefused) {
+  struct Row {
+    uint16_t first;  // the transport's own list: first, first + 1, ... eight ids
+    int ownCount;
+    uint16_t all;    // the all-transports setting's id
+    int expected;
+  };
+  for (const Row &row : {Row{2, 7, 1, 1}, Row{2, 8, 1, 0}, Row{2, 8, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "own " << row.ownCount << " all " << row.all);
+    std::vector<PRESTransportEncapsulationProperty> settings(2);
+    settings[0].transport = plugin_;
+    settings[0].encapsulationCount = static_cast<uint32_t>(row.ownCount);
+    for (int i = 0; i < row.ownCount; ++i) settings[0].encapsulations[i] = static_cast<uint16_t>(row.first + i);
+    settings[1].allTransports = 1;
+    settings[1].encapsulationCount = 1;
+    settings[1].encapsulations[0] = row.all;
+    PRESLocalEndpoint *e = makeWriter(makeGroup(true), [&](PRESPsWriterProperty &p) {
+      p.encapsulations = {2, 2, settings.data()};
+    });
+    ASSERT_NE(nullptr, e);
+    log_.clear();
+    protocolCalls_.clear();
+    EXPECT_EQ(row.expected, enable(e)) << log_.text();
+    if (row.expected == 0) {
+      EXPECT_TRUE(log_.contains("more than eight encapsulations")) << log_.text();
+      EXPECT_TRUE(calls("srw", "createWriter").empty());
+    } else {
+      EXPECT_EQ(std::min(8, row.ownCount + 1), srWriter_.lastProperty.encapsulationCount);
+    }
+    destroyAll();
+  }
+}
+
+// The products of a reader's limits that size its type plug-in's pools are taken in 64 bits: one
+// beyond the 32-bit range is unlimited (-1), not a wrapped small or negative count.
+TEST_F(EndpointEnableTest, PoolSizeProductsBeyondThirtyTwoBitsAreUnlimited) {
+  struct Row {
+    int32_t outstandingReads, instances, samples, topicQueries, expected;
+  };
+  for (const Row &row : {Row{1, 10, 5, 2, 50}, Row{100000, 100000, 1000, 1, -1}, Row{1, 60000, 1, 30000, -1},
+                         Row{-1, 10, 5, 2, -1}, Row{1, 10, 5, -1, -1}}) {
+    SCOPED_TRACE(testing::Message() << row.outstandingReads << " " << row.instances << " " << row.samples << " "
+                                    << row.topicQueries);
+    PRESLocalEndpoint *e = makeReader(makeGroup(false), [&](PRESPsReaderProperty &p) {
+      p.readerResourceLimits.maxOutstandingReads = row.outstandingReads;
+      p.resourceLimits.maxInstances = row.instances;
+      p.resourceLimits.maxSamples = row.samples;
+      p.readerResourceLimits.maxTopicQueries = row.topicQueries;
+    }, 0x3D);
+    ASSERT_NE(nullptr, e);
+    attachedInfos_.clear();
+    ASSERT_EQ(1, enable(e)) << log_.text();
+    ASSERT_EQ(1u, attachedInfos_.size());
+    EXPECT_EQ(row.expected, attachedInfos_[0].maxSamples);
+    destroyAll();
+  }
+  EXPECT_EQ(-1, PRESPsService_unlimitedProduct(int64_t{0x10000} * 0x10000, 1));
+  EXPECT_EQ(-1, PRESPsService_unlimitedProduct(65536, 65536));
+  EXPECT_EQ(0x7FFFFFFF, PRESPsService_unlimitedProduct(0x7FFFFFFF, 1));
+  EXPECT_EQ(-1, PRESPsService_unlimitedProduct(-1, 0));
+}
+
+// A partition of 255 characters (with its terminator it fills the 256-octet buffer) enables the
+// endpoints of the group and is announced whole.
+TEST_F(EndpointEnableTest, APartitionOf255CharactersEnables) {
+  std::string name(255, 'p');
+  auto withPartition = [&](void *property, bool writer) {
+    PRESPartitionQosPolicy &partition = writer ? static_cast<PRESPsWriterGroupProperty *>(property)->partition
+                                               : static_cast<PRESPsReaderGroupProperty *>(property)->partition;
+    partition = {static_cast<uint32_t>(name.size() + 1), static_cast<uint32_t>(name.size()), name.data()};
+  };
+  PRESLocalEndpoint *w = makeWriter(makeGroup(true, [&](void *p) { withPartition(p, true); }));
+  PRESLocalEndpoint *r = makeReader(makeGroup(false, [&](void *p) { withPartition(p, false); }));
+  ASSERT_TRUE(w != nullptr && r != nullptr);
+  ASSERT_EQ(1, enable(w)) << log_.text();
+  ASSERT_EQ(1, enable(r)) << log_.text();
+  ASSERT_EQ(2u, configListener_.enabled.size());
+  EXPECT_EQ(name, configListener_.enabled[0].partition);
+  EXPECT_EQ(name, configListener_.enabled[1].partition);
+}
+
+// The test property "dds.data_writer.test.endpoint_link_event_delay" posts the link that many
+// seconds after the enable; without it the link is due at once.
+TEST_F(EndpointEnableTest, TheLinkEventDelayPropertyPostsTheLinkLater) {
+  Properties delayed({{"dds.data_writer.test.endpoint_link_event_delay", "5"}});
+  PRESGroup *publisher = makeGroup(true);
+  PRESLocalEndpoint *plain = makeWriter(publisher);
+  PRESLocalEndpoint *later = makeWriter(publisher, [&](PRESPsWriterProperty &p) { p.property = delayed.policy; });
+  ASSERT_TRUE(plain != nullptr && later != nullptr);
+  ASSERT_EQ(1, enable(plain)) << log_.text();
+  ASSERT_EQ(1, enable(later)) << log_.text();
+  const auto posts = linkPosts();
+  ASSERT_EQ(2u, posts.size());
+  EXPECT_EQ(0, posts[0].time.sec);
+  EXPECT_EQ(now().sec + 5, posts[1].time.sec);
+  EXPECT_EQ(now().frac, posts[1].time.frac);
+}
+
+// The type-consistency flags: "dds.type_consistency.ignore_member_names" and
+// "...ignore_sequence_bounds" as booleans in any letter case; anything else leaves 0.
+TEST_F(EndpointEnableTest, TheTypeConsistencyPropertiesSetTheAssignabilityFlags) {
+  struct Row {
+    const char *value;
+    int32_t expected;
+  };
+  for (const Row &row : {Row{"YES", 1}, Row{"true", 1}, Row{"1", 1}, Row{"No", 0}, Row{"maybe", 0}}) {
+    SCOPED_TRACE(row.value);
+    Properties list({{"dds.type_consistency.ignore_member_names", row.value},
+                     {"dds.type_consistency.ignore_sequence_bounds", row.value}});
+    PRESLocalEndpoint *w = makeWriter(makeGroup(true), [&](PRESPsWriterProperty &p) { p.property = list.policy; });
+    PRESLocalEndpoint *r = makeReader(makeGroup(false), [&](PRESPsReaderProperty &p) { p.property = list.policy; });
+    ASSERT_TRUE(w != nullptr && r != nullptr);
+    ASSERT_EQ(1, enable(w)) << log_.text();
+    ASSERT_EQ(1, enable(r)) << log_.text();
+    EXPECT_EQ(row.expected, writerRecord(w)->_assignabilityIgnoreMemberNames);
+    EXPECT_EQ(row.expected, writerRecord(w)->_assignabilityIgnoreSequenceBounds);
+    EXPECT_EQ(row.expected, readerRecord(r)->_assignabilityIgnoreMemberNames);
+    EXPECT_EQ(row.expected, readerRecord(r)->_assignabilityIgnoreSequenceBounds);
+    destroyAll();
+  }
+}
+
+// A writer without the publisher's asynchronous settings is refused by the precondition; the
+// type plug-in is told the writer's settings when it is attached.
+TEST_F(EndpointEnableTest, AWriterWithoutPublisherSettingsIsRefused) {
+  PRESSequenceOctet groupData{};
+  REDAWeakReference partition{};
+  PRESPresentationQosPolicy presentation{};
+  int cursorStandIn = 0;
+  auto *cursor = reinterpret_cast<REDACursor *>(&cursorStandIn);
+  EXPECT_EQ(0, PRESPsService_enableLocalEndpointWithCursor(service_, 2, &groupData, &partition, &presentation, nullptr,
+                                                           nullptr, cursor, worker_));
+  EXPECT_TRUE(log_.contains("(rwType==MIG_RTPS_RW_TYPE_WRITER && asynchronousPublisher==((void *)0))"))
+      << log_.text();
+}
+
+TEST_F(EndpointEnableTest, TheTypePluginIsAttachedWithTheWritersSettings) {
+  Properties list({{"dds.type_plugin.force_md5_keyhash", "1"}});
+  PRESLocalEndpoint *e = makeWriter(makeGroup(true), [&](PRESPsWriterProperty &p) {
+    p.property = list.policy;
+    p.resourceLimits.initialSamples = 7;
+    p.resourceLimits.maxSamples = 70;
+    p.resourceLimits.maxInstances = 9;
+  });
+  ASSERT_NE(nullptr, e);
+  ASSERT_EQ(1, enable(e)) << log_.text();
+  ASSERT_EQ(1u, attachedInfos_.size());
+  const PRESTypePluginEndpointInfo &info = attachedInfos_[0];
+  EXPECT_EQ(PRES_TYPEPLUGIN_ENDPOINT_WRITER, info.endpointKind);
+  EXPECT_EQ(7, info.initialSamples);
+  EXPECT_EQ(70, info.maxSamples);
+  EXPECT_EQ(9, info.maxInstances);
+  EXPECT_EQ(1, info.isKeyed);
+  EXPECT_EQ(1, info.forceMd5KeyHash);
+  EXPECT_EQ(1, info.encapsulationCount);
+  EXPECT_EQ((std::vector<std::string>{"dds.type_plugin.force_md5_keyhash"}), attachedProperties_);
+  EXPECT_EQ(keyed_.endpointData(), writerRecord(e)->endpointData);
+  // The GUID as 16 octets, each 32-bit part most significant octet first.
+  const uint32_t objectId = e->parent.guid.objectId;
+  EXPECT_EQ(static_cast<unsigned char>(objectId >> 24), info.guidHandle.keyHash[12]);
+  EXPECT_EQ(static_cast<unsigned char>(objectId), info.guidHandle.keyHash[15]);
+  destroyAll();
+  EXPECT_EQ(1, detached_);
+}
+
 }  // namespace
 }  // namespace korvane::test
