@@ -1080,7 +1080,8 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       break;
     }
     PRESPsSrWriterProperty_initialize(f->finalWriterProperty);
-    rw->_lastWriteTime = f->now;
+    // The writer's liveliness is counted from its enabling.
+    rw->_lastManualAssertionTime = f->now;
     rw->_livelinessReferenceTime = f->now;
     writer->_parent.parent.state.store(PRES_ENTITY_STATE_ENABLED, std::memory_order_release);
     PRESPsServiceWriterGroupRW view{};
