@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cdr/endpoint_data.h"
@@ -228,13 +229,17 @@ bool buildEncapsulations(const PRESPsServiceWriterRW *rw, ZOVA_Transport_Plugin 
   return true;
 }
 
-// The effective batch settings with turbo mode (the driver property's turbo values).
-PRESBatchQosPolicy turboModeBatch(const PRESPsServiceWriterRW *rw, uint32_t objectId, const Lists &lists,
-                                  PRESWriterHistoryDriverProperty *driver) {
-  PRESBatchQosPolicy batch = rw->_batch;
+}  // namespace
+
+void PRESPsService_setTurboModeProperties(const PRESPsServiceWriterRW *rw, PRESWriterHistoryDriverProperty *driver,
+                                          PRESBatchQosPolicy *effectiveBatch) {
+  const uint32_t objectId = rw->_endpoint != nullptr ? rw->_endpoint->_parent.parent.guid.objectId : 0;
+  const Lists lists{&rw->_propertyList, nullptr};
+  *effectiveBatch = rw->_batch;
+  PRESBatchQosPolicy &batch = *effectiveBatch;
   driver->turboMode.enabled = 0;
   if ((objectId & 0x80u) != 0 || batch.enable || !lists.boolean("dds.data_writer.enable_turbo_mode", 0)) {
-    return batch;
+    return;
   }
   batch.enable = 1;
   batch.maxDataBytes = lists.integer("dds.data_writer.turbo_mode.max_data_bytes", 32725);
@@ -254,8 +259,9 @@ PRESBatchQosPolicy turboModeBatch(const PRESPsServiceWriterRW *rw, uint32_t obje
   driver->turboMode.samplesPerReevaluation = lists.integer("dds.data_writer.turbo_mode.samples_per_reevaluation", 100);
   driver->turboMode.frequencyMin = lists.integer("dds.data_writer.turbo_mode.frequency_min", 10);
   driver->turboMode.frequencyMax = lists.integer("dds.data_writer.turbo_mode.frequency_max", 10000);
-  return batch;
 }
+
+namespace {
 
 // The keep-duration pacing: the minimum keep duration spread over the history's size, in 1/65536 s
 // computed in 64 bits (an infinite duration stays infinite).
@@ -483,7 +489,8 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
 
   do {
     // Turbo mode and the effective batch settings.
-    const PRESBatchQosPolicy batch = turboModeBatch(rw, objectId, lists, &driver);
+    PRESBatchQosPolicy batch{};
+    PRESPsService_setTurboModeProperties(rw, &driver, &batch);
     writer->batchEnabled = batch.enable;
     rw->_maxFlushDelay = batch.maxFlushDelay;
     // The active topic-query list, then the channels.
@@ -616,28 +623,19 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       driver.instanceAllocation = {limits.initialInstances, limits.maxInstances, limits.instanceIncrement};
       driver.writeSetting = writerLimits.autoregisterInstances;
       driver.forceMD5KeyHash = info.forceMd5KeyHash;
+      // The discovery and inter-participant writers take the three settings from the participant.
+      const Lists participantOnly{lists.participant, nullptr};
+      auto participantSettings = [&](const std::string &prefix, int inlineKeyHash) {
+        driver.disableInlineKeyHash = participantOnly.boolean((prefix + "disable_inline_keyhash").c_str(), inlineKeyHash);
+        driver.disableInlineKeyHashInDispose =
+            participantOnly.boolean((prefix + "disable_inline_keyhash_in_dispose").c_str(), 0);
+        driver.disableSerializeKeyInDispose =
+            participantOnly.boolean((prefix + "disable_serialize_key_in_dispose").c_str(), 1);
+      };
       if (f->keyKind == PRES_TYPEPLUGIN_GUID_KEY) {
-        const PRESPropertyQosPolicy *p = lists.participant;
-        int v = 1;
-        driver.disableInlineKeyHash =
-            PRESSequenceProperty_getBoolean(p, &v, "dds.participant.discovery_data_writer.protocol.disable_inline_keyhash") ? v : 1;
-        v = 0;
-        driver.disableInlineKeyHashInDispose = PRESSequenceProperty_getBoolean(
-            p, &v, "dds.participant.discovery_data_writer.protocol.disable_inline_keyhash_in_dispose") ? v : 0;
-        v = 1;
-        driver.disableSerializeKeyInDispose = PRESSequenceProperty_getBoolean(
-            p, &v, "dds.participant.discovery_data_writer.protocol.disable_serialize_key_in_dispose") ? v : 1;
+        participantSettings("dds.participant.discovery_data_writer.protocol.", 1);
       } else if (objectId == INTER_PARTICIPANT_WRITER) {
-        const PRESPropertyQosPolicy *p = lists.participant;
-        int v = 0;
-        driver.disableInlineKeyHash = PRESSequenceProperty_getBoolean(
-            p, &v, "dds.participant.inter_participant_data_writer.protocol.disable_inline_keyhash") ? v : 0;
-        v = 0;
-        driver.disableInlineKeyHashInDispose = PRESSequenceProperty_getBoolean(
-            p, &v, "dds.participant.inter_participant_data_writer.protocol.disable_inline_keyhash_in_dispose") ? v : 0;
-        v = 1;
-        driver.disableSerializeKeyInDispose = PRESSequenceProperty_getBoolean(
-            p, &v, "dds.participant.inter_participant_data_writer.protocol.disable_serialize_key_in_dispose") ? v : 1;
+        participantSettings("dds.participant.inter_participant_data_writer.protocol.", 0);
       } else {
         driver.disableInlineKeyHash = rw->_disableInlineKeyhash;
         driver.disableInlineKeyHashInDispose =
@@ -1017,50 +1015,38 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         p.initialHeartbeatEpoch = initialEpoch;
       }
       p.forceFilteredLiveliness = lists.boolean("dds.data_writer.protocol.force_filtered_liveliness", 1) ? 1 : 0;
-      bool created = true;
-      for (int32_t i = 0; reliable && created && i < channels; ++i) {
-        p.channelIndex = i;
-        const int32_t priority = i < multiChannels ? rw->_locatorFilter._seq_buffer[i].filterValue : 0;
-        p.jobPriority = priority != 0 ? priority : rw->_publishPriority;
-        const PRESPsServiceWriterStorage s{f->endpointWR, i};
-        const COMMENDWriterInfo channelWriterInfo = PRESPsServiceWriterStorage_toWriterInfo(&s);
-        COMMENDWriterService *srw = service->_srWriterService != nullptr ? &service->_srWriterService->methods : nullptr;
-        created = srw != nullptr && srw->createWriter != nullptr &&
-                  srw->createWriter(srw, &channelInfo(rw, i).reliableWriterWR, objectId + static_cast<uint32_t>(i) * 256,
-                                    &service->protocolListeners.writerSampleListener,
-                                    &service->protocolListeners.writerActivityListener,
-                                    &service->protocolListeners.writerStatusListener, &channelWriterInfo, &p,
-                                    channelSn(rw, 0, i), channelSn(rw, 1, i), channelSn(rw, 2, i), channelSn(rw, 3, i),
-                                    channelSn(rw, 0, i), ea, worker);
-        if (!created) {
-          PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "Writer in srwService");
-        } else {
-          ++attempt.reliableWriters;
+      // One RTPS writer per channel in the service, object id + 256 per channel.
+      auto createPerChannel = [&](COMMENDWriterService *writers, REDAWeakReference PRESPsServiceWriterInfo::*slot,
+                                  const char *failure, int32_t *made) {
+        for (int32_t i = 0; i < channels; ++i) {
+          p.channelIndex = i;
+          const int32_t priority = i < multiChannels ? rw->_locatorFilter._seq_buffer[i].filterValue : 0;
+          p.jobPriority = priority != 0 ? priority : rw->_publishPriority;
+          const PRESPsServiceWriterStorage s{f->endpointWR, i};
+          const COMMENDWriterInfo channelWriterInfo = PRESPsServiceWriterStorage_toWriterInfo(&s);
+          if (writers == nullptr || writers->createWriter == nullptr ||
+              !writers->createWriter(writers, &(channelInfo(rw, i).*slot), objectId + static_cast<uint32_t>(i) * 256,
+                                     &service->protocolListeners.writerSampleListener,
+                                     &service->protocolListeners.writerActivityListener,
+                                     &service->protocolListeners.writerStatusListener, &channelWriterInfo, &p,
+                                     channelSn(rw, 0, i), channelSn(rw, 1, i), channelSn(rw, 2, i),
+                                     channelSn(rw, 3, i), channelSn(rw, 0, i), ea, worker)) {
+            PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, failure);
+            return false;
+          }
+          ++*made;
         }
-      }
-      for (int32_t i = 0; created && i < channels; ++i) {
-        p.channelIndex = i;
-        const int32_t priority = i < multiChannels ? rw->_locatorFilter._seq_buffer[i].filterValue : 0;
-        p.jobPriority = priority != 0 ? priority : rw->_publishPriority;
-        const PRESPsServiceWriterStorage s{f->endpointWR, i};
-        const COMMENDWriterInfo channelWriterInfo = PRESPsServiceWriterStorage_toWriterInfo(&s);
-        COMMENDWriterService *bew = service->_beWriterService != nullptr ? &service->_beWriterService->methods : nullptr;
-        created = bew != nullptr && bew->createWriter != nullptr &&
-                  bew->createWriter(bew, &channelInfo(rw, i).bestEffortWriterWR, objectId + static_cast<uint32_t>(i) * 256,
-                                    &service->protocolListeners.writerSampleListener,
-                                    &service->protocolListeners.writerActivityListener,
-                                    &service->protocolListeners.writerStatusListener, &channelWriterInfo, &p,
-                                    channelSn(rw, 0, i), channelSn(rw, 1, i), channelSn(rw, 2, i), channelSn(rw, 3, i),
-                                    channelSn(rw, 0, i), ea, worker);
-        if (!created) {
-          PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "Writer in bewService");
-        } else {
-          ++attempt.bestEffortWriters;
-        }
-      }
+        return true;
+      };
+      COMMENDWriterService *srw = service->_srWriterService != nullptr ? &service->_srWriterService->methods : nullptr;
+      COMMENDWriterService *bew = service->_beWriterService != nullptr ? &service->_beWriterService->methods : nullptr;
+      const bool created =
+          (!reliable || createPerChannel(srw, &PRESPsServiceWriterInfo::reliableWriterWR, "Writer in srwService",
+                                         &attempt.reliableWriters)) &&
+          createPerChannel(bew, &PRESPsServiceWriterInfo::bestEffortWriterWR, "Writer in bewService",
+                           &attempt.bestEffortWriters);
       if (!created) break;
     }
-    (void)writerInfo;
     // The matched topic-query list and the accepted-request pool.
     if (!PRESPsService_initializeWriterMatchedTopicQueryList(service, rw)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "writer matched topic query list");

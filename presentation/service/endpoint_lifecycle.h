@@ -59,6 +59,12 @@ int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t 
                                                 const PRESAsynchronousPublisherQosPolicy *asynchronousPublisher,
                                                 REDACursor *groupCursor, REDACursor *endpointCursor,
                                                 REDAWorker *worker);
+// The batch settings in effect for the writer (its own, or turbo mode's when
+// "dds.data_writer.enable_turbo_mode" is true for a writer that does not batch and is not built
+// in) into effectiveBatch, and the driver property's turbo-mode values.
+void PRESPsService_setTurboModeProperties(const PRESPsServiceWriterRW *rw,
+                                          PRESWriterHistoryDriverProperty *driverProperty,
+                                          PRESBatchQosPolicy *effectiveBatch);
 // Each acknowledgement waiter of a writer's "WaitForAcknowledgement BufferPool" knows its own
 // buffer; 1.
 int PRESPsService_writerWaitForAcknowledgementBufferInitialize(void *buffer);

@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 
-bool isValid(const REDAWeakReference &wr) { return PRESParticipant_isLocalTopicWRValid(&wr); }
-
 // The subscription parameter from the reader part and the record.
 void fillParameter(PRESPsAnonReaderProperty *property, const PRESPsServiceEndpointKey *key,
                    const PRESPsServiceReaderRW *rw) {
@@ -96,29 +94,13 @@ int PRESPsService_fillFinalReaderProperty(PRESPsService *service, PRESPsAnonRead
   PRESPsSubscriptionParameter &p = property->parameter;
   if (groupData != nullptr) p.groupDataQosPolicy = *groupData;
   const PRESPsReader *reader = rw->_endpoint;
-  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, property->topicName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, property->typeName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr, &reader->topicTypeWR,
-                                                nullptr, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
+  const PRESPsServiceFinalPropertyShared shared = {property->topicName, property->typeName, &p.topicDataQosPolicy,
+                                                   &p.partitionQosPolicy, property->partition, &p.typeCode,
+                                                   &p.typeObject};
+  if (!PRESPsService_fillFinalPropertyShared(service, shared, reader->topicTypeWR, reader->localTopicWR, partitionWR,
+                                             rw->_typePlugin, rw->typeObjectWR, METHOD, worker)) {
     return 0;
   }
-  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, &p.topicDataQosPolicy, &reader->localTopicWR,
-                                                  worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get topicData");
-    return 0;
-  }
-  p.partitionQosPolicy = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, property->partition};
-  property->partition[0] = '\0';
-  if (partitionWR != nullptr && isValid(*partitionWR) &&
-      !PRESPsQosTable_copyPartitionString(service, &p.partitionQosPolicy, partitionWR, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy partition");
-    return 0;
-  }
-  p.typeCode = rw->_typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(rw->_typePlugin->typeCode) : nullptr;
-  p.typeObject = isValid(rw->typeObjectWR)
-                     ? PRESParticipant_getTypeObject(service->_participant, nullptr, &rw->typeObjectWR, nullptr, worker)
-                     : nullptr;
   ++rw->_propertyChangeEpoch;
   p._propertyChangeEpoch = rw->_propertyChangeEpoch;
   r.propertyChangeEpoch = rw->_propertyChangeEpoch;

@@ -100,6 +100,35 @@ void fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpoint
 
 }  // namespace
 
+int PRESPsService_fillFinalPropertyShared(PRESPsService *service, const PRESPsServiceFinalPropertyShared &out,
+                                          const REDAWeakReference &topicTypeWR, const REDAWeakReference &localTopicWR,
+                                          const REDAWeakReference *partitionWR, const PRESTypePlugin *typePlugin,
+                                          const REDAWeakReference &typeObjectWR, const char *method,
+                                          REDAWorker *worker) {
+  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, out.topicName, PRES_FINAL_PROPERTY_NAME_LENGTH_MAX,
+                                                out.typeName, PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr,
+                                                &topicTypeWR, nullptr, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
+    return 0;
+  }
+  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, out.topicData, &localTopicWR, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "get topicData");
+    return 0;
+  }
+  *out.partition = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, out.partitionBuffer};
+  out.partitionBuffer[0] = '\0';
+  if (partitionWR != nullptr && isValid(*partitionWR) &&
+      !PRESPsQosTable_copyPartitionString(service, out.partition, partitionWR, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copy partition");
+    return 0;
+  }
+  *out.typeCode = typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(typePlugin->typeCode) : nullptr;
+  *out.typeObject = isValid(typeObjectWR)
+                        ? PRESParticipant_getTypeObject(service->_participant, nullptr, &typeObjectWR, nullptr, worker)
+                        : nullptr;
+  return 1;
+}
+
 void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property) {
   std::memset(static_cast<void *>(property), 0, sizeof *property);
   PRESPsWriterProperty_initialize(&property->writer);
@@ -146,30 +175,15 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
   fillParameter(property, key);
   p.groupDataQosPolicy = groupRW->_groupData;
   const PRESPsWriter *writer = rw->_endpoint;
-  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, property->topicName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, property->typeName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr, &writer->topicTypeWR,
-                                                nullptr, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
-    return 0;
-  }
   PRESPsServiceWriterRW_getGroupVirtualGuid(rw, &p.groupVirtualGuid);
-  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, &p.topicDataQosPolicy, &writer->localTopicWR,
-                                                  worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get topicData");
+  const PRESPsServiceFinalPropertyShared shared = {property->topicName, property->typeName, &p.topicDataQosPolicy,
+                                                   &p.partitionQosPolicy, property->partition, &p.typeCode,
+                                                   &p.typeObject};
+  if (!PRESPsService_fillFinalPropertyShared(service, shared, writer->topicTypeWR, writer->localTopicWR,
+                                             &groupRW->_partition, rw->_typePlugin, rw->typeObjectWR, METHOD,
+                                             worker)) {
     return 0;
   }
-  p.partitionQosPolicy = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, property->partition};
-  property->partition[0] = '\0';
-  if (isValid(groupRW->_partition) &&
-      !PRESPsQosTable_copyPartitionString(service, &p.partitionQosPolicy, &groupRW->_partition, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy partition");
-    return 0;
-  }
-  p.typeCode = rw->_typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(rw->_typePlugin->typeCode) : nullptr;
-  p.typeObject = isValid(rw->typeObjectWR)
-                     ? PRESParticipant_getTypeObject(service->_participant, nullptr, &rw->typeObjectWR, nullptr, worker)
-                     : nullptr;
   if (rw->_topicQueryDispatch.enable) {
     p.topicQueryPublicationProperty.enable = 1;
   }

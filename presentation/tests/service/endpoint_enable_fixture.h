@@ -124,23 +124,21 @@ class EndpointEnableFixture : public ServiceFixture {
     groups_.push_back(g);
     return g;
   }
-  // A writer of the group (entity kind 0x02 unless given) with the default property tweaked.
+  // A writer (entity kind 0x02 unless given) or reader (0x07) of the group with the default
+  // reliable property tweaked.
   PRESLocalEndpoint *makeWriter(PRESGroup *group, const std::function<void(PRESPsWriterProperty &)> &tweak = {},
                                 int32_t kind = 0x02) {
-    PRESPsWriterProperty p;
-    PRESPsWriterProperty_initialize(&p);
-    p.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
-    if (tweak) tweak(p);
-    int failReason = 0;
-    PRESLocalEndpoint *e = ops()->createLocalEndpoint(ops(), &failReason, nullptr, group, &topic_->localTopicWR,
-                                                      &keyed_.plugin, kind, &p, nullptr, 0, worker_);
-    EXPECT_NE(nullptr, e) << std::hex << failReason << log_.text();
-    return e;
+    return makeEndpoint<PRESPsWriterProperty>(group, &PRESPsWriterProperty_initialize, tweak, kind);
   }
   PRESLocalEndpoint *makeReader(PRESGroup *group, const std::function<void(PRESPsReaderProperty &)> &tweak = {},
                                 int32_t kind = 0x07) {
-    PRESPsReaderProperty p;
-    PRESPsReaderProperty_initialize(&p);
+    return makeEndpoint<PRESPsReaderProperty>(group, &PRESPsReaderProperty_initialize, tweak, kind);
+  }
+  template <typename Property>
+  PRESLocalEndpoint *makeEndpoint(PRESGroup *group, void (*initialize)(Property *),
+                                  const std::function<void(Property &)> &tweak, int32_t kind) {
+    Property p;
+    initialize(&p);
     p.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     if (tweak) tweak(p);
     int failReason = 0;

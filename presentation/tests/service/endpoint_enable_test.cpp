@@ -331,6 +331,40 @@ TEST_F(EndpointEnableTest, AWriterWithoutPublisherSettingsIsRefused) {
       << log_.text();
 }
 
+// Turbo mode batches a writer that does not batch: its flush delay in microseconds (negative:
+// infinite) and the driver's turbo values from the writer's list.
+TEST_F(EndpointEnableTest, TurboModeSetsTheEffectiveBatchSettings) {
+  struct Row {
+    const char *enable;
+    const char *delay;
+    int32_t batching;
+    QEXNtpTime flushDelay;
+  };
+  for (const Row &row : {Row{"true", "-5", 1, {0x7FFFFFFF, 0xFFFFFFFFu}}, Row{"1", "500000", 1, {0, 0x80000000u}},
+                         Row{"false", "500000", 0, {0x7FFFFFFF, 0xFFFFFFFFu}}}) {
+    SCOPED_TRACE(row.delay);
+    Properties list({{"dds.data_writer.enable_turbo_mode", row.enable},
+                     {"dds.data_writer.turbo_mode.max_flush_delay_microsec", row.delay},
+                     {"dds.data_writer.turbo_mode.frequency_max", "0x100"}});
+    PRESLocalEndpoint *e = makeWriter(makeGroup(true), [&](PRESPsWriterProperty &p) { p.property = list.policy; });
+    ASSERT_NE(nullptr, e);
+    PRESWriterHistoryDriverProperty driver;
+    PRESWriterHistoryDriverProperty_getDefault(&driver);
+    PRESBatchQosPolicy batch{};
+    PRESPsService_setTurboModeProperties(writerRecord(e), &driver, &batch);
+    EXPECT_EQ(row.batching, batch.enable);
+    EXPECT_EQ(row.batching, driver.turboMode.enabled);
+    EXPECT_EQ(row.flushDelay.sec, batch.maxFlushDelay.sec);
+    EXPECT_EQ(row.flushDelay.frac, batch.maxFlushDelay.frac);
+    if (row.batching) {
+      EXPECT_EQ(0x100, driver.turboMode.frequencyMax);
+      EXPECT_EQ(32725, batch.maxDataBytes);
+      EXPECT_EQ(-1, batch.maxSamples);
+    }
+    destroyAll();
+  }
+}
+
 TEST_F(EndpointEnableTest, TheTypePluginIsAttachedWithTheWritersSettings) {
   Properties list({{"dds.type_plugin.force_md5_keyhash", "1"}});
   PRESLocalEndpoint *e = makeWriter(makeGroup(true), [&](PRESPsWriterProperty &p) {
