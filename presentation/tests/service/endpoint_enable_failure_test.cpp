@@ -86,7 +86,9 @@ class EndpointEnableFailureTest : public EndpointEnableFixture {
               << c.service << " " << c.operation << " not undone, allocation " << n;
         }
         checkUndone(e, n);
-        EXPECT_EQ(threads, threadNames().size()) << "a thread of the failed attempt runs on, allocation " << n;
+        // A joined thread leaves the process's task list a moment after the join.
+        EXPECT_TRUE(eventually([&] { return threadNames().size() == threads; }))
+            << "a thread of the failed attempt runs on, allocation " << n;
         // A retry starts from nothing and makes one of each.
         protocolCalls_.clear();
         ASSERT_EQ(1, enable(e)) << n << "\n" << log_.text();
@@ -103,7 +105,8 @@ class EndpointEnableFailureTest : public EndpointEnableFixture {
       if (settled >= 0) {
         ASSERT_EQ(settled, count) << "blocks left after failing allocation " << n << "\n" << log_.text();
       }
-      EXPECT_EQ(threads, threadNames().size()) << "threads left after failing allocation " << n;
+      EXPECT_TRUE(eventually([&] { return threadNames().size() == threads; }))
+          << "threads left after failing allocation " << n;
       EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.writerCursor[0]));
       EXPECT_EQ(0, tableRecordCount(worker_, service_->tables.readerCursor[0]));
     }

@@ -107,8 +107,9 @@ class EndpointEnableFixture : public ServiceFixture {
     ServiceFixture::TearDown();
   }
 
-  // An enabled group of the kind (0x08 publisher, 0x09 subscriber) with the property tweak gives.
-  PRESGroup *makeGroup(bool writer, const std::function<void(void *)> &tweak = {}) {
+  // A group of the kind (0x08 publisher, 0x09 subscriber) with the property tweak gives, enabled
+  // unless asked not to be.
+  PRESGroup *makeGroup(bool writer, const std::function<void(void *)> &tweak = {}, bool enabled = true) {
     PRESPsWriterGroupProperty wp;
     PRESPsWriterGroupProperty_initialize(&wp);
     PRESPsReaderGroupProperty rp;
@@ -120,7 +121,9 @@ class EndpointEnableFixture : public ServiceFixture {
                                       nullptr, 0, nullptr, worker_);
     EXPECT_NE(nullptr, g) << std::hex << failReason << log_.text();
     if (g == nullptr) return nullptr;
-    EXPECT_EQ(1, ops()->enableGroup(ops(), &failReason, g, worker_)) << log_.text();
+    if (enabled) {
+      EXPECT_EQ(1, ops()->enableGroup(ops(), &failReason, g, worker_)) << log_.text();
+    }
     groups_.push_back(g);
     return g;
   }

@@ -131,6 +131,24 @@ TEST_F(EndpointEnableTest, AnIsolatedReaderGetsAStoreAndNoRtpsReader) {
   EXPECT_EQ(0, MatchingCalls::instance().count("PRESPsService_assertRemoteEndpoint"));
 }
 
+// Enabling every entity of the service enables its groups and, as their entity factories ask,
+// the endpoints created in them before.
+TEST_F(EndpointEnableTest, EnablingAllEntitiesEnablesTheEndpointsOfEveryGroup) {
+  PRESGroup *publisher = makeGroup(true, {}, false);
+  PRESGroup *subscriber = makeGroup(false, {}, false);
+  PRESLocalEndpoint *w = makeWriter(publisher);
+  PRESLocalEndpoint *r = makeReader(subscriber);
+  ASSERT_TRUE(w != nullptr && r != nullptr);
+  EXPECT_EQ(PRES_ENTITY_STATE_CREATED, w->parent.state.load());
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->enableAllEntities(ops(), &failReason, worker_)) << log_.text();
+  EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, w->parent.state.load());
+  EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, r->parent.state.load());
+  EXPECT_EQ((std::vector<uint32_t>{w->parent.guid.objectId}), calls("srw", "createWriter"));
+  EXPECT_EQ((std::vector<uint32_t>{r->parent.guid.objectId}), calls("srr", "createReader"));
+  EXPECT_EQ(2u, configListener_.enabled.size());
+}
+
 // The calls the stand-ins of matching record: a matching endpoint is asserted among the
 // service's own remote endpoints once, through the link event.
 TEST_F(EndpointEnableTest, AMatchingEndpointCallsAssertRemoteEndpointOnce) {
