@@ -349,6 +349,35 @@ TEST_F(EndpointEnableTest, AWriterWithoutPublisherSettingsIsRefused) {
       << log_.text();
 }
 
+// The reader protocol values read from the reader's properties: the loss simulation packed into
+// one word (percentage, duration, last lost sequence number; out-of-range values clamped), the
+// round-trip time's nanoseconds as a fraction, and the receive window.
+TEST_F(EndpointEnableTest, TheReaderProtocolTakesItsPropertyValues) {
+  struct Row {
+    const char *loss;
+    int32_t packed;
+    int32_t random;
+  };
+  for (const Row &row : {Row{"R,10,100,5,", 5 * 256 + 10 + 100 * 65536, 1}, Row{"S,150,100,5,", 5 * 256 + 100 + 100 * 65536, 0},
+                         Row{"R,10,70000,300,", static_cast<int32_t>(255u * 256u + 10u + 0xFFFFu * 65536u), 1}}) {
+    SCOPED_TRACE(row.loss);
+    Properties list({{"dds.data_reader.loss_percentage", row.loss},
+                     {"dds.data_reader.protocol.round_trip_time_nanosec", "500000000"},
+                     {"dds.data_reader.protocol.receive_window_size", "64"},
+                     {"dds.data_reader.initial_ack_epoch", "7"}});
+    PRESLocalEndpoint *r = makeReader(makeGroup(false), [&](PRESPsReaderProperty &p) { p.property = list.policy; });
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ(1, enable(r)) << log_.text();
+    const COMMENDSrReaderServiceReaderProperty &p = srReader_.lastProperty;
+    EXPECT_EQ(row.packed, p.common.lossSettings);
+    EXPECT_EQ(row.random, p.common.lossModeR);
+    EXPECT_EQ(0x7FFFFFFFu, p.roundTripTime.frac);
+    EXPECT_EQ(64, p.receiveWindowSize);
+    EXPECT_EQ(7u, p.initialAckEpoch);
+    destroyAll();
+  }
+}
+
 // Turbo mode batches a writer that does not batch: its flush delay in microseconds (negative:
 // infinite) and the driver's turbo values from the writer's list.
 TEST_F(EndpointEnableTest, TurboModeSetsTheEffectiveBatchSettings) {
