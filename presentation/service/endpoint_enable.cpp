@@ -12,6 +12,7 @@
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/matching_events.h"
 #include "presentation/service/endpoint_enable.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
@@ -54,7 +55,7 @@ void closeEnable(PRESPsServiceEnableFrame *f, bool writer) {
   const bool linkThroughEvent = f->guid.objectId != VOLATILE_SECURE_WRITER && f->guid.objectId != VOLATILE_SECURE_READER;
   if (f->matching) {
     if (linkThroughEvent) {
-      const PRESPsServiceLinkEventStorage link{f->endpointWR, f->guid.objectId};
+      const PRESPsServiceEndpointEventStorage link{f->endpointWR, f->guid.objectId};
       const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(link);
       QEXEventGenerator *generator = service->_facade != nullptr ? service->_facade->eventGenerator : nullptr;
       if (generator == nullptr ||

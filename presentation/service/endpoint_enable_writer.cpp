@@ -148,7 +148,7 @@ bool makeChannels(PRESPsServiceWriterRW *rw, int32_t count) {
 }
 
 PRESPsServiceWriterInfo &channelInfo(PRESPsServiceWriterRW *rw, int32_t i) {
-  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[i] : rw->_rtpsWriters.inlineWriterInfo;
+  return PRESPsServiceWriterRW_getChannel(rw, i);
 }
 REDASequenceNumber *channelSn(PRESPsServiceWriterRW *rw, int32_t which, int32_t i) {
   PRESPsServiceWriterChannels &c = rw->_rtpsWriters;

@@ -63,8 +63,6 @@ bool PRESPsService_announcedPropertyList(PRESPropertyQosPolicy *announced, PRESP
   return true;
 }
 
-}  // namespace
-
 void PRESPsSrWriterProperty_fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
   const PRESPsWriterProperty &w = property->writer;
   PRESPsPublicationParameter &p = property->parameter;

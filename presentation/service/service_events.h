@@ -47,13 +47,6 @@ T PRESPsServiceEvent_fromStorage(const QEXEventGeneratorListenerStorage *storage
   return value;
 }
 
-
-// The link of a newly enabled endpoint with the matches already pending: the endpoint's own
-// record and its object id. Every enabling posts an event of its own.
-struct PRESPsServiceLinkEventStorage {
-  REDAWeakReference endpointWR;
-  uint32_t objectId;
-};
-static_assert(sizeof(PRESPsServiceLinkEventStorage) <= sizeof(QEXEventGeneratorListenerStorage),
-              "an event storage fits the event's 32 bytes");
+// The link event of a newly enabled endpoint (storage PRESPsServiceEndpointEventStorage): every
+// enabling posts an event of its own.
 constexpr int32_t PRES_PS_SERVICE_LINK_EVENT_COMPARE_LENGTH = 0;

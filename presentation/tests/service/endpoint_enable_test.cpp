@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/tests/heap_failure.h"
+#include "presentation/service/matching_events.h"
 #include "presentation/service/endpoint_enable.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/service_events.h"
@@ -48,7 +49,7 @@ TEST_F(EndpointEnableTest, AReliableWriterWithTwoChannelsGetsReliableAndBestEffo
   EXPECT_EQ(1, srWriter_.lastProperty.channelIndex);
   const auto posts = linkPosts();
   ASSERT_EQ(1u, posts.size());
-  const auto link = PRESPsServiceEvent_fromStorage<PRESPsServiceLinkEventStorage>(&posts[0].storage);
+  const auto link = PRESPsServiceEvent_fromStorage<PRESPsServiceEndpointEventStorage>(&posts[0].storage);
   EXPECT_EQ(x, link.objectId);
   EXPECT_EQ(0, std::memcmp(&link.endpointWR, &reinterpret_cast<PRESPsWriter *>(e)->selfReference,
                            sizeof link.endpointWR));
