@@ -19,7 +19,6 @@
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/writer_record.h"
-#include "presentation/tests/doubles/matching_calls.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
@@ -98,8 +97,14 @@ class EndpointEnableFixture : public ServiceFixture {
     ASSERT_NE(nullptr, topic_);
     int failReason = 0;
     ASSERT_EQ(1, PRESTopic_enable(topic_, &failReason, worker_)) << log_.text();
-    MatchingCalls::instance().clear();
   }
+  // Whether the endpoint is asserted among its own service's remote endpoints.
+  bool selfAsserted(const PRESLocalEndpoint *e) {
+    const bool writer = (e->parent.guid.objectId & 0x3Fu) == 0x02 || (e->parent.guid.objectId & 0x3Fu) == 0x03;
+    return tableHoldsGuid(worker_, writer ? service_->tables.remoteWriterCursor[0] : service_->tables.remoteReaderCursor[0],
+                          e->parent.guid);
+  }
+
   void TearDown() override {
     destroyAll();
     generator_.reset();

@@ -56,8 +56,6 @@ TEST_F(EndpointEnableTest, AReliableWriterWithTwoChannelsGetsReliableAndBestEffo
   ASSERT_EQ(1u, configListener_.enabled.size());
   EXPECT_EQ(x, configListener_.enabled[0].guid.objectId);
   EXPECT_EQ("Squares", configListener_.enabled[0].topic);
-  EXPECT_EQ(0, MatchingCalls::instance().count("PRESPsService_linkToRemoteReader"))
-      << "linked by the event, not at once";
 
   // Destroying it removes every RTPS writer it made.
   protocolCalls_.clear();
@@ -82,7 +80,7 @@ TEST_F(EndpointEnableTest, AnAnonymousWriterGetsOnlyAnAnonymousWriter) {
   EXPECT_TRUE(calls("srw", "createWriter").empty());
   EXPECT_TRUE(calls("bew", "createWriter").empty());
   EXPECT_TRUE(linkPosts().empty());
-  EXPECT_EQ(0, MatchingCalls::instance().count("PRESPsService_assertRemoteEndpoint"));
+  EXPECT_FALSE(selfAsserted(e));
   EXPECT_EQ(1u, configListener_.enabled.size());
 }
 
@@ -129,7 +127,7 @@ TEST_F(EndpointEnableTest, AnIsolatedReaderGetsAStoreAndNoRtpsReader) {
   EXPECT_TRUE(protocolCalls_.calls.empty());
   EXPECT_TRUE(linkPosts().empty());
   EXPECT_TRUE(configListener_.enabled.empty());
-  EXPECT_EQ(0, MatchingCalls::instance().count("PRESPsService_assertRemoteEndpoint"));
+  EXPECT_FALSE(selfAsserted(e));
 }
 
 // Enabling every entity of the service enables its groups and, as their entity factories ask,
@@ -150,14 +148,14 @@ TEST_F(EndpointEnableTest, EnablingAllEntitiesEnablesTheEndpointsOfEveryGroup) {
   EXPECT_EQ(2u, configListener_.enabled.size());
 }
 
-// The calls the stand-ins of matching record: a matching endpoint is asserted among the
-// service's own remote endpoints once, through the link event.
-TEST_F(EndpointEnableTest, AMatchingEndpointCallsAssertRemoteEndpointOnce) {
+// A matching endpoint is asserted among its service's own remote endpoints.
+TEST_F(EndpointEnableTest, AMatchingEndpointIsAssertedAmongItsServicesRemoteEndpoints) {
   PRESGroup *publisher = makeGroup(true);
   PRESLocalEndpoint *e = makeWriter(publisher);
   ASSERT_NE(nullptr, e);
+  EXPECT_FALSE(selfAsserted(e));
   ASSERT_EQ(1, enable(e)) << log_.text();
-  EXPECT_EQ(1, MatchingCalls::instance().count("PRESPsService_assertRemoteEndpoint"));
+  EXPECT_TRUE(selfAsserted(e)) << log_.text();
 }
 
 // Enabling twice changes nothing the second time.
