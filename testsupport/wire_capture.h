@@ -39,6 +39,10 @@ int runProgram(const std::string &program, const std::vector<std::string> &args,
 
 class WireCapture {
  public:
+  // A display filter that leaves out the UDP transport's own 16-byte reachability ping ("RTPS",
+  // 2.1, the vendor id, "ZOVAPING"), which is no RTPS message.
+  static constexpr const char *kNotTransportPing =
+      "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
   // What start found.
   enum class Start { CAPTURING, NOT_PERMITTED, FAILED };
 

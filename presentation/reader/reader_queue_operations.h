@@ -91,6 +91,9 @@ PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *proper
                                          PRESReaderQueueVirtualWriterList *groupVirtualWriterList,
                                          const PRESReaderQueueSecurity *security, void *reader);
 
+// Starts the queue's time-based bookkeeping when its reader is enabled; 1 on success.
+int PRESPsReaderQueue_enable(PRESPsReaderQueue *me, const QEXNtpTime *now);
+
 uint32_t PRESPsReaderQueue_getReadConditionState(PRESPsReaderQueue *self);
 void PRESPsReaderQueue_getQueryConditionState(PRESPsReaderQueue *self, uint32_t *queryConditionState);
 // The queue evaluates the filter of that index over the samples it holds and reports the record of

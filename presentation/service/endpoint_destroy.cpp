@@ -414,6 +414,7 @@ int destroyReader(PRESPsService *service, int *failReason, void *rwGroup, REDACu
   done->guid = guid;
   done->enabled = enabled && !internal;
   done->matching = (rw->_readerKindMask & 0x1) != 0;
+  done->selfAsserted = rw->_localMatch != 0;
   if (enabled && !internal && !tearDownReaderProtocol(service, rw, cursor, guid, METHOD, worker)) return 0;
   rw->listener = nullptr;
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;

@@ -43,7 +43,15 @@ int PRESPsService_enableAllLocalEndpointsInGroupWithCursor(
 int PRESPsService_releaseWriterGroupEventThread(REDACursor *groupCursor, void **rwGroup, PRESEventThread *eventThread,
                                                 const QEXNtpTime *timeout, REDAWorker *worker);
 
+struct PRESPsServiceWriterRW;
+
 // Endpoints: rwType 1 reader, 2 writer; the endpoint cursor stands on the endpoint's record.
+// Enabling builds the endpoint's store and RTPS writers or reader, marks it enabled, links it with
+// the pending matches (through the service's link event, at once for the volatile secure message
+// endpoints), tells the local-endpoint configuration listener and asserts a matching endpoint among
+// the service's own remote endpoints. 1 also when the endpoint was enabled already; 0 after a
+// logged failure, with what the attempt made released again (the endpoint stays disabled and may
+// be enabled later).
 int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t rwType,
                                                 const PRESSequenceOctet *groupData,
                                                 const REDAWeakReference *partitionWR,
@@ -51,6 +59,18 @@ int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t 
                                                 const PRESAsynchronousPublisherQosPolicy *asynchronousPublisher,
                                                 REDACursor *groupCursor, REDACursor *endpointCursor,
                                                 REDAWorker *worker);
+// The batch settings in effect for the writer (its own, or turbo mode's when
+// "dds.data_writer.enable_turbo_mode" is true for a writer that does not batch and is not built
+// in) into effectiveBatch, and the driver property's turbo-mode values.
+void PRESPsService_setTurboModeProperties(const PRESPsServiceWriterRW *rw,
+                                          PRESWriterHistoryDriverProperty *driverProperty,
+                                          PRESBatchQosPolicy *effectiveBatch);
+// Each acknowledgement waiter of a writer's "WaitForAcknowledgement BufferPool" knows its own
+// buffer; 1.
+int PRESPsService_writerWaitForAcknowledgementBufferInitialize(void *buffer);
+// Frees the per-channel arrays of a multi-channel writer and its filter status, both made when it
+// was enabled (the record's finalizer and a failed enable call it); accepts a writer without them.
+void PRESPsService_finalizeWriterEnableParts(PRESPsServiceWriterRW *rw);
 int PRESPsService_destroyLocalEndpointWithCursor(PRESPsService *service, int *failReason, int32_t rwType,
                                                  void *rwGroup, REDACursor *endpointCursor, REDAWorker *worker);
 

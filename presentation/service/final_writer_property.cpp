@@ -20,15 +20,23 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 
 bool isValid(const REDAWeakReference &wr) { return PRESParticipant_isLocalTopicWRValid(&wr); }
 
-// Properties that stay on this host whatever their propagate flag: the durable history's key.
+// Properties that stay on this host whatever their propagate flag: the durable history's key and
+// every password (a durable reader state's database password, for one).
 bool neverAnnounced(const PRESProperty &p) {
-  return p.name != nullptr && std::strcmp(p.name, PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY) == 0;
+  if (p.name == nullptr) return false;
+  static constexpr char PASSWORD_SUFFIX[] = ".password";
+  const size_t length = std::strlen(p.name);
+  const size_t suffix = sizeof PASSWORD_SUFFIX - 1;
+  return std::strcmp(p.name, PRES_WRITER_HISTORY_DRIVER_KEY_MATERIAL_PROPERTY) == 0 ||
+         (length >= suffix && std::strcmp(p.name + length - suffix, PASSWORD_SUFFIX) == 0);
 }
 
-// The announced property list: the record's, shared, or a list of its entries without those never
-// announced (the entries' strings stay the record's). False when the list cannot be allocated.
-bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQosPolicy &list, const char *method) {
-  property->writer.property = list;
+}  // namespace
+
+bool PRESPsService_announcedPropertyList(PRESPropertyQosPolicy *announced, PRESProperty **owned,
+                                         const PRESPropertyQosPolicy &list, const char *method) {
+  *announced = list;
+  *owned = nullptr;
   uint32_t kept = 0;
   bool filtered = false;
   for (uint32_t i = 0; list._buffer != nullptr && i < list._length; ++i) {
@@ -48,14 +56,12 @@ bool announcedProperties(PRESPsSrWriterProperty *property, const PRESPropertyQos
   for (uint32_t i = 0; i < list._length; ++i) {
     if (!neverAnnounced(list._buffer[i])) entries[n++] = list._buffer[i];
   }
-  property->ownedProperties = entries;
-  property->writer.property._buffer = entries;
-  property->writer.property._length = kept;
-  property->writer.property._maximum = kept;
+  *owned = entries;
+  announced->_buffer = entries;
+  announced->_length = kept;
+  announced->_maximum = kept;
   return true;
 }
-
-}  // namespace
 
 void PRESPsSrWriterProperty_fillParameter(PRESPsSrWriterProperty *property, const PRESPsServiceEndpointKey *key) {
   const PRESPsWriterProperty &w = property->writer;
@@ -87,6 +93,35 @@ void PRESPsSrWriterProperty_fillParameter(PRESPsSrWriterProperty *property, cons
   p.disableAcks = w.protocol.disablePositiveAcks;
   p.publicationName = w.publicationName;
   p.securityAttributes = w.endpointSecurityAttributeMask;
+}
+
+int PRESPsService_fillFinalPropertyShared(PRESPsService *service, const PRESPsServiceFinalPropertyShared &out,
+                                          const REDAWeakReference &topicTypeWR, const REDAWeakReference &localTopicWR,
+                                          const REDAWeakReference *partitionWR, const PRESTypePlugin *typePlugin,
+                                          const REDAWeakReference &typeObjectWR, const char *method,
+                                          REDAWorker *worker) {
+  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, out.topicName, PRES_FINAL_PROPERTY_NAME_LENGTH_MAX,
+                                                out.typeName, PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr,
+                                                &topicTypeWR, nullptr, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
+    return 0;
+  }
+  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, out.topicData, &localTopicWR, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "get topicData");
+    return 0;
+  }
+  *out.partition = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, out.partitionBuffer};
+  out.partitionBuffer[0] = '\0';
+  if (partitionWR != nullptr && isValid(*partitionWR) &&
+      !PRESPsQosTable_copyPartitionString(service, out.partition, partitionWR, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "copy partition");
+    return 0;
+  }
+  *out.typeCode = typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(typePlugin->typeCode) : nullptr;
+  *out.typeObject = isValid(typeObjectWR)
+                        ? PRESParticipant_getTypeObject(service->_participant, nullptr, &typeObjectWR, nullptr, worker)
+                        : nullptr;
+  return 1;
 }
 
 void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property) {
@@ -128,35 +163,22 @@ int PRESPsService_fillFinalWriterProperty(PRESPsService *service, PRESPsSrWriter
   w.locatorFilterPolicy = rw->_locatorFilterPolicy;
   w.userData = rw->_userData;
   w.publicationName = rw->_publicationName;
-  if (!announcedProperties(property, rw->_propertyList, METHOD)) return 0;
+  if (!PRESPsService_announcedPropertyList(&w.property, &property->ownedProperties, rw->_propertyList, METHOD)) {
+    return 0;
+  }
   PRESPsPublicationParameter &p = property->parameter;
   PRESPsSrWriterProperty_fillParameter(property, key);
   p.groupDataQosPolicy = groupRW->_groupData;
   const PRESPsWriter *writer = rw->_endpoint;
-  if (!PRESParticipant_copyStringsFromTopicType(service->_participant, property->topicName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, property->typeName,
-                                                PRES_FINAL_PROPERTY_NAME_LENGTH_MAX, nullptr, &writer->topicTypeWR,
-                                                nullptr, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "getType/TopicName");
-    return 0;
-  }
   PRESPsServiceWriterRW_getGroupVirtualGuid(rw, &p.groupVirtualGuid);
-  if (!PRESParticipant_getTopicDataFromLocalTopic(service->_participant, &p.topicDataQosPolicy, &writer->localTopicWR,
-                                                  worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "get topicData");
+  const PRESPsServiceFinalPropertyShared shared = {property->topicName, property->typeName, &p.topicDataQosPolicy,
+                                                   &p.partitionQosPolicy, property->partition, &p.typeCode,
+                                                   &p.typeObject};
+  if (!PRESPsService_fillFinalPropertyShared(service, shared, writer->topicTypeWR, writer->localTopicWR,
+                                             &groupRW->_partition, rw->_typePlugin, rw->typeObjectWR, METHOD,
+                                             worker)) {
     return 0;
   }
-  p.partitionQosPolicy = {PRES_FINAL_PROPERTY_PARTITION_MAXIMUM, 0, property->partition};
-  property->partition[0] = '\0';
-  if (isValid(groupRW->_partition) &&
-      !PRESPsQosTable_copyPartitionString(service, &p.partitionQosPolicy, &groupRW->_partition, worker)) {
-    PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "copy partition");
-    return 0;
-  }
-  p.typeCode = rw->_typePlugin != nullptr ? const_cast<QEXCdrTypeCode *>(rw->_typePlugin->typeCode) : nullptr;
-  p.typeObject = isValid(rw->typeObjectWR)
-                     ? PRESParticipant_getTypeObject(service->_participant, nullptr, &rw->typeObjectWR, nullptr, worker)
-                     : nullptr;
   if (rw->_topicQueryDispatch.enable) {
     p.topicQueryPublicationProperty.enable = 1;
   }

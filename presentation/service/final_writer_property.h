@@ -36,6 +36,34 @@ struct PRESPsSrWriterProperty {
 // An anonymous writer's final property has the same layout; only its writer part differs.
 typedef PRESPsSrWriterProperty PRESPsAnonWriterProperty;
 
+// The property list an endpoint announces: the record's list as it stands (*owned null), or, when
+// it holds the durable history's key ("dds.data_writer.history.key_material_key") or an entry whose
+// name ends in ".password", a list of the other entries in *owned (the caller deletes it with
+// delete[]; the entries' strings stay the record's). Such entries are never announced, whatever
+// their propagate flag. False when the list cannot be allocated.
+bool PRESPsService_announcedPropertyList(PRESPropertyQosPolicy *announced, PRESProperty **owned,
+                                         const PRESPropertyQosPolicy &list, const char *method);
+
+// What the final properties of writers and readers take from the participant and the group: the
+// topic and type names, the topic data, the partition (its text copied into partitionBuffer, of
+// PRES_FINAL_PROPERTY_PARTITION_MAXIMUM octets, when partitionWR names one), the type code and
+// the type object. 0 after the logged failure ("!%s" with "getType/TopicName", "get topicData" or
+// "copy partition").
+struct PRESPsServiceFinalPropertyShared {
+  char *topicName;
+  char *typeName;
+  PRESSequenceOctet *topicData;
+  PRESPartitionQosPolicy *partition;
+  char *partitionBuffer;
+  QEXCdrTypeCode **typeCode;
+  QEXCdrTypeObject **typeObject;
+};
+int PRESPsService_fillFinalPropertyShared(PRESPsService *service, const PRESPsServiceFinalPropertyShared &out,
+                                          const REDAWeakReference &topicTypeWR, const REDAWeakReference &localTopicWR,
+                                          const REDAWeakReference *partitionWR, const PRESTypePlugin *typePlugin,
+                                          const REDAWeakReference &typeObjectWR, const char *method,
+                                          REDAWorker *worker);
+
 // The defaults: the default writer property, the default publication parameter (best effort,
 // volatile with direct communication, unset security attributes, no locator), empty names.
 void PRESPsSrWriterProperty_initialize(PRESPsSrWriterProperty *property);

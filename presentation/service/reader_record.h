@@ -135,6 +135,8 @@ struct PRESPsServiceReaderRW {
   int32_t _hasIndexCondition;
   int32_t _assignabilityIgnoreMemberNames;
   int32_t _assignabilityIgnoreSequenceBounds;
+  // Also asserted among the service's own remote endpoints (set when the reader is enabled).
+  int32_t _localMatch;
 
   PRESPsReaderStatuses statuses;
   PRESPsReader endpoint;

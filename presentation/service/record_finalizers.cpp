@@ -9,6 +9,7 @@
 #include "containers/buffer_pool.h"
 #include "platform/heap.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -99,6 +100,7 @@ void PRESPsService_writerTableRecordFinalize(void *service, void * /*key*/, void
   PRESPsService_finalizeWriterMatchedTopicQueryList(me, rw);
   if (rw->_cachedCookiePool != nullptr) REDAFastBufferPool_delete(rw->_cachedCookiePool);
   rw->_cachedCookiePool = nullptr;
+  PRESPsService_finalizeWriterEnableParts(rw);
   if (rw->_waitForAcknowledgementPool != nullptr) REDAFastBufferPool_delete(rw->_waitForAcknowledgementPool);
   rw->_waitForAcknowledgementPool = nullptr;
   if (rw->_endpoint != nullptr) resetObject(rw->_endpoint);

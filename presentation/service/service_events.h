@@ -47,3 +47,6 @@ T PRESPsServiceEvent_fromStorage(const QEXEventGeneratorListenerStorage *storage
   return value;
 }
 
+// The link event of a newly enabled endpoint (storage PRESPsServiceEndpointEventStorage): every
+// enabling posts an event of its own.
+constexpr int32_t PRES_PS_SERVICE_LINK_EVENT_COMPARE_LENGTH = 0;

@@ -28,7 +28,7 @@ bool isUnsetPeriod(const QEXNtpTime &t) { return t.sec == -1 && t.frac == 0; }
 }  // namespace
 
 const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getFirstChannel(const PRESPsServiceWriterRW *rw) {
-  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
+  return PRESPsServiceWriterRW_getChannel(rw, 0);
 }
 
 bool PRESPsService_checkEventArguments(const char *method, const QEXEventGeneratorListener *listener,

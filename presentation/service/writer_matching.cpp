@@ -342,7 +342,7 @@ int assertInChannel(Pass &p, LocalWriter &w, RemoteReader &r, PairAssertion &a, 
   COMMENDPresReaderRef ref{};
   static_assert(sizeof ref <= sizeof info, "the pair storage fits the writer information");
   std::memcpy(&ref, &info, sizeof ref);
-  const PRESPsServiceWriterInfo &channel = rw->_rtpsWriters.writerInfo[i];
+  const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getChannel(rw, i);
   const bool reliable = rw->_isReliable && r.isReliable() && !a.servedBestEffort;
   if (reliable) {
     auto *srw = reinterpret_cast<COMMENDWriterService *>(p.service->_srWriterService);

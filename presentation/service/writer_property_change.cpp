@@ -35,7 +35,7 @@ void scaledWatermarks(PRESPsServiceWriterRW *rw, int32_t *high, int32_t *low) {
 }
 
 const PRESPsServiceWriterInfo &firstChannel(const PRESPsServiceWriterRW *rw) {
-  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0] : rw->_rtpsWriters.inlineWriterInfo;
+  return PRESPsServiceWriterRW_getChannel(rw, 0);
 }
 
 // The reliable-queue status at new watermarks: a high watermark now at or below the unacknowledged

@@ -247,6 +247,14 @@ struct PRESPsServiceWriterRW {
   // Compared as a name, after the bytes of everything above.
   PRESEntityNameQosPolicy _publicationName;  // buffers from writerPublicationNameBufferPool
 };
+// The RTPS writers of channel i: the record's channel arrays, or with one channel the record's own
+// entry (the arrays are made only for more than one).
+inline PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getChannel(PRESPsServiceWriterRW *rw, int32_t i) {
+  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[i] : rw->_rtpsWriters.inlineWriterInfo;
+}
+inline const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getChannel(const PRESPsServiceWriterRW *rw, int32_t i) {
+  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[i] : rw->_rtpsWriters.inlineWriterInfo;
+}
 
 // Read-only area ↔ property (a null property is the default property); 0 only for a null area.
 int PRESPsServiceWriterRO_copyFromProperty(PRESPsServiceWriterRO *ro, const PRESPsWriterProperty *property);

@@ -65,8 +65,7 @@ std::string guidText(const MIGRtpsGuid &guid) {
 // The RTPS writer of session i and the position of its first available sequence number; the
 // channel arrays hold one entry per session, the record itself the single session's.
 const REDAWeakReference &sessionWriter(const PRESPsServiceWriterRW *rw, int32_t i) {
-  return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[i].reliableWriterWR
-                                                : rw->_rtpsWriters.inlineWriterInfo.reliableWriterWR;
+  return PRESPsServiceWriterRW_getChannel(rw, i).reliableWriterWR;
 }
 REDASequenceNumber sessionFirstAvailableSn(const PRESPsServiceWriterRW *rw, int32_t i, int32_t sessionCount) {
   int32_t position = i;

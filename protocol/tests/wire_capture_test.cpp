@@ -44,9 +44,7 @@ constexpr Program kPrograms[] = {
     {"protocol_wire_forms_concurrency_test", "-*/Shmem"},
 };
 
-// The ping of the UDP transport, as a display filter.
-const char kNotPing[] =
-    "!(udp.length == 24 && udp.payload == 52:54:50:53:02:01:0f:01:5a:4f:56:41:50:49:4e:47)";
+const char *const kNotPing = korvane::test::WireCapture::kNotTransportPing;
 
 std::string tail(const std::string &text, size_t lines = 30) { return korvane::test::lastLines(text, lines); }
 

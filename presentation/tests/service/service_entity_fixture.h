@@ -54,6 +54,20 @@ inline int32_t tableRecordCount(REDAWorker *worker, REDACursorPerWorker *handle)
   return n;
 }
 
+// Whether the table of the cursor handle holds a record keyed by the GUID (a remote endpoint's).
+inline bool tableHoldsGuid(REDAWorker *worker, REDACursorPerWorker *handle, const MIGRtpsGuid &guid) {
+  auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, handle->_objectPerWorker));
+  if (!REDACursor_start(c, nullptr)) return false;
+  bool found = false;
+  REDACursor_gotoTop(c);
+  while (!found && REDACursor_gotoNext(c)) {
+    const auto *key = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(c));
+    found = key != nullptr && std::memcmp(key, &guid, sizeof guid) == 0;
+  }
+  REDACursor_finish(c);
+  return found;
+}
+
 // The reference count of a partition text in the service's partition table; 0 without a record.
 inline int32_t partitionReferenceCount(PRESPsService *service, REDAWorker *worker, const char *text) {
   PRESPartitionQosPolicy partition{static_cast<uint32_t>(std::strlen(text) + 1),

@@ -51,8 +51,7 @@ class em_loopback : public ParticipantPairTest {
         cursors, a_.service, a_.endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, "em_loopback", &cursor));
     if (rw == nullptr) return v;
     v.match = rw->statuses.publicationMatch;
-    v.reliableWriterWR = rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[0].reliableWriterWR
-                                                                 : rw->_rtpsWriters.inlineWriterInfo.reliableWriterWR;
+    v.reliableWriterWR = PRESPsServiceWriterRW_getChannel(rw, 0).reliableWriterWR;
     REDACursor_finishReadWriteArea(cursor);
     return v;
   }
@@ -95,14 +94,36 @@ class em_loopback : public ParticipantPairTest {
     return s;
   }
 
-  // Both endpoints made and enabled, everything asserted by hand.
+  // Both endpoints made and enabled, B's reader waited on for historical data as an application
+  // thread waits (its semaphore in the record), everything asserted by hand.
   void startExchange() {
     ASSERT_NE(nullptr, createPairWriter());
     ASSERT_NE(nullptr, createPairReader());
     enablePairEndpoints();
     if (HasFatalFailure()) return;
+    historicalWait_ = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
+    ASSERT_NE(nullptr, historicalWait_);
+    ASSERT_TRUE(setHistoricalWaitSemaphore(historicalWait_));
     assertPairByHand();
   }
+  void TearDown() override {
+    if (historicalWait_ != nullptr) {
+      EXPECT_TRUE(setHistoricalWaitSemaphore(nullptr));
+      QEXOsapiSemaphore_delete(historicalWait_);
+    }
+    ParticipantPairTest::TearDown();
+  }
+  bool setHistoricalWaitSemaphore(QEXOsapiSemaphore *semaphore) {
+    PRESPsServiceCursors cursors(worker_, "em_loopback");
+    REDACursor *cursor = nullptr;
+    auto *rw = static_cast<PRESPsServiceReaderRW *>(PRESPsService_openLocalEndpoint(
+        cursors, b_.service, b_.endpoint, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, "em_loopback", &cursor));
+    if (rw == nullptr) return false;
+    rw->_historicalWaitSemaphore = semaphore;
+    REDACursor_finishReadWriteArea(cursor);
+    return true;
+  }
+  QEXOsapiSemaphore *historicalWait_ = nullptr;
 
   // Waits (at most 5 s, a wait and no timed assertion) for the exchange: matched on both sides,
   // the first HEARTBEAT heard, no historical data owed, an ACKNACK counted on both sides.
@@ -169,7 +190,8 @@ TEST_F(em_loopback, TheFirstExchangeIsCleanRtpsOnTheWire) {
   EXPECT_EQ(0, capture.stop(&report)) << report;
 
   int status = -1;
-  const std::vector<std::string> problems = capture.lines("_ws.malformed || _ws.expert.severity >= \"Error\"", &status);
+  const std::vector<std::string> problems = capture.lines(
+      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, &status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(problems.empty()) << problems.size() << " frames with a fault, the first: " << problems.front();
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x07").empty()) << "no HEARTBEAT captured";
