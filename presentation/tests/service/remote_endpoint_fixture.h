@@ -18,7 +18,6 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/matching_calls.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/test_locators.h"
 
@@ -58,13 +57,26 @@ struct ConfigListenerLog {
   }
 };
 
-class RemoteEndpointFixture : public ServiceFixture {
+// On the service fixture alone, or on a matching fixture (reader_matching_fixture.h,
+// writer_matching_fixture.h) whose local endpoints the asserted remote ones then match: the
+// matching fixtures mark the participant enabled by hand, and it is enabled for real here.
+template <typename Base>
+class RemoteEndpointFixtureOn : public Base {
  protected:
+  using Base::advance;
+  using Base::enable;
+  using Base::fire;
+  using Base::log_;
+  using Base::ops;
+  using Base::participant_;
+  using Base::service_;
+  using Base::worker_;
+
   void SetUp() override {
-    ServiceFixture::SetUp();
-    if (HasFatalFailure()) return;
+    Base::SetUp();
+    if (testing::Test::HasFatalFailure()) return;
+    participant_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
     ASSERT_EQ(1, enable(participant_)) << log_.text();
-    MatchingCalls::instance().clear();
     log_.clear();
   }
   void TearDown() override {
@@ -77,8 +89,7 @@ class RemoteEndpointFixture : public ServiceFixture {
         PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_);
       }
     }
-    MatchingCalls::instance().clear();
-    ServiceFixture::TearDown();
+    Base::TearDown();
   }
 
   // A writer announcement: reliable, one unicast locator, topic "Praline" of type "Shape".
@@ -169,7 +180,6 @@ class RemoteEndpointFixture : public ServiceFixture {
     advance(1);
     fire(participant_);
   }
-  static int calls(const char *name) { return MatchingCalls::instance().count(name); }
   static int32_t buffersInUse(const REDAFastBufferPool *pool) {
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(pool, &info);
@@ -179,5 +189,7 @@ class RemoteEndpointFixture : public ServiceFixture {
   std::deque<std::string> names_;  // a deque never moves the strings the announcements point into
   std::vector<MIGRtpsGuid> asserted_;
 };
+
+using RemoteEndpointFixture = RemoteEndpointFixtureOn<ServiceFixture>;
 
 }  // namespace korvane::test
