@@ -4,6 +4,7 @@
 // endpoint, and the writer-side filter records of an unregistered filter class.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/service/filtered_remote_reader.h"
 #include "presentation/service/service_events.h"
+#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/tests/doubles/ping_channel_calls.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
+#include "rtps/filter_status.h"
 
 namespace korvane::test {
 namespace {
@@ -160,6 +163,7 @@ TEST_F(RemoteEndpointRemovalTest, RemovingByTopicTakesEveryEndpointOfThatTopicNa
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   ConfigListenerLog listener;
   PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
+  ping.removesAllowed = 2;
   const MIGRtpsGuid g = remoteGuid(1, 0x07);
   PRESPsRemoteReaderProperty r = reader();
   ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
@@ -169,7 +173,8 @@ TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   int failReason = 0;
   EXPECT_EQ(0, remove(g, &failReason));
   EXPECT_TRUE(log_.contains("Failed to remove destination locator")) << log_.text();
-  EXPECT_EQ(1, ping.removes);
+  // The reader's own unicast list and its multicast list, each in a call of its own.
+  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{7412}, {7401}}), ping.removedPorts);
   EXPECT_FALSE(hasRemote(g));
   EXPECT_EQ(1u, removals(events, service_).size()) << "the matches of the vanished reader are undone";
   EXPECT_EQ((std::vector<std::string>{"creation", "destruction"}), listener.calls);
@@ -302,11 +307,28 @@ TEST_F(RemoteEndpointRemovalTest, FinalizingAFilterTypeDropsOnlyItsPoliciesOfLiv
   filteredMatch(dyingKey, 0, typeA, 0);
   filteredMatch(liveKey, 1, typeB, 1);
   ASSERT_EQ(3, buffersInUse(policies));
+  // The writers' own filter statuses: the live one has indexes 0 and 1 taken, the dying one 0.
+  const auto recordOfWriter = [](PRESLocalEndpoint *e) {
+    return reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(e) -
+                                                     offsetof(PRESPsServiceWriterRW, endpoint));
+  };
+  COMMENDFilterStatusEx liveStatus{}, dyingStatus{};
+  liveStatus.unknownMask = ~0x3u;
+  dyingStatus.unknownMask = ~0x1u;
+  PRESPsServiceWriterRW *liveRw = recordOfWriter(live), *dyingRw = recordOfWriter(dying);
+  liveRw->_filterStatus = &liveStatus;
+  liveRw->_filterIndexInUseCount = 2;
+  dyingRw->_filterStatus = &dyingStatus;
+  dyingRw->_filterIndexInUseCount = 1;
 
-  MatchingCalls::instance().clear();
-  ASSERT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &typeA, worker_)) << log_.text();
+  EXPECT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &typeA, worker_)) << log_.text();
   EXPECT_EQ(1, buffersInUse(policies)) << "both policies of the type are finalized";
-  EXPECT_EQ(1, calls("PRESPsService_freeFilterIndex")) << "only the live writer gives its index back";
+  EXPECT_EQ(~0x2u, liveStatus.unknownMask) << "the live writer gives index 0 back and keeps the other type's 1";
+  EXPECT_EQ(1, liveRw->_filterIndexInUseCount);
+  EXPECT_EQ(~0x1u, dyingStatus.unknownMask) << "a writer being destroyed keeps its index";
+  EXPECT_EQ(1, dyingRw->_filterIndexInUseCount);
+  liveRw->_filterStatus = dyingRw->_filterStatus = nullptr;
+  liveRw->_filterIndexInUseCount = dyingRw->_filterIndexInUseCount = 0;
   EXPECT_EQ(2, tableRecordCount(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]))
       << "the dying writer's record and the other type's stay";
 
