@@ -353,19 +353,7 @@ TEST_F(RemoteWriterLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
 
 // A new remote reader is linked with the writer fixture's writer of "Squares" at once: the
 // writer-side record, the RTPS writer told of the reader, the publication-matched status.
-class RemoteReaderLinkTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {
- protected:
-  // The writer fixture keeps the service's posts instead of firing them: each is fired once here.
-  void firePosts() {
-    std::vector<RecordingGenerator::Post> posts;
-    posts.swap(generator_->posts);
-    const QEXNtpTime t = now();
-    for (RecordingGenerator::Post &p : posts) {
-      QEXNtpTime newTime{}, newSnooze{};
-      p.listener->onEvent(p.listener, &newTime, &newSnooze, &t, &p.time, &t, &p.storage, worker_);
-    }
-  }
-};
+class RemoteReaderLinkTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {};
 
 TEST_F(RemoteReaderLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
   // The participant's own prefix: no remote participant record is needed for the pair.
@@ -388,7 +376,7 @@ TEST_F(RemoteReaderLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
   participant_->postEnabled = 1;
   ASSERT_EQ(1, assertRemote(second, &r)) << log_.text();
   EXPECT_FALSE(findMatch(second, &m)) << "the event links later";
-  firePosts();
+  fireKeptPosts();
   ASSERT_TRUE(findMatch(second, &m)) << log_.text();
   EXPECT_EQ(2, matched().currentCount);
 }

@@ -18,6 +18,7 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/tests/doubles/ping_channel_calls.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/test_locators.h"
 
@@ -89,7 +90,20 @@ class RemoteEndpointFixtureOn : public Base {
         PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_);
       }
     }
+    PingChannelCalls::instance().reset();
     Base::TearDown();
+  }
+
+  // A ping channel attached whose destination calls answer as given, with a listener installed.
+  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
+    service_->_remoteEndpointConfigListener.store(&listener->listener);
+    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
+    PingChannelCalls &ping = PingChannelCalls::instance();
+    ping.assertsAllowed = 1;
+    ping.assertAnswer = assertAnswer;
+    ping.removesAllowed = 1;
+    ping.removeAnswer = removeAnswer;
+    return ping;
   }
 
   // A writer announcement: reliable, one unicast locator, topic "Praline" of type "Shape".
@@ -188,6 +202,7 @@ class RemoteEndpointFixtureOn : public Base {
 
   std::deque<std::string> names_;  // a deque never moves the strings the announcements point into
   std::vector<MIGRtpsGuid> asserted_;
+  int channel_ = 0;  // stands for a ping channel: only its address is used
 };
 
 using RemoteEndpointFixture = RemoteEndpointFixtureOn<ServiceFixture>;

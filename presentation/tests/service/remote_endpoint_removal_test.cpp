@@ -16,9 +16,9 @@
 #include "presentation/service/service_events.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
-#include "presentation/tests/doubles/ping_channel_calls.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/service/writer_matching_fixture.h"
 #include "rtps/filter_status.h"
 
 namespace korvane::test {
@@ -26,21 +26,6 @@ namespace {
 
 class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
  protected:
-  void TearDown() override {
-    PingChannelCalls::instance().reset();
-    RemoteEndpointFixture::TearDown();
-  }
-  // A ping channel attached whose destination calls answer as given, with a listener installed.
-  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
-    service_->_remoteEndpointConfigListener.store(&listener->listener);
-    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
-    PingChannelCalls &ping = PingChannelCalls::instance();
-    ping.assertsAllowed = 1;
-    ping.assertAnswer = assertAnswer;
-    ping.removesAllowed = 1;
-    ping.removeAnswer = removeAnswer;
-    return ping;
-  }
   int remove(const MIGRtpsGuid &g, int *failReason = nullptr) {
     int reason = 0;
     const int ok = ops()->removeRemoteEndpoint(ops(), &reason, &g, worker_);
@@ -58,7 +43,6 @@ class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
     }
     return out;
   }
-  int channel_ = 0;  // stands for the channel: only its address is used
 };
 
 TEST_F(RemoteEndpointRemovalTest, RemovingAWriterReleasesItsRecordAndPostsItsRemoval) {
@@ -181,6 +165,36 @@ TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   REDAWeakReference topicType{};
   EXPECT_EQ(0, PRESParticipant_lookupRemoteTopicType(participant_, &topicType, "Praline", "Shape", worker_));
   asserted_.clear();
+}
+
+// The same failing removal beside a local writer the reader was matched with: once the removal
+// event runs, the writer's match record is gone and its publication-matched count is back to 0.
+class RemoteReaderRemovalTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {};
+
+TEST_F(RemoteReaderRemovalTest, AFailingPingChannelStillUnmatchesTheLocalWriter) {
+  ConfigListenerLog listener;
+  PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
+  ping.removesAllowed = 2;
+  // The participant's own prefix: no remote participant record is needed for the pair.
+  const MIGRtpsGuid g{participant_->_parent.guid.prefix, 0x107};
+  PRESPsRemoteReaderProperty r = reader("Squares");
+  r.parameter.livelinessQosPolicy.leaseDuration = MATCH_INFINITE;
+  r.parameter.deadlineQosPolicy.period = MATCH_INFINITE;
+  r.parameter.latencyBudgetQosPolicy.duration = MATCH_INFINITE;
+  ASSERT_EQ(1, assertRemote(g, &r, nullptr, 0)) << log_.text();
+  PRESPsServiceWrrRW m{};
+  ASSERT_TRUE(findMatch(g, &m)) << log_.text();
+  ASSERT_EQ(1, matched().currentCount);
+
+  int failReason = 0;
+  EXPECT_EQ(0, ops()->removeRemoteEndpoint(ops(), &failReason, &g, worker_));
+  asserted_.clear();
+  EXPECT_TRUE(log_.contains("Failed to remove destination locator")) << log_.text();
+  fireKeptPosts();
+  EXPECT_FALSE(findMatch(g, &m)) << log_.text();
+  EXPECT_EQ(0, matched().currentCount);
+  EXPECT_EQ(1, matched().totalCount);
+  EXPECT_TRUE(everyAssertRemoved()) << "the RTPS writer forgets the reader";
 }
 
 // A failed ping-destination update at assertion is logged and the assertion still succeeds,
