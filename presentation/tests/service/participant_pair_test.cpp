@@ -189,18 +189,18 @@ TEST_F(ParticipantPair, AssertingByHandLeavesEachEndpointInTheOtherSidesRemoteTa
     REDACursor_finish(c);
     return found;
   };
+  // The owner's endpoint asserted in the table, with the owner's user locator.
+  const auto expectAsserted = [&](REDACursorPerWorker *handle, const PairParticipant &owner, auto *rw) {
+    SCOPED_TRACE(owner.name);
+    ASSERT_TRUE(readRecord(handle, owner.endpoint->parent.guid, rw, sizeof *rw)) << log_.text();
+    EXPECT_EQ(1, rw->isAsserted);
+    ASSERT_EQ(1, rw->unicastLocator.value.count);
+    EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, owner.userPort), rw->unicastLocator.value.locators[0]));
+  };
   PRESPsServiceRemoteWriterRW writer{};
-  ASSERT_TRUE(readRecord(b_.service->tables.remoteWriterCursor[0], a_.endpoint->parent.guid, &writer, sizeof writer))
-      << log_.text();
-  EXPECT_EQ(1, writer.isAsserted);
-  ASSERT_EQ(1, writer.unicastLocator.value.count);
-  EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, a_.userPort), writer.unicastLocator.value.locators[0]));
+  expectAsserted(b_.service->tables.remoteWriterCursor[0], a_, &writer);
   PRESPsServiceRemoteReaderRW reader{};
-  ASSERT_TRUE(readRecord(a_.service->tables.remoteReaderCursor[0], b_.endpoint->parent.guid, &reader, sizeof reader))
-      << log_.text();
-  EXPECT_EQ(1, reader.isAsserted);
-  ASSERT_EQ(1, reader.unicastLocator.value.count);
-  EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, b_.userPort), reader.unicastLocator.value.locators[0]));
+  expectAsserted(a_.service->tables.remoteReaderCursor[0], b_, &reader);
   // Neither side holds its own endpoint as a remote one.
   EXPECT_FALSE(readRecord(a_.service->tables.remoteWriterCursor[0], a_.endpoint->parent.guid, &writer, sizeof writer));
   EXPECT_FALSE(readRecord(b_.service->tables.remoteReaderCursor[0], b_.endpoint->parent.guid, &reader, sizeof reader));

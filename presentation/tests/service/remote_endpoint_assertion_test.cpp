@@ -356,13 +356,8 @@ TEST_F(RemoteWriterLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
 class RemoteReaderLinkTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {};
 
 TEST_F(RemoteReaderLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
-  // The participant's own prefix: no remote participant record is needed for the pair.
-  const MIGRtpsGuid first{participant_->_parent.guid.prefix, 0x107}, second{participant_->_parent.guid.prefix, 0x207};
-  PRESPsRemoteReaderProperty r = reader("Squares");
-  // Requesting no more than the writer offers.
-  r.parameter.livelinessQosPolicy.leaseDuration = MATCH_INFINITE;
-  r.parameter.deadlineQosPolicy.period = MATCH_INFINITE;
-  r.parameter.latencyBudgetQosPolicy.duration = MATCH_INFINITE;
+  const MIGRtpsGuid first = ownGuid(0x107), second = ownGuid(0x207);
+  PRESPsRemoteReaderProperty r = undemandingReader("Squares");
   ASSERT_EQ(1, assertRemote(first, &r, nullptr, 0)) << log_.text();
   PRESPsServiceWrrRW m{};
   ASSERT_TRUE(findMatch(first, &m)) << log_.text();

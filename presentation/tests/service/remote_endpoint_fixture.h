@@ -123,6 +123,19 @@ class RemoteEndpointFixtureOn : public Base {
     p.parameter.multicastLocator.locators[0] = udpv4Locator(239, 255, 0, 1, 7401);
     return p;
   }
+  // A reader announcement that asks for no more than a writer's defaults offer: no lease, deadline
+  // or latency bound.
+  PRESPsRemoteReaderProperty undemandingReader(const char *topic) {
+    constexpr QEXNtpTime unbounded = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+    PRESPsRemoteReaderProperty p = reader(topic);
+    p.parameter.livelinessQosPolicy.leaseDuration = unbounded;
+    p.parameter.deadlineQosPolicy.period = unbounded;
+    p.parameter.latencyBudgetQosPolicy.duration = unbounded;
+    return p;
+  }
+  // An endpoint GUID of the participant's own prefix: a pair with it needs no remote participant
+  // record.
+  MIGRtpsGuid ownGuid(uint32_t objectId) const { return MIGRtpsGuid{participant_->_parent.guid.prefix, objectId}; }
   template <typename Parameter>
   void fillCommon(Parameter *p, const char *topic, uint32_t port) {
     names_.emplace_back(topic);

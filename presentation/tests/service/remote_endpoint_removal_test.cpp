@@ -175,12 +175,8 @@ TEST_F(RemoteReaderRemovalTest, AFailingPingChannelStillUnmatchesTheLocalWriter)
   ConfigListenerLog listener;
   PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
   ping.removesAllowed = 2;
-  // The participant's own prefix: no remote participant record is needed for the pair.
-  const MIGRtpsGuid g{participant_->_parent.guid.prefix, 0x107};
-  PRESPsRemoteReaderProperty r = reader("Squares");
-  r.parameter.livelinessQosPolicy.leaseDuration = MATCH_INFINITE;
-  r.parameter.deadlineQosPolicy.period = MATCH_INFINITE;
-  r.parameter.latencyBudgetQosPolicy.duration = MATCH_INFINITE;
+  const MIGRtpsGuid g = ownGuid(0x107);
+  PRESPsRemoteReaderProperty r = undemandingReader("Squares");
   ASSERT_EQ(1, assertRemote(g, &r, nullptr, 0)) << log_.text();
   PRESPsServiceWrrRW m{};
   ASSERT_TRUE(findMatch(g, &m)) << log_.text();
