@@ -12,6 +12,7 @@
 #include "presentation/tests/doubles/tracked_sample_calls.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
+#include "presentation/tests/service/writer_matching_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -128,6 +129,68 @@ TEST_F(MatchingEventsTest, EachEventCallsTheOperationOfItsEndpointsSide) {
   EXPECT_TRUE(matches().empty()) << log_.text();
   EXPECT_EQ(0, matchedOf(reader_).currentCount);
   EXPECT_EQ(0, matchedOf(second).currentCount);
+}
+
+// The same events on the writer side, beside the writer fixture's writer of "Squares" (whose
+// service keeps its posts until the test fires them): the link event of a new remote reader
+// makes its match, the modify events of the remote reader and of the local writer re-evaluate it,
+// the removal event removes it.
+class MatchingEventsOnWriterTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {
+ protected:
+  void SetUp() override {
+    RemoteEndpointFixtureOn<WriterMatchingFixture>::SetUp();
+    if (HasFatalFailure()) return;
+    participant_->postEnabled = 1;
+  }
+  // Fires the local writer's modify event.
+  void modifyLocalWriter() {
+    QEXEventGeneratorListenerStorage storage =
+        PRESPsServiceEvent_toStorage(PRESPsServiceEndpointEventStorage{rw_->endpoint.selfReference, writerOid()});
+    QEXNtpTime t = now(), newTime{}, newSnooze{};
+    EXPECT_EQ(0, PRESPsService_onModifyLocalEndpointInMatchingTableEvent(
+                     &service_->eventListeners.modifyLocalEndpoint.base, &newTime, &newSnooze, &t, &t, &t, &storage,
+                     worker_));
+  }
+};
+
+TEST_F(MatchingEventsOnWriterTest, EachEventCallsTheOperationOfItsEndpointsSide) {
+  const MIGRtpsGuid g = ownGuid(0x107);
+  PRESPsRemoteReaderProperty r = undemandingReader("Squares");
+  PRESPsServiceWrrRW m{};
+  ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
+  EXPECT_FALSE(findMatch(g, &m)) << "the link event matches";
+  fireKeptPosts();
+  ASSERT_TRUE(findMatch(g, &m)) << log_.text();
+  EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, m._state);
+  EXPECT_EQ(1, matched().currentCount);
+
+  // The remote reader re-announced in another partition, then back in the writer's.
+  std::string other = "B";
+  r.parameter.partitionQosPolicy = {2, 1, other.data()};
+  ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
+  fireKeptPosts();
+  EXPECT_EQ(0, matched().currentCount) << log_.text();
+  r.parameter.partitionQosPolicy = {};
+  ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
+  fireKeptPosts();
+  EXPECT_EQ(1, matched().currentCount) << log_.text();
+
+  // The local writer moved to a partition of its own, then back.
+  setWriterPartition("A");
+  modifyLocalWriter();
+  EXPECT_EQ(0, matched().currentCount) << log_.text();
+  setWriterPartition("");
+  modifyLocalWriter();
+  EXPECT_EQ(1, matched().currentCount) << log_.text();
+
+  // The removal event removes the record.
+  int failReason = 0;
+  ASSERT_EQ(1, ops()->removeRemoteEndpoint(ops(), &failReason, &g, worker_)) << log_.text();
+  asserted_.clear();
+  fireKeptPosts();
+  EXPECT_FALSE(findMatch(g, &m)) << log_.text();
+  EXPECT_EQ(0, matched().currentCount);
+  EXPECT_TRUE(everyAssertRemoved());
 }
 
 // Before the participant is post-enabled, user endpoints and secure built-in ones wait about 10 ms
