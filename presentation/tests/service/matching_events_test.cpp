@@ -1,5 +1,6 @@
-// The matching events on a real service: which link or re-evaluation each endpoint kind reaches,
-// the wait of user and secure endpoints for a post-enabled participant (about 10 ms a retry, the
+// The matching events on a real service, seen in the match records and matched statuses of local
+// readers and writers that the remote endpoints asserted here match: which link, re-evaluation or
+// removal each endpoint kind reaches, the wait of user and secure endpoints for a post-enabled participant (about 10 ms a retry, the
 // fraction carried into the seconds), nothing done while the service is not enabled, and the
 // crypto tokens event that always gives its sample back.
 #include <gtest/gtest.h>
