@@ -44,9 +44,12 @@ int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChann
   return c.assertAnswer;
 }
 
-int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/, const QEXNetioLocator * /*locators*/,
-                                              int32_t /*count*/, REDAWorker * /*worker*/) {
+int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel * /*channel*/, const QEXNetioLocator *locators,
+                                              int32_t count, REDAWorker * /*worker*/) {
   PingChannelCalls &c = PingChannelCalls::instance();
   if (++c.removes > c.removesAllowed) ADD_FAILURE() << "PRESLocatorPingChannel_removeDestinations reached";
+  std::vector<uint32_t> ports;
+  for (int32_t i = 0; i < count; ++i) ports.push_back(locators[i].port);
+  c.removedPorts.push_back(ports);
   return c.removeAnswer;
 }

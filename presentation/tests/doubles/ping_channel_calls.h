@@ -2,6 +2,9 @@
 // they answer, and how many came (beyond the expected ones a call fails the test).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace korvane::test {
 
 struct PingChannelCalls {
@@ -11,6 +14,7 @@ struct PingChannelCalls {
   int removesAllowed = 0;
   int removes = 0;
   int removeAnswer = 0;
+  std::vector<std::vector<uint32_t>> removedPorts;  // the locators' ports of each removal call
   static PingChannelCalls &instance();
   void reset() { *this = PingChannelCalls{}; }
 };

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "presentation/tests/doubles/matching_calls.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/service/remote_endpoint_record.h"
 #include "testsupport/wire_capture.h"
 
 namespace korvane::test {
@@ -166,16 +167,43 @@ TEST_F(ParticipantPair, TheRemoteEndpointPropertiesCarryTheEndpointsOwnValues) {
 }
 
 // The by-hand assertion of the endpoints goes through each service's method slot to the
-// service's assertion of a remote endpoint, once for B's writer announcement and once for A's
-// reader announcement (the participants' assertion before it announces their built-in ones).
-TEST_F(ParticipantPair, AssertingByHandCallsTheServicesRemoteEndpointAssertion) {
+// service's assertion of a remote endpoint: B's service then holds A's writer in its remote
+// writers, A's service B's reader in its remote readers, each with its owner's user locator.
+TEST_F(ParticipantPair, AssertingByHandLeavesEachEndpointInTheOtherSidesRemoteTable) {
   ASSERT_NE(nullptr, createPairWriter());
   ASSERT_NE(nullptr, createPairReader());
   assertParticipantsToEachOther();
   if (HasFatalFailure()) return;
-  MatchingCalls::instance().clear();
+  const Leftovers before[] = {leftoversOf(&a_), leftoversOf(&b_)};
   assertEndpointsByHand();
-  EXPECT_EQ(2, MatchingCalls::instance().count("PRESPsService_assertRemoteEndpoint"));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(before[0].remoteRecords + 1, leftoversOf(&a_).remoteRecords);
+  EXPECT_EQ(before[1].remoteRecords + 1, leftoversOf(&b_).remoteRecords);
+
+  // The record of guid in the table of the handle, its read-write area copied out.
+  const auto readRecord = [&](REDACursorPerWorker *handle, const MIGRtpsGuid &guid, void *rw, size_t size) {
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return false;
+    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &guid) &&
+                       REDACursor_copyReadWriteArea(c, nullptr, rw, static_cast<int>(size), 0, 0);
+    REDACursor_finish(c);
+    return found;
+  };
+  // The owner's endpoint asserted in the table, with the owner's user locator.
+  const auto expectAsserted = [&](REDACursorPerWorker *handle, const PairParticipant &owner, auto *rw) {
+    SCOPED_TRACE(owner.name);
+    ASSERT_TRUE(readRecord(handle, owner.endpoint->parent.guid, rw, sizeof *rw)) << log_.text();
+    EXPECT_EQ(1, rw->isAsserted);
+    ASSERT_EQ(1, rw->unicastLocator.value.count);
+    EXPECT_TRUE(sameLocator(udpv4Locator(127, 0, 0, 1, owner.userPort), rw->unicastLocator.value.locators[0]));
+  };
+  PRESPsServiceRemoteWriterRW writer{};
+  expectAsserted(b_.service->tables.remoteWriterCursor[0], a_, &writer);
+  PRESPsServiceRemoteReaderRW reader{};
+  expectAsserted(a_.service->tables.remoteReaderCursor[0], b_, &reader);
+  // Neither side holds its own endpoint as a remote one.
+  EXPECT_FALSE(readRecord(a_.service->tables.remoteWriterCursor[0], a_.endpoint->parent.guid, &writer, sizeof writer));
+  EXPECT_FALSE(readRecord(b_.service->tables.remoteReaderCursor[0], b_.endpoint->parent.guid, &reader, sizeof reader));
 }
 
 // The configuration listener keeps a writer's final property as it was during the call: the
@@ -216,7 +244,8 @@ TEST_F(ParticipantPair, TheConfigurationListenerKeepsWhatTheCallGave) {
 }
 
 // Destroying both participants with their endpoints created and announced to each other leaves
-// no record in the services' tables, no lent pool buffer and no thread.
+// no record in the services' tables, no lent pool buffer and no thread; the remote records each
+// service holds of the other's endpoints go when it forgets that participant's endpoints.
 TEST_F(ParticipantPair, DestroyingThePairLeavesNoRecordPoolBufferOrThread) {
   ASSERT_NE(nullptr, createPairWriter("line 1"));
   ASSERT_NE(nullptr, createPairReader("line 1"));
@@ -228,11 +257,20 @@ TEST_F(ParticipantPair, DestroyingThePairLeavesNoRecordPoolBufferOrThread) {
   }
   EXPECT_GT(threadNames().size(), threadsBefore_);
 
+  // The peer's endpoints stay known until the peer goes: each side forgets the other's first.
+  for (auto [side, peer] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
+    EXPECT_GE(leftoversOf(side).remoteRecords, 1) << side->name;
+    EXPECT_EQ(1, PRESParticipant_removeRemoteEndpointsOfRemoteParticipant(side->participant, &peer->guid.prefix,
+                                                                          worker_))
+        << log_.text();
+    EXPECT_EQ(0, leftoversOf(side).remoteRecords) << side->name;
+  }
   wakeParticipants();
   for (PairParticipant *side : {&a_, &b_}) {
     Leftovers left;
     destroyEntities(side, &left);
     EXPECT_EQ(0, left.records) << side->name;
+    EXPECT_EQ(0, left.remoteRecords) << side->name;
     EXPECT_EQ(0, left.poolBuffers) << side->name;
   }
   destroyPair();

@@ -242,16 +242,6 @@ class ReaderMatchingFixture : public ReaderFixture {
   REDAWeakReference circlesType_{};
   std::deque<MatchingRemoteWriter> matchingWriters_;
 
- private:
-  REDAWeakReference partitionOf(const char *text) {
-    REDAWeakReference wr{};
-    REDAWeakReference_setInvalid(&wr);
-    if (*text == '\0') return wr;
-    PRESPartitionQosPolicy p{static_cast<uint32_t>(std::strlen(text) + 1), static_cast<uint32_t>(std::strlen(text)),
-                             const_cast<char *>(text)};
-    EXPECT_EQ(1, PRESPsService_updateGroupPartition(service_, &wr, &p, worker_)) << log_.text();
-    return wr;
-  }
   // The participant record of a remote prefix, as discovery makes it before its endpoints.
   void assertRemoteParticipant(const MIGRtpsGuidPrefix &prefix) {
     for (const MIGRtpsGuidPrefix &known : remoteParticipants_) {
@@ -261,6 +251,17 @@ class ReaderMatchingFixture : public ReaderFixture {
     auto rw = std::make_unique<PRESRemoteParticipantRW>();
     insertRecord(participant_->remoteParticipantCursorPerWorker, &prefix, &ro, rw.get());
     remoteParticipants_.push_back(prefix);
+  }
+
+ private:
+  REDAWeakReference partitionOf(const char *text) {
+    REDAWeakReference wr{};
+    REDAWeakReference_setInvalid(&wr);
+    if (*text == '\0') return wr;
+    PRESPartitionQosPolicy p{static_cast<uint32_t>(std::strlen(text) + 1), static_cast<uint32_t>(std::strlen(text)),
+                             const_cast<char *>(text)};
+    EXPECT_EQ(1, PRESPsService_updateGroupPartition(service_, &wr, &p, worker_)) << log_.text();
+    return wr;
   }
   std::vector<MIGRtpsGuidPrefix> remoteParticipants_;
 };

@@ -5,13 +5,16 @@
 // with a logged error.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "presentation/participant/participant_type_objects.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/topics/participant_topic_types.h"
+#include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
+#include "presentation/tests/service/writer_matching_fixture.h"
 #include "types/tests/type_code_builder.h"
 #include "types/type_object_factory.h"
 
@@ -299,25 +302,78 @@ TEST_F(RemoteEndpointAssertionTest, AnIgnoredEndpointIsRefusedSilentlyAndIgnorin
   EXPECT_EQ(1, PRESPsService_ignoreRemoteEndpoint(service_, &other, worker_)) << log_.text();
 }
 
-TEST_F(RemoteEndpointAssertionTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
-  PRESPsRemoteWriterProperty w = writer();
-  PRESPsRemoteReaderProperty r = reader();
-  ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x02), &w, nullptr, 0)) << log_.text();
-  ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x07), &r, nullptr, 0)) << log_.text();
-  EXPECT_EQ(1, calls("PRESPsService_linkToLocalReader"));
-  EXPECT_EQ(1, calls("PRESPsService_linkToLocalWriter"));
+// Remote writers asserted beside the reader fixture's keyed reader of "Squares", which they match.
+class RemoteWriterLinkTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
+ protected:
+  // The remote writer's records with the fixture's reader.
+  std::vector<MatchCopy> recordsOf(const MIGRtpsGuid &g) {
+    MatchingRemoteWriter w;
+    w.guid = g;
+    return matchesOf(w);
+  }
+  const PRESSubscriptionMatchStatus &matched() { return recordOf(reader_)->statuses.subscriptionMatch; }
+  void expectMatched(const MIGRtpsGuid &g, int32_t count) {
+    const std::vector<MatchCopy> records = recordsOf(g);
+    ASSERT_EQ(1u, records.size()) << log_.text();
+    EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, records[0].rw._state);
+    EXPECT_EQ(count, matched().currentCount);
+    EXPECT_TRUE(handleNames(matched().lastPublicationHandle, g));
+  }
+};
 
-  MatchingCalls::instance().clear();
+// A new remote writer is linked with the local reader at once (under the assertion's own table
+// walk) or, through the service's slot, by the link event; asserted again it is re-evaluated by
+// the modify event: a partition the reader does not share unmatches it.
+TEST_F(RemoteWriterLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
+  const MIGRtpsGuid first = remoteGuid(1, 0x02), second = remoteGuid(2, 0x02);
+  assertRemoteParticipant(first.prefix);
+  PRESPsRemoteWriterProperty w = writer("Squares");
+  ASSERT_EQ(1, assertRemote(first, &w, nullptr, 0)) << log_.text();
+  expectMatched(first, 1);
+  if (HasFatalFailure()) return;
+
   participant_->postEnabled = 1;
-  ASSERT_EQ(1, assertRemote(remoteGuid(2, 0x02), &w)) << log_.text();
-  EXPECT_EQ(0, calls("PRESPsService_linkToLocalReader")) << "the event links later";
+  ASSERT_EQ(1, assertRemote(second, &w)) << log_.text();
+  EXPECT_TRUE(recordsOf(second).empty()) << "the event links later";
   fireEvents();
-  EXPECT_EQ(1, calls("PRESPsService_linkToLocalReader"));
-  // Asserting it again posts the modify event.
-  ASSERT_EQ(1, assertRemote(remoteGuid(2, 0x02), &w)) << log_.text();
+  expectMatched(second, 2);
+  if (HasFatalFailure()) return;
+
+  // Asserted again in another partition: the modify event unmatches it, and nothing is linked anew.
+  std::string other = "B";
+  w.parameter.partitionQosPolicy = {2, 1, other.data()};
+  ASSERT_EQ(1, assertRemote(second, &w)) << log_.text();
   fireEvents();
-  EXPECT_EQ(1, calls("PRESPsService_modifyRemoteWriterInRrwTable"));
-  EXPECT_EQ(1, calls("PRESPsService_linkToLocalReader"));
+  EXPECT_EQ(1, matched().currentCount) << log_.text();
+  EXPECT_EQ(2, matched().totalCount);
+  EXPECT_TRUE(handleNames(matched().lastPublicationHandle, second)) << "the handle of the writer unmatched";
+  ASSERT_EQ(1u, recordsOf(first).size());
+  EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, recordsOf(first)[0].rw._state);
+}
+
+// A new remote reader is linked with the writer fixture's writer of "Squares" at once: the
+// writer-side record, the RTPS writer told of the reader, the publication-matched status.
+class RemoteReaderLinkTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {};
+
+TEST_F(RemoteReaderLinkTest, ANewEndpointIsLinkedAtOnceOrThroughTheLinkEvent) {
+  const MIGRtpsGuid first = ownGuid(0x107), second = ownGuid(0x207);
+  PRESPsRemoteReaderProperty r = undemandingReader("Squares");
+  ASSERT_EQ(1, assertRemote(first, &r, nullptr, 0)) << log_.text();
+  PRESPsServiceWrrRW m{};
+  ASSERT_TRUE(findMatch(first, &m)) << log_.text();
+  EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, m._state) << log_.text();
+  EXPECT_EQ(1, matched().currentCount);
+  PRESTypePluginInstanceHandle handle{};
+  PRESTopic_guidToInstanceHandle(&handle, &first);
+  EXPECT_EQ(0, std::memcmp(&handle, &matched().lastSubscriptionHandle, sizeof handle));
+  EXPECT_EQ(1u, callsOf("assert").size());
+
+  participant_->postEnabled = 1;
+  ASSERT_EQ(1, assertRemote(second, &r)) << log_.text();
+  EXPECT_FALSE(findMatch(second, &m)) << "the event links later";
+  fireKeptPosts();
+  ASSERT_TRUE(findMatch(second, &m)) << log_.text();
+  EXPECT_EQ(2, matched().currentCount);
 }
 
 TEST_F(RemoteEndpointAssertionTest, TheConfigurationListenerHearsOfUserEndpointsWithTheLocatorsOfBefore) {

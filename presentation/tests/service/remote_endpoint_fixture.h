@@ -18,7 +18,7 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/matching_calls.h"
+#include "presentation/tests/doubles/ping_channel_calls.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/test_locators.h"
 
@@ -58,13 +58,26 @@ struct ConfigListenerLog {
   }
 };
 
-class RemoteEndpointFixture : public ServiceFixture {
+// On the service fixture alone, or on a matching fixture (reader_matching_fixture.h,
+// writer_matching_fixture.h) whose local endpoints the asserted remote ones then match: the
+// matching fixtures mark the participant enabled by hand, and it is enabled for real here.
+template <typename Base>
+class RemoteEndpointFixtureOn : public Base {
  protected:
+  using Base::advance;
+  using Base::enable;
+  using Base::fire;
+  using Base::log_;
+  using Base::ops;
+  using Base::participant_;
+  using Base::service_;
+  using Base::worker_;
+
   void SetUp() override {
-    ServiceFixture::SetUp();
-    if (HasFatalFailure()) return;
+    Base::SetUp();
+    if (testing::Test::HasFatalFailure()) return;
+    participant_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
     ASSERT_EQ(1, enable(participant_)) << log_.text();
-    MatchingCalls::instance().clear();
     log_.clear();
   }
   void TearDown() override {
@@ -77,8 +90,20 @@ class RemoteEndpointFixture : public ServiceFixture {
         PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_);
       }
     }
-    MatchingCalls::instance().clear();
-    ServiceFixture::TearDown();
+    PingChannelCalls::instance().reset();
+    Base::TearDown();
+  }
+
+  // A ping channel attached whose destination calls answer as given, with a listener installed.
+  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
+    service_->_remoteEndpointConfigListener.store(&listener->listener);
+    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
+    PingChannelCalls &ping = PingChannelCalls::instance();
+    ping.assertsAllowed = 1;
+    ping.assertAnswer = assertAnswer;
+    ping.removesAllowed = 1;
+    ping.removeAnswer = removeAnswer;
+    return ping;
   }
 
   // A writer announcement: reliable, one unicast locator, topic "Praline" of type "Shape".
@@ -98,6 +123,19 @@ class RemoteEndpointFixture : public ServiceFixture {
     p.parameter.multicastLocator.locators[0] = udpv4Locator(239, 255, 0, 1, 7401);
     return p;
   }
+  // A reader announcement that asks for no more than a writer's defaults offer: no lease, deadline
+  // or latency bound.
+  PRESPsRemoteReaderProperty undemandingReader(const char *topic) {
+    constexpr QEXNtpTime unbounded = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+    PRESPsRemoteReaderProperty p = reader(topic);
+    p.parameter.livelinessQosPolicy.leaseDuration = unbounded;
+    p.parameter.deadlineQosPolicy.period = unbounded;
+    p.parameter.latencyBudgetQosPolicy.duration = unbounded;
+    return p;
+  }
+  // An endpoint GUID of the participant's own prefix: a pair with it needs no remote participant
+  // record.
+  MIGRtpsGuid ownGuid(uint32_t objectId) const { return MIGRtpsGuid{participant_->_parent.guid.prefix, objectId}; }
   template <typename Parameter>
   void fillCommon(Parameter *p, const char *topic, uint32_t port) {
     names_.emplace_back(topic);
@@ -169,7 +207,6 @@ class RemoteEndpointFixture : public ServiceFixture {
     advance(1);
     fire(participant_);
   }
-  static int calls(const char *name) { return MatchingCalls::instance().count(name); }
   static int32_t buffersInUse(const REDAFastBufferPool *pool) {
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(pool, &info);
@@ -178,6 +215,9 @@ class RemoteEndpointFixture : public ServiceFixture {
 
   std::deque<std::string> names_;  // a deque never moves the strings the announcements point into
   std::vector<MIGRtpsGuid> asserted_;
+  int channel_ = 0;  // stands for a ping channel: only its address is used
 };
+
+using RemoteEndpointFixture = RemoteEndpointFixtureOn<ServiceFixture>;
 
 }  // namespace korvane::test

@@ -4,6 +4,7 @@
 // endpoint, and the writer-side filter records of an unregistered filter class.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,31 +14,18 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/service/filtered_remote_reader.h"
 #include "presentation/service/service_events.h"
+#include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
-#include "presentation/tests/doubles/ping_channel_calls.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/service/writer_matching_fixture.h"
+#include "rtps/filter_status.h"
 
 namespace korvane::test {
 namespace {
 
 class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
  protected:
-  void TearDown() override {
-    PingChannelCalls::instance().reset();
-    RemoteEndpointFixture::TearDown();
-  }
-  // A ping channel attached whose destination calls answer as given, with a listener installed.
-  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
-    service_->_remoteEndpointConfigListener.store(&listener->listener);
-    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
-    PingChannelCalls &ping = PingChannelCalls::instance();
-    ping.assertsAllowed = 1;
-    ping.assertAnswer = assertAnswer;
-    ping.removesAllowed = 1;
-    ping.removeAnswer = removeAnswer;
-    return ping;
-  }
   int remove(const MIGRtpsGuid &g, int *failReason = nullptr) {
     int reason = 0;
     const int ok = ops()->removeRemoteEndpoint(ops(), &reason, &g, worker_);
@@ -55,7 +43,6 @@ class RemoteEndpointRemovalTest : public RemoteEndpointFixture {
     }
     return out;
   }
-  int channel_ = 0;  // stands for the channel: only its address is used
 };
 
 TEST_F(RemoteEndpointRemovalTest, RemovingAWriterReleasesItsRecordAndPostsItsRemoval) {
@@ -160,6 +147,7 @@ TEST_F(RemoteEndpointRemovalTest, RemovingByTopicTakesEveryEndpointOfThatTopicNa
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   ConfigListenerLog listener;
   PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
+  ping.removesAllowed = 2;
   const MIGRtpsGuid g = remoteGuid(1, 0x07);
   PRESPsRemoteReaderProperty r = reader();
   ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
@@ -169,13 +157,40 @@ TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   int failReason = 0;
   EXPECT_EQ(0, remove(g, &failReason));
   EXPECT_TRUE(log_.contains("Failed to remove destination locator")) << log_.text();
-  EXPECT_EQ(1, ping.removes);
+  // The reader's own unicast list and its multicast list, each in a call of its own.
+  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{7412}, {7401}}), ping.removedPorts);
   EXPECT_FALSE(hasRemote(g));
   EXPECT_EQ(1u, removals(events, service_).size()) << "the matches of the vanished reader are undone";
   EXPECT_EQ((std::vector<std::string>{"creation", "destruction"}), listener.calls);
   REDAWeakReference topicType{};
   EXPECT_EQ(0, PRESParticipant_lookupRemoteTopicType(participant_, &topicType, "Praline", "Shape", worker_));
   asserted_.clear();
+}
+
+// The same failing removal beside a local writer the reader was matched with: once the removal
+// event runs, the writer's match record is gone and its publication-matched count is back to 0.
+class RemoteReaderRemovalTest : public RemoteEndpointFixtureOn<WriterMatchingFixture> {};
+
+TEST_F(RemoteReaderRemovalTest, AFailingPingChannelStillUnmatchesTheLocalWriter) {
+  ConfigListenerLog listener;
+  PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
+  ping.removesAllowed = 2;
+  const MIGRtpsGuid g = ownGuid(0x107);
+  PRESPsRemoteReaderProperty r = undemandingReader("Squares");
+  ASSERT_EQ(1, assertRemote(g, &r, nullptr, 0)) << log_.text();
+  PRESPsServiceWrrRW m{};
+  ASSERT_TRUE(findMatch(g, &m)) << log_.text();
+  ASSERT_EQ(1, matched().currentCount);
+
+  int failReason = 0;
+  EXPECT_EQ(0, ops()->removeRemoteEndpoint(ops(), &failReason, &g, worker_));
+  asserted_.clear();
+  EXPECT_TRUE(log_.contains("Failed to remove destination locator")) << log_.text();
+  fireKeptPosts();
+  EXPECT_FALSE(findMatch(g, &m)) << log_.text();
+  EXPECT_EQ(0, matched().currentCount);
+  EXPECT_EQ(1, matched().totalCount);
+  EXPECT_TRUE(everyAssertRemoved()) << "the RTPS writer forgets the reader";
 }
 
 // A failed ping-destination update at assertion is logged and the assertion still succeeds,
@@ -302,11 +317,28 @@ TEST_F(RemoteEndpointRemovalTest, FinalizingAFilterTypeDropsOnlyItsPoliciesOfLiv
   filteredMatch(dyingKey, 0, typeA, 0);
   filteredMatch(liveKey, 1, typeB, 1);
   ASSERT_EQ(3, buffersInUse(policies));
+  // The writers' own filter statuses: the live one has indexes 0 and 1 taken, the dying one 0.
+  const auto recordOfWriter = [](PRESLocalEndpoint *e) {
+    return reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(e) -
+                                                     offsetof(PRESPsServiceWriterRW, endpoint));
+  };
+  COMMENDFilterStatusEx liveStatus{}, dyingStatus{};
+  liveStatus.unknownMask = ~0x3u;
+  dyingStatus.unknownMask = ~0x1u;
+  PRESPsServiceWriterRW *liveRw = recordOfWriter(live), *dyingRw = recordOfWriter(dying);
+  liveRw->_filterStatus = &liveStatus;
+  liveRw->_filterIndexInUseCount = 2;
+  dyingRw->_filterStatus = &dyingStatus;
+  dyingRw->_filterIndexInUseCount = 1;
 
-  MatchingCalls::instance().clear();
-  ASSERT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &typeA, worker_)) << log_.text();
+  EXPECT_EQ(1, ops()->finalizeFilteredRemoteReader(ops(), &typeA, worker_)) << log_.text();
   EXPECT_EQ(1, buffersInUse(policies)) << "both policies of the type are finalized";
-  EXPECT_EQ(1, calls("PRESPsService_freeFilterIndex")) << "only the live writer gives its index back";
+  EXPECT_EQ(~0x2u, liveStatus.unknownMask) << "the live writer gives index 0 back and keeps the other type's 1";
+  EXPECT_EQ(1, liveRw->_filterIndexInUseCount);
+  EXPECT_EQ(~0x1u, dyingStatus.unknownMask) << "a writer being destroyed keeps its index";
+  EXPECT_EQ(1, dyingRw->_filterIndexInUseCount);
+  liveRw->_filterStatus = dyingRw->_filterStatus = nullptr;
+  liveRw->_filterIndexInUseCount = dyingRw->_filterIndexInUseCount = 0;
   EXPECT_EQ(2, tableRecordCount(worker_, service_->tables.filteredWriterRemoteReaderCursor[0]))
       << "the dying writer's record and the other type's stay";
 

@@ -196,6 +196,18 @@ class WriterMatchingFixture : public WriterFixture {
     return open.empty();
   }
 
+  // The writer fixture keeps the service's posts instead of firing them: each kept so far is
+  // fired once, at the injected clock's time.
+  void fireKeptPosts() {
+    std::vector<RecordingGenerator::Post> posts;
+    posts.swap(generator_->posts);
+    const QEXNtpTime t = now();
+    for (RecordingGenerator::Post &p : posts) {
+      QEXNtpTime newTime{}, newSnooze{};
+      p.listener->onEvent(p.listener, &newTime, &newSnooze, &t, &p.time, &t, &p.storage, worker_);
+    }
+  }
+
   // (service, reader object id) pairs whose assertion fails.
   std::set<std::pair<std::string, uint32_t>> failingAsserts_;
   std::vector<ReaderCall> readerCalls_;
