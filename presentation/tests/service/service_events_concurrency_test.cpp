@@ -72,6 +72,9 @@ TEST_F(ServiceEventsConcurrencyTest, EventsFireWhileDataArrivesAndTheServiceList
   first.reader.onDataAvailable = &onData;
   second = first;
   g_reports = 0;
+  // A listener is in place from the start, so that events firing before the setter thread runs
+  // (or after it ended) report; the setter then replaces it, with none a third of the time.
+  PRESPsService_setServiceListener(ops(), &first, 0x10 | 0x20 | 0x80);
 
   REDAWorker *eventWorker = REDAWorkerFactory_createWorker(factory_, "service events");
   REDAWorker *receiveWorker = REDAWorkerFactory_createWorker(factory_, "reader receive");

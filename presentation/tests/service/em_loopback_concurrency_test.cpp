@@ -104,7 +104,15 @@ class em_loopback : public ParticipantPairTest {
     historicalWait_ = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_BINARY, nullptr);
     ASSERT_NE(nullptr, historicalWait_);
     ASSERT_TRUE(setHistoricalWaitSemaphore(historicalWait_));
-    assertPairByHand();
+    // B's reader is told to A first, and A's writer to B once A matched it: the ACKNACK B's reader
+    // sends when it matches the writer then reaches a writer that knows the reader (one sent
+    // earlier is dropped, and the first HEARTBEAT of an empty history asks for no answer).
+    assertParticipantsToEachOther();
+    if (HasFatalFailure()) return;
+    tellReaderToA();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return writerView().match.currentCount == 1; })) << log_.text();
+    tellWriterToB();
   }
   void TearDown() override {
     if (historicalWait_ != nullptr) {
