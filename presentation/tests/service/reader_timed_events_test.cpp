@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/passive_generator.h"
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/service/reader_sample_listener.h"
@@ -22,15 +23,6 @@ namespace {
 
 class ReaderTimedEventsTest : public ReaderFixture {
  protected:
-  COMMENDReaderServiceSampleListener *sampleListener() { return &service_->protocolListeners.readerSampleListener; }
-  int deliver(const REDAWeakReference &match, int64_t sn, uint8_t key, int32_t value) {
-    const REDASequenceNumber first = snOf(sn);
-    const REDASequenceNumber next = snOf(sn + 1);
-    const QEXNtpTime t = now();
-    REDAWeakReference storage = match;
-    return sampleListener()->onNewData(sampleListener(), &first, &next, &sample(sn, key, value), -1, &t, &storage,
-                                       worker_);
-  }
   template <typename Storage>
   int32_t fire(PRESPsServiceEventListener &record, const Storage &event) {
     QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(event);
@@ -230,6 +222,37 @@ TEST_F(ReaderTimedEventsTest, ARetriedCommitThatCompletesTheHistoricalDataWakesT
   EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(semaphore, &zero)) << "given once";
   reader()->_historicalWaitSemaphore = nullptr;
   QEXOsapiSemaphore_delete(semaphore);
+}
+
+// Coalescing over the whole storage: one pending event per reader and topic query, however many
+// posts; two topic queries of one participant (GUIDs that differ only in their entity id, the last
+// octets) keep an event each, and the acknowledgement send keeps one per reader.
+TEST_F(ReaderTimedEventsTest, PendingEventsCoalescePerReaderAndTopicQuery) {
+  QEXEventPassiveGenerator *generator = QEXEventPassiveGenerator_new(&manual_.base, nullptr);
+  ASSERT_NE(nullptr, generator);
+  const REDAWeakReference readerWR = reinterpret_cast<PRESPsReader *>(reader_)->selfReference;
+  PRESOctetGuid first{}, second{};
+  for (int i = 0; i < 12; ++i) first.value[i] = second.value[i] = static_cast<uint8_t>(0x40 + i);
+  first.value[15] = 0xC1;
+  second.value[15] = 0xC2;
+  const QEXNtpTime zero{};
+  auto post = [&](PRESPsServiceEventListener &record, const QEXEventGeneratorListenerStorage &storage,
+                  int32_t length) {
+    return QEXEventPassiveGenerator_postEvent(generator, &zero, &zero, &record.base, &storage, length);
+  };
+  PRESPsServiceEventListener &retry = service_->eventListeners.readerRetryCommit;
+  for (const PRESOctetGuid &guid : {first, first, second, second}) {
+    EXPECT_EQ(1, post(retry, PRESPsServiceEvent_toStorage(PRESPsServiceReaderRetryCommitEventStorage{readerWR, guid}),
+                      PRES_READER_RETRY_COMMIT_EVENT_COMPARE_LENGTH));
+  }
+  EXPECT_EQ(2, generator->eventList._size) << "one per topic query";
+  PRESPsServiceEventListener &appAck = service_->eventListeners.readerAppAckSend;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(1, post(appAck, PRESPsServiceEvent_toStorage(PRESPsServiceReaderAppAckSendEventStorage{readerWR}),
+                      PRES_READER_APP_ACK_SEND_EVENT_COMPARE_LENGTH));
+  }
+  EXPECT_EQ(3, generator->eventList._size) << "one acknowledgement send for the reader";
+  QEXEventPassiveGenerator_delete(generator);
 }
 
 }  // namespace
