@@ -193,6 +193,10 @@ int PRESPsReaderQueue_lostData(PRESPsReaderQueue *me, int32_t *lostCount, int32_
                                uint32_t *queryConditionState, REDAWorker *worker);
 int PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(PRESPsReaderQueueRemoteWriterQueue *queue,
                                                                MIGRtpsAppAck *appAckOut);
+// The queue's list of remote-writer queues owed an application acknowledgement: each node is the
+// leading node of its remote-writer queue, which names the writer's GUID.
+REDAInlineList *PRESPsReaderQueue_getAckedRemoteWriterList(PRESPsReaderQueue *me);
+const MIGRtpsGuid *PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(PRESPsReaderQueueRemoteWriterQueue *queue);
 int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
                                               uint32_t *readConditionState, uint32_t *queryConditionState,
                                               const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);

@@ -249,22 +249,7 @@ void countOwingHistoricalData(Pair *p) { PRESPsService_countOwingHistoricalData(
 // The historical-data accounting of a pair after a store call; false when the semaphore could not
 // be given.
 bool accountHistoricalData(Pair *p, bool newlyActive, const char *method) {
-  PRESPsServiceRrwRW *m = p->rrw;
-  if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return true;
-  if (historyComplete(m) && !m->_historicalCounted) return true;
-  if (p->unkeyed) {
-    if (m->_readerQueueRemoteWriterQueue != nullptr) {
-      PRESPsReaderQueue_getRemoteWriterLowestSn(
-          p->reader->_queue, &m->_nextSn,
-          static_cast<PRESPsReaderQueueRemoteWriterQueue *>(m->_readerQueueRemoteWriterQueue));
-    }
-  } else if (m->_collatorRemoteWriterQueue != nullptr) {
-    PRESCstReaderCollator_getRemoteWriterLowestSn(
-        p->reader->_collator, &m->_nextSn,
-        static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
-  }
-  if (newlyActive) countOwingHistoricalData(p);
-  return !historyComplete(m) || releaseOwedHistoricalData(p, method);
+  return PRESPsService_accountHistoricalData(p->reader, newlyActive ? p->ro : nullptr, p->rrw, p->unkeyed, method) != 0;
 }
 
 // One remote-writer queue of the pair's list with its store: the plain queue's of an unkeyed
@@ -416,6 +401,25 @@ int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRE
     return 0;
   }
   return 1;
+}
+
+int PRESPsService_accountHistoricalData(PRESPsServiceReaderRW *rwReader, const PRESPsServiceRrwRO *newlyActiveRo,
+                                        PRESPsServiceRrwRW *m, bool unkeyed, const char *method) {
+  if (m->_readerQueueRemoteWriterQueue == nullptr && m->_collatorRemoteWriterQueue == nullptr) return 1;
+  if (historyComplete(m) && !m->_historicalCounted) return 1;
+  if (unkeyed) {
+    if (m->_readerQueueRemoteWriterQueue != nullptr) {
+      PRESPsReaderQueue_getRemoteWriterLowestSn(
+          rwReader->_queue, &m->_nextSn,
+          static_cast<PRESPsReaderQueueRemoteWriterQueue *>(m->_readerQueueRemoteWriterQueue));
+    }
+  } else if (m->_collatorRemoteWriterQueue != nullptr) {
+    PRESCstReaderCollator_getRemoteWriterLowestSn(
+        rwReader->_collator, &m->_nextSn,
+        static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(m->_collatorRemoteWriterQueue));
+  }
+  if (newlyActiveRo != nullptr) PRESPsService_countOwingHistoricalData(rwReader, newlyActiveRo, m);
+  return !historyComplete(m) || PRESPsService_releaseOwedHistoricalData(rwReader, m, method);
 }
 
 void PRESPsService_countOwingHistoricalData(PRESPsServiceReaderRW *rwReader, const PRESPsServiceRrwRO *roRrw,

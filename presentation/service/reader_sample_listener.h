@@ -85,6 +85,12 @@ void PRESPsService_countOwingHistoricalData(PRESPsServiceReaderRW *rwReader, con
                                             PRESPsServiceRrwRW *rwRrw);
 int PRESPsService_releaseOwedHistoricalData(PRESPsServiceReaderRW *rwReader, PRESPsServiceRrwRW *rwRrw,
                                             const char *method);
+// After a store call on the pair's queues: the pair's lowest sequence number taken again from the
+// reader's own store (unless the pair is already complete and uncounted), a newly active pair
+// counted (newlyActiveRo, null otherwise), and a counted pair whose store now holds everything up
+// to the first announced last number released. 0 when the semaphore could not be given.
+int PRESPsService_accountHistoricalData(PRESPsServiceReaderRW *rwReader, const PRESPsServiceRrwRO *newlyActiveRo,
+                                        PRESPsServiceRrwRW *rwRrw, bool unkeyed, const char *method);
 
 // The reception timestamp of what arrives at now on the participant's clock: now, or the
 // facade's timestamp clock when it is a clock of its own.

@@ -41,7 +41,7 @@ PRESPsService *PRESPsServiceEvent_getEnabledService(QEXEventGeneratorListener *l
 
 PRESPsServiceEventEndpoint::PRESPsServiceEventEndpoint(PRESPsService *service, int32_t rwType,
                                                        const REDAWeakReference &endpointWR, const char *method,
-                                                       REDAWorker *worker)
+                                                       REDAWorker *worker, int gotoLevel)
     : cursors_(worker, method),
       method_(method),
       table_(PRESPsService_getEndpointTableName(rwType)),
@@ -51,7 +51,7 @@ PRESPsServiceEventEndpoint::PRESPsServiceEventEndpoint(PRESPsService *service, i
   cursor_ = cursors_.start(PRESPsService_getEndpointCursor(service, rwType, slot), table_, false);
   if (cursor_ == nullptr) return;
   if (!REDACursor_gotoWeakReference(cursor_, nullptr, &endpointWR)) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &PRESLog_GOTO_WR_FAILURE_s, table_);
+    QEXLog_emit(PRESLog_g_module, SUB, gotoLevel, method, &PRESLog_GOTO_WR_FAILURE_s, table_);
     return;
   }
   area_ = REDACursor_modifyReadWriteArea(cursor_, nullptr);

@@ -11,6 +11,7 @@
 #include "containers/cursor.h"
 #include "containers/event_generator.h"
 #include "containers/weak_reference.h"
+#include "platform/log.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 
@@ -29,12 +30,13 @@ PRESPsService *PRESPsServiceEvent_getEnabledService(QEXEventGeneratorListener *l
 
 // The record of an event's writer or reader: the worker's callback cursor of the endpoint's
 // table started, the record the weak reference names reached ("!goto WR %s" at the local-status
-// level when the endpoint is gone) and its read-write area claimed ("!modify %s"). area() is null
-// after a failure; the claim and the cursor are given up when the scope ends.
+// level when the endpoint is gone, or at gotoLevel) and its read-write area claimed ("!modify %s").
+// area() is null after a failure; the claim and the cursor are given up when the scope ends.
 class PRESPsServiceEventEndpoint {
  public:
   PRESPsServiceEventEndpoint(PRESPsService *service, int32_t rwType, const REDAWeakReference &endpointWR,
-                             const char *method, REDAWorker *worker);
+                             const char *method, REDAWorker *worker,
+                             int gotoLevel = QEXLog_LEVEL_STATUS_LOCAL);
   PRESPsServiceEventEndpoint(const PRESPsServiceEventEndpoint &) = delete;
   PRESPsServiceEventEndpoint &operator=(const PRESPsServiceEventEndpoint &) = delete;
   ~PRESPsServiceEventEndpoint() { release(); }

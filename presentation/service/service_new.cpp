@@ -12,6 +12,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/service/reader_timed_events.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/liveliness_events.h"
 #include "presentation/service/record_finalizers.h"
@@ -349,8 +350,9 @@ void fillEventListeners(PRESPsService *me) {
   PRESPsService_initWriterActivityCallbacks(me);
   PRESPsService_initWriterSampleCallbacks(me);
   PRESPsService_initWriterResendEvents(me);
-  // The readers' availability time-outs.
+  // The readers' availability time-outs, acknowledgement sends and retried commits.
   PRESPsService_initAvailabilityEvents(me);
+  PRESPsService_initReaderTimedEvents(me);
   // Linking, re-evaluating and removing matches, and the endpoint crypto tokens.
   PRESPsService_initMatchingEvents(me);
 }

@@ -44,3 +44,8 @@ int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *, PRESPsReaderQueueRem
   ADD_FAILURE() << "PRESPsReaderQueue_getFreeCount reached";
   return 0;
 }
+
+REDAInlineList *PRESPsReaderQueue_getAckedRemoteWriterList(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_getAckedRemoteWriterList reached";
+  return nullptr;
+}

@@ -57,3 +57,8 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQ
   ADD_FAILURE() << "PRESPsReaderQueue_returnRemoteWriterQueue reached";
   return 0;
 }
+
+const MIGRtpsGuid *PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(PRESPsReaderQueueRemoteWriterQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getWriterGuid reached";
+  return nullptr;
+}

@@ -55,15 +55,6 @@ class ReaderSampleListenerTest : public ReaderFixture {
     recordOf(e)->listener = &calls->listener;
     recordOf(e)->listenerMask = mask;
   }
-  // A DATA of the writer's session as the reliable protocol hands it over.
-  int deliver(const REDAWeakReference &match, int64_t sn, uint8_t key, int32_t value) {
-    const REDASequenceNumber first = snOf(sn);
-    const REDASequenceNumber next = snOf(sn + 1);
-    const QEXNtpTime t = now();
-    REDAWeakReference storage = match;
-    return sampleListener()->onNewData(sampleListener(), &first, &next, &sample(sn, key, value), -1, &t, &storage,
-                                       worker_);
-  }
 };
 
 TEST_F(ReaderSampleListenerTest, ADataActivatesThePairAndLandsInTheCollator) {

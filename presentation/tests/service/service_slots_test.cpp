@@ -16,6 +16,7 @@
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
+#include "presentation/service/reader_timed_events.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -48,7 +49,6 @@ struct Row {
 constexpr const char *QUEUE = "reader queue and endpoint property changes";
 constexpr const char *SECURITY_CHANNEL = "security channel";
 constexpr const char *CALLBACKS = "protocol callbacks and timed events";
-constexpr const char *WRITER_AND_READER = "presentation writer and reader";
 constexpr const char *NEVER = "never filled: no poster";
 
 const Row SLOTS[] = {
@@ -105,7 +105,7 @@ const Row EVENTS[] = {
     {4, "onReaderLivelinessEvent", any(&PRESPsService_onReaderLivelinessEvent), nullptr},
     {5, "onWriterResendEvent", any(&PRESPsService_onWriterResendEvent), nullptr},
     {6, "onWriterCallReliableQueueStatusEvent", any(&PRESPsService_onWriterCallReliableQueueStatusEvent), nullptr},
-    {7, "onReaderAppAckSendEvent", nullptr, WRITER_AND_READER},
+    {7, "onReaderAppAckSendEvent", any(&PRESPsService_onReaderAppAckSendEvent), nullptr},
     {8, "onWriterServiceRequestAcceptedEvent", any(&PRESPsService_onWriterServiceRequestAcceptedEvent), nullptr},
     {9, "onLinkToRemoteEndpointEvent", any(&PRESPsService_onLinkToRemoteEndpointEvent), nullptr},
     {10, "onLinkToLocalEndpointEvent", any(&PRESPsService_onLinkToLocalEndpointEvent), nullptr},
@@ -129,7 +129,7 @@ const Row EVENTS[] = {
     {23, "onWriterAutoAckDelayUpdateEvent", nullptr, NEVER},
     {24, "onSampleRemovedListener", nullptr, NEVER},
     {25, "onInstanceReplacedEvent", nullptr, NEVER},
-    {26, "onReaderRetryCommitEvent", nullptr, WRITER_AND_READER},
+    {26, "onReaderRetryCommitEvent", any(&PRESPsService_onReaderRetryCommitEvent), nullptr},
     // The endpoint and the initial-data availability time-outs: two records, each handing over to
     // onVirtualWriterAvailabilityTimeoutListener.
     {27, "onEndpointAvailabilityTimeoutListener", any(&PRESPsService_onEndpointAvailabilityTimeoutListener), nullptr},
