@@ -79,14 +79,12 @@ class ParticipantNewFixture : public Base {
   // either returns null with its message, or survives and the participant is destroyed; either
   // way no heap block stays behind. One whole life comes first, so that what the worker and the
   // facade's machinery keep for later participants (per-worker storage) is in the baseline.
-  static constexpr int64_t kCleanupThreadStorageBlocks = 16;
   template <typename Create>
   void sweepCreation(Create create) {
     PRESParticipant *first = create();
     ASSERT_NE(first, nullptr) << this->log_.text();
     this->destroy(first);
-    int64_t baseline = quietCount();
-    bool rebaselined = false;
+    const int64_t baseline = quietCount();
     PRESParticipant *counted = nullptr;
     const int64_t allocations = countAllocations([&] { counted = create(); });
     ASSERT_NE(counted, nullptr) << this->log_.text();
@@ -106,22 +104,9 @@ class ParticipantNewFixture : public Base {
         EXPECT_TRUE(this->log_.contains("PRESParticipant_new") || this->log_.contains("!create"))
             << "allocation " << n << "\n" << this->log_.text();
       }
-      const int64_t left = settledCount(baseline);
-      // The facade's cleanup thread keeps per-worker storage for tables it happened to walk while
-      // they existed (cached for later tables, freed with its worker): it may rise once, by a few
-      // blocks, at whichever failure the thread's timing meets. A rise at a second failure, or a
-      // larger one, is a leak.
-      if (left != baseline && !rebaselined && left > baseline && left - baseline <= kCleanupThreadStorageBlocks &&
-          quietCount() == left) {
-        std::cout << "the cleanup thread's storage rose by " << left - baseline << " blocks at allocation " << n
-                  << "\n";
-        baseline = left;
-        rebaselined = true;
-        continue;
-      }
-      ASSERT_EQ(baseline, left) << "blocks left after failing allocation " << n
-                                << (me != nullptr ? " (creation survived)" : "") << "\n"
-                                << this->log_.text();
+      ASSERT_EQ(baseline, settledCount(baseline))
+          << "blocks left after failing allocation " << n << (me != nullptr ? " (creation survived)" : "") << "\n"
+          << this->log_.text();
     }
     EXPECT_GT(failures, allocations / 2) << "most allocations of creation are needed";
   }
