@@ -28,10 +28,9 @@ const QEXLogMessage SESSION_ds = {QEXLog_makeId(M, 8, 0xE01), "session %d %s\n"}
 const QEXLogMessage NO_INTERSECTION = {QEXLog_makeId(M, 8, 0xE02),
                                        "no intersection of writer filter and reader filter\n"};
 
-// History refilter kinds.
-constexpr int32_t REFILTER_ALL = 0;
-constexpr int32_t REFILTER_NONE = 1;
-constexpr int32_t REFILTER_ON_DEMAND = 2;
+constexpr int32_t REFILTER_ALL = PRES_PS_SERVICE_REFILTER_ALL;
+constexpr int32_t REFILTER_NONE = PRES_PS_SERVICE_REFILTER_NONE;
+constexpr int32_t REFILTER_ON_DEMAND = PRES_PS_SERVICE_REFILTER_ON_DEMAND;
 
 bool sameWriter(const PRESPsServiceEndpointKey &a, const PRESPsServiceEndpointKey &b) {
   return a.groupObjectId == b.groupObjectId && a.objectId == b.objectId;

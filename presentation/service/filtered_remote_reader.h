@@ -72,3 +72,9 @@ int PRESPsService_hasMatchingFilter(PRESPsService *service, const PRESLocatorFil
 // parameters stand for its placeholders.
 int PRESPsService_intersectFilterExpressions(const char *locatorExpression, const char *readerExpression,
                                              char separator, const PRESContentFilterProperty *readerFilter);
+
+// A writer history's refilter kinds (its history QoS): every sample evaluated again with the
+// reader's filter, none, or on demand.
+constexpr int32_t PRES_PS_SERVICE_REFILTER_ALL = 0;
+constexpr int32_t PRES_PS_SERVICE_REFILTER_NONE = 1;
+constexpr int32_t PRES_PS_SERVICE_REFILTER_ON_DEMAND = 2;

@@ -71,8 +71,6 @@ constexpr PRESStatusKind OFFERED_INCOMPATIBLE_QOS = 0x400;
 constexpr int32_t DURABILITY_TRANSIENT = 2;
 constexpr int32_t DURABILITY_PERSISTENT = 3;
 constexpr uint16_t OWN_VENDOR_ID = 0x0F01;
-// The history refilter kind that re-evaluates every sample with the reader's filter.
-constexpr int32_t ALL_REFILTER_QOS = 0;
 
 bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool isZeroGuid(const MIGRtpsGuid &g) { return sameGuid(g, GUID_UNKNOWN); }
@@ -1268,7 +1266,7 @@ int PRESPsService_getFilterIndex(PRESPsServiceWriterRW *rwWriter, PRESPsServiceW
   }
   if (rwWriter->_whDriver != nullptr) {
     int32_t session = 0;
-    const bool withPolicy = rwWriter->_history.refilter == ALL_REFILTER_QOS && maximum >= 0;
+    const bool withPolicy = rwWriter->_history.refilter == PRES_PS_SERVICE_REFILTER_ALL && maximum >= 0;
     PRESWriterHistoryDriver_refilter(rwWriter->_whDriver, index,
                                      withPolicy && rwMatch != nullptr ? rwMatch->_contentFilterPolicy : nullptr, 1,
                                      &session);
