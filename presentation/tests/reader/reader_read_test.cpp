@@ -16,7 +16,9 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/entity.h"
 #include "presentation/participant/topics/topic.h"
+#include "presentation/conditions/condition.h"
 #include "presentation/reader/group_sample_list.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query.h"
@@ -615,6 +617,46 @@ TEST_F(ReaderReadTest, NextSampleFormsWalkTheStoresOneSampleAtATime) {
   EXPECT_EQ((std::vector<int32_t>{20}), taken) << "the read sample is not taken again by the next-sample take";
   EXPECT_EQ(0, valid);
   EXPECT_EQ(1, collator()->_polledSampleCount);
+  expectLoansReturned({collator(), query});
+}
+
+// After a read the reader's conditions follow its stores: a read condition on unread samples
+// triggers once a read finds the stores holding one (even a read that lends nothing), and falls
+// when a take through the condition empties them; a query condition's trigger follows its filter
+// in every store.
+TEST_F(ReaderReadTest, ConditionsFollowTheStoresAfterReadAndTake) {
+  PRESCstReaderCollator *query = addTopicQuery(1);
+  ASSERT_NE(nullptr, query);
+  recordBaseline({collator(), query});
+  PRESCondition *unread = PRESPsReader_createReadCondition(me(), PRES_NOT_READ_SAMPLE_STATE, ANY, ANY, ANY, worker_);
+  ASSERT_NE(nullptr, unread) << log_.text();
+  const char *parameters[] = {"0"};
+  PRESCondition *filtered = PRESPsReader_createQueryCondition(me(), ANY, ANY, ANY, ANY, "x > %0", parameters, 1,
+                                                              PRES_SPECIAL_TEST_FILTER_NAME, worker_);
+  ASSERT_NE(nullptr, filtered) << log_.text();
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_));
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(filtered, worker_));
+  // Stored behind the service's back: the conditions learn of it at the next read.
+  put(query, 2, 20);
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_));
+  Loan none = readOrTake(false, -1, PRES_READ_SAMPLE_STATE);
+  ASSERT_EQ(1, none.result);
+  EXPECT_EQ(0, none.infoCount);
+  finish(none);
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(unread, worker_));
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(filtered, worker_));
+
+  put(collator(), 1, 10);
+  Loan l;
+  ASSERT_EQ(1, PRESPsReader_takeWCondition(me(), &l.failReason, &l.data, &l.dataCount, &l.info, &l.infoCount, -1,
+                                           unread, worker_))
+      << log_.text();
+  EXPECT_EQ((std::vector<int32_t>{10, 20}), l.values());
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_)) << "no unread sample is left";
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(filtered, worker_));
+  finish(l);
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(me(), unread, worker_));
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(me(), filtered, worker_));
   expectLoansReturned({collator(), query});
 }
 
