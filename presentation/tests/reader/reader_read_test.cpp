@@ -469,6 +469,30 @@ TEST_F(ReaderReadTest, FinishPostsTheRetriedCommitOnlyWithTheFlag) {
   }
 }
 
+// The whole road of a refused sample: the collator refuses the second sample of an instance for
+// its samples-per-instance limit; the return of the first sample's loan posts the retried commit
+// on the participant's event generator, and once the event fires the second sample can be taken.
+TEST_F(ReaderReadTest, AReturnedLoanLetsTheRefusedSampleInThroughTheRetriedCommit) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
+  recordBaseline({collator()});
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference match = addMatch(w);
+  ASSERT_EQ(1, deliver(match, 1, 1, 11)) << log_.text();
+  deliver(match, 2, 1, 12);
+  ASSERT_EQ(1, PRESCstReaderCollator_getRetryCommitForRejectedSamples(collator()));
+  Loan first = readOrTake(true);
+  EXPECT_EQ((std::vector<int32_t>{11}), first.values());
+  finish(first, 1);
+  fire(participant_);
+  Loan second = readOrTake(true);
+  EXPECT_EQ((std::vector<int32_t>{12}), second.values()) << log_.text();
+  finish(second);
+  expectLoansReturned({collator()});
+}
+
 // A handle whose length is not 16 is no handle: the instance forms and the key retrieval refuse
 // it before any store sees it, even when its octets are those of a held instance.
 TEST_F(ReaderReadTest, HandleOfALengthOtherThan16IsRefused) {
