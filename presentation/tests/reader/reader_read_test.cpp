@@ -438,6 +438,31 @@ TEST_F(ReaderReadTest, FinishWhoseRetryCommitPostFailsStillFinishesEveryStore) {
   expectLoansReturned({collator(), kept});
 }
 
+// A topic query deleted while two loans hold its store's samples keeps the store until the last
+// of them comes back.
+TEST_F(ReaderReadTest, ADeletedTopicQuerysStoreGoesWithItsLastLoan) {
+  PRESCstReaderCollator *dropped = addTopicQuery(1);
+  ASSERT_NE(nullptr, dropped);
+  recordBaseline({collator()});
+  put(dropped, 2, 20);
+  put(dropped, 3, 30);
+  Loan one = readOrTake(false, 1);
+  Loan two = readOrTake(false);
+  ASSERT_EQ(1, one.infoCount);
+  ASSERT_EQ(2, two.infoCount);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESPsReader_deleteTopicQuery(me(), &failReason, queries_.back(), worker_)) << log_.text();
+  queries_.pop_back();
+  REDAInlineList *stores = PRESPsReader_getTopicQueryQueueListEA(reader());
+  ASSERT_EQ(1, stores->_size);
+  finish(one);
+  ASSERT_EQ(1, stores->_size) << "the second loan still holds the store";
+  EXPECT_EQ(1, PRESCstReaderCollator_hasOutstandingLoans(dropped));
+  finish(two);
+  EXPECT_EQ(0, stores->_size);
+  expectLoansReturned({collator()});
+}
+
 // A return with the flag set posts one retried commit, due at once, per store that holds refused
 // samples, its whole storage the identity (the reader, and the topic query's GUID or zeros); the
 // flag 0 never posts.
