@@ -13,10 +13,8 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/reader_queue_operations.h"
-#include "presentation/reader/reader_record_access.h"
 #include "presentation/reader/topic_query.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/listener_dispatch.h"
+#include "presentation/service/endpoint_status_access.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/reader_record.h"
@@ -41,93 +39,21 @@ constexpr int MATCHED_COUNTERS = 26;
 // The cache counters that topic-query stores add to the reader's own.
 constexpr int TOPIC_QUERY_CACHE_COUNTERS = 3;
 
-enum class StateRule {
-  NotDestroyed,   // any state but the two of destruction, else "already destroyed"
-  Enabled,        // enabled, else "already destroyed"
-  EnabledSilent,  // enabled, else the operation's empty answer without a message
-  Any,            // no test
-};
+typedef PRESPsServiceEndpointRecord<PRESPsReader> ReaderRecord;
+constexpr PRESPsServiceEndpointStateRule NOT_DESTROYED = PRESPsServiceEndpointStateRule::NotDestroyed;
 
 void setError(int *failReason) {
   if (failReason != nullptr) *failReason = RETCODE_ERROR;
 }
 
-PRESPsService *serviceOf(const PRESPsReader *reader) {
-  return reinterpret_cast<PRESPsService *>(reader->_parent.service);
-}
+PRESPsService *serviceOf(const PRESPsReader *reader) { return PRESPsServiceEndpoint_getService(reader); }
 
-bool isEnabled(const PRESPsServiceReaderRW *rw) {
-  return rw->_endpoint != nullptr &&
-         rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
-
-// The reader's record through the worker's cursor of the slot, open for modification while the
-// scope lasts; rw() is null after a logged failure or a failed state test.
-class ReaderRecord {
- public:
-  ReaderRecord(PRESPsReader *reader, StateRule rule, const char *method, REDAWorker *worker,
-               int slot = PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN)
-      : cursors_(worker, method) {
-    PRESPsServiceReaderRW *rw = PRESPsReader_openRecord(cursors_, reader, slot, false, method, &cursor_);
-    if (rw == nullptr) return;
-    open_ = true;
-    bool pass = true;
-    switch (rule) {
-      case StateRule::NotDestroyed: pass = !PRESPsReader_isBeingDestroyed(reader); break;
-      case StateRule::Enabled:
-      case StateRule::EnabledSilent: pass = isEnabled(rw); break;
-      case StateRule::Any: break;
-    }
-    if (!pass) {
-      if (rule != StateRule::EnabledSilent) {
-        PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_TABLE_NAME);
-      }
-      return;
-    }
-    rw_ = rw;
-  }
-  ReaderRecord(const ReaderRecord &) = delete;
-  ReaderRecord &operator=(const ReaderRecord &) = delete;
-  ~ReaderRecord() {
-    if (open_) REDACursor_finishReadWriteArea(cursor_);
-  }
-
-  PRESPsServiceReaderRW *rw() const { return rw_; }
-  REDACursor *cursor() const { return cursor_; }
-  // Lets the listeners of this thread open the record again while its area stays held.
-  bool unfreeze(const char *method) {
-    if (REDACursor_unfreezeReadWriteArea(cursor_)) return true;
-    PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
-    return false;
-  }
-
- private:
-  PRESPsServiceCursors cursors_;
-  REDACursor *cursor_ = nullptr;
-  PRESPsServiceReaderRW *rw_ = nullptr;
-  bool open_ = false;
-};
-
-template <typename Status>
-int getStatus(PRESPsReader *me, Status *status, int clearChange, PRESStatusKind bit, const char *method,
-              REDAWorker *worker) {
-  PRES_precondition(SUB, method, me == nullptr || status == nullptr || worker == nullptr,
-                    "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  ReaderRecord record(me, StateRule::NotDestroyed, method, worker);
-  if (record.rw() == nullptr) return 0;
-  return PRESPsService_readReaderStatus(record.rw(), bit, status, clearChange, worker) ? 1 : 0;
-}
-
+// The setters check no state.
 template <typename Status, typename Field>
 int setStatus(PRESPsReader *me, int *failReason, const Status *status, Field field, const char *method,
               REDAWorker *worker) {
-  setError(failReason);
-  PRES_precondition(SUB, method, me == nullptr || status == nullptr || worker == nullptr,
-                    "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  ReaderRecord record(me, StateRule::Any, method, worker);
-  if (record.rw() == nullptr) return 0;
-  record.rw()->statuses.*field = *status;
-  return 1;
+  return PRESPsServiceEndpoint_setStatus(me, failReason, status, field, PRESPsServiceEndpointStateRule::Any, method,
+                                         worker);
 }
 
 // The statistics of one store: the unkeyed reader queue of kinds 0x03, 0x04 and 0x3C, else the
@@ -202,27 +128,27 @@ int setMatched(COMMENDReaderService *s, const COMMENDMatchedPublicationStatistic
 // ---------------------------------------------------------------------------------------------
 int PRESPsReader_getRequestedDeadlineMissedStatus(PRESPsReader *me, PRESRequestedDeadlineMissedStatus *status,
                                                   int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0020, "PRESPsReader_getRequestedDeadlineMissedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0020, "PRESPsReader_getRequestedDeadlineMissedStatus", worker);
 }
 int PRESPsReader_getRequestedIncompatibleQosStatus(PRESPsReader *me, PRESRequestedIncompatibleQosStatus *status,
                                                    int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0040, "PRESPsReader_getRequestedIncompatibleQosStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0040, "PRESPsReader_getRequestedIncompatibleQosStatus", worker);
 }
 int PRESPsReader_getSampleRejectedStatus(PRESPsReader *me, PRESSampleRejectedStatus *status, int clearChange,
                                          REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0008, "PRESPsReader_getSampleRejectedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0008, "PRESPsReader_getSampleRejectedStatus", worker);
 }
 int PRESPsReader_getLivelinessChangedStatus(PRESPsReader *me, PRESLivelinessChangedStatus *status, int clearChange,
                                             REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0010, "PRESPsReader_getLivelinessChangedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0010, "PRESPsReader_getLivelinessChangedStatus", worker);
 }
 int PRESPsReader_getSampleLostStatus(PRESPsReader *me, PRESSampleLostStatus *status, int clearChange,
                                      REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0002, "PRESPsReader_getSampleLostStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0002, "PRESPsReader_getSampleLostStatus", worker);
 }
 int PRESPsReader_getSubscriptionMatchStatus(PRESPsReader *me, PRESSubscriptionMatchStatus *status, int clearChange,
                                             REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x4000, "PRESPsReader_getSubscriptionMatchStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x4000, "PRESPsReader_getSubscriptionMatchStatus", worker);
 }
 
 int PRESPsReader_setRequestedDeadlineMissedStatus(PRESPsReader *me, int *failReason,
@@ -259,26 +185,11 @@ int PRESPsReader_setSubscriptionMatchStatus(PRESPsReader *me, int *failReason,
 }
 
 PRESStatusKind PRESPsReader_getStatusChange(PRESPsReader *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsReader_getStatusChange";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
-  ReaderRecord record(me, StateRule::EnabledSilent, METHOD, worker);
-  if (record.rw() == nullptr) return 0;
-  return PRESPsService_getReaderStatusChange(record.rw());
+  return PRESPsServiceEndpoint_getStatusChange(me, "PRESPsReader_getStatusChange", worker);
 }
 
 int PRESPsReader_callListener(PRESPsReader *me, int *failReason, PRESStatusKind mask, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsReader_callListener";
-  setError(failReason);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
-  if (mask == 0) return 1;
-  ReaderRecord record(me, StateRule::Enabled, METHOD, worker, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY);
-  if (record.rw() == nullptr) return 0;
-  // The area stays held through the listeners; they may open the record again (a read or a take).
-  if (!record.unfreeze(METHOD)) return 0;
-  PRESPsService_deliverReaderStatuses(serviceOf(me), record.rw(), mask, worker);
-  return 1;
+  return PRESPsServiceEndpoint_callListener(me, failReason, mask, "PRESPsReader_callListener", worker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +201,7 @@ int PRESPsReader_getDataReaderCacheStatus(PRESPsReader *me, PRESPsDataReaderCach
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
   *status = PRESPsDataReaderCacheStatus{};
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   PRESPsServiceReaderRW *rw = record.rw();
   readOwnStore(rw, status, 0);
@@ -311,7 +222,7 @@ int PRESPsReader_setDataReaderCacheStatus(PRESPsReader *me, const PRESPsDataRead
   const char *const METHOD = "PRESPsReader_setDataReaderCacheStatus";
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   void *store = ownStore(record.rw());
   if (store == nullptr) return 1;
@@ -329,7 +240,7 @@ int PRESPsReader_getDataReaderProtocolStatus(PRESPsReader *me, PRESDataReaderPro
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
   std::memset(static_cast<void *>(status), 0, sizeof *status);
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   PRESPsServiceReaderRW *rw = record.rw();
   PRESPsService *service = serviceOf(me);
@@ -367,7 +278,7 @@ int PRESPsReader_setDataReaderProtocolStatus(PRESPsReader *me, const PRESDataRea
   const char *const METHOD = "PRESPsReader_setDataReaderProtocolStatus";
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   PRESPsServiceReaderRW *rw = record.rw();
   PRESPsService *service = serviceOf(me);
@@ -407,7 +318,7 @@ int PRESPsReader_getMatchedPublicationDataReaderProtocolStatus(PRESPsReader *me,
                     "worker == ((void *)0)",
                     return 0);
   std::memset(static_cast<void *>(status), 0, sizeof *status);
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   PRESPsServiceReaderRW *rw = record.rw();
   PRESPsService *service = serviceOf(me);
@@ -447,7 +358,7 @@ int PRESPsReader_setMatchedPublicationDataReaderProtocolStatus(PRESPsReader *me,
                     "me == ((void *)0) || status == ((void *)0) || publicationGuid == ((void *)0) || "
                     "worker == ((void *)0)",
                     return 0);
-  ReaderRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  ReaderRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   PRESPsServiceReaderRW *rw = record.rw();
   PRESPsService *service = serviceOf(me);
@@ -476,45 +387,25 @@ int PRESPsReader_setMatchedPublicationDataReaderProtocolStatus(PRESPsReader *me,
 // Accessors and the exclusive area
 // ---------------------------------------------------------------------------------------------
 void *PRESPsReader_getEndpointData(PRESPsReader *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsReader_getEndpointData";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return nullptr);
-  ReaderRecord record(me, StateRule::EnabledSilent, METHOD, worker);
-  return record.rw() != nullptr ? record.rw()->endpointData : nullptr;
+  return PRESPsServiceEndpoint_getEndpointData(me, "PRESPsReader_getEndpointData", worker);
 }
 
 REDAExclusiveArea *PRESPsReader_getEA(PRESPsReader *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsReader_getEA";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return nullptr);
-  ReaderRecord record(me, StateRule::Enabled, METHOD, worker);
-  if (record.rw() == nullptr) return nullptr;
-  return REDACursor_getRecordEA(record.cursor());
+  return PRESPsServiceEndpoint_getEA(me, "PRESPsReader_getEA", worker);
 }
 
 int PRESPsReader_lock(PRESPsReader *me, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_lock";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  REDAExclusiveArea *ea = PRESPsReader_getEA(me, worker);
-  if (ea == nullptr || !REDAWorker_enterExclusiveArea(worker, nullptr, ea)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
-    return 0;
-  }
-  return 1;
+  return PRESPsServiceEndpoint_enterArea(PRESPsReader_getEA(me, worker), METHOD, worker);
 }
 
 int PRESPsReader_unlock(PRESPsReader *me, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_unlock";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  REDAExclusiveArea *ea = PRESPsReader_getEA(me, worker);
-  if (ea == nullptr) return 1;
-  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
-    return 0;
-  }
-  return 1;
+  return PRESPsServiceEndpoint_leaveArea(PRESPsReader_getEA(me, worker), METHOD, worker);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,8 +14,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
-#include "presentation/service/callback_cursor_slots.h"
-#include "presentation/service/listener_dispatch.h"
+#include "presentation/service/endpoint_status_access.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
@@ -35,110 +34,19 @@ constexpr int LOCAL_COUNTERS = 30;
 constexpr int MATCHED_COUNTERS = 30;
 constexpr int LOCATOR_COUNTERS = 20;
 
-// What the writer's state must be for an operation to go on.
-enum class StateRule {
-  NotDestroyed,    // any state but the two of destruction, else "already destroyed"
-  Enabled,         // enabled, else "already destroyed"
-  EnabledSilent,   // enabled, else the operation's empty answer without a message
-  Any,             // no test
-};
-
-void setError(int *failReason) {
-  if (failReason != nullptr) *failReason = RETCODE_ERROR;
-}
-
-PRESPsService *serviceOf(const PRESPsWriter *writer) {
-  return reinterpret_cast<PRESPsService *>(writer->_parent.service);
-}
-
-bool isEnabled(const PRESPsServiceWriterRW *rw) {
-  return rw->_endpoint != nullptr &&
-         rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
-}
-
-bool isBeingDestroyed(const PRESPsWriter *writer) {
-  const int32_t state = writer->_parent.parent.state.load(std::memory_order_acquire);
-  return state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED;
-}
-
-// The writer's record through the worker's cursor of the slot, open for modification while the
-// scope lasts; rw() is null after a logged failure or a failed state test.
-class WriterRecord {
- public:
-  WriterRecord(PRESPsWriter *writer, StateRule rule, const char *method, REDAWorker *worker,
-               int slot = PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN)
-      : cursors_(worker, method) {
-    const char *table = PRES_PS_WRITER_TABLE_NAME;
-    cursor_ = cursors_.start(PRESPsService_getEndpointCursor(serviceOf(writer), MIG_RTPS_RW_TYPE_WRITER, slot),
-                             table, false);
-    if (cursor_ == nullptr) return;
-    if (!REDACursor_gotoWeakReference(cursor_, nullptr, &writer->selfReference)) {
-      PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
-      return;
-    }
-    auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor_, nullptr));
-    if (rw == nullptr) {
-      PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, table);
-      return;
-    }
-    open_ = true;
-    bool pass = true;
-    switch (rule) {
-      case StateRule::NotDestroyed: pass = !isBeingDestroyed(writer); break;
-      case StateRule::Enabled:
-      case StateRule::EnabledSilent: pass = isEnabled(rw); break;
-      case StateRule::Any: break;
-    }
-    if (!pass) {
-      if (rule != StateRule::EnabledSilent) PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, table);
-      return;
-    }
-    rw_ = rw;
-  }
-  WriterRecord(const WriterRecord &) = delete;
-  WriterRecord &operator=(const WriterRecord &) = delete;
-  ~WriterRecord() { close(); }
-
-  PRESPsServiceWriterRW *rw() const { return rw_; }
-  REDACursor *cursor() const { return cursor_; }
-  void close() {
-    if (open_) REDACursor_finishReadWriteArea(cursor_);
-    open_ = false;
-  }
-  // Lets the listeners of this thread open the record again while its area stays held.
-  bool unfreeze(const char *method) {
-    if (REDACursor_unfreezeReadWriteArea(cursor_)) return true;
-    PRES_logError(SUB, method, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return false;
-  }
-
- private:
-  PRESPsServiceCursors cursors_;
-  REDACursor *cursor_ = nullptr;
-  PRESPsServiceWriterRW *rw_ = nullptr;
-  bool open_ = false;
-};
-
-template <typename Status>
-int getStatus(PRESPsWriter *me, Status *status, int clearChange, PRESStatusKind bit, const char *method,
-              REDAWorker *worker) {
-  PRES_precondition(SUB, method, me == nullptr || status == nullptr || worker == nullptr,
-                    "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, method, worker);
-  if (record.rw() == nullptr) return 0;
-  return PRESPsService_readWriterStatus(record.rw(), bit, status, clearChange, worker) ? 1 : 0;
-}
+typedef PRESPsServiceEndpointRecord<PRESPsWriter> WriterRecord;
+constexpr PRESPsServiceEndpointStateRule NOT_DESTROYED = PRESPsServiceEndpointStateRule::NotDestroyed;
 
 template <typename Status, typename Field>
 int setStatus(PRESPsWriter *me, int *failReason, const Status *status, Field field, const char *method,
               REDAWorker *worker) {
-  setError(failReason);
-  PRES_precondition(SUB, method, me == nullptr || status == nullptr || worker == nullptr,
-                    "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, method, worker);
-  if (record.rw() == nullptr) return 0;
-  record.rw()->statuses.*field = *status;
-  return 1;
+  return PRESPsServiceEndpoint_setStatus(me, failReason, status, field, NOT_DESTROYED, method, worker);
+}
+
+PRESPsService *serviceOf(const PRESPsWriter *writer) { return PRESPsServiceEndpoint_getService(writer); }
+
+void setError(int *failReason) {
+  if (failReason != nullptr) *failReason = RETCODE_ERROR;
 }
 
 COMMENDWriterService *bestEffortService(PRESPsService *service) {
@@ -218,31 +126,31 @@ void PRESDataWriterProtocolStatus_initialize(PRESDataWriterProtocolStatus *statu
 // ---------------------------------------------------------------------------------------------
 int PRESPsWriter_getOfferedDeadlineMissedStatus(PRESPsWriter *me, PRESOfferedDeadlineMissedStatus *status,
                                                 int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0200, "PRESPsWriter_getOfferedDeadlineMissedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0200, "PRESPsWriter_getOfferedDeadlineMissedStatus", worker);
 }
 int PRESPsWriter_getOfferedIncompatibleQosStatus(PRESPsWriter *me, PRESOfferedIncompatibleQosStatus *status,
                                                  int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0400, "PRESPsWriter_getOfferedIncompatibleQosStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0400, "PRESPsWriter_getOfferedIncompatibleQosStatus", worker);
 }
 int PRESPsWriter_getLivelinessLostStatus(PRESPsWriter *me, PRESLivelinessLostStatus *status, int clearChange,
                                          REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0100, "PRESPsWriter_getLivelinessLostStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0100, "PRESPsWriter_getLivelinessLostStatus", worker);
 }
 int PRESPsWriter_getLivelinessChangedStatus(PRESPsWriter *me, PRESLivelinessChangedStatus *status, int clearChange,
                                             REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x0800, "PRESPsWriter_getLivelinessChangedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x0800, "PRESPsWriter_getLivelinessChangedStatus", worker);
 }
 int PRESPsWriter_getPublicationMatchStatus(PRESPsWriter *me, PRESPublicationMatchStatus *status, int clearChange,
                                            REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x2000, "PRESPsWriter_getPublicationMatchStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x2000, "PRESPsWriter_getPublicationMatchStatus", worker);
 }
 int PRESPsWriter_getPublicationReliableQueueStatus(PRESPsWriter *me, PRESPublicationReliableQueueStatus *status,
                                                    int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x8000, "PRESPsWriter_getPublicationReliableQueueStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x8000, "PRESPsWriter_getPublicationReliableQueueStatus", worker);
 }
 int PRESPsWriter_getServiceRequestAcceptedStatus(PRESPsWriter *me, PRESServiceRequestAcceptedStatus *status,
                                                  int clearChange, REDAWorker *worker) {
-  return getStatus(me, status, clearChange, 0x100000, "PRESPsWriter_getServiceRequestAcceptedStatus", worker);
+  return PRESPsServiceEndpoint_getStatus(me, status, clearChange, 0x100000, "PRESPsWriter_getServiceRequestAcceptedStatus", worker);
 }
 
 int PRESPsWriter_setOfferedDeadlineMissedStatus(PRESPsWriter *me, int *failReason,
@@ -283,26 +191,11 @@ int PRESPsWriter_setServicerequestAcceptedStatus(PRESPsWriter *me, const PRESSer
 }
 
 PRESStatusKind PRESPsWriter_getStatusChange(PRESPsWriter *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsWriter_getStatusChange";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
-  WriterRecord record(me, StateRule::EnabledSilent, METHOD, worker);
-  if (record.rw() == nullptr) return 0;
-  return PRESPsService_getWriterStatusChange(record.rw());
+  return PRESPsServiceEndpoint_getStatusChange(me, "PRESPsWriter_getStatusChange", worker);
 }
 
 int PRESPsWriter_callListener(PRESPsWriter *me, int *failReason, PRESStatusKind mask, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsWriter_callListener";
-  setError(failReason);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
-  if (mask == 0) return 1;
-  WriterRecord record(me, StateRule::Enabled, METHOD, worker, PRES_PS_SERVICE_ENDPOINT_CURSOR_NOTIFY);
-  if (record.rw() == nullptr) return 0;
-  // The area stays held through the listeners; they may open the record again.
-  if (!record.unfreeze(METHOD)) return 0;
-  PRESPsService_deliverWriterStatuses(serviceOf(me), record.rw(), mask, worker);
-  return 1;
+  return PRESPsServiceEndpoint_callListener(me, failReason, mask, "PRESPsWriter_callListener", worker);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,7 +206,7 @@ int PRESPsWriter_getDataWriterCacheStatus(PRESPsWriter *me, PRESPsDataWriterCach
   const char *const METHOD = "PRESPsWriter_getDataWriterCacheStatus";
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   *status = PRESPsDataWriterCacheStatus{};
   if (record.rw()->_whDriver == nullptr) return 1;
@@ -332,7 +225,7 @@ int PRESPsWriter_setDataWriterCacheStatus(PRESPsWriter *me, const PRESPsDataWrit
   const char *const METHOD = "PRESPsWriter_setDataWriterCacheStatus";
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   // The history keeps 32-bit counts: the low words are what it can hold.
   const ZOVA_WriterHistory_Statistics stats{static_cast<int32_t>(static_cast<uint32_t>(status->sampleCount)),
@@ -350,7 +243,7 @@ int PRESPsWriter_getDataWriterProtocolStatus(PRESPsWriter *me, PRESDataWriterPro
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
   PRESDataWriterProtocolStatus_initialize(status);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return sumSessions(
       record.rw(), &status->statistics, LOCAL_COUNTERS, COMMENDLocalWriterStatistics_initialize,
@@ -372,7 +265,7 @@ int PRESPsWriter_setDataWriterProtocolStatus(PRESPsWriter *me, const PRESDataWri
   const char *const METHOD = "PRESPsWriter_setDataWriterProtocolStatus";
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return setFirstSession(
       record.rw(), &status->statistics, COMMENDLocalWriterStatistics_initialize,
@@ -392,7 +285,7 @@ int PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me
                     "worker == ((void *)0)",
                     return 0);
   COMMENDMatchedSubscriptionStats_initialize(status);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return sumSessions(
       record.rw(), status, MATCHED_COUNTERS, COMMENDMatchedSubscriptionStats_initialize,
@@ -417,7 +310,7 @@ int PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatus(PRESPsWriter *me
                     "me == ((void *)0) || status == ((void *)0) || subscriptionGuid == ((void *)0) || "
                     "worker == ((void *)0)",
                     return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return setFirstSession(
       record.rw(), status, COMMENDMatchedSubscriptionStats_initialize,
@@ -436,7 +329,7 @@ int PRESPsWriter_getMatchedSubscriptionDataWriterProtocolStatusByLocator(
                     "me == ((void *)0) || status == ((void *)0) || locator == ((void *)0) || worker == ((void *)0)",
                     return 0);
   *status = PRESMatchedSubscriptionLocatorProtocolStatus{};
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return sumSessions(
       record.rw(), status, LOCATOR_COUNTERS,
@@ -456,7 +349,7 @@ int PRESPsWriter_setMatchedSubscriptionDataWriterProtocolStatusByLocator(
   PRES_precondition(SUB, METHOD, me == nullptr || status == nullptr || locator == nullptr || worker == nullptr,
                     "me == ((void *)0) || status == ((void *)0) || locator == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   return setFirstSession(
       record.rw(), status, [](COMMENDMatchedLocatorStats *s) { *s = COMMENDMatchedLocatorStats{}; },
@@ -473,7 +366,7 @@ int PRESPsWriter_getDurableSubscriptionInfo(PRESPsWriter *me, WriterHistoryDurab
   PRES_precondition(SUB, METHOD, me == nullptr || durSub == nullptr || durSubName == nullptr || worker == nullptr,
                     "me == ((void *)0) || durSub == ((void *)0) || durSubName == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   if (!PRESWriterHistoryDriver_getDurableSubscriptionInfo(record.rw()->_whDriver, durSub, durSubName)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "durable subscription info");
@@ -487,7 +380,7 @@ int PRESPsWriter_setDurableSubscriptionInfo(PRESPsWriter *me, WriterHistoryDurab
   const char *const METHOD = "PRESPsWriter_setDurableSubscriptionInfo";
   PRES_precondition(SUB, METHOD, me == nullptr || durSub == nullptr || worker == nullptr,
                     "me == ((void *)0) || durSub == ((void *)0) || worker == ((void *)0)", return 0);
-  WriterRecord record(me, StateRule::NotDestroyed, METHOD, worker);
+  WriterRecord record(me, NOT_DESTROYED, METHOD, worker);
   if (record.rw() == nullptr) return 0;
   if (!PRESWriterHistoryDriver_setDurableSubscriptionInfo(record.rw()->_whDriver, durSub)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "set durable subscription info");
@@ -500,11 +393,7 @@ int PRESPsWriter_setDurableSubscriptionInfo(PRESPsWriter *me, WriterHistoryDurab
 // Accessors and the exclusive area
 // ---------------------------------------------------------------------------------------------
 void *PRESPsWriter_getEndpointData(PRESPsWriter *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsWriter_getEndpointData";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return nullptr);
-  WriterRecord record(me, StateRule::EnabledSilent, METHOD, worker);
-  return record.rw() != nullptr ? record.rw()->endpointData : nullptr;
+  return PRESPsServiceEndpoint_getEndpointData(me, "PRESPsWriter_getEndpointData", worker);
 }
 
 void PRESPsWriter_getInstanceHandle(PRESPsWriter *me, PRESInstanceHandle *handle) {
@@ -519,42 +408,26 @@ PRESWriterHistoryDriver *PRESPsWriter_getWriterHistory(PRESPsWriter *me, int *fa
   setError(failReason);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return nullptr);
-  WriterRecord record(me, StateRule::Any, METHOD, worker);
+  WriterRecord record(me, PRESPsServiceEndpointStateRule::Any, METHOD, worker);
   if (record.rw() == nullptr) return nullptr;
   if (failReason != nullptr) *failReason = RETCODE_OK;
   return record.rw()->_whDriver;
 }
 
 REDAExclusiveArea *PRESPsWriter_getEA(PRESPsWriter *me, REDAWorker *worker) {
-  const char *const METHOD = "PRESPsWriter_getEA";
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return nullptr);
-  WriterRecord record(me, StateRule::Enabled, METHOD, worker);
-  if (record.rw() == nullptr) return nullptr;
-  return REDACursor_getRecordEA(record.cursor());
+  return PRESPsServiceEndpoint_getEA(me, "PRESPsWriter_getEA", worker);
 }
 
 int PRESPsWriter_lock(PRESPsWriter *me, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_lock";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  REDAExclusiveArea *ea = PRESPsWriter_getEA(me, worker);
-  if (ea == nullptr || !REDAWorker_enterExclusiveArea(worker, nullptr, ea)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_SEMAPHORE_TAKE_FAILURE);
-    return 0;
-  }
-  return 1;
+  return PRESPsServiceEndpoint_enterArea(PRESPsWriter_getEA(me, worker), METHOD, worker);
 }
 
 int PRESPsWriter_unlock(PRESPsWriter *me, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_unlock";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  REDAExclusiveArea *ea = PRESPsWriter_getEA(me, worker);
-  if (ea == nullptr) return 1;
-  if (!REDAWorker_leaveExclusiveArea(worker, nullptr, ea)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);
-    return 0;
-  }
-  return 1;
+  return PRESPsServiceEndpoint_leaveArea(PRESPsWriter_getEA(me, worker), METHOD, worker);
 }

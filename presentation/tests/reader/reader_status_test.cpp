@@ -14,6 +14,7 @@
 #include "presentation/reader/reader_status.h"
 #include "presentation/reader/topic_query.h"
 #include "presentation/service/service_core.h"
+#include "presentation/tests/fixtures/status_getter_table.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
 namespace korvane::test {
@@ -61,23 +62,7 @@ class ReaderStatusTest : public ReaderFixture {
   }
 };
 
-struct StatusRow {
-  const char *name;
-  PRESStatusKind bit;
-  std::function<void(PRESPsReaderStatuses &)> raise;
-  std::function<std::vector<int32_t>(PRESPsReader *, int clear, REDAWorker *, int *ok)> read;
-  std::function<std::vector<int32_t>(const PRESPsReaderStatuses &)> changes;
-};
-
-template <typename S>
-std::function<std::vector<int32_t>(PRESPsReader *, int, REDAWorker *, int *)> reader(
-    int (*get)(PRESPsReader *, S *, int, REDAWorker *), std::function<std::vector<int32_t>(const S &)> fields) {
-  return [get, fields](PRESPsReader *r, int clear, REDAWorker *worker, int *ok) {
-    S s{};
-    *ok = get(r, &s, clear, worker);
-    return fields(s);
-  };
-}
+typedef StatusGetterRow<PRESPsReader, PRESPsReaderStatuses> StatusRow;
 
 std::vector<StatusRow> statusRows() {
   auto total = [](const auto &s) { return std::vector<int32_t>{s.totalCountChange}; };
@@ -91,22 +76,22 @@ std::vector<StatusRow> statusRows() {
   return {
       {"requested deadline missed", 0x0020,
        [](PRESPsReaderStatuses &s) { s.requestedDeadlineMissed.totalCount = 3, s.requestedDeadlineMissed.totalCountChange = 2; },
-       reader<PRESRequestedDeadlineMissedStatus>(&PRESPsReader_getRequestedDeadlineMissedStatus, total),
+       statusGetter<PRESPsReader, PRESRequestedDeadlineMissedStatus>(&PRESPsReader_getRequestedDeadlineMissedStatus, total),
        [=](const PRESPsReaderStatuses &s) { return total(s.requestedDeadlineMissed); }},
       {"requested incompatible qos", 0x0040,
        [](PRESPsReaderStatuses &s) { s.requestedIncompatibleQos.totalCountChange = 1; },
-       reader<PRESRequestedIncompatibleQosStatus>(&PRESPsReader_getRequestedIncompatibleQosStatus, total),
+       statusGetter<PRESPsReader, PRESRequestedIncompatibleQosStatus>(&PRESPsReader_getRequestedIncompatibleQosStatus, total),
        [=](const PRESPsReaderStatuses &s) { return total(s.requestedIncompatibleQos); }},
       {"sample rejected", 0x0008,
        [](PRESPsReaderStatuses &s) { s.sampleRejected.totalCountChange = 4, s.sampleRejected.lastReason = 2; },
-       reader<PRESSampleRejectedStatus>(&PRESPsReader_getSampleRejectedStatus, total),
+       statusGetter<PRESPsReader, PRESSampleRejectedStatus>(&PRESPsReader_getSampleRejectedStatus, total),
        [=](const PRESPsReaderStatuses &s) { return total(s.sampleRejected); }},
       {"liveliness changed: transitions whose counts cancel out", 0x0010,
        [](PRESPsReaderStatuses &s) {
          s.livelinessChanged.aliveTransitionsSinceLastRead = 1;
          s.livelinessChanged.notAliveTransitionsSinceLastRead = 1;
        },
-       reader<PRESLivelinessChangedStatus>(&PRESPsReader_getLivelinessChangedStatus, liveliness),
+       statusGetter<PRESPsReader, PRESLivelinessChangedStatus>(&PRESPsReader_getLivelinessChangedStatus, liveliness),
        [=](const PRESPsReaderStatuses &s) { return liveliness(s.livelinessChanged); }},
       {"liveliness changed: all four", 0x0010,
        [](PRESPsReaderStatuses &s) {
@@ -115,44 +100,25 @@ std::vector<StatusRow> statusRows() {
          s.livelinessChanged.aliveTransitionsSinceLastRead = 3;
          s.livelinessChanged.notAliveTransitionsSinceLastRead = 4;
        },
-       reader<PRESLivelinessChangedStatus>(&PRESPsReader_getLivelinessChangedStatus, liveliness),
+       statusGetter<PRESPsReader, PRESLivelinessChangedStatus>(&PRESPsReader_getLivelinessChangedStatus, liveliness),
        [=](const PRESPsReaderStatuses &s) { return liveliness(s.livelinessChanged); }},
       {"sample lost", 0x0002, [](PRESPsReaderStatuses &s) { s.sampleLost.totalCountChange = 5, s.sampleLost.lastReason = 11; },
-       reader<PRESSampleLostStatus>(&PRESPsReader_getSampleLostStatus, total),
+       statusGetter<PRESPsReader, PRESSampleLostStatus>(&PRESPsReader_getSampleLostStatus, total),
        [=](const PRESPsReaderStatuses &s) { return total(s.sampleLost); }},
       {"subscription matched", 0x4000,
        [](PRESPsReaderStatuses &s) {
          s.subscriptionMatch.totalCountChange = 2;
          s.subscriptionMatch.currentCountChange = -1;
        },
-       reader<PRESSubscriptionMatchStatus>(&PRESPsReader_getSubscriptionMatchStatus, match),
+       statusGetter<PRESPsReader, PRESSubscriptionMatchStatus>(&PRESPsReader_getSubscriptionMatchStatus, match),
        [=](const PRESPsReaderStatuses &s) { return match(s.subscriptionMatch); }},
   };
 }
 
 TEST_F(ReaderStatusTest, GettersClearChangeCountsOnlyWhenAskedAndTheMaskFollows) {
   for (const StatusRow &row : statusRows()) {
-    SCOPED_TRACE(row.name);
     PRESPsReaderStatuses_initialize(&reader()->statuses);
-    PRESStatusCondition_reset_trigger(condition(), 0xFFFFFFFF, worker_);
-    EXPECT_EQ(0u, PRESPsReader_getStatusChange(ps(), worker_));
-    row.raise(reader()->statuses);
-    PRESStatusCondition_trigger(condition(), row.bit, 0, worker_);
-    const std::vector<int32_t> before = row.changes(reader()->statuses);
-    EXPECT_EQ(row.bit, PRESPsReader_getStatusChange(ps(), worker_));
-
-    int ok = 0;
-    EXPECT_EQ(before, row.read(ps(), 0, worker_, &ok));
-    EXPECT_EQ(1, ok);
-    EXPECT_EQ(before, row.changes(reader()->statuses)) << "a plain read changes nothing";
-    EXPECT_TRUE(triggered(row.bit));
-    EXPECT_EQ(row.bit, PRESPsReader_getStatusChange(ps(), worker_));
-
-    EXPECT_EQ(before, row.read(ps(), 1, worker_, &ok)) << "the copy precedes the clearing";
-    EXPECT_EQ(std::vector<int32_t>(before.size(), 0), row.changes(reader()->statuses));
-    EXPECT_FALSE(triggered(row.bit));
-    EXPECT_EQ(0u, PRESPsReader_getStatusChange(ps(), worker_));
-    EXPECT_EQ(std::vector<int32_t>(before.size(), 0), row.read(ps(), 1, worker_, &ok)) << "second clearing read";
+    checkStatusGetterRow(row, ps(), reader()->statuses, condition(), &PRESPsReader_getStatusChange, worker_);
   }
   EXPECT_EQ(0, log_.count("!")) << log_.text();
 }

@@ -11,6 +11,7 @@
 
 #include "presentation/conditions/status_condition.h"
 #include "presentation/service/service_core.h"
+#include "presentation/tests/fixtures/status_getter_table.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/writer_status.h"
 
@@ -56,25 +57,7 @@ class WriterStatusTest : public WriterFixture {
   }
 };
 
-// One counted status: how the service raises it, how a getter reads it (the change fields of the
-// copy), and the change fields left in the record.
-struct StatusRow {
-  const char *name;
-  PRESStatusKind bit;
-  std::function<void(PRESPsWriterStatuses &)> raise;
-  std::function<std::vector<int32_t>(PRESPsWriter *, int clear, REDAWorker *, int *ok)> read;
-  std::function<std::vector<int32_t>(const PRESPsWriterStatuses &)> changes;
-};
-
-template <typename S>
-std::function<std::vector<int32_t>(PRESPsWriter *, int, REDAWorker *, int *)> reader(
-    int (*get)(PRESPsWriter *, S *, int, REDAWorker *), std::function<std::vector<int32_t>(const S &)> fields) {
-  return [get, fields](PRESPsWriter *w, int clear, REDAWorker *worker, int *ok) {
-    S s{};
-    *ok = get(w, &s, clear, worker);
-    return fields(s);
-  };
-}
+typedef StatusGetterRow<PRESPsWriter, PRESPsWriterStatuses> StatusRow;
 
 std::vector<StatusRow> statusRows() {
   auto total = [](const auto &s) { return std::vector<int32_t>{s.totalCountChange}; };
@@ -91,15 +74,15 @@ std::vector<StatusRow> statusRows() {
   return {
       {"offered deadline missed", 0x0200,
        [](PRESPsWriterStatuses &s) { s.offeredDeadlineMissed.totalCount = 4, s.offeredDeadlineMissed.totalCountChange = 3; },
-       reader<PRESOfferedDeadlineMissedStatus>(&PRESPsWriter_getOfferedDeadlineMissedStatus, total),
+       statusGetter<PRESPsWriter, PRESOfferedDeadlineMissedStatus>(&PRESPsWriter_getOfferedDeadlineMissedStatus, total),
        [=](const PRESPsWriterStatuses &s) { return total(s.offeredDeadlineMissed); }},
       {"offered incompatible qos", 0x0400,
        [](PRESPsWriterStatuses &s) { s.offeredIncompatibleQos.totalCount = 2, s.offeredIncompatibleQos.totalCountChange = 2; },
-       reader<PRESOfferedIncompatibleQosStatus>(&PRESPsWriter_getOfferedIncompatibleQosStatus, total),
+       statusGetter<PRESPsWriter, PRESOfferedIncompatibleQosStatus>(&PRESPsWriter_getOfferedIncompatibleQosStatus, total),
        [=](const PRESPsWriterStatuses &s) { return total(s.offeredIncompatibleQos); }},
       {"liveliness lost", 0x0100,
        [](PRESPsWriterStatuses &s) { s.livelinessLost.totalCount = 1, s.livelinessLost.totalCountChange = 1; },
-       reader<PRESLivelinessLostStatus>(&PRESPsWriter_getLivelinessLostStatus, total),
+       statusGetter<PRESPsWriter, PRESLivelinessLostStatus>(&PRESPsWriter_getLivelinessLostStatus, total),
        [=](const PRESPsWriterStatuses &s) { return total(s.livelinessLost); }},
       {"reader activity: transitions alone count as a change", 0x0800,
        [](PRESPsWriterStatuses &s) {
@@ -107,7 +90,7 @@ std::vector<StatusRow> statusRows() {
          s.livelinessChanged.aliveTransitionsSinceLastRead = 1;
          s.livelinessChanged.notAliveTransitionsSinceLastRead = 1;
        },
-       reader<PRESLivelinessChangedStatus>(&PRESPsWriter_getLivelinessChangedStatus, liveliness),
+       statusGetter<PRESPsWriter, PRESLivelinessChangedStatus>(&PRESPsWriter_getLivelinessChangedStatus, liveliness),
        [=](const PRESPsWriterStatuses &s) { return liveliness(s.livelinessChanged); }},
       {"reader activity: all four change fields", 0x0800,
        [](PRESPsWriterStatuses &s) {
@@ -116,59 +99,39 @@ std::vector<StatusRow> statusRows() {
          s.livelinessChanged.aliveTransitionsSinceLastRead = 2;
          s.livelinessChanged.notAliveTransitionsSinceLastRead = 1;
        },
-       reader<PRESLivelinessChangedStatus>(&PRESPsWriter_getLivelinessChangedStatus, liveliness),
+       statusGetter<PRESPsWriter, PRESLivelinessChangedStatus>(&PRESPsWriter_getLivelinessChangedStatus, liveliness),
        [=](const PRESPsWriterStatuses &s) { return liveliness(s.livelinessChanged); }},
       {"publication matched", 0x2000,
        [](PRESPsWriterStatuses &s) {
          s.publicationMatch.totalCount = 2, s.publicationMatch.totalCountChange = 2;
          s.publicationMatch.currentCount = 1, s.publicationMatch.currentCountChange = 1;
        },
-       reader<PRESPublicationMatchStatus>(&PRESPsWriter_getPublicationMatchStatus, match),
+       statusGetter<PRESPsWriter, PRESPublicationMatchStatus>(&PRESPsWriter_getPublicationMatchStatus, match),
        [=](const PRESPsWriterStatuses &s) { return match(s.publicationMatch); }},
       {"reliable queue: one event count is enough", 0x8000,
        [](PRESPsWriterStatuses &s) { s.publicationReliableQueue.events[2].totalCountChange = 1; },
-       reader<PRESPublicationReliableQueueStatus>(&PRESPsWriter_getPublicationReliableQueueStatus, queue),
+       statusGetter<PRESPsWriter, PRESPublicationReliableQueueStatus>(&PRESPsWriter_getPublicationReliableQueueStatus, queue),
        [=](const PRESPsWriterStatuses &s) { return queue(s.publicationReliableQueue); }},
       {"reliable queue: all four", 0x8000,
        [](PRESPsWriterStatuses &s) {
          for (int i = 0; i < 4; ++i) s.publicationReliableQueue.events[i].totalCountChange = i + 1;
        },
-       reader<PRESPublicationReliableQueueStatus>(&PRESPsWriter_getPublicationReliableQueueStatus, queue),
+       statusGetter<PRESPsWriter, PRESPublicationReliableQueueStatus>(&PRESPsWriter_getPublicationReliableQueueStatus, queue),
        [=](const PRESPsWriterStatuses &s) { return queue(s.publicationReliableQueue); }},
       {"service request accepted", 0x100000,
        [](PRESPsWriterStatuses &s) {
          s.serviceRequestAccepted.totalCountChange = 3;
          s.serviceRequestAccepted.currentCountChange = 2;
        },
-       reader<PRESServiceRequestAcceptedStatus>(&PRESPsWriter_getServiceRequestAcceptedStatus, match),
+       statusGetter<PRESPsWriter, PRESServiceRequestAcceptedStatus>(&PRESPsWriter_getServiceRequestAcceptedStatus, match),
        [=](const PRESPsWriterStatuses &s) { return match(s.serviceRequestAccepted); }},
   };
 }
 
 TEST_F(WriterStatusTest, GettersClearChangeCountsOnlyWhenAskedAndTheMaskFollows) {
   for (const StatusRow &row : statusRows()) {
-    SCOPED_TRACE(row.name);
     PRESPsWriterStatuses_initialize(&rw_->statuses);
-    PRESStatusCondition_reset_trigger(condition(), 0xFFFFFFFF, worker_);
-    EXPECT_EQ(0u, PRESPsWriter_getStatusChange(writer(), worker_));
-    row.raise(rw_->statuses);
-    raised(row.bit);
-    const std::vector<int32_t> before = row.changes(rw_->statuses);
-    EXPECT_EQ(row.bit, PRESPsWriter_getStatusChange(writer(), worker_)) << "only the raised status is changed";
-
-    int ok = 0;
-    EXPECT_EQ(before, row.read(writer(), 0, worker_, &ok));
-    EXPECT_EQ(1, ok);
-    EXPECT_EQ(before, row.changes(rw_->statuses)) << "a plain read changes nothing";
-    EXPECT_TRUE(triggered(row.bit)) << "a plain read leaves the condition";
-    EXPECT_EQ(row.bit, PRESPsWriter_getStatusChange(writer(), worker_));
-
-    EXPECT_EQ(before, row.read(writer(), 1, worker_, &ok)) << "the copy precedes the clearing";
-    EXPECT_EQ(1, ok);
-    EXPECT_EQ(std::vector<int32_t>(before.size(), 0), row.changes(rw_->statuses));
-    EXPECT_FALSE(triggered(row.bit));
-    EXPECT_EQ(0u, PRESPsWriter_getStatusChange(writer(), worker_));
-    EXPECT_EQ(std::vector<int32_t>(before.size(), 0), row.read(writer(), 1, worker_, &ok)) << "second clearing read";
+    checkStatusGetterRow(row, writer(), rw_->statuses, condition(), &PRESPsWriter_getStatusChange, worker_);
   }
   EXPECT_EQ(0, log_.count("!")) << log_.text();
 }
