@@ -259,6 +259,25 @@ TEST_F(WriterStatusTest, CallListenerDeliversUnchangedStatusesAndRestoresTheWhol
   EXPECT_EQ(0x8000u, PRESPsWriter_getStatusChange(writer(), worker_));
 }
 
+// A listener may read the writer's statuses while the call holds the writer's area.
+TEST_F(WriterStatusTest, ListenerCanReadStatusesDuringTheCall) {
+  static PRESPsWriter *writer;
+  static REDAWorker *worker;
+  static int readOk;
+  writer = this->writer();
+  worker = worker_;
+  readOk = -1;
+  PRESPsWriterListener l{};
+  l.onOfferedDeadlineMissed = [](PRESPsWriterListener *, PRESPsWriter *, const void *, REDAWorker *) {
+    PRESLivelinessLostStatus lost{};
+    readOk = PRESPsWriter_getLivelinessLostStatus(writer, &lost, 1, worker);
+  };
+  rw_->listener = &l;
+  rw_->listenerMask = 0x0200;
+  ASSERT_EQ(1, PRESPsWriter_callListener(writer, nullptr, 0x0200, worker_));
+  EXPECT_EQ(1, readOk) << log_.text();
+}
+
 // Protocol writer services that answer from tables: per writer record, the counters each getter
 // returns, and what the setters were handed.
 class WriterProtocolStatusTest : public WriterStatusTest {
