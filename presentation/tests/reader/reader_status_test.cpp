@@ -450,6 +450,40 @@ TEST_F(ReaderProtocolStatusTest, MatchedPublicationOfAnUnknownWriterFailsCleanly
   EXPECT_EQ(1, log_.count("!ber getMatchedPublicationStatistics"));
 }
 
+TEST_F(ReaderProtocolStatusTest, WithoutTheProtocolServiceTheAnswerIsZeros) {
+  struct Row {
+    const char *what;
+    bool reliable;
+  };
+  for (const Row row : {Row{"reliable, no reliable reader service", true}, Row{"best effort, no service", false}}) {
+    SCOPED_TRACE(row.what);
+    reader()->_isReliable = row.reliable ? 1 : 0;
+    COMMENDSrReaderService *sr = service_->_srReaderService;
+    COMMENDBeReaderService *be = service_->_beReaderService;
+    if (row.reliable) {
+      service_->_srReaderService = nullptr;
+    } else {
+      service_->_beReaderService = nullptr;
+    }
+    PRESMatchedPublicationProtocolStatus m;
+    std::memset(static_cast<void *>(&m), 0x5A, sizeof m);
+    PRESDataReaderProtocolStatus p;
+    std::memset(static_cast<void *>(&p), 0x5A, sizeof p);
+    const int matchedOk =
+        PRESPsReader_getMatchedPublicationDataReaderProtocolStatus(ps(), &m, &knownWriter_, 0, worker_);
+    const int localOk = PRESPsReader_getDataReaderProtocolStatus(ps(), &p, 0, worker_);
+    service_->_srReaderService = sr;
+    service_->_beReaderService = be;
+    EXPECT_EQ(1, matchedOk);
+    EXPECT_EQ(1, localOk);
+    EXPECT_EQ(0u, m.received_sample_count);
+    EXPECT_EQ(0, m.uncommitted_sample_count);
+    EXPECT_EQ(0u, p.statistics.received_sample_count);
+    EXPECT_EQ(0u, p.statistics.rejected_sample_count_change);
+    EXPECT_TRUE(clears_.empty());
+  }
+}
+
 TEST_F(ReaderStatusTest, LockNestsAndADisabledReaderHasNoArea) {
   ASSERT_NE(nullptr, PRESPsReader_getEA(ps(), worker_));
   ASSERT_EQ(1, PRESPsReader_lock(ps(), worker_));

@@ -357,6 +357,32 @@ TEST_F(WriterProtocolStatusTest, ReliableWriterSumsBothProtocolWritersAndTakesTh
   EXPECT_EQ((std::vector<int32_t>{1, 1}), clears_) << "the clear flag goes to both";
 }
 
+TEST_F(WriterProtocolStatusTest, EverySessionIsSummedAndTheFirstGivesTheTail) {
+  rw_->_isReliable = 1;
+  // Two sessions on the same protocol writers: their counters twice, the tail once.
+  PRESPsServiceWriterInfo channels[2] = {{beWR_, srWR_}, {beWR_, srWR_}};
+  rw_->_rtpsWriters.writerInfo = channels;
+  rw_->_sessionCount = 2;
+  PRESDataWriterProtocolStatus s{};
+  const int ok = PRESPsWriter_getDataWriterProtocolStatus(writer(), &s, 0, worker_);
+  rw_->_rtpsWriters.writerInfo = nullptr;
+  rw_->_sessionCount = 1;
+  ASSERT_EQ(1, ok) << log_.text();
+  EXPECT_EQ(16u, s.statistics.pushed_sample_count);
+  EXPECT_EQ(60u, s.statistics.rejected_sample_count_change);
+  EXPECT_EQ(22, s.statistics.send_window_size);
+  EXPECT_EQ(4u, clears_.size());
+}
+
+TEST_F(WriterProtocolStatusTest, AProtocolRefusalFailsWithItsMessage) {
+  rw_->_isReliable = 1;
+  PRESPsServiceWriterRW_getChannel(rw_, 0).reliableWriterWR = REDAWeakReference{};
+  PRESDataWriterProtocolStatus s{};
+  EXPECT_EQ(0, PRESPsWriter_getDataWriterProtocolStatus(writer(), &s, 0, worker_));
+  EXPECT_EQ(1, log_.count("!srw getLocalWriterStatistics")) << log_.text();
+  EXPECT_EQ(3u, s.statistics.pushed_sample_count) << "the sessions summed before the refusal stay";
+}
+
 TEST_F(WriterProtocolStatusTest, BestEffortWriterKeepsTheInitialWordsAfterTheCounters) {
   rw_->_isReliable = 0;
   PRESDataWriterProtocolStatus s{};
