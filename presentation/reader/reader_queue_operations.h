@@ -26,6 +26,12 @@ struct PRESPsReaderQueueRemoteWriterQueue;
 struct PRESSampleInfo;
 struct REDAWorker;
 
+// The queue's cache statistics, copied; with clearChanges (and not keepChanges) its resettable
+// counts are then set to 0. The setter overwrites them.
+void PRESPsReaderQueue_getStatistics(PRESPsReaderQueue *me, PRESPsDataReaderCacheStatus *stats, int keepChanges,
+                                     int clearChanges);
+void PRESPsReaderQueue_setStatistics(PRESPsReaderQueue *me, const PRESPsDataReaderCacheStatus *stats);
+
 // Whether a reader of that object id keeps its samples in the unkeyed reader queue.
 bool PRESPsReader_isUnkeyedKind(uint32_t objectId);
 
