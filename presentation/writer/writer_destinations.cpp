@@ -20,6 +20,7 @@
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_resend_events.h"
+#include "presentation/writer/writer_status.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/facade.h"
@@ -336,4 +337,82 @@ int PRESPsWriter_getNextMatchingPsReader(PRESPsWriter *me, int *failReason, REDA
 
 void PRESPsWriter_returnMatchingPsReaderIterator(REDACursor *iterator) {
   if (iterator != nullptr) REDACursor_finish(iterator);
+}
+
+int32_t PRESPsWriter_getMatchedDestinations(PRESPsWriter *me, QEXNetioLocator *locators, int32_t capacity,
+                                            REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_getMatchedDestinations";
+  PRES_precondition(SUB, METHOD, me == nullptr || me->_parent.service == nullptr || worker == nullptr,
+                    "me == ((void *)0) || me->_service == ((void *)0) || worker == ((void *)0)", return 0);
+  if (!PRESPsWriter_lock(me, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_lock");
+    return 0;
+  }
+  PRESPsService *service = serviceOf(me);
+  // The room left in the caller's array; destinations beyond it are counted, not written.
+  const int32_t room = locators != nullptr && capacity > 0 ? capacity : 0;
+  int32_t total = 0;
+  {
+    WriterRecord record(me, false, METHOD, worker);
+    PRESPsServiceWriterRW *rw = record.rw();
+    if (rw != nullptr) {
+      const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getChannel(rw, 0);
+      COMMENDWriterService *bew = operationsOf(service->_beWriterService);
+      int32_t count = room;
+      const bool beOk = bew != nullptr && bew->getMatchedDestinations != nullptr &&
+                        bew->getMatchedDestinations(bew, &count, room > 0 ? locators : nullptr,
+                                                    &channel.bestEffortWriterWR, worker) != 0;
+      if (!beOk) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "bew getMatchedDestinations");
+      } else {
+        total = count > 0 ? count : 0;
+        if (rw->_isReliable) {
+          const int32_t written = total < room ? total : room;
+          count = room - written;
+          COMMENDWriterService *srw = operationsOf(service->_srWriterService);
+          if (srw == nullptr || srw->getMatchedDestinations == nullptr ||
+              !srw->getMatchedDestinations(srw, &count, count > 0 ? locators + written : nullptr,
+                                           &channel.reliableWriterWR, worker)) {
+            PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "srw getMatchedDestinations");
+          } else if (count > 0) {
+            total += count;
+          }
+        }
+      }
+    }
+  }
+  if (!PRESPsWriter_unlock(me, worker)) PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_unlock");
+  return total;
+}
+
+int PRESPsWriter_beginGetMatchingPsReaders(PRESPsWriter *me, REDACursor **iterator, int32_t *recordCount,
+                                           REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_beginGetMatchingPsReaders";
+  PRES_precondition(SUB, METHOD, me == nullptr || iterator == nullptr || worker == nullptr,
+                    "me == ((void *)0) || iterator == ((void *)0) || worker == ((void *)0)", return 0);
+  if (!PRESPsWriter_lock(me, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_lock");
+    return 0;
+  }
+  REDACursor *cursor = PRESPsWriter_getMatchingPsReaderIterator(me, recordCount, worker);
+  if (cursor == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_getMatchingPsReaderIterator");
+    if (!PRESPsWriter_unlock(me, worker)) PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_unlock");
+    return 0;
+  }
+  // The writer's exclusive area stays held until the end of the walk.
+  *iterator = cursor;
+  return 1;
+}
+
+int PRESPsWriter_endGetMatchingPsReaders(PRESPsWriter *me, REDACursor *iterator, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_endGetMatchingPsReaders";
+  PRES_precondition(SUB, METHOD, me == nullptr || iterator == nullptr || worker == nullptr,
+                    "me == ((void *)0) || iterator == ((void *)0) || worker == ((void *)0)", return 0);
+  PRESPsWriter_returnMatchingPsReaderIterator(iterator);
+  if (!PRESPsWriter_unlock(me, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "PRESPsWriter_unlock");
+    return 0;
+  }
+  return 1;
 }
