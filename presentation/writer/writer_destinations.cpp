@@ -95,11 +95,6 @@ QEXNtpTime refreshLiveliness(PRESPsService *service, PRESPsWriter *me, PRESPsSer
 // The RTPS writers of the writer, one per channel; an enabled writer has at least one.
 int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 0 ? rw->_rtpsWriterCount : 1; }
 
-template <typename S>
-COMMENDWriterService *operationsOf(S *service) {
-  return service != nullptr ? &service->methods : nullptr;
-}
-
 bool assertThrough(COMMENDWriterService *service, const REDAWeakReference &writer, REDAWorker *worker) {
   return service != nullptr && service->assertLiveliness != nullptr &&
          service->assertLiveliness(service, &writer, worker) != 0;
@@ -114,15 +109,6 @@ bool appendLocator(PRESPsService *service, REDAInlineList *list, const QEXNetioL
   node->locator = locator;
   REDAInlineList_addNodeToBackEA(list, &node->node);
   return true;
-}
-
-// Gives a list and its nodes back to the service's pools.
-void returnList(PRESPsService *service, REDAInlineList *list) {
-  while (REDAInlineListNode *node = REDAInlineList_getFirst(list)) {
-    REDAInlineList_removeNodeEA(list, node);
-    REDAFastBufferPool_returnBuffer(service->pools.locatorBufferPool, node);
-  }
-  REDAFastBufferPool_returnBuffer(service->pools.locatorListBufferPool, list);
 }
 
 bool hasLocators(const PRESLocatorQosPolicy *policy) { return policy != nullptr && policy->count > 0; }
@@ -156,14 +142,15 @@ int PRESPsWriter_assertLiveliness(PRESPsWriter *me, int *failReason, REDAWorker 
   if (rw->_liveliness.kind != LIVELINESS_MANUAL_BY_TOPIC) {
     // Automatic and manual-by-participant writers are kept alive by the participant.
   } else if ((rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0) {
-    if (!assertThrough(operationsOf(service->_anonWriterService), rw->_anonRtpsWriterWR, worker)) {
+    if (!assertThrough(PRESPsService_getWriterServiceOperations(service->_anonWriterService), rw->_anonRtpsWriterWR,
+                       worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonw->assertLiveliness");
     }
   } else {
     const int32_t sessions = sessionCountOf(rw);
     if (rw->_isReliable) {
       for (int32_t i = 0; ok && i < sessions; ++i) {
-        if (!assertThrough(operationsOf(service->_srWriterService),
+        if (!assertThrough(PRESPsService_getWriterServiceOperations(service->_srWriterService),
                            PRESPsServiceWriterRW_getChannel(rw, i).reliableWriterWR, worker)) {
           PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "srw->assertLiveliness");
           ok = 0;
@@ -171,7 +158,7 @@ int PRESPsWriter_assertLiveliness(PRESPsWriter *me, int *failReason, REDAWorker 
       }
     }
     for (int32_t i = 0; ok && i < sessions; ++i) {
-      if (!assertThrough(operationsOf(service->_beWriterService),
+      if (!assertThrough(PRESPsService_getWriterServiceOperations(service->_beWriterService),
                          PRESPsServiceWriterRW_getChannel(rw, i).bestEffortWriterWR, worker)) {
         PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "bew->assertLiveliness");
         ok = 0;
@@ -253,7 +240,7 @@ int PRESPsWriter_resend(PRESPsWriter *me, int *failReason, const QEXNtpTime *min
     }
   }
   // Once posted, the list is the event's.
-  if (!ok && list != nullptr) returnList(service, list);
+  if (!ok && list != nullptr) PRESPsService_returnLocatorList(service, list);
   return ok ? 1 : 0;
 }
 
@@ -290,7 +277,7 @@ void PRESPsWriter_returnLocatorList(PRESPsWriter *me, REDAInlineList *list, REDA
                     me == nullptr || me->_parent.service == nullptr || list == nullptr || worker == nullptr,
                     "me == ((void *)0) || me->_service == ((void *)0) || list == ((void *)0) || worker == ((void *)0)",
                     return);
-  returnList(serviceOf(me), list);
+  PRESPsService_returnLocatorList(serviceOf(me), list);
 }
 
 REDACursor *PRESPsWriter_getMatchingPsReaderIterator(PRESPsWriter *me, int32_t *recordCount, REDAWorker *worker) {
@@ -357,7 +344,7 @@ int32_t PRESPsWriter_getMatchedDestinations(PRESPsWriter *me, QEXNetioLocator *l
     PRESPsServiceWriterRW *rw = record.rw();
     if (rw != nullptr) {
       const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getChannel(rw, 0);
-      COMMENDWriterService *bew = operationsOf(service->_beWriterService);
+      COMMENDWriterService *bew = PRESPsService_getWriterServiceOperations(service->_beWriterService);
       int32_t count = room;
       const bool beOk = bew != nullptr && bew->getMatchedDestinations != nullptr &&
                         bew->getMatchedDestinations(bew, &count, room > 0 ? locators : nullptr,
@@ -369,7 +356,7 @@ int32_t PRESPsWriter_getMatchedDestinations(PRESPsWriter *me, QEXNetioLocator *l
         if (rw->_isReliable) {
           const int32_t written = total < room ? total : room;
           count = room - written;
-          COMMENDWriterService *srw = operationsOf(service->_srWriterService);
+          COMMENDWriterService *srw = PRESPsService_getWriterServiceOperations(service->_srWriterService);
           if (srw == nullptr || srw->getMatchedDestinations == nullptr ||
               !srw->getMatchedDestinations(srw, &count, count > 0 ? locators + written : nullptr,
                                            &channel.reliableWriterWR, worker)) {
