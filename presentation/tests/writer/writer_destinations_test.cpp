@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "containers/buffer_pool.h"
@@ -415,6 +417,106 @@ TEST_F(WriterAssertLivelinessTest, AWriterNotEnabledIsRefused) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Matched destinations
+// ---------------------------------------------------------------------------------------------
+
+// The writer services' destinations: each fake keeps the slot's contract (at most the room
+// given written, the full count answered) and records the room and writer it was handed.
+class WriterMatchedDestinationsTest : public WriterDestinationsTest {
+ protected:
+  struct Ask {
+    std::string service;
+    int32_t room;  // -1: no array
+    uint32_t writerIndex;
+  };
+  void SetUp() override {
+    WriterDestinationsTest::SetUp();
+    if (HasFatalFailure()) return;
+    current_ = this;
+    for (FakeWriterService *fake : {&srWriter_, &beWriter_}) {
+      fake->methods.getMatchedDestinations = [](COMMENDWriterService *me, int32_t *count, QEXNetioLocator *locators,
+                                                const REDAWeakReference *writer, REDAWorker *) {
+        FakeWriterService *f = FakeWriterService::of(me);
+        const std::vector<uint32_t> &ports = std::string(f->name) == "bew" ? current_->bePorts_ : current_->srPorts_;
+        current_->asks_.push_back({f->name, locators != nullptr ? *count : -1, writer->_referentIndex});
+        const int32_t room = locators != nullptr && *count > 0 ? *count : 0;
+        for (int32_t i = 0; i < room && i < static_cast<int32_t>(ports.size()); ++i) locators[i] = locatorAt(ports[i]);
+        *count = static_cast<int32_t>(ports.size());
+        return f->answer;
+      };
+    }
+    rw_->_rtpsWriters.inlineWriterInfo.bestEffortWriterWR._referentIndex = 10;
+    rw_->_rtpsWriters.inlineWriterInfo.reliableWriterWR._referentIndex = 20;
+  }
+
+  std::vector<uint32_t> bePorts_{7001, 7002, 7003};
+  std::vector<uint32_t> srPorts_{7101, 7102};
+  std::vector<Ask> asks_;
+  static inline WriterMatchedDestinationsTest *current_ = nullptr;
+};
+
+TEST_F(WriterMatchedDestinationsTest, WithoutAnArrayBothProtocolWritersAreCounted) {
+  EXPECT_EQ(5, PRESPsWriter_getMatchedDestinations(me_, nullptr, 0, worker_)) << log_.text();
+  ASSERT_EQ(2u, asks_.size());
+  EXPECT_EQ("bew", asks_[0].service);
+  EXPECT_EQ(-1, asks_[0].room) << "only counting";
+  EXPECT_EQ(10u, asks_[0].writerIndex);
+  EXPECT_EQ("srw", asks_[1].service);
+  EXPECT_EQ(-1, asks_[1].room);
+  EXPECT_EQ(20u, asks_[1].writerIndex);
+
+  asks_.clear();
+  rw_->_isReliable = 0;
+  EXPECT_EQ(3, PRESPsWriter_getMatchedDestinations(me_, nullptr, 0, worker_)) << "only its best-effort destinations";
+  EXPECT_EQ(1u, asks_.size());
+}
+
+TEST_F(WriterMatchedDestinationsTest, AnArrayWithRoomForAllGetsTheBestEffortLocatorsFirst) {
+  std::vector<QEXNetioLocator> all(5);
+  EXPECT_EQ(5, PRESPsWriter_getMatchedDestinations(me_, all.data(), 5, worker_)) << log_.text();
+  std::vector<uint32_t> ports;
+  for (const auto &l : all) ports.push_back(l.port);
+  EXPECT_EQ((std::vector<uint32_t>{7001, 7002, 7003, 7101, 7102}), ports);
+  ASSERT_EQ(2u, asks_.size());
+  EXPECT_EQ(5, asks_[0].room);
+  EXPECT_EQ(2, asks_[1].room) << "the reliable writer gets the room the best-effort one left";
+}
+
+// Destinations that grew after the caller counted them: only the array's room is written (an
+// array of exactly that size, so that a write past it is caught), the full count is answered.
+TEST_F(WriterMatchedDestinationsTest, AnArraySmallerThanTheCountGetsOnlyItsRoomAndTheFullCount) {
+  for (int32_t room : {0, 2, 4}) {
+    SCOPED_TRACE(room);
+    asks_.clear();
+    std::unique_ptr<QEXNetioLocator[]> array(new QEXNetioLocator[static_cast<size_t>(room) + 1]);
+    std::memset(static_cast<void *>(array.get()), 0x5A, sizeof(QEXNetioLocator) * (static_cast<size_t>(room) + 1));
+    const QEXNetioLocator guard = array[room];
+    EXPECT_EQ(5, PRESPsWriter_getMatchedDestinations(me_, array.get(), room, worker_)) << log_.text();
+    EXPECT_EQ(0, std::memcmp(&guard, &array[room], sizeof guard)) << "nothing past the room is written";
+    const uint32_t want[] = {7001, 7002, 7003, 7101};
+    for (int32_t i = 0; i < room; ++i) EXPECT_EQ(want[i], array[i].port) << i;
+    ASSERT_EQ(2u, asks_.size());
+    EXPECT_EQ(room > 3 ? 1 : -1, asks_[1].room) << "the reliable writer only counts once the room is used up";
+  }
+}
+
+// A refusing best-effort writer stops the query; a refusing reliable one keeps the best-effort
+// count. Both leave the writer's area, so the next query works.
+TEST_F(WriterMatchedDestinationsTest, ARefusingProtocolWriterIsLoggedAndWhatWasCountedStays) {
+  srWriter_.answer = 0;
+  EXPECT_EQ(3, PRESPsWriter_getMatchedDestinations(me_, nullptr, 0, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("!get srw getMatchedDestinations")) << log_.text();
+  beWriter_.answer = 0;
+  log_.clear();
+  EXPECT_EQ(0, PRESPsWriter_getMatchedDestinations(me_, nullptr, 0, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("!get bew getMatchedDestinations")) << log_.text();
+  srWriter_.answer = 1;
+  beWriter_.answer = 1;
+  EXPECT_EQ(5, PRESPsWriter_getMatchedDestinations(me_, nullptr, 0, worker_));
+  EXPECT_EQ(0, PRESPsWriter_getMatchedDestinations(nullptr, nullptr, 0, worker_));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Matched readers
 // ---------------------------------------------------------------------------------------------
 
@@ -477,6 +579,33 @@ TEST_F(WriterMatchedReadersTest, AWriterWithoutReadersAnswersNone) {
   EXPECT_EQ(0, PRESPsWriter_getNextMatchingPsReader(me_, nullptr, iterator, nullptr, worker_)) << "no handle out";
   PRESPsWriter_returnMatchingPsReaderIterator(iterator);
   EXPECT_EQ(0, PRESPsWriter_getNextMatchingPsReader(me_, nullptr, nullptr, &h, worker_));
+}
+
+// The locked walk: begin holds the writer's area until end; a second begin before the end finds
+// the worker's cursor taken and is refused, leaving the first walk as it was.
+TEST_F(WriterMatchedReadersTest, BeginAndEndHoldTheWalkAndASecondBeginIsRefused) {
+  const uint32_t oid = writer_->parent.guid.objectId;
+  addPair(3, oid, PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, 1);
+  addPair(1, oid, PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, 1);
+  addPair(2, oid + 0x100, PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, 1);
+  REDACursor *iterator = nullptr;
+  int32_t records = -1;
+  ASSERT_EQ(1, PRESPsWriter_beginGetMatchingPsReaders(me_, &iterator, &records, worker_)) << log_.text();
+  ASSERT_NE(nullptr, iterator);
+  EXPECT_EQ(3, records);
+  REDACursor *second = nullptr;
+  EXPECT_EQ(0, PRESPsWriter_beginGetMatchingPsReaders(me_, &second, nullptr, worker_));
+  EXPECT_EQ(nullptr, second);
+  EXPECT_NE(std::string::npos, log_.text().find("!get PRESPsWriter_getMatchingPsReaderIterator")) << log_.text();
+  EXPECT_EQ((std::vector<uint32_t>{1, 3}), walk(iterator)) << "the first walk goes on";
+  EXPECT_EQ(1, PRESPsWriter_endGetMatchingPsReaders(me_, iterator, worker_)) << log_.text();
+  EXPECT_EQ(0, PRESPsWriter_endGetMatchingPsReaders(me_, nullptr, worker_));
+
+  // Ended, the walk can begin again.
+  ASSERT_EQ(1, PRESPsWriter_beginGetMatchingPsReaders(me_, &iterator, nullptr, worker_)) << log_.text();
+  EXPECT_EQ((std::vector<uint32_t>{1, 3}), walk(iterator));
+  EXPECT_EQ(1, PRESPsWriter_endGetMatchingPsReaders(me_, iterator, worker_));
+  EXPECT_EQ(0, PRESPsWriter_beginGetMatchingPsReaders(me_, nullptr, nullptr, worker_));
 }
 
 }  // namespace
