@@ -243,6 +243,20 @@ TEST_F(WriterDestinationsTest, RefusedResendsScheduleNothingAndGiveTheirListBack
   expectPoolsBack();
   generator_->answer = 1;
 
+  // A node pool that cannot grow for the last locator: the list and the nodes taken go back.
+  PRESLocatorQosPolicy many{};
+  many.count = freeBuffers(service_->pools.locatorBufferPool) + 1;
+  ASSERT_LE(many.count, PRES_LOCATOR_LIST_MAX_SIZE);
+  for (int32_t i = 0; i < many.count; ++i) many.locators[i] = locatorAt(7710 + static_cast<uint32_t>(i));
+  log_.clear();
+  const size_t postsBefore = resendPosts().size();
+  QEXOsapiHeap_setFailureCountdown(0);
+  EXPECT_EQ(0, resend({1, 0}, {2, 0}, 1, &many));
+  QEXOsapiHeap_setFailureCountdown(-1);
+  EXPECT_NE(std::string::npos, log_.text().find("!get locator list")) << log_.text();
+  EXPECT_EQ(postsBefore, resendPosts().size()) << "nothing posted";
+  expectPoolsBack();
+
   writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
   log_.clear();
   EXPECT_EQ(0, resend({1, 0}, {2, 0}, 1));
