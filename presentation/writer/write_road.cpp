@@ -51,7 +51,7 @@ bool isZeroGuid(const MIGRtpsGuid &g) {
 
 QEXNtpTime readClock(const PRESPsService *service) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock;
+  QEXClock *clock = service->_clock;
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
 }
@@ -438,6 +438,8 @@ struct WriteRoad {
       PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
       state.historySamples[i] = nullptr;
     }
+    // A refused add may leave what it undid in the slots past its count: never a loan.
+    for (int32_t i = count; i < sessionCountOf(rw); ++i) state.historySamples[i] = nullptr;
   }
   // Releases the semaphore record; false after "return semaphore".
   bool releaseSemaphore() {
@@ -595,6 +597,12 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   ZOVA_WriterHistory_Instance *instance = nullptr;
   int32_t sampleCount = 0;
   int result = 0;
+  // Every way out after the cursors started returns the add's loans and the semaphore record.
+  auto giveUp = [&]() {
+    road.finishSamples(sampleCount);
+    road.releaseSemaphore();
+    return 0;
+  };
 
   // The instance first, for the per-instance reader cache of the key-only filters.
   if (rw->_keyOnlyFilterOptimization && filtering) {
@@ -616,29 +624,24 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
           road.fail(writeParams->timestamp != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER
                                                       : PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
           PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "timestamp order");
-          return 0;
+          return giveUp();
         }
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES) {
           PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "collator out of resources");
           road.fail(PRES_RETCODE_OUT_OF_RESOURCES);
-          return 0;
+          return giveUp();
         }
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL) {
-          if (!road.block()) {
-            road.releaseSemaphore();
-            return 0;
-          }
+          if (!road.block()) return giveUp();
           continue;
         }
         PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator addWrite");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       }
       if (!PRESWriterHistoryDriver_getInstance(driver, instanceData, &newHandle, &instance, 1)) {
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
         road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       }
     }
   }
@@ -691,11 +694,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
                                              worker);
     }
     if (ok) {
-      if (filterFailed) {
-        road.finishSamples(sampleCount);
-        road.releaseSemaphore();
-        return 0;
-      }
+      if (filterFailed) return giveUp();
       added = true;
       break;
     }
@@ -703,14 +702,12 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
         road.fail(identity != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "sequence number order");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
         road.fail(writeParams->timestamp != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER
                                                     : PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "timestamp order");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_LIFESPAN_EXPIRED:
         // Accepted, and sent to nobody.
         road.finishSamples(sampleCount);
@@ -718,13 +715,11 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "collator out of resources");
         road.fail(PRES_RETCODE_OUT_OF_RESOURCES);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
         road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "unexpected outstanding loans");
         [[fallthrough]];
@@ -732,16 +727,14 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
         if (!road.block()) {
-          road.releaseSemaphore();
-          return 0;
+          return giveUp();
         }
         skipWindowCheck =
             state.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL ? 1 : 0;
         break;
       default:
         PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator addWrite");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
     }
   }
 
