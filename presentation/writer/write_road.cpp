@@ -441,6 +441,12 @@ struct WriteRoad {
     // A refused add may leave what it undid in the slots past its count: never a loan.
     for (int32_t i = count; i < sessionCountOf(rw); ++i) state.historySamples[i] = nullptr;
   }
+  // Gives up after a wait that failed: the add that asked for it left no loan, and a writer
+  // deleted meanwhile must not be touched again; only the semaphore record goes.
+  int abandon() {
+    releaseSemaphore();
+    return 0;
+  }
   // Releases the semaphore record; false after "return semaphore".
   bool releaseSemaphore() {
     if (semaphore == nullptr) return true;
@@ -632,7 +638,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
           return giveUp();
         }
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL) {
-          if (!road.block()) return giveUp();
+          if (!road.block()) return road.abandon();
           continue;
         }
         PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator addWrite");
@@ -726,9 +732,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
-        if (!road.block()) {
-          return giveUp();
-        }
+        if (!road.block()) return road.abandon();
         skipWindowCheck =
             state.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL ? 1 : 0;
         break;
