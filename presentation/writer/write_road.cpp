@@ -25,8 +25,11 @@
 #include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/service/writer_resend_events.h"
 #include "presentation/values/worker_stat.h"
 #include "presentation/writer/writer_blocking.h"
+#include "protocol/anon_writer_service.h"
+#include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"
 #include "rtps/filter_status.h"
 
@@ -101,11 +104,6 @@ REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
 
 int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
-// A protocol service's operation record, or null without the service.
-template <typename S>
-COMMENDWriterService *operationsOf(S *service) {
-  return service != nullptr ? reinterpret_cast<COMMENDWriterService *>(service) : nullptr;
-}
 
 // The cursors one write starts, finished last first whatever the outcome: three table cursors
 // and two filter cursors.
@@ -189,7 +187,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
       PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sessionId != 0");
       return 0;
     }
-    COMMENDWriterService *anonw = operationsOf(service->_anonWriterService);
+    COMMENDWriterService *anonw = PRESPsService_getWriterServiceOperations(service->_anonWriterService);
     if (anonw == nullptr || anonw->write == nullptr ||
         !anonw->write(anonw, nullptr, &rwWriter->_anonRtpsWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                       nullptr, worker)) {
@@ -200,7 +198,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
   }
   const PRESPsServiceWriterInfo &session = PRESPsServiceWriterRW_getChannel(rwWriter, sessionId);
   const int32_t inlineQosLength = sample->inlineQos.length;
-  COMMENDWriterService *bew = operationsOf(service->_beWriterService);
+  COMMENDWriterService *bew = PRESPsService_getWriterServiceOperations(service->_beWriterService);
   if (bew == nullptr || bew->write == nullptr ||
       !bew->write(bew, removeSnOut, &session.bestEffortWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                   filterStatus, worker)) {
@@ -210,7 +208,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
   if (!rwWriter->_isReliable) return 1;
   // The reliable writer is given the inline QoS the best-effort writer was given.
   if (inlineQosLength != 0) sample->inlineQos.length = inlineQosLength;
-  COMMENDWriterService *srw = operationsOf(service->_srWriterService);
+  COMMENDWriterService *srw = PRESPsService_getWriterServiceOperations(service->_srWriterService);
   if (srw == nullptr || srw->write == nullptr ||
       !srw->write(srw, firstUnackedSnOut, &session.reliableWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                   filterStatus, worker)) {
