@@ -27,6 +27,7 @@ struct RoadWrite {
   uint32_t writerIndex;  // the RTPS writer's weak reference index
   REDASequenceNumber sn;
   MIGRtpsGuid targetReaderGuid;
+  bool withFilterStatus;
 };
 
 class WriteRoadFixture : public WriterFixture {
@@ -38,10 +39,11 @@ class WriteRoadFixture : public WriterFixture {
     for (FakeWriterService *fake : {&srWriter_, &beWriter_, &anonWriter_}) {
       fake->methods.write = [](COMMENDWriterService *me, REDASequenceNumber *, const REDAWeakReference *writer,
                                const REDASequenceNumber *, const REDASequenceNumber *, MIGGeneratorSample *sample,
-                               const QEXNtpTime *, const QEXNtpTime *, COMMENDFilterStatusEx *, REDAWorker *) {
+                               const QEXNtpTime *, const QEXNtpTime *, COMMENDFilterStatusEx *filterStatus, REDAWorker *) {
         FakeWriterService *f = FakeWriterService::of(me);
         std::lock_guard<std::mutex> lock(road_->roadMutex_);
-        road_->roadWrites_.push_back({f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid});
+        road_->roadWrites_.push_back(
+            {f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid, filterStatus != nullptr});
         return f->note("write", 0);
       };
     }

@@ -220,6 +220,58 @@ TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
   EXPECT_EQ(w.size(), roadWrites().size());
 }
 
+TEST_F(WriteRoadTest, ATopicQueryReplyGoesToTheHistoricalSessionWithoutTheFilterStatus) {
+  driverProperty_.enableHistoricalSession = 1;
+  driverProperty_.sampleAllocation = {4, 4, -1};
+  ASSERT_NO_FATAL_FAILURE(enable(2));
+  COMMENDFilterStatusEx filterStatus{};
+  rw_->_filterStatus = &filterStatus;
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(2u, w.size());
+  EXPECT_EQ(10u, w[0].writerIndex);
+  EXPECT_TRUE(w[0].withFilterStatus && w[1].withFilterStatus);
+
+  // The stored sample, lent again, written as a reply to one reader.
+  ZOVA_WriterHistory_Sample *stored = nullptr;
+  int valid = 0;
+  REDASequenceNumber firstSn{}, nextSn{}, firstVirtualSn{}, nextVirtualSn{};
+  const REDASequenceNumber sn{0, 1};
+  ASSERT_EQ(1, PRESWriterHistoryDriver_requestData(rw_->_whDriver, &stored, &valid, &firstSn, &nextSn, &firstVirtualSn,
+                                                   &nextVirtualSn, &sn, nullptr,
+                                                   PRES_WRITER_HISTORY_DRIVER_NO_FILTER_INDEX, nullptr, nullptr, 0,
+                                                   &manual_.now, worker_));
+  ASSERT_TRUE(valid && stored != nullptr);
+  PRESOctetGuid query{};
+  query.value[15] = 7;
+  PRESInstanceHandle reader{};
+  for (int i = 0; i < 16; ++i) reader.keyHash[i] = static_cast<unsigned char>(0xA0 + i);
+  reader.length = 16;
+  reader.isValid = 1;
+  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(
+      worker_, service_->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN]->_objectPerWorker));
+  ASSERT_EQ(1, REDACursor_start(cursor, nullptr));
+  ASSERT_EQ(1, REDACursor_gotoWeakReference(cursor, nullptr, &rw_->endpoint.selfReference));
+  ASSERT_EQ(rw_, REDACursor_modifyReadWriteArea(cursor, nullptr));
+  EXPECT_EQ(1, PRESPsWriter_writeHistoricalWithCursor(psWriter(), &fr, rw_, cursor, -1, &query, &reader, 1, stored,
+                                                      worker_))
+      << log_.text();
+  REDACursor_finish(cursor);
+  PRESWriterHistoryDriver_finish(rw_->_whDriver, stored, &manual_.now, worker_);
+  w = roadWrites();
+  ASSERT_EQ(4u, w.size()) << log_.text();
+  EXPECT_EQ("bew", w[2].service);
+  EXPECT_EQ(11u, w[2].writerIndex);
+  EXPECT_EQ("srw", w[3].service);
+  EXPECT_EQ(21u, w[3].writerIndex);
+  EXPECT_FALSE(w[2].withFilterStatus || w[3].withFilterStatus);
+  const MIGRtpsGuid expected{{0xA0A1A2A3u, 0xA4A5A6A7u, 0xA8A9AAABu}, 0xACADAEAFu};
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&expected, &w[3].targetReaderGuid));
+  EXPECT_EQ(nullptr, rw_->endpoint.writeState.historySamples[0]);
+  rw_->_filterStatus = nullptr;
+}
+
 TEST_F(WriteRoadTest, AWriterNotEnabledIsAlreadyDestroyed) {
   ASSERT_NO_FATAL_FAILURE(enable());
   writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
