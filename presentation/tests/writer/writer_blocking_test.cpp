@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/semaphore.h"
+#include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_status_report.h"
 #include "presentation/tests/writer/write_road_fixture.h"
 
@@ -191,6 +192,37 @@ TEST_F(WriterBlockingTest, BlockWriterRefusesAZeroBlockingTimeAndAClosedWriter) 
   EXPECT_NE(std::string::npos, log_.text().find("_maxBlockingTime")) << log_.text();
   EXPECT_EQ(PRES_RETCODE_ERROR, fr);
   REDACursor_finish(writerCursor);
+}
+
+TEST_F(WriterBlockingTest, DeletingTheWriterFiresEveryAcknowledgementWaiter) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  ASSERT_NO_FATAL_FAILURE(fillHistory());
+  // Two threads waiting for acknowledgements of samples nobody acknowledges.
+  struct Fired {
+    int count = 0;
+    PRESPsService *service = nullptr;
+  } fired[2];
+  PRESPsServiceWriterAckWaiter waiters[2]{};
+  for (int i = 0; i < 2; ++i) {
+    REDAInlineListNode_init(&waiters[i].node);
+    waiters[i].identity.sn = {-1, 0xFFFFFFFFu};
+    waiters[i].data = &fired[i];
+    waiters[i].triggerFunction = [](PRESPsServiceWriterAckWaiter *w, void *, void *data, void *, REDAWorker *) {
+      auto *f = static_cast<Fired *>(data);
+      ++f->count;
+      f->service = w->service;
+    };
+    REDAInlineList_addNodeToBackEA(&rw_->_ackWaiterList, &waiters[i].node);
+  }
+  int failReason = 0;
+  PRESLocalEndpoint *writer = writer_;
+  rw_ = nullptr;
+  writer_ = nullptr;
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, writer, worker_)) << log_.text();
+  for (const Fired &f : fired) {
+    EXPECT_EQ(1, f.count);
+    EXPECT_EQ(service_, f.service);
+  }
 }
 
 }  // namespace
