@@ -28,6 +28,7 @@ struct RoadWrite {
   REDASequenceNumber sn;
   MIGRtpsGuid targetReaderGuid;
   bool withFilterStatus;
+  std::vector<uint32_t> destinationPorts;  // the locators the sample is sent to alone
 };
 
 class WriteRoadFixture : public WriterFixture {
@@ -42,8 +43,11 @@ class WriteRoadFixture : public WriterFixture {
                                const QEXNtpTime *, const QEXNtpTime *, COMMENDFilterStatusEx *filterStatus, REDAWorker *) {
         FakeWriterService *f = FakeWriterService::of(me);
         std::lock_guard<std::mutex> lock(road_->roadMutex_);
-        road_->roadWrites_.push_back(
-            {f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid, filterStatus != nullptr});
+        RoadWrite w{f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid, filterStatus != nullptr, {}};
+        for (int32_t i = 0; i < sample->destinationLocatorCount; ++i) {
+          w.destinationPorts.push_back(sample->destinationLocators[i].port);
+        }
+        road_->roadWrites_.push_back(w);
         return f->note("write", 0);
       };
     }
@@ -113,6 +117,7 @@ class WriteRoadFixture : public WriterFixture {
     params.handle = &nil;
     params.identity.sn = {-1, 0xFFFFFFFFu};
     params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+    params.locatorList = locatorList_;
     const int ok = PRESPsWriter_writeInternal(psWriter(), fr, -1, directed, identity, &data, &params,
                                               worker != nullptr ? worker : worker_);
     if (identityOut != nullptr) *identityOut = params.identity;
@@ -139,6 +144,7 @@ class WriteRoadFixture : public WriterFixture {
     PRESLog_setBitmaps(0xFFFFFFFFu, 0xFFFFFFFFu & ~static_cast<uint32_t>(QEXLog_LEVEL_STATUS_REMOTE));
   }
 
+  REDAInlineList *locatorList_ = nullptr;  // the locators of the next writes, or null
   std::mutex roadMutex_;
   std::vector<RoadWrite> roadWrites_;
   PRESPsServiceWriterInfo sessionInfo_[2]{};

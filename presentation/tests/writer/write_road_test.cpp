@@ -272,6 +272,31 @@ TEST_F(WriteRoadTest, ATopicQueryReplyGoesToTheHistoricalSessionWithoutTheFilter
   rw_->_filterStatus = nullptr;
 }
 
+TEST_F(WriteRoadTest, AWriteWithALocatorListSendsEachSampleToThoseLocatorsAlone) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  REDAInlineList list;
+  REDAInlineList_init(&list);
+  QEXNetioLocatorInlineList nodes[2]{};
+  for (int i = 0; i < 2; ++i) {
+    REDAInlineListNode_init(&nodes[i].node);
+    nodes[i].locator.kind = 1;
+    nodes[i].locator.port = static_cast<uint32_t>(7410 + i);
+    REDAInlineList_addNodeToBackEA(&list, &nodes[i].node);
+  }
+  locatorList_ = &list;
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  locatorList_ = nullptr;
+  ASSERT_EQ(1, writeKey(2, &fr)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(4u, w.size());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ((std::vector<uint32_t>{7410, 7411}), w[i].destinationPorts) << i;
+  // The list stays the caller's, and the next write goes to every matched reader again.
+  EXPECT_EQ(2, list._size);
+  EXPECT_TRUE(w[2].destinationPorts.empty());
+  EXPECT_TRUE(w[3].destinationPorts.empty());
+}
+
 TEST_F(WriteRoadTest, AWriterNotEnabledIsAlreadyDestroyed) {
   ASSERT_NO_FATAL_FAILURE(enable());
   writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
