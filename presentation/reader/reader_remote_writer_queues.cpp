@@ -194,8 +194,26 @@ int PRESPsReader_deleteAllRemoteWriterQueues(PRESPsReader *reader, REDAWorker *w
   REDACursor *cursor = nullptr;
   PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
-  const int returned = unkeyed(rw) ? PRESPsReaderQueue_returnAllRemoteWriterQueues(rw->_queue)
-                                   : PRESCstReaderCollator_returnAllRemoteWriterQueues(rw->_collator);
+  int returned = 1;
+  if (unkeyed(rw)) {
+    returned = PRESPsReaderQueue_returnAllRemoteWriterQueues(rw->_queue);
+  } else {
+    // The queues of matched writers stay with their matches (see the single deletion).
+    const QEXNtpTime now = clockNow(serviceOf(reader));
+    REDAInlineListNode *n = REDAInlineList_getFirst(&rw->_collator->_remoteWriterQueueList);
+    while (n != nullptr) {
+      REDAInlineListNode *next = n->next;
+      auto *queue = static_cast<PRESCstReaderCollatorRemoteWriterQueue *>(
+          reinterpret_cast<PRESCstReaderCollatorListNode *>(n)->owner);
+      if (!heldByMatch(rw, queue)) {
+        uint32_t readConditionState = 0;
+        uint32_t queryConditionState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
+        PRESCstReaderCollator_returnRemoteWriterQueue(rw->_collator, queue, &readConditionState, queryConditionState,
+                                                      &now, &now, 0);
+      }
+      n = next;
+    }
+  }
   REDACursor_finishReadWriteArea(cursor);
   if (!returned) PRES_logError(SUB, METHOD, &QEX_LOG_REMOVE_FAILURE_s, "remote writer queues");
   return 1;

@@ -76,6 +76,12 @@ TEST_F(ReaderRemoteWriterQueues, AMatchedWritersQueueIsNotDeleted) {
   EXPECT_EQ(PRES_RETCODE_ERROR, remove(w.guid));
   EXPECT_TRUE(log_.contains("!remove remote writer queue of a matched writer")) << log_.text();
   EXPECT_EQ(1, exists(w.guid));
+
+  // Deleting every queue takes the application's and leaves the match its own.
+  ASSERT_EQ(1, addQueue(writerA_));
+  EXPECT_EQ(1, PRESPsReader_deleteAllRemoteWriterQueues(psReader(), worker_));
+  EXPECT_EQ(0, exists(writerA_));
+  EXPECT_EQ(1, exists(w.guid));
 }
 
 TEST_F(ReaderRemoteWriterQueues, TheStoreRefusesAQueueBeyondItsRemoteWriterLimit) {
