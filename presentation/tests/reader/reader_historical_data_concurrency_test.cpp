@@ -221,5 +221,39 @@ TEST_F(ReaderHistoricalData, ARetriedCommitThatCompletesTheLastPairWakesTheThrea
   EXPECT_EQ(0, reader()->_historicalPendingCount);
 }
 
+// A snapshot reader counts its owing pairs when it starts to wait: the active pair that has not
+// delivered up to its announced number, not the one that has, nor another reader's.
+TEST_F(ReaderHistoricalData, ASnapshotReaderCountsItsOwingPairsWhenTheWaitStarts) {
+  reader()->_takeSnapshot = 1;
+  auto activePair = [&](uint32_t n, PRESLocalEndpoint *e, int64_t lastSn) {
+    FixtureRemoteWriter &w = addRemoteWriter(n);
+    const REDAWeakReference match = addMatch(w, e, 0, PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE);
+    modifyRecord<PRESPsServiceRrwRW>(service_->tables.readerMatchCursor[0], match,
+                                     [&](PRESPsServiceRrwRW &m, const void *, const void *) {
+                                       m._firstHeartbeatSn = snOf(lastSn);
+                                     });
+    return match;
+  };
+  const REDAWeakReference owing = activePair(1, nullptr, 3);
+  const REDAWeakReference complete = activePair(2, nullptr, 1);
+  EXPECT_EQ(1, deliver(complete, 1, 2, 20)) << log_.text();
+  PRESLocalEndpoint *other = makeReader();
+  ASSERT_NE(nullptr, other);
+  (void)activePair(3, other, 3);
+  ASSERT_EQ(0, reader()->_historicalPendingCount) << "matching left the counting to the wait";
+
+  const WaitOutcome timedOut = wait(QEXNtpTime{0, 0x10000000u}, worker_);
+  EXPECT_EQ(0, timedOut.result);
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, timedOut.failReason);
+  EXPECT_EQ(1, reader()->_historicalPendingCount);
+  EXPECT_EQ(1, matchOf(owing)._historicalCounted);
+  EXPECT_EQ(0, matchOf(complete)._historicalCounted);
+  EXPECT_EQ(0, recordOf(other)->_historicalPendingCount);
+
+  // A second wait does not count the same pair again.
+  EXPECT_EQ(0, wait(QEXNtpTime{0, 0x10000000u}, worker_).result);
+  EXPECT_EQ(1, reader()->_historicalPendingCount);
+}
+
 }  // namespace
 }  // namespace korvane::test
