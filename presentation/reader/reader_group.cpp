@@ -186,6 +186,22 @@ PRESPsReader *nextUnorderedReader(PRESPsReaderGroup *me, REDACursor *cursor, int
   return nullptr;
 }
 
+// The exclusive area of the subscriber's record; with refuseDestroyed, null after
+// "%s already destroyed" while the group is being destroyed.
+REDAExclusiveArea *groupAreaOf(PRESPsReaderGroup *me, bool refuseDestroyed, const char *method, REDAWorker *worker) {
+  PRESPsServiceCursors cursors(worker, method);
+  REDACursor *cursor = nullptr;
+  if (openGroupRecord(cursors, me, PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER, method, &cursor) == nullptr) {
+    return nullptr;
+  }
+  const int32_t state = stateOf(me);
+  if (refuseDestroyed && (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED)) {
+    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_GROUP_TABLE_NAME);
+    return nullptr;
+  }
+  return REDACursor_getRecordEA(cursor);
+}
+
 }  // namespace
 
 int PRESPsReaderGroup_beginAccess(PRESPsReaderGroup *me, int *failReason, REDAWorker *worker) {
@@ -405,17 +421,7 @@ REDAExclusiveArea *PRESPsReaderGroup_getEA(PRESPsReaderGroup *me, REDAWorker *wo
   const char *const METHOD = "PRESPsReaderGroup_getEA";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return nullptr);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = nullptr;
-  if (openGroupRecord(cursors, me, PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER, METHOD, &cursor) == nullptr) {
-    return nullptr;
-  }
-  const int32_t state = stateOf(me);
-  if (state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_GROUP_TABLE_NAME);
-    return nullptr;
-  }
-  return REDACursor_getRecordEA(cursor);
+  return groupAreaOf(me, true, METHOD, worker);
 }
 
 int PRESPsReaderGroup_lock(PRESPsReaderGroup *me, REDAWorker *worker) {
@@ -434,7 +440,9 @@ int PRESPsReaderGroup_unlock(PRESPsReaderGroup *me, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReaderGroup_unlock";
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  REDAExclusiveArea *ea = PRESPsReaderGroup_getEA(me, worker);
+  // The area is left in any state: a lock taken before the group began its destruction is still
+  // given back.
+  REDAExclusiveArea *ea = groupAreaOf(me, false, METHOD, worker);
   if (ea == nullptr) return 1;
   if (!REDAWorker_leaveExclusiveArea(worker, nullptr, ea)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_SEMAPHORE_GIVE_FAILURE);

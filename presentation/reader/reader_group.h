@@ -68,7 +68,8 @@ void PRESPsReaderGroup_getInstanceHandle(const PRESPsReaderGroup *me, PRESInstan
 // The exclusive area of the subscriber's record (also before it is enabled); null when it is being
 // destroyed or cannot be reached.
 REDAExclusiveArea *PRESPsReaderGroup_getEA(PRESPsReaderGroup *me, REDAWorker *worker);
-// Enters ("!take semaphore") and leaves ("!give semaphore") that area through the worker; unlocking
-// a subscriber that has no area succeeds.
+// Enters ("!take semaphore") and leaves ("!give semaphore") that area through the worker. Unlocking
+// leaves it in any state of the subscriber, so that a lock taken before its destruction began is
+// given back; unlocking a subscriber whose record is gone succeeds.
 int PRESPsReaderGroup_lock(PRESPsReaderGroup *me, REDAWorker *worker);
 int PRESPsReaderGroup_unlock(PRESPsReaderGroup *me, REDAWorker *worker);

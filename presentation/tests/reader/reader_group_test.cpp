@@ -586,9 +586,26 @@ TEST_F(ReaderGroupTest, TheAreaIsAnsweredBeforeEnablingAndRefusedWhileDestroyed)
     subscriber_->_parent.state.store(state);
     EXPECT_EQ(nullptr, PRESPsReaderGroup_getEA(me, worker_));
     EXPECT_EQ(0, PRESPsReaderGroup_lock(me, worker_));
-    EXPECT_EQ(1, PRESPsReaderGroup_unlock(me, worker_)) << "nothing to leave";
   }
   EXPECT_EQ(2, log_.count("!take semaphore"));
+  subscriber_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+}
+
+// A lock taken before the group began its destruction (a reader iteration that the shutdown
+// overtakes) is given back by the unlock all the same.
+TEST_F(ReaderGroupTest, AnUnlockAfterTheDestructionBeganStillLeavesTheArea) {
+  enable(subscriber_);
+  PRESPsReaderGroup *me = subscriber();
+  REDAExclusiveArea *ea = PRESPsReaderGroup_getEA(me, worker_);
+  ASSERT_NE(nullptr, ea);
+  void *iterator = nullptr;
+  ASSERT_EQ(1, PRESPsReaderGroup_beginGetPsReaders(me, &iterator, nullptr, worker_));
+  EXPECT_EQ(worker_, ea->_workerInEA.load());
+  subscriber_->_parent.state.store(PRES_ENTITY_STATE_SHUTDOWN_WOKEN);
+  EXPECT_EQ(1, PRESPsReaderGroup_endGetPsReaders(me, iterator, worker_)) << log_.text();
+  EXPECT_EQ(nullptr, ea->_workerInEA.load()) << "the area is free again";
+  EXPECT_EQ(0, PRESPsReaderGroup_unlock(me, worker_)) << "an unlock without a lock";
+  EXPECT_EQ(1, log_.count("!give semaphore"));
   subscriber_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
 }
 
