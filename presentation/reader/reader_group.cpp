@@ -202,25 +202,34 @@ REDAExclusiveArea *groupAreaOf(PRESPsReaderGroup *me, bool refuseDestroyed, cons
   return REDACursor_getRecordEA(cursor);
 }
 
+// What begin and end of access start with: the enabled subscriber's record open and, when the
+// subscriber orders across its readers, the worker's iterator (else *it stays null). False after a
+// logged failure.
+bool openAccess(PRESPsServiceCursors &cursors, PRESPsReaderGroup *me, const char *method, REDAWorker *worker,
+                PRESPsServiceReaderGroupRW **rw, Iterator **it) {
+  PRES_precondition(SUB, method, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
+                    return false);
+  *rw = openEnabledGroupRecord(cursors, me, PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER, method);
+  if (*rw == nullptr) return false;
+  if (!hasOrderedGroupAccess(me)) return true;
+  *it = workerIterator(me, method, worker);
+  return *it != nullptr;
+}
+
 }  // namespace
 
 int PRESPsReaderGroup_beginAccess(PRESPsReaderGroup *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReaderGroup_beginAccess";
   setResult(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
-  PRESPsServiceReaderGroupRW *rw = openEnabledGroupRecord(cursors, me, PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER, METHOD);
-  if (rw == nullptr) return 0;
-  if (hasOrderedGroupAccess(me)) {
-    Iterator *it = workerIterator(me, METHOD, worker);
-    if (it == nullptr) return 0;
-    if (++it->accessCount == 1 && rw->virtualWriterList != nullptr) {
-      PRESPsReaderQueueGroupSampleList *list = &rw->virtualWriterList->groupSampleList;
-      if (it->node.inlineList == nullptr) REDAInlineList_addNodeToBackEA(&list->iteratorList, &it->node);
-      it->list = list;
-      it->current = firstSampleOf(list);
-    }
+  PRESPsServiceReaderGroupRW *rw = nullptr;
+  Iterator *it = nullptr;
+  if (!openAccess(cursors, me, METHOD, worker, &rw, &it)) return 0;
+  if (it != nullptr && ++it->accessCount == 1 && rw->virtualWriterList != nullptr) {
+    PRESPsReaderQueueGroupSampleList *list = &rw->virtualWriterList->groupSampleList;
+    if (it->node.inlineList == nullptr) REDAInlineList_addNodeToBackEA(&list->iteratorList, &it->node);
+    it->list = list;
+    it->current = firstSampleOf(list);
   }
   setResult(failReason, PRES_RETCODE_OK);
   return 1;
@@ -229,14 +238,11 @@ int PRESPsReaderGroup_beginAccess(PRESPsReaderGroup *me, int *failReason, REDAWo
 int PRESPsReaderGroup_endAccess(PRESPsReaderGroup *me, int *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsReaderGroup_endAccess";
   setResult(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
-                    return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
-  PRESPsServiceReaderGroupRW *rw = openEnabledGroupRecord(cursors, me, PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER, METHOD);
-  if (rw == nullptr) return 0;
-  if (hasOrderedGroupAccess(me)) {
-    Iterator *it = workerIterator(me, METHOD, worker);
-    if (it == nullptr) return 0;
+  PRESPsServiceReaderGroupRW *rw = nullptr;
+  Iterator *it = nullptr;
+  if (!openAccess(cursors, me, METHOD, worker, &rw, &it)) return 0;
+  if (it != nullptr) {
     if (it->accessCount == 0) {
       setResult(failReason, PRES_RETCODE_GROUP_ACCESS_NOT_BEGUN);
       return 0;

@@ -173,6 +173,27 @@ class ReaderGroupTest : public ReaderFixture {
     return out;
   }
 
+  // An ordered subscriber g with the readers a and b (in key order), each with a matched writer
+  // (ma, mb).
+  struct OrderedPair {
+    PRESGroup *g = nullptr;
+    PRESLocalEndpoint *a = nullptr;
+    PRESLocalEndpoint *b = nullptr;
+    REDAWeakReference ma{};
+    REDAWeakReference mb{};
+  };
+  void makeOrderedPair() {
+    OrderedPair &p = pair_;
+    p.g = orderedSubscriber();
+    ASSERT_NE(nullptr, p.g);
+    p.a = groupReader(p.g);
+    p.b = groupReader(p.g);
+    ASSERT_TRUE(p.a && p.b);
+    p.ma = matchedWriter(p.a);
+    p.mb = matchedWriter(p.b);
+  }
+  OrderedPair pair_;
+
   std::vector<REDAWorker *> workers_;
   RecordingListener groupListener_;
   RecordingServiceListener serviceListener_;
@@ -278,13 +299,8 @@ TEST_F(ReaderGroupTest, AccessNeedsAnEnabledGroup) {
 
 // Samples of A, A, B, A in reception order: A, B, A, count 3, the position back where it was.
 TEST_F(ReaderGroupTest, OrderedIterationReportsEachRunOfAReaderAndRestoresThePosition) {
-  PRESGroup *g = orderedSubscriber();
-  ASSERT_NE(nullptr, g);
-  PRESLocalEndpoint *a = groupReader(g);
-  PRESLocalEndpoint *b = groupReader(g);
-  ASSERT_TRUE(a && b);
-  const REDAWeakReference ma = matchedWriter(a);
-  const REDAWeakReference mb = matchedWriter(b);
+  ASSERT_NO_FATAL_FAILURE(makeOrderedPair());
+  auto [g, a, b, ma, mb] = pair_;
   ASSERT_EQ(1, deliver(ma, 1, 1, 10)) << log_.text();
   ASSERT_EQ(1, deliver(ma, 2, 2, 20)) << log_.text();
   ASSERT_EQ(1, deliver(mb, 1, 1, 30)) << log_.text();
@@ -311,13 +327,8 @@ TEST_F(ReaderGroupTest, OrderedIterationReportsEachRunOfAReaderAndRestoresThePos
 }
 
 TEST_F(ReaderGroupTest, OrderedIterationSkipsSamplesOutsideTheRequestedStates) {
-  PRESGroup *g = orderedSubscriber();
-  ASSERT_NE(nullptr, g);
-  PRESLocalEndpoint *a = groupReader(g);
-  PRESLocalEndpoint *b = groupReader(g);
-  ASSERT_TRUE(a && b);
-  const REDAWeakReference ma = matchedWriter(a);
-  const REDAWeakReference mb = matchedWriter(b);
+  ASSERT_NO_FATAL_FAILURE(makeOrderedPair());
+  auto [g, a, b, ma, mb] = pair_;
   ASSERT_EQ(1, deliver(ma, 1, 1, 10));
   ASSERT_EQ(1, deliver(mb, 1, 1, 20));
   ASSERT_EQ(1, deliver(ma, 2, 2, 30));
@@ -366,12 +377,8 @@ TEST_F(ReaderGroupTest, UnorderedIterationFollowsReaderKeysAndTheStateMasks) {
 // A group access begun or ended on the worker during an iteration leaves the iteration in the mode
 // it began in: a reader-table cursor is never walked as a group sample iterator, nor the reverse.
 TEST_F(ReaderGroupTest, AnAccessChangeDuringAnIterationKeepsItsMode) {
-  PRESGroup *g = orderedSubscriber();
-  ASSERT_NE(nullptr, g);
-  PRESLocalEndpoint *a = groupReader(g);
-  PRESLocalEndpoint *b = groupReader(g);
-  ASSERT_TRUE(a && b);
-  const REDAWeakReference mb = matchedWriter(b);
+  ASSERT_NO_FATAL_FAILURE(makeOrderedPair());
+  auto [g, a, b, ma, mb] = pair_;
   ASSERT_EQ(1, deliver(mb, 1, 1, 10));
   PRESPsReaderGroup *me = entityOf(g);
   int failReason = 0;
