@@ -268,7 +268,8 @@ REDACursor *PRESPsReaderGroup_getPsReaders(PRESPsReaderGroup *me, int32_t *count
     *count = rw->_endpointCount;
   }
   REDACursor *cursor = PRESParticipantTable_startCursor(
-      PRESPsService_getEndpointCursor(serviceOf(me), MIG_RTPS_RW_TYPE_READER, PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION),
+      PRESPsService_getEndpointCursor(serviceOf(me), MIG_RTPS_RW_TYPE_READER,
+                                      PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION),
       worker, METHOD, PRES_PS_READER_TABLE_NAME, false);
   if (cursor == nullptr) return nullptr;
   REDACursor_gotoTop(cursor);

@@ -11,9 +11,12 @@
 #include "presentation/conditions/status_condition.h"
 #include "presentation/reader/group_sample_list.h"
 #include "presentation/reader/reader_group.h"
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_listener_records.h"
+#include "presentation/service/service_tables.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 
@@ -372,6 +375,18 @@ TEST_F(ReaderGroupTest, UnorderedIterationFollowsReaderKeysAndTheStateMasks) {
   EXPECT_EQ((std::vector<PRESLocalEndpoint *>{a, b, c}), iterate(subscriber_, nullptr, 0));
   EXPECT_EQ((std::vector<PRESLocalEndpoint *>{d}), iterate(other, &count, 0));
   EXPECT_EQ(1, count);
+}
+
+// A listener called from inside one of the service's walks over the readers may iterate its
+// subscriber's readers.
+TEST_F(ReaderGroupTest, AReaderIterationRunsInsideTheServicesOwnReaderWalk) {
+  enable(subscriber_);
+  REDACursor *walk = PRESParticipantTable_startCursor(
+      service_->tables.readerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION], worker_, "test",
+      PRES_PS_READER_TABLE_NAME, false);
+  ASSERT_NE(nullptr, walk);
+  EXPECT_EQ((std::vector<PRESLocalEndpoint *>{reader_}), iterate(subscriber_, nullptr, 0));
+  REDACursor_finish(walk);
 }
 
 // A group access begun or ended on the worker during an iteration leaves the iteration in the mode
