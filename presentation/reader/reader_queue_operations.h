@@ -177,6 +177,12 @@ void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *me,
                                                const PRESLifespanQosPolicy *lifespanQos, const QEXNtpTime *now,
                                                uint32_t *readConditionState, uint32_t *queryConditionState);
 int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue);
+// Drops what the queue's limits and lifespans no longer allow at now (the collator's operation of
+// the same name, with the same arguments) and reports the queue's state words.
+int PRESPsReaderQueue_pruneAndUpdate(PRESPsReaderQueue *me, const QEXNtpTime *now, int32_t maxRemovedSamples,
+                                     int updateExpirations, const uint32_t *guid, int32_t kind,
+                                     const QEXNtpTime *duration, int forceWalk, uint32_t *readConditionState,
+                                     uint32_t *queryConditionState);
 
 // Receiving: a DATA of a matched writer (or a sample the local reader hands to a remote-writer
 // queue: localData in place of data), 1 when consumed and 0 when the protocol is to receive it

@@ -17,8 +17,18 @@ constexpr int PRES_PS_SERVICE_WRITER_CURSOR_NESTED_CALLBACK = 6;
 constexpr int PRES_PS_SERVICE_READER_CURSOR_CONDITION = 5;
 constexpr int PRES_PS_SERVICE_READER_CURSOR_TOPIC_QUERY = 6;
 constexpr int PRES_PS_SERVICE_READER_CURSOR_CALLBACK = 7;
+// The reader table: a subscriber's reader iteration, which the service's own walks may surround
+// (a listener called from inside one may iterate its subscriber's readers).
+constexpr int PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION = 8;
+
+// The reader group table: the subscriber's own operations, and its listener call, which keeps the
+// subscriber's record open while the listener may call the others.
+constexpr int PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER = 4;
+constexpr int PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER_LISTENER = 5;
 
 static_assert(PRES_PS_SERVICE_WRITER_CURSOR_NESTED_CALLBACK < PRES_PS_SERVICE_WRITER_CURSOR_COUNT,
               "the writer table has a cursor for each slot");
-static_assert(PRES_PS_SERVICE_READER_CURSOR_CALLBACK < PRES_PS_SERVICE_READER_CURSOR_COUNT,
+static_assert(PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION < PRES_PS_SERVICE_READER_CURSOR_COUNT,
               "the reader table has a cursor for each slot");
+static_assert(PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER_LISTENER < PRES_PS_SERVICE_GROUP_CURSOR_COUNT,
+              "the group tables have a cursor for each slot");

@@ -255,11 +255,11 @@ static_assert(sizeof(PRESPsServicePools) == 33 * sizeof(void *), "the service ha
 
 // Per-worker cursor handles: several per table, so that nested uses of one table never share one.
 constexpr int PRES_PS_SERVICE_WRITER_CURSOR_COUNT = 7;
-constexpr int PRES_PS_SERVICE_READER_CURSOR_COUNT = 8;
+constexpr int PRES_PS_SERVICE_READER_CURSOR_COUNT = 9;
 constexpr int PRES_PS_SERVICE_REMOTE_WRITER_CURSOR_COUNT = 2;
 constexpr int PRES_PS_SERVICE_REMOTE_READER_CURSOR_COUNT = 2;
 constexpr int PRES_PS_SERVICE_MATCH_CURSOR_COUNT = 2;
-constexpr int PRES_PS_SERVICE_GROUP_CURSOR_COUNT = 4;
+constexpr int PRES_PS_SERVICE_GROUP_CURSOR_COUNT = 6;
 constexpr int PRES_PS_SERVICE_FILTERED_WRR_CURSOR_COUNT = 2;
 
 // The service's tables: the weak reference of each table and its cursor handles.
