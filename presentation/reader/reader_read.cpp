@@ -21,6 +21,7 @@
 #include "presentation/reader/topic_query_queue_info.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/reader_timed_events.h"
 #include "presentation/service/service_access.h"
@@ -35,6 +36,7 @@ constexpr uint32_t STREAM_OWN_STORE = 0x1;
 constexpr uint32_t STREAM_TOPIC_QUERY_STORES = 0x2;
 // The query-condition change set: the mask of filter indexes, then one state per index.
 constexpr int QUERY_STATE_WORDS = 1 + PRES_QUERY_CONDITION_STATE_COUNT;
+static_assert(QUERY_STATE_WORDS == PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS, "one condition-state layout");
 constexpr int32_t KEY_HASH_LENGTH = 16;
 
 // What the reader's object id says of its samples.
@@ -114,25 +116,19 @@ struct WalkState {
   void clearQueryChanges() { std::memset(queryConditionState, 0, sizeof queryConditionState); }
 };
 
-// Brings the reader's read, query and index conditions into line with its stores after a walk.
+// Brings the reader's read, query and index conditions into line with its stores after a walk:
+// from what the walk's stores reported, or from all of the reader's stores when the walk went over
+// several of them or none reported.
 void updateConditionStates(PRESPsServiceReaderRW *rw, const WalkState &walk, bool unionOverStores,
                            REDAWorker *worker) {
-  const bool fromWalk = !unionOverStores && walk.reported;
-  rw->_readConditionState.currentState =
-      fromWalk ? walk.readConditionState : PRESReadCondition_getReadConditionState(rw);
-  if (rw->_readConditionState.watchedStates != 0) PRESReadCondition_updateReadConditionTriggers(rw, worker);
-  uint32_t changes[QUERY_STATE_WORDS] = {};
-  if (fromWalk) {
-    std::memcpy(changes, walk.queryConditionState, sizeof changes);
-  } else if (unionOverStores) {
-    PRESReadCondition_getQueryConditionState(rw, changes);
+  uint32_t readState = walk.readConditionState;
+  uint32_t queryState[QUERY_STATE_WORDS];
+  std::memcpy(queryState, walk.queryConditionState, sizeof queryState);
+  if (unionOverStores || !walk.reported) {
+    readState = PRESReadCondition_getReadConditionState(rw);
+    PRESReadCondition_getQueryConditionState(rw, queryState);
   }
-  for (int32_t index = 0; index < PRES_QUERY_CONDITION_STATE_COUNT; ++index) {
-    if ((changes[0] & (1u << index)) == 0) continue;
-    rw->_queryConditionState.states[index] = changes[1 + index];
-    PRESReadCondition_updateQueryConditionTriggers(rw, index, worker);
-  }
-  if (rw->_hasIndexCondition) PRESPsReader_updateIndexConditionChanges(rw, worker);
+  PRESPsService_updateReaderConditions(rw, readState, queryState, false, worker);
 }
 
 // Every read and take ends the reader's data-available and its group's data-on-readers status.
