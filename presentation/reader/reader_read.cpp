@@ -85,21 +85,14 @@ bool streamSelects(uint32_t streamKindMask, bool own) {
   return (streamKindMask & (own ? STREAM_OWN_STORE : STREAM_TOPIC_QUERY_STORES)) != 0;
 }
 
-// The reader's record through the worker's cursor, its area open for change (which enters the
+// The reader's record through the worker's main cursor, its area open for change (which enters the
 // table's area); finished with the operation's cursors. Null after the logged failure, or when
 // the reader is not enabled.
 PRESPsServiceReaderRW *reachRecord(PRESPsServiceCursors &cursors, PRESPsReader *me, const char *method,
                                    const QEXLogMessage *disabledMessage, const char *disabledText) {
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw =
-      PRESPsReader_openRecord(cursors, me, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, method, &cursor);
-  if (rw == nullptr) return nullptr;
-  if (rw->_endpoint == nullptr ||
-      rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
-    PRES_logError(SUB, method, disabledMessage, disabledText);
-    return nullptr;
-  }
-  return rw;
+  return PRESPsReader_openEnabledRecord(cursors, me, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, method, &cursor,
+                                        disabledMessage, disabledText);
 }
 
 PRESPsServiceReaderRW *reachEnabledRecord(PRESPsServiceCursors &cursors, PRESPsReader *me, const char *method) {

@@ -31,6 +31,24 @@ PRESPsServiceReaderRW *PRESPsReader_openRecord(PRESPsServiceCursors &cursors, PR
   return PRESPsReader_modifyRecordWithCursor(cursor, method);
 }
 
+PRESPsServiceReaderRW *PRESPsReader_openEnabledRecord(PRESPsServiceCursors &cursors, PRESPsReader *reader, int slot,
+                                                      const char *method, REDACursor **cursorOut,
+                                                      const QEXLogMessage *disabledMessage, const char *disabledText) {
+  PRESPsServiceReaderRW *rw = PRESPsReader_openRecord(cursors, reader, slot, false, method, cursorOut);
+  if (rw == nullptr) return nullptr;
+  if (rw->_endpoint == nullptr ||
+      rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
+    if (disabledMessage == nullptr) {
+      PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_TABLE_NAME);
+    } else {
+      PRES_logError(SUB, method, disabledMessage, disabledText);
+    }
+    REDACursor_finishReadWriteArea(*cursorOut);
+    return nullptr;
+  }
+  return rw;
+}
+
 bool PRESPsReader_isBeingDestroyed(const PRESPsReader *reader) {
   const int32_t state = reader->_parent.parent.state.load(std::memory_order_acquire);
   return state == PRES_ENTITY_STATE_SHUTDOWN_WOKEN || state == PRES_ENTITY_STATE_DESTROYED;

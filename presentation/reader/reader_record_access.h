@@ -15,5 +15,12 @@ PRESPsServiceReaderRW *PRESPsReader_modifyRecordWithCursor(REDACursor *cursor, c
 // "!modify %s"). *cursorOut is the cursor, finished with the others of cursors.
 PRESPsServiceReaderRW *PRESPsReader_openRecord(PRESPsServiceCursors &cursors, PRESPsReader *reader, int slot,
                                                bool lock, const char *method, REDACursor **cursorOut);
+// The same for an enabled reader only: a reader that is not enabled gives null after the message
+// (disabledMessage with disabledText; "%s already destroyed" with the table's name when null) and
+// its area closed again.
+PRESPsServiceReaderRW *PRESPsReader_openEnabledRecord(PRESPsServiceCursors &cursors, PRESPsReader *reader, int slot,
+                                                      const char *method, REDACursor **cursorOut,
+                                                      const QEXLogMessage *disabledMessage = nullptr,
+                                                      const char *disabledText = nullptr);
 // Whether the reader is being destroyed or destroyed.
 bool PRESPsReader_isBeingDestroyed(const PRESPsReader *reader);

@@ -38,19 +38,6 @@ PRESPsService *serviceOf(PRESPsReader *reader) { return reinterpret_cast<PRESPsS
 
 // The reader's record opened through the worker's cursor of the slot, refused after "%s already
 // destroyed" unless the reader is enabled.
-PRESPsServiceReaderRW *openEnabled(PRESPsServiceCursors &cursors, PRESPsReader *reader, int slot, const char *method,
-                                   REDACursor **cursorOut) {
-  PRESPsServiceReaderRW *rw = PRESPsReader_openRecord(cursors, reader, slot, false, method, cursorOut);
-  if (rw == nullptr) return nullptr;
-  if (rw->_endpoint == nullptr ||
-      rw->_endpoint->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
-    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_READER_TABLE_NAME);
-    REDACursor_finishReadWriteArea(*cursorOut);
-    return nullptr;
-  }
-  return rw;
-}
-
 bool unkeyed(const PRESPsServiceReaderRW *rw) { return PRESPsReader_isUnkeyedKind(rw->endpoint._parent.parent.guid.objectId); }
 
 void *findQueue(PRESPsServiceReaderRW *rw, const MIGRtpsGuid *guid) {
@@ -107,7 +94,7 @@ int PRESPsReader_addRemoteWriterQueue(PRESPsReader *reader, const MIGRtpsGuid *q
                     return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   const MIGRtpsGuid groupVirtualGuid = GUID_UNKNOWN;
   const int32_t writerAttribute[2] = {psWriterProperty->durability.kind, 0};
@@ -140,7 +127,7 @@ int PRESPsReader_remoteWriterQueueExists(PRESPsReader *reader, const MIGRtpsGuid
                     "reader == ((void *)0) || queueWriterGuid == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   const int exists = findQueue(rw, queueWriterGuid) != nullptr ? 1 : 0;
   REDACursor_finishReadWriteArea(cursor);
@@ -155,7 +142,7 @@ int PRESPsReader_deleteRemoteWriterQueue(PRESPsReader *reader, const MIGRtpsGuid
                     return PRES_RETCODE_ERROR);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return PRES_RETCODE_ERROR;
   const QEXNtpTime now = clockNow(serviceOf(reader));
   void *queue = findQueue(rw, queueWriterGuid);
@@ -192,7 +179,7 @@ int PRESPsReader_deleteAllRemoteWriterQueues(PRESPsReader *reader, REDAWorker *w
                     "reader == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, RECORD_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   int returned = 1;
   if (unkeyed(rw)) {
@@ -239,7 +226,7 @@ int PRESPsReader_addSampleToRemoteWriterQueue(PRESPsReader *reader, PRESCstReade
   }
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, LOCAL_SAMPLE_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, LOCAL_SAMPLE_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
 
   // The sample's time: the caller's source timestamp, or now, which the caller then sees.
@@ -316,7 +303,7 @@ int PRESPsReader_addSample(PRESPsReader *reader, PRESCstReaderCollatorTransformF
   }
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
-  PRESPsServiceReaderRW *rw = openEnabled(cursors, reader, INJECTED_SAMPLE_CURSOR, METHOD, &cursor);
+  PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, INJECTED_SAMPLE_CURSOR, METHOD, &cursor);
   if (rw == nullptr) return 0;
   const uint32_t kind = rw->endpoint._parent.parent.guid.objectId & 0xFFu;
   const QEXNtpTime at = now != nullptr ? *now : *receptionTimestamp;
