@@ -1,26 +1,9 @@
-// Test-only stand-ins for the writer's instance operations until they are built; no test may
+// Test-only stand-ins for the writer's dispose and unregister until they are built; no test may
 // reach them.
 #include <gtest/gtest.h>
 
 #include "presentation/writer/writer_instances.h"
 
-int PRESPsWriter_registerInstance(PRESPsWriter *, PRESTypePluginInstanceHandle *, const void *, const QEXNtpTime *,
-                                  REDAWorker *) {
-  ADD_FAILURE() << "PRESPsWriter_registerInstance reached";
-  return 0;
-}
-void PRESPsWriter_lookupInstance(PRESPsWriter *, const void *, PRESTypePluginInstanceHandle *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsWriter_lookupInstance reached";
-}
-int PRESPsWriter_getWriterKey(PRESPsWriter *, int *, void *, const PRESTypePluginInstanceHandle *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsWriter_getWriterKey reached";
-  return 0;
-}
-int PRESPsWriter_freeInstance(PRESPsWriter *, int *, const void *, const PRESTypePluginInstanceHandle *,
-                              REDAWorker *) {
-  ADD_FAILURE() << "PRESPsWriter_freeInstance reached";
-  return 0;
-}
 int PRESPsWriter_disposeInternal(PRESPsWriter *, int *, const PRESTypePluginInstanceHandle *,
                                  const PRESOriginalWriterInfo *, const void *, PRESPsWriterWriteParams *,
                                  REDAWorker *) {
