@@ -3,6 +3,8 @@
 // instance work to the writer-history driver.
 #include "presentation/writer/writer_instances.h"
 
+#include <cstring>
+
 #include "cdr/type_plugin.h"
 #include "containers/cursor.h"
 #include "presentation/driver/writer_history_driver.h"
@@ -13,14 +15,21 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_callback_scope.h"
+#include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/participant/participant_liveliness.h"
+#include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_blocking.h"
 
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 
-// Result codes beside the common ones.
-constexpr int32_t kNoSuchInstance = 0x020D1009;
+constexpr int32_t kNoSuchInstance = PRES_WRITE_RETCODE_NO_INSTANCE;
+constexpr int32_t kClockTimeOrder = PRES_WRITE_RETCODE_CLOCK_TIME_ORDER;
+constexpr int32_t kGivenOrder = PRES_WRITE_RETCODE_GIVEN_ORDER;
+constexpr int32_t kSnOrderWithoutIdentity = PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY;
 
 // What a writer's samples are, from the entity kind of its object id: keyed (0x02, 0x07, 0x3D),
 // unkeyed (0x03, 0x04, 0x3C) or neither.
@@ -252,4 +261,387 @@ int PRESPsWriter_freeInstance(PRESPsWriter *writer, int *failReason, const void 
   // The driver's reason stays with the driver: the caller sees error whatever the outcome.
   int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
   return PRESWriterHistoryDriver_freeInstance(rw->_whDriver, &fr, keyHolder, instanceHandle, worker);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispose and unregister
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
+
+// The reader a directed operation is for: the handle's octets as a GUID.
+MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandle) {
+  MIGRtpsGuid guid{};
+  if (directedReaderHandle == nullptr) return guid;
+  PRESOctetGuid octets;
+  std::memcpy(octets.value, directedReaderHandle->keyHash, sizeof octets.value);
+  PRESOctetGuid_toRtpsGuid(&octets, &guid);
+  return guid;
+}
+
+// The related sample identity of the parameters, when it names a writer.
+const PRESOriginalWriterInfo *relatedIdentityOf(const PRESPsWriterWriteParams *writeParams) {
+  const MIGRtpsGuid &g = writeParams->relatedIdentity.writerGuid;
+  const bool named = g.prefix.hostId != 0 || g.prefix.appId != 0 || g.prefix.instanceId != 0 || g.objectId != 0;
+  return named ? &writeParams->relatedIdentity : nullptr;
+}
+
+// Whether the add may skip the send-window check: a writer that does not enforce the window skips
+// it when it cannot block at all, and after a wait for a full window.
+int skipWindowCheckBeforeAdd(const PRESPsServiceWriterRW *rw) {
+  return rw->endpoint.writeState.sendWindowEnforcement == 0 && isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
+}
+int skipWindowCheckAfterBlock(const PRESPsServiceWriterRW *rw, int32_t fr) {
+  return rw->endpoint.writeState.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL
+             ? 1
+             : 0;
+}
+
+// The writer's per-session sequence numbers: its channel arrays, or with one channel the record's
+// own entries (first, last, first virtual).
+REDASequenceNumber *channelSns(PRESPsServiceWriterRW *rw, int which) {
+  PRESPsServiceWriterChannels &c = rw->_rtpsWriters;
+  REDASequenceNumber *arrays[3] = {c.firstSn, c.lastSn, c.firstVirtualSn};
+  return arrays[which] != nullptr ? arrays[which] : &c.inlineSn[which];
+}
+
+// The identity a sample of the writer is added with. Under the GROUP access scope the publisher's
+// numbering applies (see the write road); otherwise the given identity, unchanged.
+const PRESOriginalWriterInfo *settleIdentity(PRESPsServiceWriterRW *rw, const PRESOriginalWriterInfo *identity,
+                                             PRESOriginalWriterInfo *groupIdentity) {
+  (void)rw;
+  (void)groupIdentity;
+  return identity;
+}
+
+// One dispose or unregister: the samples its add produced, the semaphore it blocks on, and the
+// cursors it started. Every produced sample not yet given back is finished, the semaphore record
+// released and the cursors finished when the road ends.
+class InstanceSampleRoad {
+ public:
+  InstanceSampleRoad(PRESPsService *service, PRESPsServiceWriterRW *rw, REDACursor *writerCursor, const char *method,
+                     REDAWorker *worker)
+      : service_(service), rw_(rw), writerCursor_(writerCursor), method_(method), worker_(worker) {}
+  InstanceSampleRoad(const InstanceSampleRoad &) = delete;
+  InstanceSampleRoad &operator=(const InstanceSampleRoad &) = delete;
+  ~InstanceSampleRoad() {
+    finishSamples();
+    for (int32_t i = stackIndex_; i > 0; --i) REDACursor_finish(stack_[i - 1]);
+  }
+
+  // Non-reclaimable counts around an add of a reliable writer.
+  void countBefore() {
+    if (rw_->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw_, oldCounts_);
+  }
+  void countAfter() {
+    if (!rw_->_isReliable) return;
+    int32_t newCounts[2] = {0, 0};
+    PRESPsService_getWriterNonReclaimableCounts(rw_, newCounts);
+    PRESPsService_checkReliableQueueStatus(service_, rw_, oldCounts_[0], newCounts[0], oldCounts_[1], newCounts[1],
+                                           worker_);
+  }
+
+  // Waits once for room. cannotBlock and a zero maximum blocking time give the time-out at once.
+  bool block(int *failReason, bool cannotBlock, const QEXNtpTime &originalSendTime, const QEXNtpTime &now) {
+    if (cannotBlock || isZeroTime(rw_->_maxBlockingTime)) {
+      PRES_logWarning(SUB, method_, &QEX_LOG_ANY_s, cannotBlock ? "would have blocked" : "max blocking time expired");
+      setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
+        PRESPsReaderWriter_logTrailingReader(service_, rw_, worker_);
+      }
+      return false;
+    }
+    if (semaphore_ == nullptr) {
+      semaphore_ = PRESPsReaderWriter_obtainSemaphore(service_, &semaphoreCursor_, &semaphoreWR_, stack_, &stackIndex_,
+                                                      worker_);
+      if (semaphore_ == nullptr) {
+        PRES_logError(SUB, method_, &QEX_LOG_GET_FAILURE_s, "semaphore");
+        return false;
+      }
+    }
+    return PRESPsReaderWriter_blockWriter(service_, failReason, writerCursor_, rw_, semaphore_, &semaphoreWR_,
+                                          &originalSendTime, &now, worker_) == 1;
+  }
+
+  // Hands every produced sample to the protocol writers, as a write does.
+  bool handOver(const QEXNtpTime &now) {
+    rw_->_lastWriteTime = now;
+    if ((rw_->endpoint._parent.parent.guid.objectId & 0x80u) == 0) {
+      PRESParticipant_updateLiveliness(service_->_participant, &now, worker_);
+    }
+    const QEXNtpTime noBlocking{0, 0};
+    for (int32_t i = 0; i < sampleCount_; ++i) {
+      ZOVA_WriterHistory_Sample *sample = samples()[i];
+      if (sample == nullptr) continue;
+      const int32_t session = sessionIds()[i];
+      REDASequenceNumber firstUnackedSn{0, 0};
+      if (!PRESPsWriter_writeCommend(service_, &firstUnackedSn, rw_, i, 0, &noBlocking, &now, worker_)) {
+        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "failed to write sample in Commend");
+        return false;
+      }
+      REDASequenceNumber &last = lastSn(session);
+      if (REDASequenceNumber_compare(sample->sn, last) > 0) last = sample->sn;
+      if (REDASequenceNumber_compare(sample->virtualSn, rw_->_highestVirtualSn) > 0) {
+        rw_->_highestVirtualSn = sample->virtualSn;
+      }
+      PRESWriterHistoryDriver_finish(rw_->_whDriver, sample, &now, worker_);
+      samples()[i] = nullptr;
+      const bool anonymous = (rw_->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0;
+      if (!anonymous && rw_->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
+          !PRESPsService_firstUnackedSnChanged(service_, nullptr, rw_, &firstUnackedSn, session, nullptr, 0,
+                                               worker_)) {
+        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "srw update first uancked sn");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The end of a road: the semaphore record given back (a failure turns the result into 0).
+  int finish(int result) {
+    finishSamples();
+    if (semaphore_ != nullptr) {
+      if (!PRESPsReaderWriter_releaseSemaphore(service_, semaphore_, semaphoreCursor_, worker_)) {
+        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "return semaphore");
+        result = 0;
+      }
+      semaphore_ = nullptr;
+    }
+    return result;
+  }
+
+  ZOVA_WriterHistory_Sample **samples() { return rw_->endpoint.writeState.historySamples; }
+  int32_t *sessionIds() { return rw_->endpoint.writeState.historySessionIds; }
+  REDASequenceNumber *firstSns() { return channelSns(rw_, 0); }
+  REDASequenceNumber *firstVirtualSns() { return channelSns(rw_, 2); }
+  REDASequenceNumber &lastSn(int32_t session) { return channelSns(rw_, 1)[session]; }
+  int32_t *sampleCount() { return &sampleCount_; }
+
+ private:
+  void finishSamples() {
+    for (int32_t i = 0; i < sampleCount_; ++i) {
+      if (samples()[i] == nullptr) continue;
+      PRESWriterHistoryDriver_finish(rw_->_whDriver, samples()[i], nullptr, worker_);
+      samples()[i] = nullptr;
+    }
+    sampleCount_ = 0;
+  }
+
+  PRESPsService *service_;
+  PRESPsServiceWriterRW *rw_;
+  REDACursor *writerCursor_;
+  const char *method_;
+  REDAWorker *worker_;
+  int32_t oldCounts_[2] = {0, 0};
+  int32_t sampleCount_ = 0;
+  QEXOsapiSemaphore *semaphore_ = nullptr;
+  REDACursor *semaphoreCursor_ = nullptr;
+  REDAWeakReference semaphoreWR_{};
+  REDACursor *stack_[2] = {};
+  int32_t stackIndex_ = 0;
+};
+
+}  // namespace
+
+int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *identityOut, PRESPsService *service,
+                                   PRESPsServiceWriterRW *rwWriter, REDACursor *writerCursor,
+                                   const PRESTypePluginInstanceHandle *directedReaderHandle,
+                                   const PRESOriginalWriterInfo *identity,
+                                   const PRESOriginalWriterInfo *relatedIdentity,
+                                   const PRESTypePluginInstanceHandle *instanceHandle, const void *keyHolder,
+                                   const QEXNtpTime *originalSendTime, const QEXNtpTime *timestamp, int cannotBlock,
+                                   int32_t priority, int32_t flags, const PRESPsWriterWriteParams *writeParams,
+                                   REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_disposeWithCursor";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    writerCursor == nullptr || instanceHandle == nullptr ||
+                        (directedReaderHandle != nullptr && !directedReaderHandle->isValid),
+                    "writerCursor == ((void *)0) || instanceHandleIn == ((void *)0) || (directedReaderHandle != "
+                    "((void *)0) && !directedReaderHandle->isValid)",
+                    return 0);
+  PRES_precondition(SUB, METHOD, writeParams == nullptr, "writeParams == ((void *)0)", return 0);
+  PRES_precondition(SUB, METHOD, service == nullptr || rwWriter == nullptr || originalSendTime == nullptr,
+                    "service == ((void *)0) || rwWriter == ((void *)0) || originalSendTime == ((void *)0)", return 0);
+  if (!PRESPsServiceWriterRW_isEnabled(rwWriter)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
+    return 0;
+  }
+  const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
+  PRESOriginalWriterInfo groupIdentity{};
+  identity = settleIdentity(rwWriter, identity, &groupIdentity);
+  if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
+    PRES_logWarning(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
+    return 1;
+  }
+  if (!REDACursor_unfreezeReadWriteArea(writerCursor)) {
+    PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+    return 0;
+  }
+  InstanceSampleRoad road(service, rwWriter, writerCursor, METHOD, worker);
+  int skipWindowCheck = skipWindowCheckBeforeAdd(rwWriter);
+  for (;;) {
+    const QEXNtpTime now = receptionNow(service);
+    const QEXNtpTime sourceTimestamp = settleTimestamp(service, timestamp, now);
+    road.countBefore();
+    int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
+    const int added = PRESWriterHistoryDriver_addDispose(
+        rwWriter->_whDriver, &fr, identityOut, road.firstSns(), road.firstVirtualSns(), road.samples(),
+        road.sampleCount(), road.sessionIds(), directedReaderHandle != nullptr ? &readerGuid : nullptr, identity,
+        relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority, flags,
+        writeParams, worker);
+    road.countAfter();
+    if (added) return road.finish(road.handOver(now) ? 1 : 0);
+    switch (fr) {
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator dispose no instance");
+        setFailReason(failReason, kNoSuchInstance);
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
+        setFailReason(failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity);
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "sequence number order");
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
+        setFailReason(failReason, timestamp != nullptr ? kGivenOrder : kClockTimeOrder);
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "timestamp order");
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "collator out of resources");
+        setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "outstanding loans");
+        [[fallthrough]];
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
+        if (!road.block(failReason, cannotBlock == 1, *originalSendTime, now)) return road.finish(0);
+        skipWindowCheck = skipWindowCheckAfterBlock(rwWriter, fr);
+        break;
+      default:
+        PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
+        return road.finish(0);
+    }
+  }
+}
+
+int PRESPsWriter_disposeInternal(PRESPsWriter *writer, int *failReason,
+                                 const PRESTypePluginInstanceHandle *directedReaderHandle,
+                                 const PRESOriginalWriterInfo *identity, const void *keyHolder,
+                                 PRESPsWriterWriteParams *writeParams, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_disposeInternal";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, writer == nullptr || worker == nullptr, "writer == ((void *)0) || worker == ((void *)0)",
+                    return 0);
+  PRES_precondition(SUB, METHOD, writeParams == nullptr, "writeParams == ((void *)0)", return 0);
+  PRESPsService *service = serviceOf(writer);
+  const QEXNtpTime now = receptionNow(service);
+  // The enabled test is the dispose's own.
+  WriterRecordScope scope(writer, false, METHOD, worker);
+  PRESPsServiceWriterRW *rw = scope.rw();
+  if (rw == nullptr) return 0;
+  if (!PRESPsWriter_disposeWithCursor(failReason, &writeParams->identity, service, rw, scope.cursor(),
+                                      directedReaderHandle, identity, relatedIdentityOf(writeParams),
+                                      writeParams->handle, keyHolder, &now, writeParams->timestamp, 0,
+                                      writeParams->priority, writeParams->flags, writeParams, worker)) {
+    return 0;
+  }
+  scope.close();
+  return 1;
+}
+
+int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReason,
+                                            const PRESTypePluginInstanceHandle *directedReaderHandle,
+                                            const void *keyHolder, const PRESOriginalWriterInfo *identity,
+                                            PRESPsWriterWriteParams *writeParams, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriter_unregisterInstanceInternal";
+  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD,
+                    writer == nullptr || writeParams == nullptr || worker == nullptr ||
+                        (directedReaderHandle != nullptr && !directedReaderHandle->isValid),
+                    "writer == ((void *)0) || writeParams == ((void *)0) || worker == ((void *)0) || "
+                    "(directedReaderHandle != ((void *)0) && !directedReaderHandle->isValid)",
+                    return 0);
+  const QEXNtpTime *timestamp = writeParams->timestamp;
+  const int32_t priority = writeParams->priority;
+  const PRESTypePluginInstanceHandle *handle = writeParams->handle;
+  // The caller's identity is copied: an automatic dispose takes its sequence number, and the
+  // unregister then carries the copy with the number left to the history, so that the two samples
+  // get consecutive numbers.
+  PRESOriginalWriterInfo identityCopy{};
+  const PRESOriginalWriterInfo *ownIdentity = nullptr;
+  if (identity != nullptr) {
+    identityCopy = *identity;
+    ownIdentity = &identityCopy;
+  }
+  const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
+  PRESPsService *service = serviceOf(writer);
+  const QEXNtpTime originalSendTime = receptionNow(service);
+  WriterRecordScope scope(writer, true, METHOD, worker);
+  PRESPsServiceWriterRW *rw = scope.rw();
+  if (rw == nullptr) return 0;
+  const PRESOriginalWriterInfo *relatedIdentity = relatedIdentityOf(writeParams);
+  int disposed = 0;
+  if (rw->_writerDataLifecycle.autodisposeUnregisteredInstances) {
+    if (!PRESPsWriter_disposeWithCursor(failReason, nullptr, service, rw, scope.cursor(), directedReaderHandle,
+                                        ownIdentity, relatedIdentity, handle, keyHolder, &originalSendTime, timestamp,
+                                        0, priority, writeParams->flags, writeParams, worker)) {
+      return 0;
+    }
+    disposed = 1;
+    identityCopy.sn = REDASequenceNumber{-1, 0xFFFFFFFFu};
+  }
+  PRESOriginalWriterInfo groupIdentity{};
+  const PRESOriginalWriterInfo *unregisterIdentity = settleIdentity(rw, ownIdentity, &groupIdentity);
+  if (!scope.unfreeze()) return 0;
+  InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
+  int skipWindowCheck = skipWindowCheckBeforeAdd(rw);
+  for (;;) {
+    const QEXNtpTime now = receptionNow(service);
+    const QEXNtpTime sourceTimestamp = settleTimestamp(service, timestamp, now);
+    if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
+      PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "unregisterInstance unnecessary");
+      return road.finish(1);
+    }
+    road.countBefore();
+    int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
+    const int added = PRESWriterHistoryDriver_unregisterInstance(
+        rw->_whDriver, &fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(), road.samples(),
+        road.sampleCount(), road.sessionIds(), directedReaderHandle != nullptr ? &readerGuid : nullptr, keyHolder,
+        handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck, priority, disposed,
+        writeParams->flags, writeParams, worker);
+    road.countAfter();
+    if (added) return road.finish(road.handOver(now) ? 1 : 0);
+    switch (fr) {
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator unregisterInstance no instance");
+        setFailReason(failReason, kNoSuchInstance);
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
+        setFailReason(failReason, kSnOrderWithoutIdentity);
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "sequence number order");
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
+        setFailReason(failReason, timestamp != nullptr ? kGivenOrder : kClockTimeOrder);
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "timestamp order");
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "collator out of resources");
+        setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+        return road.finish(0);
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
+        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "unexpected outstanding loans");
+        [[fallthrough]];
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
+      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
+        if (!road.block(failReason, false, originalSendTime, now)) return road.finish(0);
+        skipWindowCheck = skipWindowCheckAfterBlock(rw, fr);
+        break;
+      default:
+        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator unregisterInstance");
+        return road.finish(0);
+    }
+  }
 }

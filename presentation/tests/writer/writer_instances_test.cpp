@@ -17,6 +17,26 @@ constexpr int32_t kNoSuchInstance = 0x020D1009;
 
 class WriterInstancesTest : public WriterFixture {
  protected:
+  // The writer's record open for modification through the worker's cursor, as the service holds it
+  // when it destroys the writer.
+  struct WriterRecord {
+    explicit WriterRecord(WriterInstancesTest *t) {
+      REDACursorPerWorker *table = t->service_->tables.writerCursor[0];
+      cursor = static_cast<REDACursor *>(REDAWorker_assertObject(t->worker_, table->_objectPerWorker));
+      if (!REDACursor_start(cursor, nullptr)) return;
+      started = true;
+      if (!REDACursor_gotoWeakReference(cursor, nullptr, &t->rw_->endpoint.selfReference)) return;
+      rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    }
+    ~WriterRecord() {
+      if (rw != nullptr) REDACursor_finishReadWriteArea(cursor);
+      if (started) REDACursor_finish(cursor);
+    }
+    REDACursor *cursor = nullptr;
+    PRESPsServiceWriterRW *rw = nullptr;
+    bool started = false;
+  };
+
   // The writer's history over a type of kind (its own type plug-in, so that the writer and its
   // driver agree on the key).
   void enableWith(TestTypeKind kind, bool forceMd5 = false) {
@@ -27,7 +47,24 @@ class WriterInstancesTest : public WriterFixture {
     enableWriter();
     rw_->_typePlugin = &type_.plugin;
     rw_->endpointData = type_.endpointData();
+    // The per-write result arrays, when enabling has not made them.
+    PRESPsWriterWriteState &state = rw_->endpoint.writeState;
+    if (state.historySamples == nullptr) {
+      state.historySamples = historySamples_;
+      state.historySessionIds = historySessionIds_;
+      lentResultArrays_ = true;
+    }
   }
+  void TearDown() override {
+    if (rw_ != nullptr && lentResultArrays_) {
+      rw_->endpoint.writeState.historySamples = nullptr;
+      rw_->endpoint.writeState.historySessionIds = nullptr;
+    }
+    WriterFixture::TearDown();
+  }
+  ZOVA_WriterHistory_Sample *historySamples_[2] = {};
+  int32_t historySessionIds_[2] = {};
+  bool lentResultArrays_ = false;
   PRESPsWriter *writer() { return &rw_->endpoint; }
   // A sample of the type whose key is seed (every key octet of user keys; a GUID of GUID keys).
   static TestTypeSample keyOf(uint8_t seed) {
@@ -59,6 +96,28 @@ class WriterInstancesTest : public WriterFixture {
   }
   static bool same(const PRESTypePluginInstanceHandle &a, const PRESTypePluginInstanceHandle &b) {
     return PRESTypePluginInstanceHandle_equals(&a, &b) == 1;
+  }
+
+  // The write parameters of an operation on the instance the handle names (nil: by key).
+  PRESPsWriterWriteParams paramsFor(const PRESTypePluginInstanceHandle *handle) {
+    PRESPsWriterWriteParams p{};
+    p.handle = handle;
+    p.identity.sn = {-1, 0xFFFFFFFFu};
+    p.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+    return p;
+  }
+  // A history of two samples at most, which keeps all of them while they are unacknowledged.
+  void enableFullable(TestTypeKind kind = TestTypeKind::Key8) {
+    driverProperty_.sampleAllocation = {1, 2, -1};
+    enableWith(kind);
+  }
+  int dispose(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
+              int *failReason) {
+    return PRESPsWriter_disposeInternal(writer(), failReason, nullptr, identity, &key, params, worker_);
+  }
+  int unregister(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
+                 int *failReason) {
+    return PRESPsWriter_unregisterInstanceInternal(writer(), failReason, nullptr, &key, identity, params, worker_);
   }
 };
 
@@ -255,6 +314,160 @@ TEST_F(WriterInstancesTest, DestroyedWriterAndMissingArguments) {
   failReason = 0;
   EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &handle, worker_));
   EXPECT_EQ(kError, failReason);
+}
+
+// The failures of dispose and unregister that end before anything is handed to the protocol, as
+// the history reports them.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterFailureRows) {
+  driverProperty_.writeSetting = 0;  // no registration by handle
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(3);
+  const PRESTypePluginInstanceHandle unknown = expectedHandle(key, 1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+
+  // Dispose by the handle of an instance the history does not hold.
+  PRESPsWriterWriteParams byHandle = paramsFor(&unknown);
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(0, dispose(key, &byHandle, nullptr, &failReason));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_TRUE(log_.contains("collator dispose no instance")) << log_.text();
+
+  // Unregister of an instance never registered, without an automatic dispose.
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams byKey = paramsFor(&nil);
+  failReason = 0;
+  log_.clear();
+  EXPECT_EQ(0, unregister(key, &byKey, nullptr, &failReason));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_TRUE(log_.contains("collator unregisterInstance no instance")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// A dispose or unregister stamped earlier than the instance's last sample (destination order by
+// source timestamp): 13 when the application gave the time, 12 when the writer's clock did.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterTimestampOrder) {
+  driverProperty_.destinationOrderKind = 1;
+  enableWith(TestTypeKind::Key8);
+  ASSERT_EQ(1, write(3)) << log_.text();  // stamped with the clock's now
+  TestTypeSample written{};
+  written.key[0] = 3;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  const QEXNtpTime early = QEXNtpTime_subtract(now(), QEXNtpTime{10, 0});
+  struct Case {
+    const char *name;
+    bool unregister;
+    bool given;
+    int expected;
+  };
+  const Case cases[] = {{"dispose, given", false, true, 0x020D100D},
+                        {"dispose, writer's clock", false, false, 0x020D100C},
+                        {"unregister, given", true, true, 0x020D100D},
+                        {"unregister, writer's clock", true, false, 0x020D100C}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The writer's clock gives the early time when no timestamp is handed over.
+    const QEXNtpTime saved = manual_.now;
+    if (!c.given) manual_.now = early;
+    PRESPsWriterWriteParams params = paramsFor(&nil);
+    params.timestamp = c.given ? &early : nullptr;
+    int failReason = 0;
+    log_.clear();
+    rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+    const int ok = c.unregister ? unregister(written, &params, nullptr, &failReason)
+                                : dispose(written, &params, nullptr, &failReason);
+    manual_.now = saved;
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(c.expected, failReason);
+    EXPECT_TRUE(log_.contains("timestamp order")) << log_.text();
+  }
+}
+
+// A full history that keeps all samples: a writer without blocking time gives the time-out at
+// once, without a semaphore; a dispose that may not block (the service destroying the writer)
+// gives it too, whatever the blocking time.
+TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
+  enableFullable();
+  ASSERT_EQ(1, write(1)) << log_.text();
+  ASSERT_EQ(1, write(2)) << log_.text();
+  TestTypeSample written{};
+  written.key[0] = 1;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_maxBlockingTime = {0, 0};
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  // The trailing-reader diagnostic is the blocking side's; only the result is looked at here.
+  uint32_t submodules = 0, levels = 0;
+  PRESLog_getBitmaps(&submodules, &levels);
+  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+  for (bool unregisterRoad : {false, true}) {
+    SCOPED_TRACE(unregisterRoad ? "unregister" : "dispose");
+    PRESPsWriterWriteParams params = paramsFor(&nil);
+    int failReason = 0;
+    log_.clear();
+    const int ok = unregisterRoad ? unregister(written, &params, nullptr, &failReason)
+                                  : dispose(written, &params, nullptr, &failReason);
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(0x020D100A, failReason);
+    EXPECT_TRUE(log_.contains("max blocking time expired")) << log_.text();
+  }
+
+  rw_->_maxBlockingTime = {QEX_NTP_TIME_SEC_MAX, 0};
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  log_.clear();
+  WriterRecord open(this);
+  ASSERT_NE(nullptr, open.rw);
+  const QEXNtpTime began = now();
+  EXPECT_EQ(0, PRESPsWriter_disposeWithCursor(&failReason, nullptr, service_, open.rw, open.cursor, nullptr, nullptr,
+                                              nullptr, &nil, &written, &began, nullptr, 1, 0, 0, &params, worker_));
+  EXPECT_EQ(0x020D100A, failReason);
+  EXPECT_TRUE(log_.contains("would have blocked")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// An unkeyed writer disposes nothing and sends no unregister sample, successfully.
+TEST_F(WriterInstancesTest, UnkeyedWriterDisposeAndUnregister) {
+  enableWith(TestTypeKind::Key8);
+  setEntityKind(0x03);
+  const TestTypeSample key = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(1, dispose(key, &params, nullptr, &failReason));
+  EXPECT_TRUE(log_.contains("!add dispose")) << log_.text();
+  log_.clear();
+  EXPECT_EQ(1, unregister(key, &params, nullptr, &failReason));
+  EXPECT_TRUE(log_.contains("unregisterInstance unnecessary")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// Dispose and unregister of a writer no longer enabled, and with arguments missing.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterOfADestroyedWriterAndMissingArguments) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_disposeInternal(writer(), &failReason, nullptr, nullptr, &key, nullptr, worker_));
+  EXPECT_EQ(kError, failReason);
+  EXPECT_EQ(0, PRESPsWriter_unregisterInstanceInternal(writer(), &failReason, nullptr, &key, nullptr, nullptr, worker_));
+  PRESTypePluginInstanceHandle invalidReader = nilHandle();  // a directed handle must be valid
+  EXPECT_EQ(0, PRESPsWriter_unregisterInstanceInternal(writer(), &failReason, &invalidReader, &key, nullptr, &params,
+                                                       worker_));
+  EXPECT_EQ(0, PRESPsWriter_disposeInternal(writer(), &failReason, &invalidReader, nullptr, &key, &params, worker_));
+
+  writer_->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  for (bool unregisterRoad : {false, true}) {
+    failReason = 0;
+    log_.clear();
+    const int ok = unregisterRoad ? unregister(key, &params, nullptr, &failReason)
+                                  : dispose(key, &params, nullptr, &failReason);
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(kError, failReason);
+    EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
+  }
 }
 
 }  // namespace
