@@ -315,9 +315,18 @@ const PRESOriginalWriterInfo *settleIdentity(PRESPsServiceWriterRW *rw, const PR
   return identity;
 }
 
-// One dispose or unregister: the samples its add produced, the semaphore it blocks on, and the
-// cursors it started. Every produced sample not yet given back is finished, the semaphore record
-// released and the cursors finished when the road ends.
+// How one kind of road names its failures.
+struct InstanceRoadTexts {
+  const char *noInstance;         // the history holds no such instance
+  const char *outstandingLoans;   // samples on loan keep the history from taking one more
+  const QEXLogMessage *otherFailure;
+  const char *otherFailureText;
+};
+
+// One dispose or unregister after its writer is open: the add loop over the history, blocking on a
+// full history, and the hand-over of what the add produced. Every produced sample not yet given
+// back is finished, the semaphore record released and the cursors it started finished when the
+// road ends.
 class InstanceSampleRoad {
  public:
   InstanceSampleRoad(PRESPsService *service, PRESPsServiceWriterRW *rw, REDACursor *writerCursor, const char *method,
@@ -330,20 +339,79 @@ class InstanceSampleRoad {
     for (int32_t i = stackIndex_; i > 0; --i) REDACursor_finish(stack_[i - 1]);
   }
 
-  // Non-reclaimable counts around an add of a reliable writer.
-  void countBefore() {
-    if (rw_->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw_, oldCounts_);
-  }
-  void countAfter() {
-    if (!rw_->_isReliable) return;
-    int32_t newCounts[2] = {0, 0};
-    PRESPsService_getWriterNonReclaimableCounts(rw_, newCounts);
-    PRESPsService_checkReliableQueueStatus(service_, rw_, oldCounts_[0], newCounts[0], oldCounts_[1], newCounts[1],
-                                           worker_);
+  // The add loop. add(&fr, sourceTimestamp, now, skipWindowCheck) is the history operation;
+  // snOrderReason is the result of a sequence number out of order. 1 on success.
+  template <typename Add>
+  int run(const InstanceRoadTexts &texts, int *failReason, int32_t snOrderReason, const QEXNtpTime *timestamp,
+          bool cannotBlock, const QEXNtpTime &originalSendTime, Add add) {
+    int skipWindowCheck = skipWindowCheckBeforeAdd(rw_);
+    for (;;) {
+      now_ = receptionNow(service_);
+      const QEXNtpTime sourceTimestamp = settleTimestamp(service_, timestamp, now_);
+      int32_t oldCounts[2] = {0, 0};
+      if (rw_->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw_, oldCounts);
+      int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
+      const int added = add(&fr, sourceTimestamp, now_, skipWindowCheck);
+      if (rw_->_isReliable) {
+        int32_t newCounts[2] = {0, 0};
+        PRESPsService_getWriterNonReclaimableCounts(rw_, newCounts);
+        PRESPsService_checkReliableQueueStatus(service_, rw_, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
+                                               worker_);
+      }
+      if (added) return finish(handOver() ? 1 : 0);
+      switch (fr) {
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
+          PRES_logWarning(SUB, method_, &QEX_LOG_ANY_FAILURE_s, texts.noInstance);
+          setFailReason(failReason, kNoSuchInstance);
+          return finish(0);
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
+          setFailReason(failReason, snOrderReason);
+          PRES_logWarning(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "sequence number order");
+          return finish(0);
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
+          setFailReason(failReason, timestamp != nullptr ? kGivenOrder : kClockTimeOrder);
+          PRES_logWarning(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "timestamp order");
+          return finish(0);
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
+          PRES_logWarning(SUB, method_, &QEX_LOG_ANY_s, "collator out of resources");
+          setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+          return finish(0);
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
+          PRES_logWarning(SUB, method_, &QEX_LOG_ANY_s, texts.outstandingLoans);
+          [[fallthrough]];
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
+        case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
+          if (!block(failReason, cannotBlock, originalSendTime)) return finish(0);
+          skipWindowCheck = skipWindowCheckAfterBlock(rw_, fr);
+          break;
+        default:
+          PRES_logError(SUB, method_, texts.otherFailure, texts.otherFailureText);
+          return finish(0);
+      }
+    }
   }
 
+  // The end of a road: every sample given back, the semaphore record released (a failure turns
+  // the result into 0).
+  int finish(int result) {
+    finishSamples();
+    if (semaphore_ != nullptr) {
+      if (!PRESPsReaderWriter_releaseSemaphore(service_, semaphore_, semaphoreCursor_, worker_)) {
+        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "return semaphore");
+        result = 0;
+      }
+      semaphore_ = nullptr;
+    }
+    return result;
+  }
+
+ private:
+  ZOVA_WriterHistory_Sample **samples() { return rw_->endpoint.writeState.historySamples; }
+  int32_t *sessionIds() { return rw_->endpoint.writeState.historySessionIds; }
+
   // Waits once for room. cannotBlock and a zero maximum blocking time give the time-out at once.
-  bool block(int *failReason, bool cannotBlock, const QEXNtpTime &originalSendTime, const QEXNtpTime &now) {
+  bool block(int *failReason, bool cannotBlock, const QEXNtpTime &originalSendTime) {
     if (cannotBlock || isZeroTime(rw_->_maxBlockingTime)) {
       PRES_logWarning(SUB, method_, &QEX_LOG_ANY_s, cannotBlock ? "would have blocked" : "max blocking time expired");
       setFailReason(failReason, PRES_RETCODE_TIMEOUT);
@@ -361,33 +429,33 @@ class InstanceSampleRoad {
       }
     }
     return PRESPsReaderWriter_blockWriter(service_, failReason, writerCursor_, rw_, semaphore_, &semaphoreWR_,
-                                          &originalSendTime, &now, worker_) == 1;
+                                          &originalSendTime, &now_, worker_) == 1;
   }
 
   // Hands every produced sample to the protocol writers, as a write does.
-  bool handOver(const QEXNtpTime &now) {
-    rw_->_lastWriteTime = now;
+  bool handOver() {
+    rw_->_lastWriteTime = now_;
     if ((rw_->endpoint._parent.parent.guid.objectId & 0x80u) == 0) {
-      PRESParticipant_updateLiveliness(service_->_participant, &now, worker_);
+      PRESParticipant_updateLiveliness(service_->_participant, &now_, worker_);
     }
     const QEXNtpTime noBlocking{0, 0};
+    const bool anonymous = (rw_->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0;
     for (int32_t i = 0; i < sampleCount_; ++i) {
       ZOVA_WriterHistory_Sample *sample = samples()[i];
       if (sample == nullptr) continue;
       const int32_t session = sessionIds()[i];
       REDASequenceNumber firstUnackedSn{0, 0};
-      if (!PRESPsWriter_writeCommend(service_, &firstUnackedSn, rw_, i, 0, &noBlocking, &now, worker_)) {
+      if (!PRESPsWriter_writeCommend(service_, &firstUnackedSn, rw_, i, 0, &noBlocking, &now_, worker_)) {
         PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "failed to write sample in Commend");
         return false;
       }
-      REDASequenceNumber &last = lastSn(session);
+      REDASequenceNumber &last = channelSns(rw_, 1)[session];
       if (REDASequenceNumber_compare(sample->sn, last) > 0) last = sample->sn;
       if (REDASequenceNumber_compare(sample->virtualSn, rw_->_highestVirtualSn) > 0) {
         rw_->_highestVirtualSn = sample->virtualSn;
       }
-      PRESWriterHistoryDriver_finish(rw_->_whDriver, sample, &now, worker_);
+      PRESWriterHistoryDriver_finish(rw_->_whDriver, sample, &now_, worker_);
       samples()[i] = nullptr;
-      const bool anonymous = (rw_->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0;
       if (!anonymous && rw_->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
           !PRESPsService_firstUnackedSnChanged(service_, nullptr, rw_, &firstUnackedSn, session, nullptr, 0,
                                                worker_)) {
@@ -398,42 +466,30 @@ class InstanceSampleRoad {
     return true;
   }
 
-  // The end of a road: the semaphore record given back (a failure turns the result into 0).
-  int finish(int result) {
-    finishSamples();
-    if (semaphore_ != nullptr) {
-      if (!PRESPsReaderWriter_releaseSemaphore(service_, semaphore_, semaphoreCursor_, worker_)) {
-        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "return semaphore");
-        result = 0;
-      }
-      semaphore_ = nullptr;
-    }
-    return result;
-  }
-
-  ZOVA_WriterHistory_Sample **samples() { return rw_->endpoint.writeState.historySamples; }
-  int32_t *sessionIds() { return rw_->endpoint.writeState.historySessionIds; }
-  REDASequenceNumber *firstSns() { return channelSns(rw_, 0); }
-  REDASequenceNumber *firstVirtualSns() { return channelSns(rw_, 2); }
-  REDASequenceNumber &lastSn(int32_t session) { return channelSns(rw_, 1)[session]; }
-  int32_t *sampleCount() { return &sampleCount_; }
-
- private:
   void finishSamples() {
     for (int32_t i = 0; i < sampleCount_; ++i) {
       if (samples()[i] == nullptr) continue;
-      PRESWriterHistoryDriver_finish(rw_->_whDriver, samples()[i], nullptr, worker_);
+      PRESWriterHistoryDriver_finish(rw_->_whDriver, samples()[i], &now_, worker_);
       samples()[i] = nullptr;
     }
     sampleCount_ = 0;
   }
 
+ public:
+  // What the history operation fills.
+  REDASequenceNumber *firstSns() { return channelSns(rw_, 0); }
+  REDASequenceNumber *firstVirtualSns() { return channelSns(rw_, 2); }
+  ZOVA_WriterHistory_Sample **resultSamples() { return samples(); }
+  int32_t *resultSessionIds() { return sessionIds(); }
+  int32_t *sampleCount() { return &sampleCount_; }
+
+ private:
   PRESPsService *service_;
   PRESPsServiceWriterRW *rw_;
   REDACursor *writerCursor_;
   const char *method_;
   REDAWorker *worker_;
-  int32_t oldCounts_[2] = {0, 0};
+  QEXNtpTime now_{0, 0};
   int32_t sampleCount_ = 0;
   QEXOsapiSemaphore *semaphore_ = nullptr;
   REDACursor *semaphoreCursor_ = nullptr;
@@ -441,6 +497,12 @@ class InstanceSampleRoad {
   REDACursor *stack_[2] = {};
   int32_t stackIndex_ = 0;
 };
+
+constexpr InstanceRoadTexts kDisposeTexts = {"collator dispose no instance", "outstanding loans", &QEX_LOG_ADD_FAILURE_s,
+                                             "dispose"};
+constexpr InstanceRoadTexts kUnregisterTexts = {"collator unregisterInstance no instance",
+                                                "unexpected outstanding loans", &QEX_LOG_ANY_FAILURE_s,
+                                                "collator unregisterInstance"};
 
 }  // namespace
 
@@ -469,6 +531,7 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
     return 0;
   }
   const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
+  const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   PRESOriginalWriterInfo groupIdentity{};
   identity = settleIdentity(rwWriter, identity, &groupIdentity);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
@@ -480,50 +543,15 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
     return 0;
   }
   InstanceSampleRoad road(service, rwWriter, writerCursor, METHOD, worker);
-  int skipWindowCheck = skipWindowCheckBeforeAdd(rwWriter);
-  for (;;) {
-    const QEXNtpTime now = receptionNow(service);
-    const QEXNtpTime sourceTimestamp = settleTimestamp(service, timestamp, now);
-    road.countBefore();
-    int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
-    const int added = PRESWriterHistoryDriver_addDispose(
-        rwWriter->_whDriver, &fr, identityOut, road.firstSns(), road.firstVirtualSns(), road.samples(),
-        road.sampleCount(), road.sessionIds(), directedReaderHandle != nullptr ? &readerGuid : nullptr, identity,
-        relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority, flags,
-        writeParams, worker);
-    road.countAfter();
-    if (added) return road.finish(road.handOver(now) ? 1 : 0);
-    switch (fr) {
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator dispose no instance");
-        setFailReason(failReason, kNoSuchInstance);
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
-        setFailReason(failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity);
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "sequence number order");
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
-        setFailReason(failReason, timestamp != nullptr ? kGivenOrder : kClockTimeOrder);
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "timestamp order");
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "collator out of resources");
-        setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "outstanding loans");
-        [[fallthrough]];
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
-        if (!road.block(failReason, cannotBlock == 1, *originalSendTime, now)) return road.finish(0);
-        skipWindowCheck = skipWindowCheckAfterBlock(rwWriter, fr);
-        break;
-      default:
-        PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
-        return road.finish(0);
-    }
-  }
+  return road.run(kDisposeTexts, failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity, timestamp,
+                  cannotBlock == 1, *originalSendTime,
+                  [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
+                    return PRESWriterHistoryDriver_addDispose(
+                        rwWriter->_whDriver, fr, identityOut, road.firstSns(), road.firstVirtualSns(),
+                        road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, identity,
+                        relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority,
+                        flags, writeParams, worker);
+                  });
 }
 
 int PRESPsWriter_disposeInternal(PRESPsWriter *writer, int *failReason,
@@ -576,6 +604,7 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
     ownIdentity = &identityCopy;
   }
   const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
+  const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   PRESPsService *service = serviceOf(writer);
   const QEXNtpTime originalSendTime = receptionNow(service);
   WriterRecordScope scope(writer, true, METHOD, worker);
@@ -595,53 +624,18 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   PRESOriginalWriterInfo groupIdentity{};
   const PRESOriginalWriterInfo *unregisterIdentity = settleIdentity(rw, ownIdentity, &groupIdentity);
   if (!scope.unfreeze()) return 0;
-  InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
-  int skipWindowCheck = skipWindowCheckBeforeAdd(rw);
-  for (;;) {
-    const QEXNtpTime now = receptionNow(service);
-    const QEXNtpTime sourceTimestamp = settleTimestamp(service, timestamp, now);
-    if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
-      PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "unregisterInstance unnecessary");
-      return road.finish(1);
-    }
-    road.countBefore();
-    int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
-    const int added = PRESWriterHistoryDriver_unregisterInstance(
-        rw->_whDriver, &fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(), road.samples(),
-        road.sampleCount(), road.sessionIds(), directedReaderHandle != nullptr ? &readerGuid : nullptr, keyHolder,
-        handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck, priority, disposed,
-        writeParams->flags, writeParams, worker);
-    road.countAfter();
-    if (added) return road.finish(road.handOver(now) ? 1 : 0);
-    switch (fr) {
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator unregisterInstance no instance");
-        setFailReason(failReason, kNoSuchInstance);
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
-        setFailReason(failReason, kSnOrderWithoutIdentity);
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "sequence number order");
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
-        setFailReason(failReason, timestamp != nullptr ? kGivenOrder : kClockTimeOrder);
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "timestamp order");
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "collator out of resources");
-        setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
-        return road.finish(0);
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
-        PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "unexpected outstanding loans");
-        [[fallthrough]];
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
-      case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
-        if (!road.block(failReason, false, originalSendTime, now)) return road.finish(0);
-        skipWindowCheck = skipWindowCheckAfterBlock(rw, fr);
-        break;
-      default:
-        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "collator unregisterInstance");
-        return road.finish(0);
-    }
+  if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
+    // A preceding automatic dispose has been written already.
+    PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "unregisterInstance unnecessary");
+    return 1;
   }
+  InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
+  return road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
+                  [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
+                    return PRESWriterHistoryDriver_unregisterInstance(
+                        rw->_whDriver, fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(),
+                        road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, keyHolder,
+                        handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck,
+                        priority, disposed, writeParams->flags, writeParams, worker);
+                  });
 }
