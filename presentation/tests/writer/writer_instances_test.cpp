@@ -47,24 +47,29 @@ class WriterInstancesTest : public WriterFixture {
     enableWriter();
     rw_->_typePlugin = &type_.plugin;
     rw_->endpointData = type_.endpointData();
-    // The per-write result arrays, when enabling has not made them.
-    PRESPsWriterWriteState &state = rw_->endpoint.writeState;
-    if (state.historySamples == nullptr) {
-      state.historySamples = historySamples_;
-      state.historySessionIds = historySessionIds_;
-      lentResultArrays_ = true;
-    }
   }
-  void TearDown() override {
-    if (rw_ != nullptr && lentResultArrays_) {
-      rw_->endpoint.writeState.historySamples = nullptr;
-      rw_->endpoint.writeState.historySessionIds = nullptr;
-    }
-    WriterFixture::TearDown();
+  void SetUp() override {
+    WriterFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // What the best-effort writer service is handed of each sample, beside what the fixture keeps.
+    self_ = this;
+    recordedWrite_ = beWriter_.methods.write;
+    beWriter_.methods.write = [](COMMENDWriterService *me, REDASequenceNumber *removed, const REDAWeakReference *w,
+                                 const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
+                                 MIGGeneratorSample *sample, const QEXNtpTime *now, const QEXNtpTime *blockTime,
+                                 COMMENDFilterStatusEx *filter, REDAWorker *worker) {
+      self_->handed_.push_back({sample->sn, sample->virtualSn, sample->statusInfo});
+      return self_->recordedWrite_(me, removed, w, firstSn, firstVirtualSn, sample, now, blockTime, filter, worker);
+    };
   }
-  ZOVA_WriterHistory_Sample *historySamples_[2] = {};
-  int32_t historySessionIds_[2] = {};
-  bool lentResultArrays_ = false;
+  struct Handed {
+    REDASequenceNumber sn;
+    REDASequenceNumber virtualSn;
+    uint32_t statusInfo;
+  };
+  std::vector<Handed> handed_;
+  decltype(COMMENDWriterService{}.write) recordedWrite_ = nullptr;
+  static inline WriterInstancesTest *self_ = nullptr;
   PRESPsWriter *writer() { return &rw_->endpoint; }
   // A sample of the type whose key is seed (every key octet of user keys; a GUID of GUID keys).
   static TestTypeSample keyOf(uint8_t seed) {
@@ -202,6 +207,26 @@ TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
   EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &unknownHandle, worker_));
   EXPECT_EQ(kNoSuchInstance, failReason);
   EXPECT_TRUE(log_.contains("collator getKey no instance")) << log_.text();
+}
+
+// A handle that claims more than its 16 octets names nothing: it is refused, never read past.
+TEST_F(WriterInstancesTest, HandleOfAnotherLengthIsRefused) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(1);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle longer = handle;
+  longer.length = 20;
+  TestTypeSample back{};
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &longer, worker_));
+  EXPECT_EQ(kError, failReason);
+  EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &longer, worker_));
+  PRESPsWriterWriteParams params = paramsFor(&longer);
+  EXPECT_EQ(0, dispose(key, &params, nullptr, &failReason));
+  EXPECT_EQ(kError, failReason);
+  // The instance is still there under its real handle.
+  EXPECT_EQ(1, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &handle, worker_));
 }
 
 TEST_F(WriterInstancesTest, GetKeyOfAnUnknownGuidKeyHandleIsAnError) {
@@ -468,6 +493,95 @@ TEST_F(WriterInstancesTest, DisposeAndUnregisterOfADestroyedWriterAndMissingArgu
     EXPECT_EQ(kError, failReason);
     EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
   }
+}
+
+// RTPS status info bits of a sample.
+constexpr uint32_t kDisposed = 0x1;
+constexpr uint32_t kUnregistered = 0x2;
+
+// A dispose adds a dispose sample to the history and hands it to the best-effort and then the
+// reliable writer; the instance stays registered, and its loan is given back.
+TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(4);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESPsWriterWriteParams params = paramsFor(&handle);
+  int failReason = 0;
+  ASSERT_EQ(1, dispose(key, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo);
+  ASSERT_EQ(2u, writes_.size());
+  EXPECT_EQ("bew", writes_[0].service);
+  EXPECT_EQ("srw", writes_[1].service);
+  EXPECT_EQ(0, REDASequenceNumber_compare(writes_[0].sn, writes_[1].sn));
+  // The identity the history gave the dispose, and the writer's last numbers.
+  EXPECT_EQ(0, REDASequenceNumber_compare(handed_[0].virtualSn, params.identity.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(handed_[0].virtualSn, rw_->_highestVirtualSn));
+  PRESTypePluginInstanceHandle found{};
+  PRESPsWriter_lookupInstance(writer(), &key, &found, worker_);
+  EXPECT_TRUE(same(handle, found));
+  // Nothing stays lent: the unacknowledged sample is the only one the history counts.
+  EXPECT_EQ(nullptr, rw_->endpoint.writeState.historySamples[0]);
+  EXPECT_EQ(1, counts().first);
+}
+
+// Unregister: only an unregister sample without automatic dispose; with it, a dispose and then an
+// unregister with the next numbers, also for an instance the history did not hold (the dispose by
+// key registers it).
+TEST_F(WriterInstancesTest, UnregisterWithAndWithoutAutomaticDispose) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample a = keyOf(1);
+  PRESTypePluginInstanceHandle ha = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &ha, &a, nullptr, worker_));
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams params = paramsFor(&ha);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(a, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(kUnregistered, handed_[0].statusInfo & kUnregistered);
+  EXPECT_EQ(0u, handed_[0].statusInfo & kDisposed);
+  PRESTypePluginInstanceHandle found{};
+  PRESPsWriter_lookupInstance(writer(), &a, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+
+  handed_.clear();
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample b = keyOf(2);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams byKey = paramsFor(&nil);
+  ASSERT_EQ(1, unregister(b, &byKey, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo & kDisposed);
+  EXPECT_EQ(kUnregistered, handed_[1].statusInfo & kUnregistered);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].sn), handed_[1].sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].virtualSn), handed_[1].virtualSn));
+}
+
+// The automatic dispose of an unregister given an explicit identity takes the identity's number;
+// the unregister follows with the next one instead of being refused for repeating it.
+TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentitySendsConsecutiveNumbers) {
+  enableWith(TestTypeKind::Key8);
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample key = keyOf(6);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid.prefix = {0x0A0B0C0Du, 0x01020304u, 0x05060708u};
+  identity.writerGuid.objectId = 0x00000102u;
+  identity.sn = {0, 5};
+  PRESPsWriterWriteParams params = paramsFor(&handle);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(key, &params, &identity, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo & kDisposed);
+  EXPECT_EQ(kUnregistered, handed_[1].statusInfo & kUnregistered);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].sn), handed_[1].sn));
+  // The unregister's identity: the caller's writer with the number after the dispose's.
+  EXPECT_EQ(0, std::memcmp(&identity.writerGuid, &params.identity.writerGuid, sizeof identity.writerGuid));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 6}, params.identity.sn));
+  // The caller's own record is left as it was given.
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 5}, identity.sn));
 }
 
 }  // namespace
