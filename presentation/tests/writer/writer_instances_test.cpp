@@ -584,5 +584,44 @@ TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentityS
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 5}, identity.sn));
 }
 
+// Under the GROUP access scope every dispose and unregister takes the publisher's next number: an
+// unregister with its automatic dispose advances it twice, and a zero-GUID identity with a number
+// moves the counter there first.
+TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
+  enableWith(TestTypeKind::Key8);
+  rw_->_groupAccessScope = 2;
+  groupInfo_.writerGuid.prefix = {0x0C0C0C0Cu, 0x0D0D0D0Du, 0x0E0E0E0Eu};
+  groupInfo_.writerGuid.objectId = 0x000000C8u;
+  groupInfo_.sn = {0, 10};
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample a = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(a, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, params.identity.sn));
+  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &params.identity.writerGuid, sizeof groupInfo_.writerGuid));
+
+  handed_.clear();
+  PRESOriginalWriterInfo zeroGuid{};
+  zeroGuid.sn = {0, 40};
+  const TestTypeSample b = keyOf(2);
+  PRESPsWriterWriteParams disposeParams = paramsFor(&nil);
+  ASSERT_EQ(1, dispose(b, &disposeParams, &zeroGuid, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, disposeParams.identity.sn));
+  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &disposeParams.identity.writerGuid, sizeof groupInfo_.writerGuid));
+
+  // A writer exempt from the numbering leaves the counter alone.
+  handed_.clear();
+  rw_->endpoint.writeState.groupNumberingExemption = 1;
+  PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
+  ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+}
+
 }  // namespace
 }  // namespace korvane::test
