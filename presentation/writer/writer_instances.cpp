@@ -107,10 +107,16 @@ class WriterRecordScope {
   bool open_ = false;
 };
 
+// The service's reception clock; the participant's clock it was given at creation while the
+// service has no reception clock of its own.
+QEXClock *receptionClockOf(PRESPsService *service) {
+  return service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
+}
+
 // Now on the service's reception clock.
 QEXNtpTime receptionNow(PRESPsService *service) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock;
+  QEXClock *clock = receptionClockOf(service);
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
 }
@@ -120,7 +126,7 @@ QEXNtpTime receptionNow(PRESPsService *service) {
 QEXNtpTime settleTimestamp(PRESPsService *service, const QEXNtpTime *given, const QEXNtpTime &now) {
   if (given != nullptr) return *given;
   QEXClock *clock = service->_clock;
-  if (clock == nullptr || clock == service->_receptionClock) return now;
+  if (clock == nullptr || clock == receptionClockOf(service)) return now;
   QEXNtpTime t = now;
   clock->getTime(clock, &t);
   return t;

@@ -450,6 +450,36 @@ TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
   EXPECT_TRUE(writes_.empty());
 }
 
+// A dispose that began longer ago than the writer's blocking time finds a full history: it takes
+// its semaphore, finds the time spent and gives up with the time-out, the semaphore record given
+// back.
+TEST_F(WriterInstancesTest, DisposeWhoseBlockingTimeIsSpentTimesOut) {
+  enableFullable();
+  ASSERT_EQ(1, write(1)) << log_.text();
+  ASSERT_EQ(1, write(2)) << log_.text();
+  TestTypeSample written{};
+  written.key[0] = 1;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_maxBlockingTime = {1, 0};
+  uint32_t submodules = 0, levels = 0;
+  PRESLog_getBitmaps(&submodules, &levels);
+  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  {
+    WriterRecord open(this);
+    ASSERT_NE(nullptr, open.rw);
+    const QEXNtpTime began = QEXNtpTime_subtract(now(), QEXNtpTime{10, 0});
+    log_.clear();
+    EXPECT_EQ(0, PRESPsWriter_disposeWithCursor(&failReason, nullptr, service_, open.rw, open.cursor, nullptr, nullptr,
+                                                nullptr, &nil, &written, &began, nullptr, 0, 0, 0, &params, worker_));
+    EXPECT_EQ(0x020D100A, failReason);
+    EXPECT_TRUE(log_.contains("max blocking time expired")) << log_.text();
+    EXPECT_FALSE(log_.contains("return semaphore")) << log_.text();
+  }
+  EXPECT_TRUE(handed_.empty());
+}
+
 // An unkeyed writer disposes nothing and sends no unregister sample, successfully.
 TEST_F(WriterInstancesTest, UnkeyedWriterDisposeAndUnregister) {
   enableWith(TestTypeKind::Key8);
