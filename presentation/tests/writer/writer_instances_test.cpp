@@ -94,6 +94,12 @@ class WriterInstancesTest : public WriterFixture {
     MIGRtpsGuid &guid = rw_->endpoint._parent.parent.guid;
     guid.objectId = (guid.objectId & 0xFFFFFF00u) | kind;
   }
+  // The handle of the instance of the key holder, registered.
+  PRESTypePluginInstanceHandle registered(const void *keyHolder) {
+    PRESTypePluginInstanceHandle h = nilHandle();
+    EXPECT_EQ(1, PRESPsWriter_registerInstance(writer(), &h, keyHolder, nullptr, worker_)) << log_.text();
+    return h;
+  }
   static PRESTypePluginInstanceHandle nilHandle() {
     PRESTypePluginInstanceHandle h;
     PRESTypePluginInstanceHandle_setNil(&h);
@@ -151,8 +157,7 @@ TEST_F(WriterInstancesTest, RegisterLookupAndKeyRoundTripForEveryKeyKind) {
     enableWith(c.kind, c.forceMd5);
     const TestTypeSample key = keyOf(0x5A);
     const void *holder = c.kind == TestTypeKind::GuidKey ? static_cast<const void *>(&key.guid) : &key;
-    PRESTypePluginInstanceHandle handle = nilHandle();
-    ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, holder, nullptr, worker_)) << log_.text();
+    PRESTypePluginInstanceHandle handle = registered(holder);
     EXPECT_TRUE(same(expectedHandle(key, c.validity), handle));
 
     PRESTypePluginInstanceHandle found{};
@@ -178,8 +183,7 @@ TEST_F(WriterInstancesTest, GuidKeyHandleHoldsTheGuidInNetworkOrder) {
   MIGRtpsGuid guid{};
   guid.prefix = {0x11223344u, 0x55667788u, 0x99AABBCCu};
   guid.objectId = 0xDDEEFF02u;
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &guid, nullptr, worker_)) << log_.text();
+  PRESTypePluginInstanceHandle handle = registered(&guid);
   const unsigned char expected[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                                       0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x02};
   EXPECT_EQ(0, std::memcmp(expected, handle.keyHash, 16));
@@ -191,9 +195,8 @@ TEST_F(WriterInstancesTest, GuidKeyHandleHoldsTheGuidInNetworkOrder) {
 // held), get key reports no such instance for user keys and error for GUID keys.
 TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
   enableWith(TestTypeKind::Key8);
-  const TestTypeSample registered = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &registered, nullptr, worker_));
+  const TestTypeSample known = keyOf(1);
+  PRESTypePluginInstanceHandle handle = registered(&known);
 
   const TestTypeSample unknown = keyOf(2);
   PRESTypePluginInstanceHandle found = handle;  // a stale non-nil value
@@ -213,8 +216,7 @@ TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
 TEST_F(WriterInstancesTest, HandleOfAnotherLengthIsRefused) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESTypePluginInstanceHandle longer = handle;
   longer.length = 20;
   TestTypeSample back{};
@@ -314,8 +316,7 @@ TEST_F(WriterInstancesTest, UnkeyedWriter) {
 TEST_F(WriterInstancesTest, DestroyedWriterAndMissingArguments) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
 
   EXPECT_EQ(0, PRESPsWriter_registerInstance(nullptr, &handle, &key, nullptr, worker_));
   EXPECT_EQ(0, PRESPsWriter_registerInstance(writer(), nullptr, &key, nullptr, worker_));
@@ -534,8 +535,7 @@ constexpr uint32_t kUnregistered = 0x2;
 TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(4);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESPsWriterWriteParams params = paramsFor(&handle);
   int failReason = 0;
   ASSERT_EQ(1, dispose(key, &params, nullptr, &failReason)) << log_.text();
@@ -562,8 +562,7 @@ TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
 TEST_F(WriterInstancesTest, UnregisterWithAndWithoutAutomaticDispose) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample a = keyOf(1);
-  PRESTypePluginInstanceHandle ha = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &ha, &a, nullptr, worker_));
+  PRESTypePluginInstanceHandle ha = registered(&a);
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
   PRESPsWriterWriteParams params = paramsFor(&ha);
   int failReason = 0;
@@ -594,8 +593,7 @@ TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentityS
   enableWith(TestTypeKind::Key8);
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
   const TestTypeSample key = keyOf(6);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESOriginalWriterInfo identity{};
   identity.writerGuid.prefix = {0x0A0B0C0Du, 0x01020304u, 0x05060708u};
   identity.writerGuid.objectId = 0x00000102u;
