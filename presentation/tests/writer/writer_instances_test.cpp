@@ -117,10 +117,20 @@ class WriterInstancesTest : public WriterFixture {
     p.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
     return p;
   }
-  // A history of two samples at most, which keeps all of them while they are unacknowledged.
-  void enableFullable(TestTypeKind kind = TestTypeKind::Key8) {
+  // A history of two samples at most, which keeps all of them while they are unacknowledged,
+  // filled by two writes; the key of the first. The trailing-reader diagnostic of a time-out is
+  // the blocking side's, and stays off.
+  TestTypeSample fillHistory() {
     driverProperty_.sampleAllocation = {1, 2, -1};
-    enableWith(kind);
+    enableWith(TestTypeKind::Key8);
+    EXPECT_EQ(1, write(1)) << log_.text();
+    EXPECT_EQ(1, write(2)) << log_.text();
+    uint32_t submodules = 0, levels = 0;
+    PRESLog_getBitmaps(&submodules, &levels);
+    PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+    TestTypeSample written{};
+    written.key[0] = 1;
+    return written;
   }
   int dispose(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
               int *failReason) {
@@ -413,18 +423,10 @@ TEST_F(WriterInstancesTest, DisposeAndUnregisterTimestampOrder) {
 // once, without a semaphore; a dispose that may not block (the service destroying the writer)
 // gives it too, whatever the blocking time.
 TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
-  enableFullable();
-  ASSERT_EQ(1, write(1)) << log_.text();
-  ASSERT_EQ(1, write(2)) << log_.text();
-  TestTypeSample written{};
-  written.key[0] = 1;
+  const TestTypeSample written = fillHistory();
   const PRESTypePluginInstanceHandle nil = nilHandle();
   rw_->_maxBlockingTime = {0, 0};
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
-  // The trailing-reader diagnostic is the blocking side's; only the result is looked at here.
-  uint32_t submodules = 0, levels = 0;
-  PRESLog_getBitmaps(&submodules, &levels);
-  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
   for (bool unregisterRoad : {false, true}) {
     SCOPED_TRACE(unregisterRoad ? "unregister" : "dispose");
     PRESPsWriterWriteParams params = paramsFor(&nil);
@@ -455,16 +457,9 @@ TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
 // its semaphore, finds the time spent and gives up with the time-out, the semaphore record given
 // back.
 TEST_F(WriterInstancesTest, DisposeWhoseBlockingTimeIsSpentTimesOut) {
-  enableFullable();
-  ASSERT_EQ(1, write(1)) << log_.text();
-  ASSERT_EQ(1, write(2)) << log_.text();
-  TestTypeSample written{};
-  written.key[0] = 1;
+  const TestTypeSample written = fillHistory();
   const PRESTypePluginInstanceHandle nil = nilHandle();
   rw_->_maxBlockingTime = {1, 0};
-  uint32_t submodules = 0, levels = 0;
-  PRESLog_getBitmaps(&submodules, &levels);
-  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
   PRESPsWriterWriteParams params = paramsFor(&nil);
   int failReason = 0;
   {
