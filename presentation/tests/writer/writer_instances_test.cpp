@@ -58,7 +58,9 @@ class WriterInstancesTest : public WriterFixture {
                                  const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
                                  MIGGeneratorSample *sample, const QEXNtpTime *now, const QEXNtpTime *blockTime,
                                  COMMENDFilterStatusEx *filter, REDAWorker *worker) {
-      self_->handed_.push_back({sample->sn, sample->virtualSn, sample->statusInfo});
+      Handed h{sample->sn, sample->virtualSn, sample->statusInfo, {}};
+      std::memcpy(h.keyHash, sample->keyHash.value, sizeof h.keyHash);
+      self_->handed_.push_back(h);
       return self_->recordedWrite_(me, removed, w, firstSn, firstVirtualSn, sample, now, blockTime, filter, worker);
     };
   }
@@ -66,6 +68,7 @@ class WriterInstancesTest : public WriterFixture {
     REDASequenceNumber sn;
     REDASequenceNumber virtualSn;
     uint32_t statusInfo;
+    unsigned char keyHash[16];
   };
   std::vector<Handed> handed_;
   decltype(COMMENDWriterService{}.write) recordedWrite_ = nullptr;
@@ -644,6 +647,64 @@ TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
   ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+}
+
+// The service destroying a keyed writer whose data lifecycle disposes unregistered instances
+// disposes each of its instances first, without blocking: with room, a dispose sample each; with a
+// full history, "would have blocked" ends the walk and the writer is destroyed all the same.
+TEST_F(WriterInstancesTest, DestroyingTheWriterDisposesItsInstances) {
+  struct Case {
+    const char *name;
+    bool full;
+    size_t disposes;
+  };
+  for (const Case &c : {Case{"room for both", false, 2}, Case{"full history", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (rw_ == nullptr) {
+      // The second case needs a writer of its own.
+      int reason = 0;
+      writer_ = ops()->createLocalEndpoint(ops(), &reason, nullptr, publisher_, &topic_->localTopicWR, &typePlugin_,
+                                           0x02, nullptr, nullptr, 0, worker_);
+      ASSERT_NE(nullptr, writer_) << log_.text();
+      rw_ = reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(writer_) -
+                                                      offsetof(PRESPsServiceWriterRW, endpoint));
+      handed_.clear();
+    }
+    // The service's dispose names the instance by its handle alone: the writer's disposes carry
+    // the key hash, not the serialized key (the writer's default).
+    driverProperty_.disableSerializeKeyInDispose = 1;
+    if (c.full) {
+      fillHistory();
+    } else {
+      enableWith(TestTypeKind::Key8);
+    }
+    rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+    const TestTypeSample a = keyOf(7), b = keyOf(8);
+    if (!c.full) {
+      registered(&a);
+      registered(&b);
+    }
+    finishAll();
+    log_.clear();
+    int failReason = 0;
+    ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, writer_, worker_)) << log_.text();
+    // The record went with the writer, and its history with it.
+    writer_ = nullptr;
+    rw_ = nullptr;
+    for (const Handed &h : handed_) EXPECT_EQ(kDisposed, h.statusInfo & kDisposed);
+    // Each registered instance was disposed (the history also holds the instance of the zero key
+    // hash that enabling registers).
+    size_t ours = 0;
+    for (const TestTypeSample *k : {&a, &b}) {
+      const PRESTypePluginInstanceHandle expected = expectedHandle(*k, 1);
+      for (const Handed &h : handed_) ours += std::memcmp(h.keyHash, expected.keyHash, 16) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(c.disposes, ours);
+    if (c.full) {
+      EXPECT_TRUE(handed_.empty());
+    }
+    EXPECT_EQ(c.full, log_.contains("would have blocked")) << log_.text();
+  }
 }
 
 }  // namespace
