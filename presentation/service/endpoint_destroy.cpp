@@ -247,6 +247,17 @@ bool tearDownWriterProtocol(PRESPsService *service, PRESPsServiceWriterRW *rw, R
   return true;
 }
 
+// The instance of the zero key hash that enabling registers in every writer's history, without
+// a key: no application instance, so nothing a reader should see disposed. (An application
+// instance of that hash carries its serialized key.)
+bool isEnablingsOwnInstance(const ZOVA_WriterHistory_Instance *instance) {
+  for (unsigned char octet : instance->keyHash.value) {
+    if (octet != 0) return false;
+  }
+  return instance->serializedKey == nullptr || instance->serializedKey[0].pointer == nullptr ||
+         instance->serializedKey[0].length == 0;
+}
+
 // A keyed writer whose data lifecycle disposes unregistered instances disposes every instance of
 // its history before it goes, each without blocking: a full history (time-out) ends the walk and
 // the destruction goes on; any other failure fails the destruction with its reason. A batching
@@ -277,6 +288,7 @@ bool disposeEveryInstance(PRESPsService *service, int *failReason, PRESPsService
   PRESWriterHistoryDriver_beginInstanceIteration(driver);
   for (ZOVA_WriterHistory_Instance *instance = PRESWriterHistoryDriver_getInstanceIteration(driver); instance != nullptr;
        instance = PRESWriterHistoryDriver_getInstanceIteration(driver)) {
+    if (isEnablingsOwnInstance(instance)) continue;
     PRESTypePluginInstanceHandle handle;
     PRESWriterHistoryDriver_getInstanceHandle(driver, &handle, instance);
     int reason = PRES_RETCODE_OK;

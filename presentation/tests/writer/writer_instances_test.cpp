@@ -692,8 +692,9 @@ TEST_F(WriterInstancesTest, DestroyingTheWriterDisposesItsInstances) {
     writer_ = nullptr;
     rw_ = nullptr;
     for (const Handed &h : handed_) EXPECT_EQ(kDisposed, h.statusInfo & kDisposed);
-    // Each registered instance was disposed (the history also holds the instance of the zero key
-    // hash that enabling registers).
+    // Each registered instance was disposed, and nothing else (not the instance of the zero key
+    // hash that enabling registers in the history).
+    EXPECT_EQ(c.disposes, handed_.size());
     size_t ours = 0;
     for (const TestTypeSample *k : {&a, &b}) {
       const PRESTypePluginInstanceHandle expected = expectedHandle(*k, 1);
