@@ -7,6 +7,7 @@
 
 #include "containers/cursor.h"
 #include "presentation/reader/read_condition.h"
+#include "presentation/reader/reader_read.h"
 
 struct PRESPsService;
 struct PRESPsServiceReaderRW;
@@ -123,25 +124,6 @@ int PRESPsReader_takeNextInstanceWCondition(PRESPsReader *me, int *failReason, v
                                             PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t maxSamples,
                                             const PRESTypePluginInstanceHandle *previousHandle,
                                             PRESCondition *condition, REDAWorker *worker);
-
-// The reader's read and take, which the reader's sample access provides (the stream-kind mask,
-// the filter index or -1, and for the first an index condition or null).
-int PRESPsReader_readOrTakeI(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
-                             PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take, int32_t maxSamples,
-                             uint32_t sampleStateMask, uint32_t viewStateMask, uint32_t instanceStateMask,
-                             uint32_t streamKindMask, int32_t queryConditionIndex, PRESCondition *indexCondition,
-                             REDAWorker *worker);
-int PRESPsReader_readOrTakeInstanceI(PRESPsReader *me, int *storeFailReason, int *failReason, void ***dataArray,
-                                     int32_t *dataCount, PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take,
-                                     int32_t maxSamples, const PRESTypePluginInstanceHandle *handle,
-                                     uint32_t sampleStateMask, uint32_t viewStateMask, uint32_t instanceStateMask,
-                                     uint32_t streamKindMask, int32_t queryConditionIndex, REDAWorker *worker);
-int PRESPsReader_readOrTakeNextInstanceI(PRESPsReader *me, int *failReason, void ***dataArray, int32_t *dataCount,
-                                         PRESSampleInfo ***infoArray, int32_t *infoCount, int32_t take,
-                                         int32_t maxSamples, const PRESTypePluginInstanceHandle *handle,
-                                         uint32_t sampleStateMask, uint32_t viewStateMask,
-                                         uint32_t instanceStateMask, uint32_t streamKindMask,
-                                         int32_t queryConditionIndex, REDAWorker *worker);
 
 // An index condition's masks, and its finalization (the function interface is told, when the
 // condition has a user object).

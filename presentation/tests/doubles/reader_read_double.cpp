@@ -2,7 +2,7 @@
 // No test may reach them: only an enabled reader has samples to lend.
 #include <gtest/gtest.h>
 
-#include "presentation/reader/reader_conditions.h"
+#include "presentation/reader/reader_read.h"
 
 int PRESPsReader_readOrTakeI(PRESPsReader *, int *, void ***, int32_t *, PRESSampleInfo ***, int32_t *, int32_t,
                              int32_t, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, PRESCondition *, REDAWorker *) {

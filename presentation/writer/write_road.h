@@ -1,0 +1,55 @@
+// The write road of a writer that does not batch: one application (or built-in channel) sample
+// into the writer history and on to the protocol writers; the hand-over of one history sample to
+// the best-effort, reliable or anonymous writer service; the auto-throttle spin; and the write of
+// a stored sample as a reply to a topic query.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/sequence_number.h"
+#include "platform/ntp_time.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/endpoint_status.h"
+#include "presentation/values/value_types.h"
+#include "presentation/writer/ps_writer.h"
+
+struct PRESPsService;
+struct PRESPsServiceWriterRW;
+struct REDACursor;
+struct REDAWorker;
+struct ZOVA_WriterHistory_Sample;
+
+// Result codes of the write road beside the common ones of presentation/pres_log.h.
+constexpr int32_t PRES_WRITE_RETCODE_NO_INSTANCE = 0x020D1009;          // bad parameter
+constexpr int32_t PRES_WRITE_RETCODE_CLOCK_TIME_ORDER = 0x020D100C;     // the writer's clock gave the time
+constexpr int32_t PRES_WRITE_RETCODE_GIVEN_ORDER = 0x020D100D;          // the application gave time or identity
+constexpr int32_t PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY = 0x020D1016; // no identity in hand
+
+// Writes one sample. failReason (may be null) is set to PRES_RETCODE_ERROR on entry and to the
+// reason of a failure; it is not cleared on success. directedReaderHandle (may be null) names the
+// one reader the sample is for; identity (may be null) is the identity the application gave.
+// 1 on success (also when the sample's lifespan had already expired and nothing was sent).
+int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_t endianness,
+                               const PRESInstanceHandle *directedReaderHandle, const PRESOriginalWriterInfo *identity,
+                               const void *instanceData, PRESPsWriterWriteParams *writeParams, REDAWorker *worker);
+
+// Hands the history sample at result index `index` of the writer's last add to its protocol
+// writers: the anonymous writer service, or the best-effort one and then, for a reliable writer,
+// the reliable one. firstUnackedSnOut receives what the reliable writer reports.
+int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstUnackedSnOut,
+                              PRESPsServiceWriterRW *rwWriter, int32_t index, int passFilterStatus,
+                              const QEXNtpTime *blockTime, const QEXNtpTime *now, REDAWorker *worker);
+
+// The auto-throttle: adjusts the writer's spin time from the fullest session's unacknowledged
+// count against the reliable queue size and busy-waits that long (spinPerMicrosecond loop
+// iterations per microsecond).
+void PRESPsWriter_spin(PRESPsServiceWriterRW *rwWriter, int32_t unackedCount, int64_t spinPerMicrosecond,
+                       const QEXNtpTime *now);
+
+// Writes a stored sample again as one sample of a topic-query reply; the caller holds the
+// writer's record open for modification through writerCursor.
+int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failReason, PRESPsServiceWriterRW *rwWriter,
+                                           REDACursor *writerCursor, int32_t endianness,
+                                           const PRESOctetGuid *topicQueryGuid,
+                                           const PRESInstanceHandle *directedReaderHandle, int isLastSample,
+                                           ZOVA_WriterHistory_Sample *existingSample, REDAWorker *worker);
