@@ -5,12 +5,20 @@
 // <build>/presentation/m1_demo and run by CTest as presentation.m1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "presentation/collator/reader_collator.h"
+#include "presentation/driver/writer_history_driver.h"
+#include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
+#include "presentation/writer/write_road.h"
 #include "testsupport/wire_capture.h"
 
 namespace korvane::test {
@@ -20,11 +28,288 @@ namespace {
 // sequence number, no time limit.
 constexpr const char *kLossEveryFifth = "R,20,65535,255,";
 
+// The exchange: samples 0 to 99, sample i of instance i % 10 with the value i.
+constexpr int kSamples = 100;
+constexpr int kInstances = 10;
+
+using Clock = std::chrono::steady_clock;
+// Nanoseconds on the monotonic clock, which both processes of a host share.
+int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The key octets of an instance: its number, then a pattern that makes every octet count.
+TestTypeSample sampleOf(int i) {
+  TestTypeSample s{};
+  s.key[0] = static_cast<uint8_t>(i % kInstances);
+  for (int k = 1; k < 8; ++k) s.key[k] = static_cast<uint8_t>(0xA0 + k);
+  s.value = i;
+  return s;
+}
+
+// The instance handle of a key: its key hash, the eight key octets then zeros.
+PRESInstanceHandle keyHashOf(int instance) {
+  const TestTypeSample s = sampleOf(instance);
+  PRESInstanceHandle h{};
+  std::memcpy(h.keyHash, s.key, 8);
+  h.length = 16;
+  h.isValid = 1;
+  return h;
+}
+
+// Writes sample i with the write road; the write's time in *writtenNs.
+int writeSample(PRESLocalEndpoint *writer, int i, int64_t *writtenNs, REDAWorker *worker, int32_t *failReason) {
+  const TestTypeSample data = sampleOf(i);
+  PRESTypePluginInstanceHandle nil;
+  PRESTypePluginInstanceHandle_setNil(&nil);
+  PRESPsWriterWriteParams params{};
+  params.handle = &nil;
+  params.identity.sn = {-1, 0xFFFFFFFFu};
+  params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  *writtenNs = nowNs();
+  return PRESPsWriter_writeInternal(reinterpret_cast<PRESPsWriter *>(writer), failReason, -1, nullptr, nullptr, &data,
+                                    &params, worker);
+}
+
+// What the reader took of one sample.
+struct Arrival {
+  int32_t value = -1;
+  int32_t instance = -1;
+  PRESInstanceHandle handle{};
+  REDASequenceNumber sn{};
+  int32_t instanceState = 0;
+  int64_t takenNs = 0;
+};
+
+// Takes what the reader holds, keeps each valid sample and returns the loan. The number taken
+// (0 when there was nothing), or -1 when the take failed.
+int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, REDAWorker *worker) {
+  auto *me = reinterpret_cast<PRESPsReader *>(reader);
+  void **data = nullptr;
+  PRESSampleInfo **info = nullptr;
+  int32_t dataCount = 0, infoCount = 0;
+  int failReason = 0;
+  if (!PRESPsReader_take(me, &failReason, &data, &dataCount, &info, &infoCount, -1, PRES_ANY_STATE_MASK,
+                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, worker)) {
+    return -1;  // finding nothing is a success with no samples
+  }
+  const int64_t taken = nowNs();
+  for (int32_t i = 0; i < infoCount; ++i) {
+    if (!info[i]->validData) continue;
+    const auto *sample = static_cast<const TestTypeSample *>(info[i]->sample != nullptr ? info[i]->sample : data[i]);
+    Arrival a;
+    a.value = sample->value;
+    a.instance = sample->key[0];
+    a.handle = info[i]->instanceHandle;
+    a.sn = info[i]->publicationSequenceNumber;
+    a.instanceState = info[i]->instanceState;
+    a.takenNs = taken;
+    arrivals->push_back(a);
+  }
+  if (infoCount > 0) PRESPsReader_finish(me, data, dataCount, info, infoCount, 0, worker);
+  return infoCount;
+}
+
+// The exchange's result on the reader: all 100 samples once, in write order per instance, each
+// instance handle its key hash, each sequence number the writer's (sample i is the writer's
+// (i + 1)th). The step that fails first, or empty.
+std::string checkArrivals(const std::vector<Arrival> &arrivals) {
+  std::ostringstream why;
+  if (static_cast<int>(arrivals.size()) != kSamples) why << arrivals.size() << " samples arrived, not " << kSamples << "; ";
+  std::vector<int> seen(kSamples, 0);
+  std::map<int, int> lastOfInstance;
+  for (const Arrival &a : arrivals) {
+    if (a.value < 0 || a.value >= kSamples) {
+      why << "a value " << a.value << " that was never written; ";
+      continue;
+    }
+    if (++seen[a.value] == 2) why << "sample " << a.value << " twice; ";
+    if (a.instance != a.value % kInstances) why << "sample " << a.value << " of instance " << a.instance << "; ";
+    auto last = lastOfInstance.find(a.instance);
+    if (last != lastOfInstance.end() && last->second > a.value) {
+      why << "instance " << a.instance << ": " << a.value << " after " << last->second << "; ";
+    }
+    lastOfInstance[a.instance] = a.value;
+    const PRESInstanceHandle expected = keyHashOf(a.instance);
+    if (std::memcmp(a.handle.keyHash, expected.keyHash, 16) != 0 || a.handle.length != 16 || a.handle.isValid != 1) {
+      why << "sample " << a.value << ": the instance handle is not its key hash; ";
+    }
+    if (a.sn.high != 0 || a.sn.low != static_cast<uint32_t>(a.value) + 1) {
+      why << "sample " << a.value << ": sequence number (" << a.sn.high << "," << a.sn.low << "); ";
+    }
+  }
+  return why.str();
+}
+
+// Arrivals as text lines ("value instance snHigh snLow takenNs" with the handle's octets checked
+// by the reader itself), and back.
+void writeArrivals(const std::string &path, const std::vector<Arrival> &arrivals) {
+  std::ofstream out(path + ".part");
+  for (const Arrival &a : arrivals) {
+    out << a.value << ' ' << a.instance << ' ' << a.sn.high << ' ' << a.sn.low << ' ' << a.takenNs << '\n';
+  }
+  out.close();
+  std::rename((path + ".part").c_str(), path.c_str());  // whole or not at all
+}
+std::vector<Arrival> readArrivals(const std::string &path) {
+  std::vector<Arrival> arrivals;
+  std::ifstream in(path);
+  Arrival a;
+  while (in >> a.value >> a.instance >> a.sn.high >> a.sn.low >> a.takenNs) arrivals.push_back(a);
+  return arrivals;
+}
+
+// The time from each sample's write to its take: median and largest, in microseconds.
+std::string latencies(const std::vector<int64_t> &writtenNs, const std::vector<Arrival> &arrivals) {
+  std::vector<double> us;
+  for (const Arrival &a : arrivals) {
+    if (a.value >= 0 && a.value < static_cast<int>(writtenNs.size())) {
+      us.push_back(static_cast<double>(a.takenNs - writtenNs[a.value]) / 1000.0);
+    }
+  }
+  if (us.empty()) return "none";
+  std::sort(us.begin(), us.end());
+  char text[128];
+  std::snprintf(text, sizeof text, "median %.0f us, largest %.0f us", us[us.size() / 2], us.back());
+  return text;
+}
+
+// Prints the steps of an exchange as a new user would follow them.
+void printExchange(const char *form, const std::string &loss, const std::vector<int64_t> &writtenNs,
+                   const std::vector<Arrival> &arrivals) {
+  std::printf("\n[%s%s%s]\n", form, loss.empty() ? "" : ", reader loss ", loss.c_str());
+  std::printf("  wrote    %d samples over %d instances (sample i: instance i %% %d, value i)\n", kSamples,
+              kInstances, kInstances);
+  std::map<int, std::string> perInstance;
+  for (const Arrival &a : arrivals) perInstance[a.instance] += " " + std::to_string(a.value);
+  std::printf("  arrived  %zu samples; per instance, in the order taken:\n", arrivals.size());
+  for (const auto &[instance, values] : perInstance) std::printf("    instance %d:%s\n", instance, values.c_str());
+  if (!writtenNs.empty() && !arrivals.empty()) {
+    int64_t last = 0;
+    for (const Arrival &a : arrivals) last = std::max(last, a.takenNs);
+    std::printf("  write to take: %s; first write to last take %.1f ms\n", latencies(writtenNs, arrivals).c_str(),
+                static_cast<double>(last - writtenNs.front()) / 1e6);
+  }
+  std::fflush(stdout);
+}
+
+// What the reader's store has lent: the buffers in use of its sample, entry, information and
+// pointer-array pools.
+struct StorePools {
+  int32_t inUse[4] = {-1, -1, -1, -1};
+  bool operator==(const StorePools &o) const { return std::equal(inUse, inUse + 4, o.inUse); }
+};
+
+// The steps both forms share.
+// Writes the 100 samples, keeping their write times.
+void writeAll(PRESLocalEndpoint *writer, REDAWorker *worker, std::vector<int64_t> *writtenNs, const PresLogCapture &log) {
+  writtenNs->assign(kSamples, 0);
+  for (int i = 0; i < kSamples; ++i) {
+    int32_t failReason = 0;
+    ASSERT_EQ(1, writeSample(writer, i, &(*writtenNs)[i], worker, &failReason))
+        << "sample " << i << ": " << std::hex << failReason << "\n" << log.text();
+  }
+}
+// Takes until the 100 samples arrived, the time is up (a wait, not a timed check) or stop holds.
+template <typename Stop>
+void takeAll(PRESLocalEndpoint *reader, REDAWorker *worker, std::vector<Arrival> *arrivals, int milliseconds, Stop stop) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (static_cast<int>(arrivals->size()) < kSamples && Clock::now() < deadline && !stop()) {
+    const int taken = takeAvailable(reader, arrivals, worker);
+    ASSERT_GE(taken, 0) << "the take failed";
+    if (taken == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+// The buffers the reader's store has lent of its sample, entry, information and pointer-array
+// pools.
+StorePools storePools(PairParticipant &reader, REDAWorker *worker) {
+  StorePools p;
+  PairParticipant_withEndpointRecord<PRESPsServiceReaderRW>(reader, worker, [&](PRESPsServiceReaderRW *rw) {
+    const PRESCstReaderCollator *c = rw->_collator;
+    if (c == nullptr) return;
+    const REDAFastBufferPool *pools[4] = {c->_samplePool, c->_entryPool, c->_infoPool, c->_ptrArrayPool};
+    for (int i = 0; i < 4; ++i) {
+      REDAFastBufferPoolInfo info{};
+      if (pools[i] != nullptr) REDAFastBufferPool_getInfo(pools[i], &info);
+      p.inUse[i] = info.buffersInUse;
+    }
+  });
+  return p;
+}
+std::string describe(const StorePools &p) {
+  return "samples " + std::to_string(p.inUse[0]) + ", entries " + std::to_string(p.inUse[1]) + ", information " +
+         std::to_string(p.inUse[2]) + ", arrays " + std::to_string(p.inUse[3]);
+}
+
 // The frames of a capture that an independent dissector finds malformed or in error, leaving out
 // the transport's reachability ping; status receives the dissector's exit status.
 std::vector<std::string> faultyFrames(WireCapture &capture, int *status) {
   return capture.lines(
       std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, status);
+}
+
+// Both participants in this process.
+class M1OneProcess : public ParticipantPairTest {
+ protected:
+  // The pair's writer and reader (with the loss setting given), enabled and told to each other:
+  // the reader to A first, the writer to B once A matched the reader; then until the writer
+  // counts an acknowledgement.
+  void startExchange(const char *loss) {
+    if (loss != nullptr) lossProperty_ = std::make_unique<Properties>(
+                             std::initializer_list<std::pair<const char *, const char *>>{
+                                 {"dds.data_reader.loss_percentage", loss}});
+    ASSERT_NE(nullptr, createPairWriter());
+    ASSERT_NE(nullptr, createPairReader(nullptr, loss != nullptr ? &lossProperty_->policy : nullptr));
+    enablePairEndpoints();
+    if (HasFatalFailure()) return;
+    assertParticipantsToEachOther();
+    if (HasFatalFailure()) return;
+    tellReaderToA();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] {
+      PRESPublicationMatchStatus m{};
+      PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(
+          a_, worker_, [&](PRESPsServiceWriterRW *rw) { m = rw->statuses.publicationMatch; });
+      return m.currentCount == 1;
+    })) << log_.text();
+    tellWriterToB();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const COMMENDLocalWriterStatistics s = PairParticipant_writerStatistics(a_, worker_);
+          return s.received_ack_count + s.received_nack_count >= 1;
+        },
+        20000))
+        << log_.text();
+  }
+
+  // The hundred samples written and taken, checked and printed.
+  void exchangeHundred(const char *loss) {
+    startExchange(loss);
+    if (HasFatalFailure()) return;
+    const StorePools before = storePools(b_, worker_);
+    std::vector<int64_t> writtenNs;
+    writeAll(a_.endpoint, worker_, &writtenNs, log_);
+    if (HasFatalFailure()) return;
+    std::vector<Arrival> arrivals;
+    takeAll(b_.endpoint, worker_, &arrivals, 30000, [] { return false; });
+    printExchange("one process", loss != nullptr ? loss : "", writtenNs, arrivals);
+    EXPECT_EQ("", checkArrivals(arrivals)) << log_.text();
+    const StorePools after = storePools(b_, worker_);
+    EXPECT_EQ(describe(before), describe(after)) << "every loan returned: the store's pools as before";
+  }
+
+  std::unique_ptr<Properties> lossProperty_;
+};
+
+TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
+
+// With the reader dropping about one DATA in five on arrival, the protocol repairs every loss.
+TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) {
+  const uint32_t seed32 = static_cast<uint32_t>(seed());
+  QEXOsapiUtility_setRandomSeed(seed32);
+  std::printf("random generator seeded with %u\n", seed32);
+  exchangeHundred(kLossEveryFifth);
 }
 
 // The reader's process: the child of the two-process runs.
@@ -49,12 +334,35 @@ class M1TwoProcesses : public ProcessPairTest {
         << "no acknowledgement from the child's reader\n"
         << log_.text();
   }
+  // The hundred samples written here and taken in the child, which checks them and leaves them
+  // in its result file once it has all (or its time is up); printed here with the time from each
+  // write to its take (both processes read the same monotonic clock).
+  void exchangeHundred(const char *loss) {
+    startExchange(loss);
+    if (HasFatalFailure()) return;
+    std::vector<int64_t> writtenNs;
+    writeAll(a_.endpoint, worker_, &writtenNs, log_);
+    if (HasFatalFailure()) return;
+    const bool reported = waitUntil([&] { return access(resultFile().c_str(), F_OK) == 0; }, 40000);
+    const std::vector<Arrival> arrivals = readArrivals(resultFile());
+    printExchange("two processes", role_.loss, writtenNs, arrivals);
+    EXPECT_TRUE(reported) << "the reader's process left no result";
+    EXPECT_EQ(kSamples, static_cast<int>(arrivals.size()));
+    finishExchange();
+  }
+
   // Lets the child end and checks that its test passed.
   void finishExchange() {
     child_.release();
     EXPECT_EQ(0, child_.finish(30000)) << "the reader's process failed";
   }
 };
+
+TEST_F(M1TwoProcesses, DISABLED_HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
+
+// The reader in the child drops about one DATA in five on arrival, with the random generator
+// seeded from this process's seed.
+TEST_F(M1TwoProcesses, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) { exchangeHundred(kLossEveryFifth); }
 
 // The two-process run captured on the pair's four ports: every frame is clean RTPS to an
 // independent dissector, and the capture holds the writer's HEARTBEAT and the reader's ACKNACK.
@@ -80,20 +388,33 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   if (HasFailure()) capture.keep();
 }
 
-// The reader's side, run only in the child.
+// The reader's side, run only in the child: takes the hundred samples (when the parent writes
+// them) and checks them, leaving what arrived in the result file; with the parent's capture run
+// only the first exchange of the protocols happens.
 TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
   ASSERT_TRUE(isChild()) << "run only in a child process";
   createAndAssertEndpoints();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitUntil(
       [&] {
-        const ReaderCounts c = readerCounts();
+        const PairReaderCounts c = readerCounts();
         return c.matchedPublications == 1 && c.publication.received_heartbeat_count >= 1 &&
                c.reader.sent_ack_count + c.reader.sent_nack_count >= 1;
       },
       20000))
       << "the writer's HEARTBEAT was not answered\n"
       << log_.text();
+  const StorePools before = storePools(b_, worker_);
+  std::vector<Arrival> arrivals;
+  // Samples come unless the parent only captures the first exchange; it lets go at once then.
+  takeAll(b_.endpoint, worker_, &arrivals, 30000, [&] { return access(role_.releaseFile.c_str(), F_OK) == 0; });
+  if (HasFatalFailure()) return;
+  writeArrivals(resultFile(), arrivals);
+  if (!arrivals.empty()) {
+    EXPECT_EQ("", checkArrivals(arrivals)) << log_.text();
+    const StorePools after = storePools(b_, worker_);
+    EXPECT_EQ(describe(before), describe(after)) << "every loan returned: the store's pools as before";
+  }
   EXPECT_TRUE(waitForRelease()) << "the writer's process did not let the reader finish";
 }
 

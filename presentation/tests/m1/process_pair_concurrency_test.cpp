@@ -51,7 +51,7 @@ TEST_F(ProcessPair, DISABLED_ReaderSideInTheChild) {
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitUntil(
       [&] {
-        const ReaderCounts c = readerCounts();
+        const PairReaderCounts c = readerCounts();
         return c.matchedPublications == 1 && c.historicalPendingCount == 0 &&
                c.publication.received_heartbeat_count >= 1 && c.reader.sent_ack_count + c.reader.sent_nack_count >= 1;
       },
