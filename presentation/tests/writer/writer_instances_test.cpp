@@ -1,0 +1,474 @@
+// The writer's instance operations over a real service with the real writer history: register,
+// lookup and key round trips for user keys (raw and hashed) and GUID keys, unknown keys and handles,
+// the local release of an instance, unkeyed writers, and the failures of opening the writer.
+#include "presentation/writer/writer_instances.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "presentation/tests/fixtures/writer_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr int32_t kError = 0x020D1001;
+constexpr int32_t kNoSuchInstance = 0x020D1009;
+
+class WriterInstancesTest : public WriterFixture {
+ protected:
+  // The writer's record open for modification through the worker's cursor, as the service holds it
+  // when it destroys the writer.
+  struct WriterRecord {
+    explicit WriterRecord(WriterInstancesTest *t) {
+      REDACursorPerWorker *table = t->service_->tables.writerCursor[0];
+      cursor = static_cast<REDACursor *>(REDAWorker_assertObject(t->worker_, table->_objectPerWorker));
+      if (!REDACursor_start(cursor, nullptr)) return;
+      started = true;
+      if (!REDACursor_gotoWeakReference(cursor, nullptr, &t->rw_->endpoint.selfReference)) return;
+      rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    }
+    ~WriterRecord() {
+      if (rw != nullptr) REDACursor_finishReadWriteArea(cursor);
+      if (started) REDACursor_finish(cursor);
+    }
+    REDACursor *cursor = nullptr;
+    PRESPsServiceWriterRW *rw = nullptr;
+    bool started = false;
+  };
+
+  // The writer's history over a type of kind (its own type plug-in, so that the writer and its
+  // driver agree on the key).
+  void enableWith(TestTypeKind kind, bool forceMd5 = false) {
+    const TestType other(kind, forceMd5);
+    type_.plugin = other.plugin;
+    type_.data = other.data;
+    driverProperty_.forceMD5KeyHash = forceMd5 ? 1 : 0;
+    enableWriter();
+    rw_->_typePlugin = &type_.plugin;
+    rw_->endpointData = type_.endpointData();
+    // The per-write result arrays, when enabling has not made them.
+    PRESPsWriterWriteState &state = rw_->endpoint.writeState;
+    if (state.historySamples == nullptr) {
+      state.historySamples = historySamples_;
+      state.historySessionIds = historySessionIds_;
+      lentResultArrays_ = true;
+    }
+  }
+  void TearDown() override {
+    if (rw_ != nullptr && lentResultArrays_) {
+      rw_->endpoint.writeState.historySamples = nullptr;
+      rw_->endpoint.writeState.historySessionIds = nullptr;
+    }
+    WriterFixture::TearDown();
+  }
+  ZOVA_WriterHistory_Sample *historySamples_[2] = {};
+  int32_t historySessionIds_[2] = {};
+  bool lentResultArrays_ = false;
+  PRESPsWriter *writer() { return &rw_->endpoint; }
+  // A sample of the type whose key is seed (every key octet of user keys; a GUID of GUID keys).
+  static TestTypeSample keyOf(uint8_t seed) {
+    TestTypeSample s{};
+    for (uint8_t &b : s.key) b = seed;
+    s.guid.prefix = {0x01020304u, 0x05060708u, static_cast<uint32_t>(seed)};
+    s.guid.objectId = 0x000001C2u;
+    return s;
+  }
+  // The key hash the type gives the key.
+  PRESTypePluginInstanceHandle expectedHandle(const TestTypeSample &key, int32_t validity) {
+    PRESTypePluginKeyHash hash{};
+    EXPECT_EQ(1, type_.plugin.instanceToKeyHashFnc(type_.endpointData(), &hash, &key));
+    PRESTypePluginInstanceHandle h{};
+    std::memcpy(h.keyHash, hash.value, sizeof h.keyHash);
+    h.length = 16;
+    h.isValid = validity;
+    return h;
+  }
+  // The writer seen as a writer of another entity kind.
+  void setEntityKind(uint32_t kind) {
+    MIGRtpsGuid &guid = rw_->endpoint._parent.parent.guid;
+    guid.objectId = (guid.objectId & 0xFFFFFF00u) | kind;
+  }
+  static PRESTypePluginInstanceHandle nilHandle() {
+    PRESTypePluginInstanceHandle h;
+    PRESTypePluginInstanceHandle_setNil(&h);
+    return h;
+  }
+  static bool same(const PRESTypePluginInstanceHandle &a, const PRESTypePluginInstanceHandle &b) {
+    return PRESTypePluginInstanceHandle_equals(&a, &b) == 1;
+  }
+
+  // The write parameters of an operation on the instance the handle names (nil: by key).
+  PRESPsWriterWriteParams paramsFor(const PRESTypePluginInstanceHandle *handle) {
+    PRESPsWriterWriteParams p{};
+    p.handle = handle;
+    p.identity.sn = {-1, 0xFFFFFFFFu};
+    p.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+    return p;
+  }
+  // A history of two samples at most, which keeps all of them while they are unacknowledged.
+  void enableFullable(TestTypeKind kind = TestTypeKind::Key8) {
+    driverProperty_.sampleAllocation = {1, 2, -1};
+    enableWith(kind);
+  }
+  int dispose(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
+              int *failReason) {
+    return PRESPsWriter_disposeInternal(writer(), failReason, nullptr, identity, &key, params, worker_);
+  }
+  int unregister(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
+                 int *failReason) {
+    return PRESPsWriter_unregisterInstanceInternal(writer(), failReason, nullptr, &key, identity, params, worker_);
+  }
+};
+
+// Register, lookup and get-key agree for each key kind, and the handle is the key's hash.
+TEST_F(WriterInstancesTest, RegisterLookupAndKeyRoundTripForEveryKeyKind) {
+  struct Case {
+    const char *name;
+    TestTypeKind kind;
+    bool forceMd5;
+    int32_t validity;
+  };
+  const Case cases[] = {
+      {"8-octet user key, raw hash", TestTypeKind::Key8, false, 1},
+      {"20-octet user key, MD5 hash", TestTypeKind::Key20, false, 1},
+      {"8-octet user key, forced MD5", TestTypeKind::Key8, true, 2},
+      {"GUID key", TestTypeKind::GuidKey, false, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (rw_->_whDriver != nullptr) {
+      finishAll();
+      PRESWriterHistoryDriver_delete(rw_->_whDriver);
+      rw_->_whDriver = nullptr;
+      PRESPsService_deleteWriterLoanedSamplePool(rw_);
+    }
+    enableWith(c.kind, c.forceMd5);
+    const TestTypeSample key = keyOf(0x5A);
+    const void *holder = c.kind == TestTypeKind::GuidKey ? static_cast<const void *>(&key.guid) : &key;
+    PRESTypePluginInstanceHandle handle = nilHandle();
+    ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, holder, nullptr, worker_)) << log_.text();
+    EXPECT_TRUE(same(expectedHandle(key, c.validity), handle));
+
+    PRESTypePluginInstanceHandle found{};
+    found.isValid = 7;
+    PRESPsWriter_lookupInstance(writer(), holder, &found, worker_);
+    EXPECT_TRUE(same(handle, found));
+
+    TestTypeSample back{};
+    int failReason = 0;
+    void *backHolder = c.kind == TestTypeKind::GuidKey ? static_cast<void *>(&back.guid) : &back;
+    ASSERT_EQ(1, PRESPsWriter_getWriterKey(writer(), &failReason, backHolder, &handle, worker_)) << log_.text();
+    if (c.kind == TestTypeKind::GuidKey) {
+      EXPECT_EQ(0, std::memcmp(&key.guid, &back.guid, sizeof key.guid));
+    } else {
+      EXPECT_EQ(0, std::memcmp(key.key, back.key, c.kind == TestTypeKind::Key8 ? 8 : 20));
+    }
+  }
+}
+
+// A GUID key's handle holds the GUID's octets in network order, whatever the host.
+TEST_F(WriterInstancesTest, GuidKeyHandleHoldsTheGuidInNetworkOrder) {
+  enableWith(TestTypeKind::GuidKey);
+  MIGRtpsGuid guid{};
+  guid.prefix = {0x11223344u, 0x55667788u, 0x99AABBCCu};
+  guid.objectId = 0xDDEEFF02u;
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &guid, nullptr, worker_)) << log_.text();
+  const unsigned char expected[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                      0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x02};
+  EXPECT_EQ(0, std::memcmp(expected, handle.keyHash, 16));
+  EXPECT_EQ(16u, handle.length);
+  EXPECT_EQ(1, handle.isValid);
+}
+
+// Keys and handles the history never registered: lookup answers nil (whatever the caller's handle
+// held), get key reports no such instance for user keys and error for GUID keys.
+TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample registered = keyOf(1);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &registered, nullptr, worker_));
+
+  const TestTypeSample unknown = keyOf(2);
+  PRESTypePluginInstanceHandle found = handle;  // a stale non-nil value
+  PRESPsWriter_lookupInstance(writer(), &unknown, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+
+  PRESTypePluginInstanceHandle unknownHandle = expectedHandle(unknown, 1);
+  TestTypeSample back{};
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &unknownHandle, worker_));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_TRUE(log_.contains("collator getKey no instance")) << log_.text();
+}
+
+TEST_F(WriterInstancesTest, GetKeyOfAnUnknownGuidKeyHandleIsAnError) {
+  enableWith(TestTypeKind::GuidKey);
+  MIGRtpsGuid guid{};
+  guid.prefix = {1, 2, 3};
+  guid.objectId = 0x102;
+  PRESTypePluginInstanceHandle unknown = nilHandle();
+  std::memset(unknown.keyHash, 0x33, sizeof unknown.keyHash);
+  unknown.isValid = 1;
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &guid, &unknown, worker_));
+  EXPECT_EQ(kError, failReason);
+  // No instance appeared on the way.
+  PRESTypePluginInstanceHandle found{};
+  PRESPsWriter_lookupInstance(writer(), &guid, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+}
+
+// Free releases the instance locally (nothing is sent) by handle or by key; the reason stays error
+// in every case.
+TEST_F(WriterInstancesTest, FreeByHandleByKeyAndOfAnUnknownInstance) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample a = keyOf(1);
+  const TestTypeSample b = keyOf(2);
+  PRESTypePluginInstanceHandle ha = nilHandle(), hb = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &ha, &a, nullptr, worker_));
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &hb, &b, nullptr, worker_));
+
+  int failReason = 0;
+  EXPECT_EQ(1, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &ha, worker_)) << log_.text();
+  EXPECT_EQ(kError, failReason);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  failReason = 0;
+  EXPECT_EQ(1, PRESPsWriter_freeInstance(writer(), &failReason, &b, &nil, worker_)) << log_.text();
+  EXPECT_EQ(kError, failReason);
+  for (const TestTypeSample *k : {&a, &b}) {
+    PRESTypePluginInstanceHandle found{};
+    PRESPsWriter_lookupInstance(writer(), k, &found, worker_);
+    EXPECT_TRUE(same(nilHandle(), found));
+  }
+  EXPECT_TRUE(writes_.empty());
+
+  const TestTypeSample never = keyOf(9);
+  const PRESTypePluginInstanceHandle neverHandle = expectedHandle(never, 1);
+  failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &neverHandle, worker_));
+  EXPECT_EQ(kError, failReason);
+}
+
+// An unkeyed writer has one instance and no handles: register answers nil, free has nothing to do,
+// lookup and get key refuse.
+TEST_F(WriterInstancesTest, UnkeyedWriter) {
+  enableWith(TestTypeKind::Key8);
+  setEntityKind(0x03);
+  const TestTypeSample key = keyOf(1);
+  PRESTypePluginInstanceHandle handle{};
+  std::memset(handle.keyHash, 0x44, sizeof handle.keyHash);
+  handle.isValid = 1;
+  log_.clear();
+  EXPECT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  EXPECT_TRUE(same(nilHandle(), handle));
+  EXPECT_TRUE(log_.contains("no registerInstance")) << log_.text();
+
+  PRESTypePluginInstanceHandle found{};
+  found.isValid = 1;
+  log_.clear();
+  PRESPsWriter_lookupInstance(writer(), &key, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+  EXPECT_TRUE(log_.contains("MIG_RTPS_SAMPLE_TYPE_PS")) << log_.text();
+
+  const PRESTypePluginInstanceHandle some = expectedHandle(key, 1);
+  TestTypeSample back{};
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &some, worker_));
+  EXPECT_EQ(kError, failReason);
+
+  log_.clear();
+  EXPECT_EQ(1, PRESPsWriter_freeInstance(writer(), &failReason, &key, &some, worker_));
+  EXPECT_TRUE(log_.contains("freeInstance unnecessary")) << log_.text();
+}
+
+// A writer no longer enabled, and missing arguments: every operation fails with error, and lookup
+// leaves the nil handle.
+TEST_F(WriterInstancesTest, DestroyedWriterAndMissingArguments) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(1);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+
+  EXPECT_EQ(0, PRESPsWriter_registerInstance(nullptr, &handle, &key, nullptr, worker_));
+  EXPECT_EQ(0, PRESPsWriter_registerInstance(writer(), nullptr, &key, nullptr, worker_));
+  EXPECT_EQ(0, PRESPsWriter_registerInstance(writer(), &handle, nullptr, nullptr, worker_));
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, &key, nullptr, worker_));
+  EXPECT_EQ(kError, failReason);
+
+  writer_->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  log_.clear();
+  PRESTypePluginInstanceHandle other = nilHandle();
+  EXPECT_EQ(0, PRESPsWriter_registerInstance(writer(), &other, &key, nullptr, worker_));
+  EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
+  PRESTypePluginInstanceHandle found = handle;
+  PRESPsWriter_lookupInstance(writer(), &key, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+  TestTypeSample back{};
+  failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &handle, worker_));
+  EXPECT_EQ(kError, failReason);
+  failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &handle, worker_));
+  EXPECT_EQ(kError, failReason);
+}
+
+// The failures of dispose and unregister that end before anything is handed to the protocol, as
+// the history reports them.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterFailureRows) {
+  driverProperty_.writeSetting = 0;  // no registration by handle
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(3);
+  const PRESTypePluginInstanceHandle unknown = expectedHandle(key, 1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+
+  // Dispose by the handle of an instance the history does not hold.
+  PRESPsWriterWriteParams byHandle = paramsFor(&unknown);
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(0, dispose(key, &byHandle, nullptr, &failReason));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_TRUE(log_.contains("collator dispose no instance")) << log_.text();
+
+  // Unregister of an instance never registered, without an automatic dispose.
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams byKey = paramsFor(&nil);
+  failReason = 0;
+  log_.clear();
+  EXPECT_EQ(0, unregister(key, &byKey, nullptr, &failReason));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_TRUE(log_.contains("collator unregisterInstance no instance")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// A dispose or unregister stamped earlier than the instance's last sample (destination order by
+// source timestamp): 13 when the application gave the time, 12 when the writer's clock did.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterTimestampOrder) {
+  driverProperty_.destinationOrderKind = 1;
+  enableWith(TestTypeKind::Key8);
+  ASSERT_EQ(1, write(3)) << log_.text();  // stamped with the clock's now
+  TestTypeSample written{};
+  written.key[0] = 3;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  const QEXNtpTime early = QEXNtpTime_subtract(now(), QEXNtpTime{10, 0});
+  struct Case {
+    const char *name;
+    bool unregister;
+    bool given;
+    int expected;
+  };
+  const Case cases[] = {{"dispose, given", false, true, 0x020D100D},
+                        {"dispose, writer's clock", false, false, 0x020D100C},
+                        {"unregister, given", true, true, 0x020D100D},
+                        {"unregister, writer's clock", true, false, 0x020D100C}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The writer's clock gives the early time when no timestamp is handed over.
+    const QEXNtpTime saved = manual_.now;
+    if (!c.given) manual_.now = early;
+    PRESPsWriterWriteParams params = paramsFor(&nil);
+    params.timestamp = c.given ? &early : nullptr;
+    int failReason = 0;
+    log_.clear();
+    rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+    const int ok = c.unregister ? unregister(written, &params, nullptr, &failReason)
+                                : dispose(written, &params, nullptr, &failReason);
+    manual_.now = saved;
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(c.expected, failReason);
+    EXPECT_TRUE(log_.contains("timestamp order")) << log_.text();
+  }
+}
+
+// A full history that keeps all samples: a writer without blocking time gives the time-out at
+// once, without a semaphore; a dispose that may not block (the service destroying the writer)
+// gives it too, whatever the blocking time.
+TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
+  enableFullable();
+  ASSERT_EQ(1, write(1)) << log_.text();
+  ASSERT_EQ(1, write(2)) << log_.text();
+  TestTypeSample written{};
+  written.key[0] = 1;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_maxBlockingTime = {0, 0};
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  // The trailing-reader diagnostic is the blocking side's; only the result is looked at here.
+  uint32_t submodules = 0, levels = 0;
+  PRESLog_getBitmaps(&submodules, &levels);
+  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+  for (bool unregisterRoad : {false, true}) {
+    SCOPED_TRACE(unregisterRoad ? "unregister" : "dispose");
+    PRESPsWriterWriteParams params = paramsFor(&nil);
+    int failReason = 0;
+    log_.clear();
+    const int ok = unregisterRoad ? unregister(written, &params, nullptr, &failReason)
+                                  : dispose(written, &params, nullptr, &failReason);
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(0x020D100A, failReason);
+    EXPECT_TRUE(log_.contains("max blocking time expired")) << log_.text();
+  }
+
+  rw_->_maxBlockingTime = {QEX_NTP_TIME_SEC_MAX, 0};
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  log_.clear();
+  WriterRecord open(this);
+  ASSERT_NE(nullptr, open.rw);
+  const QEXNtpTime began = now();
+  EXPECT_EQ(0, PRESPsWriter_disposeWithCursor(&failReason, nullptr, service_, open.rw, open.cursor, nullptr, nullptr,
+                                              nullptr, &nil, &written, &began, nullptr, 1, 0, 0, &params, worker_));
+  EXPECT_EQ(0x020D100A, failReason);
+  EXPECT_TRUE(log_.contains("would have blocked")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// An unkeyed writer disposes nothing and sends no unregister sample, successfully.
+TEST_F(WriterInstancesTest, UnkeyedWriterDisposeAndUnregister) {
+  enableWith(TestTypeKind::Key8);
+  setEntityKind(0x03);
+  const TestTypeSample key = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  log_.clear();
+  EXPECT_EQ(1, dispose(key, &params, nullptr, &failReason));
+  EXPECT_TRUE(log_.contains("!add dispose")) << log_.text();
+  log_.clear();
+  EXPECT_EQ(1, unregister(key, &params, nullptr, &failReason));
+  EXPECT_TRUE(log_.contains("unregisterInstance unnecessary")) << log_.text();
+  EXPECT_TRUE(writes_.empty());
+}
+
+// Dispose and unregister of a writer no longer enabled, and with arguments missing.
+TEST_F(WriterInstancesTest, DisposeAndUnregisterOfADestroyedWriterAndMissingArguments) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_disposeInternal(writer(), &failReason, nullptr, nullptr, &key, nullptr, worker_));
+  EXPECT_EQ(kError, failReason);
+  EXPECT_EQ(0, PRESPsWriter_unregisterInstanceInternal(writer(), &failReason, nullptr, &key, nullptr, nullptr, worker_));
+  PRESTypePluginInstanceHandle invalidReader = nilHandle();  // a directed handle must be valid
+  EXPECT_EQ(0, PRESPsWriter_unregisterInstanceInternal(writer(), &failReason, &invalidReader, &key, nullptr, &params,
+                                                       worker_));
+  EXPECT_EQ(0, PRESPsWriter_disposeInternal(writer(), &failReason, &invalidReader, nullptr, &key, &params, worker_));
+
+  writer_->parent.state.store(PRES_ENTITY_STATE_DESTROYED);
+  for (bool unregisterRoad : {false, true}) {
+    failReason = 0;
+    log_.clear();
+    const int ok = unregisterRoad ? unregister(key, &params, nullptr, &failReason)
+                                  : dispose(key, &params, nullptr, &failReason);
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(kError, failReason);
+    EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
+  }
+}
+
+}  // namespace
+}  // namespace korvane::test
