@@ -19,6 +19,7 @@
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_instances.h"
 #include "testsupport/wire_capture.h"
 
 namespace korvane::test {
@@ -57,15 +58,24 @@ PRESInstanceHandle keyHashOf(int instance) {
   return h;
 }
 
+// The write parameters of a plain write, dispose or unregister: the nil handle (the sample's key
+// names the instance), no time stamp, identities left to the writer.
+struct PlainWriteParams {
+  PRESTypePluginInstanceHandle nil{};
+  PRESPsWriterWriteParams params{};
+  PlainWriteParams() {
+    PRESTypePluginInstanceHandle_setNil(&nil);
+    params.handle = &nil;
+    params.identity.sn = {-1, 0xFFFFFFFFu};
+    params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  }
+};
+
 // Writes sample i with the write road; the write's time in *writtenNs.
 int writeSample(PRESLocalEndpoint *writer, int i, int64_t *writtenNs, REDAWorker *worker, int32_t *failReason) {
   const TestTypeSample data = sampleOf(i);
-  PRESTypePluginInstanceHandle nil;
-  PRESTypePluginInstanceHandle_setNil(&nil);
-  PRESPsWriterWriteParams params{};
-  params.handle = &nil;
-  params.identity.sn = {-1, 0xFFFFFFFFu};
-  params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  PlainWriteParams w;
+  PRESPsWriterWriteParams &params = w.params;
   *writtenNs = nowNs();
   return PRESPsWriter_writeInternal(reinterpret_cast<PRESPsWriter *>(writer), failReason, -1, nullptr, nullptr, &data,
                                     &params, worker);
@@ -81,9 +91,16 @@ struct Arrival {
   int64_t takenNs = 0;
 };
 
-// Takes what the reader holds, keeps each valid sample and returns the loan. The number taken
+// Takes what the reader holds, keeps each valid sample (and each instance-state pseudo-sample
+// when states is given) and returns the loan. The number taken
 // (0 when there was nothing), or -1 when the take failed.
-int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, REDAWorker *worker) {
+// An instance-state pseudo-sample: the instance and its state.
+struct StateChange {
+  PRESInstanceHandle handle;
+  int32_t instanceState;
+};
+int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, REDAWorker *worker,
+                  std::vector<StateChange> *states = nullptr) {
   auto *me = reinterpret_cast<PRESPsReader *>(reader);
   void **data = nullptr;
   PRESSampleInfo **info = nullptr;
@@ -95,7 +112,10 @@ int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, RED
   }
   const int64_t taken = nowNs();
   for (int32_t i = 0; i < infoCount; ++i) {
-    if (!info[i]->validData) continue;
+    if (!info[i]->validData) {
+      if (states != nullptr) states->push_back({info[i]->instanceHandle, info[i]->instanceState});
+      continue;
+    }
     const auto *sample = static_cast<const TestTypeSample *>(info[i]->sample != nullptr ? info[i]->sample : data[i]);
     Arrival a;
     a.value = sample->value;
@@ -310,6 +330,65 @@ TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) {
   QEXOsapiUtility_setRandomSeed(seed32);
   std::printf("random generator seeded with %u\n", seed32);
   exchangeHundred(kLossEveryFifth);
+}
+
+// A disposed instance reaches the reader as not alive, disposed. Unregistering an instance of a
+// writer that disposes unregistered instances, with an identity the application gives, sends
+// two samples, the dispose and the unregister, whose sequence numbers follow each other: the
+// unregister takes the next number after the dispose's, which kept the given one.
+TEST_F(M1OneProcess, DISABLED_DisposeAndUnregisterWithAnIdentityReachTheReader) {
+  startExchange(nullptr);
+  if (HasFatalFailure()) return;
+  std::vector<int64_t> writtenNs;
+  writeAll(a_.endpoint, worker_, &writtenNs, log_);
+  if (HasFatalFailure()) return;
+  std::vector<Arrival> arrivals;
+  takeAll(b_.endpoint, worker_, &arrivals, 30000, [] { return false; });
+  ASSERT_EQ(kSamples, static_cast<int>(arrivals.size())) << log_.text();
+  auto *writer = reinterpret_cast<PRESPsWriter *>(a_.endpoint);
+  auto stateOf = [&](int instance, std::vector<StateChange> *seen) {
+    const PRESInstanceHandle h = keyHashOf(instance);
+    waitUntil([&] {
+      if (takeAvailable(b_.endpoint, &arrivals, worker_, seen) < 0) return true;
+      for (const StateChange &c : *seen) {
+        if (std::memcmp(c.handle.keyHash, h.keyHash, 16) == 0) return true;
+      }
+      return false;
+    }, 20000);
+    for (const StateChange &c : *seen) {
+      if (std::memcmp(c.handle.keyHash, h.keyHash, 16) == 0) return c.instanceState;
+    }
+    return 0;
+  };
+
+  const TestTypeSample three = sampleOf(3);
+  PlainWriteParams dispose;
+  int failReason = 0;
+  ASSERT_EQ(1, PRESPsWriter_disposeInternal(writer, &failReason, nullptr, nullptr, &three, &dispose.params, worker_))
+      << std::hex << failReason << "\n" << log_.text();
+  std::vector<StateChange> seen;
+  EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, stateOf(3, &seen)) << "instance 3 disposed";
+
+  const COMMENDLocalWriterStatistics before = PairParticipant_writerStatistics(a_, worker_);
+  const TestTypeSample five = sampleOf(5);
+  PlainWriteParams unregister;
+  const PRESOriginalWriterInfo identity = {a_.endpoint->parent.guid, {0, 500}};
+  failReason = 0;
+  ASSERT_EQ(1, PRESPsWriter_unregisterInstanceInternal(writer, &failReason, nullptr, &five, &identity,
+                                                       &unregister.params, worker_))
+      << "refused with " << std::hex << failReason << "\n" << log_.text();
+  const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
+  EXPECT_EQ(before.pushed_sample_count + 2, after.pushed_sample_count) << "the dispose and the unregister";
+  // The writer's own numbers: 100 samples, the dispose of 3 (101), then 102 and 103.
+  EXPECT_TRUE(waitUntil([&] {
+    const PairReaderCounts c = PairParticipant_readerCounts(b_, a_.endpoint->parent.guid, worker_);
+    return c.publication.last_available_sample_sequence_number.low == kSamples + 3;
+  }, 20000)) << "the reader's protocol hears of sequence number " << kSamples + 3;
+  seen.clear();
+  EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, stateOf(5, &seen)) << "instance 5 disposed as it was unregistered";
+  std::printf("disposed instance 3 and unregistered instance 5 with identity sequence number 500: the writer sent "
+              "%llu samples for them\n",
+              static_cast<unsigned long long>(after.pushed_sample_count - before.pushed_sample_count));
 }
 
 // The reader's process: the child of the two-process runs.
