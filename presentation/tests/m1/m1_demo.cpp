@@ -5,7 +5,11 @@
 // <build>/presentation/m1_demo and run by CTest as presentation.m1.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -330,6 +334,97 @@ TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) {
   QEXOsapiUtility_setRandomSeed(seed32);
   std::printf("random generator seeded with %u\n", seed32);
   exchangeHundred(kLossEveryFifth);
+}
+
+// A reader listener that counts its data-available and data-on-readers calls and keeps the
+// threads they came on.
+struct RecordingReaderListener {
+  PRESPsReaderListener listener{};  // first: the service hands its address
+  std::atomic<int> dataAvailable{0};
+  std::atomic<int> dataOnReaders{0};
+  std::mutex mutex;
+  std::vector<pthread_t> threads;
+  std::vector<std::string> threadNames;
+  PRESPsReaderGroup *group = nullptr;
+
+  static RecordingReaderListener *of(PRESPsReaderListener *l) { return reinterpret_cast<RecordingReaderListener *>(l); }
+  void note() {
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    std::lock_guard<std::mutex> lock(mutex);
+    threads.push_back(pthread_self());
+    threadNames.emplace_back(name);
+  }
+  RecordingReaderListener() {
+    listener.onDataAvailable = [](PRESPsReaderListener *l, PRESPsReader *, REDAWorker *) {
+      of(l)->note();
+      of(l)->dataAvailable.fetch_add(1);
+    };
+    listener.onDataOnReaders = [](PRESPsReaderListener *l, PRESPsReaderGroup *g, REDAWorker *) {
+      of(l)->note();
+      {
+        std::lock_guard<std::mutex> lock(of(l)->mutex);
+        of(l)->group = g;
+      }
+      of(l)->dataOnReaders.fetch_add(1);
+    };
+  }
+  bool calledOnlyOffThread(pthread_t test) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (pthread_t t : threads) {
+      if (pthread_equal(t, test)) return false;
+    }
+    return !threads.empty();
+  }
+};
+
+// The status bits of the two data statuses.
+constexpr PRESStatusKind kDataOnReaders = 0x0004;
+constexpr PRESStatusKind kDataAvailable = 0x0080;
+
+// A sample's arrival reaches the reader's listener on the receive thread that took it. With a
+// subscriber listener for data on readers, that listener hears it first, with the subscriber,
+// and the reader's own listener does not; the reader keeps its data-available mark for the
+// subscriber's notification of its readers.
+TEST_F(M1OneProcess, DISABLED_DataAvailableReachesTheReaderListenerOnTheReceiveThread) {
+  startExchange(nullptr);
+  if (HasFatalFailure()) return;
+  RecordingReaderListener readerListener, subscriberListener;
+  int failReason = 0;
+  ASSERT_EQ(1, b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, &readerListener.listener,
+                                                  kDataAvailable, worker_))
+      << std::hex << failReason;
+  int64_t writtenNs = 0;
+  int32_t writeFail = 0;
+  ASSERT_EQ(1, writeSample(a_.endpoint, 0, &writtenNs, worker_, &writeFail)) << std::hex << writeFail;
+  EXPECT_TRUE(waitUntil([&] { return readerListener.dataAvailable.load() >= 1; }, 20000)) << log_.text();
+  EXPECT_TRUE(readerListener.calledOnlyOffThread(pthread_self())) << "called on the receive thread, not the test's";
+  {
+    std::lock_guard<std::mutex> lock(readerListener.mutex);
+    if (!readerListener.threadNames.empty()) {
+      std::printf("data available reached the reader listener on thread \"%s\"\n",
+                  readerListener.threadNames.front().c_str());
+    }
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_EQ(1, takeAvailable(b_.endpoint, &arrivals, worker_));
+
+  ASSERT_EQ(1, b_.ops()->setGroupListener(b_.ops(), &failReason, b_.group, &subscriberListener.listener,
+                                          kDataOnReaders, worker_))
+      << std::hex << failReason;
+  const int readerCallsBefore = readerListener.dataAvailable.load();
+  ASSERT_EQ(1, writeSample(a_.endpoint, 1, &writtenNs, worker_, &writeFail)) << std::hex << writeFail;
+  EXPECT_TRUE(waitUntil([&] { return subscriberListener.dataOnReaders.load() >= 1; }, 20000)) << log_.text();
+  EXPECT_TRUE(subscriberListener.calledOnlyOffThread(pthread_self()));
+  {
+    std::lock_guard<std::mutex> lock(subscriberListener.mutex);
+    EXPECT_EQ(reinterpret_cast<PRESGroup *>(subscriberListener.group), b_.group) << "called with the subscriber";
+  }
+  EXPECT_EQ(readerCallsBefore, readerListener.dataAvailable.load()) << "the subscriber's listener went first";
+  EXPECT_EQ(1, reinterpret_cast<PRESPsReader *>(b_.endpoint)->_dataAvailablePending)
+      << "the reader keeps its mark for the subscriber's notification of its readers";
+  arrivals.clear();
+  EXPECT_EQ(1, takeAvailable(b_.endpoint, &arrivals, worker_));
 }
 
 // A disposed instance reaches the reader as not alive, disposed. Unregistering an instance of a
