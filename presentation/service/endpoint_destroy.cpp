@@ -292,6 +292,9 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
   entity.state.store(PRES_ENTITY_STATE_DESTROYED, std::memory_order_release);
   rw->listener = nullptr;
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
+  // Threads blocked on the history are woken now, with this worker (the driver's own last pass
+  // has none to reach their semaphores with); each finds the writer destroyed and gives up.
+  if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_serviceUnblockRequests(rw->_whDriver, worker);
   if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_delete(rw->_whDriver);
   rw->_whDriver = nullptr;
   PRESPsService_deleteWriterLoanedSamplePool(rw);

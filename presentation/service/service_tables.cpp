@@ -236,7 +236,9 @@ void PRESPsServiceGroupRW_print(const void *rw, const char *description, int32_t
 }
 
 void PRESPsServiceSemaphoreKey_print(const void *key, const char *description, int32_t indent) {
-  printWordKey(key, description, indent);
+  if (!label(key, description, indent)) return;
+  QEXLog_printf("%#" PRIXPTR "\n",
+                reinterpret_cast<uintptr_t>(static_cast<const PRESPsServiceSemaphoreKey *>(key)->semaphore));
 }
 
 void PRESPsServiceSemaphoreRW_print(const void *rw, const char *description, int32_t indent) {
@@ -490,7 +492,7 @@ int PRESPsService_getTableDescription(PRESPsServiceTableDescription *d, int32_t 
       break;
     case PRES_PS_SERVICE_TABLE_SEMAPHORE:
       *d = {PRES_PS_SEMAPHORE_TABLE_NAME,
-            defineOf<PRESPsServiceSemaphoreKey>(&REDAOrderedDataType_compareUInt, &PRESPsServiceSemaphoreKey_print),
+            defineOf<PRESPsServiceSemaphoreKey>(&REDAOrderedDataType_comparePointer, &PRESPsServiceSemaphoreKey_print),
             none(),
             defineOf<PRESPsServiceSemaphoreRW>(&REDAOrderedDataType_comparePointer, &PRESPsServiceSemaphoreRW_print)};
       break;

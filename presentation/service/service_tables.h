@@ -53,10 +53,10 @@ struct PRESPsServiceTableDescription {
   REDAOrderedDataType readWriteArea;  // size 0: none
 };
 
-// The record of "pres semaphore": the key a waiting worker registers under, and the semaphore it
-// waits on (pointer-wide).
+// The record of "pres semaphore": keyed by the semaphore a waiting worker waits on, which the
+// area holds as well (both pointer-wide, compared as pointers).
 struct PRESPsServiceSemaphoreKey {
-  uint32_t id;
+  QEXOsapiSemaphore *semaphore;
 };
 struct PRESPsServiceSemaphoreRW {
   QEXOsapiSemaphore *semaphore;

@@ -1,6 +1,8 @@
 // The views of history samples that a writer lends its protocol writers.
 #include "presentation/service/writer_loaned_sample.h"
 
+#include "presentation/writer/write_road.h"
+
 #include <cstring>
 
 #include "containers/buffer_pool.h"
@@ -87,7 +89,10 @@ int PRESPsService_createWriterLoanedSamplePool(PRESPsServiceWriterRW *rwWriter) 
 }
 
 void PRESPsService_deleteWriterLoanedSamplePool(PRESPsServiceWriterRW *rwWriter) {
-  if (rwWriter == nullptr || rwWriter->_loanedSamplePool == nullptr) return;
+  if (rwWriter == nullptr) return;
+  // The write road's result arrays name what the views showed: they go with the pool.
+  PRESPsWriter_finalizeResultArrays(rwWriter);
+  if (rwWriter->_loanedSamplePool == nullptr) return;
   REDAFastBufferPool_delete(rwWriter->_loanedSamplePool);
   rwWriter->_loanedSamplePool = nullptr;
 }

@@ -53,3 +53,10 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
                                            const PRESOctetGuid *topicQueryGuid,
                                            const PRESInstanceHandle *directedReaderHandle, int isLastSample,
                                            ZOVA_WriterHistory_Sample *existingSample, REDAWorker *worker);
+
+// The writer's result arrays (the history samples of the last add, by result index, with their
+// session ids), one entry per session: made on the first write and kept; 0 after "!create %s".
+// Every road that adds to the history and hands the samples over with PRESPsWriter_writeCommend
+// asserts them first; they go with the writer's loaned-sample pool.
+int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter);
+void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter);

@@ -34,7 +34,9 @@ class WriterAckCallbacksTest : public WriterFixture {
   REDAWeakReference addSemaphoreRecord(uint32_t id, QEXOsapiSemaphore *semaphore) {
     REDACursor *c = semaphoreCursor();
     REDAWeakReference wr{};
-    const PRESPsServiceSemaphoreKey key{id};
+    // Keyed by the semaphore; a record without one takes a made-up key.
+    const PRESPsServiceSemaphoreKey key{semaphore != nullptr ? semaphore
+                                                             : reinterpret_cast<QEXOsapiSemaphore *>(uintptr_t{id})};
     int exists = 0;
     EXPECT_EQ(1, REDACursor_lockTable(c, nullptr));
     auto *area = static_cast<PRESPsServiceSemaphoreRW *>(
