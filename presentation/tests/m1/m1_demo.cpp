@@ -298,13 +298,7 @@ class M1OneProcess : public ParticipantPairTest {
     })) << log_.text();
     tellWriterToB();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          const COMMENDLocalWriterStatistics s = PairParticipant_writerStatistics(a_, worker_);
-          return s.received_ack_count + s.received_nack_count >= 1;
-        },
-        20000))
-        << log_.text();
+    ASSERT_TRUE(waitUntil([&] { return PairParticipant_writerHeardAcknack(a_, worker_); }, 20000)) << log_.text();
   }
 
   // The hundred samples written and taken, checked and printed.
@@ -491,22 +485,11 @@ KORVANE_CHILD_MODE(m1_reader) { return ProcessPair_runChild(argc, argv, "M1TwoPr
 
 class M1TwoProcesses : public ProcessPairTest {
  protected:
-  // Starts the child (with the loss setting given) and asserts this side's endpoints; then waits
-  // until the writer counts an acknowledgement from the child's reader.
+  // Starts the child (with the loss setting given for its reader) and asserts this side's
+  // endpoints; then waits until the writer counts an acknowledgement from the child's reader.
   void startExchange(const char *loss) {
     role_.loss = loss != nullptr ? loss : "";
-    startChild("m1_reader");
-    if (HasFatalFailure()) return;
-    createAndAssertEndpoints();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          const COMMENDLocalWriterStatistics s = writerStatistics();
-          return s.received_ack_count + s.received_nack_count >= 1;
-        },
-        20000))
-        << "no acknowledgement from the child's reader\n"
-        << log_.text();
+    startWithChild("m1_reader");
   }
   // The hundred samples written here and taken in the child, which checks them and leaves them
   // in its result file once it has all (or its time is up); printed here with the time from each
@@ -566,18 +549,8 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
 // them) and checks them, leaving what arrived in the result file; with the parent's capture run
 // only the first exchange of the protocols happens.
 TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
-  ASSERT_TRUE(isChild()) << "run only in a child process";
-  createAndAssertEndpoints();
+  startInChild();
   if (HasFatalFailure()) return;
-  EXPECT_TRUE(waitUntil(
-      [&] {
-        const PairReaderCounts c = readerCounts();
-        return c.matchedPublications == 1 && c.publication.received_heartbeat_count >= 1 &&
-               c.reader.sent_ack_count + c.reader.sent_nack_count >= 1;
-      },
-      20000))
-      << "the writer's HEARTBEAT was not answered\n"
-      << log_.text();
   const StorePools before = storePools(b_, worker_);
   std::vector<Arrival> arrivals;
   // Samples come unless the parent only captures the first exchange; it lets go at once then.
