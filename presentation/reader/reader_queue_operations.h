@@ -119,6 +119,42 @@ int PRESPsReaderQueue_containsIndexCondition(PRESPsReaderQueue *self, void *owne
 void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *self, REDAInlineList **outActiveList,
                                               REDAInlineList **outInactivatedList);
 
+// Read and take, as the collator's operations of the same names: the queue appends what qualifies
+// to the arrays (obtaining them from its array pool when they are none), counting what the arrays
+// already hold against the maximum; failReason receives its result code. The instance forms take
+// the nil handle only. The next-sample forms copy the next unread sample into the caller's data
+// and info. Finish ends the loan of the queue's own samples in the arrays; the arrays go back to
+// the queue's pool through returnSampleArrays.
+int PRESPsReaderQueue_read(PRESPsReaderQueue *me, int32_t *failReason, void ***dataArray, int32_t *dataCount,
+                           void ***infoArray, int32_t *infoCount, int32_t maxSamples, int32_t sampleStateMask,
+                           int32_t viewStateMask, int32_t instanceStateMask, int32_t queryConditionIndex,
+                           PRESPsIndexCondition *indexCondition, uint32_t *readConditionState,
+                           uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueue_take(PRESPsReaderQueue *me, int32_t *failReason, void ***dataArray, int32_t *dataCount,
+                           void ***infoArray, int32_t *infoCount, int32_t maxSamples, int32_t sampleStateMask,
+                           int32_t viewStateMask, int32_t instanceStateMask, int32_t queryConditionIndex,
+                           PRESPsIndexCondition *indexCondition, uint32_t *readConditionState,
+                           uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueue_readInstance(PRESPsReaderQueue *me, int32_t *failReason, void ***dataArray, int32_t *dataCount,
+                                   void ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                   const PRESTypePluginInstanceHandle *handle, int32_t sampleStateMask,
+                                   int32_t viewStateMask, int32_t instanceStateMask, int32_t queryConditionIndex,
+                                   uint32_t *readConditionState, uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueue_takeInstance(PRESPsReaderQueue *me, int32_t *failReason, void ***dataArray, int32_t *dataCount,
+                                   void ***infoArray, int32_t *infoCount, int32_t maxSamples,
+                                   const PRESTypePluginInstanceHandle *handle, int32_t sampleStateMask,
+                                   int32_t viewStateMask, int32_t instanceStateMask, int32_t queryConditionIndex,
+                                   uint32_t *readConditionState, uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueue_readNextSample(PRESPsReaderQueue *me, int *validSample, void *data, PRESSampleInfo *info,
+                                     uint32_t *readConditionState, uint32_t *queryConditionState, REDAWorker *worker);
+int PRESPsReaderQueue_takeNextSample(PRESPsReaderQueue *me, int *validSample, void *data, PRESSampleInfo *info,
+                                     uint32_t *readConditionState, uint32_t *queryConditionState, REDAWorker *worker);
+void PRESPsReaderQueue_finish(PRESPsReaderQueue *me, void **dataArray, int32_t dataCount, void **infoArray,
+                              int32_t infoCount, uint32_t *readConditionState, uint32_t *queryConditionState,
+                              REDAWorker *worker);
+int PRESPsReaderQueue_getSampleArray(PRESPsReaderQueue *me, void ***infoArray, void ***dataArray);
+void PRESPsReaderQueue_returnSampleArrays(PRESPsReaderQueue *me, void ***infoArray, void ***dataArray);
+
 // The queue's accessors and its room: the committal record it reports its changes in (at the
 // start of the queue) and the list that holds the record while it has changes to report, its
 // topic-query information and its virtual writers; and how many more samples it accepts from the
