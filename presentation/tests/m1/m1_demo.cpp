@@ -37,6 +37,10 @@ constexpr const char *kLossEveryFifth = "R,20,65535,255,";
 constexpr int kSamples = 100;
 constexpr int kInstances = 10;
 
+// The writer's history and the reader's store hold the whole exchange: no limit on samples or
+// instances.
+constexpr PRESResourceLimitsQosPolicy kExchangeLimits = {kSamples, -1, -1, kInstances, -1, -1, -1, 1};
+
 using Clock = std::chrono::steady_clock;
 // Nanoseconds on the monotonic clock, which both processes of a host share.
 int64_t nowNs() {
@@ -120,7 +124,8 @@ int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, RED
       if (states != nullptr) states->push_back({info[i]->instanceHandle, info[i]->instanceState});
       continue;
     }
-    const auto *sample = static_cast<const TestTypeSample *>(info[i]->sample != nullptr ? info[i]->sample : data[i]);
+    if (i >= dataCount || data[i] == nullptr) continue;
+    const auto *sample = static_cast<const TestTypeSample *>(data[i]);
     Arrival a;
     a.value = sample->value;
     a.instance = sample->key[0];
@@ -275,6 +280,10 @@ std::vector<std::string> faultyFrames(WireCapture &capture, int *status) {
 // Both participants in this process.
 class M1OneProcess : public ParticipantPairTest {
  protected:
+  M1OneProcess() {
+    pairLimits_ = &kExchangeLimits;
+    pairReaderKeepsAll_ = true;
+  }
   // The pair's writer and reader (with the loss setting given), enabled and told to each other:
   // the reader to A first, the writer to B once A matched the reader; then until the writer
   // counts an acknowledgement.
@@ -320,10 +329,10 @@ class M1OneProcess : public ParticipantPairTest {
   std::unique_ptr<Properties> lossProperty_;
 };
 
-TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
+TEST_F(M1OneProcess, HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
 
 // With the reader dropping about one DATA in five on arrival, the protocol repairs every loss.
-TEST_F(M1OneProcess, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) {
+TEST_F(M1OneProcess, HundredSamplesArriveOnceThroughTheReadersLoss) {
   const uint32_t seed32 = static_cast<uint32_t>(seed());
   QEXOsapiUtility_setRandomSeed(seed32);
   std::printf("random generator seeded with %u\n", seed32);
@@ -380,7 +389,7 @@ constexpr PRESStatusKind kDataAvailable = 0x0080;
 // subscriber listener for data on readers, that listener hears it first, with the subscriber,
 // and the reader's own listener does not; the reader keeps its data-available mark for the
 // subscriber's notification of its readers.
-TEST_F(M1OneProcess, DISABLED_DataAvailableReachesTheReaderListenerOnTheReceiveThread) {
+TEST_F(M1OneProcess, DataAvailableReachesTheReaderListenerOnTheReceiveThread) {
   startExchange(nullptr);
   if (HasFatalFailure()) return;
   RecordingReaderListener readerListener, subscriberListener;
@@ -425,7 +434,7 @@ TEST_F(M1OneProcess, DISABLED_DataAvailableReachesTheReaderListenerOnTheReceiveT
 // writer that disposes unregistered instances, with an identity the application gives, sends
 // two samples, the dispose and the unregister, whose sequence numbers follow each other: the
 // unregister takes the next number after the dispose's, which kept the given one.
-TEST_F(M1OneProcess, DISABLED_DisposeAndUnregisterWithAnIdentityReachTheReader) {
+TEST_F(M1OneProcess, DisposeAndUnregisterWithAnIdentityReachTheReader) {
   startExchange(nullptr);
   if (HasFatalFailure()) return;
   std::vector<int64_t> writtenNs;
@@ -468,16 +477,21 @@ TEST_F(M1OneProcess, DISABLED_DisposeAndUnregisterWithAnIdentityReachTheReader) 
       << "refused with " << std::hex << failReason << "\n" << log_.text();
   const COMMENDLocalWriterStatistics after = PairParticipant_writerStatistics(a_, worker_);
   EXPECT_EQ(before.pushed_sample_count + 2, after.pushed_sample_count) << "the dispose and the unregister";
-  // The writer's own numbers: 100 samples, the dispose of 3 (101), then 102 and 103.
+  // The identity names the writer itself, so its number is the sample's: the dispose keeps 500
+  // and the unregister takes the next, 501, which the reader's protocol hears as the last.
+  PairReaderCounts heard;
   EXPECT_TRUE(waitUntil([&] {
-    const PairReaderCounts c = PairParticipant_readerCounts(b_, a_.endpoint->parent.guid, worker_);
-    return c.publication.last_available_sample_sequence_number.low == kSamples + 3;
-  }, 20000)) << "the reader's protocol hears of sequence number " << kSamples + 3;
+    heard = PairParticipant_readerCounts(b_, a_.endpoint->parent.guid, worker_);
+    return heard.publication.last_available_sample_sequence_number.low == 501;
+  }, 20000)) << "the reader's protocol hears of sequence number 501, not "
+             << heard.publication.last_available_sample_sequence_number.low;
+  EXPECT_EQ(0, heard.publication.last_available_sample_sequence_number.high);
   seen.clear();
   EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, stateOf(5, &seen)) << "instance 5 disposed as it was unregistered";
-  std::printf("disposed instance 3 and unregistered instance 5 with identity sequence number 500: the writer sent "
-              "%llu samples for them\n",
-              static_cast<unsigned long long>(after.pushed_sample_count - before.pushed_sample_count));
+  std::printf("disposed instance 3; unregistered instance 5 with identity sequence number 500: the writer sent %llu "
+              "samples for it, the last numbered %u\n",
+              static_cast<unsigned long long>(after.pushed_sample_count - before.pushed_sample_count),
+              heard.publication.last_available_sample_sequence_number.low);
 }
 
 // The reader's process: the child of the two-process runs.
@@ -485,6 +499,10 @@ KORVANE_CHILD_MODE(m1_reader) { return ProcessPair_runChild(argc, argv, "M1TwoPr
 
 class M1TwoProcesses : public ProcessPairTest {
  protected:
+  M1TwoProcesses() {
+    pairLimits_ = &kExchangeLimits;
+    pairReaderKeepsAll_ = true;
+  }
   // Starts the child (with the loss setting given for its reader) and asserts this side's
   // endpoints; then waits until the writer counts an acknowledgement from the child's reader.
   void startExchange(const char *loss) {
@@ -515,14 +533,15 @@ class M1TwoProcesses : public ProcessPairTest {
   }
 };
 
-TEST_F(M1TwoProcesses, DISABLED_HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
+TEST_F(M1TwoProcesses, HundredSamplesArriveOnceInWriteOrder) { exchangeHundred(nullptr); }
 
 // The reader in the child drops about one DATA in five on arrival, with the random generator
 // seeded from this process's seed.
-TEST_F(M1TwoProcesses, DISABLED_HundredSamplesArriveOnceThroughTheReadersLoss) { exchangeHundred(kLossEveryFifth); }
+TEST_F(M1TwoProcesses, HundredSamplesArriveOnceThroughTheReadersLoss) { exchangeHundred(kLossEveryFifth); }
 
 // The two-process run captured on the pair's four ports: every frame is clean RTPS to an
-// independent dissector, and the capture holds the writer's HEARTBEAT and the reader's ACKNACK.
+// independent dissector, and the capture holds the writer's DATA and HEARTBEAT and the reader's
+// ACKNACK.
 TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   WireCapture capture;
   if (const std::string why = capture.prepare("korvane-m1-"); !why.empty()) GTEST_SKIP() << why;
@@ -530,9 +549,8 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   const WireCapture::Start started = capture.start(a_.userPort, b_.userPort + 1, &why);
   if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
   ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
-  startExchange(nullptr);
+  exchangeHundred(nullptr);
   if (HasFatalFailure()) return;
-  finishExchange();
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = -1;
@@ -541,19 +559,18 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   EXPECT_TRUE(faults.empty()) << faults.size() << " frames with a fault, the first: " << faults.front();
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x07").empty()) << "no HEARTBEAT captured";
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x06").empty()) << "no ACKNACK captured";
+  EXPECT_GE(capture.lines("rtps.sm.id == 0x15").size(), static_cast<size_t>(1)) << "no DATA captured";
   std::printf("capture of the two-process run: %zu frames with a fault\n", faults.size());
   if (HasFailure()) capture.keep();
 }
 
-// The reader's side, run only in the child: takes the hundred samples (when the parent writes
-// them) and checks them, leaving what arrived in the result file; with the parent's capture run
-// only the first exchange of the protocols happens.
+// The reader's side, run only in the child: takes the hundred samples and checks them, leaving
+// what arrived in the result file; it stops taking early when the parent lets it finish.
 TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
-  startInChild();
+  StorePools before;
+  startInChild([&] { before = storePools(b_, worker_); });
   if (HasFatalFailure()) return;
-  const StorePools before = storePools(b_, worker_);
   std::vector<Arrival> arrivals;
-  // Samples come unless the parent only captures the first exchange; it lets go at once then.
   takeAll(b_.endpoint, worker_, &arrivals, 30000, [&] { return access(role_.releaseFile.c_str(), F_OK) == 0; });
   if (HasFatalFailure()) return;
   writeArrivals(resultFile(), arrivals);

@@ -36,7 +36,7 @@ TEST_F(ProcessPair, AChildWithoutARoleRefusesToRun) {
 
 // Run only as the child of the test above.
 TEST_F(ProcessPair, DISABLED_ReaderSideInTheChild) {
-  startInChild();
+  startInChild([] {});
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitForRelease()) << "the parent did not let the child finish";
 }
