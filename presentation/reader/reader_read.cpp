@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr const char *READER_TABLE = "pres psReader";
-constexpr uint32_t STATUS_DATA_ON_READERS = 0x04;
-constexpr uint32_t STATUS_DATA_AVAILABLE = 0x80;
 constexpr uint32_t STREAM_OWN_STORE = 0x1;
 constexpr uint32_t STREAM_TOPIC_QUERY_STORES = 0x2;
 // The query-condition change set: the mask of filter indexes, then one state per index.
@@ -140,11 +138,11 @@ void updateConditionStates(PRESPsServiceReaderRW *rw, const WalkState &walk, boo
 // Every read and take ends the reader's data-available and its group's data-on-readers status.
 void resetDataAvailable(PRESPsReader *me, REDAWorker *worker) {
   me->_dataAvailablePending = 0;
-  PRESStatusCondition_reset_trigger(&me->_parent.parent.statusCondition, STATUS_DATA_AVAILABLE, worker);
+  PRESStatusCondition_reset_trigger(&me->_parent.parent.statusCondition, PRES_DATA_AVAILABLE_STATUS, worker);
   PRESPsReaderGroup *group = me->_group;
   if (group != nullptr) {
     group->_dataOnReadersPending = 0;
-    PRESStatusCondition_reset_trigger(&group->_parent._parent.statusCondition, STATUS_DATA_ON_READERS, worker);
+    PRESStatusCondition_reset_trigger(&group->_parent._parent.statusCondition, PRES_DATA_ON_READERS_STATUS, worker);
   }
 }
 

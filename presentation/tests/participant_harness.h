@@ -23,6 +23,7 @@
 #include "presentation/participant/participant_new.h"
 #include "presentation/pres_log.h"
 #include "protocol/tests/facade_fixture.h"
+#include "testsupport/test_ports.h"
 #include "transports/tests/udp_fixture.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
@@ -632,15 +633,10 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     REDAWorkerFactory_delete(factory_);
   }
 
-  // Ports 30000 to 34095, four per test, by the test's name.
-  static uint32_t portBase() {
-    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-    uint32_t h = 2166136261u;
-    for (const char *s : {t->test_suite_name(), t->name()}) {
-      for (; *s != 0; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
-    }
-    return 30000 + (h % 1024) * 4;
-  }
+  // Ports 14000 to 18095 (below the ephemeral range, where no socket bound to port 0 can hold
+  // one), four per test: the block the test's name falls on, or the next one that no other test
+  // process holds.
+  static uint32_t portBase() { return claimTestPorts(14000, 1024, 4); }
 
   void setFacadeIdentity(PRESParticipantProperty *p) const {
     p->isPassive = passive_ ? 1 : 0;

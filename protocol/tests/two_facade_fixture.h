@@ -26,6 +26,7 @@
 #include "protocol/facade.h"
 #include "protocol/tests/facade_fixture.h"
 #include "testsupport/test_env.h"
+#include "testsupport/test_ports.h"
 #include "transports/tests/shmem_fixture.h"
 #include "transports/tests/udp_fixture.h"
 
@@ -130,8 +131,8 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
  protected:
   // Ports of these tests (24000 to 28095, below the ephemeral range, so that no socket bound to
   // port 0 elsewhere can hold one; other test programs use their own): tests run in parallel
-  // processes, so each test takes three ports of its own, chosen by its name (the names of the
-  // tests in this range fall on distinct slots). A program started with KORVANE_TEST_PORT_BASE
+  // processes, so each test claims a block of four ports of its own, the one its name falls on or
+  // the next free one (two names can fall on one block). A program started with KORVANE_TEST_PORT_BASE
   // (as the capture test starts these programs, beside their own runs) gives every test the three
   // ports from there: its tests run one after the other.
   static uint32_t portBase() {
@@ -139,12 +140,7 @@ class TwoFacadeFixture : public ::testing::TestWithParam<Transport> {
       const unsigned long b = std::strtoul(base, nullptr, 10);
       if (b >= 1024 && b <= 65530) return static_cast<uint32_t>(b);
     }
-    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-    uint32_t h = 2166136261u;
-    for (const char *s : {t->test_suite_name(), t->name()}) {
-      for (; *s != 0; ++s) h = (h ^ static_cast<uint8_t>(*s)) * 16777619u;
-    }
-    return 24000 + (h % 1024) * 4;
+    return claimTestPorts(24000, 1024, 4);
   }
   // Both participants are on one host: their shared-memory transports reach each other.
   static constexpr uint32_t kShmemHostId = 0x2a;

@@ -16,7 +16,9 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/entity.h"
 #include "presentation/participant/topics/topic.h"
+#include "presentation/conditions/condition.h"
 #include "presentation/reader/group_sample_list.h"
+#include "presentation/reader/reader_conditions.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/reader/topic_query.h"
@@ -436,6 +438,31 @@ TEST_F(ReaderReadTest, FinishWhoseRetryCommitPostFailsStillFinishesEveryStore) {
   expectLoansReturned({collator(), kept});
 }
 
+// A topic query deleted while two loans hold its store's samples keeps the store until the last
+// of them comes back.
+TEST_F(ReaderReadTest, ADeletedTopicQuerysStoreGoesWithItsLastLoan) {
+  PRESCstReaderCollator *dropped = addTopicQuery(1);
+  ASSERT_NE(nullptr, dropped);
+  recordBaseline({collator()});
+  put(dropped, 2, 20);
+  put(dropped, 3, 30);
+  Loan one = readOrTake(false, 1);
+  Loan two = readOrTake(false);
+  ASSERT_EQ(1, one.infoCount);
+  ASSERT_EQ(2, two.infoCount);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESPsReader_deleteTopicQuery(me(), &failReason, queries_.back(), worker_)) << log_.text();
+  queries_.pop_back();
+  REDAInlineList *stores = PRESPsReader_getTopicQueryQueueListEA(reader());
+  ASSERT_EQ(1, stores->_size);
+  finish(one);
+  ASSERT_EQ(1, stores->_size) << "the second loan still holds the store";
+  EXPECT_EQ(1, PRESCstReaderCollator_hasOutstandingLoans(dropped));
+  finish(two);
+  EXPECT_EQ(0, stores->_size);
+  expectLoansReturned({collator()});
+}
+
 // A return with the flag set posts one retried commit, due at once, per store that holds refused
 // samples, its whole storage the identity (the reader, and the topic query's GUID or zeros); the
 // flag 0 never posts.
@@ -465,6 +492,30 @@ TEST_F(ReaderReadTest, FinishPostsTheRetriedCommitOnlyWithTheFlag) {
     EXPECT_EQ(0, std::memcmp(&event.readerWR, &me()->selfReference, sizeof event.readerWR));
     EXPECT_EQ(0, std::memcmp(&event.topicQueryGuid, queryGuids[k], sizeof zero)) << k;
   }
+}
+
+// The whole road of a refused sample: the collator refuses the second sample of an instance for
+// its samples-per-instance limit; the return of the first sample's loan posts the retried commit
+// on the participant's event generator, and once the event fires the second sample can be taken.
+TEST_F(ReaderReadTest, AReturnedLoanLetsTheRefusedSampleInThroughTheRetriedCommit) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    property.maxSamplesPerInstance = 1;
+  }));
+  recordBaseline({collator()});
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  const REDAWeakReference match = addMatch(w);
+  ASSERT_EQ(1, deliver(match, 1, 1, 11)) << log_.text();
+  deliver(match, 2, 1, 12);
+  ASSERT_EQ(1, PRESCstReaderCollator_getRetryCommitForRejectedSamples(collator()));
+  Loan first = readOrTake(true);
+  EXPECT_EQ((std::vector<int32_t>{11}), first.values());
+  finish(first, 1);
+  fire(participant_);
+  Loan second = readOrTake(true);
+  EXPECT_EQ((std::vector<int32_t>{12}), second.values()) << log_.text();
+  finish(second);
+  expectLoansReturned({collator()});
 }
 
 // A handle whose length is not 16 is no handle: the instance forms and the key retrieval refuse
@@ -615,6 +666,46 @@ TEST_F(ReaderReadTest, NextSampleFormsWalkTheStoresOneSampleAtATime) {
   EXPECT_EQ((std::vector<int32_t>{20}), taken) << "the read sample is not taken again by the next-sample take";
   EXPECT_EQ(0, valid);
   EXPECT_EQ(1, collator()->_polledSampleCount);
+  expectLoansReturned({collator(), query});
+}
+
+// After a read the reader's conditions follow its stores: a read condition on unread samples
+// triggers once a read finds the stores holding one (even a read that lends nothing), and falls
+// when a take through the condition empties them; a query condition's trigger follows its filter
+// in every store.
+TEST_F(ReaderReadTest, ConditionsFollowTheStoresAfterReadAndTake) {
+  PRESCstReaderCollator *query = addTopicQuery(1);
+  ASSERT_NE(nullptr, query);
+  recordBaseline({collator(), query});
+  PRESCondition *unread = PRESPsReader_createReadCondition(me(), PRES_NOT_READ_SAMPLE_STATE, ANY, ANY, ANY, worker_);
+  ASSERT_NE(nullptr, unread) << log_.text();
+  const char *parameters[] = {"0"};
+  PRESCondition *filtered = PRESPsReader_createQueryCondition(me(), ANY, ANY, ANY, ANY, "x > %0", parameters, 1,
+                                                              PRES_SPECIAL_TEST_FILTER_NAME, worker_);
+  ASSERT_NE(nullptr, filtered) << log_.text();
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_));
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(filtered, worker_));
+  // Stored behind the service's back: the conditions learn of it at the next read.
+  put(query, 2, 20);
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_));
+  Loan none = readOrTake(false, -1, PRES_READ_SAMPLE_STATE);
+  ASSERT_EQ(1, none.result);
+  EXPECT_EQ(0, none.infoCount);
+  finish(none);
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(unread, worker_));
+  EXPECT_EQ(1, PRESCondition_get_trigger_value(filtered, worker_));
+
+  put(collator(), 1, 10);
+  Loan l;
+  ASSERT_EQ(1, PRESPsReader_takeWCondition(me(), &l.failReason, &l.data, &l.dataCount, &l.info, &l.infoCount, -1,
+                                           unread, worker_))
+      << log_.text();
+  EXPECT_EQ((std::vector<int32_t>{10, 20}), l.values());
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(unread, worker_)) << "no unread sample is left";
+  EXPECT_EQ(0, PRESCondition_get_trigger_value(filtered, worker_));
+  finish(l);
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(me(), unread, worker_));
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsReader_deleteReadCondition(me(), filtered, worker_));
   expectLoansReturned({collator(), query});
 }
 
