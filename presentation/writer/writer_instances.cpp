@@ -107,10 +107,16 @@ class WriterRecordScope {
   bool open_ = false;
 };
 
+// The service's reception clock; the participant's clock it was given at creation while the
+// service has no reception clock of its own.
+QEXClock *receptionClockOf(PRESPsService *service) {
+  return service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
+}
+
 // Now on the service's reception clock.
 QEXNtpTime receptionNow(PRESPsService *service) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock;
+  QEXClock *clock = receptionClockOf(service);
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
 }
@@ -120,7 +126,7 @@ QEXNtpTime receptionNow(PRESPsService *service) {
 QEXNtpTime settleTimestamp(PRESPsService *service, const QEXNtpTime *given, const QEXNtpTime &now) {
   if (given != nullptr) return *given;
   QEXClock *clock = service->_clock;
-  if (clock == nullptr || clock == service->_receptionClock) return now;
+  if (clock == nullptr || clock == receptionClockOf(service)) return now;
   QEXNtpTime t = now;
   clock->getTime(clock, &t);
   return t;
@@ -269,6 +275,10 @@ int PRESPsWriter_freeInstance(PRESPsWriter *writer, int *failReason, const void 
 namespace {
 
 bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
+bool isZeroGuid(const MIGRtpsGuid &g) {
+  return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
+}
+constexpr REDASequenceNumber kAutomaticSn = {-1, 0xFFFFFFFFu};
 
 // The reader a directed operation is for: the handle's octets as a GUID.
 MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandle) {
@@ -282,9 +292,7 @@ MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandl
 
 // The related sample identity of the parameters, when it names a writer.
 const PRESOriginalWriterInfo *relatedIdentityOf(const PRESPsWriterWriteParams *writeParams) {
-  const MIGRtpsGuid &g = writeParams->relatedIdentity.writerGuid;
-  const bool named = g.prefix.hostId != 0 || g.prefix.appId != 0 || g.prefix.instanceId != 0 || g.objectId != 0;
-  return named ? &writeParams->relatedIdentity : nullptr;
+  return isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
 }
 
 // Whether the add may skip the send-window check: a writer that does not enforce the window skips
@@ -306,13 +314,42 @@ REDASequenceNumber *channelSns(PRESPsServiceWriterRW *rw, int which) {
   return arrays[which] != nullptr ? arrays[which] : &c.inlineSn[which];
 }
 
-// The identity a sample of the writer is added with. Under the GROUP access scope the publisher's
-// numbering applies (see the write road); otherwise the given identity, unchanged.
+// The identity a sample of the writer is added with. Under the GROUP access scope (unless the
+// writer is exempt) every sample advances the publisher's number: a sample without identity, or
+// with a zero-GUID identity, takes the publisher's record (a zero-GUID identity with an explicit
+// number first moves the publisher's counter to it); an identity naming a writer stays as it is.
 const PRESOriginalWriterInfo *settleIdentity(PRESPsServiceWriterRW *rw, const PRESOriginalWriterInfo *identity,
                                              PRESOriginalWriterInfo *groupIdentity) {
-  (void)rw;
-  (void)groupIdentity;
-  return identity;
+  constexpr int32_t GROUP_ACCESS_SCOPE = 2;
+  if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
+    return identity;
+  }
+  ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
+  if (group == nullptr) return identity;
+  REDASequenceNumber_plusplus(&group->sn);
+  if (identity != nullptr && !isZeroGuid(identity->writerGuid)) return identity;
+  if (identity != nullptr && REDASequenceNumber_compare(identity->sn, kAutomaticSn) != 0) group->sn = identity->sn;
+  groupIdentity->writerGuid = group->writerGuid;
+  groupIdentity->sn = group->sn;
+  return groupIdentity;
+}
+
+// The wait after a successful operation of a writer without positive acknowledgements, once its
+// unacknowledged samples reach the threshold: the record is closed first (closeRecord), then the
+// reception clock is read until the per-sample spin time has passed.
+template <typename Close>
+void positiveAckSpin(PRESPsService *service, PRESPsServiceWriterRW *rw, Close closeRecord) {
+  const PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  if (!rw->_disablePositiveAcks || !state.positiveAckSpinWaitEnabled || state.positiveAckSpinThreshold == -1 ||
+      rw->_unacknowledgedSampleCount < state.positiveAckSpinThreshold) {
+    return;
+  }
+  const QEXNtpTime spinTime = state.positiveAckPerSampleSpinTime;
+  closeRecord();
+  const QEXNtpTime start = receptionNow(service);
+  if (QEXNtpTime_isInfinite(&start) || QEXNtpTime_isInfinite(&spinTime)) return;
+  const QEXNtpTime until = QEXNtpTime_add(start, spinTime);
+  for (QEXNtpTime t = start; QEXNtpTime_compare(t, until) < 0;) t = receptionNow(service);
 }
 
 // How one kind of road names its failures.
@@ -532,6 +569,7 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   }
   const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
+  if (!PRESPsWriter_assertResultArrays(rwWriter)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
   identity = settleIdentity(rwWriter, identity, &groupIdentity);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
@@ -575,6 +613,7 @@ int PRESPsWriter_disposeInternal(PRESPsWriter *writer, int *failReason,
                                       writeParams->priority, writeParams->flags, writeParams, worker)) {
     return 0;
   }
+  positiveAckSpin(service, rw, [&] { scope.close(); });
   scope.close();
   return 1;
 }
@@ -621,6 +660,7 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
     disposed = 1;
     identityCopy.sn = REDASequenceNumber{-1, 0xFFFFFFFFu};
   }
+  if (!PRESPsWriter_assertResultArrays(rw)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
   const PRESOriginalWriterInfo *unregisterIdentity = settleIdentity(rw, ownIdentity, &groupIdentity);
   if (!scope.unfreeze()) return 0;
@@ -630,7 +670,7 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
     return 1;
   }
   InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
-  return road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
+  const int result = road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
                     return PRESWriterHistoryDriver_unregisterInstance(
                         rw->_whDriver, fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(),
@@ -638,4 +678,6 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
                         handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck,
                         priority, disposed, writeParams->flags, writeParams, worker);
                   });
+  if (result) positiveAckSpin(service, rw, [&] { scope.close(); });
+  return result;
 }

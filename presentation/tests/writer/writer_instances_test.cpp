@@ -47,24 +47,29 @@ class WriterInstancesTest : public WriterFixture {
     enableWriter();
     rw_->_typePlugin = &type_.plugin;
     rw_->endpointData = type_.endpointData();
-    // The per-write result arrays, when enabling has not made them.
-    PRESPsWriterWriteState &state = rw_->endpoint.writeState;
-    if (state.historySamples == nullptr) {
-      state.historySamples = historySamples_;
-      state.historySessionIds = historySessionIds_;
-      lentResultArrays_ = true;
-    }
   }
-  void TearDown() override {
-    if (rw_ != nullptr && lentResultArrays_) {
-      rw_->endpoint.writeState.historySamples = nullptr;
-      rw_->endpoint.writeState.historySessionIds = nullptr;
-    }
-    WriterFixture::TearDown();
+  void SetUp() override {
+    WriterFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // What the best-effort writer service is handed of each sample, beside what the fixture keeps.
+    self_ = this;
+    recordedWrite_ = beWriter_.methods.write;
+    beWriter_.methods.write = [](COMMENDWriterService *me, REDASequenceNumber *removed, const REDAWeakReference *w,
+                                 const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
+                                 MIGGeneratorSample *sample, const QEXNtpTime *now, const QEXNtpTime *blockTime,
+                                 COMMENDFilterStatusEx *filter, REDAWorker *worker) {
+      self_->handed_.push_back({sample->sn, sample->virtualSn, sample->statusInfo});
+      return self_->recordedWrite_(me, removed, w, firstSn, firstVirtualSn, sample, now, blockTime, filter, worker);
+    };
   }
-  ZOVA_WriterHistory_Sample *historySamples_[2] = {};
-  int32_t historySessionIds_[2] = {};
-  bool lentResultArrays_ = false;
+  struct Handed {
+    REDASequenceNumber sn;
+    REDASequenceNumber virtualSn;
+    uint32_t statusInfo;
+  };
+  std::vector<Handed> handed_;
+  decltype(COMMENDWriterService{}.write) recordedWrite_ = nullptr;
+  static inline WriterInstancesTest *self_ = nullptr;
   PRESPsWriter *writer() { return &rw_->endpoint; }
   // A sample of the type whose key is seed (every key octet of user keys; a GUID of GUID keys).
   static TestTypeSample keyOf(uint8_t seed) {
@@ -202,6 +207,26 @@ TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
   EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &unknownHandle, worker_));
   EXPECT_EQ(kNoSuchInstance, failReason);
   EXPECT_TRUE(log_.contains("collator getKey no instance")) << log_.text();
+}
+
+// A handle that claims more than its 16 octets names nothing: it is refused, never read past.
+TEST_F(WriterInstancesTest, HandleOfAnotherLengthIsRefused) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(1);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle longer = handle;
+  longer.length = 20;
+  TestTypeSample back{};
+  int failReason = 0;
+  EXPECT_EQ(0, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &longer, worker_));
+  EXPECT_EQ(kError, failReason);
+  EXPECT_EQ(0, PRESPsWriter_freeInstance(writer(), &failReason, nullptr, &longer, worker_));
+  PRESPsWriterWriteParams params = paramsFor(&longer);
+  EXPECT_EQ(0, dispose(key, &params, nullptr, &failReason));
+  EXPECT_EQ(kError, failReason);
+  // The instance is still there under its real handle.
+  EXPECT_EQ(1, PRESPsWriter_getWriterKey(writer(), &failReason, &back, &handle, worker_));
 }
 
 TEST_F(WriterInstancesTest, GetKeyOfAnUnknownGuidKeyHandleIsAnError) {
@@ -425,6 +450,36 @@ TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
   EXPECT_TRUE(writes_.empty());
 }
 
+// A dispose that began longer ago than the writer's blocking time finds a full history: it takes
+// its semaphore, finds the time spent and gives up with the time-out, the semaphore record given
+// back.
+TEST_F(WriterInstancesTest, DisposeWhoseBlockingTimeIsSpentTimesOut) {
+  enableFullable();
+  ASSERT_EQ(1, write(1)) << log_.text();
+  ASSERT_EQ(1, write(2)) << log_.text();
+  TestTypeSample written{};
+  written.key[0] = 1;
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  rw_->_maxBlockingTime = {1, 0};
+  uint32_t submodules = 0, levels = 0;
+  PRESLog_getBitmaps(&submodules, &levels);
+  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  {
+    WriterRecord open(this);
+    ASSERT_NE(nullptr, open.rw);
+    const QEXNtpTime began = QEXNtpTime_subtract(now(), QEXNtpTime{10, 0});
+    log_.clear();
+    EXPECT_EQ(0, PRESPsWriter_disposeWithCursor(&failReason, nullptr, service_, open.rw, open.cursor, nullptr, nullptr,
+                                                nullptr, &nil, &written, &began, nullptr, 0, 0, 0, &params, worker_));
+    EXPECT_EQ(0x020D100A, failReason);
+    EXPECT_TRUE(log_.contains("max blocking time expired")) << log_.text();
+    EXPECT_FALSE(log_.contains("return semaphore")) << log_.text();
+  }
+  EXPECT_TRUE(handed_.empty());
+}
+
 // An unkeyed writer disposes nothing and sends no unregister sample, successfully.
 TEST_F(WriterInstancesTest, UnkeyedWriterDisposeAndUnregister) {
   enableWith(TestTypeKind::Key8);
@@ -468,6 +523,134 @@ TEST_F(WriterInstancesTest, DisposeAndUnregisterOfADestroyedWriterAndMissingArgu
     EXPECT_EQ(kError, failReason);
     EXPECT_TRUE(log_.contains("pres psWriter already destroyed")) << log_.text();
   }
+}
+
+// RTPS status info bits of a sample.
+constexpr uint32_t kDisposed = 0x1;
+constexpr uint32_t kUnregistered = 0x2;
+
+// A dispose adds a dispose sample to the history and hands it to the best-effort and then the
+// reliable writer; the instance stays registered, and its loan is given back.
+TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample key = keyOf(4);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESPsWriterWriteParams params = paramsFor(&handle);
+  int failReason = 0;
+  ASSERT_EQ(1, dispose(key, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo);
+  ASSERT_EQ(2u, writes_.size());
+  EXPECT_EQ("bew", writes_[0].service);
+  EXPECT_EQ("srw", writes_[1].service);
+  EXPECT_EQ(0, REDASequenceNumber_compare(writes_[0].sn, writes_[1].sn));
+  // The identity the history gave the dispose, and the writer's last numbers.
+  EXPECT_EQ(0, REDASequenceNumber_compare(handed_[0].virtualSn, params.identity.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(handed_[0].virtualSn, rw_->_highestVirtualSn));
+  PRESTypePluginInstanceHandle found{};
+  PRESPsWriter_lookupInstance(writer(), &key, &found, worker_);
+  EXPECT_TRUE(same(handle, found));
+  // Nothing stays lent: the unacknowledged sample is the only one the history counts.
+  EXPECT_EQ(nullptr, rw_->endpoint.writeState.historySamples[0]);
+  EXPECT_EQ(1, counts().first);
+}
+
+// Unregister: only an unregister sample without automatic dispose; with it, a dispose and then an
+// unregister with the next numbers, also for an instance the history did not hold (the dispose by
+// key registers it).
+TEST_F(WriterInstancesTest, UnregisterWithAndWithoutAutomaticDispose) {
+  enableWith(TestTypeKind::Key8);
+  const TestTypeSample a = keyOf(1);
+  PRESTypePluginInstanceHandle ha = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &ha, &a, nullptr, worker_));
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
+  PRESPsWriterWriteParams params = paramsFor(&ha);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(a, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(kUnregistered, handed_[0].statusInfo & kUnregistered);
+  EXPECT_EQ(0u, handed_[0].statusInfo & kDisposed);
+  PRESTypePluginInstanceHandle found{};
+  PRESPsWriter_lookupInstance(writer(), &a, &found, worker_);
+  EXPECT_TRUE(same(nilHandle(), found));
+
+  handed_.clear();
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample b = keyOf(2);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams byKey = paramsFor(&nil);
+  ASSERT_EQ(1, unregister(b, &byKey, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo & kDisposed);
+  EXPECT_EQ(kUnregistered, handed_[1].statusInfo & kUnregistered);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].sn), handed_[1].sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].virtualSn), handed_[1].virtualSn));
+}
+
+// The automatic dispose of an unregister given an explicit identity takes the identity's number;
+// the unregister follows with the next one instead of being refused for repeating it.
+TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentitySendsConsecutiveNumbers) {
+  enableWith(TestTypeKind::Key8);
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample key = keyOf(6);
+  PRESTypePluginInstanceHandle handle = nilHandle();
+  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid.prefix = {0x0A0B0C0Du, 0x01020304u, 0x05060708u};
+  identity.writerGuid.objectId = 0x00000102u;
+  identity.sn = {0, 5};
+  PRESPsWriterWriteParams params = paramsFor(&handle);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(key, &params, &identity, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(kDisposed, handed_[0].statusInfo & kDisposed);
+  EXPECT_EQ(kUnregistered, handed_[1].statusInfo & kUnregistered);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber_plusOne(handed_[0].sn), handed_[1].sn));
+  // The unregister's identity: the caller's writer with the number after the dispose's.
+  EXPECT_EQ(0, std::memcmp(&identity.writerGuid, &params.identity.writerGuid, sizeof identity.writerGuid));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 6}, params.identity.sn));
+  // The caller's own record is left as it was given.
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 5}, identity.sn));
+}
+
+// Under the GROUP access scope every dispose and unregister takes the publisher's next number: an
+// unregister with its automatic dispose advances it twice, and a zero-GUID identity with a number
+// moves the counter there first.
+TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
+  enableWith(TestTypeKind::Key8);
+  rw_->_groupAccessScope = 2;
+  groupInfo_.writerGuid.prefix = {0x0C0C0C0Cu, 0x0D0D0D0Du, 0x0E0E0E0Eu};
+  groupInfo_.writerGuid.objectId = 0x000000C8u;
+  groupInfo_.sn = {0, 10};
+  rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+  const TestTypeSample a = keyOf(1);
+  const PRESTypePluginInstanceHandle nil = nilHandle();
+  PRESPsWriterWriteParams params = paramsFor(&nil);
+  int failReason = 0;
+  ASSERT_EQ(1, unregister(a, &params, nullptr, &failReason)) << log_.text();
+  ASSERT_EQ(2u, handed_.size());
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, params.identity.sn));
+  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &params.identity.writerGuid, sizeof groupInfo_.writerGuid));
+
+  handed_.clear();
+  PRESOriginalWriterInfo zeroGuid{};
+  zeroGuid.sn = {0, 40};
+  const TestTypeSample b = keyOf(2);
+  PRESPsWriterWriteParams disposeParams = paramsFor(&nil);
+  ASSERT_EQ(1, dispose(b, &disposeParams, &zeroGuid, &failReason)) << log_.text();
+  ASSERT_EQ(1u, handed_.size());
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, disposeParams.identity.sn));
+  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &disposeParams.identity.writerGuid, sizeof groupInfo_.writerGuid));
+
+  // A writer exempt from the numbering leaves the counter alone.
+  handed_.clear();
+  rw_->endpoint.writeState.groupNumberingExemption = 1;
+  PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
+  ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
 }
 
 }  // namespace
