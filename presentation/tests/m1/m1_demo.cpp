@@ -277,13 +277,20 @@ std::vector<std::string> faultyFrames(WireCapture &capture, int *status) {
       std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, status);
 }
 
-// Both participants in this process.
-class M1OneProcess : public ParticipantPairTest {
+// The pair as the exchange needs it: room for the whole exchange, and a reader that keeps every
+// sample as the writer does.
+template <typename Pair>
+class M1Pair : public Pair {
  protected:
-  M1OneProcess() {
-    pairLimits_ = &kExchangeLimits;
-    pairReaderKeepsAll_ = true;
+  M1Pair() {
+    this->pairLimits_ = &kExchangeLimits;
+    this->pairReaderKeepsAll_ = true;
   }
+};
+
+// Both participants in this process.
+class M1OneProcess : public M1Pair<ParticipantPairTest> {
+ protected:
   // The pair's writer and reader (with the loss setting given), enabled and told to each other:
   // the reader to A first, the writer to B once A matched the reader; then until the writer
   // counts an acknowledgement.
@@ -497,12 +504,8 @@ TEST_F(M1OneProcess, DisposeAndUnregisterWithAnIdentityReachTheReader) {
 // The reader's process: the child of the two-process runs.
 KORVANE_CHILD_MODE(m1_reader) { return ProcessPair_runChild(argc, argv, "M1TwoProcesses.DISABLED_ReaderInTheChild"); }
 
-class M1TwoProcesses : public ProcessPairTest {
+class M1TwoProcesses : public M1Pair<ProcessPairTest> {
  protected:
-  M1TwoProcesses() {
-    pairLimits_ = &kExchangeLimits;
-    pairReaderKeepsAll_ = true;
-  }
   // Starts the child (with the loss setting given for its reader) and asserts this side's
   // endpoints; then waits until the writer counts an acknowledgement from the child's reader.
   void startExchange(const char *loss) {
@@ -544,11 +547,11 @@ TEST_F(M1TwoProcesses, HundredSamplesArriveOnceThroughTheReadersLoss) { exchange
 // ACKNACK.
 TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   WireCapture capture;
-  if (const std::string why = capture.prepare("korvane-m1-"); !why.empty()) GTEST_SKIP() << why;
-  std::string why;
-  const WireCapture::Start started = capture.start(a_.userPort, b_.userPort + 1, &why);
-  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
-  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
+  bool skip = false;
+  if (const std::string why = startPairCapture(&capture, "korvane-m1-", &skip); !why.empty()) {
+    if (skip) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
   exchangeHundred(nullptr);
   if (HasFatalFailure()) return;
   std::string report;
