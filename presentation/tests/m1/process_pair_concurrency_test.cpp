@@ -4,6 +4,9 @@
 // no historical data any more and acknowledges, and this writer receives that ACKNACK from the
 // other process. The child's exit status is its test's.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include "presentation/tests/fixtures/process_pair.h"
 
@@ -34,7 +37,27 @@ TEST_F(ProcessPair, AChildWithoutARoleRefusesToRun) {
   EXPECT_EQ(2, child_.finish(20000));
 }
 
-// Run only as the child of the test above.
+// A child that its test lets go of while it still runs (its test failed or ended early) is
+// killed and reaped then: nothing of it is left.
+TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
+  pid_t pid = -1;
+  {
+    PairChild child;
+    ASSERT_EQ("", child.prepare());
+    ProcessPairRole r = role_;
+    r.index = 1;
+    r.releaseFile = child.releaseFile();
+    ASSERT_TRUE(child.start("process_pair_reader", r));
+    pid = child.pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, kill(pid, 0)) << "the child runs";
+  }
+  errno = 0;
+  EXPECT_EQ(-1, kill(pid, 0));
+  EXPECT_EQ(ESRCH, errno) << "the child was killed and reaped";
+}
+
+// Run only as the child of the first test.
 TEST_F(ProcessPair, DISABLED_ReaderSideInTheChild) {
   startInChild([] {});
   if (HasFatalFailure()) return;
