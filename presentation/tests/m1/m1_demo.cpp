@@ -504,8 +504,41 @@ TEST_F(M1OneProcess, DisposeAndUnregisterWithAnIdentityReachTheReader) {
 // The reader's process: the child of the two-process runs.
 KORVANE_CHILD_MODE(m1_reader) { return ProcessPair_runChild(argc, argv, "M1TwoProcesses.DISABLED_ReaderInTheChild"); }
 
+// The round trips of the two-process runs: sample 1000 + k written here, taken in the reader's
+// process and written back on its writer of the way back, taken here.
+constexpr int kRoundTrips = 20;
+constexpr int kFirstEcho = 1000;
+
 class M1TwoProcesses : public M1Pair<ProcessPairTest> {
  protected:
+  M1TwoProcesses() { withReply_ = true; }
+
+  // The round trips, each waited for (at most 5 s); their times in microseconds, sorted.
+  std::vector<double> roundTrips() {
+    std::vector<double> us;
+    std::vector<Arrival> echoes;
+    for (int k = 0; k < kRoundTrips; ++k) {
+      int64_t sentNs = 0;
+      int32_t failReason = 0;
+      EXPECT_EQ(1, writeSample(a_.endpoint, kFirstEcho + k, &sentNs, worker_, &failReason)) << std::hex << failReason;
+      // Polled every 100 us: a round trip is far shorter than the fixture's wait steps.
+      const auto deadline = Clock::now() + std::chrono::seconds(5);
+      bool back = false;
+      while (!back && Clock::now() < deadline) {
+        const size_t before = echoes.size();
+        if (takeAvailable(replyA_.endpoint, &echoes, worker_) < 0) break;
+        for (size_t i = before; i < echoes.size(); ++i) back = back || echoes[i].value == kFirstEcho + k;
+        if (!back) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      if (!back || echoes.empty() || echoes.back().value != kFirstEcho + k) {
+        ADD_FAILURE() << "round trip " << k << " did not come back";
+        break;
+      }
+      us.push_back(static_cast<double>(echoes.back().takenNs - sentNs) / 1000.0);
+    }
+    std::sort(us.begin(), us.end());
+    return us;
+  }
   // Starts the child (with the loss setting given for its reader) and asserts this side's
   // endpoints; then waits until the writer counts an acknowledgement from the child's reader.
   void startExchange(const char *loss) {
@@ -526,6 +559,15 @@ class M1TwoProcesses : public M1Pair<ProcessPairTest> {
     printExchange("two processes", role_.loss, writtenNs, arrivals);
     EXPECT_TRUE(reported) << "the reader's process left no result";
     EXPECT_EQ(kSamples, static_cast<int>(arrivals.size()));
+    if (reported) {
+      const std::vector<double> us = roundTrips();
+      if (!us.empty()) {
+        std::printf("  round trip (written here, taken there, written back, taken here): median %.0f us, "
+                    "largest %.0f us over %zu\n",
+                    us[us.size() / 2], us.back(), us.size());
+        std::fflush(stdout);
+      }
+    }
     finishExchange();
   }
 
@@ -568,21 +610,35 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
 }
 
 // The reader's side, run only in the child: takes the hundred samples and checks them, leaving
-// what arrived in the result file; it stops taking early when the parent lets it finish.
+// what arrived in the result file (it stops taking early when the parent lets it finish), then
+// writes back every sample that comes until the parent lets it finish.
 TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
   StorePools before;
   startInChild([&] { before = storePools(b_, worker_); });
   if (HasFatalFailure()) return;
   std::vector<Arrival> arrivals;
-  takeAll(b_.endpoint, worker_, &arrivals, 30000, [&] { return access(role_.releaseFile.c_str(), F_OK) == 0; });
+  const auto released = [&] { return access(role_.releaseFile.c_str(), F_OK) == 0; };
+  takeAll(b_.endpoint, worker_, &arrivals, 30000, released);
   if (HasFatalFailure()) return;
-  writeArrivals(resultFile(), arrivals);
   if (!arrivals.empty()) {
     EXPECT_EQ("", checkArrivals(arrivals)) << log_.text();
     const StorePools after = storePools(b_, worker_);
     EXPECT_EQ(describe(before), describe(after)) << "every loan returned: the store's pools as before";
   }
-  EXPECT_TRUE(waitForRelease()) << "the writer's process did not let the reader finish";
+  writeArrivals(resultFile(), arrivals);
+  // Then every sample that comes goes back on the way back, until the parent lets go.
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!released() && Clock::now() < deadline) {
+    std::vector<Arrival> pings;
+    ASSERT_GE(takeAvailable(b_.endpoint, &pings, worker_), 0) << "the take failed";
+    for (const Arrival &p : pings) {
+      int64_t sentNs = 0;
+      int32_t failReason = 0;
+      EXPECT_EQ(1, writeSample(replyB_.endpoint, p.value, &sentNs, worker_, &failReason)) << std::hex << failReason;
+    }
+    if (pings.empty()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(released()) << "the writer's process did not let the reader finish";
 }
 
 }  // namespace
