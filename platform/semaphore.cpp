@@ -10,6 +10,15 @@
 
 namespace {
 
+thread_local int64_t g_takeFailureCountdown = -1;
+
+// Whether the calling thread's injected take failure is due now.
+bool takeFailureDue() {
+  if (g_takeFailureCountdown == -1 || g_takeFailureCountdown-- != 0) return false;
+  g_takeFailureCountdown = -1;
+  return true;
+}
+
 #define SEM_LOG_OS(METHOD, CALL, ERR) \
   QEXOsapiUtility_logOsFailure(&QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_SEMAPHORE, METHOD, CALL, ERR)
 
@@ -187,6 +196,9 @@ void QEXOsapiSemaphore_delete(QEXOsapiSemaphore *me) {
   QEXOsapiHeap_freeStructure(me);
 }
 
+void QEXOsapiSemaphore_setTakeFailureCountdown(int64_t takes) { g_takeFailureCountdown = takes < 0 ? -1 : takes; }
+int64_t QEXOsapiSemaphore_getTakeFailureCountdown() { return g_takeFailureCountdown; }
+
 QEXOsapiSemaphoreStatus QEXOsapiSemaphore_take(QEXOsapiSemaphore *me, const QEXNtpTime *timeout) {
   const char *const METHOD_NAME = "QEXOsapiSemaphore_take";
   QEXLog_preconditionNoText(QEXOsapiLog_g_module, QEXOsapiLog_SUBMODULE_SEMAPHORE, METHOD_NAME,
@@ -202,9 +214,11 @@ QEXOsapiSemaphoreStatus QEXOsapiSemaphore_take(QEXOsapiSemaphore *me, const QEXN
       return QEX_OSAPI_SEMAPHORE_STATUS_OK;
     }
     case QEX_OSAPI_SEMAPHORE_KIND_BROADCAST:
+      if (takeFailureDue()) return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
       return takeBroadcast(me, timeout);
     case QEX_OSAPI_SEMAPHORE_KIND_BINARY:
     case QEX_OSAPI_SEMAPHORE_KIND_COUNTING:
+      if (takeFailureDue()) return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
       return takeCount(me, timeout);
     default:
       return QEX_OSAPI_SEMAPHORE_STATUS_ERROR;

@@ -52,3 +52,11 @@ void QEXOsapiSemaphore_delete(QEXOsapiSemaphore *me);
 // The mutex kind ignores the time-out.
 QEXOsapiSemaphoreStatus QEXOsapiSemaphore_take(QEXOsapiSemaphore *me, const QEXNtpTime *timeout);
 QEXOsapiSemaphoreStatus QEXOsapiSemaphore_give(QEXOsapiSemaphore *me);
+
+// A test's failure injection, inert unless set: after takes more takes of a waiting kind (binary,
+// counting, broadcast) on the calling thread, its next such take fails once with the error result,
+// as a broken OS primitive would, without waiting. Mutex takes are not counted (exclusive areas
+// and pools take them on every entry). -1 turns it off. The getter gives the takes still to come
+// before the failure, -1 once it has failed or when none was set.
+void QEXOsapiSemaphore_setTakeFailureCountdown(int64_t takes);
+int64_t QEXOsapiSemaphore_getTakeFailureCountdown();

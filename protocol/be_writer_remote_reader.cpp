@@ -1201,8 +1201,8 @@ int COMMENDBeWriterService_getMatchedDestinations(COMMENDWriterService *service,
                        me == ((void *)0) || writerWR == ((void *)0) || matchedLocatorCount == ((void *)0) ||
                            worker == ((void *)0),
                        return 0);
-  // Room for the locators: what the caller says on entry (negative: as many as there are).
-  const int32_t capacity = locators != nullptr ? *matchedLocatorCount : -1;
+  // The caller's room, given on entry with an array; destinations beyond it are only counted.
+  const int32_t capacity = COMMENDWriterService_getDestinationCapacity(matchedLocatorCount, locators);
   *matchedLocatorCount = 0;
   REDACursor *writers = COMMENDBeWriterService_startCursor(me->writerCursor, worker, method, WT, false);
   if (writers == nullptr) return 0;
@@ -1228,9 +1228,7 @@ int COMMENDBeWriterService_getMatchedDestinations(COMMENDWriterService *service,
       if (gk == nullptr || gk->writerOid != oid) break;
       if (!validReference(gk->destination)) continue;  // the writer's own group
       QEXNetioLocator scratch{};
-      const bool room = locators != nullptr && (capacity < 0 || *matchedLocatorCount < capacity);
-      if (locators != nullptr && !room) break;
-      QEXNetioLocator *out = room ? &locators[*matchedLocatorCount] : &scratch;
+      QEXNetioLocator *out = *matchedLocatorCount < capacity ? &locators[*matchedLocatorCount] : &scratch;
       if (!QEXNetioSender_getLocatorFromWR(me->facade->sender, out, &gk->destination, worker)) {
         COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getLocatorFromWR");
         failed = true;

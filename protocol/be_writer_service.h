@@ -334,8 +334,8 @@ int COMMENDBeWriterService_removeRemoteReader(COMMENDWriterService *service, uin
 int COMMENDBeWriterService_invalidateRemoteReaderFilter(COMMENDWriterService *service, uint32_t writerObjectId,
                                                         const MIGRtpsGuid *remoteReaderGuid, REDAWorker *worker);
 // The locators of the writer's destination groups; a null array only counts. The caller gives
-// room for *matchedLocatorCount locators on entry when locators is set (a negative count: room
-// for all); no more are written.
+// room for *matchedLocatorCount locators on entry when locators is set (a negative count: no
+// room); no more are written, and the full count of destinations comes back.
 int COMMENDBeWriterService_getMatchedDestinations(COMMENDWriterService *service, int32_t *matchedLocatorCount,
                                                   QEXNetioLocator *locators, const REDAWeakReference *writerWR,
                                                   REDAWorker *worker);

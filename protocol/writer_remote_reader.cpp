@@ -279,6 +279,8 @@ int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service,
                        me == ((void *)0) || writer == ((void *)0) || matchedLocatorCount == ((void *)0) ||
                            worker == ((void *)0),
                        return 0);
+  // The caller's room, given on entry with an array; destinations beyond it are only counted.
+  const int32_t capacity = COMMENDWriterService_getDestinationCapacity(matchedLocatorCount, matchedLocators);
   *matchedLocatorCount = 0;
   REDACursor *writers = COMMENDSrWriterService_startCursor(me->_writerCursorPW[0], worker, method,
                                                            COMMEND_SRW_WRITER_TABLE_NAME, false);
@@ -310,7 +312,7 @@ int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service,
     const auto *key = static_cast<const COMMENDSrWriterLocatorKey *>(REDACursor_getKey(locators));
     if (key == nullptr || key->writerOid != oid) break;
     QEXNetioLocator scratch{};
-    QEXNetioLocator *into = matchedLocators != nullptr ? &matchedLocators[*matchedLocatorCount] : &scratch;
+    QEXNetioLocator *into = *matchedLocatorCount < capacity ? &matchedLocators[*matchedLocatorCount] : &scratch;
     if (!QEXNetioSender_getLocatorFromWR(me->_facade->sender, into, &key->destinationWR, worker)) {
       COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getLocatorFromWR");
       ok = 0;

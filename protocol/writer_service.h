@@ -74,11 +74,21 @@ typedef int (*COMMENDWriterService_AssertLivelinessFunction)(COMMENDWriterServic
                                                              const REDAWeakReference *writer, REDAWorker *worker);
 typedef void (*COMMENDWriterService_ShutdownFunction)(COMMENDWriterService *me, REDAWorker *worker);
 typedef void (*COMMENDWriterService_DeleteFunction)(COMMENDWriterService *me, REDAWorker *worker);
+// The destinations of a writer. *matchedLocatorCount is in/out: with an array, on entry the
+// room of the array (at most that many locators are written; negative is no room), on return
+// the full count of destinations, which may be more than was written. A null array only counts.
 typedef int (*COMMENDWriterService_GetMatchedDestinationsFunction)(COMMENDWriterService *me,
                                                                    int32_t *matchedLocatorCount,
                                                                    QEXNetioLocator *matchedLocators,
                                                                    const REDAWeakReference *writer,
                                                                    REDAWorker *worker);
+// The room a getMatchedDestinations caller gave: *matchedLocatorCount on entry with an array, none
+// without one or for a negative count.
+inline int32_t COMMENDWriterService_getDestinationCapacity(const int32_t *matchedLocatorCount,
+                                                           const QEXNetioLocator *matchedLocators) {
+  if (matchedLocators == nullptr || matchedLocatorCount == nullptr || *matchedLocatorCount < 0) return 0;
+  return *matchedLocatorCount;
+}
 typedef int (*COMMENDWriterService_GetLocalWriterStatisticsFunction)(COMMENDWriterService *me,
                                                                      COMMENDLocalWriterStatistics *stats,
                                                                      const REDAWeakReference *writer,
@@ -577,7 +587,8 @@ int COMMENDSrWriterService_removeRemoteReader(COMMENDWriterService *service, uin
 int COMMENDSrWriterService_invalidateRemoteFilterPolicy(COMMENDWriterService *service, uint32_t writerOid,
                                                         const MIGRtpsGuid *readerGuid, REDAWorker *worker);
 // The destinations of the writer's locators, unicast and multicast; a null array only counts.
-// 0 without a message when the writer is gone.
+// The count is in/out as the slot's type says: at most the room given is written, the full count
+// comes back. 0 without a message when the writer is gone.
 int COMMENDSrWriterService_getMatchedDestinations(COMMENDWriterService *service, int32_t *matchedLocatorCount,
                                                   QEXNetioLocator *matchedLocators, const REDAWeakReference *writer,
                                                   REDAWorker *worker);

@@ -277,3 +277,18 @@ TEST(GlobalLockConcurrency, ConcurrentFirstUseInitialisesOnceAndExcludes) {
 }
 
 }  // namespace
+
+// The injected take failure belongs to the thread that set it.
+TEST(SemaphoreConcurrency, TakeFailureHookStaysWithItsThread) {
+  const QEXNtpTime none = {0, 0};
+  QEXOsapiSemaphoreProperty counted = {0, 2};
+  QEXOsapiSemaphore *s = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_COUNTING, &counted);
+  ASSERT_NE(nullptr, s);
+  QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  QEXOsapiSemaphoreStatus otherThread = QEX_OSAPI_SEMAPHORE_STATUS_ERROR;
+  std::thread([&] { otherThread = QEXOsapiSemaphore_take(s, &none); }).join();
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, otherThread);
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_ERROR, QEXOsapiSemaphore_take(s, &none));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+  QEXOsapiSemaphore_delete(s);
+}

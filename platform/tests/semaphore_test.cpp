@@ -135,6 +135,40 @@ TEST(Semaphore, BadArguments) {
   QEXOsapiSemaphore_delete(nullptr);
 }
 
+TEST(Semaphore, TakeFailureHookIsInertUntilSetThenFailsOnce) {
+  const QEXNtpTime none = {0, 0};
+  QEXOsapiSemaphoreProperty counted = {0, 4};
+  QEXOsapiSemaphore *s = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_COUNTING, &counted);
+  QEXOsapiSemaphore *mutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+  ASSERT_NE(nullptr, s);
+  ASSERT_NE(nullptr, mutex);
+  // Unset, no take ever fails on its account.
+  EXPECT_EQ(-1, QEXOsapiSemaphore_getTakeFailureCountdown());
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+
+  // One more take passes, the next fails at once while the count is still there, and the hook is
+  // then spent. Mutex takes are not counted.
+  QEXOsapiSemaphore_setTakeFailureCountdown(1);
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(mutex, nullptr));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_give(mutex));
+  EXPECT_EQ(1, QEXOsapiSemaphore_getTakeFailureCountdown());
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_ERROR, QEXOsapiSemaphore_take(s, &none));
+  EXPECT_EQ(-1, QEXOsapiSemaphore_getTakeFailureCountdown());
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(s, &none));
+
+  // Set and turned off again before it is due: inert.
+  QEXOsapiSemaphore_setTakeFailureCountdown(0);
+  QEXOsapiSemaphore_setTakeFailureCountdown(-7);
+  EXPECT_EQ(-1, QEXOsapiSemaphore_getTakeFailureCountdown());
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_give(s));
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_OK, QEXOsapiSemaphore_take(s, &none));
+  QEXOsapiSemaphore_delete(mutex);
+  QEXOsapiSemaphore_delete(s);
+}
+
 TEST(Barrier, Creation) {
   LogCapture log;
   EXPECT_EQ(nullptr, QEXOsapiBarrier_new(1));

@@ -32,3 +32,10 @@ void PRESReaderQueueComittalInfo_reset(PRESReaderQueueComittalInfo *ci) {
   ci->readConditionState = 0;
   ci->queryConditionState[0] = 0;
 }
+
+void PRESReaderQueueComittalInfo_enlist(PRESReaderQueueComittalInfo *ci, REDAInlineList *list) {
+  if (REDAInlineList_getFirst(list) == nullptr) {
+    REDAInlineListNode_init(&ci->node);
+    REDAInlineList_addNodeToBackEA(list, &ci->node);
+  }
+}

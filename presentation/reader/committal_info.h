@@ -50,3 +50,5 @@ void PRESReaderQueueComittalInfo_initialize(PRESReaderQueueComittalInfo *ci, int
 // committed flag, the key hash (16 zero octets, length 16), the read-condition state and the
 // first query-condition word. The per-condition words are left for the stores to overwrite.
 void PRESReaderQueueComittalInfo_reset(PRESReaderQueueComittalInfo *ci);
+// The store's record put on its list of records to report, unless the list already holds it.
+void PRESReaderQueueComittalInfo_enlist(PRESReaderQueueComittalInfo *ci, REDAInlineList *list);

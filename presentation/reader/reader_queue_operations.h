@@ -26,6 +26,12 @@ struct PRESPsReaderQueueRemoteWriterQueue;
 struct PRESSampleInfo;
 struct REDAWorker;
 
+// The queue's cache statistics, copied; with clearChanges (and not keepChanges) its resettable
+// counts are then set to 0. The setter overwrites them.
+void PRESPsReaderQueue_getStatistics(PRESPsReaderQueue *me, PRESPsDataReaderCacheStatus *stats, int keepChanges,
+                                     int clearChanges);
+void PRESPsReaderQueue_setStatistics(PRESPsReaderQueue *me, const PRESPsDataReaderCacheStatus *stats);
+
 // Whether a reader of that object id keeps its samples in the unkeyed reader queue.
 bool PRESPsReader_isUnkeyedKind(uint32_t objectId);
 
@@ -236,6 +242,20 @@ const MIGRtpsGuid *PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(PRESPsReader
 int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue,
                                               uint32_t *readConditionState, uint32_t *queryConditionState,
                                               const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now);
+// The queue of a writer the application named, or null; every remote-writer queue given back (1,
+// or 0 when the queue reported a failure).
+PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_findRemoteWriterQueue(PRESPsReaderQueue *me,
+                                                                            const MIGRtpsGuid *queueWriterGuid);
+int PRESPsReaderQueue_returnAllRemoteWriterQueues(PRESPsReaderQueue *me);
+// A sample injected into a virtual reader's queue: data (queue kind 0) turned into the queue's
+// sample by transformFnc with transformParam, or an unregister (queue kind 1) of its instance.
+// 1 when handled.
+int PRESPsReaderQueue_addSample(PRESPsReaderQueue *me, int *dataAvailable, int *sampleRejected,
+                                int32_t *rejectedReason, PRESCstReaderCollatorTransformFunction transformFnc,
+                                const void *data, void *transformParam, const MIGRtpsGuid *writerGuid,
+                                const QEXNtpTime *sourceTimestamp, int32_t sampleKind,
+                                const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now,
+                                uint32_t *readConditionState, uint32_t *queryConditionState);
 
 // Virtual writers and application acknowledgement: the commit of a virtual writer whose samples
 // may now be delivered (with a null queue, into the virtual writer's own change record; data

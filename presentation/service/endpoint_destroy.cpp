@@ -30,6 +30,7 @@
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_loaned_sample.h"
+#include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/writer/ps_writer.h"
@@ -293,8 +294,16 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
   rw->listener = nullptr;
   rw->listenerMask = PRES_PS_SERVICE_LISTENER_MASK_CLEARED;
   // Threads blocked on the history are woken now, with this worker (the driver's own last pass
-  // has none to reach their semaphores with); each finds the writer destroyed and gives up.
+  // has none to reach their semaphores with), and so is every thread waiting for
+  // acknowledgements; each finds the writer destroyed and gives up.
   if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_serviceUnblockRequests(rw->_whDriver, worker);
+  for (REDAInlineListNode *node = REDAInlineList_getFirst(&rw->_ackWaiterList), *next = nullptr; node != nullptr;
+       node = next) {
+    next = node->next;
+    auto *waiter = reinterpret_cast<PRESPsServiceWriterAckWaiter *>(node);
+    waiter->service = service;
+    if (waiter->triggerFunction != nullptr) waiter->triggerFunction(waiter, waiter->trigger, waiter->data, nullptr, worker);
+  }
   if (rw->_whDriver != nullptr) PRESWriterHistoryDriver_delete(rw->_whDriver);
   rw->_whDriver = nullptr;
   PRESPsService_deleteWriterLoanedSamplePool(rw);

@@ -213,6 +213,50 @@ bool PRESPsService_isWriterStatusChanged(const PRESPsServiceWriterRW *rwWriter, 
   return writerStatus(const_cast<PRESPsServiceWriterRW *>(rwWriter), statusBit).changed;
 }
 
+namespace {
+
+bool readStatus(const CountedStatus &c, PRESStatusCondition *condition, PRESStatusKind bit, void *out, int clear,
+                REDAWorker *worker) {
+  if (c.status == nullptr) return false;
+  std::memcpy(out, c.status, c.size);
+  if (clear) {
+    c.clear();
+    PRESStatusCondition_reset_trigger(condition, bit, worker);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PRESPsService_readReaderStatus(PRESPsServiceReaderRW *rwReader, PRESStatusKind statusBit, void *out, int clear,
+                                    REDAWorker *worker) {
+  return readStatus(readerStatus(rwReader, statusBit), &rwReader->_endpoint->_parent.parent.statusCondition,
+                    statusBit, out, clear, worker);
+}
+
+bool PRESPsService_readWriterStatus(PRESPsServiceWriterRW *rwWriter, PRESStatusKind statusBit, void *out, int clear,
+                                    REDAWorker *worker) {
+  return readStatus(writerStatus(rwWriter, statusBit), &rwWriter->_endpoint->_parent.parent.statusCondition,
+                    statusBit, out, clear, worker);
+}
+
+PRESStatusKind PRESPsService_getReaderStatusChange(const PRESPsServiceReaderRW *rwReader) {
+  PRESStatusKind mask = 0;
+  for (PRESStatusKind bit : READER_STATUS_ORDER) {
+    if (PRESPsService_isReaderStatusChanged(rwReader, bit)) mask |= bit;
+  }
+  if (PRESPsService_isReaderStatusChanged(rwReader, DATA_AVAILABLE)) mask |= DATA_AVAILABLE;
+  return mask;
+}
+
+PRESStatusKind PRESPsService_getWriterStatusChange(const PRESPsServiceWriterRW *rwWriter) {
+  PRESStatusKind mask = 0;
+  for (PRESStatusKind bit : WRITER_STATUS_ORDER) {
+    if (PRESPsService_isWriterStatusChanged(rwWriter, bit)) mask |= bit;
+  }
+  return mask;
+}
+
 int PRESPsService_notifyReaderStatus(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
                                      PRESStatusKind statusBit, REDAWorker *worker) {
   const CountedStatus c = readerStatus(rwReader, statusBit);
@@ -285,25 +329,54 @@ int PRESPsService_notifyReaderDataAvailable(PRESPsService *service, PRESPsServic
   return taken;
 }
 
-int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
-                                   REDAWorker *worker) {
+namespace {
+
+// The statuses of the mask in their order, each delivered by the selection rule; with changedOnly
+// only those that changed, and data available only while the reader's mark is set. Otherwise
+// data available is delivered as though data had arrived.
+void notifyReaderStatuses(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
+                          bool changedOnly, REDAWorker *worker) {
   for (PRESStatusKind bit : READER_STATUS_ORDER) {
-    if ((mask & bit) == 0 || !PRESPsService_isReaderStatusChanged(rwReader, bit)) continue;
+    if ((mask & bit) == 0 || (changedOnly && !PRESPsService_isReaderStatusChanged(rwReader, bit))) continue;
     PRESPsService_notifyReaderStatus(service, rwReader, bit, worker);
   }
   PRESPsReader *reader = rwReader->_endpoint;
-  if ((mask & DATA_AVAILABLE) == 0 || !reader->_dataAvailablePending) return 1;
+  if ((mask & DATA_AVAILABLE) == 0) return;
+  if (changedOnly && !reader->_dataAvailablePending) return;
+  reader->_dataAvailablePending = 1;
   PRESPsService_notifyReaderDataAvailable(service, rwReader, worker);
+}
+
+void notifyWriterStatuses(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, PRESStatusKind mask,
+                          bool changedOnly, REDAWorker *worker) {
+  for (PRESStatusKind bit : WRITER_STATUS_ORDER) {
+    if ((mask & bit) == 0 || (changedOnly && !PRESPsService_isWriterStatusChanged(rwWriter, bit))) continue;
+    PRESPsService_notifyWriterStatus(service, rwWriter, bit, worker);
+  }
+}
+
+}  // namespace
+
+int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW *rwReader, PRESStatusKind mask,
+                                   REDAWorker *worker) {
+  notifyReaderStatuses(service, rwReader, mask, true, worker);
   return 1;
 }
 
 int PRESPsService_onNotifyPsWriter(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, PRESStatusKind mask,
                                    REDAWorker *worker) {
-  for (PRESStatusKind bit : WRITER_STATUS_ORDER) {
-    if ((mask & bit) == 0 || !PRESPsService_isWriterStatusChanged(rwWriter, bit)) continue;
-    PRESPsService_notifyWriterStatus(service, rwWriter, bit, worker);
-  }
+  notifyWriterStatuses(service, rwWriter, mask, true, worker);
   return 1;
+}
+
+void PRESPsService_deliverReaderStatuses(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                         PRESStatusKind mask, REDAWorker *worker) {
+  notifyReaderStatuses(service, rwReader, mask, false, worker);
+}
+
+void PRESPsService_deliverWriterStatuses(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
+                                         PRESStatusKind mask, REDAWorker *worker) {
+  notifyWriterStatuses(service, rwWriter, mask, false, worker);
 }
 
 namespace {

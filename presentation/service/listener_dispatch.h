@@ -48,6 +48,18 @@ int PRESPsService_notifyWriterStatus(PRESPsService *service, PRESPsServiceWriter
 bool PRESPsService_isReaderStatusChanged(const PRESPsServiceReaderRW *rwReader, PRESStatusKind statusBit);
 bool PRESPsService_isWriterStatusChanged(const PRESPsServiceWriterRW *rwWriter, PRESStatusKind statusBit);
 
+// A status read: a copy of the endpoint's status of the bit in out, which has the status's size;
+// with clear, its change fields then set to 0 and the bit reset in the endpoint's status
+// condition. False for a bit that names none of the endpoint's counted statuses.
+bool PRESPsService_readReaderStatus(PRESPsServiceReaderRW *rwReader, PRESStatusKind statusBit, void *out, int clear,
+                                    REDAWorker *worker);
+bool PRESPsService_readWriterStatus(PRESPsServiceWriterRW *rwWriter, PRESStatusKind statusBit, void *out, int clear,
+                                    REDAWorker *worker);
+// The bits of the endpoint's statuses that changed since they were last read (the reader's data
+// available while its pending mark is set); nothing is cleared.
+PRESStatusKind PRESPsService_getReaderStatusChange(const PRESPsServiceReaderRW *rwReader);
+PRESStatusKind PRESPsService_getWriterStatusChange(const PRESPsServiceWriterRW *rwWriter);
+
 // Data available of the reader, whose pending mark is set: data on readers to the subscriber's level
 // (in the reader's record) or the service's, else data available by the selection rule; the
 // pending marks of the reader and its subscriber stay set when nobody took it; both status
@@ -60,6 +72,12 @@ int PRESPsService_onNotifyPsReader(PRESPsService *service, PRESPsServiceReaderRW
                                    REDAWorker *worker);
 int PRESPsService_onNotifyPsWriter(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, PRESStatusKind mask,
                                    REDAWorker *worker);
+// Every status of the mask, changed or not, the reader's data available included (its mark set
+// first, as when data arrives): what an explicit listener call of the endpoint delivers.
+void PRESPsService_deliverReaderStatuses(PRESPsService *service, PRESPsServiceReaderRW *rwReader,
+                                         PRESStatusKind mask, REDAWorker *worker);
+void PRESPsService_deliverWriterStatuses(PRESPsService *service, PRESPsServiceWriterRW *rwWriter,
+                                         PRESStatusKind mask, REDAWorker *worker);
 // The same for every enabled endpoint of the group; 1 (a walk that cannot go on is logged).
 int PRESPsService_onNotifyPsReaderGroup(PRESPsService *service, PRESPsServiceReaderGroupRW *rwGroup,
                                         PRESStatusKind mask, REDAWorker *worker);

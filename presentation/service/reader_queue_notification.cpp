@@ -40,7 +40,8 @@ void reportRejected(PRESPsService *service, PRESPsServiceReaderRW *r, const PRES
   s.totalCount = PRESPsService_addSaturatedCount(s.totalCount, ci->rejectedCount);
   s.totalCountChange = PRESPsService_addSaturatedCount(s.totalCountChange, ci->rejectedCount);
   s.lastReason = ci->rejectedReason;
-  s.lastInstanceHandle.isValid = 1;
+  // A reader whose keys are protected reports the instance as a key-hash handle.
+  s.lastInstanceHandle.isValid = (r->endpoint.security.attributes.endpointSecurityAttributes & 0x10u) != 0 ? 2 : 1;
   const uint32_t length = std::min<uint32_t>(ci->rejectedInstanceKeyHash.length, sizeof s.lastInstanceHandle.keyHash);
   s.lastInstanceHandle.length = length;
   std::memcpy(s.lastInstanceHandle.keyHash, ci->rejectedInstanceKeyHash.value, length);

@@ -285,12 +285,6 @@ PRESReaderQueueComittalInfo *committalOf(const StoreQueue &q, REDAInlineList **l
   *list = PRESCstReaderCollator_getCommittalInfoList(q.keyedStore);
   return PRESCstReaderCollator_getCommittalInfo(q.keyedStore);
 }
-void enlist(REDAInlineList *list, PRESReaderQueueComittalInfo *ci) {
-  if (REDAInlineList_getFirst(list) == nullptr) {
-    REDAInlineListNode_init(&ci->node);
-    REDAInlineList_addNodeToBackEA(list, &ci->node);
-  }
-}
 
 
 // Each of the pair's remote-writer queues: the store call (store(queue, outputs) gives the
@@ -311,7 +305,7 @@ int storeInEachQueue(PRESPsService *service, Pair *p, PRESWorkerStat *stat, cons
     const int stored = store(queue, &out);
     out.into(ci, replace);
     result = result && stored;
-    enlist(list, ci);
+    PRESReaderQueueComittalInfo_enlist(ci, list);
     if (!PRESPsService_readerNotifyOfReaderQueueChanges(service, list, stat, timestamp, reception, 1,
                                                         p->ro->topicQuerySession, worker)) {
       PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "notify reader queue changes");
@@ -568,7 +562,7 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   }
   if (ci == nullptr || list == nullptr) return 0;
   out.into(ci, true);
-  enlist(list, ci);
+  PRESReaderQueueComittalInfo_enlist(ci, list);
   PRESPsService_readerNotifyOfReaderQueueChanges(service, list, nullptr, timestamp, &reception, 1, 0, worker);
   REDACursor_finishReadWriteArea(p.readerCursor);
   return stored;

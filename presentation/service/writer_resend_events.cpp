@@ -22,6 +22,7 @@
 #include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
+#include "presentation/writer/write_road.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
 constexpr QEXNtpTime NO_WAIT = {0, 0};
 
 const QEXLogMessage RESEND_EVENT_xxxx = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xB01),
@@ -38,16 +38,6 @@ const QEXLogMessage RESEND_EVENT_xxxx = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x
 
 // The sends still owed to a locator list.
 intptr_t remainingOf(const REDAInlineList *list) { return reinterpret_cast<intptr_t>(list->_userData); }
-
-// Gives a resend list and its nodes back to the service's pools.
-void returnLocatorList(PRESPsService *service, REDAInlineList *list) {
-  if (list == nullptr) return;
-  while (REDAInlineListNode *node = REDAInlineList_getFirst(list)) {
-    REDAInlineList_removeNodeEA(list, node);
-    REDAFastBufferPool_returnBuffer(service->pools.locatorBufferPool, node);
-  }
-  REDAFastBufferPool_returnBuffer(service->pools.locatorListBufferPool, list);
-}
 
 // The spread of the resend waits: a random part of (maximum - minimum), none when the minimum is
 // infinite, infinite when the maximum is.
@@ -60,50 +50,27 @@ QEXNtpTime randomSpread(const PRESPsServiceWriterRW *rw) {
   return random;
 }
 
-// A protocol service's operation record, or null without the service.
-template <typename S>
-COMMENDWriterService *operationsOf(S *service) {
-  return service != nullptr ? &service->methods : nullptr;
-}
-
-// Sends the lent sample through the writer's RTPS writers; false after the logged failure.
+// Sends the lent sample through the writer's RTPS writers (its first session) as the write road
+// hands a sample over; false after the logged failure.
 bool send(PRESPsService *service, PRESPsServiceWriterRW *rw, MIGGeneratorSample *sample,
           const REDASequenceNumber &firstSn, const REDASequenceNumber &firstVirtualSn, const QEXNtpTime *now,
           COMMENDFilterStatusEx *filterStatus, const char *method, REDAWorker *worker) {
   REDASequenceNumber firstUnacked{};
-  if ((rw->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0) {
-    COMMENDWriterService *anonw = operationsOf(service->_anonWriterService);
-    if (anonw == nullptr || anonw->write == nullptr ||
-        !anonw->write(anonw, &firstUnacked, &rw->_anonRtpsWriterWR, &firstSn, &firstVirtualSn, sample, now, &NO_WAIT,
-                      nullptr, worker)) {
-      PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "anonw->write");
-      return false;
-    }
-    return true;
-  }
-  const PRESPsServiceWriterInfo &channel = PRESPsServiceWriterRW_getFirstChannel(rw);
-  const int32_t inlineQosLength = sample->inlineQos.length;
-  COMMENDWriterService *bew = operationsOf(service->_beWriterService);
-  if (bew == nullptr || bew->write == nullptr ||
-      !bew->write(bew, &firstUnacked, &channel.bestEffortWriterWR, &firstSn, &firstVirtualSn, sample, now, &NO_WAIT,
-                  filterStatus, worker)) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "bew->write");
-    return false;
-  }
-  if (!rw->_isReliable) return true;
-  // The reliable writer sees the inline QoS the best-effort writer was given.
-  if (inlineQosLength != 0) sample->inlineQos.length = inlineQosLength;
-  COMMENDWriterService *srw = operationsOf(service->_srWriterService);
-  if (srw == nullptr || srw->write == nullptr ||
-      !srw->write(srw, &firstUnacked, &channel.reliableWriterWR, &firstSn, &firstVirtualSn, sample, now, &NO_WAIT,
-                  filterStatus, worker)) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "srw->write");
-    return false;
-  }
-  return true;
+  REDASequenceNumber removedSn{};
+  return PRESPsWriter_handOverSample(service, &firstUnacked, rw, sample, 0, &firstSn, &firstVirtualSn, now, &NO_WAIT,
+                                     filterStatus, &removedSn, method, worker) != 0;
 }
 
 }  // namespace
+
+void PRESPsService_returnLocatorList(PRESPsService *service, REDAInlineList *list) {
+  if (list == nullptr) return;
+  while (REDAInlineListNode *node = REDAInlineList_getFirst(list)) {
+    REDAInlineList_removeNodeEA(list, node);
+    REDAFastBufferPool_returnBuffer(service->pools.locatorBufferPool, node);
+  }
+  REDAFastBufferPool_returnBuffer(service->pools.locatorListBufferPool, list);
+}
 
 void PRESPsService_initWriterResendEvents(PRESPsService *service) {
   service->eventListeners.writerResend.base.onEvent = &PRESPsService_onWriterResendEvent;
@@ -125,7 +92,7 @@ int32_t PRESPsService_onWriterResendEvent(QEXEventGeneratorListener *listener, Q
   REDAInlineList *list = event.locatorList;
   // Every way that ends the chain gives its list back.
   auto end = [&]() {
-    if (service != nullptr) returnLocatorList(service, list);
+    if (service != nullptr) PRESPsService_returnLocatorList(service, list);
     return 0;
   };
   if (service == nullptr || service->_enabled.load(std::memory_order_acquire) == 0) return end();

@@ -11,6 +11,7 @@
 #include "containers/inline_list.h"
 #include "containers/weak_reference.h"
 
+struct COMMENDWriterService;
 struct PRESPsService;
 struct REDAWorker;
 
@@ -33,6 +34,15 @@ struct PRESPsServiceDispatchTopicQueriesEventStorage {
   REDAWeakReference writerWR;
   PRESPsService *service;
 };
+
+// Gives a locator list of the service's pools and its nodes back (null: nothing).
+void PRESPsService_returnLocatorList(PRESPsService *service, REDAInlineList *list);
+
+// A writer protocol service's operation record, or null without the service.
+template <typename S>
+COMMENDWriterService *PRESPsService_getWriterServiceOperations(S *service) {
+  return service != nullptr ? &service->methods : nullptr;
+}
 
 // Fills the resend event record of the service.
 void PRESPsService_initWriterResendEvents(PRESPsService *service);

@@ -25,8 +25,11 @@
 #include "presentation/service/writer_loaned_sample.h"
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/service/writer_resend_events.h"
 #include "presentation/values/worker_stat.h"
 #include "presentation/writer/writer_blocking.h"
+#include "protocol/anon_writer_service.h"
+#include "protocol/be_writer_service.h"
 #include "protocol/writer_service.h"
 #include "rtps/filter_status.h"
 
@@ -51,7 +54,7 @@ bool isZeroGuid(const MIGRtpsGuid &g) {
 
 QEXNtpTime readClock(const PRESPsService *service) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock;
+  QEXClock *clock = service->_clock;
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
 }
@@ -101,11 +104,6 @@ REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
 
 int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
-// A protocol service's operation record, or null without the service.
-template <typename S>
-COMMENDWriterService *operationsOf(S *service) {
-  return service != nullptr ? reinterpret_cast<COMMENDWriterService *>(service) : nullptr;
-}
 
 // The cursors one write starts, finished last first whatever the outcome: three table cursors
 // and two filter cursors.
@@ -189,7 +187,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
       PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sessionId != 0");
       return 0;
     }
-    COMMENDWriterService *anonw = operationsOf(service->_anonWriterService);
+    COMMENDWriterService *anonw = PRESPsService_getWriterServiceOperations(service->_anonWriterService);
     if (anonw == nullptr || anonw->write == nullptr ||
         !anonw->write(anonw, nullptr, &rwWriter->_anonRtpsWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                       nullptr, worker)) {
@@ -200,7 +198,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
   }
   const PRESPsServiceWriterInfo &session = PRESPsServiceWriterRW_getChannel(rwWriter, sessionId);
   const int32_t inlineQosLength = sample->inlineQos.length;
-  COMMENDWriterService *bew = operationsOf(service->_beWriterService);
+  COMMENDWriterService *bew = PRESPsService_getWriterServiceOperations(service->_beWriterService);
   if (bew == nullptr || bew->write == nullptr ||
       !bew->write(bew, removeSnOut, &session.bestEffortWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                   filterStatus, worker)) {
@@ -210,7 +208,7 @@ int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firs
   if (!rwWriter->_isReliable) return 1;
   // The reliable writer is given the inline QoS the best-effort writer was given.
   if (inlineQosLength != 0) sample->inlineQos.length = inlineQosLength;
-  COMMENDWriterService *srw = operationsOf(service->_srWriterService);
+  COMMENDWriterService *srw = PRESPsService_getWriterServiceOperations(service->_srWriterService);
   if (srw == nullptr || srw->write == nullptr ||
       !srw->write(srw, firstUnackedSnOut, &session.reliableWriterWR, firstSn, firstVirtualSn, sample, now, blockTime,
                   filterStatus, worker)) {
@@ -438,6 +436,14 @@ struct WriteRoad {
       PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
       state.historySamples[i] = nullptr;
     }
+    // A refused add may leave what it undid in the slots past its count: never a loan.
+    for (int32_t i = count; i < sessionCountOf(rw); ++i) state.historySamples[i] = nullptr;
+  }
+  // Gives up after a wait that failed: the add that asked for it left no loan, and a writer
+  // deleted meanwhile must not be touched again; only the semaphore record goes.
+  int abandon() {
+    releaseSemaphore();
+    return 0;
   }
   // Releases the semaphore record; false after "return semaphore".
   bool releaseSemaphore() {
@@ -595,6 +601,12 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   ZOVA_WriterHistory_Instance *instance = nullptr;
   int32_t sampleCount = 0;
   int result = 0;
+  // Every way out after the cursors started returns the add's loans and the semaphore record.
+  auto giveUp = [&]() {
+    road.finishSamples(sampleCount);
+    road.releaseSemaphore();
+    return 0;
+  };
 
   // The instance first, for the per-instance reader cache of the key-only filters.
   if (rw->_keyOnlyFilterOptimization && filtering) {
@@ -616,29 +628,24 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
           road.fail(writeParams->timestamp != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER
                                                       : PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
           PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "timestamp order");
-          return 0;
+          return giveUp();
         }
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES) {
           PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "collator out of resources");
           road.fail(PRES_RETCODE_OUT_OF_RESOURCES);
-          return 0;
+          return giveUp();
         }
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL) {
-          if (!road.block()) {
-            road.releaseSemaphore();
-            return 0;
-          }
+          if (!road.block()) return road.abandon();
           continue;
         }
         PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator addWrite");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       }
       if (!PRESWriterHistoryDriver_getInstance(driver, instanceData, &newHandle, &instance, 1)) {
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
         road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       }
     }
   }
@@ -691,11 +698,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
                                              worker);
     }
     if (ok) {
-      if (filterFailed) {
-        road.finishSamples(sampleCount);
-        road.releaseSemaphore();
-        return 0;
-      }
+      if (filterFailed) return giveUp();
       added = true;
       break;
     }
@@ -703,14 +706,12 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
         road.fail(identity != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "sequence number order");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
         road.fail(writeParams->timestamp != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER
                                                     : PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "timestamp order");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_LIFESPAN_EXPIRED:
         // Accepted, and sent to nobody.
         road.finishSamples(sampleCount);
@@ -718,30 +719,24 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "collator out of resources");
         road.fail(PRES_RETCODE_OUT_OF_RESOURCES);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
         road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "unexpected outstanding loans");
         [[fallthrough]];
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_HISTORY_FULL:
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL:
-        if (!road.block()) {
-          road.releaseSemaphore();
-          return 0;
-        }
+        if (!road.block()) return road.abandon();
         skipWindowCheck =
             state.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL ? 1 : 0;
         break;
       default:
         PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator addWrite");
-        road.releaseSemaphore();
-        return 0;
+        return giveUp();
     }
   }
 

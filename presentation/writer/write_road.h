@@ -13,6 +13,8 @@
 #include "presentation/values/value_types.h"
 #include "presentation/writer/ps_writer.h"
 
+struct COMMENDFilterStatusEx;
+struct MIGGeneratorSample;
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
 struct REDACursor;
@@ -45,6 +47,17 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
 // iterations per microsecond).
 void PRESPsWriter_spin(PRESPsServiceWriterRW *rwWriter, int32_t unackedCount, int64_t spinPerMicrosecond,
                        const QEXNtpTime *now);
+
+// The hand-over of one lent sample to the writer's protocol writers of a session: the anonymous
+// writer service (session 0 only), or the best-effort one and then, for a reliable writer, the
+// reliable one with the inline QoS the best-effort one was given. removeSnOut receives what the
+// best-effort writer removed; 0 after the logged failure ("anonw->write", "bew->write",
+// "srw->write").
+int PRESPsWriter_handOverSample(PRESPsService *service, REDASequenceNumber *firstUnackedSnOut,
+                                PRESPsServiceWriterRW *rwWriter, MIGGeneratorSample *sample, int32_t sessionId,
+                                const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
+                                const QEXNtpTime *now, const QEXNtpTime *blockTime, COMMENDFilterStatusEx *filterStatus,
+                                REDASequenceNumber *removeSnOut, const char *method, REDAWorker *worker);
 
 // Writes a stored sample again as one sample of a topic-query reply; the caller holds the
 // writer's record open for modification through writerCursor.

@@ -41,7 +41,7 @@ static_assert(std::has_unique_object_representations_v<REDAWeakReference>,
 
 QEXNtpTime readClock(PRESPsService *service) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock;
+  QEXClock *clock = service->_clock;
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
 }
@@ -284,7 +284,8 @@ void PRESPsReaderWriter_logTrailingReader(PRESPsService *service, PRESPsServiceW
         walking = false;
         break;
       }
-      PRESPsService_logWriterStatusInfo(service, rwWriter, match, &readerGuid, 1, worker);
+      PRESPsService_logWriterStatusInfo(service, rwWriter, match, &readerGuid, PRES_PS_SERVICE_WRITER_STATUS_REASON_TIMEOUT,
+                                       worker);
       REDACursor_finishReadWriteArea(iterator);
       ++trailingLogged;
       break;

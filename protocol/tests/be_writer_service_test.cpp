@@ -2,6 +2,7 @@
 // as it reaches the wire.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -97,10 +98,27 @@ TEST_F(BeWriterService, ThreeReadersOnTwoLocatorsGetOneDatagramPerGroup) {
   int32_t count = -1;
   ASSERT_EQ(1, COMMENDBeWriterService_getMatchedDestinations(&service->methods, &count, nullptr, &writer, worker));
   EXPECT_EQ(2, count) << "the writer's own group is not a destination";
-  QEXNetioLocator one[1] = {};
-  count = 1;
-  ASSERT_EQ(1, COMMENDBeWriterService_getMatchedDestinations(&service->methods, &count, one, &writer, worker));
-  EXPECT_EQ(1, count) << "no more locators than the caller has room for";
+}
+
+// Destinations can grow between a caller's counting call and its filling call: the array's room
+// bounds what is written, and the full count tells the caller how much room it needs.
+TEST_F(BeWriterService, MatchedDestinationsWriteNoMoreThanTheRoomAndReportTheFullCount) {
+  ASSERT_TRUE(createWriter());
+  ASSERT_EQ(1, assertReader(readerGuid(1), {7500}));
+  ASSERT_EQ(1, assertReader(readerGuid(2), {7501}));
+  ASSERT_EQ(1, assertReader(readerGuid(3), {7502}));
+  QEXNetioLocator room[2] = {};
+  std::memset(static_cast<void *>(&room[1]), 0x5A, sizeof room[1]);
+  const QEXNetioLocator guard = room[1];
+  int32_t count = 1;
+  ASSERT_EQ(1, COMMENDBeWriterService_getMatchedDestinations(&service->methods, &count, room, &writer, worker));
+  EXPECT_EQ(3, count) << "the full count, beyond the room given";
+  EXPECT_EQ(0, std::memcmp(&guard, &room[1], sizeof guard)) << "nothing past the room is written";
+  EXPECT_TRUE(room[0].port == 7500 || room[0].port == 7501 || room[0].port == 7502) << room[0].port;
+  count = -1;
+  ASSERT_EQ(1, COMMENDBeWriterService_getMatchedDestinations(&service->methods, &count, room, &writer, worker));
+  EXPECT_EQ(3, count);
+  EXPECT_EQ(0, std::memcmp(&guard, &room[1], sizeof guard)) << "a negative room is none";
 }
 
 TEST_F(BeWriterService, GroupsFollowTheirReaders) {

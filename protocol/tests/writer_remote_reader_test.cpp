@@ -94,6 +94,26 @@ TEST_F(WriterRemoteReaderTest, MatchedDestinationsAreTheWritersOwnLocatorsUnicas
   EXPECT_EQ(1, seen[2]);
 }
 
+// Destinations can grow between a caller's counting call and its filling call: the array's room
+// bounds what is written, and the full count tells the caller how much room it needs.
+TEST_F(WriterRemoteReaderTest, MatchedDestinationsWriteNoMoreThanTheRoomAndReportTheFullCount) {
+  addLocatorOn(0x102, destination("127.0.0.1", 7410), 0);
+  addLocatorOn(0x102, destination("127.0.0.1", 7411), 0);
+  addLocatorOn(0x102, destination("239.255.0.1", 7400), 1);
+  QEXNetioLocator room[2]{};
+  std::memset(static_cast<void *>(&room[1]), 0x5A, sizeof room[1]);
+  const QEXNetioLocator guard = room[1];
+  int32_t count = 1;
+  ASSERT_EQ(1, service->methods.getMatchedDestinations(&service->methods, &count, room, &writer, worker));
+  EXPECT_EQ(3, count) << "the full count, beyond the room given";
+  EXPECT_EQ(0, std::memcmp(&guard, &room[1], sizeof guard)) << "nothing past the room is written";
+  EXPECT_TRUE(room[0].port == 7410 || room[0].port == 7411 || room[0].port == 7400) << room[0].port;
+  count = -1;
+  ASSERT_EQ(1, service->methods.getMatchedDestinations(&service->methods, &count, room, &writer, worker));
+  EXPECT_EQ(3, count);
+  EXPECT_EQ(0, std::memcmp(&guard, &room[1], sizeof guard)) << "a negative room is none";
+}
+
 TEST_F(WriterRemoteReaderTest, MatchedDestinationsOfAWriterWithoutLocatorsOrGoneAreNoneAndSilent) {
   int32_t count = -1;
   ASSERT_EQ(1, service->methods.getMatchedDestinations(&service->methods, &count, nullptr, &writer, worker));

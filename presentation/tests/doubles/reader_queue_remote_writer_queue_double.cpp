@@ -62,3 +62,17 @@ const MIGRtpsGuid *PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(PRESPsReader
   ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getWriterGuid reached";
   return nullptr;
 }
+PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_findRemoteWriterQueue(PRESPsReaderQueue *, const MIGRtpsGuid *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_findRemoteWriterQueue reached";
+  return nullptr;
+}
+int PRESPsReaderQueue_returnAllRemoteWriterQueues(PRESPsReaderQueue *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_returnAllRemoteWriterQueues reached";
+  return 0;
+}
+int PRESPsReaderQueue_addSample(PRESPsReaderQueue *, int *, int *, int32_t *, PRESCstReaderCollatorTransformFunction,
+                                const void *, void *, const MIGRtpsGuid *, const QEXNtpTime *, int32_t,
+                                const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *) {
+  ADD_FAILURE() << "PRESPsReaderQueue_addSample reached";
+  return 0;
+}

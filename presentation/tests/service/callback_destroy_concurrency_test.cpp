@@ -169,8 +169,11 @@ TEST_F(WriterDestroyConcurrencyTest, WriterCallbacksAndEventsRunWhileTheWriterIs
   EXPECT_GT(g_listenerCalls.load(), 0);
   EXPECT_EQ(0, ack.successesAfter.load()) << log_.text();
   EXPECT_EQ(0, remoteReader.successesAfter.load()) << log_.text();
-  EXPECT_TRUE(log_.contains("!goto WR pres psWriter"));
-  EXPECT_TRUE(log_.contains("pres psWriter already destroyed"));
+  // After the record went, every callback is refused at its weak reference. A callback that meets
+  // the record while it is being destroyed says "already destroyed" instead; whether one falls in
+  // that short window is up to the scheduler, so it is not asked for here (the callbacks' own tests
+  // show that answer on a writer that is being destroyed).
+  EXPECT_TRUE(log_.contains("!goto WR pres psWriter")) << log_.text();
   REDAWorkerFactory_destroyWorker(factory_, ackWorker);
   REDAWorkerFactory_destroyWorker(factory_, activityWorker);
   REDAWorkerFactory_destroyWorker(factory_, eventWorker);

@@ -15,7 +15,7 @@
 namespace korvane::test {
 
 // Installed in a facade in place of its event generator for the recorder's life; each post is
-// kept with its time and compare length, and answered with answer.
+// kept with its time, snooze and compare length, and answered with answer.
 struct RecordingGenerator {
   QEXEventGenerator base{};  // first
   struct Post {
@@ -23,6 +23,7 @@ struct RecordingGenerator {
     QEXEventGeneratorListenerStorage storage;
     int32_t length;
     QEXNtpTime time;
+    QEXNtpTime snooze;
   };
   std::vector<Post> posts;  // read by a test once its posting threads are done
   std::mutex mutex;         // posts may come from several threads
@@ -31,11 +32,12 @@ struct RecordingGenerator {
   QEXEventGenerator *former = nullptr;
 
   explicit RecordingGenerator(COMMENDFacade *f) : facade(f), former(f->eventGenerator) {
-    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *time, const QEXNtpTime *, QEXEventGeneratorListener *l,
+    base.postEvent = [](QEXEventGenerator *g, const QEXNtpTime *time, const QEXNtpTime *snooze,
+                        QEXEventGeneratorListener *l,
                         const QEXEventGeneratorListenerStorage *s, int32_t length) -> int32_t {
       auto *me = reinterpret_cast<RecordingGenerator *>(g);
       std::lock_guard<std::mutex> lock(me->mutex);
-      me->posts.push_back({l, *s, length, *time});
+      me->posts.push_back({l, *s, length, *time, *snooze});
       return me->answer;
     };
     facade->eventGenerator = &base;

@@ -1,0 +1,349 @@
+// The write road over the real driver and in-memory history with recording protocol services:
+// its results for out-of-order time stamps and sequence numbers and an expired lifespan, the
+// order of the hand-over per sample, the anonymous writer's single session, liveliness for user
+// writers only, the group numbering of the GROUP access scope, and the reader GUID of a directed
+// write.
+#include "presentation/writer/write_road.h"
+
+#include <gtest/gtest.h>
+
+#include "presentation/tests/writer/write_road_fixture.h"
+
+namespace korvane::test {
+namespace {
+
+class WriteRoadTest : public WriteRoadFixture {
+ protected:
+  // Two channels that take every sample: each write gives one sample per session.
+  void useTwoChannels() {
+    driverProperty_.channelList = &channelList_;
+    ASSERT_NO_FATAL_FAILURE(enable(2));
+  }
+  PRESWriterHistoryDriverChannel channels_[2] = {{nullptr, 1, 1, 0}, {nullptr, 1, 1, 0}};
+  PRESWriterHistoryDriverChannelList channelList_{2, channels_, nullptr, nullptr, nullptr, 0};
+};
+
+constexpr MIGRtpsGuid kForeignWriter{{0x11, 0x22, 0x33}, 0x102};
+
+TEST_F(WriteRoadTest, OutOfOrderWritesNameWhoGaveTheTimeOrTheNumber) {
+  driverProperty_.destinationOrderKind = 1;  // by source time stamp
+  driverProperty_.sourceTimestampTolerance = {0, 0};
+  driverProperty_.sampleAllocation = {8, 8, -1};
+  ASSERT_NO_FATAL_FAILURE(enable());
+  int32_t fr = 0;
+  struct Case {
+    const char *what;
+    bool applicationTime;
+    int32_t expected;
+  };
+  const Case cases[] = {{"time stamp given by the application", true, PRES_WRITE_RETCODE_GIVEN_ORDER},
+                        {"time stamp from the writer's clock", false, PRES_WRITE_RETCODE_CLOCK_TIME_ORDER}};
+  int32_t base = 2000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    manual_.now = {base, 0};
+    const QEXNtpTime later{base, 0};
+    ASSERT_EQ(1, writeKey(1, &fr, &later)) << log_.text();
+    const QEXNtpTime earlier{base - 10, 0};
+    manual_.now = earlier;
+    log_.clear();
+    EXPECT_EQ(0, writeKey(1, &fr, c.applicationTime ? &earlier : nullptr));
+    EXPECT_EQ(c.expected, fr);
+    EXPECT_NE(std::string::npos, log_.text().find("!timestamp order")) << log_.text();
+    base += 1000;
+  }
+
+  // A sequence number below the virtual writer's last is refused as the application's fault.
+  PRESOriginalWriterInfo identity{kForeignWriter, {0, 5}};
+  ASSERT_EQ(1, writeKey(2, &fr, nullptr, &identity)) << log_.text();
+  identity.sn = {0, 4};
+  log_.clear();
+  EXPECT_EQ(0, writeKey(2, &fr, nullptr, &identity));
+  EXPECT_EQ(PRES_WRITE_RETCODE_GIVEN_ORDER, fr);
+  EXPECT_NE(std::string::npos, log_.text().find("!sequence number order")) << log_.text();
+}
+
+TEST_F(WriteRoadTest, ASampleWhoseLifespanHasPassedIsAcceptedAndSentToNobody) {
+  // A zero lifespan has passed by the time the history takes the sample.
+  driverProperty_.lifespanQos.duration = {0, 0};
+  ASSERT_NO_FATAL_FAILURE(enable());
+  int32_t fr = 0;
+  for (int32_t key = 1; key <= 3; ++key) {
+    log_.clear();
+    EXPECT_EQ(1, writeKey(key, &fr)) << log_.text();
+    EXPECT_NE(std::string::npos, log_.text().find("lifespan expired")) << log_.text();
+  }
+  EXPECT_TRUE(roadWrites().empty());
+  EXPECT_EQ(nullptr, rw_->endpoint.writeState.historySamples[0]);
+}
+
+TEST_F(WriteRoadTest, EverySampleGoesToBestEffortThenToReliable) {
+  ASSERT_NO_FATAL_FAILURE(useTwoChannels());
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(4u, w.size()) << log_.text();
+  for (size_t i = 0; i < w.size(); i += 2) {
+    SCOPED_TRACE(i);
+    const uint32_t session = w[i].writerIndex - 10;
+    EXPECT_EQ("bew", w[i].service);
+    EXPECT_EQ("srw", w[i + 1].service);
+    EXPECT_EQ(20 + session, w[i + 1].writerIndex);
+    EXPECT_EQ(0, REDASequenceNumber_compare(w[i].sn, w[i + 1].sn));
+  }
+  EXPECT_NE(w[0].writerIndex, w[2].writerIndex);
+  // What was handed over is remembered per session.
+  EXPECT_EQ(0, REDASequenceNumber_compare(sessionSn_[1][0], w[0].sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(sessionSn_[1][1], w[2].sn));
+
+  // A best-effort writer stops before the reliable one when it fails.
+  beWriter_.answer = 0;
+  log_.clear();
+  EXPECT_EQ(0, writeKey(2, &fr));
+  EXPECT_NE(std::string::npos, log_.text().find("!bew->write")) << log_.text();
+  EXPECT_EQ(5u, roadWrites().size());
+  EXPECT_EQ("bew", roadWrites().back().service);
+}
+
+TEST_F(WriteRoadTest, AnAnonymousWriterRefusesAnAddThatGaveTwoSamples) {
+  ASSERT_NO_FATAL_FAILURE(useTwoChannels());
+  rw_->_writerKindMask |= 0x2;
+  int32_t fr = 0;
+  log_.clear();
+  EXPECT_EQ(0, writeKey(1, &fr));
+  EXPECT_NE(std::string::npos, log_.text().find("sampleCount_out > 1")) << log_.text();
+  EXPECT_TRUE(roadWrites().empty());
+}
+
+TEST_F(WriteRoadTest, AnAnonymousWriterSendsItsSingleSampleToTheAnonymousService) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  rw_->_writerKindMask |= 0x2;
+  int32_t fr = 0;
+  EXPECT_EQ(1, writeKey(1, &fr)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(1u, w.size());
+  EXPECT_EQ("anonw", w[0].service);
+}
+
+TEST_F(WriteRoadTest, OnlyUserWritersAssertTheParticipantsLiveliness) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  PRESParticipant *participant = service_->_participant;
+  ASSERT_NE(nullptr, participant);
+  const int32_t savedState = participant->_parent.state.load();
+  participant->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  const uint32_t userObjectId = writer_->parent.guid.objectId;
+  int32_t fr = 0;
+  struct Case {
+    const char *what;
+    uint32_t objectId;
+    bool asserts;
+  };
+  const Case cases[] = {{"user writer", userObjectId, true}, {"built-in writer", (userObjectId & ~0xFFu) | 0xC2, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    writer_->parent.guid.objectId = c.objectId;
+    participant->lastLivelinessUpdate = {0, 0};
+    participant->manualLivelinessAsserted.store(0);
+    advance(1);
+    const QEXNtpTime ts = manual_.now;
+    EXPECT_EQ(1, writeKey(static_cast<int32_t>(c.objectId & 0xFF), &fr, &ts)) << log_.text();
+    EXPECT_EQ(c.asserts ? 1 : 0, participant->manualLivelinessAsserted.load());
+    EXPECT_EQ(c.asserts ? manual_.now.sec : 0, participant->lastLivelinessUpdate.sec);
+  }
+  writer_->parent.guid.objectId = userObjectId;
+  participant->_parent.state.store(savedState);
+}
+
+TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
+  driverProperty_.sampleAllocation = {8, 8, -1};
+  driverProperty_.historyKind = 0;  // keep last: the numbering is what is watched
+  groupInfo_.writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
+  groupInfo_.sn = {0, 0};
+  ASSERT_NO_FATAL_FAILURE(enable());
+  rw_->_groupAccessScope = 2;
+  int32_t fr = 0;
+  PRESOriginalWriterInfo out{};
+  struct Step {
+    const char *what;
+    bool withIdentity;
+    PRESOriginalWriterInfo identity;
+    REDASequenceNumber counter;  // the group's number after the write
+    MIGRtpsGuid expectedGuid;
+    REDASequenceNumber expectedSn;
+  };
+  const MIGRtpsGuid group = groupInfo_.writerGuid;
+  const Step steps[] = {
+      {"no identity", false, {}, {0, 1}, group, {0, 1}},
+      {"no identity again", false, {}, {0, 2}, group, {0, 2}},
+      {"zero GUID with a number", true, {{{0, 0, 0}, 0}, {0, 10}}, {0, 10}, group, {0, 10}},
+      {"zero GUID without a number", true, {{{0, 0, 0}, 0}, {-1, 0xFFFFFFFFu}}, {0, 11}, group, {0, 11}},
+      {"a full identity is used as given", true, {kForeignWriter, {0, 50}}, {0, 12}, kForeignWriter, {0, 50}},
+      {"and the counter goes on", false, {}, {0, 13}, group, {0, 13}},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(1, writeKey(1, &fr, nullptr, s.withIdentity ? &s.identity : nullptr, nullptr, nullptr, &out))
+        << log_.text();
+    EXPECT_EQ(0, REDASequenceNumber_compare(s.counter, groupInfo_.sn));
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&s.expectedGuid, &out.writerGuid));
+    EXPECT_EQ(0, REDASequenceNumber_compare(s.expectedSn, out.sn));
+  }
+  // An exempt writer leaves the group's counter alone.
+  rw_->endpoint.writeState.groupNumberingExemption = 1;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 13}, groupInfo_.sn));
+}
+
+TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  PRESInstanceHandle directed{};
+  for (int i = 0; i < 16; ++i) directed.keyHash[i] = static_cast<unsigned char>(0x10 + i);
+  directed.length = 16;
+  directed.isValid = 1;
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr, nullptr, nullptr, &directed)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_FALSE(w.empty());
+  // The octets read as big-endian words whatever the host's byte order.
+  const MIGRtpsGuid expected{{0x10111213u, 0x14151617u, 0x18191A1Bu}, 0x1C1D1E1Fu};
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&expected, &w[0].targetReaderGuid));
+
+  // A handle that is not valid, or not 16 octets long, is refused before anything happens.
+  for (auto change : {+[](PRESInstanceHandle *h) { h->isValid = 0; }, +[](PRESInstanceHandle *h) { h->length = 20; }}) {
+    PRESInstanceHandle bad = directed;
+    change(&bad);
+    log_.clear();
+    EXPECT_EQ(0, writeKey(1, &fr, nullptr, nullptr, &bad));
+    EXPECT_EQ(PRES_RETCODE_ERROR, fr);
+    EXPECT_NE(std::string::npos, log_.text().find("!precondition")) << log_.text();
+  }
+  EXPECT_EQ(w.size(), roadWrites().size());
+}
+
+TEST_F(WriteRoadTest, ATopicQueryReplyGoesToTheHistoricalSessionWithoutTheFilterStatus) {
+  driverProperty_.enableHistoricalSession = 1;
+  driverProperty_.sampleAllocation = {4, 4, -1};
+  ASSERT_NO_FATAL_FAILURE(enable(2));
+  COMMENDFilterStatusEx filterStatus{};
+  rw_->_filterStatus = &filterStatus;
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(2u, w.size());
+  EXPECT_EQ(10u, w[0].writerIndex);
+  EXPECT_TRUE(w[0].withFilterStatus && w[1].withFilterStatus);
+
+  // The stored sample, lent again, written as a reply to one reader.
+  ZOVA_WriterHistory_Sample *stored = nullptr;
+  int valid = 0;
+  REDASequenceNumber firstSn{}, nextSn{}, firstVirtualSn{}, nextVirtualSn{};
+  const REDASequenceNumber sn{0, 1};
+  ASSERT_EQ(1, PRESWriterHistoryDriver_requestData(rw_->_whDriver, &stored, &valid, &firstSn, &nextSn, &firstVirtualSn,
+                                                   &nextVirtualSn, &sn, nullptr,
+                                                   PRES_WRITER_HISTORY_DRIVER_NO_FILTER_INDEX, nullptr, nullptr, 0,
+                                                   &manual_.now, worker_));
+  ASSERT_TRUE(valid && stored != nullptr);
+  PRESOctetGuid query{};
+  query.value[15] = 7;
+  PRESInstanceHandle reader{};
+  for (int i = 0; i < 16; ++i) reader.keyHash[i] = static_cast<unsigned char>(0xA0 + i);
+  reader.length = 16;
+  reader.isValid = 1;
+  auto *cursor = static_cast<REDACursor *>(REDAWorker_assertObject(
+      worker_, service_->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN]->_objectPerWorker));
+  ASSERT_EQ(1, REDACursor_start(cursor, nullptr));
+  ASSERT_EQ(1, REDACursor_gotoWeakReference(cursor, nullptr, &rw_->endpoint.selfReference));
+  ASSERT_EQ(rw_, REDACursor_modifyReadWriteArea(cursor, nullptr));
+  EXPECT_EQ(1, PRESPsWriter_writeHistoricalWithCursor(psWriter(), &fr, rw_, cursor, -1, &query, &reader, 1, stored,
+                                                      worker_))
+      << log_.text();
+  REDACursor_finish(cursor);
+  PRESWriterHistoryDriver_finish(rw_->_whDriver, stored, &manual_.now, worker_);
+  w = roadWrites();
+  ASSERT_EQ(4u, w.size()) << log_.text();
+  EXPECT_EQ("bew", w[2].service);
+  EXPECT_EQ(11u, w[2].writerIndex);
+  EXPECT_EQ("srw", w[3].service);
+  EXPECT_EQ(21u, w[3].writerIndex);
+  EXPECT_FALSE(w[2].withFilterStatus || w[3].withFilterStatus);
+  const MIGRtpsGuid expected{{0xA0A1A2A3u, 0xA4A5A6A7u, 0xA8A9AAABu}, 0xACADAEAFu};
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&expected, &w[3].targetReaderGuid));
+  EXPECT_EQ(nullptr, rw_->endpoint.writeState.historySamples[0]);
+  rw_->_filterStatus = nullptr;
+}
+
+TEST_F(WriteRoadTest, AWriteWithALocatorListSendsEachSampleToThoseLocatorsAlone) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  REDAInlineList list;
+  REDAInlineList_init(&list);
+  QEXNetioLocatorInlineList nodes[2]{};
+  for (int i = 0; i < 2; ++i) {
+    REDAInlineListNode_init(&nodes[i].node);
+    nodes[i].locator.kind = 1;
+    nodes[i].locator.port = static_cast<uint32_t>(7410 + i);
+    REDAInlineList_addNodeToBackEA(&list, &nodes[i].node);
+  }
+  locatorList_ = &list;
+  int32_t fr = 0;
+  ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
+  locatorList_ = nullptr;
+  ASSERT_EQ(1, writeKey(2, &fr)) << log_.text();
+  const std::vector<RoadWrite> w = roadWrites();
+  ASSERT_EQ(4u, w.size());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ((std::vector<uint32_t>{7410, 7411}), w[i].destinationPorts) << i;
+  // The list stays the caller's, and the next write goes to every matched reader again.
+  EXPECT_EQ(2, list._size);
+  EXPECT_TRUE(w[2].destinationPorts.empty());
+  EXPECT_TRUE(w[3].destinationPorts.empty());
+}
+
+TEST_F(WriteRoadTest, AWriterNotEnabledIsAlreadyDestroyed) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  writer_->parent.state.store(PRES_ENTITY_STATE_CREATED);
+  int32_t fr = 0;
+  log_.clear();
+  EXPECT_EQ(0, writeKey(1, &fr));
+  EXPECT_EQ(PRES_RETCODE_ERROR, fr);
+  EXPECT_NE(std::string::npos, log_.text().find("pres psWriter already destroyed")) << log_.text();
+  writer_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+}
+
+TEST_F(WriteRoadTest, TheAutoThrottleGrowsAboveTheHighThresholdAndShrinksBelowTheLow) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  rw_->endpoint.writeState.reliableQueueSize = 100;
+  rw_->_autoThrottleSpinUpdateSampleCount = 1;
+  rw_->_autoThrottleLowSpinThreshold = 20;
+  rw_->_autoThrottleHighSpinThreshold = 40;
+  rw_->_autoThrottleSpinIncrement = 5;
+  rw_->_autoThrottleSpinDecrement = 1;
+  rw_->_autoThrottleMaxSpinTime = 12;
+  rw_->_autoThrottleSpinFactorDecrement = 50;
+  rw_->_autoThrottleSlowThroughputDetection = 0;
+  PRESPsWriterWriteState &state = rw_->endpoint.writeState;
+  const QEXNtpTime now = manual_.now;
+  // 41 unacknowledged of 100 is above 40 %: +5, capped at 12.
+  const int64_t grown[] = {5, 10, 12};
+  for (int64_t expected : grown) {
+    PRESPsWriter_spin(rw_, 41, 1, &now);
+    EXPECT_EQ(expected, state.autoThrottleCurrentSpinTime);
+  }
+  // Between the thresholds nothing changes; below 20 % the time halves, or with a factor of 100
+  // or more it loses the decrement.
+  PRESPsWriter_spin(rw_, 30, 1, &now);
+  EXPECT_EQ(12, state.autoThrottleCurrentSpinTime);
+  PRESPsWriter_spin(rw_, 19, 1, &now);
+  EXPECT_EQ(6, state.autoThrottleCurrentSpinTime);
+  rw_->_autoThrottleSpinFactorDecrement = 100;
+  PRESPsWriter_spin(rw_, 19, 1, &now);
+  EXPECT_EQ(5, state.autoThrottleCurrentSpinTime);
+  // Only every update interval's first call adjusts.
+  rw_->_autoThrottleSpinUpdateSampleCount = 2;
+  state.autoThrottleSampleCounter = 1;
+  PRESPsWriter_spin(rw_, 41, 1, &now);
+  EXPECT_EQ(5, state.autoThrottleCurrentSpinTime);
+  PRESPsWriter_spin(rw_, 41, 1, &now);
+  EXPECT_EQ(10, state.autoThrottleCurrentSpinTime);
+}
+
+}  // namespace
+}  // namespace korvane::test
