@@ -34,6 +34,7 @@
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/writer/ps_writer.h"
+#include "presentation/writer/writer_instances.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_reader_service.h"
@@ -247,7 +248,67 @@ bool tearDownWriterProtocol(PRESPsService *service, PRESPsServiceWriterRW *rw, R
   return true;
 }
 
-int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, REDACursor *cursor, Completion *done,
+// The instance of the zero key hash that enabling registers in every writer's history, without
+// a key: no application instance, so nothing a reader should see disposed. (An application
+// instance of that hash carries its serialized key.)
+bool isEnablingsOwnInstance(const ZOVA_WriterHistory_Instance *instance) {
+  for (unsigned char octet : instance->keyHash.value) {
+    if (octet != 0) return false;
+  }
+  return instance->serializedKey == nullptr || instance->serializedKey[0].pointer == nullptr ||
+         instance->serializedKey[0].length == 0;
+}
+
+// A keyed writer whose data lifecycle disposes unregistered instances disposes every instance of
+// its history before it goes, each without blocking: a full history (time-out) ends the walk and
+// the destruction goes on; any other failure fails the destruction with its reason. A batching
+// writer is disposed through the batch road, which is not part of this build: it goes without.
+bool disposeEveryInstance(PRESPsService *service, int *failReason, PRESPsServiceWriterRW *rw, REDACursor *cursor,
+                          const char *method, REDAWorker *worker) {
+  PRESWriterHistoryDriver *driver = rw->_whDriver;
+  PRESPsWriter *writer = rw->_endpoint;
+  const uint32_t kind = writer->_parent.parent.guid.objectId & 0x3Fu;
+  const bool keyed = kind == 0x02 || kind == 0x07 || kind == 0x3D;
+  if (!rw->_writerDataLifecycle.autodisposeUnregisteredInstances || !keyed || driver == nullptr ||
+      writer->batchEnabled ||
+      writer->_parent.parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
+    return true;
+  }
+  QEXNtpTime now{0, 0};
+  if (service->_clock != nullptr) service->_clock->getTime(service->_clock, &now);
+  PRESTypePluginInstanceHandle nil;
+  PRESTypePluginInstanceHandle_setNil(&nil);
+  PRESPsWriterWriteParams params{};
+  params.handle = &nil;
+  params.identity.sn = {-1, 0xFFFFFFFFu};
+  params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  // The instances stay in the history while it is walked.
+  PRESWriterHistoryDriver_setAutopurgeInstanceOnDisposeDelay(driver, &TIME_INFINITE);
+  PRESWriterHistoryDriver_setAutopurgeInstanceOnUnregisterDelay(driver, &TIME_INFINITE);
+  bool ok = true;
+  PRESWriterHistoryDriver_beginInstanceIteration(driver);
+  for (ZOVA_WriterHistory_Instance *instance = PRESWriterHistoryDriver_getInstanceIteration(driver); instance != nullptr;
+       instance = PRESWriterHistoryDriver_getInstanceIteration(driver)) {
+    if (isEnablingsOwnInstance(instance)) continue;
+    PRESTypePluginInstanceHandle handle;
+    PRESWriterHistoryDriver_getInstanceHandle(driver, &handle, instance);
+    int reason = PRES_RETCODE_OK;
+    if (PRESPsWriter_disposeWithCursor(&reason, nullptr, service, rw, cursor, nullptr, nullptr, nullptr, &handle,
+                                       nullptr, &now, &now, 1, 0, 0, &params, worker)) {
+      continue;
+    }
+    PRES_logWarning(SUB, method, &QEX_LOG_ADD_FAILURE_s, "dispose");
+    if (reason != PRES_RETCODE_TIMEOUT) {
+      setFailReason(failReason, reason);
+      ok = false;
+    }
+    break;
+  }
+  PRESWriterHistoryDriver_endInstanceIteration(driver);
+  return ok;
+}
+
+int destroyWriter(PRESPsService *service, int *failReason, void *rwGroup, REDACursor *cursor, Completion *done,
                   REDAWorker *worker) {
   const char *const METHOD = "PRESPsService_destroyLocalEndpointWithCursor";
   auto *rw = openForDestruction<PRESPsServiceWriterRW>(cursor, PRES_PS_WRITER_TABLE_NAME,
@@ -265,6 +326,7 @@ int destroyWriter(PRESPsService *service, int * /*failReason*/, void *rwGroup, R
   const MIGRtpsGuid guid = entity.guid;
   if (!unregisterSecurity(service, &writer->security, guid, true, METHOD)) return 0;
   PRESPsWriter_cancelAllActiveTopicQueries(rw);
+  if (!disposeEveryInstance(service, failReason, rw, cursor, METHOD, worker)) return 0;
   PRESPsService_removeFilteredTypeWriterRecord(service, &writerKey, worker);
   PRESStatusCondition_finalize(&entity.statusCondition, worker);
   done->flowController = rw->_flowController;

@@ -58,7 +58,9 @@ class WriterInstancesTest : public WriterFixture {
                                  const REDASequenceNumber *firstSn, const REDASequenceNumber *firstVirtualSn,
                                  MIGGeneratorSample *sample, const QEXNtpTime *now, const QEXNtpTime *blockTime,
                                  COMMENDFilterStatusEx *filter, REDAWorker *worker) {
-      self_->handed_.push_back({sample->sn, sample->virtualSn, sample->statusInfo});
+      Handed h{sample->sn, sample->virtualSn, sample->statusInfo, {}};
+      std::memcpy(h.keyHash, sample->keyHash.value, sizeof h.keyHash);
+      self_->handed_.push_back(h);
       return self_->recordedWrite_(me, removed, w, firstSn, firstVirtualSn, sample, now, blockTime, filter, worker);
     };
   }
@@ -66,6 +68,7 @@ class WriterInstancesTest : public WriterFixture {
     REDASequenceNumber sn;
     REDASequenceNumber virtualSn;
     uint32_t statusInfo;
+    unsigned char keyHash[16];
   };
   std::vector<Handed> handed_;
   decltype(COMMENDWriterService{}.write) recordedWrite_ = nullptr;
@@ -94,6 +97,12 @@ class WriterInstancesTest : public WriterFixture {
     MIGRtpsGuid &guid = rw_->endpoint._parent.parent.guid;
     guid.objectId = (guid.objectId & 0xFFFFFF00u) | kind;
   }
+  // The handle of the instance of the key holder, registered.
+  PRESTypePluginInstanceHandle registered(const void *keyHolder) {
+    PRESTypePluginInstanceHandle h = nilHandle();
+    EXPECT_EQ(1, PRESPsWriter_registerInstance(writer(), &h, keyHolder, nullptr, worker_)) << log_.text();
+    return h;
+  }
   static PRESTypePluginInstanceHandle nilHandle() {
     PRESTypePluginInstanceHandle h;
     PRESTypePluginInstanceHandle_setNil(&h);
@@ -111,10 +120,20 @@ class WriterInstancesTest : public WriterFixture {
     p.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
     return p;
   }
-  // A history of two samples at most, which keeps all of them while they are unacknowledged.
-  void enableFullable(TestTypeKind kind = TestTypeKind::Key8) {
+  // A history of two samples at most, which keeps all of them while they are unacknowledged,
+  // filled by two writes; the key of the first. The trailing-reader diagnostic of a time-out is
+  // the blocking side's, and stays off.
+  TestTypeSample fillHistory() {
     driverProperty_.sampleAllocation = {1, 2, -1};
-    enableWith(kind);
+    enableWith(TestTypeKind::Key8);
+    EXPECT_EQ(1, write(1)) << log_.text();
+    EXPECT_EQ(1, write(2)) << log_.text();
+    uint32_t submodules = 0, levels = 0;
+    PRESLog_getBitmaps(&submodules, &levels);
+    PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
+    TestTypeSample written{};
+    written.key[0] = 1;
+    return written;
   }
   int dispose(const TestTypeSample &key, PRESPsWriterWriteParams *params, const PRESOriginalWriterInfo *identity,
               int *failReason) {
@@ -151,8 +170,7 @@ TEST_F(WriterInstancesTest, RegisterLookupAndKeyRoundTripForEveryKeyKind) {
     enableWith(c.kind, c.forceMd5);
     const TestTypeSample key = keyOf(0x5A);
     const void *holder = c.kind == TestTypeKind::GuidKey ? static_cast<const void *>(&key.guid) : &key;
-    PRESTypePluginInstanceHandle handle = nilHandle();
-    ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, holder, nullptr, worker_)) << log_.text();
+    PRESTypePluginInstanceHandle handle = registered(holder);
     EXPECT_TRUE(same(expectedHandle(key, c.validity), handle));
 
     PRESTypePluginInstanceHandle found{};
@@ -178,8 +196,7 @@ TEST_F(WriterInstancesTest, GuidKeyHandleHoldsTheGuidInNetworkOrder) {
   MIGRtpsGuid guid{};
   guid.prefix = {0x11223344u, 0x55667788u, 0x99AABBCCu};
   guid.objectId = 0xDDEEFF02u;
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &guid, nullptr, worker_)) << log_.text();
+  PRESTypePluginInstanceHandle handle = registered(&guid);
   const unsigned char expected[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
                                       0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x02};
   EXPECT_EQ(0, std::memcmp(expected, handle.keyHash, 16));
@@ -191,9 +208,8 @@ TEST_F(WriterInstancesTest, GuidKeyHandleHoldsTheGuidInNetworkOrder) {
 // held), get key reports no such instance for user keys and error for GUID keys.
 TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
   enableWith(TestTypeKind::Key8);
-  const TestTypeSample registered = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &registered, nullptr, worker_));
+  const TestTypeSample known = keyOf(1);
+  PRESTypePluginInstanceHandle handle = registered(&known);
 
   const TestTypeSample unknown = keyOf(2);
   PRESTypePluginInstanceHandle found = handle;  // a stale non-nil value
@@ -213,8 +229,7 @@ TEST_F(WriterInstancesTest, UnknownKeysAndHandles) {
 TEST_F(WriterInstancesTest, HandleOfAnotherLengthIsRefused) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESTypePluginInstanceHandle longer = handle;
   longer.length = 20;
   TestTypeSample back{};
@@ -314,8 +329,7 @@ TEST_F(WriterInstancesTest, UnkeyedWriter) {
 TEST_F(WriterInstancesTest, DestroyedWriterAndMissingArguments) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(1);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
 
   EXPECT_EQ(0, PRESPsWriter_registerInstance(nullptr, &handle, &key, nullptr, worker_));
   EXPECT_EQ(0, PRESPsWriter_registerInstance(writer(), nullptr, &key, nullptr, worker_));
@@ -412,18 +426,10 @@ TEST_F(WriterInstancesTest, DisposeAndUnregisterTimestampOrder) {
 // once, without a semaphore; a dispose that may not block (the service destroying the writer)
 // gives it too, whatever the blocking time.
 TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
-  enableFullable();
-  ASSERT_EQ(1, write(1)) << log_.text();
-  ASSERT_EQ(1, write(2)) << log_.text();
-  TestTypeSample written{};
-  written.key[0] = 1;
+  const TestTypeSample written = fillHistory();
   const PRESTypePluginInstanceHandle nil = nilHandle();
   rw_->_maxBlockingTime = {0, 0};
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
-  // The trailing-reader diagnostic is the blocking side's; only the result is looked at here.
-  uint32_t submodules = 0, levels = 0;
-  PRESLog_getBitmaps(&submodules, &levels);
-  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
   for (bool unregisterRoad : {false, true}) {
     SCOPED_TRACE(unregisterRoad ? "unregister" : "dispose");
     PRESPsWriterWriteParams params = paramsFor(&nil);
@@ -454,16 +460,9 @@ TEST_F(WriterInstancesTest, FullHistoryWithoutBlockingTime) {
 // its semaphore, finds the time spent and gives up with the time-out, the semaphore record given
 // back.
 TEST_F(WriterInstancesTest, DisposeWhoseBlockingTimeIsSpentTimesOut) {
-  enableFullable();
-  ASSERT_EQ(1, write(1)) << log_.text();
-  ASSERT_EQ(1, write(2)) << log_.text();
-  TestTypeSample written{};
-  written.key[0] = 1;
+  const TestTypeSample written = fillHistory();
   const PRESTypePluginInstanceHandle nil = nilHandle();
   rw_->_maxBlockingTime = {1, 0};
-  uint32_t submodules = 0, levels = 0;
-  PRESLog_getBitmaps(&submodules, &levels);
-  PRESLog_setBitmaps(submodules, levels & ~QEXLog_LEVEL_STATUS_REMOTE);
   PRESPsWriterWriteParams params = paramsFor(&nil);
   int failReason = 0;
   {
@@ -534,8 +533,7 @@ constexpr uint32_t kUnregistered = 0x2;
 TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample key = keyOf(4);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESPsWriterWriteParams params = paramsFor(&handle);
   int failReason = 0;
   ASSERT_EQ(1, dispose(key, &params, nullptr, &failReason)) << log_.text();
@@ -562,8 +560,7 @@ TEST_F(WriterInstancesTest, DisposeHandsADisposeSampleToTheProtocols) {
 TEST_F(WriterInstancesTest, UnregisterWithAndWithoutAutomaticDispose) {
   enableWith(TestTypeKind::Key8);
   const TestTypeSample a = keyOf(1);
-  PRESTypePluginInstanceHandle ha = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &ha, &a, nullptr, worker_));
+  PRESTypePluginInstanceHandle ha = registered(&a);
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 0;
   PRESPsWriterWriteParams params = paramsFor(&ha);
   int failReason = 0;
@@ -594,8 +591,7 @@ TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentityS
   enableWith(TestTypeKind::Key8);
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
   const TestTypeSample key = keyOf(6);
-  PRESTypePluginInstanceHandle handle = nilHandle();
-  ASSERT_EQ(1, PRESPsWriter_registerInstance(writer(), &handle, &key, nullptr, worker_));
+  PRESTypePluginInstanceHandle handle = registered(&key);
   PRESOriginalWriterInfo identity{};
   identity.writerGuid.prefix = {0x0A0B0C0Du, 0x01020304u, 0x05060708u};
   identity.writerGuid.objectId = 0x00000102u;
@@ -651,6 +647,65 @@ TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
   ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+}
+
+// The service destroying a keyed writer whose data lifecycle disposes unregistered instances
+// disposes each of its instances first, without blocking: with room, a dispose sample each; with a
+// full history, "would have blocked" ends the walk and the writer is destroyed all the same.
+TEST_F(WriterInstancesTest, DestroyingTheWriterDisposesItsInstances) {
+  struct Case {
+    const char *name;
+    bool full;
+    size_t disposes;
+  };
+  for (const Case &c : {Case{"room for both", false, 2}, Case{"full history", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (rw_ == nullptr) {
+      // The second case needs a writer of its own.
+      int reason = 0;
+      writer_ = ops()->createLocalEndpoint(ops(), &reason, nullptr, publisher_, &topic_->localTopicWR, &typePlugin_,
+                                           0x02, nullptr, nullptr, 0, worker_);
+      ASSERT_NE(nullptr, writer_) << log_.text();
+      rw_ = reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(writer_) -
+                                                      offsetof(PRESPsServiceWriterRW, endpoint));
+      handed_.clear();
+    }
+    // The service's dispose names the instance by its handle alone: the writer's disposes carry
+    // the key hash, not the serialized key (the writer's default).
+    driverProperty_.disableSerializeKeyInDispose = 1;
+    if (c.full) {
+      fillHistory();
+    } else {
+      enableWith(TestTypeKind::Key8);
+    }
+    rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
+    const TestTypeSample a = keyOf(7), b = keyOf(8);
+    if (!c.full) {
+      registered(&a);
+      registered(&b);
+    }
+    finishAll();
+    log_.clear();
+    int failReason = 0;
+    ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, writer_, worker_)) << log_.text();
+    // The record went with the writer, and its history with it.
+    writer_ = nullptr;
+    rw_ = nullptr;
+    for (const Handed &h : handed_) EXPECT_EQ(kDisposed, h.statusInfo & kDisposed);
+    // Each registered instance was disposed, and nothing else (not the instance of the zero key
+    // hash that enabling registers in the history).
+    EXPECT_EQ(c.disposes, handed_.size());
+    size_t ours = 0;
+    for (const TestTypeSample *k : {&a, &b}) {
+      const PRESTypePluginInstanceHandle expected = expectedHandle(*k, 1);
+      for (const Handed &h : handed_) ours += std::memcmp(h.keyHash, expected.keyHash, 16) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(c.disposes, ours);
+    if (c.full) {
+      EXPECT_TRUE(handed_.empty());
+    }
+    EXPECT_EQ(c.full, log_.contains("would have blocked")) << log_.text();
+  }
 }
 
 }  // namespace
