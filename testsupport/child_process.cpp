@@ -20,7 +20,7 @@ std::map<std::string, ChildModeFunction> &modes() {
   return m;
 }
 
-constexpr const char *kChildFlag = "--korvane-child";
+constexpr const char *kChildFlag = kChildModeFlag;
 
 }  // namespace
 

@@ -18,6 +18,9 @@ namespace korvane::test {
 
 using ChildModeFunction = int (*)(int argc, char **argv);
 
+// The first argument of a child's command line, before its mode's name.
+inline constexpr const char *kChildModeFlag = "--korvane-child";
+
 // Registers a child mode; used through KORVANE_CHILD_MODE.
 bool registerChildMode(const char *name, ChildModeFunction fn);
 

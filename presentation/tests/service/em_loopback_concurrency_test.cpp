@@ -185,11 +185,11 @@ TEST_F(em_loopback, TheReliablePairMatchesAndExchangesTheFirstHeartbeatAndAcknac
 // of severity Error, at least one HEARTBEAT and one ACKNACK (so that an empty capture fails).
 TEST_F(em_loopback, TheFirstExchangeIsCleanRtpsOnTheWire) {
   WireCapture capture;
-  if (const std::string why = capture.prepare("korvane-em-loopback-"); !why.empty()) GTEST_SKIP() << why;
-  std::string why;
-  const WireCapture::Start started = capture.start(a_.userPort, b_.userPort + 1, &why);
-  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
-  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
+  bool skip = false;
+  if (const std::string why = startPairCapture(&capture, "korvane-em-loopback-", &skip); !why.empty()) {
+    if (skip) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
 
   startExchange();
   if (HasFatalFailure()) return;

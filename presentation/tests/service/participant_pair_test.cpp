@@ -298,11 +298,11 @@ std::vector<uint8_t> heartbeatMessage() {
 // RTPS with a HEARTBEAT and without a fault; a filter for ACKNACKs selects nothing.
 TEST_F(ParticipantPair, TheCaptureOfThePairsPortsIsReadBackByTheDissector) {
   WireCapture capture;
-  if (const std::string why = capture.prepare("korvane-pair-capture-"); !why.empty()) GTEST_SKIP() << why;
-  std::string why;
-  const WireCapture::Start started = capture.start(a_.userPort, b_.userPort + 1, &why);
-  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
-  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
+  bool skip = false;
+  if (const std::string why = startPairCapture(&capture, "korvane-pair-capture-", &skip); !why.empty()) {
+    if (skip) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
 
   const int s = socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(s, 0);

@@ -1,0 +1,68 @@
+// The pair over two processes: participant A here, participant B in a child process started with
+// the pair's GUID prefixes, indices and this test's ports on its command line. Each asserts the
+// other's participant and endpoint by hand; the child's reader hears the writer's HEARTBEAT, owes
+// no historical data any more and acknowledges, and this writer receives that ACKNACK from the
+// other process. The child's exit status is its test's.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "presentation/tests/fixtures/process_pair.h"
+
+namespace korvane::test {
+namespace {
+
+using ProcessPair = ProcessPairTest;
+
+KORVANE_CHILD_MODE(process_pair_reader) {
+  return ProcessPair_runChild(argc, argv, "ProcessPair.DISABLED_ReaderSideInTheChild");
+}
+
+TEST_F(ProcessPair, ParticipantsInTwoProcessesMatchAndAcknowledge) {
+  startWithChild("process_pair_reader");
+  if (HasFatalFailure()) return;
+  child_.release();
+  EXPECT_EQ(0, child_.finish(30000)) << "the child's test failed";
+}
+
+// A child told no ports (no default ports are taken) refuses to run, with its own exit status.
+TEST_F(ProcessPair, AChildWithoutARoleRefusesToRun) {
+  ASSERT_EQ("", child_.prepare());
+  ProcessPairRole none;
+  none.releaseFile = child_.releaseFile();
+  none.portBase = 0;  // no default ports: a child given none refuses
+  none.parent = getpid();
+  ASSERT_TRUE(child_.start("process_pair_reader", none));
+  EXPECT_EQ(2, child_.finish(20000));
+}
+
+// A child that its test lets go of while it still runs (its test failed or ended early) is
+// killed and reaped then: nothing of it is left.
+TEST_F(ProcessPair, AChildStillRunningIsKilledAndReapedWhenItsTestLetsGo) {
+  pid_t pid = -1;
+  {
+    PairChild child;
+    ASSERT_EQ("", child.prepare());
+    ProcessPairRole r = role_;
+    r.index = 1;
+    r.releaseFile = child.releaseFile();
+    ASSERT_TRUE(child.start("process_pair_reader", r));
+    pid = child.pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, kill(pid, 0)) << "the child runs";
+  }
+  errno = 0;
+  EXPECT_EQ(-1, kill(pid, 0));
+  EXPECT_EQ(ESRCH, errno) << "the child was killed and reaped";
+}
+
+// Run only as the child of the first test.
+TEST_F(ProcessPair, DISABLED_ReaderSideInTheChild) {
+  startInChild([] {});
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(waitForRelease()) << "the parent did not let the child finish";
+}
+
+}  // namespace
+}  // namespace korvane::test
