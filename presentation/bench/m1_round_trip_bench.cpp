@@ -4,9 +4,12 @@
 // UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
 // benchmark is run first (its own program, same placement) for its matching round trips.
 //
-//   BM_M1RoundTrip_ReceiveThread_UDPv4/<size>  B writes the reply from its reader listener's
-//                                              data available, on its receive thread; A is woken by
-//                                              its own reader listener
+//   BM_M1RoundTrip_ReceiveThread_<path>/<size>  B writes the reply from its reader listener's
+//                                               data available, on its receive thread; A is woken
+//                                               by its own reader listener
+//
+// The path is UDPv4 loopback or shared memory (each process's participant reaches the other's on
+// that transport alone); the plain datagram goes over UDPv4 loopback in both.
 //
 // Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length and
 // the payload). The benchmark's time is the presentation round trip (manual time); each
@@ -179,9 +182,16 @@ struct ReplyListener {
 };
 
 enum class Wakeup { RECEIVE_THREAD };
-enum class Path { UDPv4 };
+enum class Path { UDPv4, SHMEM };
 
-const char *protocolBenchmarkOf(Wakeup, Path) { return "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"; }
+const char *protocolBenchmarkOf(Wakeup, Path path) {
+  return path == Path::UDPv4 ? "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"
+                             : "BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket";
+}
+
+// The key delta of the shared-memory objects of a pair, handed from the benchmark's process to
+// the echo's in its environment (both must use the same).
+constexpr const char *kShmemDeltaVariable = "KORVANE_M1_BENCH_SHMEM_KEY_DELTA";
 
 class M1RoundTrip : public ProcessPairTest {
  public:
@@ -280,7 +290,25 @@ class M1RoundTrip : public ProcessPairTest {
       EXPECT_EQ(0, child_.finish(20000)) << "the echo's process failed";
     }
     ProcessPairTest::TearDown();
+    if (!isChild() && withShmem_) {
+      // What a killed echo may have left of both participants' shared-memory ports.
+      for (uint32_t port = role_.portBase; port < role_.portBase + 4; ++port) unlinkShmemPort(shmemProperty_, port);
+    }
   }
+
+  // Runs the variants of the path, with this pair.
+  void runBenchmarks(Path path) {
+    if (!startParent()) return;
+    g_pair = this;
+    registerBenchmarks(path);
+    // One reporter for the runs of both paths.
+    static benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    g_pair = nullptr;
+  }
+  static void registerBenchmarks(Path path);
+  static M1RoundTrip *g_pair;
 
   int socket_ = -1;
   int echoPort_ = 0;
@@ -289,15 +317,17 @@ class M1RoundTrip : public ProcessPairTest {
   EchoListener echo_;
 };
 
-M1RoundTrip *g_pair = nullptr;
+M1RoundTrip *M1RoundTrip::g_pair = nullptr;
 
-void registerAll() {
+void M1RoundTrip::registerBenchmarks(Path path) {
   struct Variant {
     const char *name;
     Wakeup wakeup;
     Path path;
   };
-  for (const Variant &v : {Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4}}) {
+  for (const Variant &v : {Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4},
+                           Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM}}) {
+    if (v.path != path) continue;
     benchmark::RegisterBenchmark(v.name, [v](benchmark::State &state) { g_pair->roundTrips(state, v.wakeup, v.path); })
         ->Arg(64)
         ->Arg(8192)
@@ -306,19 +336,42 @@ void registerAll() {
   }
 }
 
-TEST_F(M1RoundTrip, DISABLED_Benchmarks) {
-  if (!startParent()) return;
-  g_pair = this;
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  g_pair = nullptr;
-}
+// The pair over UDPv4 loopback.
+class M1RoundTripUDPv4 : public M1RoundTrip {
+ protected:
+  M1RoundTripUDPv4() { unsetenv(kShmemDeltaVariable); }
+};
+TEST_F(M1RoundTripUDPv4, DISABLED_Benchmarks) { runBenchmarks(Path::UDPv4); }
 
-KORVANE_CHILD_MODE(m1_echo) { return ProcessPair_runChild(argc, argv, "M1RoundTrip.DISABLED_EchoInTheChild"); }
+// The pair over shared memory: the participants have UDPv4 too, but each reaches the other on
+// shared memory alone.
+class M1RoundTripShmem : public M1RoundTrip {
+ protected:
+  M1RoundTripShmem() {
+    withShmem_ = true;
+    shmemKeyDelta_ = shmemKeyDelta();
+    setenv(kShmemDeltaVariable, std::to_string(shmemKeyDelta_).c_str(), 1);
+  }
+  ~M1RoundTripShmem() override { unsetenv(kShmemDeltaVariable); }
+};
+TEST_F(M1RoundTripShmem, DISABLED_Benchmarks) { runBenchmarks(Path::SHMEM); }
+
+// The echo's pair in the child: over shared memory when the benchmark's process says so.
+class M1RoundTripEcho : public M1RoundTrip {
+ protected:
+  M1RoundTripEcho() {
+    if (const char *delta = std::getenv(kShmemDeltaVariable); delta != nullptr) {
+      withShmem_ = true;
+      shmemKeyDelta_ = static_cast<int32_t>(std::strtol(delta, nullptr, 10));
+    }
+  }
+};
+
+KORVANE_CHILD_MODE(m1_echo) { return ProcessPair_runChild(argc, argv, "M1RoundTripEcho.DISABLED_EchoInTheChild"); }
 
 // The echo's side, run only in the child: every sample that arrives goes back from the receive
 // thread, every datagram from a thread of its own, until the parent lets it finish.
-TEST_F(M1RoundTrip, DISABLED_EchoInTheChild) {
+TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   int port = 0;
   const int s = loopbackSocket(&port);
   ASSERT_GE(s, 0) << "no loopback socket";
@@ -458,7 +511,7 @@ int main(int argc, char **argv) {
   }
   if (korvane::test::g_unpinned) korvane::test::g_placement = "unpinned";
   korvane::test::runProtocolBenchmark(argv[0], argc, argv);
-  std::string filter = "--gtest_filter=M1RoundTrip.DISABLED_Benchmarks";
+  std::string filter = "--gtest_filter=M1RoundTripUDPv4.DISABLED_Benchmarks:M1RoundTripShmem.DISABLED_Benchmarks";
   char program[] = "m1-round-trip";
   char alsoDisabled[] = "--gtest_also_run_disabled_tests";
   char brief[] = "--gtest_brief=1";
