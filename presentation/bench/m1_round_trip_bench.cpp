@@ -7,6 +7,9 @@
 //   BM_M1RoundTrip_ReceiveThread_<path>/<size>  B writes the reply from its reader listener's
 //                                               data available, on its receive thread; A is woken
 //                                               by its own reader listener
+//   BM_M1RoundTrip_WaitSet_<path>/<size>        each side's application thread waits on a wait set
+//                                               on its reader's status condition, takes, and (on
+//                                               B) writes the reply
 //
 // The path is UDPv4 loopback or shared memory (each process's participant reaches the other's on
 // that transport alone); the plain datagram goes over UDPv4 loopback in both.
@@ -42,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "presentation/writer/write_road.h"
@@ -181,12 +185,58 @@ struct ReplyListener {
   }
 };
 
-enum class Wakeup { RECEIVE_THREAD };
+// How each side learns of a sample: from its reader listener on the receive thread (where the
+// echo also writes the reply), or on an application thread woken by a wait set on the reader's
+// status condition.
+enum class Wakeup { RECEIVE_THREAD, WAIT_SET };
+
+// The one-octet datagrams that switch the echo between the two (answered with the same octet
+// once done).
+constexpr char kSwitchToListener = 'R';
+constexpr char kSwitchToWaitSet = 'W';
+
+// A wait set on the endpoint's status condition (data available is among its enabled statuses
+// from the start), in an area of its own.
+struct StatusWaitSet {
+  REDAWorkerFactory *factory = nullptr;
+  REDAExclusiveArea *ea = nullptr;
+  PRESWaitSet *waitSet = nullptr;
+  PRESCondition *condition = nullptr;
+  bool make(REDAWorkerFactory *f, PRESLocalEndpoint *endpoint, REDAWorker *worker) {
+    factory = f;
+    ea = REDAWorkerFactory_createExclusiveArea(factory, 70);
+    const QEXNtpTime noDelay{0, 0};
+    waitSet = ea != nullptr ? PRESWaitSet_new(1, &noDelay, ea, worker) : nullptr;
+    condition = &endpoint->parent.statusCondition._base;
+    return waitSet != nullptr && PRESWaitSet_attach_condition(waitSet, condition, worker) == PRES_RETCODE_OK;
+  }
+  // Waits (at most the seconds given) for the condition; true when it triggered.
+  bool wait(int32_t seconds, REDAWorker *worker) {
+    const QEXNtpTime timeout{seconds, 0};
+    if (PRESWaitSet_wait(waitSet, &timeout, worker) != PRES_RETCODE_OK) return false;
+    PRESWaitSet_end_wait(waitSet, worker);
+    return true;
+  }
+  void destroy(REDAWorker *worker) {
+    if (waitSet != nullptr) {
+      PRESWaitSet_detach_condition(waitSet, condition, worker);
+      PRESWaitSet_delete(waitSet, worker);
+    }
+    if (ea != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, ea);
+    waitSet = nullptr;
+    ea = nullptr;
+  }
+};
 enum class Path { UDPv4, SHMEM };
 
-const char *protocolBenchmarkOf(Wakeup, Path path) {
-  return path == Path::UDPv4 ? "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"
-                             : "BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket";
+// The protocol benchmark's round trip that matches: answered on the receive thread, or by its
+// application thread.
+const char *protocolBenchmarkOf(Wakeup wakeup, Path path) {
+  if (wakeup == Wakeup::RECEIVE_THREAD) {
+    return path == Path::UDPv4 ? "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"
+                               : "BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket";
+  }
+  return path == Path::UDPv4 ? "BM_RoundTrip_ReliableUDPv4_PlainSocket" : "BM_RoundTrip_ReliableShmem_PlainSocket";
 }
 
 // The key delta of the shared-memory objects of a pair, handed from the benchmark's process to
@@ -208,6 +258,10 @@ class M1RoundTrip : public ProcessPairTest {
     const sockaddr_in to = loopbackTo(echoPort_);
     std::vector<double> us, socketUs;
     int64_t lost = 0;
+    if (!switchTo(wakeup)) {
+      state.SkipWithError("the echo did not switch its wake-up");
+      return;
+    }
     for (auto _ : state) {
       sample->value = ++value_;
       const Clock::time_point start = Clock::now();
@@ -218,7 +272,7 @@ class M1RoundTrip : public ProcessPairTest {
         state.SkipWithError(why);
         return;
       }
-      if (!replies_.waitFor(value_)) {
+      if (!(wakeup == Wakeup::RECEIVE_THREAD ? replies_.waitFor(value_) : waitForReply(value_))) {
         state.SkipWithError("a reply did not come back in time");
         return;
       }
@@ -258,6 +312,38 @@ class M1RoundTrip : public ProcessPairTest {
     pairLimits_ = &kRoundTripLimits;
   }
 
+  // Both sides to the wake-up given: A's reader listener set or taken away here, the echo's
+  // switched by a datagram it answers; false when the echo did not answer.
+  bool switchTo(Wakeup wakeup) {
+    int failReason = 0;
+    const bool listener = wakeup == Wakeup::RECEIVE_THREAD;
+    if (replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint,
+                                                listener ? &replies_.listener : nullptr,
+                                                listener ? kDataAvailable : 0, worker_) != 1) {
+      return false;
+    }
+    const char word = listener ? kSwitchToListener : kSwitchToWaitSet;
+    const sockaddr_in to = loopbackTo(echoPort_);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      sendto(socket_, &word, 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+      char answer[16];
+      if (recv(socket_, answer, sizeof answer, 0) == 1 && answer[0] == word) return true;
+    }
+    return false;
+  }
+  // Waits on the wait set of A's reader of the way back until the value came back (at most the
+  // reply time-out); taken here, on the benchmark's thread.
+  bool waitForReply(int32_t value) {
+    const auto deadline = Clock::now() + kReplyTimeout;
+    int32_t highest = -1;
+    while (highest < value && Clock::now() < deadline) {
+      if (!replyWaitSet_.wait(5, worker_)) continue;
+      takeEach(reinterpret_cast<PRESPsReader *>(replyA_.endpoint), worker_,
+               [&](const TestTypeSample &sample) { highest = std::max(highest, sample.value); });
+    }
+    return highest >= value;
+  }
+
   // Both sides' endpoints, the child's echo and A's listener in place; false when something is
   // missing (and the test has failed).
   bool startParent() {
@@ -276,14 +362,15 @@ class M1RoundTrip : public ProcessPairTest {
       ADD_FAILURE() << "no loopback socket";
       return false;
     }
-    int failReason = 0;
-    EXPECT_EQ(1, replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint,
-                                                          &replies_.listener, kDataAvailable, worker_))
-        << std::hex << failReason;
-    // The first reply also carries B's acknowledgement of the way there and A's of the way back.
+    EXPECT_TRUE(replyWaitSet_.make(factory_, replyA_.endpoint, worker_)) << "no wait set\n" << log_.text();
     return !HasFailure();
   }
   void TearDown() override {
+    if (replyA_.endpoint != nullptr && !isChild()) {
+      int failReason = 0;
+      replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint, nullptr, 0, worker_);
+    }
+    replyWaitSet_.destroy(worker_);
     if (socket_ >= 0) close(socket_);
     if (!isChild()) {
       child_.release();
@@ -314,6 +401,7 @@ class M1RoundTrip : public ProcessPairTest {
   int echoPort_ = 0;
   int32_t value_ = 0;
   ReplyListener replies_;
+  StatusWaitSet replyWaitSet_;
   EchoListener echo_;
 };
 
@@ -326,7 +414,9 @@ void M1RoundTrip::registerBenchmarks(Path path) {
     Path path;
   };
   for (const Variant &v : {Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4},
-                           Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM}}) {
+                           Variant{"BM_M1RoundTrip_WaitSet_UDPv4", Wakeup::WAIT_SET, Path::UDPv4},
+                           Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM},
+                           Variant{"BM_M1RoundTrip_WaitSet_Shmem", Wakeup::WAIT_SET, Path::SHMEM}}) {
     if (v.path != path) continue;
     benchmark::RegisterBenchmark(v.name, [v](benchmark::State &state) { g_pair->roundTrips(state, v.wakeup, v.path); })
         ->Arg(64)
@@ -369,8 +459,9 @@ class M1RoundTripEcho : public M1RoundTrip {
 
 KORVANE_CHILD_MODE(m1_echo) { return ProcessPair_runChild(argc, argv, "M1RoundTripEcho.DISABLED_EchoInTheChild"); }
 
-// The echo's side, run only in the child: every sample that arrives goes back from the receive
-// thread, every datagram from a thread of its own, until the parent lets it finish.
+// The echo's side, run only in the child: every sample that arrives goes back, from the receive
+// thread or from an application thread woken by a wait set as the benchmark switches it, every
+// datagram from a thread of its own, until the parent lets it finish.
 TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   int port = 0;
   const int s = loopbackSocket(&port);
@@ -382,6 +473,8 @@ TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
                                                     kDataAvailable, worker_))
         << std::hex << failReason;
   });
+  StatusWaitSet waitSet;
+  EXPECT_TRUE(waitSet.make(factory_, b_.endpoint, worker_)) << "no wait set";
   if (HasFatalFailure()) {
     close(s);
     return;
@@ -392,20 +485,56 @@ TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
   }
   std::rename((resultFile() + ".part").c_str(), resultFile().c_str());
   std::atomic<bool> released{false};
+  // Replies from the listener on the receive thread until a datagram says otherwise.
+  std::atomic<bool> onWaitSet{false};
+  std::atomic<int64_t> failures{0};
   std::thread plain([&] {
+    REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "plain echo");
     std::vector<char> buffer(65536);
     while (!released.load()) {
       sockaddr_in from{};
       socklen_t l = sizeof from;
       const ssize_t n = recvfrom(s, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &l);
+      if (n == 1 && (buffer[0] == kSwitchToListener || buffer[0] == kSwitchToWaitSet)) {
+        const bool listener = buffer[0] == kSwitchToListener;
+        int failReason = 0;
+        if (b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, listener ? &echo_.listener : nullptr,
+                                               listener ? kDataAvailable : 0, worker) != 1) {
+          failures.fetch_add(1);
+          continue;  // unanswered: the benchmark reports that the switch failed
+        }
+        onWaitSet.store(!listener);
+      }
       if (n > 0) sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
     }
+    REDAWorkerFactory_destroyWorker(factory_, worker);
+  });
+  // Replies from this application thread, woken by the wait set, while the echo is switched to it.
+  std::thread application([&] {
+    REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "wait set echo");
+    while (!released.load()) {
+      if (!onWaitSet.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (!waitSet.wait(1, worker)) continue;
+      const int taken = takeEach(reinterpret_cast<PRESPsReader *>(b_.endpoint), worker, [&](const TestTypeSample &sample) {
+        if (writeSample(replyB_.endpoint, sample, worker) != 1) failures.fetch_add(1);
+      });
+      if (taken < 0) failures.fetch_add(1);
+    }
+    REDAWorkerFactory_destroyWorker(factory_, worker);
   });
   // The whole run waits here; the child dies with the parent in any case.
   EXPECT_TRUE(waitForRelease(3600 * 1000)) << "the benchmark's process did not let the echo finish";
   released.store(true);
   plain.join();
+  application.join();
   close(s);
+  int failReason = 0;
+  b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, nullptr, 0, worker_);
+  waitSet.destroy(worker_);
+  EXPECT_EQ(0, failures.load()) << "wake-up switches or replies that failed";
   EXPECT_EQ(0, echo_.failures.load()) << "replies that could not be taken or written";
 }
 
