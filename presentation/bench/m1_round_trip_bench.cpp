@@ -195,8 +195,8 @@ enum class Wakeup { RECEIVE_THREAD, WAIT_SET };
 constexpr char kSwitchToListener = 'R';
 constexpr char kSwitchToWaitSet = 'W';
 
-// A wait set on the endpoint's status condition (data available is among its enabled statuses
-// from the start), in an area of its own.
+// A wait set on the endpoint's status condition, enabled for data available alone, in an area of
+// its own.
 struct StatusWaitSet {
   REDAWorkerFactory *factory = nullptr;
   REDAExclusiveArea *ea = nullptr;
@@ -207,8 +207,14 @@ struct StatusWaitSet {
     ea = REDAWorkerFactory_createExclusiveArea(factory, 70);
     const QEXNtpTime noDelay{0, 0};
     waitSet = ea != nullptr ? PRESWaitSet_new(1, &noDelay, ea, worker) : nullptr;
-    condition = &endpoint->parent.statusCondition._base;
-    return waitSet != nullptr && PRESWaitSet_attach_condition(waitSet, condition, worker) == PRES_RETCODE_OK;
+    PRESStatusCondition *status = &endpoint->parent.statusCondition;
+    condition = &status->_base;
+    // Data available alone: the statuses nobody reads here (the matches, say) would hold the
+    // condition triggered and every wait would return at once.
+    return waitSet != nullptr &&
+           PRESStatusCondition_set_enabled_statuses(status, PRES_DATA_AVAILABLE_STATUS, status->triggeredStatuses,
+                                                    worker) == PRES_RETCODE_OK &&
+           PRESWaitSet_attach_condition(waitSet, condition, worker) == PRES_RETCODE_OK;
   }
   // Waits (at most the seconds given) for the condition; true when it triggered.
   bool wait(int32_t seconds, REDAWorker *worker) {
