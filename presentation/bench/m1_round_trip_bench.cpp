@@ -597,14 +597,14 @@ void runProtocolBenchmark(const char *self, int argc, char **argv) {
     const size_t at = static_cast<size_t>(column - columns.begin());
     if (column == columns.end() || at >= cells.size() || cells[at].empty()) continue;
     std::string name = cells[0];
-    // A run's name (with /real_time), or its median over the repetitions (…_median), which wins.
-    const bool median = name.size() > 7 && name.compare(name.size() - 7, 7, "_median") == 0;
-    const bool mean = name.size() > 5 && name.compare(name.size() - 5, 5, "_mean") == 0;
-    if (name.rfind("_") != std::string::npos && !median && (mean || name.find("_stddev") != std::string::npos ||
-                                                            name.find("_cv") != std::string::npos ||
-                                                            name.find("_p99") != std::string::npos)) {
-      continue;
-    }
+    // A run's row (with /real_time), or an aggregate over repetitions: the median wins, the others
+    // are left out.
+    const auto endsWith = [&](const char *tail) {
+      const size_t n = std::strlen(tail);
+      return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    const bool median = endsWith("_median");
+    if (endsWith("_mean") || endsWith("_stddev") || endsWith("_cv") || endsWith("_p99")) continue;
     if (median) name.resize(name.size() - 7);
     if (const size_t t = name.find("/real_time"); t != std::string::npos) name.resize(t);
     const double v = std::strtod(cells[at].c_str(), nullptr);
