@@ -148,6 +148,13 @@ function(korvane_layer name)
       else()
         target_link_libraries(${exe} PRIVATE korvane_${name} benchmark::benchmark_main)
       endif()
+      # A benchmark built on the layer's test fixtures says so with KORVANE_BENCH_TEST_FIXTURES:
+      # it links the test support, GoogleTest and the layer's test doubles.
+      file(STRINGS ${b} with_fixtures REGEX "KORVANE_BENCH_TEST_FIXTURES")
+      if(with_fixtures AND TARGET korvane_testsupport AND TARGET ${name}_test_doubles)
+        target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${name}_test_doubles>)
+        target_link_libraries(${exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
+      endif()
       add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)
       set_tests_properties(${name}.bench.${base} PROPERTIES LABELS "${name};bench" TIMEOUT 600 RUN_SERIAL TRUE)
     endforeach()

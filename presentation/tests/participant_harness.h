@@ -24,6 +24,7 @@
 #include "presentation/pres_log.h"
 #include "protocol/tests/facade_fixture.h"
 #include "testsupport/test_ports.h"
+#include "transports/tests/shmem_keys.h"
 #include "transports/tests/udp_fixture.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
@@ -588,6 +589,13 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     plugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&pluginHandle_, registry, monotonic_, nullptr, "builtin.udpv4",
                                                         &udp, worker_);
     ASSERT_NE(plugin_, nullptr);
+    if (withShmem_) {
+      shmemProperty_ = shmemProperty(shmemKeyDelta_);
+      shmemPlugin_ = QEXNetioConfiguratorUtil_setupShmemPlugin(&shmemPluginHandle_, &shmemAddress_, registry,
+                                                               kShmemHostId, monotonic_, "builtin.shmem",
+                                                               &shmemProperty_, worker_);
+      ASSERT_NE(shmemPlugin_, nullptr);
+    }
     ports_ = portBase();
     PRESParticipantProperty_getDefault(&property_);
     setFacadeIdentity(&property_);
@@ -596,6 +604,9 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   void TearDown() override {
     if (plugin_ != nullptr) {
       EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry, &pluginHandle_, worker_));
+    }
+    if (shmemPlugin_ != nullptr) {
+      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(registry, &shmemPluginHandle_, worker_));
     }
     if (passive_) {
       if (registry != nullptr) {
@@ -614,6 +625,8 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
     }
     if (plugin_ != nullptr) plugin_->delete_(plugin_, worker_);
     plugin_ = nullptr;
+    if (shmemPlugin_ != nullptr) shmemPlugin_->delete_(shmemPlugin_, worker_);
+    shmemPlugin_ = nullptr;
     if (database_ != nullptr && recordEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, recordEa_, worker_);
     if (passive_) {
       if (database_ != nullptr) {
@@ -703,6 +716,24 @@ class ParticipantTest : public ::testing::Test, protected ParticipantBase {
   ZOVA_Transport_Plugin *plugin_ = nullptr;
   REDAWeakReference pluginHandle_{};
   uint32_t ports_ = 0;
+  // With withShmem_ set before SetUp, the configurator also has the shared-memory transport
+  // ("builtin.shmem"), its objects' keys moved by shmemKeyDelta_ (the same in every process that
+  // is to reach this one), on a host id that every such process shares.
+  static constexpr uint32_t kShmemHostId = 0x2a;
+  bool withShmem_ = false;
+  int32_t shmemKeyDelta_ = 0;
+  ZOVA_Transport_Shmem_Property shmemProperty_{};
+  ZOVA_Transport_Plugin *shmemPlugin_ = nullptr;
+  REDAWeakReference shmemPluginHandle_{};
+  ZOVA_Transport_Address shmemAddress_{};
+  // A shared-memory locator of this host on the port given.
+  QEXNetioLocator shmemLocator(uint32_t port) const {
+    QEXNetioLocator l{};
+    l.kind = QEX_NETIO_LOCATOR_KIND_SHMEM;
+    l.address = shmemAddress_;
+    l.port = port;
+    return l;
+  }
   MIGRtpsGuid guid_{{0x0A0B0C0D, 0x01020304, 1}, 0x1C1};
   PRESParticipantProperty property_{};
 };

@@ -1,0 +1,657 @@
+// Round trips of keyed samples between two participants in two processes: a sample written on A
+// (this process) with the write road, taken on B (a child process), written back on B's writer of
+// the way back and taken again on A. Beside each presentation round trip, in the same loop, a plain
+// UDP datagram makes the same trip to a socket echo in the child, and the protocol layer's reliable
+// benchmark is run first (its own program, same placement) for its matching round trips.
+//
+//   BM_M1RoundTrip_ReceiveThread_<path>/<size>  B writes the reply from its reader listener's
+//                                               data available, on its receive thread; A is woken
+//                                               by its own reader listener
+//   BM_M1RoundTrip_WaitSet_<path>/<size>        each side's application thread waits on a wait set
+//                                               on its reader's status condition, takes, and (on
+//                                               B) writes the reply
+//
+// The path is UDPv4 loopback or shared memory (each process's participant reaches the other's on
+// that transport alone); the plain datagram goes over UDPv4 loopback in both.
+//
+// Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length and
+// the payload). The benchmark's time is the presentation round trip (manual time); each
+// repetition's counters hold the median and 99th percentile of the presentation round trips and
+// of the plain datagram's, the ratio of the presentation's median over the datagram's, and over
+// the protocol benchmark's matching median. With --benchmark_repetitions the aggregates add the
+// median and the 99th percentile over the repetitions. No goal is checked here.
+//
+// Both processes run pinned to the CPU this one starts on; --unpinned lets the scheduler place
+// every thread. The child is bound to this process (it dies with it) and is killed and reaped when
+// the run ends, whatever way it ends. KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "presentation/conditions/condition.h"
+#include "presentation/reader/reader_read.h"
+#include "presentation/tests/fixtures/process_pair.h"
+#include "presentation/writer/write_road.h"
+#include "testsupport/child_process.h"
+#include "testsupport/wire_capture.h"
+
+namespace korvane::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The octets of a sample before its payload: the eight key octets, the value and the payload's
+// length.
+constexpr uint32_t kSampleHead = 16;
+// A reply that does not come in this time ends the benchmark with an error.
+constexpr auto kReplyTimeout = std::chrono::seconds(5);
+// The status bit of data available.
+constexpr PRESStatusKind kDataAvailable = 0x0080;
+
+// The writers keep every sample until its reader acknowledges it, which it does on the writer's
+// next heartbeat: room for every sample of a run, one instance.
+constexpr PRESResourceLimitsQosPolicy kRoundTripLimits = {64, -1, -1, 1, -1, -1, -1, 1};
+
+bool g_unpinned = false;
+std::string g_placement = "one CPU";
+
+// The protocol benchmark's medians of its round trips, by its benchmark name and size.
+std::map<std::string, double> g_protocolMedianUs;
+
+double percentile(std::vector<double> v, int p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+double p99(const std::vector<double> &v) { return percentile(v, 99); }
+
+sockaddr_in loopbackTo(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+// A UDP socket on a loopback port the system chooses, with a receive time-out of 100 ms; -1
+// when there is none.
+int loopbackSocket(int *port) {
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = loopbackTo(0);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (s >= 0) close(s);
+    return -1;
+  }
+  socklen_t l = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr *>(&a), &l);
+  *port = ntohs(a.sin_port);
+  timeval t{0, 100000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  return s;
+}
+
+// Writes the sample with the write road: the nil handle (the key names the instance), no time
+// stamp, identities left to the writer.
+int writeSample(PRESLocalEndpoint *writer, const TestTypeSample &data, REDAWorker *worker,
+                int32_t *failReasonOut = nullptr) {
+  PRESTypePluginInstanceHandle nil{};
+  PRESTypePluginInstanceHandle_setNil(&nil);
+  PRESPsWriterWriteParams params{};
+  params.handle = &nil;
+  params.identity.sn = {-1, 0xFFFFFFFFu};
+  params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  int32_t failReason = 0;
+  const int ok = PRESPsWriter_writeInternal(reinterpret_cast<PRESPsWriter *>(writer), &failReason, -1, nullptr,
+                                            nullptr, &data, &params, worker);
+  if (failReasonOut != nullptr) *failReasonOut = failReason;
+  return ok;
+}
+
+// Takes what the reader holds and hands each valid sample to use, then returns the loan; the
+// number of samples (and pseudo-samples) taken, -1 when the take failed.
+template <typename Use>
+int takeEach(PRESPsReader *reader, REDAWorker *worker, Use use) {
+  void **data = nullptr;
+  PRESSampleInfo **info = nullptr;
+  int32_t dataCount = 0, infoCount = 0;
+  int failReason = 0;
+  if (!PRESPsReader_take(reader, &failReason, &data, &dataCount, &info, &infoCount, -1, PRES_ANY_STATE_MASK,
+                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, worker)) {
+    return -1;
+  }
+  for (int32_t i = 0; i < infoCount && i < dataCount; ++i) {
+    if (info[i]->validData && data[i] != nullptr) use(*static_cast<const TestTypeSample *>(data[i]));
+  }
+  if (infoCount > 0) PRESPsReader_finish(reader, data, dataCount, info, infoCount, 0, worker);
+  return infoCount;
+}
+
+// The echo's reader listener: every sample that arrives is written back on the writer of the way
+// back, from the receive thread that delivered it.
+struct EchoListener {
+  PRESPsReaderListener listener{};  // first: the service hands its address
+  PRESLocalEndpoint *replyWriter = nullptr;
+  std::atomic<int64_t> failures{0};
+  EchoListener() {
+    listener.onDataAvailable = [](PRESPsReaderListener *l, PRESPsReader *reader, REDAWorker *worker) {
+      auto *me = reinterpret_cast<EchoListener *>(l);
+      const int taken = takeEach(reader, worker, [&](const TestTypeSample &s) {
+        if (writeSample(me->replyWriter, s, worker) != 1) me->failures.fetch_add(1);
+      });
+      if (taken < 0) me->failures.fetch_add(1);
+    };
+  }
+};
+
+// The benchmark side's reader listener: keeps the highest value that came back and wakes the
+// thread waiting for it.
+struct ReplyListener {
+  PRESPsReaderListener listener{};  // first: the service hands its address
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int32_t highest = -1;
+  ReplyListener() {
+    listener.onDataAvailable = [](PRESPsReaderListener *l, PRESPsReader *reader, REDAWorker *worker) {
+      auto *me = reinterpret_cast<ReplyListener *>(l);
+      int32_t highest = -1;
+      takeEach(reader, worker, [&](const TestTypeSample &s) { highest = std::max(highest, s.value); });
+      if (highest < 0) return;
+      {
+        std::lock_guard<std::mutex> g(me->mutex);
+        me->highest = std::max(me->highest, highest);
+      }
+      me->arrived.notify_one();
+    };
+  }
+  bool waitFor(int32_t value) {
+    std::unique_lock<std::mutex> g(mutex);
+    return arrived.wait_for(g, kReplyTimeout, [&] { return highest >= value; });
+  }
+};
+
+// How each side learns of a sample: from its reader listener on the receive thread (where the
+// echo also writes the reply), or on an application thread woken by a wait set on the reader's
+// status condition.
+enum class Wakeup { RECEIVE_THREAD, WAIT_SET };
+
+// The one-octet datagrams that switch the echo between the two (answered with the same octet
+// once done).
+constexpr char kSwitchToListener = 'R';
+constexpr char kSwitchToWaitSet = 'W';
+
+// A wait set on the endpoint's status condition, enabled for data available alone, in an area of
+// its own.
+struct StatusWaitSet {
+  REDAWorkerFactory *factory = nullptr;
+  REDAExclusiveArea *ea = nullptr;
+  PRESWaitSet *waitSet = nullptr;
+  PRESCondition *condition = nullptr;
+  bool make(REDAWorkerFactory *f, PRESLocalEndpoint *endpoint, REDAWorker *worker) {
+    factory = f;
+    ea = REDAWorkerFactory_createExclusiveArea(factory, 70);
+    const QEXNtpTime noDelay{0, 0};
+    waitSet = ea != nullptr ? PRESWaitSet_new(1, &noDelay, ea, worker) : nullptr;
+    PRESStatusCondition *status = &endpoint->parent.statusCondition;
+    condition = &status->_base;
+    // Data available alone: the statuses nobody reads here (the matches, say) would hold the
+    // condition triggered and every wait would return at once.
+    return waitSet != nullptr &&
+           PRESStatusCondition_set_enabled_statuses(status, PRES_DATA_AVAILABLE_STATUS, status->triggeredStatuses,
+                                                    worker) == PRES_RETCODE_OK &&
+           PRESWaitSet_attach_condition(waitSet, condition, worker) == PRES_RETCODE_OK;
+  }
+  // Waits (at most the seconds given) for the condition; true when it triggered.
+  bool wait(int32_t seconds, REDAWorker *worker) {
+    const QEXNtpTime timeout{seconds, 0};
+    if (PRESWaitSet_wait(waitSet, &timeout, worker) != PRES_RETCODE_OK) return false;
+    PRESWaitSet_end_wait(waitSet, worker);
+    return true;
+  }
+  void destroy(REDAWorker *worker) {
+    if (waitSet != nullptr) {
+      PRESWaitSet_detach_condition(waitSet, condition, worker);
+      PRESWaitSet_delete(waitSet, worker);
+    }
+    if (ea != nullptr) REDAWorkerFactory_destroyExclusiveArea(factory, ea);
+    waitSet = nullptr;
+    ea = nullptr;
+  }
+};
+enum class Path { UDPv4, SHMEM };
+
+// The protocol benchmark's round trip that matches: answered on the receive thread, or by its
+// application thread.
+const char *protocolBenchmarkOf(Wakeup wakeup, Path path) {
+  if (wakeup == Wakeup::RECEIVE_THREAD) {
+    return path == Path::UDPv4 ? "BM_RoundTripOnReceiveThread_ReliableUDPv4_PlainSocket"
+                               : "BM_RoundTripOnReceiveThread_ReliableShmem_PlainSocket";
+  }
+  return path == Path::UDPv4 ? "BM_RoundTrip_ReliableUDPv4_PlainSocket" : "BM_RoundTrip_ReliableShmem_PlainSocket";
+}
+
+// The key delta of the shared-memory objects of a pair, handed from the benchmark's process to
+// the echo's in its environment (both must use the same).
+constexpr const char *kShmemDeltaVariable = "KORVANE_M1_BENCH_SHMEM_KEY_DELTA";
+
+class M1RoundTrip : public ProcessPairTest {
+ public:
+  // Round trips of the variant, each beside a plain datagram's.
+  void roundTrips(benchmark::State &state, Wakeup wakeup, Path path) {
+    state.SetLabel(g_placement);
+    const int64_t size = state.range(0);
+    auto sample = std::make_unique<TestTypeSample>();
+    sample->key[0] = 7;
+    for (int k = 1; k < 8; ++k) sample->key[k] = static_cast<uint8_t>(0xA0 + k);
+    sample->payloadLength = static_cast<uint32_t>(size - kSampleHead);
+    std::memset(sample->payload, 'p', sample->payloadLength);
+    std::vector<char> datagram(static_cast<size_t>(size), 'd'), buffer(65536);
+    const sockaddr_in to = loopbackTo(echoPort_);
+    std::vector<double> us, socketUs;
+    int64_t lost = 0;
+    if (!switchTo(wakeup)) {
+      state.SkipWithError("the echo did not switch its wake-up");
+      return;
+    }
+    for (auto _ : state) {
+      sample->value = ++value_;
+      const Clock::time_point start = Clock::now();
+      int32_t failReason = 0;
+      if (writeSample(a_.endpoint, *sample, worker_, &failReason) != 1) {
+        char why[96];
+        std::snprintf(why, sizeof why, "write %d failed (reason 0x%x)", value_, static_cast<unsigned>(failReason));
+        state.SkipWithError(why);
+        return;
+      }
+      if (!(wakeup == Wakeup::RECEIVE_THREAD ? replies_.waitFor(value_) : waitForReply(value_))) {
+        state.SkipWithError("a reply did not come back in time");
+        return;
+      }
+      const double t = std::chrono::duration<double>(Clock::now() - start).count();
+      state.SetIterationTime(t);
+      us.push_back(t * 1e6);
+      const Clock::time_point socketStart = Clock::now();
+      sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+      if (recv(socket_, buffer.data(), buffer.size(), 0) == static_cast<ssize_t>(datagram.size())) {
+        socketUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - socketStart).count());
+      } else {
+        ++lost;
+      }
+    }
+    if (us.empty() || socketUs.empty()) {
+      state.SkipWithError("no round trip came back");
+      return;
+    }
+    const double median = percentile(us, 50), socketMedian = percentile(socketUs, 50);
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = percentile(us, 99);
+    state.counters["udp_median_us"] = socketMedian;
+    state.counters["udp_p99_us"] = percentile(socketUs, 99);
+    state.counters["over_udp"] = median / socketMedian;
+    const auto protocol = g_protocolMedianUs.find(std::string(protocolBenchmarkOf(wakeup, path)) + "/" +
+                                                  std::to_string(size));
+    if (protocol != g_protocolMedianUs.end() && protocol->second > 0) {
+      state.counters["protocol_median_us"] = protocol->second;
+      state.counters["over_protocol"] = median / protocol->second;
+    }
+    state.counters["udp_lost"] = static_cast<double>(lost);
+  }
+
+ protected:
+  M1RoundTrip() {
+    withReply_ = true;
+    pairLimits_ = &kRoundTripLimits;
+  }
+
+  // Both sides to the wake-up given: A's reader listener set or taken away here, the echo's
+  // switched by a datagram it answers; false when the echo did not answer.
+  bool switchTo(Wakeup wakeup) {
+    int failReason = 0;
+    const bool listener = wakeup == Wakeup::RECEIVE_THREAD;
+    if (replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint,
+                                                listener ? &replies_.listener : nullptr,
+                                                listener ? kDataAvailable : 0, worker_) != 1) {
+      return false;
+    }
+    const char word = listener ? kSwitchToListener : kSwitchToWaitSet;
+    const sockaddr_in to = loopbackTo(echoPort_);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      sendto(socket_, &word, 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+      char answer[16];
+      if (recv(socket_, answer, sizeof answer, 0) == 1 && answer[0] == word) return true;
+    }
+    return false;
+  }
+  // Waits on the wait set of A's reader of the way back until the value came back (at most the
+  // reply time-out); taken here, on the benchmark's thread.
+  bool waitForReply(int32_t value) {
+    const auto deadline = Clock::now() + kReplyTimeout;
+    int32_t highest = -1;
+    while (highest < value && Clock::now() < deadline) {
+      if (!replyWaitSet_.wait(5, worker_)) continue;
+      takeEach(reinterpret_cast<PRESPsReader *>(replyA_.endpoint), worker_,
+               [&](const TestTypeSample &sample) { highest = std::max(highest, sample.value); });
+    }
+    return highest >= value;
+  }
+
+  // Both sides' endpoints, the child's echo and A's listener in place; false when something is
+  // missing (and the test has failed).
+  bool startParent() {
+    startWithChild("m1_echo");
+    if (HasFatalFailure()) return false;
+    EXPECT_TRUE(waitUntil([&] { return access(resultFile().c_str(), F_OK) == 0; }, 20000))
+        << "the child did not report its socket";
+    std::ifstream(resultFile()) >> echoPort_;
+    if (echoPort_ <= 0) {
+      ADD_FAILURE() << "the child's socket port is not in its result file";
+      return false;
+    }
+    int ownPort = 0;
+    socket_ = loopbackSocket(&ownPort);
+    if (socket_ < 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return false;
+    }
+    EXPECT_TRUE(replyWaitSet_.make(factory_, replyA_.endpoint, worker_)) << "no wait set\n" << log_.text();
+    return !HasFailure();
+  }
+  void TearDown() override {
+    if (replyA_.endpoint != nullptr && !isChild()) {
+      int failReason = 0;
+      replyA_.ops()->setLocalEndpointListener(replyA_.ops(), &failReason, replyA_.endpoint, nullptr, 0, worker_);
+    }
+    replyWaitSet_.destroy(worker_);
+    if (socket_ >= 0) close(socket_);
+    if (!isChild()) {
+      child_.release();
+      EXPECT_EQ(0, child_.finish(20000)) << "the echo's process failed";
+    }
+    ProcessPairTest::TearDown();
+    if (!isChild() && withShmem_) {
+      // What a killed echo may have left of both participants' shared-memory ports.
+      for (uint32_t port = role_.portBase; port < role_.portBase + 4; ++port) unlinkShmemPort(shmemProperty_, port);
+    }
+  }
+
+  // Runs the variants of the path, with this pair.
+  void runBenchmarks(Path path) {
+    if (!startParent()) return;
+    g_pair = this;
+    registerBenchmarks(path);
+    // One reporter for the runs of both paths.
+    static benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_None);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    g_pair = nullptr;
+  }
+  static void registerBenchmarks(Path path);
+  static M1RoundTrip *g_pair;
+
+  int socket_ = -1;
+  int echoPort_ = 0;
+  int32_t value_ = 0;
+  ReplyListener replies_;
+  StatusWaitSet replyWaitSet_;
+  EchoListener echo_;
+};
+
+M1RoundTrip *M1RoundTrip::g_pair = nullptr;
+
+void M1RoundTrip::registerBenchmarks(Path path) {
+  struct Variant {
+    const char *name;
+    Wakeup wakeup;
+    Path path;
+  };
+  for (const Variant &v : {Variant{"BM_M1RoundTrip_ReceiveThread_UDPv4", Wakeup::RECEIVE_THREAD, Path::UDPv4},
+                           Variant{"BM_M1RoundTrip_WaitSet_UDPv4", Wakeup::WAIT_SET, Path::UDPv4},
+                           Variant{"BM_M1RoundTrip_ReceiveThread_Shmem", Wakeup::RECEIVE_THREAD, Path::SHMEM},
+                           Variant{"BM_M1RoundTrip_WaitSet_Shmem", Wakeup::WAIT_SET, Path::SHMEM}}) {
+    if (v.path != path) continue;
+    benchmark::RegisterBenchmark(v.name, [v](benchmark::State &state) { g_pair->roundTrips(state, v.wakeup, v.path); })
+        ->Arg(64)
+        ->Arg(8192)
+        ->UseManualTime()
+        ->ComputeStatistics("p99", &p99);
+  }
+}
+
+// The pair over UDPv4 loopback.
+class M1RoundTripUDPv4 : public M1RoundTrip {
+ protected:
+  M1RoundTripUDPv4() { unsetenv(kShmemDeltaVariable); }
+};
+TEST_F(M1RoundTripUDPv4, DISABLED_Benchmarks) { runBenchmarks(Path::UDPv4); }
+
+// The pair over shared memory: the participants have UDPv4 too, but each reaches the other on
+// shared memory alone.
+class M1RoundTripShmem : public M1RoundTrip {
+ protected:
+  M1RoundTripShmem() {
+    withShmem_ = true;
+    shmemKeyDelta_ = shmemKeyDelta();
+    setenv(kShmemDeltaVariable, std::to_string(shmemKeyDelta_).c_str(), 1);
+  }
+  ~M1RoundTripShmem() override { unsetenv(kShmemDeltaVariable); }
+};
+TEST_F(M1RoundTripShmem, DISABLED_Benchmarks) { runBenchmarks(Path::SHMEM); }
+
+// The echo's pair in the child: over shared memory when the benchmark's process says so.
+class M1RoundTripEcho : public M1RoundTrip {
+ protected:
+  M1RoundTripEcho() {
+    if (const char *delta = std::getenv(kShmemDeltaVariable); delta != nullptr) {
+      withShmem_ = true;
+      shmemKeyDelta_ = static_cast<int32_t>(std::strtol(delta, nullptr, 10));
+    }
+  }
+};
+
+KORVANE_CHILD_MODE(m1_echo) { return ProcessPair_runChild(argc, argv, "M1RoundTripEcho.DISABLED_EchoInTheChild"); }
+
+// The echo's side, run only in the child: every sample that arrives goes back, from the receive
+// thread or from an application thread woken by a wait set as the benchmark switches it, every
+// datagram from a thread of its own, until the parent lets it finish.
+TEST_F(M1RoundTripEcho, DISABLED_EchoInTheChild) {
+  int port = 0;
+  const int s = loopbackSocket(&port);
+  ASSERT_GE(s, 0) << "no loopback socket";
+  startInChild([&] {
+    echo_.replyWriter = replyB_.endpoint;
+    int failReason = 0;
+    EXPECT_EQ(1, b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, &echo_.listener,
+                                                    kDataAvailable, worker_))
+        << std::hex << failReason;
+  });
+  StatusWaitSet waitSet;
+  EXPECT_TRUE(waitSet.make(factory_, b_.endpoint, worker_)) << "no wait set";
+  if (HasFatalFailure()) {
+    close(s);
+    return;
+  }
+  {
+    std::ofstream out(resultFile() + ".part");
+    out << port << '\n';
+  }
+  std::rename((resultFile() + ".part").c_str(), resultFile().c_str());
+  std::atomic<bool> released{false};
+  // Replies from the listener on the receive thread until a datagram says otherwise.
+  std::atomic<bool> onWaitSet{false};
+  std::atomic<int64_t> failures{0};
+  std::thread plain([&] {
+    REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "plain echo");
+    std::vector<char> buffer(65536);
+    while (!released.load()) {
+      sockaddr_in from{};
+      socklen_t l = sizeof from;
+      const ssize_t n = recvfrom(s, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &l);
+      if (n == 1 && (buffer[0] == kSwitchToListener || buffer[0] == kSwitchToWaitSet)) {
+        const bool listener = buffer[0] == kSwitchToListener;
+        int failReason = 0;
+        if (b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, listener ? &echo_.listener : nullptr,
+                                               listener ? kDataAvailable : 0, worker) != 1) {
+          failures.fetch_add(1);
+          continue;  // unanswered: the benchmark reports that the switch failed
+        }
+        onWaitSet.store(!listener);
+      }
+      if (n > 0) sendto(s, buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr *>(&from), l);
+    }
+    REDAWorkerFactory_destroyWorker(factory_, worker);
+  });
+  // Replies from this application thread, woken by the wait set, while the echo is switched to it.
+  std::thread application([&] {
+    REDAWorker *worker = REDAWorkerFactory_createWorker(factory_, "wait set echo");
+    while (!released.load()) {
+      if (!onWaitSet.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (!waitSet.wait(1, worker)) continue;
+      const int taken = takeEach(reinterpret_cast<PRESPsReader *>(b_.endpoint), worker, [&](const TestTypeSample &sample) {
+        if (writeSample(replyB_.endpoint, sample, worker) != 1) failures.fetch_add(1);
+      });
+      if (taken < 0) failures.fetch_add(1);
+    }
+    REDAWorkerFactory_destroyWorker(factory_, worker);
+  });
+  // The whole run waits here; the child dies with the parent in any case.
+  EXPECT_TRUE(waitForRelease(3600 * 1000)) << "the benchmark's process did not let the echo finish";
+  released.store(true);
+  plain.join();
+  application.join();
+  close(s);
+  int failReason = 0;
+  b_.ops()->setLocalEndpointListener(b_.ops(), &failReason, b_.endpoint, nullptr, 0, worker_);
+  waitSet.destroy(worker_);
+  EXPECT_EQ(0, failures.load()) << "wake-up switches or replies that failed";
+  EXPECT_EQ(0, echo_.failures.load()) << "replies that could not be taken or written";
+}
+
+// The protocol benchmark's round trips, run as its own program beside this one's (built in the
+// same folder), with the same placement: its medians by benchmark name and size.
+void runProtocolBenchmark(const char *self, int argc, char **argv) {
+  (void)self;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+  folder = folder.substr(0, folder.rfind('/') + 1);
+  const std::string program = folder + "protocol_reliable_bench";
+  if (access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no %s: the ratios over the protocol benchmark are left out\n", program.c_str());
+    return;
+  }
+  char pattern[] = "/tmp/korvane-m1bench-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) return;
+  close(fd);
+  std::vector<std::string> args = {"--benchmark_filter=^BM_RoundTrip(OnReceiveThread)?_Reliable",
+                                   "--benchmark_format=csv", std::string("--benchmark_out=") + pattern,
+                                   "--benchmark_out_format=csv", "--benchmark_report_aggregates_only=true"};
+  if (g_unpinned) args.push_back("--unpinned");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
+      args.push_back(argv[i]);
+    }
+  }
+  const pid_t pid = startProgram(program, args, "/dev/null");
+  if (pid <= 0 || waitChild(pid, 600000) != 0) {
+    std::fprintf(stderr, "the protocol benchmark did not finish: the ratios over it are left out\n");
+    std::remove(pattern);
+    return;
+  }
+  // CSV: a header line with "name" and the counters' columns, then one line per run or aggregate.
+  std::ifstream in(pattern);
+  std::string line;
+  std::vector<std::string> columns;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    std::string cell;
+    while (std::getline(row, cell, ',')) {
+      if (cell.size() >= 2 && cell.front() == '"') cell = cell.substr(1, cell.size() - 2);
+      cells.push_back(cell);
+    }
+    if (!cells.empty() && cells[0] == "name") {
+      columns = cells;
+      continue;
+    }
+    if (columns.empty() || cells.empty()) continue;
+    const auto column = std::find(columns.begin(), columns.end(), "reliable_median_us");
+    const size_t at = static_cast<size_t>(column - columns.begin());
+    if (column == columns.end() || at >= cells.size() || cells[at].empty()) continue;
+    std::string name = cells[0];
+    // A run's row (with /real_time), or an aggregate over repetitions: the median wins, the others
+    // are left out.
+    const auto endsWith = [&](const char *tail) {
+      const size_t n = std::strlen(tail);
+      return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    const bool median = endsWith("_median");
+    if (endsWith("_mean") || endsWith("_stddev") || endsWith("_cv") || endsWith("_p99")) continue;
+    if (median) name.resize(name.size() - 7);
+    if (const size_t t = name.find("/real_time"); t != std::string::npos) name.resize(t);
+    const double v = std::strtod(cells[at].c_str(), nullptr);
+    if (median || g_protocolMedianUs.find(name) == g_protocolMedianUs.end()) g_protocolMedianUs[name] = v;
+  }
+  std::remove(pattern);
+  for (const auto &[name, us] : g_protocolMedianUs) std::printf("protocol benchmark: %s median %.1f us\n", name.c_str(), us);
+  std::fflush(stdout);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+int main(int argc, char **argv) {
+  int exitCode = 0;
+  if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--unpinned") == 0) {
+      korvane::test::g_unpinned = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (!korvane::test::g_unpinned) {
+    // This process and every thread and child it starts later, on the CPU it runs on.
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (cpu >= 0) CPU_SET(cpu, &one);
+    if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+      std::fprintf(stderr, "cannot pin to one CPU: running unpinned\n");
+      korvane::test::g_unpinned = true;
+    } else {
+      korvane::test::g_placement = "CPU " + std::to_string(cpu);
+    }
+  }
+  if (korvane::test::g_unpinned) korvane::test::g_placement = "unpinned";
+  korvane::test::runProtocolBenchmark(argv[0], argc, argv);
+  std::string filter = "--gtest_filter=M1RoundTripUDPv4.DISABLED_Benchmarks:M1RoundTripShmem.DISABLED_Benchmarks";
+  char program[] = "m1-round-trip";
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char brief[] = "--gtest_brief=1";
+  char *gtestArgv[] = {program, filter.data(), alsoDisabled, brief, nullptr};
+  int gtestArgc = 4;
+  testing::InitGoogleTest(&gtestArgc, gtestArgv);
+  return RUN_ALL_TESTS();
+}
