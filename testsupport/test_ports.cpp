@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "testsupport/loopback_address.h"
 #include "testsupport/test_env.h"
 
 namespace korvane::test {
@@ -40,10 +41,7 @@ bool portsBindable(uint32_t port, uint32_t count) {
   for (uint32_t p = port; p < port + count; ++p) {
     const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0) return true;  // nothing to learn here: the test finds out itself
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(p));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in a = loopbackTo(static_cast<int>(p));
     const bool bound = ::bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
     ::close(s);
     if (!bound) return false;

@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/loopback_address.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -82,13 +83,7 @@ double percentile(std::vector<double> v, int p) {
 }
 double p99(const std::vector<double> &v) { return percentile(v, 99); }
 
-sockaddr_in loopbackTo(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using korvane::test::loopbackTo;
 // A UDP socket on a loopback port the system chooses, with a receive time-out of 100 ms; -1
 // when there is none.
 int loopbackSocket(int *port) {

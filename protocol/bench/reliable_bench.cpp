@@ -53,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/loopback_address.h"
 #include "protocol/bench/reliable_bench_pair.h"
 
 extern char **environ;
@@ -117,13 +118,7 @@ int freePort() {
   return port;
 }
 
-sockaddr_in loopbackTo(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using korvane::test::loopbackTo;
 
 void setReceiveTimeout(int s) {
   timeval t{};

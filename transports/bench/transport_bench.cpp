@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/loopback_address.h"
 #include "containers/worker.h"
 #include "transports/intra.h"
 #include "transports/shmem.h"
@@ -231,13 +232,7 @@ int boundPort(int s) {
   return ntohs(a.sin_port);
 }
 
-sockaddr_in loopbackTo(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using korvane::test::loopbackTo;
 
 // Ends this process when the given parent goes away.
 bool dieWithParent(pid_t parent) { return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent; }
