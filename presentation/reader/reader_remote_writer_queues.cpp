@@ -216,14 +216,7 @@ int PRESPsReader_addSampleToRemoteWriterQueue(PRESPsReader *reader, PRESCstReade
                     return 0);
   PRESPsService *service = serviceOf(reader);
   PRESWorkerStat *stat = nullptr;
-  if (PRESWorkerStat_isEnabled()) {
-    stat = static_cast<PRESWorkerStat *>(
-        REDAWorker_assertObject(worker, PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire)));
-    if (stat == nullptr) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-  }
+  if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
   PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, reader, LOCAL_SAMPLE_CURSOR, METHOD, &cursor);

@@ -438,14 +438,7 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   }
   PRESPsService *service = serviceOf(listener);
   PRESWorkerStat *stat = nullptr;
-  if (PRESWorkerStat_isEnabled()) {
-    stat = static_cast<PRESWorkerStat *>(
-        REDAWorker_assertObject(worker, PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire)));
-    if (stat == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-  }
+  if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
   Pair p;
   if (!openMatch(service, storage, &p, METHOD, worker)) return 0;
   PRESSecurityHandle decodeHandle = nullptr;

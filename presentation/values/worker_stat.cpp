@@ -59,3 +59,15 @@ void PRESWorkerStat_finalize(REDAWorkerFactory *manager, REDAWorker *worker) {
     REDAWorkerFactory_destroyObjectPerWorker(manager, descriptor, worker);
   }
 }
+
+bool PRESWorkerStat_assertForWorker(REDAWorker *worker, PRESWorkerStat **stat, const char *method) {
+  *stat = nullptr;
+  if (!PRESWorkerStat_isEnabled()) return true;
+  *stat = static_cast<PRESWorkerStat *>(
+      REDAWorker_assertObject(worker, PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire)));
+  if (*stat == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "workerStat");
+    return false;
+  }
+  return true;
+}

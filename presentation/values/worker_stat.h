@@ -35,3 +35,7 @@ inline bool PRESWorkerStat_isEnabled() {
          (PRESLog_g_module.submoduleMask.load(std::memory_order_relaxed) & PRESLog_SUBMODULE_PS_SERVICE) != 0 &&
          PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire) != nullptr;
 }
+
+// The calling worker's record, made on first use, in *stat when the stamps are taken, else null.
+// False when the record cannot be had, after "!get workerStat" under the caller's method.
+bool PRESWorkerStat_assertForWorker(REDAWorker *worker, PRESWorkerStat **stat, const char *method);

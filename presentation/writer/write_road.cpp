@@ -555,15 +555,8 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   road.now = readClock(service);
   road.originalSendTime = road.now;
   PRESWorkerStat *stat = nullptr;
-  if (PRESWorkerStat_isEnabled()) {
-    stat = static_cast<PRESWorkerStat *>(
-        REDAWorker_assertObject(worker, PRESWorkerStat_g_objectPerWorker.load(std::memory_order_acquire)));
-    if (stat == nullptr) {
-      PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "workerStat");
-      return 0;
-    }
-    stat->writeRequested = road.now;
-  }
+  if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
+  if (stat != nullptr) stat->writeRequested = road.now;
   if (!road.open()) return 0;
   PRESPsServiceWriterRW *rw = road.rw;
   PRESPsWriterWriteState &state = writer->writeState;
