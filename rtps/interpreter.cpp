@@ -1046,10 +1046,13 @@ void MIGInterpreter_onFinalized(void *interpreter, void * /*recordFinalizeParam*
                    me == nullptr || me->state.load(std::memory_order_acquire) != MIG_INTERPRETER_STATE_SHUTTING_DOWN,
                    return);
   QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, method, &QEX_LOG_STOPPED_s, "interpreter");
-  if (me->stoppedListener != nullptr && me->stoppedListener->onStopped != nullptr) {
-    me->stoppedListener->onStopped(me, me->stoppedListener->listenerData, worker);
-  }
+  // Stopped before the owner hears of it: the owner may delete the interpreter as soon as it has
+  // heard (a facade's shutdown does, on its own thread), so nothing here touches it afterwards.
+  MIGInterpreterStoppedListener *listener = me->stoppedListener;
   me->state.store(MIG_INTERPRETER_STATE_STOPPED, std::memory_order_release);
+  if (listener != nullptr && listener->onStopped != nullptr) {
+    listener->onStopped(me, listener->listenerData, worker);
+  }
 }
 
 void MIGInterpreter_delete(MIGInterpreter *me, REDAWorker *worker) {

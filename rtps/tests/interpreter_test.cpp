@@ -1005,6 +1005,7 @@ struct StoppedRecorder {
   MIGInterpreterStoppedListener listener{};
   int calls = 0;
   MIGInterpreter *seen = nullptr;
+  int32_t stateSeen = -1;  // the interpreter's state when its owner is told
   StoppedRecorder() {
     listener.onStopped = &on;
     listener.listenerData = this;
@@ -1013,6 +1014,7 @@ struct StoppedRecorder {
     auto *self = static_cast<StoppedRecorder *>(data);
     ++self->calls;
     self->seen = i;
+    self->stateSeen = i->state.load();
   }
 };
 
@@ -1029,6 +1031,10 @@ TEST_F(InterpreterFixture, ShutdownStopsOnceTheTableIsFinalized) {
   REDADatabase_cleanup(database_, nullptr, worker_);
   EXPECT_EQ(1, stopped.calls);
   EXPECT_EQ(interpreter_, stopped.seen);
+  // The owner is told once the interpreter may be deleted: an owner that deletes it as soon as it
+  // has heard (as the facade does, on another thread) is not refused, and the finalization no
+  // longer touches it.
+  EXPECT_EQ(MIG_INTERPRETER_STATE_STOPPED, stopped.stateSeen);
   EXPECT_EQ(MIG_INTERPRETER_STATE_STOPPED, interpreter_->state.load());
   EXPECT_TRUE(log.contains("stopped interpreter"));
   MIGInterpreter_delete(interpreter_, worker_);
