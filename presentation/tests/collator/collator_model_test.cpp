@@ -558,7 +558,10 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
   everything.take = true;
   everything.instanceOrder = instanceOrder();
   model_.returned(model_.readOrTake(everything));
-  fetch(all);
+  // One take lends at most the collator's samples per read (256 by default): a run that ends with
+  // more takes again until nothing is left.
+  for (int takes = 0; takes < 64 && !fetch(all).empty(); ++takes) {
+  }
   compare("all taken");
   checkCounts("all taken");
   EXPECT_TRUE(model_.instances.empty());
