@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "presentation/service/service_core.h"
@@ -90,6 +91,12 @@ TEST_F(WriterCallbacksConcurrencyTest, CallbacksRunWhileTheServiceListenerIsRepl
   });
   events.join();
   setter.join();
+  // A receive thread that the scheduler kept waiting until the replacements were over reports
+  // through the last listener: it goes on until it has reported once (at most 10 s).
+  PRESPsService_setServiceListener(ops(), &first, 0x8000 | 0x10000);
+  for (int i = 0; i < 1000 && g_reports.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   done.store(true, std::memory_order_release);
   receive.join();
   EXPECT_EQ(0, failures.load()) << log_.text();
