@@ -7,7 +7,9 @@
 #                            subfolders of tests/ mirror the layer's; file names stay unique;
 #                            files named *_concurrency_test.cpp are labelled "concurrency" (they start
 #                            threads) and are the only ones built in the ThreadSanitizer build
-#   <name>/tests/doubles/*.cpp  test-only definitions linked into the layer's test programs
+#   <name>/tests/doubles/*.cpp  test-only definitions linked into the layer's test programs; a
+#                            layer named with TEST_DOUBLES_FROM <layer>... also links the doubles
+#                            of those lower layers, so one double serves every layer above it
 #   <name>/tests/data/       test data, reachable through KORVANE_TEST_DATA_DIR
 #   <name>/fuzz/*_fuzz.cpp   libFuzzer targets (fuzzer build) and corpus replays (other builds);
 #                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict
@@ -46,7 +48,7 @@ endif()
 include(GoogleTest)
 
 function(korvane_layer name)
-  cmake_parse_arguments(L "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;LIBS;TEST_DOUBLES_FROM" ${ARGN})
   # Sources are found in the layer folder and its subfolders, leaving out its tests, fuzz targets
   # and benchmarks.
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
@@ -84,6 +86,11 @@ function(korvane_layer name)
       target_link_libraries(${name}_test_doubles PRIVATE korvane_${name} korvane_testsupport GTest::gtest GTest::gmock)
       set(double_objects $<TARGET_OBJECTS:${name}_test_doubles>)
     endif()
+    foreach(lower ${L_TEST_DOUBLES_FROM})
+      if(TARGET ${lower}_test_doubles)
+        list(APPEND double_objects $<TARGET_OBJECTS:${lower}_test_doubles>)
+      endif()
+    endforeach()
     foreach(t ${tests})
       get_filename_component(base ${t} NAME_WE)
       set(concurrent OFF)
@@ -151,8 +158,8 @@ function(korvane_layer name)
       # A benchmark built on the layer's test fixtures says so with KORVANE_BENCH_TEST_FIXTURES:
       # it links the test support, GoogleTest and the layer's test doubles.
       file(STRINGS ${b} with_fixtures REGEX "KORVANE_BENCH_TEST_FIXTURES")
-      if(with_fixtures AND TARGET korvane_testsupport AND TARGET ${name}_test_doubles)
-        target_sources(${exe} PRIVATE $<TARGET_OBJECTS:${name}_test_doubles>)
+      if(with_fixtures AND TARGET korvane_testsupport AND double_objects)
+        target_sources(${exe} PRIVATE ${double_objects})
         target_link_libraries(${exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
       endif()
       add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)

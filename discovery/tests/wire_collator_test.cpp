@@ -19,10 +19,6 @@
 #include "discovery/tests/discovery_fixture.h"
 #include "discovery/tests/foreign_fields.h"
 #include "presentation/tests/collator/collator_fixture.h"
-// The collator's and the participant's links to later parts of the presentation layer, which
-// this program never reaches.
-#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 
 using namespace disctest;
 
