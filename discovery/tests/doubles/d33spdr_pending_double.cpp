@@ -24,57 +24,57 @@ int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimplePartic
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeLocalParticipantEnabled(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, uint32_t *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeLocalParticipantEnabled reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled(
-    DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, DISCBuiltinTopicParticipantData *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const DISCBuiltinTopicParticipantData *,
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *,
-    const DISCBuiltinTopicParticipantData *, const DISCParticipantSourceInfo *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    const DISCBuiltinTopicParticipantData *, const DISCRemoteParticipantInfo *,
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantChanged(
-    DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, DISCBuiltinTopicParticipantData *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const DISCBuiltinTopicParticipantData *,
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantChanged reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterRemoteParticipantChanged(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *,
     const DISCBuiltinTopicParticipantData *, const DISCBuiltinTopicParticipantData *,
-    const DISCParticipantSourceInfo *, const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    const DISCDiscoveredBy *, void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterRemoteParticipantChanged reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeRemoteParticipantIgnored(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const MIGRtpsGuid *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeRemoteParticipantIgnored reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeRemoteParticipantRemoved(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const MIGRtpsGuid *,
-    const PRESMulticastLocatorQosPolicy *, const PRESLocatorQosPolicy *, const QEXEventGeneratorListenerStorage *,
+    const PRESMulticastLocatorQosPolicy *, const PRESLocatorQosPolicy *, void *,
     REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeRemoteParticipantRemoved reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeLocalParticipantDeleted(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const MIGRtpsGuid *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeLocalParticipantDeleted reached";
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantDeleted(
     DISCParticipantDiscoveryPluginPDFListener *, DISCParticipantDiscoveryPlugin *, const MIGRtpsGuid *,
-    const QEXEventGeneratorListenerStorage *, REDAWorker *) {
+    void *, REDAWorker *) {
   ADD_FAILURE() << "DISCSimpleParticipantDiscoveryPluginPDFListener_onAfterLocalParticipantDeleted reached";
 }
