@@ -177,6 +177,17 @@ TEST_F(SpdpDestinationsTest, APeerAlreadyPresentGainsAReferenceAndHandsNothingOv
   EXPECT_EQ(4u, service_.handOvers.size()) << "removal hands the list over even when nothing left it";
 }
 
+// Once the plug-in is enabled a new peer is re-announced to; a peer already present is not: no
+// hand-over, no repeat.
+TEST_F(SpdpDestinationsTest, AnEnabledPluginRepeatsNothingForAPeerAlreadyPresent) {
+  ASSERT_EQ(1, assertPeers({udp(7410)}));
+  me_->enabled.store(1);
+  ASSERT_EQ(1, assertPeers({udp(7410)}));
+  EXPECT_EQ(1u, service_.handOvers.size());
+  EXPECT_FALSE(log_.contains("re-announcing participant self")) << log_.text();
+  me_->enabled.store(0);
+}
+
 // A refused hand-over fails the call; the list change stays.
 TEST_F(SpdpDestinationsTest, ARefusedHandOverFailsTheCallAndKeepsTheList) {
   service_.answer = 0;
