@@ -14,6 +14,7 @@
 #include "discovery/spdp_announcements.h"
 #include "discovery/spdp_plugin.h"
 #include "discovery/tests/discovery_fixture.h"
+#include "presentation/tests/participant_harness.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/service/endpoint_property.h"
 
@@ -68,15 +69,11 @@ struct RecordingService {
   }
 };
 
-class SpdpDestinationsTest : public ::testing::Test {
+class SpdpDestinationsTest : public korvane::test::ParticipantRecordTest {
  protected:
   void SetUp() override {
-    factory_ = REDAWorkerFactory_new(64);
-    ASSERT_NE(factory_, nullptr);
-    worker_ = REDAWorkerFactory_createWorker(factory_, "spdp test");
-    adminEa_ = REDAWorkerFactory_createExclusiveArea(factory_, 50);
-    database_ = REDADatabase_new(factory_, adminEa_, nullptr, worker_);
-    ASSERT_NE(database_, nullptr);
+    ParticipantRecordTest::SetUp();
+    if (HasFatalFailure()) return;
     writerGroupEa_ = REDADatabase_createExclusiveArea(database_, 40, worker_);
     ASSERT_NE(writerGroupEa_, nullptr);
     me_ = std::make_unique<DISCSimpleParticipantDiscoveryPlugin>();
@@ -93,14 +90,9 @@ class SpdpDestinationsTest : public ::testing::Test {
     me_->announcer = reinterpret_cast<PRESPsWriter *>(&announcer_);
   }
   void TearDown() override {
-    QEXNetioDestinationList_finalize(&me_->destinations);
-    REDADatabase_destroyExclusiveArea(database_, writerGroupEa_, worker_);
-    int canBeDeleted = 0;
-    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
-    REDADatabase_delete(database_, worker_);
-    REDAWorkerFactory_destroyExclusiveArea(factory_, adminEa_);
-    REDAWorkerFactory_destroyWorker(factory_, worker_);
-    REDAWorkerFactory_delete(factory_);
+    if (me_ != nullptr) QEXNetioDestinationList_finalize(&me_->destinations);
+    if (writerGroupEa_ != nullptr) REDADatabase_destroyExclusiveArea(database_, writerGroupEa_, worker_);
+    ParticipantRecordTest::TearDown();
   }
 
   int assertPeers(std::initializer_list<QEXNetioLocator> peers) {
@@ -141,11 +133,7 @@ class SpdpDestinationsTest : public ::testing::Test {
         me_.get(), &guid, &p.metatrafficMulticastLocators, &p.metatrafficUnicastLocators, worker_);
   }
 
-  disctest::LogCapture log_;
-  REDAWorkerFactory *factory_ = nullptr;
-  REDAWorker *worker_ = nullptr;
-  REDAExclusiveArea *adminEa_ = nullptr;
-  REDADatabase *database_ = nullptr;
+  disctest::LogCapture discLog_;
   REDAExclusiveArea *writerGroupEa_ = nullptr;
   RecordingService service_;
   PRESLocalEndpoint announcer_{};
@@ -155,7 +143,7 @@ class SpdpDestinationsTest : public ::testing::Test {
 // A new peer is handed to the announcer with the whole list; the same peer again only gains a
 // reference and hands nothing over; removal drops it whatever its count and hands the list over.
 TEST_F(SpdpDestinationsTest, APeerAlreadyPresentGainsAReferenceAndHandsNothingOver) {
-  ASSERT_EQ(1, assertPeers({udp(7410)})) << log_.text();
+  ASSERT_EQ(1, assertPeers({udp(7410)})) << discLog_.text();
   ASSERT_EQ(1u, service_.handOvers.size());
   EXPECT_EQ(std::vector<uint32_t>{7410}, service_.handOvers[0].ports);
   EXPECT_EQ(nullptr, me_->announcerProperty.anonDestinationList) << "the list rides only during the hand-over";
@@ -184,7 +172,7 @@ TEST_F(SpdpDestinationsTest, AnEnabledPluginRepeatsNothingForAPeerAlreadyPresent
   me_->enabled.store(1);
   ASSERT_EQ(1, assertPeers({udp(7410)}));
   EXPECT_EQ(1u, service_.handOvers.size());
-  EXPECT_FALSE(log_.contains("re-announcing participant self")) << log_.text();
+  EXPECT_FALSE(discLog_.contains("re-announcing participant self")) << discLog_.text();
   me_->enabled.store(0);
 }
 
@@ -192,7 +180,7 @@ TEST_F(SpdpDestinationsTest, AnEnabledPluginRepeatsNothingForAPeerAlreadyPresent
 TEST_F(SpdpDestinationsTest, ARefusedHandOverFailsTheCallAndKeepsTheList) {
   service_.answer = 0;
   EXPECT_EQ(0, assertPeers({udp(7410)}));
-  EXPECT_TRUE(log_.contains("!set writer property"));
+  EXPECT_TRUE(discLog_.contains("!set writer property"));
   EXPECT_EQ(1, refCountOf(udp(7410)));
 }
 
@@ -215,7 +203,7 @@ TEST_F(SpdpDestinationsTest, DiscoveredLocatorsAreReferenceCounted) {
   const PRESParticipantParameter p = participantWith(udp(7420));
   discovered(1, p);
   EXPECT_EQ(1, refCountOf(udp(7420)));
-  EXPECT_TRUE(log_.contains("adding peer participant: host=0x00000001"));
+  EXPECT_TRUE(discLog_.contains("adding peer participant: host=0x00000001"));
   ASSERT_EQ(1u, service_.handOvers.size());
   discovered(2, p);
   EXPECT_EQ(2, refCountOf(udp(7420)));
@@ -263,7 +251,7 @@ TEST_F(SpdpDestinationsTest, AThousandAnnouncedParticipantsStopAtTheListsCeiling
   me_->property.maxDestinations = 64;
   for (uint32_t i = 0; i < 1000; ++i) discovered(i + 1, participantWith(udp(10000 + i, static_cast<uint8_t>(i))));
   EXPECT_EQ(64, size());
-  EXPECT_EQ(1000 - 64, log_.count("destination list full (64 locators)"));
+  EXPECT_EQ(1000 - 64, discLog_.count("destination list full (64 locators)"));
   discovered(5000, participantWith(udp(10000, 0)));
   EXPECT_EQ(2, refCountOf(udp(10000, 0))) << "a locator already present is not refused";
   EXPECT_EQ(0, assertPeers({udp(7410)})) << "a peer beyond the ceiling is refused";
