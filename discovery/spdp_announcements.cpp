@@ -23,12 +23,28 @@ namespace {
 
 constexpr uint32_t SUB = DISCLog_SUBMODULE_SPDP;
 
-// The writer group area, entered and left with the module's log line on a refusal.
+// The writer group area, entered and left with the module's log line on a refusal. The
+// participant's table area is entered first: handing the property over enters it again (the
+// service's area), and it ranks below the group's area.
 bool enter(DISCSimpleParticipantDiscoveryPlugin *me, REDAWorker *worker, const char *method) {
-  return REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->writerGroupEA, DISCLog_g_module, SUB, method);
+  REDAExclusiveArea *table = me->participant != nullptr ? me->participant->tableEa : nullptr;
+  if (table != nullptr &&
+      !REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, table, DISCLog_g_module, SUB, method)) {
+    return false;
+  }
+  if (REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->writerGroupEA, DISCLog_g_module, SUB, method)) {
+    return true;
+  }
+  if (table != nullptr) REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, table, DISCLog_g_module, SUB, method);
+  return false;
 }
 bool leave(DISCSimpleParticipantDiscoveryPlugin *me, REDAWorker *worker, const char *method) {
-  return REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->writerGroupEA, DISCLog_g_module, SUB, method);
+  bool ok = REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, me->writerGroupEA, DISCLog_g_module, SUB, method);
+  REDAExclusiveArea *table = me->participant != nullptr ? me->participant->tableEa : nullptr;
+  if (table != nullptr) {
+    ok = REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, table, DISCLog_g_module, SUB, method) && ok;
+  }
+  return ok;
 }
 
 // The write parameters of the announcer: defaults with the participant's instance.
