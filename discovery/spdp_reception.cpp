@@ -29,7 +29,6 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 
 #define DISC_SPDP_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(M, 2, NUMBER), FORMAT}
-DISC_SPDP_MESSAGE(PLUGIN_NOT_ENABLED, 0x018, "plugin not enabled\n");
 DISC_SPDP_MESSAGE(TAKE_FAILURE, 0x01B, "!take\n");
 DISC_SPDP_MESSAGE(GET_KEY_FAILURE, 0x01C, "!get key\n");
 DISC_SPDP_MESSAGE(SPDP_ONLY_PA_SERVER_IGNORED_xxx, 0x036,
@@ -46,11 +45,8 @@ DISC_SPDP_MESSAGE(DISCOVERED_UNREGISTERED_xxx, 0x042,
 DISC_SPDP_MESSAGE(IGNORED_REMOTE_PARTICIPANT_xxx, 0x043,
                   "ignored remote participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_PARTICIPANT_FAILURE, 0x014, "!assert remote participant\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_PARTICIPANT_FAILURE, 0x016, "!remove remote participant\n");
 DISC_SPDP_MESSAGE(UNREGISTER_REMOTE_PARTICIPANT_FAILURE, 0x017, "!unregister remote participant\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_ENDPOINT_FAILURE, 0x00A, "!assert remote endpoint\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_ENDPOINT_FAILURE, 0x00B, "!remove remote endpoint\n");
-DISC_SPDP_MESSAGE(WRITE_FAILURE, 0x00F, "!write\n");
 // A participant relayed on the proxy channel while authentication is on: the relay vouches for
 // nothing, so neither its announcements nor its removals are taken.
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
@@ -208,7 +204,7 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
     if (!PRESParticipant_removeRemoteEndpoint(me->participant, &failReason, me->property.serviceId, &endpoint,
                                               worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &REMOVE_REMOTE_ENDPOINT_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT);
       return false;
     }
   }
@@ -232,7 +228,7 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
     if (!DISCParticipantDiscoveryPlugin_removeRemoteParticipant(me->pluginHandle, &failReason, &guid, &by, &options,
                                                                 worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &REMOVE_REMOTE_PARTICIPANT_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT);
     }
   } else if (!DISCParticipantDiscoveryPlugin_unregisterRemoteParticipant(me->pluginHandle, &failReason, &guid, &by,
                                                                           &options, worker) &&
@@ -317,7 +313,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
   }
   if (ignored) return;
   if (!DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(me, &guid, worker)) {
-    DISC_logError(SUB, method, &WRITE_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_SPDP_WRITE);
   }
 }
 
@@ -325,7 +321,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
 void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Channel channel, const char *method,
              REDAWorker *worker) {
   if (!me->enabled.load()) {
-    DISC_logWarning(SUB, method, &PLUGIN_NOT_ENABLED);
+    DISC_logWarning(SUB, method, &DISCLog_SPDP_PLUGIN_NOT_ENABLED);
     return;
   }
   void **dataArray = nullptr;
@@ -388,6 +384,11 @@ DISCSimpleParticipantDiscoveryPlugin *pluginOf(PRESPsReaderListener *listener) {
 
 }  // namespace
 
+const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x00B),
+                                                           "!remove remote endpoint\n"};
+const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x016),
+                                                              "!remove remote participant\n"};
+
 void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsReaderListener *listener,
                                                                         PRESPsReader *reader, REDAWorker *worker) {
   static const char *const METHOD = "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable";
@@ -428,7 +429,7 @@ int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimplePartic
   params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
   int32_t failReason = 0;
   if (!PRESPsWriter_writeInternal(me->stateWriter, &failReason, -1, nullptr, nullptr, &message, &params, worker)) {
-    DISC_logError(SUB, METHOD, &WRITE_FAILURE);
+    DISC_logError(SUB, METHOD, &DISCLog_SPDP_WRITE);
     return 0;
   }
   return 1;
