@@ -131,19 +131,31 @@ bool assertRemoteEndpoint(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtp
 // the participant), and for a participant-announcement server its proxy writer and its
 // participant-state reader. Asserting an endpoint that is already known changes nothing, so this
 // runs after every accepted announcement.
+// The names and the two policies every remote built-in endpoint of participant discovery is
+// asserted with; the names live in the caller's buffers for the assertion.
+struct EndpointNames {
+  char topic[256];
+  char type[256];
+};
+template <typename Parameter>
+void describe(Parameter &parameter, EndpointNames &names, const char *topic, const char *type, int32_t reliability,
+              int32_t durability) {
+  std::strcpy(names.topic, topic);
+  std::strcpy(names.type, type);
+  parameter.topic = names.topic;
+  parameter.typeName = names.type;
+  parameter.reliabilityQosPolicy.kind = reliability;
+  parameter.durabilityQosPolicy.kind = durability;
+}
+
 bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid,
                                  const PRESParticipantParameter *parameter, const char *method, REDAWorker *worker) {
-  char topicName[256];
-  char typeName[256];
+  EndpointNames names;
   if ((parameter->builtinEndpointMask & DISC_BUILTIN_ENDPOINT_PARTICIPANT_ANNOUNCER) != 0) {
     PRESPsRemoteWriterProperty writer;
     PRESPsRemoteWriterProperty_initialize(&writer);
-    std::strcpy(topicName, DISC_SPDP_TOPIC_NAME);
-    std::strcpy(typeName, DISC_SPDP_TYPE_NAME);
-    writer.parameter.topic = topicName;
-    writer.parameter.typeName = typeName;
-    writer.parameter.reliabilityQosPolicy.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
-    writer.parameter.durabilityQosPolicy.kind = TRANSIENT_LOCAL_DURABILITY;
+    describe(writer.parameter, names, DISC_SPDP_TOPIC_NAME, DISC_SPDP_TYPE_NAME, PRES_BEST_EFFORT_RELIABILITY_QOS,
+             TRANSIENT_LOCAL_DURABILITY);
     writer.parameter.livelinessQosPolicy.kind = MANUAL_BY_TOPIC_LIVELINESS;
     writer.parameter.livelinessQosPolicy.leaseDuration = parameter->participantLivelinessLeaseDuration;
     if (!assertRemoteEndpoint(me, guidOf(guid.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID), &writer, method, worker)) {
@@ -154,12 +166,8 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
 
   PRESPsRemoteWriterProperty proxyWriter;
   PRESPsRemoteWriterProperty_initialize(&proxyWriter);
-  std::strcpy(topicName, DISC_SPDP_PROXY_TOPIC_NAME);
-  std::strcpy(typeName, DISC_SPDP_TYPE_NAME);
-  proxyWriter.parameter.topic = topicName;
-  proxyWriter.parameter.typeName = typeName;
-  proxyWriter.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  proxyWriter.parameter.durabilityQosPolicy.kind = VOLATILE_DURABILITY;
+  describe(proxyWriter.parameter, names, DISC_SPDP_PROXY_TOPIC_NAME, DISC_SPDP_TYPE_NAME,
+           PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
   // The send queue size carries the samples the proxy reader keeps per remote writer.
   const int32_t samples = me->property.proxyReaderProperty.readerResourceLimits.maxSamplesPerRemoteWriter;
   proxyWriter.parameter.sendQueueSize =
@@ -172,12 +180,8 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
 
   PRESPsRemoteReaderProperty stateReader;
   PRESPsRemoteReaderProperty_initialize(&stateReader);
-  std::strcpy(topicName, DISC_SPDP_STATE_TOPIC_NAME);
-  std::strcpy(typeName, DISC_SPDP_STATE_TYPE_NAME);
-  stateReader.parameter.topic = topicName;
-  stateReader.parameter.typeName = typeName;
-  stateReader.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  stateReader.parameter.durabilityQosPolicy.kind = VOLATILE_DURABILITY;
+  describe(stateReader.parameter, names, DISC_SPDP_STATE_TOPIC_NAME, DISC_SPDP_STATE_TYPE_NAME,
+           PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
   if (!PRESLocatorQosPolicy_copy(&stateReader.parameter.unicastLocator, &parameter->metatrafficUnicastLocators)) {
     DISC_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
     return false;
