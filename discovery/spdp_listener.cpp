@@ -23,11 +23,6 @@ DISC_SPDP_MESSAGE(ENABLE_TOPIC_FAILURE, 0x024, "!enable topic\n");
 DISC_SPDP_MESSAGE(ENABLE_GROUP_FAILURE, 0x01E, "!enable group\n");
 DISC_SPDP_MESSAGE(ENABLE_ANNOUNCER_FAILURE, 0x025, "!enable announcer\n");
 DISC_SPDP_MESSAGE(ENABLE_DETECTOR_FAILURE, 0x027, "!enable detector\n");
-DISC_SPDP_MESSAGE(ENABLE_ENDPOINT_FAILURE, 0x008, "!enable endpoint\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_ENDPOINT_FAILURE, 0x00B, "!remove remote endpoint\n");
-DISC_SPDP_MESSAGE(DESTROY_LOCAL_ENDPOINT_FAILURE, 0x009, "!destroy local endpoint\n");
-DISC_SPDP_MESSAGE(DESTROY_GROUP_FAILURE, 0x01F, "!destroy group\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_PARTICIPANT_FAILURE, 0x016, "!remove remote participant\n");
 DISC_SPDP_MESSAGE(REMOVE_COOKIE_FAILURE, 0x01A, "!remove cookie (PDF)\n");
 #undef DISC_SPDP_MESSAGE
 
@@ -60,7 +55,7 @@ bool enableEndpoint(PRESLocalEndpoint *endpoint, const char *method, REDAWorker 
   PRESService *service = endpoint != nullptr ? endpoint->service : nullptr;
   if (service == nullptr || service->enableLocalEndpoint == nullptr ||
       !service->enableLocalEndpoint(service, &failReason, endpoint, worker)) {
-    DISC_logError(SUB, method, &ENABLE_ENDPOINT_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_SPDP_ENABLE_ENDPOINT);
     return false;
   }
   return true;
@@ -104,7 +99,7 @@ void teardownSequence(DISCSimpleParticipantDiscoveryPlugin *me, const char *meth
                                   DISC_SPDP_PROXY_WRITER_OBJECT_ID, DISC_SPDP_STATE_READER_OBJECT_ID};
     for (uint32_t objectId : objectIds) {
       if (!PRESParticipant_removeRemoteEndpointsWithOid(me->participant, objectId, worker)) {
-        DISC_logError(SUB, method, &REMOVE_REMOTE_ENDPOINT_FAILURE);
+        DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT);
       }
     }
   }
@@ -115,13 +110,13 @@ void teardownSequence(DISCSimpleParticipantDiscoveryPlugin *me, const char *meth
     if (*reader == nullptr) continue;
     if (!PRESParticipant_destroyLocalEndpoint(me->participant, nullptr, me->readerGroup,
                                               reinterpret_cast<PRESLocalEndpoint *>(*reader), worker)) {
-      DISC_logError(SUB, method, &DESTROY_LOCAL_ENDPOINT_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_DESTROY_LOCAL_ENDPOINT);
     }
     *reader = nullptr;
   }
   if (me->readerGroup != nullptr) {
     if (!PRESParticipant_destroyGroup(me->participant, nullptr, me->readerGroup, worker)) {
-      DISC_logError(SUB, method, &DESTROY_GROUP_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_DESTROY_GROUP);
     }
     me->readerGroup = nullptr;
   }
@@ -135,7 +130,7 @@ void teardownSequence(DISCSimpleParticipantDiscoveryPlugin *me, const char *meth
       int failReason = 0;
       if (!DISCParticipantDiscoveryPlugin_removeRemoteParticipantsByCookie(me->pluginHandle, &failReason, cookies[i],
                                                                            &none, &options, worker)) {
-        DISC_logError(SUB, method, &REMOVE_REMOTE_PARTICIPANT_FAILURE);
+        DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT);
       }
     }
     for (DISCCookieHandle *cookie : cookies) {

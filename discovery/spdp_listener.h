@@ -12,15 +12,9 @@
 
 #include <cstdint>
 
+#include "discovery/plugin_manager.h"
 #include "rtps/guid.h"
 
-struct DISCBuiltinTopicParticipantData;
-struct DISCParticipantDiscoveryPlugin;
-struct DISCParticipantDiscoveryPluginPDFListener;
-struct DISCDiscoveredBy;
-struct DISCRemoteParticipantInfo;
-struct PRESLocatorQosPolicy;
-struct PRESMulticastLocatorQosPolicy;
 struct REDAWorker;
 
 // Slot 1: the built-in endpoints of participant discovery, 0x3, with 0x180 for an EDS client.

@@ -29,7 +29,6 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 
 #define DISC_SPDP_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(M, 2, NUMBER), FORMAT}
-DISC_SPDP_MESSAGE(PLUGIN_NOT_ENABLED, 0x018, "plugin not enabled\n");
 DISC_SPDP_MESSAGE(TAKE_FAILURE, 0x01B, "!take\n");
 DISC_SPDP_MESSAGE(GET_KEY_FAILURE, 0x01C, "!get key\n");
 DISC_SPDP_MESSAGE(SPDP_ONLY_PA_SERVER_IGNORED_xxx, 0x036,
@@ -46,11 +45,8 @@ DISC_SPDP_MESSAGE(DISCOVERED_UNREGISTERED_xxx, 0x042,
 DISC_SPDP_MESSAGE(IGNORED_REMOTE_PARTICIPANT_xxx, 0x043,
                   "ignored remote participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_PARTICIPANT_FAILURE, 0x014, "!assert remote participant\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_PARTICIPANT_FAILURE, 0x016, "!remove remote participant\n");
 DISC_SPDP_MESSAGE(UNREGISTER_REMOTE_PARTICIPANT_FAILURE, 0x017, "!unregister remote participant\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_ENDPOINT_FAILURE, 0x00A, "!assert remote endpoint\n");
-DISC_SPDP_MESSAGE(REMOVE_REMOTE_ENDPOINT_FAILURE, 0x00B, "!remove remote endpoint\n");
-DISC_SPDP_MESSAGE(WRITE_FAILURE, 0x00F, "!write\n");
 // A participant relayed on the proxy channel while authentication is on: the relay vouches for
 // nothing, so neither its announcements nor its removals are taken.
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
@@ -135,19 +131,31 @@ bool assertRemoteEndpoint(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtp
 // the participant), and for a participant-announcement server its proxy writer and its
 // participant-state reader. Asserting an endpoint that is already known changes nothing, so this
 // runs after every accepted announcement.
+// The names and the two policies every remote built-in endpoint of participant discovery is
+// asserted with; the names live in the caller's buffers for the assertion.
+struct EndpointNames {
+  char topic[256];
+  char type[256];
+};
+template <typename Parameter>
+void describe(Parameter &parameter, EndpointNames &names, const char *topic, const char *type, int32_t reliability,
+              int32_t durability) {
+  std::strcpy(names.topic, topic);
+  std::strcpy(names.type, type);
+  parameter.topic = names.topic;
+  parameter.typeName = names.type;
+  parameter.reliabilityQosPolicy.kind = reliability;
+  parameter.durabilityQosPolicy.kind = durability;
+}
+
 bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid,
                                  const PRESParticipantParameter *parameter, const char *method, REDAWorker *worker) {
-  char topicName[256];
-  char typeName[256];
+  EndpointNames names;
   if ((parameter->builtinEndpointMask & DISC_BUILTIN_ENDPOINT_PARTICIPANT_ANNOUNCER) != 0) {
     PRESPsRemoteWriterProperty writer;
     PRESPsRemoteWriterProperty_initialize(&writer);
-    std::strcpy(topicName, DISC_SPDP_TOPIC_NAME);
-    std::strcpy(typeName, DISC_SPDP_TYPE_NAME);
-    writer.parameter.topic = topicName;
-    writer.parameter.typeName = typeName;
-    writer.parameter.reliabilityQosPolicy.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
-    writer.parameter.durabilityQosPolicy.kind = TRANSIENT_LOCAL_DURABILITY;
+    describe(writer.parameter, names, DISC_SPDP_TOPIC_NAME, DISC_SPDP_TYPE_NAME, PRES_BEST_EFFORT_RELIABILITY_QOS,
+             TRANSIENT_LOCAL_DURABILITY);
     writer.parameter.livelinessQosPolicy.kind = MANUAL_BY_TOPIC_LIVELINESS;
     writer.parameter.livelinessQosPolicy.leaseDuration = parameter->participantLivelinessLeaseDuration;
     if (!assertRemoteEndpoint(me, guidOf(guid.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID), &writer, method, worker)) {
@@ -158,12 +166,8 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
 
   PRESPsRemoteWriterProperty proxyWriter;
   PRESPsRemoteWriterProperty_initialize(&proxyWriter);
-  std::strcpy(topicName, DISC_SPDP_PROXY_TOPIC_NAME);
-  std::strcpy(typeName, DISC_SPDP_TYPE_NAME);
-  proxyWriter.parameter.topic = topicName;
-  proxyWriter.parameter.typeName = typeName;
-  proxyWriter.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  proxyWriter.parameter.durabilityQosPolicy.kind = VOLATILE_DURABILITY;
+  describe(proxyWriter.parameter, names, DISC_SPDP_PROXY_TOPIC_NAME, DISC_SPDP_TYPE_NAME,
+           PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
   // The send queue size carries the samples the proxy reader keeps per remote writer.
   const int32_t samples = me->property.proxyReaderProperty.readerResourceLimits.maxSamplesPerRemoteWriter;
   proxyWriter.parameter.sendQueueSize =
@@ -176,12 +180,8 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
 
   PRESPsRemoteReaderProperty stateReader;
   PRESPsRemoteReaderProperty_initialize(&stateReader);
-  std::strcpy(topicName, DISC_SPDP_STATE_TOPIC_NAME);
-  std::strcpy(typeName, DISC_SPDP_STATE_TYPE_NAME);
-  stateReader.parameter.topic = topicName;
-  stateReader.parameter.typeName = typeName;
-  stateReader.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  stateReader.parameter.durabilityQosPolicy.kind = VOLATILE_DURABILITY;
+  describe(stateReader.parameter, names, DISC_SPDP_STATE_TOPIC_NAME, DISC_SPDP_STATE_TYPE_NAME,
+           PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
   if (!PRESLocatorQosPolicy_copy(&stateReader.parameter.unicastLocator, &parameter->metatrafficUnicastLocators)) {
     DISC_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
     return false;
@@ -208,7 +208,7 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
     if (!PRESParticipant_removeRemoteEndpoint(me->participant, &failReason, me->property.serviceId, &endpoint,
                                               worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &REMOVE_REMOTE_ENDPOINT_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT);
       return false;
     }
   }
@@ -232,7 +232,7 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
     if (!DISCParticipantDiscoveryPlugin_removeRemoteParticipant(me->pluginHandle, &failReason, &guid, &by, &options,
                                                                 worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &REMOVE_REMOTE_PARTICIPANT_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT);
     }
   } else if (!DISCParticipantDiscoveryPlugin_unregisterRemoteParticipant(me->pluginHandle, &failReason, &guid, &by,
                                                                           &options, worker) &&
@@ -317,7 +317,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
   }
   if (ignored) return;
   if (!DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(me, &guid, worker)) {
-    DISC_logError(SUB, method, &WRITE_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_SPDP_WRITE);
   }
 }
 
@@ -325,7 +325,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
 void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Channel channel, const char *method,
              REDAWorker *worker) {
   if (!me->enabled.load()) {
-    DISC_logWarning(SUB, method, &PLUGIN_NOT_ENABLED);
+    DISC_logWarning(SUB, method, &DISCLog_SPDP_PLUGIN_NOT_ENABLED);
     return;
   }
   void **dataArray = nullptr;
@@ -388,6 +388,11 @@ DISCSimpleParticipantDiscoveryPlugin *pluginOf(PRESPsReaderListener *listener) {
 
 }  // namespace
 
+const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x00B),
+                                                           "!remove remote endpoint\n"};
+const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x016),
+                                                              "!remove remote participant\n"};
+
 void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsReaderListener *listener,
                                                                         PRESPsReader *reader, REDAWorker *worker) {
   static const char *const METHOD = "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable";
@@ -428,7 +433,7 @@ int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimplePartic
   params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
   int32_t failReason = 0;
   if (!PRESPsWriter_writeInternal(me->stateWriter, &failReason, -1, nullptr, nullptr, &message, &params, worker)) {
-    DISC_logError(SUB, METHOD, &WRITE_FAILURE);
+    DISC_logError(SUB, METHOD, &DISCLog_SPDP_WRITE);
     return 0;
   }
   return 1;
