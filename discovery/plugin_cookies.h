@@ -69,6 +69,11 @@ int DISCPluginManager_removeCookieByValue(DISCPluginManager *me, int *failReason
                                           REDACursorPerWorker *cursorPerWorker, DISCPluginBase *plugin,
                                           const QEXEventGeneratorListenerStorage *value, REDAWorker *worker);
 
+// Gives back every element of every cookie (the cursor stands on "DISC_Cookies", started and
+// locked), so that removing the table later finds the lists empty: the shutdown's step before
+// the cookie table goes, when the remote-entity tables are gone already.
+void DISCPluginManager_emptyCookies(DISCPluginManager *me, REDACursor *cursor, REDAWorker *worker);
+
 // The cookie table's key order, read-write area order (octet by octet) and record finalizer
 // (recordFinalizeParam: the manager; its elements go back to the pool).
 int32_t DISCCookieKey_compare(const void *left, const void *right);

@@ -18,8 +18,10 @@
 #include "containers/database.h"
 #include "containers/event_generator.h"
 #include "containers/weak_reference.h"
+#include "discovery/endpoint_plugin_services.h"
 #include "discovery/participant_data.h"
 #include "discovery/publication_data.h"
+#include "discovery/remote_participants.h"
 #include "discovery/subscription_data.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/service_listener_records.h"
@@ -32,9 +34,6 @@ struct REDAExclusiveArea;
 struct REDAWorker;
 struct DISCPluginManager;
 struct DISCCookieHandle;
-// What announced a change of a remote entity (the writer of the discovery sample and its source
-// time); declared with the participant discovery plug-in services.
-struct DISCDiscoveredBy;
 
 // Submodule bit of the plug-in manager in the discovery module's mask pair (messages 0x020C1xxx).
 constexpr uint32_t DISCLog_SUBMODULE_PLUGIN_MANAGER = 0x2;
@@ -60,8 +59,22 @@ constexpr const char *DISC_REMOTE_WRITER_TABLE_NAME = "DISC_RemoteWriters";
 constexpr const char *DISC_REMOTE_READER_TABLE_NAME = "DISC_RemoteReaders";
 constexpr const char *DISC_COOKIE_TABLE_NAME = "DISC_Cookies";
 
-// The warning of most operations once the local participant is being deleted.
+// The messages of the manager and of the operations on its tables.
 extern const QEXLogMessage DISCLog_PLUGIN_MANAGER_DISABLED;  // "Plugin manager already disabled, call has no effect"
+extern const QEXLogMessage DISCLog_EXCEEDED_MAXIMUM_COUNT_sd;          // "%s exceeded maximum count %d"
+extern const QEXLogMessage DISCLog_BUILTIN_TOPIC_ALREADY_REGISTERED;   // "builtin topic already registered"
+extern const QEXLogMessage DISCLog_CREATE_TABLE_FAILURE_s;             // "!create table %s"
+extern const QEXLogMessage DISCLog_CREATE_WORKER_OBJECT_FAILURE;       // "!create worker-specific object"
+extern const QEXLogMessage DISCLog_START_CURSOR_FAILURE_s;             // "!start %s"
+extern const QEXLogMessage DISCLog_LOCK_TABLE_FAILURE_s;               // "!lock %s"
+extern const QEXLogMessage DISCLog_REMOVE_TABLE_FAILURE_s;             // "!remove table %s"
+extern const QEXLogMessage DISCLog_MODIFY_FAILURE_s;                   // "!modify %s"
+extern const QEXLogMessage DISCLog_GOTO_WR_FAILURE_s;                  // "!goto WR %s"
+extern const QEXLogMessage DISCLog_REMOVE_RECORD_FAILURE_s;            // "!remove record %s"
+extern const QEXLogMessage DISCLog_BAD_PARAMETER_s;                    // "bad parameter %s"
+extern const QEXLogMessage DISCLog_SET_LOCAL_PARTICIPANT_CONFIG_LISTENER_FAILURE;
+extern const QEXLogMessage DISCLog_SET_PARTICIPANT_DISCOVERY_FORWARDER_FAILURE;
+extern const QEXLogMessage DISCLog_SET_LOCAL_ENDPOINT_CONFIG_LISTENER_FAILURE;
 
 // ---------------------------------------------------------------------------------------------
 // The creation property
@@ -126,9 +139,7 @@ struct DISCPluginBase {
 
 // What the plug-in services store of a remote participant when they assert it and hand to the
 // plug-ins' onAfterRemoteParticipantEnabled; absent when its first word is 0.
-struct DISCRemoteParticipantInfo {
-  int32_t value[5];
-};
+typedef DISCParticipantSourceInfo DISCRemoteParticipantInfo;
 
 // The participant discovery plug-in's table, in slot order, then its own data. Every slot but 0
 // receives the listener, the plug-in and, before the worker, the plug-in's listener storage.
@@ -352,19 +363,17 @@ int DISCPluginManager_shutdown(DISCPluginManager *me, REDAWorker *worker);
 // Frees the manager after its shutdown; always 1.
 int DISCPluginManager_delete(DISCPluginManager *me, REDAWorker *worker);
 
+// The worker's cursor of one of the manager's tables, started (and with lock, the table locked);
+// null after logging "!start %s" or "!lock %s" with the table name, with nothing left started.
+REDACursor *DISCPluginManager_startCursor(REDACursorPerWorker *cursorPerWorker, const char *tableName, int lock,
+                                          const char *method, REDAWorker *worker);
+
 // The orders of the tables' areas: a remote participant's read-write area octet by octet, a
 // remote endpoint's read-only area (its leading word, then its weak reference) and read-write area
 // (octet by octet).
 int32_t DISCRemoteParticipantRW_compare(const void *left, const void *right);
 int32_t DISCRemoteEndpointRO_compare(const void *left, const void *right);
 int32_t DISCRemoteEndpointRW_compare(const void *left, const void *right);
-
-// The read-only area of a remote endpoint record: the service id of the plug-in that made it, then
-// a weak reference (empty: {null, 0xFFFFFFFF, 0}).
-struct DISCRemoteEndpointRO {
-  int32_t serviceId;
-  REDAWeakReference reference;
-};
 
 // The bucket of a table key: its first 32-bit word, unsigned, modulo the bucket count (the
 // GUID's host id); a cookie key hashes its plug-in's address.
