@@ -28,10 +28,11 @@ struct DiscoveryEvent {
   Kind kind = PARTICIPANT_DISCOVERED;
   MIGRtpsGuid guid{};
   uint16_t vendorId = 0;
-  // Participants: the announced lease, built-in endpoint set and metatraffic unicast locators.
+  // Participants: the announced lease, built-in endpoint set, metatraffic and default unicast
+  // locators.
   QEXNtpTime lease{};
   uint32_t endpointSet = 0;
-  std::vector<QEXNetioLocator> metatrafficUnicast;
+  std::vector<QEXNetioLocator> metatrafficUnicast, defaultUnicast;
   // Endpoints: their topic and type names.
   std::string topic, type;
   int64_t atNs = 0;
@@ -94,6 +95,9 @@ class DiscoveryRecorder {
         e.endpointSet = p->builtinEndpointMask;
         for (int32_t i = 0; i < p->metatrafficUnicastLocators.count; ++i) {
           e.metatrafficUnicast.push_back(p->metatrafficUnicastLocators.locators[i]);
+        }
+        for (int32_t i = 0; i < p->defaultUnicastLocators.count; ++i) {
+          e.defaultUnicast.push_back(p->defaultUnicastLocators.locators[i]);
         }
       }
       of(listener)->add(std::move(e));
