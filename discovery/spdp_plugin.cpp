@@ -438,7 +438,6 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
   me->acceptUnknownPeers = property->accept_unknown_peers;
   me->enabled.store(0);
   bool listInitialized = false;
-  bool propertiesMade = false;
   int cookiesAsserted = 0;
   const char *failure = nullptr;  // set when a step failed
 
@@ -477,7 +476,6 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
       DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "anonymous writer properties");
       return;
     }
-    propertiesMade = true;
 
     // The type, the topic and the groups.
     PRESTypePlugin **slot = DISCBuiltinTopicParticipantDataPlugin_new();
@@ -574,7 +572,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
     me->pluginHandle = nullptr;
   }
   DISCSimpleParticipantDiscoveryPlugin_destroyEntities(me, worker);
-  if (propertiesMade) DISCBuiltin_deleteProperties(&me->writerProperties);
+  DISCBuiltin_deleteProperties(&me->writerProperties);  // a failed build leaves its string buffer there
   if (listInitialized) QEXNetioDestinationList_finalize(&me->destinations);
   QEXOsapiHeap_freeStructure(me);
   return nullptr;
@@ -583,7 +581,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
 void DISCSimpleParticipantDiscoveryPlugin_delete(DISCSimpleParticipantDiscoveryPlugin *me) {
   if (me == nullptr) return;
   QEXNetioDestinationList_finalize(&me->destinations);
-  if (me->writerProperties._buffer != nullptr) DISCBuiltin_deleteProperties(&me->writerProperties);
+  DISCBuiltin_deleteProperties(&me->writerProperties);
   QEXOsapiHeap_freeStructure(me);
 }
 
