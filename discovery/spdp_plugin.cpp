@@ -82,6 +82,23 @@ PRESTopic *createTopic(DISCSimpleParticipantDiscoveryPlugin *me, const char *top
   return topic;
 }
 
+// Creates a group of the plug-in in the property's service: its own area, no listener, the default
+// group property with automatic enabling off and the built-in flag set.
+template <typename GroupProperty>
+PRESGroup *createGroup(DISCSimpleParticipantDiscoveryPlugin *me, uint32_t objectId, REDAExclusiveArea *ea,
+                       void (*initialize)(GroupProperty *), const char *method, REDAWorker *worker) {
+  GroupProperty property;
+  initialize(&property);
+  property.entityFactory.autoenableCreatedEntities = 0;
+  property.vendorSpecificEntity = 1;
+  PRESGroup *group =
+      PRESParticipant_createGroup(me->participant, nullptr, nullptr, me->property.serviceId,
+                                  static_cast<int32_t>(objectId), &property, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
+                                  ea, worker);
+  if (group == nullptr) DISC_logError(SUB, method, &DISCLog_SPDP_CREATE_GROUP);
+  return group;
+}
+
 // The settings every endpoint of the plug-in shares.
 template <typename Property>
 void setCommon(DISCSimpleParticipantDiscoveryPlugin *me, Property *p) {
@@ -494,30 +511,13 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
       failure = "topic";
       return;
     }
-    PRESPsReaderGroupProperty readerGroupProperty;
-    PRESPsReaderGroupProperty_initialize(&readerGroupProperty);
-    readerGroupProperty.entityFactory.autoenableCreatedEntities = 0;
-    readerGroupProperty.vendorSpecificEntity = 1;
-    me->readerGroup = PRESParticipant_createGroup(participant, nullptr, nullptr, property->serviceId,
-                                                  static_cast<int32_t>(DISC_SPDP_READER_GROUP_OBJECT_ID),
-                                                  &readerGroupProperty, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
-                                                  readerGroupEA, worker);
-    if (me->readerGroup == nullptr) {
+    if ((me->readerGroup = createGroup<PRESPsReaderGroupProperty>(me, DISC_SPDP_READER_GROUP_OBJECT_ID, readerGroupEA,
+                                                                   &PRESPsReaderGroupProperty_initialize, METHOD,
+                                                                   worker)) == nullptr ||
+        (me->writerGroup = createGroup<PRESPsWriterGroupProperty>(me, DISC_SPDP_WRITER_GROUP_OBJECT_ID, writerGroupEA,
+                                                                   &PRESPsWriterGroupProperty_initialize, METHOD,
+                                                                   worker)) == nullptr) {
       failure = "group";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_GROUP);
-      return;
-    }
-    PRESPsWriterGroupProperty writerGroupProperty;
-    PRESPsWriterGroupProperty_initialize(&writerGroupProperty);
-    writerGroupProperty.entityFactory.autoenableCreatedEntities = 0;
-    writerGroupProperty.vendorSpecificEntity = 1;
-    me->writerGroup = PRESParticipant_createGroup(participant, nullptr, nullptr, property->serviceId,
-                                                  static_cast<int32_t>(DISC_SPDP_WRITER_GROUP_OBJECT_ID),
-                                                  &writerGroupProperty, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
-                                                  writerGroupEA, worker);
-    if (me->writerGroup == nullptr) {
-      failure = "group";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_GROUP);
       return;
     }
 
