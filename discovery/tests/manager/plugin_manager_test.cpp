@@ -351,5 +351,36 @@ TEST_F(PluginManagerHashedTable, HighHostIdRecordIsFoundAgain) {
   EXPECT_EQ(4, recordCount(manager_->remoteWriterCursorPerWorker));
 }
 
+// The remote-participant table's growth maximum is what a new record is checked against (the
+// table's own pool does not stop at it).
+class PluginManagerWithACeiling : public ManagerTest {
+ protected:
+  PluginManagerWithACeiling() { managerProperty_.remoteParticipantAllocation = {1, 2, 1}; }
+};
+
+TEST_F(PluginManagerWithACeiling, RemoteParticipantTableStopsAtItsMaximum) {
+  REDACursor *c = startCursor(manager_->remoteParticipantCursorPerWorker[0], true);
+  ASSERT_NE(nullptr, c);
+  const DISCRemoteParticipantRO ro = DISC_REMOTE_PARTICIPANT_RO_DEFAULT;
+  int made = 0;
+  for (uint32_t host = 1; host <= 3; ++host) {
+    const MIGRtpsGuid guid = {{host, 2, 3}, 0x1C1};
+    if (!DISCPluginManager_canAddRemoteParticipant(manager_, c)) continue;
+    void *rw = REDACursor_assertAndModifyReadWriteArea(c, nullptr, nullptr, nullptr, &guid, &ro, manager_->tableEA);
+    if (rw == nullptr) continue;
+    ++made;
+    REDACursor_finishReadWriteArea(c);
+  }
+  REDACursor_finish(c);
+  EXPECT_EQ(2, made);
+  EXPECT_EQ(2, recordCount(manager_->remoteParticipantCursorPerWorker[0]));
+  // Without a maximum there is always room.
+  manager_->property.remoteParticipantAllocation.maximal = -1;
+  c = startCursor(manager_->remoteParticipantCursorPerWorker[0]);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(1, DISCPluginManager_canAddRemoteParticipant(manager_, c));
+  REDACursor_finish(c);
+}
+
 }  // namespace
 }  // namespace disctest
