@@ -51,6 +51,25 @@ TEST_F(PluginManager, CreationInstallsTheParticipantListenerAndEmptyTables) {
   EXPECT_EQ(nullptr, PRESParticipant_getLocalParticipantConfigListener(participant_, worker_));
 }
 
+// The manager's table area is the participant's: a worker that holds it (as the participant's own
+// operations do when they call discovery) registers, asserts a cookie and walks a table.
+TEST_F(PluginManager, WorkerHoldingTheParticipantsTableAreaReentersIt) {
+  EXPECT_EQ(participant_->tableEa, manager_->tableEA);
+  ASSERT_TRUE(REDAWorker_enterExclusiveArea(worker_, nullptr, participant_->tableEa));
+  RecordingPdp *p = recordingPdp("inside");
+  DISCCookieHandle h{};
+  const QEXEventGeneratorListenerStorage value = storageOf(1);
+  const int asserted = p->plugin == nullptr ? 0
+                                            : DISCPluginManager_assertCookie(manager_, nullptr, &h,
+                                                                             manager_->cookieCursorPerWorker[0],
+                                                                             &p->plugin->_parent, &value, worker_);
+  const int records = recordCount(manager_->cookieCursorPerWorker[0]);
+  ASSERT_TRUE(REDAWorker_leaveExclusiveArea(worker_, nullptr, participant_->tableEa));
+  EXPECT_NE(nullptr, p->plugin) << log_.text();
+  EXPECT_EQ(1, asserted) << log_.text();
+  EXPECT_EQ(1, records);
+}
+
 TEST_F(PluginManager, CreationRefusesAnEnabledParticipant) {
   deleteManager();
   ASSERT_EQ(1, enable(participant_)) << log_.text();
