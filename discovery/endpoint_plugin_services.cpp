@@ -50,7 +50,6 @@ constexpr int PRES_FAIL_REASON_UNKNOWN_ENDPOINT = 0x020D1008;
 constexpr uint32_t ENTITY_KIND_BUILTIN_BIT = 0x80;
 
 // Message templates of the services.
-const QEXLogMessage LOG_BAD_PARAMETER_s = {0x020C1002, "bad parameter %s\n"};
 const QEXLogMessage LOG_REMOVING_BY_COOKIE_d = {0x020C1009, "plugin removing %d remote entities by cookie\n"};
 const QEXLogMessage LOG_UNREGISTERING_BY_COOKIE_d = {0x020C100A,
                                                      "plugin unregistering %d remote entities by cookie\n"};
@@ -186,17 +185,9 @@ class CursorStack {
   // The worker's cursor of the holder, started and (when lock) locked; null after the message.
   REDACursor *start(REDACursorPerWorker *holder, const char *tableName, bool lock, const char *method,
                     REDAWorker *worker) {
-    REDACursor *c = holder == nullptr
-                        ? nullptr
-                        : static_cast<REDACursor *>(REDAWorker_assertObject(worker, holder->_objectPerWorker));
-    if (c == nullptr || !REDACursor_start(c, nullptr)) {
-      EDS_logError(method, &REDA_LOG_CURSOR_START_FAILURE_s, tableName);
-      return nullptr;
-    }
-    cursors_[count_++] = c;
-    if (lock && !REDACursor_lockTable(c, nullptr)) {
-      EDS_logError(method, &REDA_LOG_CURSOR_LOCK_FAILURE_s, tableName);
-      return nullptr;
+    REDACursor *c = DISCPluginManager_startCursor(holder, tableName, lock ? 1 : 0, method, worker);
+    if (c != nullptr) {
+      cursors_[count_++] = c;
     }
     return c;
   }
@@ -341,7 +332,7 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
                   const MIGRtpsGuid *guid, const void *property, const DISCDiscoveredBy *discoveredBy,
                   const DISCCookieHandle *cookieHandle, const char *method, REDAWorker *worker) {
   if (cookieHandle != nullptr && cookieHandle->_plugin != &me->_parent) {
-    EDS_logError(method, &LOG_BAD_PARAMETER_s, "cookieHandle->_plugin");
+    EDS_logError(method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   DISCPluginManager *manager = me->_parent.manager;
@@ -417,7 +408,7 @@ int byCookieOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t en
                     const DISCCookieHandle *cookieHandle, const DISCDiscoveredBy *discoveredBy, bool removal,
                     const char *method, REDAWorker *worker) {
   if (cookieHandle->_plugin != &me->_parent) {
-    EDS_logError(method, &LOG_BAD_PARAMETER_s, "cookieHandle->_plugin");
+    EDS_logError(method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   CursorStack cursors;
@@ -643,7 +634,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
 
   DISCRemoteEndpointRO ro;
   memset(&ro, 0, sizeof ro);
-  ro.serviceId = me->serviceId;
+  ro.serviceId = static_cast<uint32_t>(me->serviceId);
   REDAWeakReference_setInvalid(&ro.reference);
   REDAWeakReference recordWR;
   int alreadyExists = 0;
