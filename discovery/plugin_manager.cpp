@@ -7,6 +7,7 @@
 
 #include "containers/ordered_data_type.h"
 #include "discovery/disc_log.h"
+#include "discovery/endpoint_plugin_services.h"
 #include "discovery/plugin_cookies.h"
 #include "discovery/plugin_events.h"
 #include "platform/heap.h"

@@ -18,7 +18,6 @@
 #include "containers/database.h"
 #include "containers/event_generator.h"
 #include "containers/weak_reference.h"
-#include "discovery/endpoint_plugin_services.h"
 #include "discovery/participant_data.h"
 #include "discovery/publication_data.h"
 #include "discovery/remote_participants.h"
@@ -374,6 +373,13 @@ REDACursor *DISCPluginManager_startCursor(REDACursorPerWorker *cursorPerWorker, 
 int32_t DISCRemoteParticipantRW_compare(const void *left, const void *right);
 int32_t DISCRemoteEndpointRO_compare(const void *left, const void *right);
 int32_t DISCRemoteEndpointRW_compare(const void *left, const void *right);
+
+// The read-only area of a remote endpoint record: the service id of the plug-in that made it, then
+// a weak reference (empty: {null, 0xFFFFFFFF, 0}). Made zeroed, so its padding compares equal.
+struct DISCRemoteEndpointRO {
+  int32_t serviceId;
+  REDAWeakReference reference;
+};
 
 // The bucket of a table key: its first 32-bit word, unsigned, modulo the bucket count (the
 // GUID's host id); a cookie key hashes its plug-in's address.
