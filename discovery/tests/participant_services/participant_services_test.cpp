@@ -230,6 +230,53 @@ TEST_F(ServicesTest, AnIgnoredKnownParticipantTellsTheOfferedEndpointPlugins) {
   EXPECT_EQ(0, recordCount());
 }
 
+// The security flag set on the participant (signed announcements not required, so no sample is
+// checked), a recording security forwarder, no endpoint plug-in and no channel: a remote participant
+// without an identity token is pending authentication unless unauthenticated participants are
+// allowed.
+struct SecurityCase {
+  const char *name;
+  int allowUnauthenticated;
+  int pending;
+};
+
+class SecurityFlagTest : public ServicesTest, public ::testing::WithParamInterface<SecurityCase> {
+ protected:
+  SecurityFlagTest() { endpointAnswers_ = {}; }
+  void TearDown() override {
+    // What the participant is deleted with: security off again.
+    if (me_ != nullptr) {
+      me_->_property.securityEnabled = 0;
+      me_->_security.forwarder = nullptr;
+    }
+    ServicesTest::TearDown();
+  }
+  korvane::test::RecordingSecurityForwarder fw_;
+};
+
+TEST_P(SecurityFlagTest, AParticipantWithoutIdentityToken) {
+  const SecurityCase &c = GetParam();
+  me_->_property.securityEnabled = 1;
+  me_->_security.forwarder = &fw_.table;
+  me_->_security.allowUnauthenticatedParticipants = c.allowUnauthenticated;
+  ASSERT_EQ(0, manager_->participantDiscoverySampleSignatureRequired);
+  RemoteParticipantData d = remote(0x57);
+  int ignored = -1;
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_, nullptr, &ignored)) << discLog_.text();
+  EXPECT_EQ(0, ignored);
+  DISCRemoteParticipantRW rw{};
+  ASSERT_TRUE(record(d.guid(), &rw));
+  EXPECT_EQ(c.pending, rw._pendingAuthentication);
+  EXPECT_EQ(1, rw._numPdpAsserters);
+  EXPECT_EQ(1, pdp_[0]->count("enabled"));
+  EXPECT_EQ(c.pending, discLog_.count("pending authentication")) << discLog_.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecurityFlagTest,
+                         ::testing::Values(SecurityCase{"UnauthenticatedDenied", 0, 1},
+                                           SecurityCase{"UnauthenticatedAllowed", 1, 0}),
+                         [](const ::testing::TestParamInfo<SecurityCase> &info) { return std::string(info.param.name); });
+
 // The presentation participant refuses the first assertion (its remote-participant table is full),
 // accepts the second: one record, offered to endpoint discovery.
 class RefusedOnceTest : public ServicesTest {
