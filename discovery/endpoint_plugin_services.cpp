@@ -634,7 +634,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
 
   DISCRemoteEndpointRO ro;
   memset(&ro, 0, sizeof ro);
-  ro.serviceId = static_cast<uint32_t>(me->serviceId);
+  ro.serviceId = me->serviceId;
   REDAWeakReference_setInvalid(&ro.reference);
   REDAWeakReference recordWR;
   int alreadyExists = 0;

@@ -31,14 +31,8 @@ struct DISCCookieAssertedEntity;
 // participant plug-ins that assert the participant.
 constexpr int DISC_FAIL_REASON_ARRAY_TOO_SMALL = 5;
 
-// The read-only area of a "DISC_RemoteWriters" or "DISC_RemoteReaders" record, written when the
-// record is made: the service id of the creating plug-in, then an empty weak reference.
-struct DISCRemoteEndpointRO {
-  uint32_t serviceId;
-  REDAWeakReference reference;
-};
-
-// The read-write area of a remote endpoint's record (key: the endpoint's MIGRtpsGuid). It lives
+// The read-write area of a remote endpoint's record (key: the endpoint's MIGRtpsGuid; its read-only
+// area is the plug-in manager's DISCRemoteEndpointRO, plugin_manager.h). It lives
 // only in the table's zeroed areas, so its padding is zero and it compares octet by octet.
 struct DISCRemoteEndpointRW {
   int32_t _assertSerial;     // the manager's running record count when made, raised by each assertion

@@ -221,7 +221,7 @@ TEST_F(EndpointServicesTest, AssertingTwiceCountsThePluginOnceAndASecondPluginTw
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(1, REDACursor_gotoKeyEqual(c, nullptr, &w));
   const auto *ro = static_cast<const DISCRemoteEndpointRO *>(REDACursor_getReadOnlyArea(c));
-  EXPECT_EQ(static_cast<uint32_t>(DISC_PUBLISH_SUBSCRIBE_SERVICE_ID), ro->serviceId);
+  EXPECT_EQ(DISC_PUBLISH_SUBSCRIBE_SERVICE_ID, ro->serviceId);
   EXPECT_EQ(nullptr, ro->reference._manager);
   EXPECT_EQ(0xFFFFFFFFu, ro->reference._referentIndex);
   REDACursor_finish(c);
@@ -459,6 +459,46 @@ TEST_F(EndpointServicesTest, UnregisteringAParticipantsEndpointsLeavesTheNextPar
                    first_, nullptr, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, &last, nullptr, worker_));
   EXPECT_TRUE(log_.contains("remote endpoint not previously asserted by plugin: 0XFFFFFFFF,0XFFFFFFFF,0XFFFFFFFF,0"))
       << log_.text();
+}
+
+TEST_F(EndpointServicesTest, TheParticipantAssertersAreCountedWithinTheCapacity) {
+  const MIGRtpsGuid asserted = {kPeer, 0x1C1};
+  // A remote participant asserted by the participant plug-ins at indexes 1 and 4.
+  {
+    REDACursor *c = startCursor(manager_->remoteParticipantCursorPerWorker[0], true);
+    ASSERT_NE(c, nullptr);
+    const DISCRemoteParticipantRO ro = DISC_REMOTE_PARTICIPANT_RO_DEFAULT;
+    REDAWeakReference wr{};
+    auto *rw = static_cast<DISCRemoteParticipantRW *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, nullptr, &wr, &asserted, &ro, manager_->tableEA));
+    ASSERT_NE(rw, nullptr) << log_.text();
+    rw->_assertSerial = 1;
+    rw->_numPdpAsserters = 2;
+    rw->_pdpAsserted[1] = 1;
+    rw->_pdpAsserted[4] = 1;
+    REDACursor_finish(c);
+  }
+  DISCParticipantDiscoveryPlugin *asserters[8] = {};
+  int32_t count = -1;
+  int failReason = 0;
+  EXPECT_EQ(0, DISCEndpointDiscoveryPlugin_getRemoteParticipantAsserters(first_, &failReason, asserters, &count,
+                                                                         &asserted, 1, worker_));
+  EXPECT_EQ(DISC_FAIL_REASON_ARRAY_TOO_SMALL, failReason);
+
+  EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_getRemoteParticipantAsserters(first_, &failReason, asserters, &count,
+                                                                         &asserted, 8, worker_));
+  EXPECT_EQ(1, failReason);
+  EXPECT_EQ(2, count);
+  EXPECT_EQ(&manager_->_pdpPlugins[1], asserters[0]);
+  EXPECT_EQ(&manager_->_pdpPlugins[4], asserters[1]);
+
+  const MIGRtpsGuid unknown = {kUnknownPeer, 0x1C1};
+  EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_getRemoteParticipantAsserters(first_, &failReason, asserters, &count,
+                                                                         &unknown, 8, worker_));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(0, DISCEndpointDiscoveryPlugin_getRemoteParticipantAsserters(first_, &failReason, asserters, &count,
+                                                                         &unknown, 0, worker_));
+  EXPECT_TRUE(log_.contains("maxPdpAsserters <= 0")) << log_.text();
 }
 
 TEST_F(EndpointServicesTest, UserDataIsThePluginsOwn) {
