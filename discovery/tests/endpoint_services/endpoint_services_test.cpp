@@ -501,6 +501,36 @@ TEST_F(EndpointServicesTest, TheParticipantAssertersAreCountedWithinTheCapacity)
   EXPECT_TRUE(log_.contains("maxPdpAsserters <= 0")) << log_.text();
 }
 
+// With the protection of received discovery on: the kinds without a topic of their own are not
+// asserted, and an announcement from an ordinary announcer is judged by the endpoint's security
+// attributes (none without authentication), as is one that names no announcer at all.
+TEST_F(EndpointServicesTest, TheProtectionCheckOfReceivedDiscovery) {
+  manager_->receivedDiscoveryProtectionRequired = 1;
+  const MIGRtpsGuid w = writerOf(kPeer, 1);
+  ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
+  EXPECT_TRUE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, w)) << "no attribute asks for protection";
+
+  const DISCBuiltinTopicPublicationData data = publication(writerOf(kPeer, 2));
+  PRESPsRemoteWriterProperty property;
+  PRESPsRemoteWriterProperty_initialize(&property);
+  property.parameter = *data.parameter;
+  const DISCDiscoveredBy plain = announcedBy(kPeer);
+  for (int32_t kind : {DISC_BUILTIN_TOPIC_KIND_PARTICIPANT, DISC_BUILTIN_TOPIC_KIND_TOPIC}) {
+    for (const DISCDiscoveredBy *by : {&plain, static_cast<const DISCDiscoveredBy *>(nullptr)}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << (by == nullptr ? " without announcer" : ""));
+      log_.clear();
+      REDACursor *c = startCursor(manager_->remoteWriterCursorPerWorker, true);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(first_, nullptr, kind, c, &data, &property, by,
+                                                                    nullptr, worker_));
+      REDACursor_finish(c);
+      EXPECT_TRUE(log_.contains("!unexpected entity kind")) << log_.text();
+      EXPECT_FALSE(serviceKnowsWriter(data.guid));
+      EXPECT_FALSE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, data.guid));
+    }
+  }
+}
+
 TEST_F(EndpointServicesTest, UserDataIsThePluginsOwn) {
   int value = 0;
   EXPECT_EQ(nullptr, DISCEndpointDiscoveryPlugin_getUserData(first_));
