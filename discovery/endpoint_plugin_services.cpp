@@ -351,8 +351,22 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
   return ok;
 }
 
+// The argument check the one-endpoint removals and unregistrations share.
+bool endpointArgumentsBad(DISCEndpointDiscoveryPlugin *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker,
+                          const char *method) {
+  if (failReason != nullptr) {
+    *failReason = 1;
+  }
+  DISC_precondition(SUBMODULE, method, me == nullptr || guid == nullptr || worker == nullptr,
+                    "me == NULL || guid == NULL || worker == NULL", return true);
+  return false;
+}
+
 int removeOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind, const MIGRtpsGuid *guid,
                   const DISCDiscoveredBy *discoveredBy, const char *method, REDAWorker *worker) {
+  if (endpointArgumentsBad(me, failReason, guid, worker, method)) {
+    return 0;
+  }
   CursorStack cursors;
   REDACursor *cursor = cursors.start(endpointCursorHolder(me->_parent.manager, entityKind), tableNameOf(entityKind), true,
                                      method, worker);
@@ -377,6 +391,9 @@ int removeOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
 
 int unregisterOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind, const MIGRtpsGuid *guid,
                       const DISCDiscoveredBy *discoveredBy, const char *method, REDAWorker *worker) {
+  if (endpointArgumentsBad(me, failReason, guid, worker, method)) {
+    return 0;
+  }
   const char *tableName = tableNameOf(entityKind);
   CursorStack cursors;
   REDACursor *cursor = cursors.start(endpointCursorHolder(me->_parent.manager, entityKind), tableName, true, method, worker);
@@ -407,6 +424,11 @@ int unregisterOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t 
 int byCookieOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind,
                     const DISCCookieHandle *cookieHandle, const DISCDiscoveredBy *discoveredBy, bool removal,
                     const char *method, REDAWorker *worker) {
+  if (failReason != nullptr) {
+    *failReason = 1;
+  }
+  DISC_precondition(SUBMODULE, method, me == nullptr || cookieHandle == nullptr || worker == nullptr,
+                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   if (cookieHandle->_plugin != &me->_parent) {
     EDS_logError(method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
@@ -680,11 +702,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteReader(DISCEndpointDiscoveryPlugin *
                                                    const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                    REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteReader";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return removeOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -692,11 +709,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteWriter(DISCEndpointDiscoveryPlugin *
                                                    const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                    REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteWriter";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return removeOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -749,11 +761,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteReader(DISCEndpointDiscoveryPlug
                                                        const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                        REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteReader";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return unregisterOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -761,11 +768,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteWriter(DISCEndpointDiscoveryPlug
                                                        const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                        REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteWriter";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return unregisterOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -837,11 +839,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteReadersByCookie(DISCEndpointDiscover
                                                             const DISCDiscoveredBy *discoveredBy,
                                                             REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteReadersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, cookieHandle, discoveredBy, true,
                          METHOD, worker);
 }
@@ -851,11 +848,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteWritersByCookie(DISCEndpointDiscover
                                                             const DISCDiscoveredBy *discoveredBy,
                                                             REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteWritersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, cookieHandle, discoveredBy, true,
                          METHOD, worker);
 }
@@ -865,11 +857,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteReadersByCookie(DISCEndpointDisc
                                                                 const DISCDiscoveredBy *discoveredBy,
                                                                 REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteReadersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, cookieHandle, discoveredBy, false,
                          METHOD, worker);
 }
@@ -879,11 +866,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie(DISCEndpointDisc
                                                                 const DISCDiscoveredBy *discoveredBy,
                                                                 REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, cookieHandle, discoveredBy, false,
                          METHOD, worker);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -528,6 +529,35 @@ TEST_F(EndpointServicesTest, TheProtectionCheckOfReceivedDiscovery) {
       EXPECT_FALSE(serviceKnowsWriter(data.guid));
       EXPECT_FALSE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, data.guid));
     }
+  }
+}
+
+TEST_F(EndpointServicesTest, AMissingArgumentFailsTheCheckWithItsExpression) {
+  const MIGRtpsGuid w = writerOf(kPeer, 1);
+  struct Row {
+    const char *expression;
+    std::function<int()> call;
+  };
+  const Row rows[] = {
+      {"me == NULL || publicationData == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_assertRemoteWriter(first_, nullptr, nullptr, nullptr, nullptr, worker_); }},
+      {"me == NULL || subscriptionData == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_assertRemoteReader(first_, nullptr, nullptr, nullptr, nullptr, worker_); }},
+      {"me == NULL || guid == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_removeRemoteReader(first_, nullptr, nullptr, nullptr, worker_); }},
+      {"me == NULL || guid == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_unregisterRemoteWriter(first_, nullptr, &w, nullptr, nullptr); }},
+      {"me == NULL || cookieHandle == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie(first_, nullptr, nullptr, nullptr, worker_); }},
+      {"me == NULL || participantGuid == NULL || worker == NULL",
+       [&] { return DISCEndpointDiscoveryPlugin_unregisterParticipantRemoteEndpoints(first_, nullptr, 1, nullptr, nullptr,
+                                                                                     worker_); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.expression);
+    log_.clear();
+    EXPECT_EQ(0, row.call());
+    EXPECT_TRUE(log_.contains(std::string("!precondition: ") + row.expression)) << log_.text();
   }
 }
 
