@@ -279,6 +279,21 @@ TEST_F(EndpointServicesTest, RemovalByAnyPluginEndsTheEndpointForEveryPlugin) {
   EXPECT_TRUE(log_.contains("remote endpoint not previously asserted by plugin: 0X11,0X22,0X33,0X307")) << log_.text();
 }
 
+// The service no longer knowing the endpoint (0x020D1008) is no failure: the record goes all the same.
+TEST_F(EndpointServicesTest, AnEndpointTheServiceNoLongerKnowsIsStillRemoved) {
+  const MIGRtpsGuid w = writerOf(kPeer, 1);
+  ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_removeRemoteEndpoint(participant_, &failReason, DISC_PUBLISH_SUBSCRIBE_SERVICE_ID, &w,
+                                                    worker_));
+  ASSERT_FALSE(serviceKnowsWriter(w));
+  log_.clear();
+  EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_removeRemoteWriter(first_, &failReason, &w, nullptr, worker_)) << log_.text();
+  EXPECT_EQ(1, failReason);
+  EXPECT_FALSE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, w));
+  EXPECT_FALSE(log_.contains("!remove remote endpoint")) << log_.text();
+}
+
 // Assertions that store nothing: the local participant's own endpoint, an endpoint of a participant
 // the presentation participant does not know, and one announced by another participant's writer.
 TEST_F(EndpointServicesTest, AssertionsThatStoreNothing) {
