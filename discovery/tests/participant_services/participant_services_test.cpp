@@ -278,6 +278,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecurityFlagTest,
                                            SecurityCase{"UnauthenticatedAllowed", 1, 0}),
                          [](const ::testing::TestParamInfo<SecurityCase> &info) { return std::string(info.param.name); });
 
+// A known participant that lands on the ignore list without being removed: its record stays, the
+// assertion reports it ignored and tells no listener.
+TEST_F(ServicesTest, AKnownParticipantOnTheIgnoreListKeepsItsRecord) {
+  RemoteParticipantData d = remote(0x5B);
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_));
+  const MIGRtpsGuid whole{d.guid().prefix, 0};
+  ASSERT_EQ(1, PRESParticipant_assertEntityToIgnoreTable(me_, &whole, worker_));
+  pdp_[0]->clear();
+  edp_[0]->clear();
+  int ignored = 0;
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_, nullptr, &ignored)) << discLog_.text();
+  EXPECT_EQ(1, ignored);
+  EXPECT_EQ(1, recordCount());
+  EXPECT_EQ(0, pdp_[0]->count("enabled"));
+  EXPECT_EQ(0, edp_[0]->count("offered"));
+}
+
 // The presentation participant refuses the first assertion (its remote-participant table is full),
 // accepts the second: one record, offered to endpoint discovery.
 class RefusedOnceTest : public ServicesTest {
