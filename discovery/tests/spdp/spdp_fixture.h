@@ -70,6 +70,17 @@ class SpdpPluginTest : public disctest::ManagerTest {
     EXPECT_EQ(0, ops()->hasGroup(ops(), worker_)) << when;
   }
 
+  // The participant, then its service, then the step that tells the manager and so the plug-in,
+  // which enables its entities and writes its first announcement. 1 when the plug-in is enabled.
+  int enableAll() {
+    int failReason = 0;
+    if (enable(participant_) != 1 || ops()->enable(ops(), &failReason, worker_) != 1 ||
+        PRESParticipant_postEnable(participant_, worker_) != 1) {
+      return 0;
+    }
+    return plugin_ != nullptr ? plugin_->enabled.load() : 0;
+  }
+
   // The property the service keeps for a local reader.
   PRESPsReaderProperty readerPropertyOf(PRESPsReader *reader) {
     PRESPsReaderProperty p;

@@ -4,12 +4,19 @@
 // creation that fails at every step leaving nothing in the participant.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "discovery/tests/spdp/spdp_fixture.h"
 #include "platform/heap.h"
 #include "discovery/spdp_listener.h"
 #include "presentation/channel_types/participant_state_sample.h"
+#include "presentation/service/writer_record.h"
+#include "presentation/writer/ps_writer.h"
 
 namespace korvane::test {
 namespace {
@@ -208,6 +215,113 @@ TEST_F(SpdpPluginTest, AStepRefusedAtEachStageUndoesTheStepsBeforeIt) {
     deletePlugin();  // when a case was not refused after all
     deleteManager();
   }
+}
+
+// A UDP socket on 127.0.0.1 standing for a peer: it counts the datagrams that reached it.
+class PeerSocket {
+ public:
+  explicit PeerSocket(uint32_t port) : port_(port) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  }
+  ~PeerSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool bound() const { return bound_; }
+  QEXNetioLocator locator() const { return peer(port_); }
+  // The datagrams waiting, taken.
+  int take() {
+    int n = 0;
+    char buffer[65536];
+    while (recv(fd_, buffer, sizeof buffer, 0) > 0) ++n;
+    return n;
+  }
+
+ private:
+  uint32_t port_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// Peers added and removed reach the announcer's one remote reader: its next announcements go to
+// a new peer and no longer to a removed one.
+TEST_F(SpdpPluginTest, TheNextAnnouncementGoesToTheNewPeerAndNotToARemovedOne) {
+  property_.initial_participant_announcements = 2;
+  property_.min_initial_participant_announcement_period = {0, 0x20000000};  // 125 ms
+  property_.max_initial_participant_announcement_period = {0, 0x80000000};  // 500 ms
+  property_.default_domain_announcement_period = {0, 0};
+  PeerSocket first(ports_ + 2), second(ports_ + 3);
+  ASSERT_TRUE(first.bound() && second.bound());
+  ASSERT_NE(nullptr, create()) << log_.text() << discLog_.text();
+  ASSERT_EQ(1, enableAll()) << log_.text() << discLog_.text();
+  auto runRepeats = [&] {
+    for (int i = 0; i < 8; ++i) {
+      manual_.now.sec += 1;
+      fire(participant_);
+    }
+  };
+  const QEXNetioLocator a = first.locator(), b = second.locator();
+  ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &a, 1, worker_)) << discLog_.text();
+  runRepeats();
+  EXPECT_GE(first.take(), 1) << "the new peer is announced to\n" << discLog_.text();
+  EXPECT_EQ(0, second.take());
+
+  ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_removeDestinations(plugin_, &a, 1, worker_)) << discLog_.text();
+  ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &b, 1, worker_)) << discLog_.text();
+  runRepeats();
+  EXPECT_GE(second.take(), 1) << "the new peer is announced to";
+  EXPECT_EQ(0, first.take()) << "the removed peer hears nothing more";
+}
+
+// The announcer's resend window and count as its record holds them.
+struct ResendState {
+  QEXNtpTime minWait{}, maxWait{};
+  int32_t pending = -1;
+};
+ResendState resendStateOf(PRESPsService *service, PRESPsWriter *writer, REDAWorker *worker) {
+  ResendState out;
+  auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker, service->tables.writerCursor[0]->_objectPerWorker));
+  if (REDACursor_start(c, nullptr) && REDACursor_gotoWeakReference(c, nullptr, &writer->selfReference)) {
+    const auto *rw = static_cast<const PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    if (rw != nullptr) {
+      out.minWait = rw->_resendMinWait;
+      out.maxWait = rw->_resendMaxWait;
+      out.pending = rw->_resendPendingCount;
+      REDACursor_finishReadWriteArea(c);
+    }
+  }
+  REDACursor_finish(c);
+  return out;
+}
+
+// A new peer of an enabled plug-in is announced to initial_participant_announcements times,
+// each after a gap between the minimum and maximum announcement periods; a peer already present
+// asks for nothing.
+TEST_F(SpdpPluginTest, ANewPeerIsAnnouncedToWithinTheAnnouncementGaps) {
+  property_.min_initial_participant_announcement_period = {0, 0x40000000};  // 250 ms
+  property_.max_initial_participant_announcement_period = {2, 0};
+  property_.initial_participant_announcements = 3;
+  property_.initialParticipantAnnouncementsOnEnable = 0;  // no repeats of the first announcement
+  const QEXNetioLocator first = peer(7410);
+  ASSERT_NE(nullptr, create(&first, 1)) << log_.text() << discLog_.text();
+  ASSERT_EQ(1, enableAll()) << log_.text() << discLog_.text();
+  const QEXNetioLocator present = peer(7410);
+  discLog_.clear();
+  DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &present, 1, worker_);
+  EXPECT_EQ(0, resendStateOf(service_, plugin_->announcer, worker_).pending) << "a peer already present";
+  EXPECT_FALSE(discLog_.contains("re-announcing participant self"));
+
+  const QEXNetioLocator added = peer(7412);
+  DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &added, 1, worker_);
+  const ResendState r = resendStateOf(service_, plugin_->announcer, worker_);
+  EXPECT_EQ(3, r.pending) << discLog_.text();
+  EXPECT_EQ(0, QEXNtpTime_compare(property_.min_initial_participant_announcement_period, r.minWait));
+  EXPECT_EQ(0, QEXNtpTime_compare(property_.max_initial_participant_announcement_period, r.maxWait));
+  EXPECT_TRUE(discLog_.contains("re-announcing participant self"));
 }
 
 // The process-wide type plug-ins are emptied, so that the next creation builds fresh ones.
