@@ -289,8 +289,11 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         }
         attempt.anonymousReader = true;
         rw->_beRtpsReaderWR = anonWR;
+        // Any participant's writer of the source object id: its samples reach the reader's record
+        // (the storage the sample listener opens), from no particular locator.
         const MIGRtpsGuid remote{{0, 0, 0}, rw->_anonSourceObjectId};
-        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, nullptr, nullptr, nullptr, worker)) {
+        const COMMENDBeReaderServiceLocatorList anyLocator{};
+        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, &readerStorage, nullptr, &anyLocator, worker)) {
           PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonr->assertRemoteWriter");
           break;
         }
