@@ -181,6 +181,21 @@ class SpdpProxyReceptionTest : public SpdpReceptionTest {
   void authentication(bool on) { participant_->_property.securityEnabled = on ? 1 : 0; }
 };
 
+// A participant-announcement server discovered first-hand: its proxy writer and its participant-state
+// reader are asserted, and the state reader matches the local state writer.
+TEST_F(SpdpProxyReceptionTest, ServerEndpointsAreAssertedAndMatched) {
+  const MIGRtpsGuidPrefix server = {0x31323334, 0x35363738, 0x393A3B3C};
+  Announcement a = alive(server, 1);
+  a.endpoints = 0x3 | DISC_BUILTIN_ENDPOINT_PARTICIPANT_PROXY_ANNOUNCER | DISC_BUILTIN_ENDPOINT_PARTICIPANT_STATE_DETECTOR;
+  announce(a);
+  ASSERT_TRUE(discovered(server)) << log_.text();
+  EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID));
+  EXPECT_TRUE(remoteReaderKnown(server, DISC_SPDP_STATE_READER_OBJECT_ID));
+  fire(participant_);  // the matching events
+  EXPECT_EQ(0, lines("incompatible")) << log_.text();
+}
+
 TEST_F(SpdpProxyReceptionTest, RelayedParticipantIsAssertedWithoutAuthentication) {
   relay({alive(PEER, 1)});
   EXPECT_TRUE(discovered(PEER)) << log_.text();
