@@ -82,6 +82,23 @@ PRESTopic *createTopic(DISCSimpleParticipantDiscoveryPlugin *me, const char *top
   return topic;
 }
 
+// Creates a group of the plug-in in the property's service: its own area, no listener, the default
+// group property with automatic enabling off and the built-in flag set.
+template <typename GroupProperty>
+PRESGroup *createGroup(DISCSimpleParticipantDiscoveryPlugin *me, uint32_t objectId, REDAExclusiveArea *ea,
+                       void (*initialize)(GroupProperty *), const char *method, REDAWorker *worker) {
+  GroupProperty property;
+  initialize(&property);
+  property.entityFactory.autoenableCreatedEntities = 0;
+  property.vendorSpecificEntity = 1;
+  PRESGroup *group =
+      PRESParticipant_createGroup(me->participant, nullptr, nullptr, me->property.serviceId,
+                                  static_cast<int32_t>(objectId), &property, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
+                                  ea, worker);
+  if (group == nullptr) DISC_logError(SUB, method, &DISCLog_SPDP_CREATE_GROUP);
+  return group;
+}
+
 // The settings every endpoint of the plug-in shares.
 template <typename Property>
 void setCommon(DISCSimpleParticipantDiscoveryPlugin *me, Property *p) {
@@ -438,7 +455,6 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
   me->acceptUnknownPeers = property->accept_unknown_peers;
   me->enabled.store(0);
   bool listInitialized = false;
-  bool propertiesMade = false;
   int cookiesAsserted = 0;
   const char *failure = nullptr;  // set when a step failed
 
@@ -477,7 +493,6 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
       DISC_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "anonymous writer properties");
       return;
     }
-    propertiesMade = true;
 
     // The type, the topic and the groups.
     PRESTypePlugin **slot = DISCBuiltinTopicParticipantDataPlugin_new();
@@ -496,30 +511,13 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
       failure = "topic";
       return;
     }
-    PRESPsReaderGroupProperty readerGroupProperty;
-    PRESPsReaderGroupProperty_initialize(&readerGroupProperty);
-    readerGroupProperty.entityFactory.autoenableCreatedEntities = 0;
-    readerGroupProperty.vendorSpecificEntity = 1;
-    me->readerGroup = PRESParticipant_createGroup(participant, nullptr, nullptr, property->serviceId,
-                                                  static_cast<int32_t>(DISC_SPDP_READER_GROUP_OBJECT_ID),
-                                                  &readerGroupProperty, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
-                                                  readerGroupEA, worker);
-    if (me->readerGroup == nullptr) {
+    if ((me->readerGroup = createGroup<PRESPsReaderGroupProperty>(me, DISC_SPDP_READER_GROUP_OBJECT_ID, readerGroupEA,
+                                                                   &PRESPsReaderGroupProperty_initialize, METHOD,
+                                                                   worker)) == nullptr ||
+        (me->writerGroup = createGroup<PRESPsWriterGroupProperty>(me, DISC_SPDP_WRITER_GROUP_OBJECT_ID, writerGroupEA,
+                                                                   &PRESPsWriterGroupProperty_initialize, METHOD,
+                                                                   worker)) == nullptr) {
       failure = "group";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_GROUP);
-      return;
-    }
-    PRESPsWriterGroupProperty writerGroupProperty;
-    PRESPsWriterGroupProperty_initialize(&writerGroupProperty);
-    writerGroupProperty.entityFactory.autoenableCreatedEntities = 0;
-    writerGroupProperty.vendorSpecificEntity = 1;
-    me->writerGroup = PRESParticipant_createGroup(participant, nullptr, nullptr, property->serviceId,
-                                                  static_cast<int32_t>(DISC_SPDP_WRITER_GROUP_OBJECT_ID),
-                                                  &writerGroupProperty, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
-                                                  writerGroupEA, worker);
-    if (me->writerGroup == nullptr) {
-      failure = "group";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_GROUP);
       return;
     }
 
@@ -574,7 +572,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
     me->pluginHandle = nullptr;
   }
   DISCSimpleParticipantDiscoveryPlugin_destroyEntities(me, worker);
-  if (propertiesMade) DISCBuiltin_deleteProperties(&me->writerProperties);
+  DISCBuiltin_deleteProperties(&me->writerProperties);  // a failed build leaves its string buffer there
   if (listInitialized) QEXNetioDestinationList_finalize(&me->destinations);
   QEXOsapiHeap_freeStructure(me);
   return nullptr;
@@ -583,7 +581,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
 void DISCSimpleParticipantDiscoveryPlugin_delete(DISCSimpleParticipantDiscoveryPlugin *me) {
   if (me == nullptr) return;
   QEXNetioDestinationList_finalize(&me->destinations);
-  if (me->writerProperties._buffer != nullptr) DISCBuiltin_deleteProperties(&me->writerProperties);
+  DISCBuiltin_deleteProperties(&me->writerProperties);
   QEXOsapiHeap_freeStructure(me);
 }
 

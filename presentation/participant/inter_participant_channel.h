@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "containers/event_generator.h"
 #include "platform/ntp_time.h"
@@ -97,6 +98,9 @@ struct PRESInterParticipant {
   // Raised on every rate change and at shutdown; an event whose epoch is older does nothing.
   std::atomic<uint32_t> epoch;
   std::atomic<uint32_t> secureEpoch;
+  // Held while an automatic event checks its epoch and writes, and while shutdown raises the
+  // epochs: after shutdown no event reaches the writers.
+  std::mutex writeMutex;
 };
 
 // Creates the channel: its type, topics, reader and writer, nothing enabled. Null on failure.

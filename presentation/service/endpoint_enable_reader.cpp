@@ -289,11 +289,12 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         }
         attempt.anonymousReader = true;
         rw->_beRtpsReaderWR = anonWR;
-        // Any participant's writer of the source object id: its samples reach the reader's record
-        // (the storage the sample listener opens), from no particular locator.
+        // The writers it hears, by object id: their samples reach the reader through its own
+        // storage; the locator list is not used, but must be given.
         const MIGRtpsGuid remote{{0, 0, 0}, rw->_anonSourceObjectId};
-        const COMMENDBeReaderServiceLocatorList anyLocator{};
-        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, &readerStorage, nullptr, &anyLocator, worker)) {
+        REDAInlineList noLocators;
+        REDAInlineList_init(&noLocators);
+        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, &readerStorage, nullptr, &noLocators, worker)) {
           PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonr->assertRemoteWriter");
           break;
         }
