@@ -20,7 +20,6 @@ constexpr uint32_t SUB = DISCLog_SUBMODULE_PLUGIN_MANAGER;
 constexpr uint32_t M = QEXLog_MODULE_DISC;
 const char *const TABLE = DISC_REMOTE_PARTICIPANT_TABLE_NAME;
 
-const QEXLogMessage BAD_PARAMETER_s = {QEXLog_makeId(M, 0xC, 0x002), "bad parameter %s\n"};
 const QEXLogMessage OWN_ENTITY_s = {QEXLog_makeId(M, 0xC, 0x01B),
                                     "plugin asserting participant's own entity (ignored): %s\n"};
 const QEXLogMessage DISCOVERED_s = {QEXLog_makeId(M, 0xC, 0x01E), "plugin discovered/updated remote participant: %s\n"};
@@ -43,16 +42,13 @@ int removeUninitializedRecord(DISCPluginManager *manager, const MIGRtpsGuid *gui
                               REDAWorker *worker) {
   DISCRemoteParticipantCursor cursor(manager, method, worker);
   if (!cursor.start(true)) return 0;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) return 1;
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
-  if (rw == nullptr) {
-    DISC_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, TABLE);
-    return 0;
-  }
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(guid, &found);
+  if (rw == nullptr) return found ? 0 : 1;
   const bool uninitialized = rw->_assertSerial == 0;
   REDACursor_finishReadWriteArea(cursor.get());
   if (uninitialized && !REDACursor_removeRecord(cursor.get(), nullptr, nullptr)) {
-    DISC_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    DISC_logError(SUB, method, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
     return 0;
   }
   return 1;
@@ -86,7 +82,7 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
     return 1;
   }
   if (cookieHandle != nullptr && cookieHandle->_plugin != &me->_parent) {
-    DISC_logError(SUB, METHOD, &BAD_PARAMETER_s, "cookieHandle->_plugin");
+    DISC_logError(SUB, METHOD, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   DISCParticipantReport report{};
@@ -105,10 +101,10 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
   {
     DISCRemoteParticipantCursor cursor(manager, METHOD, worker);
     if (!cursor.start(true)) return 0;
-    void *rw = REDACursor_assertAndModifyReadWriteArea(cursor.get(), nullptr, &existedBefore, &recordWR, guid,
+    void *created = REDACursor_assertAndModifyReadWriteArea(cursor.get(), nullptr, &existedBefore, &recordWR, guid,
                                                        &DISC_REMOTE_PARTICIPANT_RO_DEFAULT, manager->tableEA);
-    if (rw == nullptr) {
-      DISC_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+    if (created == nullptr) {
+      DISC_logError(SUB, METHOD, &DISCLog_MODIFY_FAILURE_s, TABLE);
       return 0;
     }
     REDACursor_finishReadWriteArea(cursor.get());
@@ -168,13 +164,10 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
 
   DISCRemoteParticipantCursor cursor(manager, METHOD, worker);
   if (!cursor.start(true)) return 0;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) {
-    DISC_logError(SUB, METHOD, &DISCLog_REMOTE_PARTICIPANT_NOT_ASSERTED_s, guidText);
-    return 0;
-  }
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(guid, &found);
   if (rw == nullptr) {
-    DISC_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+    if (!found) DISC_logError(SUB, METHOD, &DISCLog_REMOTE_PARTICIPANT_NOT_ASSERTED_s, guidText);
     return 0;
   }
   const int32_t column = me->_parent.index;
@@ -233,7 +226,7 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
       rw->_assertSerial = 0;
       REDACursor_finishReadWriteArea(cursor.get());
       if (!REDACursor_removeRecord(cursor.get(), nullptr, nullptr)) {
-        DISC_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, TABLE);
+        DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
       }
     }
     return 0;

@@ -20,7 +20,6 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 const char *const TABLE = DISC_REMOTE_PARTICIPANT_TABLE_NAME;
 const char *const COOKIES = DISC_COOKIE_TABLE_NAME;
 
-const QEXLogMessage BAD_PARAMETER_s = {QEXLog_makeId(M, 0xC, 0x002), "bad parameter %s\n"};
 const QEXLogMessage NOT_KNOWN_s = {QEXLog_makeId(M, 0xC, 0x014), "remote participant not known by plugin: %s\n"};
 const QEXLogMessage DISPOSED_s = {QEXLog_makeId(M, 0xC, 0x01F), "plugin discovered disposed remote participant: %s\n"};
 const QEXLogMessage UNREGISTERED_s = {QEXLog_makeId(M, 0xC, 0x020), "plugin unregistered remote participant: %s\n"};
@@ -68,16 +67,14 @@ int removeOrUnregister(Verb verb, DISCParticipantDiscoveryPlugin *me, int *failR
   DISCGuid_print(guidText, guid);
   DISCRemoteParticipantCursor cursor(manager, method, worker);
   if (!cursor.start(true)) return 0;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) {
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(guid, &found);
+  if (!found) {
     QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method,
                 verb == Verb::REMOVE ? &DISCLog_REMOTE_PARTICIPANT_NOT_ASSERTED_s : &NOT_KNOWN_s, guidText);
     return 1;
   }
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
-  if (rw == nullptr) {
-    DISC_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, TABLE);
-    return 0;
-  }
+  if (rw == nullptr) return 0;
   dropCookieEntry(manager, rw, me->_parent.index);
   const int ok = verb == Verb::REMOVE
                      ? DISCParticipantDiscoveryPlugin_removeRemoteParticipantI(me, nullptr, guid, cursor.get(), rw,
@@ -99,19 +96,19 @@ int removeOrUnregisterByCookie(Verb verb, DISCParticipantDiscoveryPlugin *me, in
   DISC_precondition(SUB, method, me == nullptr || cookieHandle == nullptr || worker == nullptr,
                     "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   if (cookieHandle->_plugin != &me->_parent) {
-    DISC_logError(SUB, method, &BAD_PARAMETER_s, "cookieHandle->_plugin");
+    DISC_logError(SUB, method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   DISCPluginManager *manager = me->_parent.manager;
   DISCTableCursor cookies(manager->cookieCursorPerWorker[0], COOKIES, method, worker);
   if (!cookies.start(true)) return 0;
   if (!REDACursor_gotoWeakReference(cookies.get(), nullptr, &cookieHandle->cookieWR)) {
-    DISC_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, COOKIES);
+    DISC_logError(SUB, method, &DISCLog_GOTO_WR_FAILURE_s, COOKIES);
     return 0;
   }
   auto *cookie = static_cast<DISCCookieRW *>(REDACursor_modifyReadWriteArea(cookies.get(), nullptr));
   if (cookie == nullptr) {
-    DISC_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, COOKIES);
+    DISC_logError(SUB, method, &DISCLog_MODIFY_FAILURE_s, COOKIES);
     return 0;
   }
   REDAInlineList *list = &cookie->entityList[DISC_BUILTIN_TOPIC_KIND_PARTICIPANT];
@@ -129,7 +126,7 @@ int removeOrUnregisterByCookie(Verb verb, DISCParticipantDiscoveryPlugin *me, in
     if (REDACursor_gotoWeakReference(participants.get(), nullptr, &entity->remoteEntityWR)) {
       auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(participants.get(), nullptr));
       if (rw == nullptr) {
-        DISC_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, TABLE);
+        DISC_logError(SUB, method, &DISCLog_MODIFY_FAILURE_s, TABLE);
         return 0;
       }
       const auto *key = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(participants.get()));
@@ -243,7 +240,7 @@ int DISCParticipantDiscoveryPlugin_removeRemoteParticipantI(DISCParticipantDisco
   }
   logRemote(report, METHOD, &DISCLog_REMOTE_ENTITY_REMOVED_s, guidText);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
-    DISC_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
     return 0;
   }
   return 1;
@@ -315,7 +312,7 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
   }
   logRemote(report, METHOD, &ENTITY_UNREGISTERED_s, guidText);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
-    DISC_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
     return 0;
   }
   return 1;

@@ -180,7 +180,7 @@ int DISCPluginManager_removeRecordsWithPrefix(REDACursorPerWorker *perWorker, co
       break;
     }
     if (!REDACursor_removeRecord(cursor.get(), nullptr, nullptr)) {
-      DISC_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, tableName);
+      DISC_logError(SUB, method, &DISCLog_REMOVE_RECORD_FAILURE_s, tableName);
       return 0;
     }
   } while (REDACursor_gotoNext(cursor.get()));
@@ -199,3 +199,11 @@ void DISCTableCursor::finish() {
   cursor_ = nullptr;
 }
 
+
+DISCRemoteParticipantRW *DISCRemoteParticipantCursor::modifyRecord(const MIGRtpsGuid *guid, int *found) {
+  *found = REDACursor_gotoKeyEqual(get(), nullptr, guid) ? 1 : 0;
+  if (!*found) return nullptr;
+  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(get(), nullptr));
+  if (rw == nullptr) DISC_logError(SUB, method_, &DISCLog_MODIFY_FAILURE_s, DISC_REMOTE_PARTICIPANT_TABLE_NAME);
+  return rw;
+}

@@ -97,5 +97,12 @@ class DISCTableCursor {
 class DISCRemoteParticipantCursor : public DISCTableCursor {
  public:
   DISCRemoteParticipantCursor(DISCPluginManager *me, const char *method, REDAWorker *worker)
-      : DISCTableCursor(me->remoteParticipantCursorPerWorker[0], DISC_REMOTE_PARTICIPANT_TABLE_NAME, method, worker) {}
+      : DISCTableCursor(me->remoteParticipantCursorPerWorker[0], DISC_REMOTE_PARTICIPANT_TABLE_NAME, method, worker),
+        method_(method) {}
+  // Goes to the record of guid (the cursor started) and opens its read-write area. Null with
+  // *found 0 when there is no record; null after "!modify %s" when the area cannot be opened.
+  DISCRemoteParticipantRW *modifyRecord(const MIGRtpsGuid *guid, int *found);
+
+ private:
+  const char *method_;
 };

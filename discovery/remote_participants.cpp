@@ -229,12 +229,9 @@ int DISCPluginManager_onAfterRemoteParticipantAuthenticated(PRESLocalParticipant
   data.parameter = const_cast<PRESParticipantParameter *>(participantParameter);
   DISCRemoteParticipantCursor cursor(me, METHOD, worker);
   if (!cursor.start(true)) return 0;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) return 1;
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
-  if (rw == nullptr) {
-    DISC_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
-    return 0;
-  }
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(guid, &found);
+  if (rw == nullptr) return found ? 0 : 1;
   rw->_pendingAuthentication = 0;
   return offerForEveryAsserter(me, rw, &data, METHOD, worker);
 }
@@ -257,13 +254,10 @@ int DISCPluginManager_resumeEndpointDiscovery(DISCPluginManager *me, const MIGRt
   DISCGuid_print(guidText, participantGuid);
   DISCRemoteParticipantCursor cursor(me, METHOD, worker);
   if (!cursor.start(true)) return 0;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, participantGuid)) {
-    DISC_logError(SUB, METHOD, &DISCLog_REMOTE_PARTICIPANT_NOT_ASSERTED_s, guidText);
-    return 0;
-  }
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(participantGuid, &found);
   if (rw == nullptr) {
-    DISC_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
+    if (!found) DISC_logError(SUB, METHOD, &DISCLog_REMOTE_PARTICIPANT_NOT_ASSERTED_s, guidText);
     return 0;
   }
   if (rw->_ignored) {
@@ -297,12 +291,9 @@ void DISCPluginManager_onBeforeRemoteParticipantIgnored(PRESLocalParticipantConf
   }
   DISCRemoteParticipantCursor cursor(me, METHOD, worker);
   if (!cursor.start(true)) return;
-  if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) return;
-  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
-  if (rw == nullptr) {
-    DISC_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, TABLE);
-    return;
-  }
+  int found = 0;
+  DISCRemoteParticipantRW *rw = cursor.modifyRecord(guid, &found);
+  if (rw == nullptr) return;
   rw->_ignored = 1;
   REDACursor_finishReadWriteArea(cursor.get());
   for (int32_t i = 0; i < DISCPluginManager_pdpCount(me); ++i) {
@@ -323,7 +314,7 @@ void DISCPluginManager_onBeforeRemoteParticipantIgnored(PRESLocalParticipantConf
   }
   int failReason = 0;
   if (!REDACursor_removeRecord(cursor.get(), &failReason, nullptr)) {
-    DISC_logError(SUB, METHOD, &PRESLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
     return;
   }
   char guidText[DISC_GUID_TEXT_SIZE];

@@ -66,8 +66,8 @@ class ParticipantServicesTest : public ManagerTest {
   void modifyRecord(const MIGRtpsGuid &guid, F change) {
     DISCRemoteParticipantCursor cursor(manager_, "test", worker_);
     ASSERT_TRUE(cursor.start(true));
-    ASSERT_TRUE(REDACursor_gotoKeyEqual(cursor.get(), nullptr, &guid));
-    auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
+    int found = 0;
+    DISCRemoteParticipantRW *rw = cursor.modifyRecord(&guid, &found);
     ASSERT_NE(rw, nullptr);
     change(rw);
     REDACursor_finishReadWriteArea(cursor.get());

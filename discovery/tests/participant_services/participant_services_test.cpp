@@ -9,6 +9,7 @@
 #include "discovery/participant_plugin_services.h"
 #include "discovery/participant_removal_services.h"
 #include "discovery/tests/participant_services/participant_services_fixture.h"
+#include "presentation/participant/remote/remote_participant_removal.h"
 
 namespace disctest {
 namespace {
@@ -230,6 +231,70 @@ TEST_F(ServicesTest, AnIgnoredKnownParticipantTellsTheOfferedEndpointPlugins) {
   EXPECT_EQ(0, recordCount());
 }
 
+// The security flag set on the participant (signed announcements not required, so no sample is
+// checked), a recording security forwarder, no endpoint plug-in and no channel: a remote participant
+// without an identity token is pending authentication unless unauthenticated participants are
+// allowed.
+struct SecurityCase {
+  const char *name;
+  int allowUnauthenticated;
+  int pending;
+};
+
+class SecurityFlagTest : public ServicesTest, public ::testing::WithParamInterface<SecurityCase> {
+ protected:
+  SecurityFlagTest() { endpointAnswers_ = {}; }
+  void TearDown() override {
+    // What the participant is deleted with: security off again.
+    if (me_ != nullptr) {
+      me_->_property.securityEnabled = 0;
+      me_->_security.forwarder = nullptr;
+    }
+    ServicesTest::TearDown();
+  }
+  korvane::test::RecordingSecurityForwarder fw_;
+};
+
+TEST_P(SecurityFlagTest, AParticipantWithoutIdentityToken) {
+  const SecurityCase &c = GetParam();
+  me_->_property.securityEnabled = 1;
+  me_->_security.forwarder = &fw_.table;
+  me_->_security.allowUnauthenticatedParticipants = c.allowUnauthenticated;
+  ASSERT_EQ(0, manager_->participantDiscoverySampleSignatureRequired);
+  RemoteParticipantData d = remote(0x57);
+  int ignored = -1;
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_, nullptr, &ignored)) << discLog_.text();
+  EXPECT_EQ(0, ignored);
+  DISCRemoteParticipantRW rw{};
+  ASSERT_TRUE(record(d.guid(), &rw));
+  EXPECT_EQ(c.pending, rw._pendingAuthentication);
+  EXPECT_EQ(1, rw._numPdpAsserters);
+  EXPECT_EQ(1, pdp_[0]->count("enabled"));
+  EXPECT_EQ(c.pending, discLog_.count("pending authentication")) << discLog_.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecurityFlagTest,
+                         ::testing::Values(SecurityCase{"UnauthenticatedDenied", 0, 1},
+                                           SecurityCase{"UnauthenticatedAllowed", 1, 0}),
+                         [](const ::testing::TestParamInfo<SecurityCase> &info) { return std::string(info.param.name); });
+
+// A known participant that lands on the ignore list without being removed: its record stays, the
+// assertion reports it ignored and tells no listener.
+TEST_F(ServicesTest, AKnownParticipantOnTheIgnoreListKeepsItsRecord) {
+  RemoteParticipantData d = remote(0x5B);
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_));
+  const MIGRtpsGuid whole{d.guid().prefix, 0};
+  ASSERT_EQ(1, PRESParticipant_assertEntityToIgnoreTable(me_, &whole, worker_));
+  pdp_[0]->clear();
+  edp_[0]->clear();
+  int ignored = 0;
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_, nullptr, &ignored)) << discLog_.text();
+  EXPECT_EQ(1, ignored);
+  EXPECT_EQ(1, recordCount());
+  EXPECT_EQ(0, pdp_[0]->count("enabled"));
+  EXPECT_EQ(0, edp_[0]->count("offered"));
+}
+
 // The presentation participant refuses the first assertion (its remote-participant table is full),
 // accepts the second: one record, offered to endpoint discovery.
 class RefusedOnceTest : public ServicesTest {
@@ -298,6 +363,34 @@ TEST_F(ServicesTest, ACookieListsAParticipantOnceAndRemovesItsParticipants) {
   ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
   EXPECT_EQ(1, DISCPluginManager_getAssertedCookieEntityCount(manager_, nullptr, &pdp_[0]->plugin()->_parent,
                                                               pdp_[0]->cookie(), worker_));
+}
+
+TEST_F(ServicesTest, UnregisteringByCookieTearsDownWhatNoOtherPluginAsserts) {
+  ASSERT_TRUE(pdp_[0]->assertCookie(4, worker_));
+  RemoteParticipantData a = remote(0x58);
+  RemoteParticipantData b = remote(0x59);
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
+  edp_[0]->clear();
+  ASSERT_EQ(1, pdp_[0]->unregisterByCookie(worker_)) << discLog_.text();
+  EXPECT_EQ(0, recordCount());
+  const auto calls = edp_[0]->calls();
+  ASSERT_EQ(2u, calls.size());
+  for (const auto &c : calls) {
+    EXPECT_EQ("unregistered", c.slot);
+    EXPECT_EQ(1, c.lastReleased);
+  }
+  EXPECT_EQ(1, discLog_.count("plugin unregistering 2 remote entities by cookie"));
+}
+
+// The presentation participant no longer knows the participant: the removal still succeeds.
+TEST_F(ServicesTest, ARemovalThePresentationParticipantAnswersUnknownSucceeds) {
+  RemoteParticipantData d = remote(0x5A);
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_));
+  ASSERT_EQ(1, PRESParticipant_removeRemoteParticipant(me_, nullptr, &d.guid().prefix, worker_)) << discLog_.text();
+  ASSERT_EQ(1, pdp_[0]->removeParticipant(d.guid(), worker_)) << discLog_.text();
+  EXPECT_EQ(0, recordCount());
+  EXPECT_EQ(0, discLog_.count("!remove remote participant"));
 }
 
 // A cookie removed before its participants: the participant's later removal does not give the
