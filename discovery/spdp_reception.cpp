@@ -58,6 +58,7 @@ DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
 constexpr int32_t VOLATILE_DURABILITY = 0;
 constexpr int32_t TRANSIENT_LOCAL_DURABILITY = 1;
 constexpr int32_t MANUAL_BY_TOPIC_LIVELINESS = 2;
+constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
 
 // Which of the two reader listeners is at work.
 enum class Channel { Announcement, Proxy };
@@ -182,6 +183,10 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
   PRESPsRemoteReaderProperty_initialize(&stateReader);
   describe(stateReader.parameter, names, DISC_SPDP_STATE_TOPIC_NAME, DISC_SPDP_STATE_TYPE_NAME,
            PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
+  // The server's reader asks for no deadline and no liveliness: with the zero defaults it would
+  // ask for more than the local state writer offers and never match it.
+  stateReader.parameter.deadlineQosPolicy.period = INFINITE_TIME;
+  stateReader.parameter.livelinessQosPolicy.leaseDuration = INFINITE_TIME;
   if (!PRESLocatorQosPolicy_copy(&stateReader.parameter.unicastLocator, &parameter->metatrafficUnicastLocators)) {
     DISC_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy metatrafficUnicastLocator");
     return false;
