@@ -124,6 +124,12 @@ TEST_F(SedpPlugin, WithoutAuthenticationOnlyThePlainEndpointsExistAndAreAnnounce
   }
   EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_publicationTopic));
   EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_subscriptionTopic));
+  // The announcers are not matched with the participant's own detectors (nor these with them).
+  fire(participant_);
+  for (uint32_t oid : {DISC_SEDP_PUBLICATION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_WRITER_OID,
+                       DISC_SEDP_PUBLICATION_READER_OID, DISC_SEDP_SUBSCRIPTION_READER_OID}) {
+    EXPECT_FALSE(serviceKnows(guidOf(guid_.prefix, oid))) << std::hex << oid;
+  }
 }
 
 // Deleting the participant before it was enabled destroys the built-in entities; the record goes

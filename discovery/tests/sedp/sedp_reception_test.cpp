@@ -88,18 +88,20 @@ TEST_F(SedpReception, EndpointWhosePrefixIsNotItsWritersIsDropped) {
   EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
 }
 
-// A not-alive state acts only for the last sample of its instance in a take: a dispose followed
-// by a new announcement of the same endpoint in one take leaves the endpoint asserted, once, from
-// the announcement's data.
+// A dispose followed by a new announcement of the same endpoint, received in one take, leaves the
+// endpoint asserted, once, from the announcement's data, and nothing removed. (The detectors keep
+// one sample per endpoint: the take holds the announcement alone.)
 TEST_F(SedpReception, DisposeFollowedByANewAnnouncementInOneTakeAssertsOnce) {
   receivePublications({alive(1, writer_)});
   ASSERT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
   discLog_.clear();
   // Numbers 3 and 4 wait for 2 in the reliable reader; 2 lets all three through in one take.
-  receivePublications({disposed(3, writer_), alive(4, writer_)});
-  receivePublications({alive(2, writer_)});
+  const uint32_t four = 4;
+  receivePublications({disposed(3, writer_), alive(4, writer_)}, &four);
+  receivePublications({alive(2, writer_)}, &four);
   EXPECT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
   EXPECT_TRUE(serviceKnows(writer_));
+  EXPECT_EQ(1, discLog_.count("discovered publication: ")) << discLog_.text();
   EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
   EXPECT_EQ(0, discLog_.count("!assert remote endpoint")) << discLog_.text();
 }
