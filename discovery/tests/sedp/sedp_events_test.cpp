@@ -7,6 +7,7 @@
 #include "discovery/remote_participants.h"
 #include "discovery/tests/sedp/sedp_fixture.h"
 #include "platform/heap.h"
+#include "presentation/participant/remote/ignore_table.h"
 
 using namespace sedptest;
 
@@ -141,6 +142,19 @@ TEST_F(SedpEvents, FailedBuiltinEndpointAssertionIsReportedAsAFailureAndTheNextO
 
   EXPECT_EQ(1, offerRemote(p)) << log_.text();
   EXPECT_EQ(0x3Cu, assertedBits());
+}
+
+// A remote built-in endpoint the participant was told to ignore is no failure: the others are
+// asserted and the participant is accepted.
+TEST_F(SedpEvents, IgnoredRemoteBuiltinEndpointIsNoFailure) {
+  createAndEnable();
+  const PRESParticipantParameter p = remoteParameter(DISC_SEDP_BUILTIN_ENDPOINT_MASK);
+  ASSERT_EQ(1, assertRemoteParticipant(p)) << log_.text();
+  const MIGRtpsGuid ignored = guidOf(REMOTE, DISC_SEDP_SUBSCRIPTION_READER_OID);
+  ASSERT_EQ(1, PRESParticipant_ignoreRemoteEndpoint(participant_, SERVICE_ID, &ignored, worker_)) << log_.text();
+  EXPECT_EQ(1, offerRemote(p)) << log_.text();
+  EXPECT_EQ(0x3Cu & ~DISC_SEDP_SUBSCRIPTION_DETECTOR_BIT, assertedBits());
+  EXPECT_EQ(0, discLog_.count("!assert remote endpoint")) << discLog_.text();
 }
 
 // A remote participant's built-in endpoints go when the last participant plug-in lets it go, or
