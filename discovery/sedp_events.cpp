@@ -1,6 +1,7 @@
 #include "discovery/sedp_events.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "containers/buffer.h"
 #include "containers/ordered_data_type.h"
@@ -15,6 +16,7 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/local_endpoint.h"
+#include "presentation/service/remote_endpoint_assertion.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/writer/ps_writer.h"
@@ -33,7 +35,6 @@ constexpr int32_t SOURCE_KIND_SIMPLE_PARTICIPANT_DISCOVERY = 2;
 // The protection of the remote built-in endpoints when the participant protects its discovery.
 constexpr uint32_t SECURE_BUILTIN_ENDPOINT_ATTRIBUTES = 4;
 
-constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
 
 DISCSimpleEndpointDiscoveryPlugin *pluginOf(DISCEndpointDiscoveryPluginPDFListener *listener) {
   return static_cast<DISCSimpleEndpointDiscoveryPlugin *>(listener->listenerData);
@@ -132,13 +133,10 @@ void announce(PRESPsWriter *announcer, const MIGRtpsGuid &guid,
     DISC_logError(SUB, method, &DISCLog_SEDP_NO_ANNOUNCER);
     return;
   }
-  Data key;
-  std::memset(&key, 0, sizeof key);
-  key.guid = guid;
-  key.participantGuid = guidOf(guid.prefix, PARTICIPANT_OBJECT_ID);
+  // The built-in types are keyed by the endpoint GUID itself: it is the key holder.
   PRESTypePluginInstanceHandle handle;
   PRESTypePluginInstanceHandle_setNil(&handle);
-  if (!PRESPsWriter_registerInstance(announcer, &handle, &key, nullptr, worker)) {
+  if (!PRESPsWriter_registerInstance(announcer, &handle, &guid, nullptr, worker)) {
     DISC_logError(SUB, method, &DISCLog_SEDP_REGISTER_INSTANCE);
     return;
   }
@@ -159,10 +157,24 @@ void announce(PRESPsWriter *announcer, const MIGRtpsGuid &guid,
     }
   } else {
     int failReason = 0;
-    if (!PRESPsWriter_disposeInternal(announcer, &failReason, nullptr, nullptr, &key, &params, worker)) {
+    if (!PRESPsWriter_disposeInternal(announcer, &failReason, nullptr, nullptr, &guid, &params, worker)) {
       DISC_logError(SUB, method, &DISCLog_SEDP_DISPOSE);
     }
   }
+}
+
+// A local endpoint event: the log line, then the announcement on the announcer of its kind (the
+// secure one for a protected endpoint).
+template <typename Data>
+void announceLocal(DISCEndpointDiscoveryPluginPDFListener *listener, const MIGRtpsGuid &guid, const Data *data,
+                   int protectedFlag, const char *method, const QEXLogMessage &message, REDAWorker *worker) {
+  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
+  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, method, message, guid, nowOf(me));
+  constexpr bool publication = std::is_same_v<Data, DISCBuiltinTopicPublicationData>;
+  PRESPsWriter *announcer = publication
+                                ? (protectedFlag ? me->_securePublicationAnnouncer : me->_publicationAnnouncer)
+                                : (protectedFlag ? me->_secureSubscriptionAnnouncer : me->_subscriptionAnnouncer);
+  announce(announcer, guid, data, method, worker);
 }
 
 }  // namespace
@@ -312,10 +324,16 @@ int DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled
   if (fromParticipantProxy(remoteParticipantInfo)) return 1;
 
   const PRESParticipantParameter &participant = *data->parameter;
+  // The remote built-in endpoints are reliable and transient local, with no deadline, an infinite
+  // automatic liveliness and an infinite lifespan, as every participant's are (the empty defaults
+  // would ask a deadline and a lease of zero, which no writer offers, and expire every sample).
+  constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
   PRESPsRemoteReaderProperty readerProperty;
   PRESPsRemoteReaderProperty_initialize(&readerProperty);
   readerProperty.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
   readerProperty.parameter.durabilityQosPolicy.kind = 1;
+  readerProperty.parameter.deadlineQosPolicy.period = INFINITE;
+  readerProperty.parameter.livelinessQosPolicy = {0, INFINITE, 0};
   readerProperty.parameter.unicastLocator = participant.metatrafficUnicastLocators;
   readerProperty.parameter.unicastLocatorEmpty = participant.metatrafficUnicastLocators.count == 0 ? 1 : 0;
   readerProperty.parameter.multicastLocator = participant.metatrafficMulticastLocators;
@@ -323,6 +341,9 @@ int DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled
   PRESPsRemoteWriterProperty_initialize(&writerProperty);
   writerProperty.parameter.reliabilityQosPolicy.kind = PRES_RELIABLE_RELIABILITY_QOS;
   writerProperty.parameter.durabilityQosPolicy.kind = 1;
+  writerProperty.parameter.deadlineQosPolicy.period = INFINITE;
+  writerProperty.parameter.livelinessQosPolicy = {0, INFINITE, 0};
+  writerProperty.parameter.lifespanQosPolicy.duration = INFINITE;  // a lifespan of zero expires every sample
 
   // The names live in buffers of the call; the assertion copies them.
   char topicName[256];
@@ -353,6 +374,9 @@ int DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled
     int failReason = 0;
     if (!PRESParticipant_assertRemoteEndpoint(me->_participant, &failReason, me->_property.serviceId, &guid,
                                               property, worker)) {
+      // An endpoint the participant was told to ignore stays ignored: asserting it again would
+      // change nothing.
+      if (failReason == PRES_RETCODE_IGNORED) return true;
       DISC_logError(SUB, METHOD, &DISCLog_SEDP_ASSERT_REMOTE_ENDPOINT);
       return false;
     }
@@ -411,10 +435,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterEnabled(
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterEnabled";
   DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
                     "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_PUBLICATION_s, data->guid, nowOf(me));
-  announce(protectedFlag ? me->_securePublicationAnnouncer : me->_publicationAnnouncer, data->guid, data, METHOD,
-           worker);
+  announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_PUBLICATION_s, worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterChanged(
@@ -423,11 +444,8 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterChanged(
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterChanged";
   DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
                     "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_PUBLICATION_s, data->guid,
-              nowOf(me));
-  announce(protectedFlag ? me->_securePublicationAnnouncer : me->_publicationAnnouncer, data->guid, data, METHOD,
-           worker);
+  announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_PUBLICATION_s,
+                worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterDeleted(
@@ -438,10 +456,8 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterDeleted(
   DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
   DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
   DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_DISPOSED_PUBLICATION_s, *guid, nowOf(me));
-  announce<DISCBuiltinTopicPublicationData>(
-      protectedFlag ? me->_securePublicationAnnouncer : me->_publicationAnnouncer, *guid, nullptr, METHOD, worker);
+  announceLocal(listener, *guid, static_cast<const DISCBuiltinTopicPublicationData *>(nullptr), protectedFlag, METHOD,
+                DISCLog_SEDP_ANNOUNCING_DISPOSED_PUBLICATION_s, worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderEnabled(
@@ -450,10 +466,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderEnabled(
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderEnabled";
   DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
                     "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_SUBSCRIPTION_s, data->guid, nowOf(me));
-  announce(protectedFlag ? me->_secureSubscriptionAnnouncer : me->_subscriptionAnnouncer, data->guid, data,
-           METHOD, worker);
+  announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_SUBSCRIPTION_s, worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderChanged(
@@ -462,11 +475,8 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderChanged(
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderChanged";
   DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
                     "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_SUBSCRIPTION_s, data->guid,
-              nowOf(me));
-  announce(protectedFlag ? me->_secureSubscriptionAnnouncer : me->_subscriptionAnnouncer, data->guid, data,
-           METHOD, worker);
+  announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_SUBSCRIPTION_s,
+                worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderDeleted(
@@ -477,11 +487,8 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderDeleted(
   DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
   DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
   DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  logWithGuid(QEXLog_LEVEL_STATUS_LOCAL, METHOD, DISCLog_SEDP_ANNOUNCING_DISPOSED_SUBSCRIPTION_s, *guid, nowOf(me));
-  announce<DISCBuiltinTopicSubscriptionData>(
-      protectedFlag ? me->_secureSubscriptionAnnouncer : me->_subscriptionAnnouncer, *guid, nullptr, METHOD,
-      worker);
+  announceLocal(listener, *guid, static_cast<const DISCBuiltinTopicSubscriptionData *>(nullptr), protectedFlag, METHOD,
+                DISCLog_SEDP_ANNOUNCING_DISPOSED_SUBSCRIPTION_s, worker);
 }
 
 void DISCSimpleEndpointDiscoveryPluginPDFListener_fill(DISCEndpointDiscoveryPluginPDFListener *listener,
@@ -490,7 +497,8 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_fill(DISCEndpointDiscoveryPlug
   listener->compareCookieValue = &DISCListenerStorage_compare;
   listener->onBeforeLocalParticipantEnabled =
       &DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantEnabled;
-  listener->onAfterLocalParticipantEnabled = &DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled;
+  listener->onAfterLocalParticipantEnabled =
+      &DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled;
   listener->onBeforeLocalParticipantDeleted =
       &DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantDeleted;
   listener->onAfterRemoteParticipantEnabled =

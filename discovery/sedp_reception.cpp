@@ -11,6 +11,7 @@
 #include "discovery/sedp_plugin.h"
 #include "discovery/subscription_data.h"
 #include "platform/clock.h"
+#include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
@@ -24,7 +25,7 @@ constexpr uint32_t SUB = DISCLog_SUBMODULE_SEDP;
 constexpr int32_t INSTANCE_ALIVE = 1;
 constexpr int32_t INSTANCE_DISPOSED = 2;
 constexpr int32_t INSTANCE_NO_WRITERS = 4;
-constexpr uint32_t ANY_STATE = 0xFFFF;
+constexpr uint32_t ANY_STATE = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
 constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
 // The rejection reason that names no instance.
 constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
@@ -136,8 +137,9 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
     return;  // the local participant's own announcement
   }
   // An announcement speaks only for the participant of the writer that sent it: nothing relays
-  // endpoint announcements, so one naming another participant's endpoint is dropped.
-  if (!samePrefix(key.prefix, discoveredBy.writerGuid.prefix)) {
+  // endpoint announcements, so a dispose or unregistration naming another participant's endpoint
+  // is dropped (the endpoint services drop such an assertion themselves).
+  if (info.instanceState != INSTANCE_ALIVE && !samePrefix(key.prefix, discoveredBy.writerGuid.prefix)) {
     char endpoint[64], writer[64];
     DISC_logWarning(SUB, kind.method, &DISCLog_SEDP_FOREIGN_ENDPOINT_ss, guidText(key, endpoint),
                     guidText(discoveredBy.writerGuid, writer));
