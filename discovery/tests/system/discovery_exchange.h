@@ -36,6 +36,10 @@ inline TestTypeSample DiscoveryExchange_sample(int32_t value, uint8_t instance) 
   return s;
 }
 
+// Room in the writer's history and the reader's store for every sample a test writes: no limit on
+// samples or instances.
+constexpr PRESResourceLimitsQosPolicy kDiscoveryExchangeLimits = {16, -1, -1, 4, -1, -1, -1, 1};
+
 struct DiscoveryExchange {
   DiscoveryParticipant *side = nullptr;
   std::unique_ptr<TestType> type;
@@ -88,6 +92,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     PRESPsWriterProperty_initialize(&e);
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;  // keep all
+    e.resourceLimits = kDiscoveryExchangeLimits;
     DiscoveryHarness_setWriterPeriods(&e, me->side->settings);
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x08, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "publisher";
@@ -100,6 +105,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     PRESPsReaderProperty_initialize(&e);
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;
+    e.resourceLimits = kDiscoveryExchangeLimits;
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x09, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "subscriber";
     me->endpoint = ops->createLocalEndpoint(ops, &failReason, nullptr, me->group, &me->topic->localTopicWR,

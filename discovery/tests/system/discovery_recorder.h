@@ -163,6 +163,7 @@ class DiscoveryRecorder {
   // Registers with the participant's manager (before the participant is enabled) and listens to
   // its service; the name of what failed, or nullptr.
   const char *attach(DISCPluginManager *manager, PRESService *service, int32_t serviceId, REDAWorker *worker) {
+    own_ = manager->property.participantGuidPrefix;
     const QEXEventGeneratorListenerStorage storage{};
     plugin_ = DISCPluginManager_registerEndpointDiscoveryPlugin(manager, serviceId, &pluginListener_, &storage, worker);
     if (plugin_ == nullptr) return "recorder registration";
@@ -207,6 +208,12 @@ class DiscoveryRecorder {
     return reinterpret_cast<EndpointListener *>(l)->recorder;
   }
   void add(DiscoveryEvent e) {
+    // The service also matches the participant's own endpoints with each other: those are not
+    // discovered.
+    if (e.guid.prefix.hostId == own_.hostId && e.guid.prefix.appId == own_.appId &&
+        e.guid.prefix.instanceId == own_.instanceId) {
+      return;
+    }
     e.atNs = exchangeNowNs();
     std::lock_guard<std::mutex> g(mutex_);
     if (printer_) printer_(DiscoveryEvent_line(e));
@@ -216,6 +223,7 @@ class DiscoveryRecorder {
   DISCEndpointDiscoveryPluginPDFListener pluginListener_{};
   DISCEndpointDiscoveryPlugin *plugin_ = nullptr;
   EndpointListener endpointListener_;
+  MIGRtpsGuidPrefix own_{};
   mutable std::mutex mutex_;
   std::function<void(const std::string &)> printer_;
   std::vector<DiscoveryEvent> events_;
