@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -41,9 +42,10 @@ bool portFree(uint32_t port) {
   return free;
 }
 
-// The first participant index of the domain whose two unicast ports are free; -1 when none is.
-int32_t freeParticipantIndex(int32_t domainId) {
-  for (int32_t index = 0; index < 120; ++index) {
+// The first participant index of the domain from first on whose two unicast ports are free; -1
+// when none is.
+int32_t freeParticipantIndex(int32_t domainId, int32_t first) {
+  for (int32_t index = first; index < 120; ++index) {
     const korvane::test::DomainPorts p = korvane::test::DiscoveryHarness_defaultPorts(domainId, index);
     if (p.userUnicast > 65535) break;
     if (portFree(p.metatrafficUnicast) && portFree(p.userUnicast)) return index;
@@ -60,36 +62,43 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "discovery_listen: %s\n%s\n", error.c_str(), DiscoveryListen_usage());
     return 2;
   }
-  const int32_t index = freeParticipantIndex(options.domainId);
-  if (index < 0) {
-    std::fprintf(stderr, "discovery_listen: no free participant index on domain %d\n", options.domainId);
-    return 1;
-  }
-
+  // The first index whose ports are free; another program may take them between the look and
+  // the binding, so a participant that cannot be made on them tries the next index.
   DiscoveryHarnessSettings settings;
   std::random_device entropy;
   // Host id, application id (the process) and instance id: none of them 0.
   settings.prefix = {static_cast<uint32_t>(gethostid()) | 0x1u, static_cast<uint32_t>(getpid()),
                      static_cast<uint32_t>(entropy()) | 0x1u};
   settings.domainId = options.domainId;
-  settings.participantIndex = index;
-  settings.ports = DiscoveryHarness_defaultPorts(options.domainId, index);
   settings.loopbackOnly = false;
   settings.domainBroadcast = true;
   settings.leaseDuration = {10, 0};
   settings.announcementPeriod = {1, 0};
 
-  DiscoveryParticipant me;
-  DiscoveryRecorder recorder;
-  recorder.setPrinter([](const std::string &line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  });
-  const char *failed = DiscoveryHarness_create(&me, settings);
-  if (failed == nullptr) {
-    failed = recorder.attach(me.manager, &me.service->_parent, kDiscoveryHarnessServiceId, me.worker);
+  auto me = std::make_unique<DiscoveryParticipant>();
+  auto recorder = std::make_unique<DiscoveryRecorder>();
+  const char *failed = "participant index";
+  int32_t index = -1;
+  for (int attempt = 0; attempt < 8 && failed != nullptr; ++attempt) {
+    index = freeParticipantIndex(options.domainId, index + 1);
+    if (index < 0) break;
+    settings.participantIndex = index;
+    settings.ports = DiscoveryHarness_defaultPorts(options.domainId, index);
+    if (attempt > 0) {
+      DiscoveryHarness_destroy(me.get());
+      me = std::make_unique<DiscoveryParticipant>();
+      recorder = std::make_unique<DiscoveryRecorder>();
+    }
+    recorder->setPrinter([](const std::string &line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+    failed = DiscoveryHarness_create(me.get(), settings);
+    if (failed == nullptr) {
+      failed = recorder->attach(me->manager, &me->service->_parent, kDiscoveryHarnessServiceId, me->worker);
+    }
+    if (failed == nullptr) failed = DiscoveryHarness_enable(me.get());
   }
-  if (failed == nullptr) failed = DiscoveryHarness_enable(&me);
   int status = 0;
   if (failed != nullptr) {
     std::fprintf(stderr, "discovery_listen: the participant's %s failed\n", failed);
@@ -108,7 +117,7 @@ int main(int argc, char **argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  if (const char *teardown = DiscoveryHarness_destroy(&me); teardown != nullptr) {
+  if (const char *teardown = DiscoveryHarness_destroy(me.get()); teardown != nullptr) {
     std::fprintf(stderr, "discovery_listen: the participant's %s failed\n", teardown);
     status = 1;
   }

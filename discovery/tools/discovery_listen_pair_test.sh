@@ -15,6 +15,11 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/discovery_listen_pair.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 "$program" "$domain" "$seconds" >"$dir/first" 2>&1 &
 first=$!
+# The second once the first has its ports (each takes the first free participant index).
+for _ in $(seq 100); do
+  grep -q '^discovery_listen: participant ' "$dir/first" 2>/dev/null && break
+  sleep 0.1
+done
 "$program" "$domain" "$seconds" >"$dir/second" 2>&1 &
 second=$!
 wait $first; first_status=$?
