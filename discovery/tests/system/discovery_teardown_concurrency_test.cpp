@@ -31,6 +31,9 @@ DiscoveryHarnessSettings settingsOf(uint32_t base, int index) {
 TEST(DiscoveryTeardown, ParticipantsDeletedWhileDiscoveryRunsLeaveNothingBehind) {
   const uint32_t base = DiscoveryHarness_claimTestPorts();
   ASSERT_NE(0u, base);
+  // A thread started and joined first, so that a sanitizer's own background thread (made with the
+  // process's first thread) is there before the count.
+  std::thread([] {}).join();
   const size_t threadsBefore = threadNames().size();
   DiscoveryParticipant sides[2];
   DiscoveryRecorder recorders[2];

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -182,8 +184,9 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
     child_.finish(10000);
   }
 
-  // Starts B in its child and makes A with its writer; both announce themselves.
-  void startPair(bool multicast) {
+  // Starts B in its child and makes A with its writer; both announce themselves. beforeEnable runs
+  // once A's transport is there and before anything is sent through it (a send hook goes on then).
+  void startPair(bool multicast, const std::function<void()> &beforeEnable = {}) {
     ASSERT_EQ("", child_.prepare());
     ProcessPairRole role;
     role.index = 1;
@@ -200,6 +203,7 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
     });
     const char *failed = DiscoveryHarness_create(&a_, pairSettings(ports_, prefixes_, 0, multicast));
     if (failed == nullptr) failed = recorder_.attach(a_.manager, &a_.service->_parent, kDiscoveryHarnessServiceId, a_.worker);
+    if (failed == nullptr && beforeEnable) beforeEnable();
     if (failed == nullptr) failed = DiscoveryHarness_enable(&a_);
     if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&exchange_, &a_);
     if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&exchange_, true);
@@ -271,6 +275,10 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
 
   uint32_t ports_ = 0;
   MIGRtpsGuidPrefix prefixes_[2] = {};
+  // A hook on A's transport and what it found; they outlive A (members go after TearDown).
+  std::mutex disposalsMutex_;
+  std::vector<PublicationDisposal> disposals_;
+  std::unique_ptr<SendHook> hook_;
   PairChild child_;
   DiscoveryParticipant a_;
   DiscoveryRecorder recorder_;
@@ -290,11 +298,9 @@ TEST_F(TwoProcessDiscoveryTest, ByMulticastAnnouncementsTheyDiscoverEachOtherMat
 
 TEST_F(TwoProcessDiscoveryTest, ByUnicastPeersTheyDiscoverEachOtherMatchExchangeAndSeeTheWriterGo) {
   // What A sends of its publication announcer: the disposal of a deleted writer.
-  std::mutex disposalsMutex;
-  std::vector<PublicationDisposal> disposals;
-  startPair(false);
-  if (HasFatalFailure()) return;
-  SendHook hook(a_.udp, [&](const std::vector<unsigned char> &d, const SendDestination &) {
+  std::mutex &disposalsMutex = disposalsMutex_;
+  std::vector<PublicationDisposal> &disposals = disposals_;
+  auto onSend = [this](const std::vector<unsigned char> &d, const SendDestination &) {
     WireHeader header{};
     std::string error;
     walkRtpsDatagram(d, &header, &error, [&](const WireSubmessage &s) {
@@ -315,11 +321,16 @@ TEST_F(TwoProcessDiscoveryTest, ByUnicastPeersTheyDiscoverEachOtherMatchExchange
         }
         at += 4 + length;
       }
-      std::lock_guard<std::mutex> g(disposalsMutex);
-      disposals.push_back(p);
+      std::lock_guard<std::mutex> g(disposalsMutex_);
+      disposals_.push_back(p);
     });
     return true;
+  };
+  startPair(false, [&] {
+    hook_ = std::make_unique<SendHook>(a_.udp, onSend);
+    a_.beforeTransportDeleted = [this] { hook_.reset(); };
   });
+  if (HasFatalFailure()) return;
   expectMutualDiscoveryAndMatch();
   if (HasFatalFailure()) return;
   expectSamplesArriveInOrder();
