@@ -18,10 +18,14 @@
 #include "discovery/remote_participants.h"
 #include "discovery/tests/fixtures/manager_fixture.h"
 #include "presentation/participant/remote/remote_participant_table.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/reader/sample_info.h"
+#include "presentation/service/reader_record.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/tests/test_locators.h"
+#include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace disctest {
 namespace {
@@ -65,6 +69,12 @@ class EndpointServicesTest : public ManagerTest {
     for (const MIGRtpsGuid &g : touched_) {
       int failReason = 0;
       PRESParticipant_removeRemoteEndpoint(participant_, &failReason, DISC_PUBLISH_SUBSCRIBE_SERVICE_ID, &g, worker_);
+    }
+    if (builtinReader_ != nullptr) {
+      // The reader goes, with its store, as the created endpoint it was made as, and its group with it.
+      builtinReader_->parent.state.store(PRES_ENTITY_STATE_CREATED);
+      manager_->builtinTopics[DISC_BUILTIN_TOPIC_KIND_PUBLICATION] = {};
+      drainService();
     }
     ManagerTest::TearDown();
   }
@@ -186,6 +196,80 @@ class EndpointServicesTest : public ManagerTest {
     return handle;
   }
 
+  // A built-in publication reader registered with the manager: a virtual reader of the service
+  // whose store keeps every sample of the keyed test type; the transform writes the announced
+  // endpoint's GUID into the sample.
+  void makeBuiltinPublicationReader() {
+    PRESTopic *topic = makeTopic("DCPSPublication");
+    int failReason = 0;
+    PRESGroup *subscriber = ops()->createGroup(ops(), &failReason, nullptr, 0x09, nullptr, nullptr, 0, nullptr, worker_);
+    ASSERT_TRUE(topic != nullptr && subscriber != nullptr) << log_.text();
+    builtinReader_ = ops()->createLocalEndpoint(ops(), &failReason, nullptr, subscriber, &topic->localTopicWR,
+                                                &typePlugin_, 0x3D, nullptr, nullptr, 0, worker_);
+    ASSERT_NE(builtinReader_, nullptr) << std::hex << failReason << log_.text();
+    auto *rw = reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(builtinReader_) -
+                                                         offsetof(PRESPsServiceReaderRW, endpoint));
+    rw->_isReliable = 0;
+    PRESCstReaderCollatorProperty property;
+    PRESCstReaderCollatorProperty_getDefault(&property);
+    property.guid = builtinReader_->parent.guid;
+    property.virtualGuid = builtinReader_->parent.guid;
+    property.topicName = const_cast<char *>("DCPSPublication");
+    property.typeName = const_cast<char *>("TestKey8");
+    property.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    rw->_collator = PRESCstReaderCollator_new(&property, nullptr, nullptr, &sampleType_.plugin,
+                                              sampleType_.endpointData(), clock(), nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, rw);
+    ASSERT_NE(rw->_collator, nullptr) << log_.text();
+    builtinCollator_ = rw->_collator;
+    builtinReader_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    ASSERT_EQ(1, DISCPluginManager_registerBuiltinTopic(
+                     manager_, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, reinterpret_cast<PRESPsReader *>(builtinReader_),
+                     [](void *readerSample, const void *discoverySample, REDAWorker *worker) {
+                       EXPECT_NE(worker, nullptr) << "the transform is handed the calling worker";
+                       static_cast<korvane::test::TestTypeSample *>(readerSample)->guid =
+                           static_cast<const DISCBuiltinTopicPublicationData *>(discoverySample)->guid;
+                       return 1;
+                     },
+                     worker_))
+        << log_.text();
+  }
+  // What the built-in reader's store holds, taken: each sample's valid-data flag and instance state.
+  struct Taken {
+    int32_t validData = 0;
+    int32_t instanceState = 0;
+    MIGRtpsGuid guid{};
+    PRESDdsTime sourceTimestamp{};
+  };
+  std::vector<Taken> takeBuiltin() {
+    std::vector<Taken> out;
+    void **data = nullptr;
+    void **infos = nullptr;
+    int32_t dataCount = 0, infoCount = 0, success = 0;
+    uint32_t readState = 0;
+    uint32_t queryState[33] = {};
+    if (PRESCstReaderCollator_take(builtinCollator_, &success, &data, &dataCount, &infos, &infoCount, -1,
+                                   PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                   &readState, queryState, worker_) != 1) {
+      ADD_FAILURE() << log_.text();
+      return out;
+    }
+    for (int32_t i = 0; i < infoCount; ++i) {
+      const auto *info = static_cast<const PRESSampleInfo *>(infos[i]);
+      Taken t;
+      t.validData = info->validData;
+      t.instanceState = info->instanceState;
+      t.sourceTimestamp = info->sourceTimestamp;
+      if (info->validData && i < dataCount) t.guid = static_cast<const korvane::test::TestTypeSample *>(data[i])->guid;
+      out.push_back(t);
+    }
+    if (infoCount > 0 || data != nullptr || infos != nullptr) {
+      PRESCstReaderCollator_finish(builtinCollator_, data, dataCount, infos, infoCount, &readState, queryState,
+                                   worker_);
+    }
+    return out;
+  }
+
   DISCEndpointDiscoveryPlugin *first_ = nullptr;
   DISCEndpointDiscoveryPlugin *second_ = nullptr;
   PRESPsPublicationParameter writerParameter_{};
@@ -194,6 +278,9 @@ class EndpointServicesTest : public ManagerTest {
   char type_[256] = {};
   std::vector<MIGRtpsGuid> touched_;
   int32_t entriesBefore_ = 0;
+  korvane::test::TestType sampleType_{korvane::test::TestTypeKind::Key8};
+  PRESLocalEndpoint *builtinReader_ = nullptr;
+  PRESCstReaderCollator *builtinCollator_ = nullptr;
 };
 
 TEST_F(EndpointServicesTest, AssertingTwiceCountsThePluginOnceAndASecondPluginTwice) {
@@ -226,6 +313,38 @@ TEST_F(EndpointServicesTest, AssertingTwiceCountsThePluginOnceAndASecondPluginTw
   EXPECT_EQ(nullptr, ro->reference._manager);
   EXPECT_EQ(0xFFFFFFFFu, ro->reference._referentIndex);
   REDACursor_finish(c);
+}
+
+TEST_F(EndpointServicesTest, TheBuiltinReaderGetsEachAssertionAndTheEndOfTheEndpoint) {
+  makeBuiltinPublicationReader();
+  if (HasFatalFailure()) return;
+  const MIGRtpsGuid w = writerOf(kPeer, 1);
+  ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
+  ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
+  std::vector<Taken> taken = takeBuiltin();
+  ASSERT_EQ(2u, taken.size()) << "one data sample per assertion";
+  for (const Taken &t : taken) {
+    EXPECT_EQ(1, t.validData);
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&w, &t.guid));
+    EXPECT_EQ(5, t.sourceTimestamp.sec) << "the announcement's source time";
+  }
+
+  // A second plug-in's withdrawal while another asserts reaches nobody; the last one's does.
+  ASSERT_EQ(1, assertWriter(second_, w)) << log_.text();
+  EXPECT_EQ(1u, takeBuiltin().size());
+  ASSERT_EQ(1, DISCEndpointDiscoveryPlugin_unregisterRemoteWriter(first_, nullptr, &w, nullptr, worker_));
+  EXPECT_EQ(0u, takeBuiltin().size());
+  ASSERT_EQ(1, DISCEndpointDiscoveryPlugin_removeRemoteWriter(second_, nullptr, &w, nullptr, worker_));
+  taken = takeBuiltin();
+  ASSERT_EQ(1u, taken.size());
+  EXPECT_EQ(0, taken[0].validData);
+  EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, taken[0].instanceState);
+
+  // A built-in endpoint never reaches the built-in reader.
+  const MIGRtpsGuid builtin = {kPeer, 0x000003C2};
+  ASSERT_EQ(1, assertWriter(first_, builtin)) << log_.text();
+  EXPECT_EQ(0u, takeBuiltin().size());
+  EXPECT_TRUE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, builtin));
 }
 
 TEST_F(EndpointServicesTest, UnregisteringByOneOfTwoPluginsKeepsTheEndpointUntilTheOtherWithdraws) {
@@ -277,6 +396,21 @@ TEST_F(EndpointServicesTest, RemovalByAnyPluginEndsTheEndpointForEveryPlugin) {
   // Removing it again finds no record and succeeds.
   EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_removeRemoteReader(first_, nullptr, &r, nullptr, worker_));
   EXPECT_TRUE(log_.contains("remote endpoint not previously asserted by plugin: 0X11,0X22,0X33,0X307")) << log_.text();
+}
+
+// The service no longer knowing the endpoint (0x020D1008) is no failure: the record goes all the same.
+TEST_F(EndpointServicesTest, AnEndpointTheServiceNoLongerKnowsIsStillRemoved) {
+  const MIGRtpsGuid w = writerOf(kPeer, 1);
+  ASSERT_EQ(1, assertWriter(first_, w)) << log_.text();
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_removeRemoteEndpoint(participant_, &failReason, DISC_PUBLISH_SUBSCRIBE_SERVICE_ID, &w,
+                                                    worker_));
+  ASSERT_FALSE(serviceKnowsWriter(w));
+  log_.clear();
+  EXPECT_EQ(1, DISCEndpointDiscoveryPlugin_removeRemoteWriter(first_, &failReason, &w, nullptr, worker_)) << log_.text();
+  EXPECT_EQ(1, failReason);
+  EXPECT_FALSE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, w));
+  EXPECT_FALSE(log_.contains("!remove remote endpoint")) << log_.text();
 }
 
 // Assertions that store nothing: the local participant's own endpoint, an endpoint of a participant
