@@ -50,7 +50,6 @@ constexpr int PRES_FAIL_REASON_UNKNOWN_ENDPOINT = 0x020D1008;
 constexpr uint32_t ENTITY_KIND_BUILTIN_BIT = 0x80;
 
 // Message templates of the services.
-const QEXLogMessage LOG_BAD_PARAMETER_s = {0x020C1002, "bad parameter %s\n"};
 const QEXLogMessage LOG_REMOVING_BY_COOKIE_d = {0x020C1009, "plugin removing %d remote entities by cookie\n"};
 const QEXLogMessage LOG_UNREGISTERING_BY_COOKIE_d = {0x020C100A,
                                                      "plugin unregistering %d remote entities by cookie\n"};
@@ -186,17 +185,9 @@ class CursorStack {
   // The worker's cursor of the holder, started and (when lock) locked; null after the message.
   REDACursor *start(REDACursorPerWorker *holder, const char *tableName, bool lock, const char *method,
                     REDAWorker *worker) {
-    REDACursor *c = holder == nullptr
-                        ? nullptr
-                        : static_cast<REDACursor *>(REDAWorker_assertObject(worker, holder->_objectPerWorker));
-    if (c == nullptr || !REDACursor_start(c, nullptr)) {
-      EDS_logError(method, &REDA_LOG_CURSOR_START_FAILURE_s, tableName);
-      return nullptr;
-    }
-    cursors_[count_++] = c;
-    if (lock && !REDACursor_lockTable(c, nullptr)) {
-      EDS_logError(method, &REDA_LOG_CURSOR_LOCK_FAILURE_s, tableName);
-      return nullptr;
+    REDACursor *c = DISCPluginManager_startCursor(holder, tableName, lock ? 1 : 0, method, worker);
+    if (c != nullptr) {
+      cursors_[count_++] = c;
     }
     return c;
   }
@@ -341,7 +332,7 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
                   const MIGRtpsGuid *guid, const void *property, const DISCDiscoveredBy *discoveredBy,
                   const DISCCookieHandle *cookieHandle, const char *method, REDAWorker *worker) {
   if (cookieHandle != nullptr && cookieHandle->_plugin != &me->_parent) {
-    EDS_logError(method, &LOG_BAD_PARAMETER_s, "cookieHandle->_plugin");
+    EDS_logError(method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   DISCPluginManager *manager = me->_parent.manager;
@@ -360,8 +351,22 @@ int assertOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
   return ok;
 }
 
+// The argument check the one-endpoint removals and unregistrations share.
+bool endpointArgumentsBad(DISCEndpointDiscoveryPlugin *me, int *failReason, const MIGRtpsGuid *guid, REDAWorker *worker,
+                          const char *method) {
+  if (failReason != nullptr) {
+    *failReason = 1;
+  }
+  DISC_precondition(SUBMODULE, method, me == nullptr || guid == nullptr || worker == nullptr,
+                    "me == NULL || guid == NULL || worker == NULL", return true);
+  return false;
+}
+
 int removeOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind, const MIGRtpsGuid *guid,
                   const DISCDiscoveredBy *discoveredBy, const char *method, REDAWorker *worker) {
+  if (endpointArgumentsBad(me, failReason, guid, worker, method)) {
+    return 0;
+  }
   CursorStack cursors;
   REDACursor *cursor = cursors.start(endpointCursorHolder(me->_parent.manager, entityKind), tableNameOf(entityKind), true,
                                      method, worker);
@@ -386,6 +391,9 @@ int removeOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t enti
 
 int unregisterOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind, const MIGRtpsGuid *guid,
                       const DISCDiscoveredBy *discoveredBy, const char *method, REDAWorker *worker) {
+  if (endpointArgumentsBad(me, failReason, guid, worker, method)) {
+    return 0;
+  }
   const char *tableName = tableNameOf(entityKind);
   CursorStack cursors;
   REDACursor *cursor = cursors.start(endpointCursorHolder(me->_parent.manager, entityKind), tableName, true, method, worker);
@@ -416,8 +424,13 @@ int unregisterOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t 
 int byCookieOnTable(DISCEndpointDiscoveryPlugin *me, int *failReason, int32_t entityKind,
                     const DISCCookieHandle *cookieHandle, const DISCDiscoveredBy *discoveredBy, bool removal,
                     const char *method, REDAWorker *worker) {
+  if (failReason != nullptr) {
+    *failReason = 1;
+  }
+  DISC_precondition(SUBMODULE, method, me == nullptr || cookieHandle == nullptr || worker == nullptr,
+                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   if (cookieHandle->_plugin != &me->_parent) {
-    EDS_logError(method, &LOG_BAD_PARAMETER_s, "cookieHandle->_plugin");
+    EDS_logError(method, &DISCLog_BAD_PARAMETER_s, "cookieHandle->_plugin");
     return 0;
   }
   CursorStack cursors;
@@ -689,11 +702,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteReader(DISCEndpointDiscoveryPlugin *
                                                    const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                    REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteReader";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return removeOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -701,11 +709,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteWriter(DISCEndpointDiscoveryPlugin *
                                                    const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                    REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteWriter";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return removeOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -758,11 +761,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteReader(DISCEndpointDiscoveryPlug
                                                        const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                        REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteReader";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return unregisterOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -770,11 +768,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteWriter(DISCEndpointDiscoveryPlug
                                                        const MIGRtpsGuid *guid, const DISCDiscoveredBy *discoveredBy,
                                                        REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteWriter";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
-                    "me == NULL || guid == NULL || worker == NULL", return 0);
   return unregisterOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, guid, discoveredBy, METHOD, worker);
 }
 
@@ -846,11 +839,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteReadersByCookie(DISCEndpointDiscover
                                                             const DISCDiscoveredBy *discoveredBy,
                                                             REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteReadersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, cookieHandle, discoveredBy, true,
                          METHOD, worker);
 }
@@ -860,11 +848,6 @@ int DISCEndpointDiscoveryPlugin_removeRemoteWritersByCookie(DISCEndpointDiscover
                                                             const DISCDiscoveredBy *discoveredBy,
                                                             REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_removeRemoteWritersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, cookieHandle, discoveredBy, true,
                          METHOD, worker);
 }
@@ -874,11 +857,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteReadersByCookie(DISCEndpointDisc
                                                                 const DISCDiscoveredBy *discoveredBy,
                                                                 REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteReadersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION, cookieHandle, discoveredBy, false,
                          METHOD, worker);
 }
@@ -888,11 +866,6 @@ int DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie(DISCEndpointDisc
                                                                 const DISCDiscoveredBy *discoveredBy,
                                                                 REDAWorker *worker) {
   static const char *const METHOD = "DISCEndpointDiscoveryPlugin_unregisterRemoteWritersByCookie";
-  if (failReason != nullptr) {
-    *failReason = 1;
-  }
-  DISC_precondition(SUBMODULE, METHOD, me == nullptr || cookieHandle == nullptr || worker == nullptr,
-                    "me == NULL || cookieHandle == NULL || worker == NULL", return 0);
   return byCookieOnTable(me, failReason, DISC_BUILTIN_TOPIC_KIND_PUBLICATION, cookieHandle, discoveredBy, false,
                          METHOD, worker);
 }

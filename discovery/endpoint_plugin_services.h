@@ -17,7 +17,6 @@
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "discovery/participant_plugin_services.h"
-#include "discovery/plugin_manager.h"
 #include "discovery/publication_data.h"
 #include "discovery/remote_participants.h"
 #include "discovery/subscription_data.h"
@@ -32,9 +31,8 @@ struct DISCCookieAssertedEntity;
 // participant plug-ins that assert the participant.
 constexpr int DISC_FAIL_REASON_ARRAY_TOO_SMALL = 5;
 
-// The read-write area of a remote endpoint's record (key: the endpoint's MIGRtpsGuid; read-only
-// area: the plug-in manager's DISCRemoteEndpointRO, the creating plug-in's service id and an empty
-// weak reference). It lives
+// The read-write area of a remote endpoint's record (key: the endpoint's MIGRtpsGuid; its read-only
+// area is the plug-in manager's DISCRemoteEndpointRO, plugin_manager.h). It lives
 // only in the table's zeroed areas, so its padding is zero and it compares octet by octet.
 struct DISCRemoteEndpointRW {
   int32_t _assertSerial;     // the manager's running record count when made, raised by each assertion

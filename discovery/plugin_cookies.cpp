@@ -109,6 +109,18 @@ int removeCurrentCookie(DISCPluginManager *me, REDACursor *cursor, const char *m
   return 1;
 }
 
+// The read-write area of the cookie record a handle names, opened on the started cursor; null
+// after the logged failure.
+DISCCookieRW *modifyCookie(REDACursor *cursor, const DISCCookieHandle *cookieHandle, const char *method) {
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &cookieHandle->cookieWR)) {
+    DISC_logError(SUB, method, &DISCLog_GOTO_WR_FAILURE_s, DISC_COOKIE_TABLE_NAME);
+    return nullptr;
+  }
+  auto *rw = static_cast<DISCCookieRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) DISC_logError(SUB, method, &DISCLog_MODIFY_FAILURE_s, DISC_COOKIE_TABLE_NAME);
+  return rw;
+}
+
 DISCCookieKey makeKey(const DISCPluginBase *plugin, const QEXEventGeneratorListenerStorage *value) {
   DISCCookieKey key;
   memset(&key, 0, sizeof key);
@@ -176,17 +188,11 @@ int DISCPluginManager_addToCookie(DISCPluginManager *me, int *failReason, DISCCo
   int ok = 0;
   REDACursor *cursor = DISCPluginManager_startCursor(cursorPerWorker, DISC_COOKIE_TABLE_NAME, 0, METHOD, worker);
   if (cursor != nullptr) {
-    if (!REDACursor_gotoWeakReference(cursor, nullptr, &cookieHandle->cookieWR)) {
-      DISC_logError(SUB, METHOD, &DISCLog_GOTO_WR_FAILURE_s, DISC_COOKIE_TABLE_NAME);
-    } else {
-      auto *rw = static_cast<DISCCookieRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-      if (rw == nullptr) {
-        DISC_logError(SUB, METHOD, &DISCLog_MODIFY_FAILURE_s, DISC_COOKIE_TABLE_NAME);
-      } else {
-        REDAInlineList_addNodeToFrontEA(&rw->entityList[entityKind], &element->node);
-        REDACursor_finishReadWriteArea(cursor);
-        ok = 1;
-      }
+    DISCCookieRW *rw = modifyCookie(cursor, cookieHandle, METHOD);
+    if (rw != nullptr) {
+      REDAInlineList_addNodeToFrontEA(&rw->entityList[entityKind], &element->node);
+      REDACursor_finishReadWriteArea(cursor);
+      ok = 1;
     }
     REDACursor_finish(cursor);
   }
@@ -219,16 +225,10 @@ int32_t DISCPluginManager_getAssertedCookieEntityCount(DISCPluginManager *me, in
                                                      worker);
   if (cursor == nullptr) return -1;
   int32_t count = -1;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &cookieHandle->cookieWR)) {
-    DISC_logError(SUB, METHOD, &DISCLog_GOTO_WR_FAILURE_s, DISC_COOKIE_TABLE_NAME);
-  } else {
-    auto *rw = static_cast<DISCCookieRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-    if (rw == nullptr) {
-      DISC_logError(SUB, METHOD, &DISCLog_MODIFY_FAILURE_s, DISC_COOKIE_TABLE_NAME);
-    } else {
-      count = rw->entityList[DISC_BUILTIN_TOPIC_KIND_PARTICIPANT]._size;
-      REDACursor_finishReadWriteArea(cursor);
-    }
+  DISCCookieRW *rw = modifyCookie(cursor, cookieHandle, METHOD);
+  if (rw != nullptr) {
+    count = rw->entityList[DISC_BUILTIN_TOPIC_KIND_PARTICIPANT]._size;
+    REDACursor_finishReadWriteArea(cursor);
   }
   REDACursor_finish(cursor);
   return count;

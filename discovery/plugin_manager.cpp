@@ -514,6 +514,14 @@ int DISCPluginManager_delete(DISCPluginManager *me, REDAWorker *worker) {
   return 1;
 }
 
+int DISCPluginManager_canAddRemoteParticipant(const DISCPluginManager *me, REDACursor *cursor) {
+  if (me == nullptr || cursor == nullptr) return 0;
+  const int32_t maximum = me->property.remoteParticipantAllocation.maximal;
+  if (maximum < 0) return 1;
+  const int count = REDACursor_getTableRecordCount(cursor);
+  return count >= 0 && count < maximum ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Table orders and hashes
 // ---------------------------------------------------------------------------------------------

@@ -367,6 +367,12 @@ int DISCPluginManager_delete(DISCPluginManager *me, REDAWorker *worker);
 REDACursor *DISCPluginManager_startCursor(REDACursorPerWorker *cursorPerWorker, const char *tableName, int lock,
                                           const char *method, REDAWorker *worker);
 
+// Whether a new remote participant may be recorded: 1 while the table that the started cursor
+// stands on ("DISC_RemoteParticipants") holds fewer records than remoteParticipantAllocation.maximal
+// (always for a negative maximum), 0 once it is full or the count cannot be read. The table's
+// record pool grows without its own limit, so the assertion of a new participant asks this first.
+int DISCPluginManager_canAddRemoteParticipant(const DISCPluginManager *me, REDACursor *cursor);
+
 // The orders of the tables' areas: a remote participant's read-write area octet by octet, a
 // remote endpoint's read-only area (its leading word, then its weak reference) and read-write area
 // (octet by octet).

@@ -51,6 +51,25 @@ TEST_F(PluginManager, CreationInstallsTheParticipantListenerAndEmptyTables) {
   EXPECT_EQ(nullptr, PRESParticipant_getLocalParticipantConfigListener(participant_, worker_));
 }
 
+// The manager's table area is the participant's: a worker that holds it (as the participant's own
+// operations do when they call discovery) registers, asserts a cookie and walks a table.
+TEST_F(PluginManager, WorkerHoldingTheParticipantsTableAreaReentersIt) {
+  EXPECT_EQ(participant_->tableEa, manager_->tableEA);
+  ASSERT_TRUE(REDAWorker_enterExclusiveArea(worker_, nullptr, participant_->tableEa));
+  RecordingPdp *p = recordingPdp("inside");
+  DISCCookieHandle h{};
+  const QEXEventGeneratorListenerStorage value = storageOf(1);
+  const int asserted = p->plugin == nullptr ? 0
+                                            : DISCPluginManager_assertCookie(manager_, nullptr, &h,
+                                                                             manager_->cookieCursorPerWorker[0],
+                                                                             &p->plugin->_parent, &value, worker_);
+  const int records = recordCount(manager_->cookieCursorPerWorker[0]);
+  ASSERT_TRUE(REDAWorker_leaveExclusiveArea(worker_, nullptr, participant_->tableEa));
+  EXPECT_NE(nullptr, p->plugin) << log_.text();
+  EXPECT_EQ(1, asserted) << log_.text();
+  EXPECT_EQ(1, records);
+}
+
 TEST_F(PluginManager, CreationRefusesAnEnabledParticipant) {
   deleteManager();
   ASSERT_EQ(1, enable(participant_)) << log_.text();
@@ -349,6 +368,37 @@ TEST_F(PluginManagerHashedTable, HighHostIdRecordIsFoundAgain) {
   }
   REDACursor_finish(c);
   EXPECT_EQ(4, recordCount(manager_->remoteWriterCursorPerWorker));
+}
+
+// The remote-participant table's growth maximum is what a new record is checked against (the
+// table's own pool does not stop at it).
+class PluginManagerWithACeiling : public ManagerTest {
+ protected:
+  PluginManagerWithACeiling() { managerProperty_.remoteParticipantAllocation = {1, 2, 1}; }
+};
+
+TEST_F(PluginManagerWithACeiling, RemoteParticipantTableStopsAtItsMaximum) {
+  REDACursor *c = startCursor(manager_->remoteParticipantCursorPerWorker[0], true);
+  ASSERT_NE(nullptr, c);
+  const DISCRemoteParticipantRO ro = DISC_REMOTE_PARTICIPANT_RO_DEFAULT;
+  int made = 0;
+  for (uint32_t host = 1; host <= 3; ++host) {
+    const MIGRtpsGuid guid = {{host, 2, 3}, 0x1C1};
+    if (!DISCPluginManager_canAddRemoteParticipant(manager_, c)) continue;
+    void *rw = REDACursor_assertAndModifyReadWriteArea(c, nullptr, nullptr, nullptr, &guid, &ro, manager_->tableEA);
+    if (rw == nullptr) continue;
+    ++made;
+    REDACursor_finishReadWriteArea(c);
+  }
+  REDACursor_finish(c);
+  EXPECT_EQ(2, made);
+  EXPECT_EQ(2, recordCount(manager_->remoteParticipantCursorPerWorker[0]));
+  // Without a maximum there is always room.
+  manager_->property.remoteParticipantAllocation.maximal = -1;
+  c = startCursor(manager_->remoteParticipantCursorPerWorker[0]);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(1, DISCPluginManager_canAddRemoteParticipant(manager_, c));
+  REDACursor_finish(c);
 }
 
 }  // namespace
