@@ -387,8 +387,16 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
   PRESPsReader_finish(reader, dataArray, dataCount, infoArray, infoCount, 0, worker);
 }
 
-DISCSimpleParticipantDiscoveryPlugin *pluginOf(PRESPsReaderListener *listener) {
-  return reinterpret_cast<DISCSimpleParticipantDiscoveryPluginReaderListener *>(listener)->listenerData;
+// Both readers' callbacks: the arguments checked, the plug-in found from the listener record.
+void onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader, Channel channel, const char *method,
+                     REDAWorker *worker) {
+  DISC_precondition(SUB, method, listener == nullptr, "listener == NULL", return);
+  DISC_precondition(SUB, method, reader == nullptr, "reader == NULL", return);
+  DISC_precondition(SUB, method, worker == nullptr, "worker == NULL", return);
+  DISCSimpleParticipantDiscoveryPlugin *me =
+      reinterpret_cast<DISCSimpleParticipantDiscoveryPluginReaderListener *>(listener)->listenerData;
+  DISC_precondition(SUB, method, me == nullptr, "me == NULL", return);
+  receive(me, reader, channel, method, worker);
 }
 
 }  // namespace
@@ -400,24 +408,14 @@ const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT = {QEXLog_makeId(QEXL
 
 void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsReaderListener *listener,
                                                                         PRESPsReader *reader, REDAWorker *worker) {
-  static const char *const METHOD = "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, reader == nullptr, "reader == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleParticipantDiscoveryPlugin *me = pluginOf(listener);
-  DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
-  receive(me, reader, Channel::Announcement, METHOD, worker);
+  onDataAvailable(listener, reader, Channel::Announcement,
+                  "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable", worker);
 }
 
 void DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable(
     PRESPsReaderListener *listener, PRESPsReader *reader, REDAWorker *worker) {
-  static const char *const METHOD = "DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, reader == nullptr, "reader == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleParticipantDiscoveryPlugin *me = pluginOf(listener);
-  DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
-  receive(me, reader, Channel::Proxy, METHOD, worker);
+  onDataAvailable(listener, reader, Channel::Proxy,
+                  "DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable", worker);
 }
 
 int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimpleParticipantDiscoveryPlugin *me,
