@@ -220,6 +220,18 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
   return true;
 }
 
+// The line of an alive announcement: a new participant with the time, or a modified one. True
+// for a new one.
+bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const QEXNtpTime &now, const char *method) {
+  if (info.viewState == PRES_NEW_VIEW_STATE) {
+    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
+    logTime(method, now);
+    return true;
+  }
+  logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
+  return false;
+}
+
 // A disposed or unregistered participant, acted on only for the last sample of its instance in
 // the take (rank 0): a later announcement in the same take is what counts.
 void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid, Channel channel,
@@ -267,13 +279,7 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
     logParticipant(QEXLog_LEVEL_WARNING, method, &PA_ONLY_PARTICIPANT_IGNORED_xxx, guid);
     return;
   }
-  const bool isNew = info.viewState == PRES_NEW_VIEW_STATE;
-  if (isNew) {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
-    logTime(method, now);
-  } else {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
-  }
+  const bool isNew = logAnnouncement(guid, info, now, method);
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Announcement, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Announcement);
   int ignored = 0;
@@ -300,13 +306,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
                            const char *method, REDAWorker *worker) {
   sample->guid = guid;
   const PRESParticipantParameter *parameter = sample->parameter;
-  const bool isNew = info.viewState == PRES_NEW_VIEW_STATE;
-  if (isNew) {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
-    logTime(method, now);
-  } else {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
-  }
+  const bool isNew = logAnnouncement(guid, info, now, method);
   if (!me->acceptUnknownPeers && !DISCSimpleParticipantDiscoveryPlugin_inDestinationList(&me->destinations, parameter,
                                                                                          worker)) {
     return;
