@@ -118,6 +118,23 @@ TEST_F(SpdpReceptionTest, NotAliveSampleAboveRankZeroIsSkipped) {
   EXPECT_EQ(0, lines("!remove remote")) << log_.text();
 }
 
+// Who is taken depends on the plug-in's mode: a participant-announcement server only by an EDS
+// client, and in PA-only mode nothing but such a server.
+TEST_F(SpdpReceptionTest, ModesIgnoreParticipantsTheyDoNotServe) {
+  Announcement server = alive(PEER, 1);
+  server.endpoints = 0x3 | DISC_BUILTIN_ENDPOINT_PARTICIPANT_PROXY_ANNOUNCER | DISC_BUILTIN_ENDPOINT_PARTICIPANT_STATE_DETECTOR;
+  announce(server);
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("SPDP-only mode, ignored PA server participant: host=0x01020304, app=0x05060708, "
+                     "instance=0x090A0B0C"));
+
+  plugin_->property.paOnlyMode = 1;
+  announce(alive(OTHER_PEER, 1));
+  plugin_->property.paOnlyMode = 0;
+  EXPECT_FALSE(discovered(OTHER_PEER)) << log_.text();
+  EXPECT_EQ(1, lines("PA-only mode, ignored discovered participant: host=0x11121314"));
+}
+
 TEST_F(SpdpReceptionTest, IgnoredParticipantIsNotDiscoveredAgain) {
   announce(alive(PEER, 1));
   ASSERT_TRUE(discovered(PEER));
