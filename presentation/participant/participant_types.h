@@ -245,7 +245,6 @@ struct PRESContentFilter {
 // operation until a service fills them. Listener and property arguments are the records of the
 // entity's kind (writer or reader side), known to the service by the entity's kind.
 struct PRESService;
-typedef void (*PRESServiceOperation)();
 struct PRESPsServiceListener;
 struct PRESPsServiceBuiltinChannelForwarder;
 
@@ -293,7 +292,8 @@ struct PRESService {
   int (*destroyAllEntities)(PRESService *service, int *failReason, REDAWorker *worker);
   void (*delete_)(PRESService *service, REDAWorker *worker);
   int (*shutdown)(PRESService *service, int *failReason, REDAWorker *worker);
-  PRESServiceOperation setLocalEndpointProperty;
+  int (*setLocalEndpointProperty)(PRESService *service, int *failReason, PRESLocalEndpoint *endpoint,
+                                  const void *property, REDAWorker *worker);
   int (*getLocalEndpointProperty)(PRESService *service, void *property, PRESLocalEndpoint *endpoint,
                                   REDAWorker *worker);
   int (*setLocalEndpointListener)(PRESService *service, int *failReason, PRESLocalEndpoint *endpoint,

@@ -289,8 +289,12 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
         }
         attempt.anonymousReader = true;
         rw->_beRtpsReaderWR = anonWR;
+        // The writers it hears, by object id: their samples reach the reader through its own
+        // storage; the locator list is not used, but must be given.
         const MIGRtpsGuid remote{{0, 0, 0}, rw->_anonSourceObjectId};
-        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, nullptr, nullptr, nullptr, worker)) {
+        REDAInlineList noLocators;
+        REDAInlineList_init(&noLocators);
+        if (!anonr->assertRemoteWriter(anonr, objectId, &remote, &readerStorage, nullptr, &noLocators, worker)) {
           PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonr->assertRemoteWriter");
           break;
         }

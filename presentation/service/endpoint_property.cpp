@@ -57,6 +57,7 @@ void PRESPsWriterProperty_initialize(PRESPsWriterProperty *p) {
   p->batch = {0, -1, -1, 1024, INFINITE, INFINITE, 1};
   p->topicQueryDispatch = {0, ONE_SECOND, -1};
   p->protocol.initialVirtualSn = {-1, 0xFFFFFFFFu};
+  p->anonDomainBroadcastLocator.kind = QEX_NETIO_LOCATOR_KIND_INVALID;
   PRESPsReliableWriterProtocol &r = p->protocol.rtpsReliableWriter;
   r.lowWatermark = 0;
   r.highWatermark = 1;

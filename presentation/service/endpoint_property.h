@@ -156,6 +156,12 @@ struct PRESPsWriterProperty {
   PRESEntityNameQosPolicy publicationName;
   PRESTopicQueryDispatchQosPolicy topicQueryDispatch;
   PRESPresentationQosPolicy presentation;  // written back from the group
+  // Anonymous writers: the locators of the peer reader (an announcer's destination list, read
+  // under its area while the property is handed over; null: none), and the one locator the
+  // periodic sends of the second period also go to (kind QEX_NETIO_LOCATOR_KIND_INVALID: none).
+  // Neither is kept in the writer's record.
+  QEXNetioDestinationList *anonDestinationList;
+  QEXNetioLocator anonDomainBroadcastLocator;
 };
 
 // The built-in default writer property (the table of the writer record's defaults).

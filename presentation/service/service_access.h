@@ -13,6 +13,11 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/values/pool_offsets.h"
 
+struct PRESPsReaderProperty;
+struct PRESPsServiceReaderRW;
+struct PRESPsServiceWriterRW;
+struct PRESPsWriterProperty;
+
 // Group kinds (the last octet of a group's object id).
 constexpr uint32_t PRES_GROUP_SUFFIX_UNKNOWN_GROUP = 0;
 constexpr uint32_t PRES_GROUP_SUFFIX_NORMAL_USER_VIRTUAL_READER_GROUP = 0x3E;
@@ -96,6 +101,14 @@ int PRESPsService_postNotifyListenerEvent(PRESPsService *service, int *failReaso
 bool PRESPsService_takeNameBuffer(char **slot, const char *given, REDAFastBufferPool *pool);
 // Gives a record's name buffer back, when it has one, and clears the slot.
 void PRESPsService_returnNameBuffer(char **slot, REDAFastBufferPool *pool);
+
+// The pool buffers an endpoint record takes for the variable-length parts its property gives
+// (user data, property list, endpoint groups, names, and a writer's locator filters), each only
+// where the record has none yet; a fresh buffer starts empty. False after "!get buffer for %s".
+bool PRESPsService_takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESPsWriterProperty &p,
+                                     const char *method);
+bool PRESPsService_takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESPsReaderProperty &p,
+                                     const char *method);
 
 // Give a record's octet or property sequence buffer back to its pool, when it has one; a refusal is
 // logged with the caller's message, naming the table (or "property").

@@ -194,12 +194,14 @@ void PRESPsService_releaseReaderParts(PRESPsService *service, PRESPsServiceReade
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// The buffers a new writer record takes for what its property gives.
-bool takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESPsWriterProperty &p,
+}  // namespace
+
+bool PRESPsService_takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESPsWriterProperty &p,
                        const char *method) {
   const PRESPsServicePools &pools = me->pools;
   const char *table = PRESPsService_getEndpointTableName(MIG_RTPS_RW_TYPE_WRITER);
-  if (p.userData._length > 0 && !PRESParticipant_getBufferForSequenceOctet(&rw->_userData, pools.writerUserDataBufferPool)) {
+  if (p.userData._length > 0 && rw->_userData._buffer == nullptr &&
+      !PRESParticipant_getBufferForSequenceOctet(&rw->_userData, pools.writerUserDataBufferPool)) {
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
   }
@@ -220,7 +222,7 @@ bool takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESP
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
   }
-  if (p.property._length > 0 &&
+  if (p.property._length > 0 && rw->_propertyList._buffer == nullptr &&
       (pools.writerPropertyBufferPool == nullptr ||
        !PRESParticipant_getBufferForSequenceProperty(me->writerPropertyListMaxLength, me->writerPropertyStringMaxLength,
                                                      &rw->_propertyList, pools.writerPropertyBufferPool))) {
@@ -228,6 +230,7 @@ bool takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESP
     return false;
   }
   if (p.availability.required_matched_endpoint_groups.length > 0 &&
+      rw->_availability.required_matched_endpoint_groups.buffer == nullptr &&
       (pools.writerEndpointGroupBufferPool == nullptr ||
        !PRESParticipant_getBufferForSequenceEndpointGroup(me->endpointGroupMaxCount, me->endpointGroupMaxCumulativeLength,
                                                           &rw->_availability.required_matched_endpoint_groups,
@@ -244,15 +247,16 @@ bool takeWriterBuffers(PRESPsService *me, PRESPsServiceWriterRW *rw, const PRESP
   return true;
 }
 
-bool takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESPsReaderProperty &p,
+bool PRESPsService_takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESPsReaderProperty &p,
                        const char *method) {
   const PRESPsServicePools &pools = me->pools;
   const char *table = PRESPsService_getEndpointTableName(MIG_RTPS_RW_TYPE_READER);
-  if (p.userData._length > 0 && !PRESParticipant_getBufferForSequenceOctet(&rw->_userData, pools.readerUserDataBufferPool)) {
+  if (p.userData._length > 0 && rw->_userData._buffer == nullptr &&
+      !PRESParticipant_getBufferForSequenceOctet(&rw->_userData, pools.readerUserDataBufferPool)) {
     PRES_logError(SUB, method, &PRESLog_GET_BUFFER_FAILURE_s, table);
     return false;
   }
-  if (p.property._length > 0 &&
+  if (p.property._length > 0 && rw->_propertyList._buffer == nullptr &&
       (pools.readerPropertyBufferPool == nullptr ||
        !PRESParticipant_getBufferForSequenceProperty(me->readerPropertyListMaxLength, me->readerPropertyStringMaxLength,
                                                      &rw->_propertyList, pools.readerPropertyBufferPool))) {
@@ -260,6 +264,7 @@ bool takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESP
     return false;
   }
   if (p.availability.required_matched_endpoint_groups.length > 0 &&
+      rw->_availability.required_matched_endpoint_groups.buffer == nullptr &&
       (pools.readerEndpointGroupBufferPool == nullptr ||
        !PRESParticipant_getBufferForSequenceEndpointGroup(me->endpointGroupMaxCount, me->endpointGroupMaxCumulativeLength,
                                                           &rw->_availability.required_matched_endpoint_groups,
@@ -268,7 +273,7 @@ bool takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESP
     return false;
   }
   const int32_t filters = p.readerResourceLimits.maxQueryConditionFilters;
-  if (filters >= 1 && QEXOsapiHeap_allocateArray(&rw->queryConditionFilters, static_cast<size_t>(filters),
+  if (filters >= 1 && rw->queryConditionFilters == nullptr && QEXOsapiHeap_allocateArray(&rw->queryConditionFilters, static_cast<size_t>(filters),
                                                  "struct PRESQueryConditionContentFilter") == nullptr) {
     PRES_logError(SUB, method, &QEXOsapiHeap_LOG_NO_SPACE_ARRAY_dd, filters,
                   static_cast<int>(sizeof(PRESPsQueryConditionFilter)));
@@ -282,6 +287,8 @@ bool takeReaderBuffers(PRESPsService *me, PRESPsServiceReaderRW *rw, const PRESP
   }
   return true;
 }
+
+namespace {
 
 // "true", "yes" or "1" in the writer's own property list.
 bool turboModeOf(uint32_t objectId, const PRESPsWriterProperty &p) {
@@ -443,14 +450,14 @@ PRESLocalEndpoint *PRESPsService_createLocalEndpoint(PRESService *service, int *
       auto *w = static_cast<PRESPsServiceWriterRW *>(rw);
       auto *g = static_cast<PRESPsServiceWriterGroupRW *>(groupRw);
       w->typeObjectWR = typeObjectWR;
-      if (!takeWriterBuffers(me, w, *wp, METHOD)) break;
+      if (!PRESPsService_takeWriterBuffers(me, w, *wp, METHOD)) break;
       groupPartition = &g->_partition;
       object = reinterpret_cast<PRESLocalEndpoint *>(&w->endpoint);
     } else {
       auto *r = static_cast<PRESPsServiceReaderRW *>(rw);
       auto *g = static_cast<PRESPsServiceReaderGroupRW *>(groupRw);
       r->typeObjectWR = typeObjectWR;
-      if (!takeReaderBuffers(me, r, *rp, METHOD)) break;
+      if (!PRESPsService_takeReaderBuffers(me, r, *rp, METHOD)) break;
       groupPartition = &g->_partition;
       object = reinterpret_cast<PRESLocalEndpoint *>(&r->endpoint);
     }

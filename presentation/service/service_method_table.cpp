@@ -1,4 +1,5 @@
 // The method table of the publish/subscribe service: the slots the participant calls it through.
+#include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/matching.h"
 #include "presentation/service/remote_endpoint_assertion.h"
@@ -37,6 +38,7 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.destroyAllEntities = &PRESPsService_destroyAllEntities;
   m.delete_ = &PRESPsService_delete;
   m.shutdown = &PRESPsService_shutdown;
+  m.setLocalEndpointProperty = &PRESPsService_setLocalEndpointProperty;
   m.getLocalEndpointProperty = &PRESPsService_getLocalEndpointProperty;
   m.setLocalEndpointListener = &PRESPsService_setLocalEndpointListener;
   m.getLocalEndpointListener = &PRESPsService_getLocalEndpointListener;

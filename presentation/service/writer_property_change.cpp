@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr uint32_t STATELESS_MESSAGE_READER_OBJECT_ID = 0x000201C4;
+
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t BUILTIN_ENTITY = 0x80;
 constexpr uint32_t KIND_ANONYMOUS = 0x2;
@@ -83,6 +85,8 @@ int PRESPsService_beginWriterPropertyChange(PRESPsService * /*service*/, int *fa
   change->deadlineOld = rw->_deadline;
   change->assertPeriodOld = rw->_assertPeriod;
   change->leaseDurationOld = rw->_liveliness.leaseDuration;
+  change->anonDestinationList = property->anonDestinationList;
+  change->anonDomainBroadcastLocator = property->anonDomainBroadcastLocator;
   const uint32_t objectId = rw->_endpoint != nullptr ? rw->_endpoint->_parent.parent.guid.objectId : 0;
   if ((objectId & BUILTIN_ENTITY) == 0) {
     int turbo = 0;
@@ -163,6 +167,7 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
     anonymous.transportPriority = rw->_transportPriority;
     anonymous.replyDelay = r.minNackResponseDelay;  // the copy keeps the response delay there
     anonymous.maxReplyBytes = r.maxBytesPerNackResponse;
+    anonymous.domainBroadcastLocator = change->anonDomainBroadcastLocator;
     if (!fillLocators(&anonymous.unicastLocatorCount, anonymous.unicastLocators)) return 0;
     COMMENDWriterService *anonw =
         service->_anonWriterService != nullptr ? &service->_anonWriterService->methods : nullptr;
@@ -171,6 +176,19 @@ int PRESPsService_applyWriterPropertyChange(PRESPsService *service, int *failRea
                                   reinterpret_cast<const COMMENDSrWriterServiceWriterProperty *>(&anonymous), worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonw->setWriterProperty");
       return 0;
+    }
+    // The peer reader again, with the locators the property hands over (an announcer's
+    // destinations); the stateless-message reader is asserted per message instead.
+    if (change->anonDestinationList != nullptr && rw->_anonDestinationObjectId != STATELESS_MESSAGE_READER_OBJECT_ID) {
+      const MIGRtpsGuid peer{{0, 0, 0}, rw->_anonDestinationObjectId};
+      const MIGRtpsGuid noVirtualGuid{};
+      COMMENDAnonRemoteReaderProperty peerProperty{&change->anonDestinationList->list};
+      if (!anonw->assertRemoteReader(anonw, nullptr, nullptr, &rw->_anonRtpsWriterWR, nullptr, &peer, &noVirtualGuid, 0,
+                                     nullptr, reinterpret_cast<const COMMENDRemoteReaderProperty *>(&peerProperty),
+                                     worker)) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "anonw->assertRemoteReader");
+        return 0;
+      }
     }
   } else if (!fillLocators(&property.unicastLocatorCount, property.unicastLocators)) {
     return 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "netio/locator.h"
 #include "platform/ntp_time.h"
 
 struct PRESPsRemoteWriterProperty;
@@ -29,6 +30,10 @@ struct PRESPsServiceWriterPropertyChange {
   QEXNtpTime assertPeriodOld;
   QEXNtpTime leaseDurationOld;
   int32_t enableTurboMode;  // "dds.data_writer.enable_turbo_mode" of the old property list (0 for built-ins)
+  // An anonymous writer's peer-reader locators and domain broadcast locator, from the new
+  // property (they are not kept in the record).
+  QEXNetioDestinationList *anonDestinationList;
+  QEXNetioLocator anonDomainBroadcastLocator;
 };
 
 // Before the copy: a writer that is not enabled may not change its flow controller

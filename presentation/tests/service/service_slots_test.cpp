@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "presentation/service/deadline_events.h"
+#include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/liveliness_events.h"
 #include "presentation/service/lease_bookkeeping.h"
@@ -81,7 +82,7 @@ const Row SLOTS[] = {
     {26, "destroyAllEntities", any(&PRESPsService_destroyAllEntities), nullptr},
     {27, "delete", any(&PRESPsService_delete), nullptr},
     {28, "shutdown", any(&PRESPsService_shutdown), nullptr},
-    {29, "setLocalEndpointProperty", nullptr, QUEUE},
+    {29, "setLocalEndpointProperty", any(&PRESPsService_setLocalEndpointProperty), nullptr},
     {30, "getLocalEndpointProperty", any(&PRESPsService_getLocalEndpointProperty), nullptr},
     {31, "setLocalEndpointListener", any(&PRESPsService_setLocalEndpointListener), nullptr},
     {32, "getLocalEndpointListener", any(&PRESPsService_getLocalEndpointListener), nullptr},

@@ -1,0 +1,291 @@
+// Participant announcements received by a participant with simple participant discovery: datagrams
+// of other participants go through the passive facade into the real detector, whose listener
+// asserts, removes or unregisters the announcing participants.
+#include <gtest/gtest.h>
+
+#include "discovery/spdp_reception.h"
+#include "discovery/tests/spdp/spdp_reception_fixture.h"
+#include "presentation/participant/remote/ignore_table.h"
+#include "presentation/service/remote_endpoint_record.h"
+
+using namespace spdptest;
+
+namespace {
+
+constexpr MIGRtpsGuidPrefix PEER = {0x01020304, 0x05060708, 0x090A0B0C};
+constexpr MIGRtpsGuidPrefix OTHER_PEER = {0x11121314, 0x15161718, 0x191A1B1C};
+
+Announcement alive(const MIGRtpsGuidPrefix &prefix, uint32_t sn) {
+  Announcement a;
+  a.prefix = prefix;
+  a.sn = sn;
+  return a;
+}
+Announcement gone(const MIGRtpsGuidPrefix &prefix, uint32_t sn, Change change, bool keyHash = true) {
+  Announcement a = alive(prefix, sn);
+  a.change = change;
+  a.keyHash = keyHash;
+  return a;
+}
+
+class SpdpReceptionTest : public SpdpReceptionFixture {
+ protected:
+  // The liveliness of the remote announcer of the prefix as the service keeps it; kind -1 when the
+  // service has no such writer.
+  PRESLivelinessQosPolicy announcerLiveliness(const MIGRtpsGuidPrefix &prefix) {
+    PRESLivelinessQosPolicy out{};
+    out.kind = -1;
+    const MIGRtpsGuid guid{prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID};
+    REDACursorPerWorker *handle = service_->tables.remoteWriterCursor[0];
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return out;
+    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) {
+      out = static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c))->livelinessQosPolicy;
+    }
+    REDACursor_finish(c);
+    return out;
+  }
+};
+
+TEST_F(SpdpReceptionTest, NewParticipantIsAssertedWithItsAnnouncer) {
+  announce(alive(PEER, 1));
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(knownToParticipant(PEER));
+  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  const PRESLivelinessQosPolicy liveliness = announcerLiveliness(PEER);
+  EXPECT_EQ(2, liveliness.kind);  // manual by topic: the announcements keep it alive
+  EXPECT_EQ(2, liveliness.leaseDuration.sec);
+  EXPECT_EQ(1, lines("discovered new participant: host=0x01020304, app=0x05060708, instance=0x090A0B0C"));
+  EXPECT_EQ(1, lines("onDataAvailable:at {"));
+
+  // A repeat changes nothing but is reported as a modification, without a time line.
+  announce(alive(PEER, 2));
+  EXPECT_TRUE(discovered(PEER));
+  EXPECT_EQ(1, lines("discovered modified participant: host=0x01020304"));
+  EXPECT_EQ(1, lines("onDataAvailable:at {"));
+}
+
+TEST_F(SpdpReceptionTest, OwnAnnouncementIsDropped) {
+  announce(alive(guid_.prefix, 1));
+  EXPECT_FALSE(discovered(guid_.prefix));
+  EXPECT_EQ(0, lines("discovered new participant"));
+  EXPECT_FALSE(remoteWriterKnown(guid_.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+}
+
+TEST_F(SpdpReceptionTest, AnnouncementWithoutKeyHashFindsTheParticipant) {
+  Announcement a = alive(PEER, 1);
+  a.keyHash = false;
+  announce(a);
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+}
+
+// A participant deleted cleanly disposes its announcement: it goes at once, with its announcer.
+// Whether the dispose names it by key hash or only by its serialized key (status info 3, no key
+// hash), it is found.
+TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
+  struct Case {
+    const char *name;
+    Change change;
+    bool keyHash;
+  };
+  const Case cases[] = {{"dispose with key hash", Change::Disposed, true},
+                        {"dispose and unregister, serialized key only", Change::DisposedUnregistered, false}};
+  uint32_t host = 0x21000000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MIGRtpsGuidPrefix prefix{++host, 0x05060708, 0x090A0B0C};
+    announce(alive(prefix, 1));
+    ASSERT_TRUE(discovered(prefix)) << log_.text();
+    ASSERT_TRUE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    announce(gone(prefix, 2, c.change, c.keyHash));
+    EXPECT_FALSE(discovered(prefix)) << log_.text();
+    EXPECT_FALSE(knownToParticipant(prefix));
+    EXPECT_FALSE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  }
+  EXPECT_EQ(2, lines("discovered disposed participant"));
+  EXPECT_EQ(0, lines("!remove remote"));
+}
+
+// An announcement followed by a dispose in one take: both samples read disposed (the instance's
+// state); only the last of the instance (rank 0) is acted on.
+TEST_F(SpdpReceptionTest, NotAliveSampleAboveRankZeroIsSkipped) {
+  announce(alive(PEER, 1));
+  ASSERT_TRUE(discovered(PEER));
+  announceTogether({alive(PEER, 2), gone(PEER, 3, Change::Disposed)});
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("discovered disposed participant")) << log_.text();
+  EXPECT_EQ(0, lines("!remove remote")) << log_.text();
+}
+
+// Who is taken depends on the plug-in's mode: a participant-announcement server only by an EDS
+// client, and in PA-only mode nothing but such a server.
+TEST_F(SpdpReceptionTest, ModesIgnoreParticipantsTheyDoNotServe) {
+  Announcement server = alive(PEER, 1);
+  server.endpoints = 0x3 | DISC_BUILTIN_ENDPOINT_PARTICIPANT_PROXY_ANNOUNCER | DISC_BUILTIN_ENDPOINT_PARTICIPANT_STATE_DETECTOR;
+  announce(server);
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("SPDP-only mode, ignored PA server participant: host=0x01020304, app=0x05060708, "
+                     "instance=0x090A0B0C"));
+
+  plugin_->property.paOnlyMode = 1;
+  announce(alive(OTHER_PEER, 1));
+  plugin_->property.paOnlyMode = 0;
+  EXPECT_FALSE(discovered(OTHER_PEER)) << log_.text();
+  EXPECT_EQ(1, lines("PA-only mode, ignored discovered participant: host=0x11121314"));
+}
+
+TEST_F(SpdpReceptionTest, IgnoredParticipantIsNotDiscoveredAgain) {
+  announce(alive(PEER, 1));
+  ASSERT_TRUE(discovered(PEER));
+  const MIGRtpsGuid guid{PEER, DISC_SPDP_PARTICIPANT_OBJECT_ID};
+  ASSERT_EQ(1, PRESParticipant_ignoreRemoteParticipant(participant_, &guid, worker_)) << log_.text();
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  announce(alive(PEER, 2));
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_FALSE(knownToParticipant(PEER));
+
+  // Ignored before it was ever heard of.
+  const MIGRtpsGuid other{OTHER_PEER, DISC_SPDP_PARTICIPANT_OBJECT_ID};
+  ASSERT_EQ(1, PRESParticipant_ignoreRemoteParticipant(participant_, &other, worker_)) << log_.text();
+  announce(alive(OTHER_PEER, 1));
+  EXPECT_FALSE(discovered(OTHER_PEER));
+  EXPECT_FALSE(remoteWriterKnown(OTHER_PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(1, lines("ignored remote participant: host=0x11121314")) << log_.text();
+}
+
+// The participant refuses the first assertion (its remote participant table is full); the next
+// announcement of the same instance, no longer new to the detector, is accepted, and the announcer
+// is asserted then, so that the participant's lease is tracked.
+TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
+  participant_->_property.remoteParticipantTable.growth.maximal = 0;
+  announce(alive(PEER, 1));
+  ASSERT_FALSE(knownToParticipant(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("onDataAvailable:!assert remote participant")) << log_.text();
+  EXPECT_FALSE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+
+  participant_->_property.remoteParticipantTable.growth.maximal = -1;
+  announce(alive(PEER, 2));
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(knownToParticipant(PEER));
+  EXPECT_EQ(1, lines("discovered modified participant: host=0x01020304"));
+  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID)) << log_.text();
+  EXPECT_EQ(2, announcerLiveliness(PEER).leaseDuration.sec);
+}
+
+}  // namespace
+
+namespace {
+
+// An EDS client: what a participant-announcement server relays is handed to the proxy listener.
+class SpdpProxyReceptionTest : public SpdpReceptionTest {
+ protected:
+  SpdpProxyReceptionTest() { edsClient_ = true; }
+  // Authentication on or off for what the listeners see of the participant.
+  void authentication(bool on) { participant_->_property.securityEnabled = on ? 1 : 0; }
+};
+
+// A participant-announcement server discovered first-hand: its proxy writer and its participant-state
+// reader are asserted, and the state reader matches the local state writer.
+TEST_F(SpdpProxyReceptionTest, ServerEndpointsAreAssertedAndMatched) {
+  const MIGRtpsGuidPrefix server = {0x31323334, 0x35363738, 0x393A3B3C};
+  Announcement a = alive(server, 1);
+  a.endpoints = 0x3 | DISC_BUILTIN_ENDPOINT_PARTICIPANT_PROXY_ANNOUNCER | DISC_BUILTIN_ENDPOINT_PARTICIPANT_STATE_DETECTOR;
+  announce(a);
+  ASSERT_TRUE(discovered(server)) << log_.text();
+  EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID));
+  EXPECT_TRUE(remoteReaderKnown(server, DISC_SPDP_STATE_READER_OBJECT_ID));
+  fire(participant_);  // the matching events
+  EXPECT_EQ(0, lines("incompatible")) << log_.text();
+}
+
+TEST_F(SpdpProxyReceptionTest, RelayedParticipantIsAssertedWithoutAuthentication) {
+  relay({alive(PEER, 1)});
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(knownToParticipant(PEER));
+  // Relayed participants bring no remote endpoints of their own.
+  EXPECT_FALSE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(0, lines("!write")) << log_.text();
+}
+
+// While authentication is on, nothing a relay sends is taken: neither a participant nor the
+// removal of one learned first-hand.
+TEST_F(SpdpProxyReceptionTest, RelayedParticipantsAreRefusedWhileAuthenticationIsOn) {
+  announce(alive(OTHER_PEER, 1));
+  ASSERT_TRUE(discovered(OTHER_PEER)) << log_.text();
+  authentication(true);
+  relay({alive(PEER, 1), gone(OTHER_PEER, 2, Change::Disposed)});
+  authentication(false);
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_FALSE(knownToParticipant(PEER));
+  EXPECT_TRUE(discovered(OTHER_PEER));
+  EXPECT_TRUE(knownToParticipant(OTHER_PEER));
+  EXPECT_EQ(1, lines("relayed participant refused, authentication is enabled: host=0x01020304"));
+  EXPECT_EQ(1, lines("relayed participant refused, authentication is enabled: host=0x11121314"));
+}
+
+}  // namespace
+
+namespace {
+
+// A reader of the announcements that keeps several samples per participant (the detector keeps
+// one), so that one take can find a dispose and the announcement after it: the detector's
+// listener is handed it.
+class SpdpDeepReaderTest : public SpdpReceptionTest {
+ protected:
+  static constexpr uint32_t kDeepReaderObjectId = 0x00F100C7;
+  void SetUp() override {
+    SpdpReceptionTest::SetUp();
+    if (HasFatalFailure()) return;
+    PRESPsReaderProperty p = plugin_->detectorProperty;
+    p.history.depth = 4;
+    p.resourceLimits.maxSamples = 16;
+    p.resourceLimits.maxSamplesPerInstance = 4;
+    p.readerResourceLimits.maxSamplesPerRemoteWriter = 4;
+    p.readerResourceLimits.maxInfos = 16;
+    int failReason = 0;
+    PRESLocalEndpoint *e = PRESParticipant_createLocalEndpoint(participant_, &failReason, nullptr, plugin_->readerGroup,
+                                                               plugin_->topic, static_cast<int32_t>(kDeepReaderObjectId),
+                                                               &p, nullptr, 0, worker_);
+    ASSERT_NE(e, nullptr) << log_.text();
+    deepReader_ = reinterpret_cast<PRESPsReader *>(e);
+    ASSERT_EQ(1, ops()->enableLocalEndpoint(ops(), &failReason, e, worker_)) << log_.text();
+  }
+  void TearDown() override {
+    if (deepReader_ != nullptr) {
+      EXPECT_EQ(1, PRESParticipant_destroyLocalEndpoint(participant_, nullptr, plugin_->readerGroup,
+                                                        reinterpret_cast<PRESLocalEndpoint *>(deepReader_), worker_))
+          << log_.text();
+    }
+    SpdpReceptionTest::TearDown();
+  }
+  void toDeepReader(const Announcement &a) {
+    receive(datagramOf(a, DISC_SPDP_ANNOUNCER_OBJECT_ID, kDeepReaderObjectId));
+  }
+  PRESPsReader *deepReader_ = nullptr;
+};
+
+// A dispose and a new announcement of a known participant in one take: only the announcement is
+// acted on, once. (This store drops the dispose's sample when the instance comes back, so the take
+// holds the announcement alone; a store that kept it would lend it with the instance's alive state
+// and without data, which the listener does not assert.)
+TEST_F(SpdpDeepReaderTest, DisposeThenAnnouncementInOneTakeIsAssertedOnce) {
+  auto takeAll = [&] {
+    DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(&plugin_->detectorListener.base, deepReader_,
+                                                                      worker_);
+  };
+  toDeepReader(alive(PEER, 1));
+  takeAll();
+  ASSERT_TRUE(discovered(PEER)) << log_.text();
+  discLog_.clear();
+  toDeepReader(gone(PEER, 2, Change::Disposed));
+  toDeepReader(alive(PEER, 3));
+  takeAll();
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(0, lines("discovered disposed participant")) << log_.text();
+  EXPECT_EQ(1, lines("discovered new participant") + lines("discovered modified participant")) << log_.text();
+}
+
+}  // namespace
