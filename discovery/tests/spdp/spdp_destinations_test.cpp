@@ -15,26 +15,16 @@
 #include "discovery/spdp_plugin.h"
 #include "discovery/tests/discovery_fixture.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/test_locators.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/service/endpoint_property.h"
 
 namespace {
 
-QEXNetioLocator udp(uint32_t port, uint8_t last = 1) {
-  QEXNetioLocator l{};
-  l.kind = 1;
-  l.address.network_ordered_value[12] = 127;
-  l.address.network_ordered_value[15] = last;
-  l.port = port;
-  return l;
-}
-QEXNetioLocator multicast(uint32_t port) {
-  QEXNetioLocator l = udp(port);
-  l.address.network_ordered_value[12] = 239;
-  l.address.network_ordered_value[13] = 255;
-  l.address.network_ordered_value[15] = 1;
-  return l;
-}
+using korvane::test::udpv4Locator;
+
+QEXNetioLocator udp(uint32_t port, uint8_t last = 1) { return udpv4Locator(127, 0, 0, last, port); }
+QEXNetioLocator multicast(uint32_t port) { return udpv4Locator(239, 255, 0, 1, port); }
 
 // One hand-over of the announcer's property, as the announcer's service saw it.
 struct HandOver {
