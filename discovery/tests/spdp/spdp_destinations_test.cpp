@@ -234,6 +234,21 @@ TEST_F(SpdpDestinationsTest, MulticastDestinationsReplaceUnicastOfTheSameKind) {
   EXPECT_EQ(0, size());
 }
 
+// A multicast list whose count exceeds its rooms is read only within them: nothing beyond its
+// four locators becomes a destination, nor is looked up.
+TEST_F(SpdpDestinationsTest, AMulticastCountBeyondItsRoomsIsReadWithinThem) {
+  me_->useMulticastDestinations = 1;
+  PRESParticipantParameter p{};
+  p.metatrafficMulticastLocators.count = 8;
+  for (uint32_t i = 0; i < 4; ++i) p.metatrafficMulticastLocators.locators[i] = multicast(7400 + i);
+  p.defaultUnicastLocators.count = 16;  // what lies behind the multicast list
+  for (uint32_t i = 0; i < 16; ++i) p.defaultUnicastLocators.locators[i] = udp(9000 + i);
+  discovered(1, p);
+  EXPECT_EQ(4, size());
+  removed(1, p);
+  EXPECT_EQ(0, size());
+}
+
 // A peer announcing a thousand participants, each with its own locator, fills the list to its
 // ceiling and no further; each refused locator is logged, and peers already present still count.
 TEST_F(SpdpDestinationsTest, AThousandAnnouncedParticipantsStopAtTheListsCeiling) {
