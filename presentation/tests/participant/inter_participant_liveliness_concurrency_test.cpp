@@ -355,5 +355,32 @@ TEST_F(LivelinessPairTest, OnlyEmptyDataIsWritten) {
       << log_.text();
 }
 
+TEST_F(LivelinessPairTest, ARemoteParticipantWithAnIdentityTokenAlsoBringsItsSecureEndpoints) {
+  // C is known to A (its plain endpoints come with it); told of C's identity token, the channel
+  // also asserts the secure pair. Whether the local participant authenticates is not looked at.
+  const MIGRtpsGuidPrefix c = {b_.guid.prefix.hostId, b_.guid.prefix.appId, b_.guid.prefix.instanceId + 9};
+  ASSERT_EQ(1, assertWithLease(&a_, b_, {100, 0}, &c));
+  const int32_t plain = leftoversOf(&a_).remoteRecords;
+  PRESRemoteParticipantProperty p = announcementOf(b_);
+  char classId[] = "DDS:Auth:PKI-DH:1.0";
+  p.parameter.identityToken.classId = classId;
+  int reason = 0;
+  ASSERT_EQ(1, PRESInterParticipant_assertRemoteParticipant(chan(&a_), &reason, &c, &p, worker_)) << log_.text();
+  EXPECT_EQ(plain + 2, leftoversOf(&a_).remoteRecords);
+  for (uint32_t oid : {PRES_INTER_PARTICIPANT_SECURE_WRITER_OID, PRES_INTER_PARTICIPANT_SECURE_READER_OID}) {
+    const MIGRtpsGuid guid = {c, oid};
+    const bool writer = oid == PRES_INTER_PARTICIPANT_SECURE_WRITER_OID;
+    EXPECT_TRUE(tableHoldsGuid(worker_,
+                               writer ? a_.service->tables.remoteWriterCursor[0] : a_.service->tables.remoteReaderCursor[0],
+                               guid))
+        << std::hex << oid;
+  }
+  // All four go.
+  EXPECT_EQ(1, PRESInterParticipant_removeRemoteParticipant(chan(&a_), &c, worker_));
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(a_.database(), &canBeDeleted, worker_);
+  EXPECT_EQ(plain - 2, leftoversOf(&a_).remoteRecords);
+}
+
 }  // namespace
 }  // namespace korvane::test
