@@ -1,0 +1,169 @@
+// The simple endpoint discovery plug-in's creation on a real participant: the built-in entities it
+// makes, the settings its announcers and detectors get whatever the configuration asks, the
+// endpoint bits it announces, and its entities enabled with the participant.
+#include <gtest/gtest.h>
+
+#include "discovery/tests/sedp/sedp_fixture.h"
+#include "presentation/service/service_endpoints.h"
+
+using namespace sedptest;
+
+namespace {
+
+class SedpPlugin : public SedpTest {
+ protected:
+  PRESPsWriterProperty writerProperty(PRESPsWriter *w) {
+    PRESPsWriterProperty p;
+    PRESPsWriterProperty_initialize(&p);
+    p.property = PRESPropertyQosPolicy{};
+    EXPECT_EQ(1, ops()->getLocalEndpointProperty(ops(), &p, reinterpret_cast<PRESLocalEndpoint *>(w), worker_))
+        << log_.text();
+    return p;
+  }
+  PRESPsReaderProperty readerProperty(PRESPsReader *r) {
+    PRESPsReaderProperty p;
+    PRESPsReaderProperty_initialize(&p);
+    p.property = PRESPropertyQosPolicy{};
+    EXPECT_EQ(1, ops()->getLocalEndpointProperty(ops(), &p, reinterpret_cast<PRESLocalEndpoint *>(r), worker_))
+        << log_.text();
+    return p;
+  }
+};
+
+// A configuration that asks best-effort, volatile, keep-all endpoints that match locally, without
+// the built-in mark, still yields reliable, transient-local, keep-last-1 built-in endpoints.
+TEST_F(SedpPlugin, AnnouncersAndDetectorsAreReliableTransientLocalKeepLastOneWhateverIsConfigured) {
+  for (PRESPsWriterProperty *w : {&sedpProperty_.publicationWriter, &sedpProperty_.subscriptionWriter}) {
+    w->reliability.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+    w->durability.kind = 0;
+    w->history = {PRES_KEEP_ALL_HISTORY_QOS, 7, 0};
+    w->writerKindMask = PRES_PS_SERVICE_WRITER_PROPERTY_ANON;
+    w->builtinFlag = 0;
+    w->carriedWordA = 1;
+    w->writerResourceLimits.initialConcurrentBlockingThreads = 3;
+    w->writerResourceLimits.maxConcurrentBlockingThreads = 5;
+    w->protocol.rtpsReliableWriter.pushOnWrite = 0;
+    w->topicQueryDispatch.enable = 1;
+  }
+  for (PRESPsReaderProperty *r : {&sedpProperty_.publicationReader, &sedpProperty_.subscriptionReader}) {
+    r->reliability.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+    r->durability.kind = 0;
+    r->history = {PRES_KEEP_ALL_HISTORY_QOS, 7, 0};
+    r->readerKindMask = PRES_PS_SERVICE_READER_PROPERTY_ANON;
+    r->builtinFlag = 0;
+    r->carriedFlagE = 1;
+    r->protocol.expectsInlineQos = 1;
+  }
+  ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+
+  for (PRESPsWriter *announcer : {sedp_->_publicationAnnouncer, sedp_->_subscriptionAnnouncer}) {
+    ASSERT_NE(nullptr, announcer);
+    const PRESPsWriterProperty p = writerProperty(announcer);
+    EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, p.reliability.kind);
+    EXPECT_EQ(1, p.durability.kind);
+    EXPECT_EQ(PRES_KEEP_LAST_HISTORY_QOS, p.history.kind);
+    EXPECT_EQ(1, p.history.depth);
+    EXPECT_EQ(PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED, p.writerKindMask);
+    EXPECT_EQ(1, p.builtinFlag);
+    EXPECT_EQ(0, p.carriedWordA);
+    EXPECT_EQ(1, p.writerResourceLimits.initialConcurrentBlockingThreads);
+    EXPECT_EQ(1, p.writerResourceLimits.maxConcurrentBlockingThreads);
+    EXPECT_EQ(1, p.protocol.rtpsReliableWriter.pushOnWrite);
+    EXPECT_EQ(0, p.topicQueryDispatch.enable);
+  }
+  for (PRESPsReader *detector : {sedp_->_publicationDetector, sedp_->_subscriptionDetector}) {
+    ASSERT_NE(nullptr, detector);
+    const PRESPsReaderProperty p = readerProperty(detector);
+    EXPECT_EQ(PRES_RELIABLE_RELIABILITY_QOS, p.reliability.kind);
+    EXPECT_EQ(1, p.durability.kind);
+    EXPECT_EQ(PRES_KEEP_LAST_HISTORY_QOS, p.history.kind);
+    EXPECT_EQ(1, p.history.depth);
+    EXPECT_EQ(PRES_PS_SERVICE_READER_PROPERTY_MATCHED, p.readerKindMask);
+    EXPECT_EQ(1, p.builtinFlag);
+    EXPECT_EQ(0, p.carriedFlagE);
+    EXPECT_EQ(0, p.protocol.expectsInlineQos);
+  }
+  // The caller's built-in publisher property is made disabled-at-creation with a shared area.
+  EXPECT_EQ(0, sedpProperty_.writerGroup.entityFactory.autoenableCreatedEntities);
+  EXPECT_EQ(1, sedpProperty_.writerGroup.exclusiveAreaSetting);
+}
+
+// Without authentication the plug-in has its two topics and four plain endpoints, none secure; the
+// participant announces the four plain endpoint bits only (a peer takes the secure bits as
+// endpoints that exist). Nothing is enabled before the participant; afterwards everything is.
+TEST_F(SedpPlugin, WithoutAuthenticationOnlyThePlainEndpointsExistAndAreAnnounced) {
+  ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+  EXPECT_NE(nullptr, sedp_->_publicationTopic);
+  EXPECT_NE(nullptr, sedp_->_subscriptionTopic);
+  EXPECT_EQ(nullptr, sedp_->_securePublicationTopic);
+  EXPECT_EQ(nullptr, sedp_->_secureSubscriptionTopic);
+  EXPECT_EQ(nullptr, sedp_->_securePublicationAnnouncer);
+  EXPECT_EQ(nullptr, sedp_->_secureSubscriptionAnnouncer);
+  EXPECT_EQ(nullptr, sedp_->_securePublicationDetector);
+  EXPECT_EQ(nullptr, sedp_->_secureSubscriptionDetector);
+  EXPECT_EQ(DISC_SEDP_PUBLICATION_READER_OID, sedp_->_publicationDetector->_parent.parent.guid.objectId);
+  EXPECT_EQ(DISC_SEDP_SUBSCRIPTION_READER_OID, sedp_->_subscriptionDetector->_parent.parent.guid.objectId);
+  EXPECT_EQ(DISC_SEDP_PUBLICATION_WRITER_OID,
+            reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationAnnouncer)->parent.guid.objectId);
+  EXPECT_EQ(DISC_SEDP_SUBSCRIPTION_WRITER_OID,
+            reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionAnnouncer)->parent.guid.objectId);
+  EXPECT_EQ(sedp_->_publicationDetector, DISCSimpleEndpointDiscoveryPlugin_getPublicationDetector(sedp_));
+  EXPECT_EQ(sedp_->_subscriptionDetector, DISCSimpleEndpointDiscoveryPlugin_getSubscriptionDetector(sedp_));
+  ASSERT_NE(nullptr, sedp_->_plugin);
+  EXPECT_EQ(0x0000003Cu, manager_->builtinEndpointMask & 0x000F003Cu);
+
+  EXPECT_EQ(0, sedp_->_enabled);
+  EXPECT_NE(PRES_ENTITY_STATE_ENABLED, sedp_->_publicationDetector->_parent.parent.state.load());
+  enableDiscovery();
+  EXPECT_EQ(1, sedp_->_enabled) << log_.text();
+  for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationDetector),
+                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionDetector),
+                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationAnnouncer),
+                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionAnnouncer)}) {
+    EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
+  }
+  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_publicationTopic));
+  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_subscriptionTopic));
+  // The announcers are not matched with the participant's own detectors (nor these with them).
+  fire(participant_);
+  for (uint32_t oid : {DISC_SEDP_PUBLICATION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_WRITER_OID,
+                       DISC_SEDP_PUBLICATION_READER_OID, DISC_SEDP_SUBSCRIPTION_READER_OID}) {
+    EXPECT_FALSE(serviceKnows(guidOf(guid_.prefix, oid))) << std::hex << oid;
+  }
+}
+
+// Deleting the participant before it was enabled destroys the built-in entities; the record goes
+// with its own delete.
+TEST_F(SedpPlugin, ParticipantDeletedBeforeEnableDestroysTheBuiltinEntities) {
+  ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+  ASSERT_EQ(1, PRESParticipant_preShutdown(participant_, worker_));
+  EXPECT_EQ(nullptr, sedp_->_publicationAnnouncer);
+  EXPECT_EQ(nullptr, sedp_->_subscriptionDetector);
+  EXPECT_EQ(nullptr, sedp_->_readerGroup);
+  EXPECT_EQ(nullptr, sedp_->_publicationTopic);
+  EXPECT_EQ(0, discLog_.count("!destroy")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!remove remote endpoint")) << discLog_.text();
+}
+
+TEST_F(SedpPlugin, EnableAndShutdownOnlyCheckTheirArguments) {
+  ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+  EXPECT_EQ(1, DISCSimpleEndpointDiscoveryPlugin_enable(sedp_, worker_));
+  EXPECT_EQ(1, DISCSimpleEndpointDiscoveryPlugin_shutdown(sedp_, worker_));
+  EXPECT_EQ(0, sedp_->_enabled);
+  discLog_.clear();
+  EXPECT_EQ(0, DISCSimpleEndpointDiscoveryPlugin_enable(nullptr, worker_));
+  EXPECT_EQ(0, DISCSimpleEndpointDiscoveryPlugin_shutdown(sedp_, nullptr));
+  EXPECT_EQ(2, discLog_.count("!precondition: me == NULL || worker == NULL")) << discLog_.text();
+}
+
+// The most samples a local detector keeps per remote announcer: unlimited and above 256 give 256.
+TEST(SedpSamplesPerRemoteAnnouncer, ClampedTo256) {
+  const struct {
+    int32_t configured, expected;
+  } rows[] = {{-1, 256}, {300, 256}, {257, 256}, {256, 256}, {10, 10}, {0, 0}};
+  for (const auto &r : rows) {
+    EXPECT_EQ(r.expected, DISCSimpleEndpointDiscoveryPlugin_samplesPerRemoteAnnouncer(r.configured)) << r.configured;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The detectors' listeners fed through the real reader: REMOTE's announcer DATA handed to the
+// participant's interpreter reaches the publication or subscription detector (reliable reader,
+// keyed store, data available) and is reported to the endpoint discovery services.
+#include <gtest/gtest.h>
+
+#include "discovery/sedp_reception.h"
+#include "discovery/tests/sedp/sedp_fixture.h"
+#include "presentation/service/endpoint_status.h"
+
+using namespace sedptest;
+
+namespace {
+
+class SedpReception : public SedpTest {
+ protected:
+  void SetUp() override {
+    SedpTest::SetUp();
+    if (HasFatalFailure()) return;
+    createAndEnable();
+    if (HasFatalFailure()) return;
+    discoverRemote();
+  }
+  const MIGRtpsGuid writer_ = guidOf(REMOTE, 0x00000102);
+  const MIGRtpsGuid reader_ = guidOf(REMOTE, 0x00000207);
+};
+
+TEST_F(SedpReception, AnnouncedEndpointsAreAssertedAndTheirDisposesRemoveThem) {
+  receivePublications({alive(1, writer_)});
+  EXPECT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(writer_));
+  EXPECT_EQ(1, discLog_.count("discovered publication: ")) << discLog_.text();
+  receiveSubscriptions({alive(1, reader_, false)});
+  EXPECT_TRUE(discRecordExists(false, reader_)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(reader_));
+
+  receivePublications({disposed(2, writer_)});
+  EXPECT_FALSE(discRecordExists(true, writer_)) << discLog_.text();
+  EXPECT_FALSE(serviceKnows(writer_));
+  EXPECT_EQ(1, discLog_.count("discovered disposed publication: ")) << discLog_.text();
+  receiveSubscriptions({disposed(2, reader_)});
+  EXPECT_FALSE(discRecordExists(false, reader_)) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!remove remote endpoint")) << discLog_.text();
+}
+
+// An announcement of one of the local participant's own endpoints is taken and dropped, without a
+// report or a log line.
+TEST_F(SedpReception, OwnEndpointIsDropped) {
+  const MIGRtpsGuid own = guidOf(guid_.prefix, 0x00000302);
+  discLog_.clear();
+  receivePublications({alive(1, own)});
+  EXPECT_FALSE(discRecordExists(true, own));
+  EXPECT_EQ(0, discRecordCount(true));
+  EXPECT_EQ(0, discLog_.count("discovered publication")) << discLog_.text();
+}
+
+// REMOTE announcing an endpoint of THIRD speaks for a participant it is not: dropped with a
+// warning; nor does REMOTE's dispose or unregistration of THIRD's own endpoint remove it.
+TEST_F(SedpReception, EndpointWhosePrefixIsNotItsWritersIsDropped) {
+  const MIGRtpsGuid foreign = guidOf(THIRD, 0x00000402);
+  receivePublications({alive(1, foreign)});
+  EXPECT_FALSE(discRecordExists(true, foreign));
+  EXPECT_FALSE(serviceKnows(foreign));
+  EXPECT_EQ(0, discRecordCount(true));
+  EXPECT_EQ(1, discLog_.count("announced by")) << discLog_.text();
+
+  // THIRD itself announces the endpoint.
+  PRESRemoteParticipantProperty third;
+  PRESRemoteParticipantProperty_initialize(&third);
+  third.parameter = remoteParameter(DISC_SEDP_BUILTIN_ENDPOINT_MASK);
+  const PRESRemoteParticipantKey key = THIRD;
+  ASSERT_EQ(1, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(participant_, nullptr,
+                                                                                  &third.parameter, &key, &third,
+                                                                                  worker_));
+  disctest::FullPublication pub;
+  pub.sample.guid = foreign;
+  pub.sample.participantGuid = guidOf(THIRD, 0x000001C1);
+  DISCDiscoveredBy byThird{};
+  byThird.writerGuid = guidOf(THIRD, DISC_SEDP_PUBLICATION_WRITER_OID);
+  ASSERT_EQ(1, DISCEndpointDiscoveryPlugin_assertRemoteWriter(sedp_->_plugin, nullptr, &pub.sample, &byThird,
+                                                              nullptr, worker_))
+      << discLog_.text();
+  ASSERT_TRUE(discRecordExists(true, foreign));
+  discLog_.clear();
+  receivePublications({disposed(2, foreign, 1)});
+  receivePublications({disposed(3, foreign, 2)});
+  EXPECT_TRUE(discRecordExists(true, foreign)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(foreign));
+  EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
+}
+
+// A dispose followed by a new announcement of the same endpoint, received in one take, leaves the
+// endpoint asserted, once, from the announcement's data, and nothing removed. (The detectors keep
+// one sample per endpoint: the take holds the announcement alone.)
+TEST_F(SedpReception, DisposeFollowedByANewAnnouncementInOneTakeAssertsOnce) {
+  receivePublications({alive(1, writer_)});
+  ASSERT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
+  discLog_.clear();
+  // Numbers 3 and 4 wait for 2 in the reliable reader; 2 lets all three through in one take.
+  const uint32_t four = 4;
+  receivePublications({disposed(3, writer_), alive(4, writer_)}, &four);
+  receivePublications({alive(2, writer_)}, &four);
+  EXPECT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(writer_));
+  EXPECT_EQ(1, discLog_.count("discovered publication: ")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!assert remote endpoint")) << discLog_.text();
+}
+
+// Another implementation's forms: an announcement without a key hash (the key is the endpoint
+// GUID in its payload) and a dispose that carries only the serialized key both find the instance.
+TEST_F(SedpReception, AnnouncementWithoutKeyHashAndKeyOnlyDisposeFindTheInstance) {
+  Announcement a = alive(1, writer_);
+  a.keyHash = false;
+  receivePublications({a});
+  ASSERT_TRUE(discRecordExists(true, writer_)) << discLog_.text();
+  ASSERT_TRUE(serviceKnows(writer_));
+
+  Announcement d = disposed(2, writer_, 3);
+  d.keyHash = false;
+  d.payload = serializedKey(writer_);
+  d.keyOnly = true;
+  receivePublications({d});
+  EXPECT_FALSE(discRecordExists(true, writer_)) << discLog_.text();
+  EXPECT_FALSE(serviceKnows(writer_));
+}
+
+// An unregistered announcement withdraws this plug-in's assertion; for a reader this plug-in does
+// not assert, the failure is quiet, for a writer it is logged.
+TEST_F(SedpReception, UnregisteredEndpointIsWithdrawn) {
+  receiveSubscriptions({alive(1, reader_, false)});
+  ASSERT_TRUE(discRecordExists(false, reader_)) << discLog_.text();
+  receiveSubscriptions({disposed(2, reader_, 2)});
+  EXPECT_FALSE(discRecordExists(false, reader_)) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count("discovered unregistered subscription: ")) << discLog_.text();
+}
+
+// Lost and rejected samples only write a line; a rejection for the instances limit names no key.
+TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
+  PRESPsReaderListener *listener = &sedp_->_publicationDetectorListener._parent;
+  discLog_.clear();
+  PRESSampleLostStatus lost{3, 1, 0};
+  listener->onSampleLost(listener, sedp_->_publicationDetector, &lost, worker_);
+  EXPECT_EQ(1, discLog_.count("DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleLost: 3c7; total 3, delta 1"))
+      << discLog_.text();
+  PRESSampleRejectedStatus rejected{};
+  rejected.totalCount = 2;
+  rejected.totalCountChange = 1;
+  rejected.lastReason = 1;
+  listener->onSampleRejected(listener, sedp_->_publicationDetector, &rejected, worker_);
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected: 3c7 {0,0,0,0}; reason 1, total 2, delta 1"))
+      << discLog_.text();
+  EXPECT_EQ(0, discRecordCount(true));
+}
+
+}  // namespace
