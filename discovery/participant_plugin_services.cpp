@@ -25,6 +25,8 @@ const QEXLogMessage OWN_ENTITY_s = {QEXLog_makeId(M, 0xC, 0x01B),
 const QEXLogMessage DISCOVERED_s = {QEXLog_makeId(M, 0xC, 0x01E), "plugin discovered/updated remote participant: %s\n"};
 const QEXLogMessage ENTITY_REMOVED_BY_USER_s = {QEXLog_makeId(M, 0xC, 0x03A), "remote entity removed by user: %s\n"};
 const QEXLogMessage ASSERT_FAILURE_s = {QEXLog_makeId(M, 0xC, 0x03C), "!assert remote participant: %s\n"};
+const QEXLogMessage TABLE_FULL_sd = {QEXLog_makeId(M, 0xC, 0x045),
+                                     "remote participant %s dropped: remote participant maximum %d reached\n"};
 const QEXLogMessage COOKIE_ASSERT_FAILURE_s = {QEXLog_makeId(M, 0xC, 0x00D),
                                                "could not assert remote entity with cookie: %s\n"};
 
@@ -101,6 +103,13 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
   {
     DISCRemoteParticipantCursor cursor(manager, METHOD, worker);
     if (!cursor.start(true)) return 0;
+    // A participant not yet known takes a record only while the table is below its ceiling, so
+    // that peers announcing ever new GUIDs cannot grow it without bound.
+    if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid) &&
+        !DISCPluginManager_canAddRemoteParticipant(manager, cursor.get())) {
+      DISC_logWarning(SUB, METHOD, &TABLE_FULL_sd, guidText, manager->property.remoteParticipantAllocation.maximal);
+      return 0;
+    }
     void *created = REDACursor_assertAndModifyReadWriteArea(cursor.get(), nullptr, &existedBefore, &recordWR, guid,
                                                        &DISC_REMOTE_PARTICIPANT_RO_DEFAULT, manager->tableEA);
     if (created == nullptr) {

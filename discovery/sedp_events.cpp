@@ -36,6 +36,22 @@ constexpr int32_t SOURCE_KIND_SIMPLE_PARTICIPANT_DISCOVERY = 2;
 constexpr uint32_t SECURE_BUILTIN_ENDPOINT_ATTRIBUTES = 4;
 
 
+// The argument checks of the slots: one by one (each failed test logged by itself), or together.
+bool argumentsGiven(const char *method, const void *listener, const void *plugin, const void *guid,
+                    const void *worker) {
+  DISC_precondition(SUB, method, listener == nullptr, "listener == NULL", return false);
+  DISC_precondition(SUB, method, plugin == nullptr, "plugin == NULL", return false);
+  DISC_precondition(SUB, method, guid == nullptr, "guid == NULL", return false);
+  DISC_precondition(SUB, method, worker == nullptr, "worker == NULL", return false);
+  return true;
+}
+bool argumentsGivenTogether(const char *method, const void *listener, const void *plugin, const void *data,
+                            const void *worker) {
+  DISC_precondition(SUB, method, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
+                    "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return false);
+  return true;
+}
+
 DISCSimpleEndpointDiscoveryPlugin *pluginOf(DISCEndpointDiscoveryPluginPDFListener *listener) {
   return static_cast<DISCSimpleEndpointDiscoveryPlugin *>(listener->listenerData);
 }
@@ -405,10 +421,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeRemoteParticipantUnreg
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin, const MIGRtpsGuid *guid,
     int, int lastAsserterGone, const DISCDiscoveredBy *, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeRemoteParticipantUnregistered";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
-  DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
+  if (!argumentsGiven(METHOD, listener, plugin, guid, worker)) return;
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   // The manager hands these slots no source information.
   if (keepsRemoteEndpoints(me, nullptr)) return;
@@ -420,10 +433,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeRemoteParticipantDelet
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin, const MIGRtpsGuid *guid,
     int, const DISCDiscoveredBy *, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeRemoteParticipantDeleted";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
-  DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
+  if (!argumentsGiven(METHOD, listener, plugin, guid, worker)) return;
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   if (keepsRemoteEndpoints(me, nullptr)) return;
   removeRemoteBuiltinEndpoints(me, guid, METHOD, worker);
@@ -433,8 +443,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterEnabled(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin,
     const DISCBuiltinTopicPublicationData *data, int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterEnabled";
-  DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
-                    "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
+  if (!argumentsGivenTogether(METHOD, listener, plugin, data, worker)) return;
   announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_PUBLICATION_s, worker);
 }
 
@@ -442,8 +451,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterChanged(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin,
     const DISCBuiltinTopicPublicationData *data, int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterChanged";
-  DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
-                    "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
+  if (!argumentsGivenTogether(METHOD, listener, plugin, data, worker)) return;
   announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_PUBLICATION_s,
                 worker);
 }
@@ -452,10 +460,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterDeleted(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin, const MIGRtpsGuid *guid,
     int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalWriterDeleted";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
-  DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
+  if (!argumentsGiven(METHOD, listener, plugin, guid, worker)) return;
   announceLocal(listener, *guid, static_cast<const DISCBuiltinTopicPublicationData *>(nullptr), protectedFlag, METHOD,
                 DISCLog_SEDP_ANNOUNCING_DISPOSED_PUBLICATION_s, worker);
 }
@@ -464,8 +469,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderEnabled(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin,
     const DISCBuiltinTopicSubscriptionData *data, int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderEnabled";
-  DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
-                    "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
+  if (!argumentsGivenTogether(METHOD, listener, plugin, data, worker)) return;
   announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_NEW_SUBSCRIPTION_s, worker);
 }
 
@@ -473,8 +477,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderChanged(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin,
     const DISCBuiltinTopicSubscriptionData *data, int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderChanged";
-  DISC_precondition(SUB, METHOD, listener == nullptr || plugin == nullptr || data == nullptr || worker == nullptr,
-                    "listener == NULL || plugin == NULL || data == NULL || worker == NULL", return);
+  if (!argumentsGivenTogether(METHOD, listener, plugin, data, worker)) return;
   announceLocal(listener, data->guid, data, protectedFlag, METHOD, DISCLog_SEDP_ANNOUNCING_MODIFIED_SUBSCRIPTION_s,
                 worker);
 }
@@ -483,10 +486,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderDeleted(
     DISCEndpointDiscoveryPluginPDFListener *listener, DISCEndpointDiscoveryPlugin *plugin, const MIGRtpsGuid *guid,
     int protectedFlag, void *, REDAWorker *worker) {
   const char *const METHOD = "DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalReaderDeleted";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, plugin == nullptr, "plugin == NULL", return);
-  DISC_precondition(SUB, METHOD, guid == nullptr, "guid == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
+  if (!argumentsGiven(METHOD, listener, plugin, guid, worker)) return;
   announceLocal(listener, *guid, static_cast<const DISCBuiltinTopicSubscriptionData *>(nullptr), protectedFlag, METHOD,
                 DISCLog_SEDP_ANNOUNCING_DISPOSED_SUBSCRIPTION_s, worker);
 }

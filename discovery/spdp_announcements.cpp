@@ -76,17 +76,21 @@ void logReannouncing(const DISCSimpleParticipantDiscoveryPlugin *me, const char 
 
 // True when the unicast locator is skipped because the participant announces a multicast locator
 // of the same transport kind and multicast destinations are in use.
+// The locators of a list that are there to read: its count, within the list's own room (a
+// multicast list has fewer rooms than a unicast one).
+template <typename List>
+int32_t boundedCount(const List &list) {
+  constexpr int32_t room = static_cast<int32_t>(sizeof list.locators / sizeof list.locators[0]);
+  return list.count < 0 ? 0 : (list.count > room ? room : list.count);
+}
+
 bool skipUnicast(const DISCSimpleParticipantDiscoveryPlugin *me, const PRESMulticastLocatorQosPolicy *multicast,
                  const QEXNetioLocator &unicast) {
   if (!me->useMulticastDestinations) return false;
-  for (int32_t i = 0; i < multicast->count && i < PRES_LOCATOR_LIST_MAX_SIZE; ++i) {
+  for (int32_t i = 0; i < boundedCount(*multicast); ++i) {
     if (multicast->locators[i].kind == unicast.kind) return true;
   }
   return false;
-}
-
-int32_t boundedCount(int32_t count) {
-  return count < 0 ? 0 : (count > PRES_LOCATOR_LIST_MAX_SIZE ? PRES_LOCATOR_LIST_MAX_SIZE : count);
 }
 
 }  // namespace
@@ -249,10 +253,10 @@ int DISCSimpleParticipantDiscoveryPlugin_inDestinationList(QEXNetioDestinationLi
   int found = 0;
   const PRESMulticastLocatorQosPolicy &multicast = remoteParticipantParameter->metatrafficMulticastLocators;
   const PRESLocatorQosPolicy &unicast = remoteParticipantParameter->metatrafficUnicastLocators;
-  for (int32_t i = 0; !found && i < boundedCount(multicast.count); ++i) {
+  for (int32_t i = 0; !found && i < boundedCount(multicast); ++i) {
     found = QEXNetioDestinationList_find(destinations, &multicast.locators[i]) != nullptr ? 1 : 0;
   }
-  for (int32_t i = 0; !found && i < boundedCount(unicast.count); ++i) {
+  for (int32_t i = 0; !found && i < boundedCount(unicast); ++i) {
     found = QEXNetioDestinationList_find(destinations, &unicast.locators[i]) != nullptr ? 1 : 0;
   }
   REDAWorker_leaveExclusiveAreaOrLog(worker, nullptr, destinations->ea, DISCLog_g_module, SUB, METHOD);
@@ -271,14 +275,14 @@ void DISCSimpleParticipantDiscoveryPlugin_remoteParticipantDiscovered(
     int anyNew = 0;
     bool ok = true;
     if (me->useMulticastDestinations) {
-      for (int32_t i = 0; ok && i < boundedCount(multicast.count); ++i) {
+      for (int32_t i = 0; ok && i < boundedCount(multicast); ++i) {
         int added = 0;
         ok = DISCSimpleParticipantDiscoveryPlugin_addDestinationWithinCeiling(me, &multicast.locators[i], &added,
                                                                              worker) != 0;
         anyNew |= added;
       }
     }
-    for (int32_t i = 0; ok && i < boundedCount(unicast.count); ++i) {
+    for (int32_t i = 0; ok && i < boundedCount(unicast); ++i) {
       if (skipUnicast(me, &multicast, unicast.locators[i])) continue;
       int added = 0;
       ok = DISCSimpleParticipantDiscoveryPlugin_addDestinationWithinCeiling(me, &unicast.locators[i], &added,
@@ -309,7 +313,7 @@ void DISCSimpleParticipantDiscoveryPlugin_remoteParticipantDiscovered(
     return;
   }
   PRESLocatorQosPolicy multicastPolicy{};
-  multicastPolicy.count = boundedCount(multicast.count);
+  multicastPolicy.count = boundedCount(multicast);
   for (int32_t i = 0; i < multicastPolicy.count; ++i) multicastPolicy.locators[i] = multicast.locators[i];
   if (!PRESPsWriter_resend(me->announcer, nullptr, &me->property.min_initial_participant_announcement_period,
                            &me->property.max_initial_participant_announcement_period,
@@ -335,10 +339,10 @@ void DISCSimpleParticipantDiscoveryPlugin_removeRemoteParticipantLocators(
   if (me->useMulticastDestinations) {
     int removed = 0;
     ok = QEXNetioDestinationList_remove(&me->destinations, metatrafficMulticastLocator->locators,
-                                        boundedCount(metatrafficMulticastLocator->count), 0, &removed, worker) != 0;
+                                        boundedCount(*metatrafficMulticastLocator), 0, &removed, worker) != 0;
     anyRemoved |= removed;
   }
-  for (int32_t i = 0; ok && i < boundedCount(metatrafficUnicastLocator->count); ++i) {
+  for (int32_t i = 0; ok && i < boundedCount(*metatrafficUnicastLocator); ++i) {
     if (skipUnicast(me, metatrafficMulticastLocator, metatrafficUnicastLocator->locators[i])) continue;
     int removed = 0;
     ok = QEXNetioDestinationList_remove(&me->destinations, &metatrafficUnicastLocator->locators[i], 1, 0, &removed,

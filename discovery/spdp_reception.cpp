@@ -220,6 +220,18 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
   return true;
 }
 
+// The line of an alive announcement: a new participant with the time, or a modified one. True
+// for a new one.
+bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const QEXNtpTime &now, const char *method) {
+  if (info.viewState == PRES_NEW_VIEW_STATE) {
+    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
+    logTime(method, now);
+    return true;
+  }
+  logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
+  return false;
+}
+
 // A disposed or unregistered participant, acted on only for the last sample of its instance in
 // the take (rank 0): a later announcement in the same take is what counts.
 void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid, Channel channel,
@@ -267,13 +279,7 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
     logParticipant(QEXLog_LEVEL_WARNING, method, &PA_ONLY_PARTICIPANT_IGNORED_xxx, guid);
     return;
   }
-  const bool isNew = info.viewState == PRES_NEW_VIEW_STATE;
-  if (isNew) {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
-    logTime(method, now);
-  } else {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
-  }
+  const bool isNew = logAnnouncement(guid, info, now, method);
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Announcement, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Announcement);
   int ignored = 0;
@@ -300,13 +306,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
                            const char *method, REDAWorker *worker) {
   sample->guid = guid;
   const PRESParticipantParameter *parameter = sample->parameter;
-  const bool isNew = info.viewState == PRES_NEW_VIEW_STATE;
-  if (isNew) {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_NEW_xxx, guid);
-    logTime(method, now);
-  } else {
-    logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, &DISCOVERED_MODIFIED_xxx, guid);
-  }
+  const bool isNew = logAnnouncement(guid, info, now, method);
   if (!me->acceptUnknownPeers && !DISCSimpleParticipantDiscoveryPlugin_inDestinationList(&me->destinations, parameter,
                                                                                          worker)) {
     return;
@@ -387,8 +387,16 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
   PRESPsReader_finish(reader, dataArray, dataCount, infoArray, infoCount, 0, worker);
 }
 
-DISCSimpleParticipantDiscoveryPlugin *pluginOf(PRESPsReaderListener *listener) {
-  return reinterpret_cast<DISCSimpleParticipantDiscoveryPluginReaderListener *>(listener)->listenerData;
+// Both readers' callbacks: the arguments checked, the plug-in found from the listener record.
+void onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader, Channel channel, const char *method,
+                     REDAWorker *worker) {
+  DISC_precondition(SUB, method, listener == nullptr, "listener == NULL", return);
+  DISC_precondition(SUB, method, reader == nullptr, "reader == NULL", return);
+  DISC_precondition(SUB, method, worker == nullptr, "worker == NULL", return);
+  DISCSimpleParticipantDiscoveryPlugin *me =
+      reinterpret_cast<DISCSimpleParticipantDiscoveryPluginReaderListener *>(listener)->listenerData;
+  DISC_precondition(SUB, method, me == nullptr, "me == NULL", return);
+  receive(me, reader, channel, method, worker);
 }
 
 }  // namespace
@@ -400,24 +408,14 @@ const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT = {QEXLog_makeId(QEXL
 
 void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsReaderListener *listener,
                                                                         PRESPsReader *reader, REDAWorker *worker) {
-  static const char *const METHOD = "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, reader == nullptr, "reader == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleParticipantDiscoveryPlugin *me = pluginOf(listener);
-  DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
-  receive(me, reader, Channel::Announcement, METHOD, worker);
+  onDataAvailable(listener, reader, Channel::Announcement,
+                  "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable", worker);
 }
 
 void DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable(
     PRESPsReaderListener *listener, PRESPsReader *reader, REDAWorker *worker) {
-  static const char *const METHOD = "DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable";
-  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
-  DISC_precondition(SUB, METHOD, reader == nullptr, "reader == NULL", return);
-  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
-  DISCSimpleParticipantDiscoveryPlugin *me = pluginOf(listener);
-  DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
-  receive(me, reader, Channel::Proxy, METHOD, worker);
+  onDataAvailable(listener, reader, Channel::Proxy,
+                  "DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable", worker);
 }
 
 int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimpleParticipantDiscoveryPlugin *me,

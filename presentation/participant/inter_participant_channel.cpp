@@ -26,8 +26,6 @@ namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 
-const QEXLogMessage NO_SPACE_STRUCTURE_d = {QEXLog_makeId(M, 2, 0x721),
-                                            "no space on heap for structure of size %d bytes\n"};
 const QEXLogMessage COULD_NOT_CREATE_TYPE_PLUGIN = {QEXLog_makeId(M, 2, 0x722), "Could not create type plugin\n"};
 const QEXLogMessage COULD_NOT_REGISTER_TYPE = {QEXLog_makeId(M, 2, 0x723), "Could not register type\n"};
 const QEXLogMessage COULD_NOT_CREATE_TOPIC_s = {QEXLog_makeId(M, 2, 0x724), "Could not create %s topic\n"};
@@ -143,10 +141,9 @@ PRESInterParticipant *PRESInterParticipant_new(PRESParticipant *participant, COM
   const bool secure = PRESParticipant_isAuthenticationEnabled(participant) != 0;
   MIGRtpsGuid guid{};
   PRESParticipant_getGuid(participant, &guid);
-  void *memory = nullptr;
-  if (QEXOsapiHeap_allocateBufferAligned(&memory, sizeof(PRESInterParticipant), alignof(PRESInterParticipant),
-                                         "struct PRESInterParticipant") == nullptr) {
-    PRES_logError(SUB, METHOD, &NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(PRESInterParticipant)));
+  PRESInterParticipant *memory = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&memory, "struct PRESInterParticipant", PRESLog_g_module, SUB, METHOD) ==
+      nullptr) {
     return nullptr;
   }
   auto *me = new (memory) PRESInterParticipant();
@@ -162,6 +159,7 @@ PRESInterParticipant *PRESInterParticipant_new(PRESParticipant *participant, COM
   me->automaticSecureRate.store(packTime(infinite));
 
   bool ok = true;
+  bool registered = false;
   me->typePlugin = PRESInterParticipantDataTypePlugin_new();
   if (me->typePlugin == nullptr) {
     PRES_logError(SUB, METHOD, &COULD_NOT_CREATE_TYPE_PLUGIN);
@@ -170,6 +168,8 @@ PRESInterParticipant *PRESInterParticipant_new(PRESParticipant *participant, COM
                                            nullptr, worker)) {
     PRES_logError(SUB, METHOD, &COULD_NOT_REGISTER_TYPE);
     ok = false;
+  } else {
+    registered = true;
   }
   PRESTopicProperty topicProperty;
   PRESTopicProperty_getDefault(&topicProperty);
@@ -212,9 +212,7 @@ PRESInterParticipant *PRESInterParticipant_new(PRESParticipant *participant, COM
       if (*topic != nullptr) PRESParticipant_destroyTopic(participant, nullptr, *topic, worker);
       *topic = nullptr;
     }
-    if (me->typePlugin != nullptr) {
-      PRESParticipant_unregisterType(participant, nullptr, PRES_INTER_PARTICIPANT_TYPE_NAME, worker);
-    }
+    if (registered) PRESParticipant_unregisterType(participant, nullptr, PRES_INTER_PARTICIPANT_TYPE_NAME, worker);
     PRESInterParticipant_delete(me);
     return nullptr;
   }
@@ -483,5 +481,5 @@ void PRESInterParticipant_delete(PRESInterParticipant *me) {
   if (me->writer != nullptr) PRESInterParticipantWriter_delete(me->writer);
   if (me->typePlugin != nullptr) PRESInterParticipantDataTypePlugin_delete(me->typePlugin);
   me->~PRESInterParticipant();
-  QEXOsapiHeap_freeBufferAligned(me);
+  QEXOsapiHeap_freeStructure(me);
 }

@@ -103,7 +103,10 @@ struct PRESInterParticipant {
   std::mutex writeMutex;
 };
 
-// Creates the channel: its type, topics, reader and writer, nothing enabled. Null on failure.
+// Creates the channel: its type, topics, reader and writer, nothing enabled. Null on failure,
+// having undone what it made. The two group areas are entered with the participant's table area
+// held (a manual assertion) and enter its record areas themselves, so their level lies between
+// the two (the tests take 15 between 10 and 20).
 PRESInterParticipant *PRESInterParticipant_new(PRESParticipant *participant, COMMENDFacade *facade,
                                                REDAExclusiveArea *readerGroupEA, REDAExclusiveArea *writerGroupEA,
                                                const PRESInterParticipantProperty *property, REDAWorker *worker);

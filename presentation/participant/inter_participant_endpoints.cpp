@@ -27,8 +27,6 @@ namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 
-const QEXLogMessage NO_SPACE_STRUCTURE_d = {QEXLog_makeId(M, 2, 0x701),
-                                            "no space on heap for structure of size %d bytes\n"};
 const QEXLogMessage COULD_NOT_CREATE_GROUP = {QEXLog_makeId(M, 2, 0x702), "Could not create group\n"};
 const QEXLogMessage COULD_NOT_CREATE_ENDPOINT_s = {QEXLog_makeId(M, 2, 0x703), "Could not create %s local endpoint\n"};
 const QEXLogMessage COULD_NOT_ENABLE_GROUP = {QEXLog_makeId(M, 2, 0x704), "Could not enable local group\n"};
@@ -183,6 +181,22 @@ int shutdownHalf(Half *me, PRESLocalEndpoint **plain, PRESLocalEndpoint **secure
   return 1;
 }
 
+// The opening of both halves' creation: the arguments, the zeroed record, its participant and
+// area. Null after the logged refusal.
+template <typename Half>
+Half *allocateHalf(PRESParticipant *participant, REDAExclusiveArea *groupEA, const PRESInterParticipantProperty *property,
+                   REDAWorker *worker, const char *groupEAText, const char *typeName, const char *method) {
+  PRES_precondition(SUB, method, participant == nullptr, "participant == (0)", return nullptr);
+  PRES_precondition(SUB, method, groupEA == nullptr, groupEAText, return nullptr);
+  PRES_precondition(SUB, method, property == nullptr, "property == (0)", return nullptr);
+  PRES_precondition(SUB, method, worker == nullptr, "worker == (0)", return nullptr);
+  Half *me = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, typeName, PRESLog_g_module, SUB, method) == nullptr) return nullptr;
+  me->participant = participant;
+  me->groupEA = groupEA;
+  return me;
+}
+
 // The 12 octets of a prefix as the key's words read them.
 void prefixOfKey(const PRESInterParticipantKey &key, MIGRtpsGuidPrefix *prefix) {
   prefix->hostId = key.hostId;
@@ -213,17 +227,9 @@ PRESInterParticipantWriter *PRESInterParticipantWriter_new(PRESParticipant *part
                                                            PRESInterParticipantProperty *property,
                                                            REDAWorker *worker) {
   constexpr const char *METHOD = "PRESInterParticipantWriter_new";
-  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, writerGroupEA == nullptr, "writerGroupEA == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, property == nullptr, "property == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
-  PRESInterParticipantWriter *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct PRESInterParticipantWriter") == nullptr) {
-    PRES_logError(SUB, METHOD, &NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(PRESInterParticipantWriter)));
-    return nullptr;
-  }
-  me->participant = participant;
-  me->groupEA = writerGroupEA;
+  PRESInterParticipantWriter *me = allocateHalf<PRESInterParticipantWriter>(
+      participant, writerGroupEA, property, worker, "writerGroupEA == (0)", "struct PRESInterParticipantWriter", METHOD);
+  if (me == nullptr) return nullptr;
   PRESPsWriterGroupProperty groupProperty;
   PRESPsWriterGroupProperty_initialize(&groupProperty);
   me->group = createGroup(participant, *property, PRES_INTER_PARTICIPANT_WRITER_GROUP_KIND, &groupProperty,
@@ -332,18 +338,10 @@ PRESInterParticipantReader *PRESInterParticipantReader_new(PRESParticipant *part
                                                            PRESInterParticipantProperty *property,
                                                            REDAWorker *worker) {
   constexpr const char *METHOD = "PRESInterParticipantReader_new";
-  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, readerGroupEA == nullptr, "readerGroupEA == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, property == nullptr, "property == (0)", return nullptr);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
-  PRESInterParticipantReader *me = nullptr;
-  if (QEXOsapiHeap_allocateStructure(&me, "struct PRESInterParticipantReader") == nullptr) {
-    PRES_logError(SUB, METHOD, &NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(PRESInterParticipantReader)));
-    return nullptr;
-  }
+  PRESInterParticipantReader *me = allocateHalf<PRESInterParticipantReader>(
+      participant, readerGroupEA, property, worker, "readerGroupEA == (0)", "struct PRESInterParticipantReader", METHOD);
+  if (me == nullptr) return nullptr;
   me->listener.onDataAvailable = PRESInterParticipantReaderListener_onDataAvailable;
-  me->participant = participant;
-  me->groupEA = readerGroupEA;
   PRESPsReaderGroupProperty groupProperty;
   PRESPsReaderGroupProperty_initialize(&groupProperty);
   me->group = createGroup(participant, *property, PRES_INTER_PARTICIPANT_READER_GROUP_KIND, &groupProperty,

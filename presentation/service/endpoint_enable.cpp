@@ -239,8 +239,8 @@ int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t 
         if (opened == -1) {
           f->matching = (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) != 0;
           f->anonymous = (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0;
-          // An endpoint that takes part in matching is also matched by this participant's own,
-          // unless its local self-match setting is off (the participant's built-in channels).
+          // Every endpoint that takes part in matching is also matched by this participant's own,
+          // unless its property's local-matching mark is cleared (discovery's built-in endpoints).
           f->localMatch = f->matching && rw->_carriedWordA != 0;
           rw->_localMatch = f->localMatch ? 1 : 0;
           enabled = PRESPsService_enableLocalWriterSteps(f, rw) != 0;
@@ -253,6 +253,8 @@ int PRESPsService_enableLocalEndpointWithCursor(PRESPsService *service, int32_t 
         if (opened == -1) {
           f->matching = (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_MATCHED) != 0;
           f->anonymous = (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_ANON) != 0;
+          // Every endpoint that takes part in matching is also matched by this participant's own,
+          // unless its property's local-matching mark is cleared.
           f->localMatch = f->matching && rw->_carriedFlagE != 0;
           rw->_localMatch = f->localMatch ? 1 : 0;
           enabled = PRESPsService_enableLocalReaderSteps(f, rw) != 0;

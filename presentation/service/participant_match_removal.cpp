@@ -36,13 +36,10 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 
-const QEXLogMessage REMOVE_DESTINATION_FAILURE = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xD11),
-                                                  "Failed to remove destination locator\n"};
 const QEXLogMessage INTERCEPTOR_HANDLE_FAILURE_xxxxxxs = {
     QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0xD12),
     "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] !security function %s\n"};
 
-bool isBuiltinKind(uint32_t objectId) { return (objectId & 0x80u) != 0; }
 bool validReference(const REDAWeakReference &wr) {
   return wr._manager != nullptr && wr._referentIndex != 0xFFFFFFFFu;
 }
@@ -95,76 +92,13 @@ RemoteSide writerSide(PRESPsService *service) {
 // not be had or removed.
 bool removeRemoteEndpointRecord(PRESPsService *service, const RemoteSide &side, REDACursor *cursor,
                                 const char *method, REDAWorker *worker) {
-  const auto *keyArea = static_cast<const MIGRtpsGuid *>(REDACursor_getKey(cursor));
-  const void *roArea = REDACursor_getReadOnlyArea(cursor);
-  if (keyArea == nullptr || roArea == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, side.table);
-    return false;
-  }
-  const MIGRtpsGuid guid = *keyArea;
-  // The name buffers live in the read-only area, which only the record's removal may change.
-  PRESEntityNameQosPolicy *names =
-      side.writer ? &const_cast<PRESPsServiceRemoteWriterRO *>(static_cast<const PRESPsServiceRemoteWriterRO *>(roArea))
-                         ->entityName
-                  : &const_cast<PRESPsServiceRemoteReaderRO *>(static_cast<const PRESPsServiceRemoteReaderRO *>(roArea))
-                         ->entityName;
-  const REDAWeakReference topicTypeWR = side.writer
-                                            ? static_cast<const PRESPsServiceRemoteWriterRO *>(roArea)->topicTypeWR
-                                            : static_cast<const PRESPsServiceRemoteReaderRO *>(roArea)->topicTypeWR;
-  void *rwArea = REDACursor_modifyReadWriteArea(cursor, nullptr);
-  if (rwArea == nullptr) {
-    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, side.table);
-    return false;
-  }
-  PRESLocatorDerivableQosPolicy unicast{};
-  PRESLocatorDerivableQosPolicy multicast{};
-  REDAWeakReference *partitionWR = nullptr;
-  REDAWeakReference typeObjectWR{};
-  if (side.writer) {
-    auto *rw = static_cast<PRESPsServiceRemoteWriterRW *>(rwArea);
-    unicast = rw->unicastLocator;
-    typeObjectWR = rw->typeObjectWR;
-    rw->isAsserted = 0;
-    partitionWR = &rw->partitionWR;
-  } else {
-    auto *rw = static_cast<PRESPsServiceRemoteReaderRW *>(rwArea);
-    unicast = rw->unicastLocator;
-    multicast = rw->multicastLocator;
-    typeObjectWR = rw->typeObjectWR;
-    rw->isAsserted = 0;
-    partitionWR = &rw->partitionWR;
-  }
-  if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
-    PRES_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, side.table);
-    REDACursor_finishReadWriteArea(cursor);
-    return false;
-  }
-  if (validReference(*partitionWR) && !PRESPsQosTable_removePartition(service, partitionWR, worker)) {
-    PRES_logError(SUB, method, side.writer ? &QEX_LOG_ANY_FAILURE_s : &QEX_LOG_REMOVE_FAILURE_s,
-                  side.partitionFailure);
-  }
-  *partitionWR = REDAWeakReference{nullptr, 0xFFFFFFFFu, 0};
-  if (PRESEntity_isCountedKind(guid.objectId)) --*side.userCount;
-  PRESPsService_returnNameBuffer(&names->name, side.namePool);
-  PRESPsService_returnNameBuffer(&names->roleName, side.namePool);
-  REDACursor_finishReadWriteArea(cursor);
-  PRESLocatorPingChannel *channel = service->_participant != nullptr
-                                        ? service->_participant->_locatorPingChannel.load(std::memory_order_acquire)
-                                        : nullptr;
-  if (channel != nullptr &&
-      !PRESPsService_removeEndpointPingDestinations(channel, &unicast, side.writer ? nullptr : &multicast, worker)) {
-    PRES_logError(SUB, method, &REMOVE_DESTINATION_FAILURE);
-  }
-  if (validReference(typeObjectWR) &&
-      !PRESParticipant_removeTypeObject(service->_participant, &typeObjectWR, 0, worker)) {
-    PRES_logError(SUB, method, &QEX_LOG_REMOVE_FAILURE_s, "TypeObject from table");
-  }
-  PRESPsServiceRemoteEndpointConfigListener *listener =
-      service->_remoteEndpointConfigListener.load(std::memory_order_acquire);
-  if (!isBuiltinKind(guid.objectId) && listener != nullptr && listener->onAfterRemoteEndpointDestruction != nullptr) {
-    listener->onAfterRemoteEndpointDestruction(listener, &guid, worker);
-  }
-  if (validReference(topicTypeWR) && !PRESParticipant_removeRemoteTopicType(service->_participant, &topicTypeWR, worker)) {
+  PRESPsServiceRemovedEndpoint removed;
+  if (!PRESPsService_takeRemoteEndpointRecord(service, cursor, side.writer, &removed, method, worker)) return false;
+  PRESPsService_forgetRemovedEndpointDestinations(service, removed, method, worker);
+  PRESPsService_releaseRemovedEndpointTypeObject(service, removed, method, worker);
+  PRESPsService_notifyRemovedEndpointDestruction(service, removed, worker);
+  if (validReference(removed.topicTypeWR) &&
+      !PRESParticipant_removeRemoteTopicType(service->_participant, &removed.topicTypeWR, worker)) {
     PRES_logError(SUB, method, side.writer ? &QEX_LOG_ANY_FAILURE_s : &QEX_LOG_REMOVE_FAILURE_s,
                   side.topicTypeFailure);
   }

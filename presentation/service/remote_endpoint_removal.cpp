@@ -45,22 +45,8 @@ bool isValid(const REDAWeakReference &wr) {
   return wr._manager != nullptr && wr._referentIndex != REDA_WEAK_REFERENCE_INDEX_INVALID;
 }
 
-// What a removed record held that the removal releases after the record is gone.
-struct RemovedEndpoint {
-  MIGRtpsGuid guid{};
-  REDAWeakReference topicTypeWR{};
-  REDAWeakReference typeObjectWR{};
-  PRESLocatorDerivableQosPolicy unicast{};
-  PRESLocatorDerivableQosPolicy multicast{};  // a reader's
-  bool hasMulticast = false;
-  int32_t sessionCount = 0;
-  int32_t accessScope = 0;
-};
-
-// The record under the cursor taken out of its table: its names given back, its partition
-// reference dropped, its count lowered. False after the cursor step's message.
 template <typename RO, typename RW>
-bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer, RemovedEndpoint *out,
+bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer, PRESPsServiceRemovedEndpoint *out,
                              const char *method, REDAWorker *worker) {
   const char *table = writer ? WRITER_TABLE : READER_TABLE;
   auto *ro = const_cast<RO *>(static_cast<const RO *>(REDACursor_getReadOnlyArea(cursor)));
@@ -113,9 +99,10 @@ bool removeRecordUnderCursor(PRESPsService *me, REDACursor *cursor, bool writer,
   return true;
 }
 
-// The locator ping channel forgets the removed endpoint's destinations. A failure is logged and
-// reported, and the removal goes on: the matches must still be undone.
-bool removeDestinations(PRESPsService *me, const RemovedEndpoint &removed, const char *method, REDAWorker *worker) {
+}  // namespace
+
+bool PRESPsService_forgetRemovedEndpointDestinations(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                     const char *method, REDAWorker *worker) {
   PRESLocatorPingChannel *ping = me->_participant->_locatorPingChannel.load(std::memory_order_acquire);
   if (ping == nullptr) return true;
   if (!PRESPsService_removeEndpointPingDestinations(ping, &removed.unicast,
@@ -126,7 +113,17 @@ bool removeDestinations(PRESPsService *me, const RemovedEndpoint &removed, const
   return true;
 }
 
-void postRemovalEvent(PRESPsService *me, const RemovedEndpoint &removed, const char *method) {
+bool PRESPsService_takeRemoteEndpointRecord(PRESPsService *me, REDACursor *cursor, bool writer,
+                                            PRESPsServiceRemovedEndpoint *out, const char *method, REDAWorker *worker) {
+  return writer ? removeRecordUnderCursor<PRESPsServiceRemoteWriterRO, PRESPsServiceRemoteWriterRW>(
+                      me, cursor, true, out, method, worker)
+                : removeRecordUnderCursor<PRESPsServiceRemoteReaderRO, PRESPsServiceRemoteReaderRW>(
+                      me, cursor, false, out, method, worker);
+}
+
+namespace {
+
+void postRemovalEvent(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed, const char *method) {
   static constexpr QEXNtpTime AT_ONCE = {0, 0};
   const PRESPsServiceRemoveRemoteEndpointEventStorage s{removed.guid, removed.guid.objectId & 0xFFu,
                                                         removed.sessionCount, removed.accessScope};
@@ -138,14 +135,18 @@ void postRemovalEvent(PRESPsService *me, const RemovedEndpoint &removed, const c
   }
 }
 
-void releaseTypeObject(PRESPsService *me, const RemovedEndpoint &removed, const char *method, REDAWorker *worker) {
+}  // namespace
+
+void PRESPsService_releaseRemovedEndpointTypeObject(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                    const char *method, REDAWorker *worker) {
   if (isValid(removed.typeObjectWR) &&
       !PRESParticipant_removeTypeObject(me->_participant, &removed.typeObjectWR, 0, worker)) {
     PRES_logError(SUB, method, &QEX_LOG_REMOVE_FAILURE_s, "TypeObject from table");
   }
 }
 
-void notifyDestruction(PRESPsService *me, const RemovedEndpoint &removed, REDAWorker *worker) {
+void PRESPsService_notifyRemovedEndpointDestruction(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                    REDAWorker *worker) {
   if (PRESParticipant_isBuiltinEndpoint(removed.guid.objectId)) return;
   PRESPsServiceRemoteEndpointConfigListener *listener =
       me->_remoteEndpointConfigListener.load(std::memory_order_acquire);
@@ -153,6 +154,8 @@ void notifyDestruction(PRESPsService *me, const RemovedEndpoint &removed, REDAWo
     listener->onAfterRemoteEndpointDestruction(listener, &removed.guid, worker);
   }
 }
+
+namespace {
 
 // Removes every record of one table whose topic has topicTypeWR's name; count adds them up.
 template <typename RO, typename RW>
@@ -169,13 +172,13 @@ bool removeByTopic(PRESPsService *me, REDACursorPerWorker *handle, bool writer, 
       return false;
     }
     if (!PRESParticipant_equalTopicName(me->_participant, &ro->topicTypeWR, topicTypeWR, nullptr, worker)) continue;
-    RemovedEndpoint removed;
+    PRESPsServiceRemovedEndpoint removed;
     if (!removeRecordUnderCursor<RO, RW>(me, cursor, writer, &removed, method, worker)) return false;
     ++*count;
-    if (!removeDestinations(me, removed, method, worker)) *destinationsFailed = true;
-    releaseTypeObject(me, removed, method, worker);
+    if (!PRESPsService_forgetRemovedEndpointDestinations(me, removed, method, worker)) *destinationsFailed = true;
+    PRESPsService_releaseRemovedEndpointTypeObject(me, removed, method, worker);
     postRemovalEvent(me, removed, method);
-    notifyDestruction(me, removed, worker);
+    PRESPsService_notifyRemovedEndpointDestruction(me, removed, worker);
   }
   return true;
 }
@@ -199,7 +202,7 @@ int PRESPsService_removeRemoteEndpoint(PRESService *service, int *failReason, co
     return 0;
   }
   const bool writer = type == MIG_RTPS_RW_TYPE_WRITER;
-  RemovedEndpoint removed;
+  PRESPsServiceRemovedEndpoint removed;
   bool destinationsRemoved = true;
   {
     PRESPsServiceCursors cursors(worker, METHOD);
@@ -210,21 +213,17 @@ int PRESPsService_removeRemoteEndpoint(PRESService *service, int *failReason, co
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_NOT_FOUND);
       return 0;
     }
-    const bool ok = writer ? removeRecordUnderCursor<PRESPsServiceRemoteWriterRO, PRESPsServiceRemoteWriterRW>(
-                                 me, cursor, true, &removed, METHOD, worker)
-                           : removeRecordUnderCursor<PRESPsServiceRemoteReaderRO, PRESPsServiceRemoteReaderRW>(
-                                 me, cursor, false, &removed, METHOD, worker);
-    if (!ok) return 0;
+    if (!PRESPsService_takeRemoteEndpointRecord(me, cursor, writer, &removed, METHOD, worker)) return 0;
     // The remote table stays locked while the ping channel forgets the locators.
-    destinationsRemoved = removeDestinations(me, removed, METHOD, worker);
+    destinationsRemoved = PRESPsService_forgetRemovedEndpointDestinations(me, removed, METHOD, worker);
     // The matches of the local endpoints are undone by the removal event, also when the ping
     // channel failed: the record is gone, and a writer must not wait for a vanished reader.
     postRemovalEvent(me, removed, METHOD);
     if (!PRESParticipant_removeRemoteTopicType(me->_participant, &removed.topicTypeWR, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_REMOVE_FAILURE_s, "remoteTopicType");
     }
-    releaseTypeObject(me, removed, METHOD, worker);
-    notifyDestruction(me, removed, worker);
+    PRESPsService_releaseRemovedEndpointTypeObject(me, removed, METHOD, worker);
+    PRESPsService_notifyRemovedEndpointDestruction(me, removed, worker);
   }
   return destinationsRemoved ? 1 : 0;
 }

@@ -27,6 +27,36 @@ int PRESPsService_finalizeFilteredRemoteReader(PRESService *service, const REDAW
 int PRESPsService_finalizeFilteredTypeWriter(PRESService *service, const REDAWeakReference *stringWR,
                                              REDAWorker *worker);
 
+// What a remote endpoint record held that its removal releases after the record is gone.
+struct PRESPsServiceRemovedEndpoint {
+  MIGRtpsGuid guid{};
+  REDAWeakReference topicTypeWR{};
+  REDAWeakReference typeObjectWR{};
+  PRESLocatorDerivableQosPolicy unicast{};
+  PRESLocatorDerivableQosPolicy multicast{};  // a reader's
+  bool hasMulticast = false;
+  int32_t sessionCount = 0;
+  int32_t accessScope = 0;
+};
+
+// Takes the record the cursor stands on (in the remote writer table when writer, else the reader
+// table) out of its table: its names given back, its partition reference dropped, the count of
+// user endpoints lowered; out gets what the caller still releases. False after the failed step's
+// message, the record left in place.
+struct REDACursor;
+bool PRESPsService_takeRemoteEndpointRecord(PRESPsService *me, REDACursor *cursor, bool writer,
+                                            PRESPsServiceRemovedEndpoint *out, const char *method, REDAWorker *worker);
+// The locator ping channel forgets a removed endpoint's destinations; a refusal is logged and
+// gives false (the caller goes on: the matches must still be undone).
+bool PRESPsService_forgetRemovedEndpointDestinations(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                     const char *method, REDAWorker *worker);
+// The removed endpoint's type object given back to the participant's table.
+void PRESPsService_releaseRemovedEndpointTypeObject(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                    const char *method, REDAWorker *worker);
+// The remote endpoint configuration listener told of a removed user endpoint.
+void PRESPsService_notifyRemovedEndpointDestruction(PRESPsService *me, const PRESPsServiceRemovedEndpoint &removed,
+                                                    REDAWorker *worker);
+
 // The locator ping channel forgets what a remote endpoint's assertion gave it: the endpoint's
 // unicast locators unless they are its participant's defaults, and a reader's multicast locators
 // (null for a writer). 1, or 0 when the channel refused a list (the other is still removed).

@@ -651,8 +651,11 @@ int PRESPsService_destroyLocalEndpoint(PRESService *service, int *failReason, PR
   REDACursor *groupCursor =
       cursors.start(PRESPsService_getGroupCursor(me, type, PRES_PS_SERVICE_GROUP_CURSOR_ENDPOINT), groupTable, false);
   if (groupCursor == nullptr) return 0;
-  REDACursor *cursor =
-      cursors.start(PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN), table, true);
+  // The endpoint is held by the group-walk cursor, as the group's destruction of all its endpoints
+  // holds it: the destruction listener then writes the endpoint's disposal on a discovery announcer
+  // through the main cursor, which a destruction holding that one would refuse.
+  REDACursor *cursor = cursors.start(
+      PRESPsService_getEndpointCursor(me, type, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK), table, true);
   if (cursor == nullptr) return 0;
   if (!REDACursor_gotoWeakReference(groupCursor, nullptr, groupSelfReferenceOf(group))) {
     PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, groupTable);

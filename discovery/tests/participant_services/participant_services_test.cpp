@@ -327,6 +327,26 @@ TEST_F(RefusedOnceTest, RefusedParticipantsLeaveNoRecords) {
   EXPECT_EQ(0, recordCount());
 }
 
+// The manager's own ceiling on remote participants: new GUIDs beyond it are dropped with a
+// warning and leave no record, known ones are still refreshed, and a freed place is taken again.
+TEST_F(ServicesTest, NewParticipantsBeyondTheManagersCeilingAreDropped) {
+  manager_->property.remoteParticipantAllocation.maximal = 3;
+  for (uint32_t host = 1; host <= 1000; ++host) {
+    pdp_[0]->assertParticipant(remote(0x20000 + host), worker_);
+  }
+  EXPECT_EQ(3, recordCount());
+  EXPECT_EQ(997, discLog_.count("remote participant maximum 3 reached")) << discLog_.text();
+  DISCRemoteParticipantRW before{};
+  ASSERT_TRUE(record(remote(0x20001).guid(), &before));
+  EXPECT_EQ(1, pdp_[0]->assertParticipant(remote(0x20001), worker_));
+  DISCRemoteParticipantRW after{};
+  ASSERT_TRUE(record(remote(0x20001).guid(), &after));
+  EXPECT_EQ(before._assertSerial + 1, after._assertSerial);
+  ASSERT_EQ(1, pdp_[0]->removeParticipant(remote(0x20001).guid(), worker_)) << discLog_.text();
+  EXPECT_EQ(1, pdp_[0]->assertParticipant(remote(0x20999), worker_)) << discLog_.text();
+  EXPECT_EQ(3, recordCount());
+}
+
 // An endpoint plug-in that could not take the participant is asked again at the next assertion,
 // even when nothing changed; once it took it, an unchanged assertion asks nothing.
 TEST_F(ServicesTest, AFailedOfferIsMadeAgain) {

@@ -6,7 +6,10 @@
 
 #include "discovery/remote_participants.h"
 #include "discovery/tests/sedp/sedp_fixture.h"
+#include <cstdlib>
+
 #include "platform/heap.h"
+#include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "presentation/participant/remote/ignore_table.h"
 
 using namespace sedptest;
@@ -219,6 +222,72 @@ TEST_F(SedpEvents, DeletedLocalWriterIsAnnouncedAsADisposeKeyedByItsGuid) {
   ASSERT_TRUE(d.hasKeyHash);
   const disctest::Bytes expected = disctest::guidOctets(pub.sample.guid);
   EXPECT_EQ(disctest::hex(expected), disctest::hex(disctest::Bytes(d.keyHash, d.keyHash + 16)));
+}
+
+// The same through the participant: a user writer enabled and then deleted reaches the plug-in
+// through the manager, and the remote detector receives its announcement and then its dispose.
+TEST_F(SedpEvents, UserWriterDeletionReachesThePeerAsADispose) {
+  createAndEnable();
+  discoverRemote();
+  catcher_.receive(200);
+  // A user type whose operations work: its endpoint data reaches them through the registration.
+  korvane::test::TestType type(korvane::test::TestTypeKind::Unkeyed);
+  type.plugin.onParticipantAttached = [](void *registrationData, const PRESTypePluginParticipantInfo *, int, void *,
+                                         const QEXCdrTypeCode *) -> PRESTypePluginParticipantData {
+    return registrationData;
+  };
+  type.plugin.onParticipantDetached = [](PRESTypePluginParticipantData) {};
+  type.plugin.onEndpointAttached = [](PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *,
+                                      int, void *) -> PRESTypePluginEndpointData { return participantData; };
+  type.plugin.onEndpointDetached = [](PRESTypePluginEndpointData) {};
+  type.plugin.getSampleFnc = [](PRESTypePluginEndpointData, void **) -> void * {
+    return std::calloc(1, sizeof(korvane::test::TestTypeSample));
+  };
+  type.plugin.returnSampleFnc = [](PRESTypePluginEndpointData, void *sample, void *) { std::free(sample); };
+  ASSERT_EQ(1, PRESParticipant_registerType(participant_, nullptr, &type.plugin, "Square", type.endpointData(),
+                                            worker_))
+      << log_.text();
+  PRESTopic *topic = PRESParticipant_createTopic(participant_, nullptr, nullptr, "Squares", "Square",
+                                                 PRES_TOPIC_KIND_USER, nullptr, nullptr, 0, worker_);
+  ASSERT_NE(nullptr, topic) << log_.text();
+  int failReason = 0;
+  ASSERT_EQ(1, PRESTopic_enable(topic, &failReason, worker_)) << log_.text();
+  PRESPsWriterGroupProperty g;
+  PRESPsWriterGroupProperty_initialize(&g);
+  PRESGroup *group = ops()->createGroup(ops(), &failReason, nullptr, 0x08, &g, nullptr, 0, nullptr, worker_);
+  ASSERT_NE(nullptr, group) << log_.text();
+  PRESPsWriterProperty w;
+  PRESPsWriterProperty_initialize(&w);
+  PRESLocalEndpoint *writer = ops()->createLocalEndpoint(ops(), &failReason, nullptr, group, &topic->localTopicWR,
+                                                         &type.plugin, 0x03, &w, nullptr, 0, worker_);
+  ASSERT_NE(nullptr, writer) << log_.text();
+  ASSERT_EQ(1, ops()->enableGroup(ops(), &failReason, group, worker_)) << log_.text();
+  if (writer->parent.state.load() != PRES_ENTITY_STATE_ENABLED) {
+    ASSERT_EQ(1, ops()->enableLocalEndpoint(ops(), &failReason, writer, worker_)) << log_.text();
+  }
+  const MIGRtpsGuid guid = writer->parent.guid;
+  EXPECT_EQ(1, discLog_.count("announcing new publication: ")) << discLog_.text();
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, group, writer, worker_)) << log_.text();
+  EXPECT_EQ(1, discLog_.count("announcing disposed publication: ")) << discLog_.text();
+  EXPECT_EQ(1, ops()->destroyGroup(ops(), &failReason, group, worker_)) << log_.text();
+  EXPECT_EQ(1, PRESParticipant_destroyTopic(participant_, nullptr, topic, worker_)) << log_.text();
+  PRESParticipant_unregisterType(participant_, nullptr, "Square", worker_);
+
+  fire(participant_);
+  std::vector<SentData> sent;
+  for (const std::vector<uint8_t> &m : catcher_.receive(2000)) {
+    for (const SentData &d : dataOf(m)) {
+      if (d.writerId == DISC_SEDP_PUBLICATION_WRITER_OID) sent.push_back(d);
+    }
+  }
+  ASSERT_EQ(2u, sent.size()) << discLog_.text();
+  const std::string key = disctest::hex(disctest::guidOctets(guid));
+  EXPECT_FALSE(sent[0].hasStatusInfo);
+  EXPECT_TRUE((sent[0].flags & 0x04) != 0) << "the announcement carries its data";
+  ASSERT_TRUE(sent[1].hasStatusInfo);
+  EXPECT_EQ(1u, sent[1].statusInfo);
+  ASSERT_TRUE(sent[1].hasKeyHash);
+  EXPECT_EQ(key, disctest::hex(disctest::Bytes(sent[1].keyHash, sent[1].keyHash + 16)));
 }
 
 // A protected writer is never announced in the clear: without a secure announcer nothing is sent.

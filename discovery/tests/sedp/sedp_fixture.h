@@ -89,7 +89,7 @@ struct Announcement {
 inline std::vector<char> announcementDatagram(const MIGRtpsGuidPrefix &local, uint32_t writerId, uint32_t readerId,
                                               const std::vector<Announcement> &announcements,
                                               const uint32_t *heartbeatLast = nullptr,
-                                              uint16_t vendor = disctest::OWN) {
+                                              uint16_t vendor = disctest::FOREIGN) {
   Octets d;
   d.u8('R').u8('T').u8('P').u8('S').be16(0x0203).be16(vendor);
   d.be32(REMOTE.hostId).be32(REMOTE.appId).be32(REMOTE.instanceId);

@@ -15,26 +15,16 @@
 #include "discovery/spdp_plugin.h"
 #include "discovery/tests/discovery_fixture.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/test_locators.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/service/endpoint_property.h"
 
 namespace {
 
-QEXNetioLocator udp(uint32_t port, uint8_t last = 1) {
-  QEXNetioLocator l{};
-  l.kind = 1;
-  l.address.network_ordered_value[12] = 127;
-  l.address.network_ordered_value[15] = last;
-  l.port = port;
-  return l;
-}
-QEXNetioLocator multicast(uint32_t port) {
-  QEXNetioLocator l = udp(port);
-  l.address.network_ordered_value[12] = 239;
-  l.address.network_ordered_value[13] = 255;
-  l.address.network_ordered_value[15] = 1;
-  return l;
-}
+using korvane::test::udpv4Locator;
+
+QEXNetioLocator udp(uint32_t port, uint8_t last = 1) { return udpv4Locator(127, 0, 0, last, port); }
+QEXNetioLocator multicast(uint32_t port) { return udpv4Locator(239, 255, 0, 1, port); }
 
 // One hand-over of the announcer's property, as the announcer's service saw it.
 struct HandOver {
@@ -240,6 +230,21 @@ TEST_F(SpdpDestinationsTest, MulticastDestinationsReplaceUnicastOfTheSameKind) {
   EXPECT_EQ(1, refCountOf(group));
   EXPECT_EQ(0, refCountOf(udp(7420)));
   EXPECT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_inDestinationList(&me_->destinations, &p, worker_));
+  removed(1, p);
+  EXPECT_EQ(0, size());
+}
+
+// A multicast list whose count exceeds its rooms is read only within them: nothing beyond its
+// four locators becomes a destination, nor is looked up.
+TEST_F(SpdpDestinationsTest, AMulticastCountBeyondItsRoomsIsReadWithinThem) {
+  me_->useMulticastDestinations = 1;
+  PRESParticipantParameter p{};
+  p.metatrafficMulticastLocators.count = 8;
+  for (uint32_t i = 0; i < 4; ++i) p.metatrafficMulticastLocators.locators[i] = multicast(7400 + i);
+  p.defaultUnicastLocators.count = 16;  // what lies behind the multicast list
+  for (uint32_t i = 0; i < 16; ++i) p.defaultUnicastLocators.locators[i] = udp(9000 + i);
+  discovered(1, p);
+  EXPECT_EQ(4, size());
   removed(1, p);
   EXPECT_EQ(0, size());
 }

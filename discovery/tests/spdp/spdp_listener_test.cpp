@@ -43,10 +43,7 @@ TEST_F(SpdpListenerTest, EnabledPluginAnnouncesAndAsksForItsTwoEndpoints) {
   for (const char *failure : {"!enable topic", "!enable group", "!enable detector", "!enable endpoint"}) {
     EXPECT_EQ(std::string::npos, enableLog_.find(failure)) << enableLog_;
   }
-  if (announcerDisabled_) {
-    GTEST_SKIP() << "the service cannot hand an endpoint a changed property yet: the announcer is not enabled "
-                    "and nothing is announced";
-  }
+  EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, plugin_->announcer->_parent.parent.state.load());
   EXPECT_EQ(std::string::npos, enableLog_.find("!enable announcer")) << enableLog_;
   EXPECT_EQ(std::string::npos, enableLog_.find("!write")) << enableLog_;
 }
@@ -108,10 +105,7 @@ TEST_F(SpdpListenerTest, TeardownRemovesWhatTheParticipantLearned) {
   EXPECT_EQ(nullptr, plugin_->topic);
   EXPECT_EQ(0, plugin_->enabled.load());
   EXPECT_EQ(0, lines("!remove") + lines("!destroy")) << log_.text();
-  // An announcer that was enabled has its announcement disposed.
-  if (!announcerDisabled_) {
-    EXPECT_EQ(0, lines("!dispose")) << log_.text();
-  }
+  EXPECT_EQ(0, lines("!dispose")) << log_.text();
 }
 
 }  // namespace

@@ -15,20 +15,14 @@
 #include "platform/heap.h"
 #include "discovery/spdp_listener.h"
 #include "presentation/channel_types/participant_state_sample.h"
+#include "presentation/tests/test_locators.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/writer/ps_writer.h"
 
 namespace korvane::test {
 namespace {
 
-QEXNetioLocator peer(uint32_t port) {
-  QEXNetioLocator l{};
-  l.kind = 1;
-  l.address.network_ordered_value[12] = 127;
-  l.address.network_ordered_value[15] = 1;
-  l.port = port;
-  return l;
-}
+QEXNetioLocator peer(uint32_t port) { return udpv4Locator(127, 0, 0, 1, port); }
 
 TEST_F(SpdpPluginTest, CreationMakesTheTopicGroupsAnnouncerAndDetector) {
   const QEXNetioLocator peers[] = {peer(7410), peer(7412), peer(7410), peer(7410)};

@@ -74,26 +74,12 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
     ASSERT_EQ(1, ops()->enable(ops(), &failReason, worker_)) << log_.text();
     ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_enable(plugin_, worker_)) << log_.text();
     ASSERT_EQ(1, PRESParticipant_postEnable(p, worker_)) << log_.text();
-    if (!plugin_->enabled.load() && !canChangeEndpointProperty()) {
-      // The service cannot hand an endpoint a changed property yet, so the announcer, which takes
-      // its destinations that way, stays disabled and the enable sequence stops there. What
-      // reception needs is enabled here: the readers and the state writer, then the flag.
-      ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_enableSelfDetector(plugin_, worker_)) << log_.text();
-      for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(plugin_->proxyReader),
-                                   reinterpret_cast<PRESLocalEndpoint *>(plugin_->stateWriter)}) {
-        if (e != nullptr) {
-          ASSERT_EQ(1, ops()->enableLocalEndpoint(ops(), &failReason, e, worker_)) << log_.text();
-        }
-      }
-      plugin_->enabled.store(1);
-      announcerDisabled_ = true;
-    }
     ASSERT_EQ(1, plugin_->enabled.load()) << log_.text();
     enableLog_ = discLog_.text();
     discLog_.clear();
   }
 
-  bool canChangeEndpointProperty() { return ops()->setLocalEndpointProperty != nullptr; }
+
 
   void TearDown() override {
     if (participant_ != nullptr && plugin_ != nullptr) {
@@ -302,7 +288,6 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
   REDAExclusiveArea *writerGroupEA_ = nullptr;
   bool edsClient_ = false;  // set before SetUp for the EDS client endpoints
   bool preShutDown_ = false;
-  bool announcerDisabled_ = false;  // the enable sequence could not enable the announcer
   std::string enableLog_;           // what the set-up logged, before the log is cleared for the test
 };
 

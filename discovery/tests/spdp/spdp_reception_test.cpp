@@ -107,19 +107,6 @@ TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
   EXPECT_EQ(0, lines("!remove remote"));
 }
 
-// A dispose followed by a new announcement in one take: the dispose reads alive (the instance's
-// state) but carries no data, and has rank 1. Only the announcement is acted on, once.
-TEST_F(SpdpReceptionTest, DisposeThenAnnouncementInOneTakeIsAssertedOnce) {
-  announce(alive(PEER, 1));
-  ASSERT_TRUE(discovered(PEER));
-  discLog_.clear();
-  announceTogether({gone(PEER, 2, Change::Disposed), alive(PEER, 3)});
-  EXPECT_TRUE(discovered(PEER)) << log_.text();
-  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
-  EXPECT_EQ(0, lines("discovered disposed participant"));
-  EXPECT_EQ(1, lines("discovered new participant") + lines("discovered modified participant")) << log_.text();
-}
-
 // An announcement followed by a dispose in one take: both samples read disposed (the instance's
 // state); only the last of the instance (rank 0) is acted on.
 TEST_F(SpdpReceptionTest, NotAliveSampleAboveRankZeroIsSkipped) {
@@ -129,6 +116,23 @@ TEST_F(SpdpReceptionTest, NotAliveSampleAboveRankZeroIsSkipped) {
   EXPECT_FALSE(discovered(PEER)) << log_.text();
   EXPECT_EQ(1, lines("discovered disposed participant")) << log_.text();
   EXPECT_EQ(0, lines("!remove remote")) << log_.text();
+}
+
+// Who is taken depends on the plug-in's mode: a participant-announcement server only by an EDS
+// client, and in PA-only mode nothing but such a server.
+TEST_F(SpdpReceptionTest, ModesIgnoreParticipantsTheyDoNotServe) {
+  Announcement server = alive(PEER, 1);
+  server.endpoints = 0x3 | DISC_BUILTIN_ENDPOINT_PARTICIPANT_PROXY_ANNOUNCER | DISC_BUILTIN_ENDPOINT_PARTICIPANT_STATE_DETECTOR;
+  announce(server);
+  EXPECT_FALSE(discovered(PEER)) << log_.text();
+  EXPECT_EQ(1, lines("SPDP-only mode, ignored PA server participant: host=0x01020304, app=0x05060708, "
+                     "instance=0x090A0B0C"));
+
+  plugin_->property.paOnlyMode = 1;
+  announce(alive(OTHER_PEER, 1));
+  plugin_->property.paOnlyMode = 0;
+  EXPECT_FALSE(discovered(OTHER_PEER)) << log_.text();
+  EXPECT_EQ(1, lines("PA-only mode, ignored discovered participant: host=0x11121314"));
 }
 
 TEST_F(SpdpReceptionTest, IgnoredParticipantIsNotDiscoveredAgain) {
@@ -219,6 +223,69 @@ TEST_F(SpdpProxyReceptionTest, RelayedParticipantsAreRefusedWhileAuthenticationI
   EXPECT_TRUE(knownToParticipant(OTHER_PEER));
   EXPECT_EQ(1, lines("relayed participant refused, authentication is enabled: host=0x01020304"));
   EXPECT_EQ(1, lines("relayed participant refused, authentication is enabled: host=0x11121314"));
+}
+
+}  // namespace
+
+namespace {
+
+// A reader of the announcements that keeps several samples per participant (the detector keeps
+// one), so that one take can find a dispose and the announcement after it: the detector's
+// listener is handed it.
+class SpdpDeepReaderTest : public SpdpReceptionTest {
+ protected:
+  static constexpr uint32_t kDeepReaderObjectId = 0x00F100C7;
+  void SetUp() override {
+    SpdpReceptionTest::SetUp();
+    if (HasFatalFailure()) return;
+    PRESPsReaderProperty p = plugin_->detectorProperty;
+    p.history.depth = 4;
+    p.resourceLimits.maxSamples = 16;
+    p.resourceLimits.maxSamplesPerInstance = 4;
+    p.readerResourceLimits.maxSamplesPerRemoteWriter = 4;
+    p.readerResourceLimits.maxInfos = 16;
+    int failReason = 0;
+    PRESLocalEndpoint *e = PRESParticipant_createLocalEndpoint(participant_, &failReason, nullptr, plugin_->readerGroup,
+                                                               plugin_->topic, static_cast<int32_t>(kDeepReaderObjectId),
+                                                               &p, nullptr, 0, worker_);
+    ASSERT_NE(e, nullptr) << log_.text();
+    deepReader_ = reinterpret_cast<PRESPsReader *>(e);
+    ASSERT_EQ(1, ops()->enableLocalEndpoint(ops(), &failReason, e, worker_)) << log_.text();
+  }
+  void TearDown() override {
+    if (deepReader_ != nullptr) {
+      EXPECT_EQ(1, PRESParticipant_destroyLocalEndpoint(participant_, nullptr, plugin_->readerGroup,
+                                                        reinterpret_cast<PRESLocalEndpoint *>(deepReader_), worker_))
+          << log_.text();
+    }
+    SpdpReceptionTest::TearDown();
+  }
+  void toDeepReader(const Announcement &a) {
+    receive(datagramOf(a, DISC_SPDP_ANNOUNCER_OBJECT_ID, kDeepReaderObjectId));
+  }
+  PRESPsReader *deepReader_ = nullptr;
+};
+
+// A dispose and a new announcement of a known participant in one take: only the announcement is
+// acted on, once. (This store drops the dispose's sample when the instance comes back, so the take
+// holds the announcement alone; a store that kept it would lend it with the instance's alive state
+// and without data, which the listener does not assert.)
+TEST_F(SpdpDeepReaderTest, DisposeThenAnnouncementInOneTakeIsAssertedOnce) {
+  auto takeAll = [&] {
+    DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(&plugin_->detectorListener.base, deepReader_,
+                                                                      worker_);
+  };
+  toDeepReader(alive(PEER, 1));
+  takeAll();
+  ASSERT_TRUE(discovered(PEER)) << log_.text();
+  discLog_.clear();
+  toDeepReader(gone(PEER, 2, Change::Disposed));
+  toDeepReader(alive(PEER, 3));
+  takeAll();
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(0, lines("discovered disposed participant")) << log_.text();
+  EXPECT_EQ(1, lines("discovered new participant") + lines("discovered modified participant")) << log_.text();
 }
 
 }  // namespace

@@ -291,5 +291,96 @@ TEST_F(LivelinessPairTest, AStaleEventSendsNothingAfterARateChangeOrShutdown) {
   EXPECT_EQ(0, fire(current, &next)) << "an event of before the shutdown reached the writer";
 }
 
+TEST_F(LivelinessPairTest, TheHalvesRefuseWhatTheyLackAndShutDownOnce) {
+  // A writer half made without topics has neither writer: a plain write is refused before
+  // anything is written, a secure-only write has nothing to do.
+  PRESInterParticipantProperty p;
+  PRESInterParticipantProperty_initialize(&p);
+  p.serviceId = kPairServiceId;
+  const int32_t groupsBefore = leftoversOf(&a_).records;
+  PRESInterParticipantWriter *bare =
+      PRESInterParticipantWriter_new(a_.participant, channelA_.writerEa, nullptr, nullptr, &p, worker_);
+  ASSERT_NE(nullptr, bare) << log_.text();
+  EXPECT_EQ(0u, PRESInterParticipantWriter_getBuiltinEndpointMask(bare));
+  PRESInterParticipantData sample{};
+  sample.key = {1, 2, 3, PRES_INTER_PARTICIPANT_KIND_AUTOMATIC};
+  EXPECT_EQ(0, PRESInterParticipantWriter_write(bare, 1, 1, &sample, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("me->_interParticipantWriter == (0)")) << log_.text();
+  EXPECT_EQ(1, PRESInterParticipantWriter_write(bare, 0, 1, &sample, worker_));
+  // Shutting down twice: the second call finds nothing left and succeeds.
+  EXPECT_EQ(1, PRESInterParticipantWriter_shutdown(bare, worker_));
+  EXPECT_EQ(nullptr, bare->group);
+  EXPECT_EQ(1, PRESInterParticipantWriter_shutdown(bare, worker_));
+  PRESInterParticipantWriter_delete(bare);
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(a_.database(), &canBeDeleted, worker_);
+  EXPECT_EQ(groupsBefore, leftoversOf(&a_).records);
+}
+
+TEST_F(LivelinessPairTest, AFailedCreationLeavesNothingBehind) {
+  // A second writer half on the same topic cannot have the participant-message writer's object
+  // id again: its creation undoes its group.
+  PRESInterParticipantProperty p;
+  PRESInterParticipantProperty_initialize(&p);
+  p.serviceId = kPairServiceId;
+  const Leftovers before = leftoversOf(&a_);
+  EXPECT_EQ(nullptr, PRESInterParticipantWriter_new(a_.participant, channelA_.writerEa, chan(&a_)->interParticipantTopic,
+                                                    nullptr, &p, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("Could not create non-secure local endpoint")) << log_.text();
+  EXPECT_EQ(nullptr, PRESInterParticipantReader_new(a_.participant, channelA_.readerEa, chan(&a_)->interParticipantTopic,
+                                                    nullptr, &p, worker_));
+  // A second channel on the participant finds its topic taken, and leaves the first one working.
+  EXPECT_EQ(nullptr, PRESInterParticipant_new(a_.participant, PRESParticipant_getFacade(a_.participant),
+                                              channelA_.readerEa, channelA_.writerEa, &p, worker_));
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(a_.database(), &canBeDeleted, worker_);
+  const Leftovers after = leftoversOf(&a_);
+  EXPECT_EQ(before.records, after.records);
+  EXPECT_EQ(before.poolBuffers, after.poolBuffers);
+  ASSERT_EQ(1, assertWithLease(&b_, a_, {100, 0}));
+  ASSERT_EQ(1, assertWithLease(&a_, b_, {100, 0}));
+  const uint64_t received = receivedBy(&b_);
+  ASSERT_EQ(1, PRESInterParticipant_write(chan(&a_), 1, 0, PRES_INTER_PARTICIPANT_KIND_AUTOMATIC, nullptr, worker_))
+      << log_.text();
+  EXPECT_TRUE(waitUntil([&] { return receivedBy(&b_) > received; })) << log_.text();
+}
+
+TEST_F(LivelinessPairTest, OnlyEmptyDataIsWritten) {
+  uint8_t octets[4] = {1, 2, 3, 4};
+  const PRESSequenceOctet some = {4, 4, octets};
+  EXPECT_EQ(0, PRESInterParticipant_write(chan(&a_), 1, 0, PRES_INTER_PARTICIPANT_KIND_MANUAL, &some, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("!copy sequence")) << log_.text();
+  const PRESSequenceOctet empty = {4, 0, octets};
+  EXPECT_EQ(1, PRESInterParticipant_write(chan(&a_), 1, 0, PRES_INTER_PARTICIPANT_KIND_MANUAL, &empty, worker_))
+      << log_.text();
+}
+
+TEST_F(LivelinessPairTest, ARemoteParticipantWithAnIdentityTokenAlsoBringsItsSecureEndpoints) {
+  // C is known to A (its plain endpoints come with it); told of C's identity token, the channel
+  // also asserts the secure pair. Whether the local participant authenticates is not looked at.
+  const MIGRtpsGuidPrefix c = {b_.guid.prefix.hostId, b_.guid.prefix.appId, b_.guid.prefix.instanceId + 9};
+  ASSERT_EQ(1, assertWithLease(&a_, b_, {100, 0}, &c));
+  const int32_t plain = leftoversOf(&a_).remoteRecords;
+  PRESRemoteParticipantProperty p = announcementOf(b_);
+  char classId[] = "DDS:Auth:PKI-DH:1.0";
+  p.parameter.identityToken.classId = classId;
+  int reason = 0;
+  ASSERT_EQ(1, PRESInterParticipant_assertRemoteParticipant(chan(&a_), &reason, &c, &p, worker_)) << log_.text();
+  EXPECT_EQ(plain + 2, leftoversOf(&a_).remoteRecords);
+  for (uint32_t oid : {PRES_INTER_PARTICIPANT_SECURE_WRITER_OID, PRES_INTER_PARTICIPANT_SECURE_READER_OID}) {
+    const MIGRtpsGuid guid = {c, oid};
+    const bool writer = oid == PRES_INTER_PARTICIPANT_SECURE_WRITER_OID;
+    EXPECT_TRUE(tableHoldsGuid(worker_,
+                               writer ? a_.service->tables.remoteWriterCursor[0] : a_.service->tables.remoteReaderCursor[0],
+                               guid))
+        << std::hex << oid;
+  }
+  // All four go.
+  EXPECT_EQ(1, PRESInterParticipant_removeRemoteParticipant(chan(&a_), &c, worker_));
+  int canBeDeleted = 0;
+  REDADatabase_cleanup(a_.database(), &canBeDeleted, worker_);
+  EXPECT_EQ(plain - 2, leftoversOf(&a_).remoteRecords);
+}
+
 }  // namespace
 }  // namespace korvane::test
