@@ -60,3 +60,25 @@ const QEXLogMessage DISCLog_TYPE_CODE_RECEIVE_PROBLEM = {
     "<domainQos>.resource_limits\n"};
 const QEXLogMessage DISCLog_PROPERTY_NOT_PROPAGATED_s = {
     QEXLog_makeId(M, 0, 0x00E), "property %s is not propagated: its value is a password\n"};
+
+// The messages both simple discovery plug-ins log about their own entities.
+const QEXLogMessage DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x007), "!create local endpoint\n"};
+const QEXLogMessage DISCLog_PLUGIN_ENABLE_ENDPOINT = {QEXLog_makeId(M, 2, 0x008), "!enable endpoint\n"};
+const QEXLogMessage DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x009), "!destroy local endpoint\n"};
+const QEXLogMessage DISCLog_PLUGIN_INVALID_INSTANCE_HANDLE = {QEXLog_makeId(M, 2, 0x00D), "invalid instance handle\n"};
+const QEXLogMessage DISCLog_PLUGIN_REGISTER_INSTANCE = {QEXLog_makeId(M, 2, 0x00E), "!register instance\n"};
+const QEXLogMessage DISCLog_PLUGIN_WRITE = {QEXLog_makeId(M, 2, 0x00F), "!write\n"};
+const QEXLogMessage DISCLog_PLUGIN_DISPOSE = {QEXLog_makeId(M, 2, 0x010), "!dispose\n"};
+const QEXLogMessage DISCLog_PLUGIN_CREATE_GROUP = {QEXLog_makeId(M, 2, 0x01D), "!create group\n"};
+const QEXLogMessage DISCLog_PLUGIN_DESTROY_GROUP = {QEXLog_makeId(M, 2, 0x01F), "!destroy group\n"};
+const QEXLogMessage DISCLog_PLUGIN_REGISTER_TYPE = {QEXLog_makeId(M, 2, 0x020), "!register type\n"};
+const QEXLogMessage DISCLog_PLUGIN_CREATE_TYPE = {QEXLog_makeId(M, 2, 0x021), "!create type\n"};
+const QEXLogMessage DISCLog_PLUGIN_CREATE_TOPIC = {QEXLog_makeId(M, 2, 0x022), "!create topic\n"};
+const QEXLogMessage DISCLog_PLUGIN_REGISTER_PLUGIN = {QEXLog_makeId(M, 2, 0x029), "!register plugin\n"};
+const QEXLogMessage DISCLog_PLUGIN_DESTROY_TOPIC = {QEXLog_makeId(M, 2, 0x02E), "!destroy topic\n"};
+const QEXLogMessage DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT = {QEXLog_makeId(M, 2, 0x0A), "!assert remote endpoint\n"};
+const QEXLogMessage DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT = {QEXLog_makeId(M, 2, 0x0B), "!remove remote endpoint\n"};
+const QEXLogMessage DISCLog_PLUGIN_TAKE = {QEXLog_makeId(M, 2, 0x1B), "!take\n"};
+const QEXLogMessage DISCLog_PLUGIN_GET_KEY = {QEXLog_makeId(M, 2, 0x1C), "!get key\n"};
+const QEXLogMessage DISCLog_PLUGIN_ENABLE_GROUP = {QEXLog_makeId(M, 2, 0x1E), "!enable group\n"};
+const QEXLogMessage DISCLog_PLUGIN_ENABLE_TOPIC = {QEXLog_makeId(M, 2, 0x24), "!enable topic\n"};

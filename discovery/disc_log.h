@@ -25,6 +25,28 @@ extern const QEXLogMessage DISCLog_TYPE_OBJECT_RECEIVE_PROBLEM;    // "Problems 
 extern const QEXLogMessage DISCLog_TYPE_CODE_RECEIVE_PROBLEM;      // "Problems receiving type code information..."
 extern const QEXLogMessage DISCLog_PROPERTY_NOT_PROPAGATED_s;      // "property %s is not propagated: ..."
 
+// The messages both simple discovery plug-ins log about their own entities (0x020C2007 upward).
+extern const QEXLogMessage DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT;    // 0x020C2007 "!create local endpoint"
+extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_ENDPOINT;          // 0x020C2008 "!enable endpoint"
+extern const QEXLogMessage DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT;   // 0x020C2009 "!destroy local endpoint"
+extern const QEXLogMessage DISCLog_PLUGIN_INVALID_INSTANCE_HANDLE;  // 0x020C200D "invalid instance handle"
+extern const QEXLogMessage DISCLog_PLUGIN_REGISTER_INSTANCE;        // 0x020C200E "!register instance"
+extern const QEXLogMessage DISCLog_PLUGIN_WRITE;                    // 0x020C200F "!write"
+extern const QEXLogMessage DISCLog_PLUGIN_DISPOSE;                  // 0x020C2010 "!dispose"
+extern const QEXLogMessage DISCLog_PLUGIN_CREATE_GROUP;             // 0x020C201D "!create group"
+extern const QEXLogMessage DISCLog_PLUGIN_DESTROY_GROUP;            // 0x020C201F "!destroy group"
+extern const QEXLogMessage DISCLog_PLUGIN_REGISTER_TYPE;            // 0x020C2020 "!register type"
+extern const QEXLogMessage DISCLog_PLUGIN_CREATE_TYPE;              // 0x020C2021 "!create type"
+extern const QEXLogMessage DISCLog_PLUGIN_CREATE_TOPIC;             // 0x020C2022 "!create topic"
+extern const QEXLogMessage DISCLog_PLUGIN_REGISTER_PLUGIN;          // 0x020C2029 "!register plugin"
+extern const QEXLogMessage DISCLog_PLUGIN_DESTROY_TOPIC;            // 0x020C202E "!destroy topic"
+extern const QEXLogMessage DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT;       // "!assert remote endpoint"
+extern const QEXLogMessage DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT;       // "!remove remote endpoint"
+extern const QEXLogMessage DISCLog_PLUGIN_TAKE;                         // "!take"
+extern const QEXLogMessage DISCLog_PLUGIN_GET_KEY;                      // "!get key"
+extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_GROUP;                 // "!enable group"
+extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_TOPIC;                 // "!enable topic"
+
 // An error, warning or local-status line of the module under SUBMODULE.
 #define DISC_logError(SUBMODULE, METHOD, ...) \
   QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_ERROR, (METHOD), __VA_ARGS__)

@@ -127,7 +127,7 @@ void removeRemoteBuiltinEndpoints(DISCSimpleEndpointDiscoveryPlugin *me, const M
     if (!PRESParticipant_removeRemoteEndpoint(me->_participant, &failReason, me->_property.serviceId, &endpoint,
                                               worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &DISCLog_SEDP_REMOVE_REMOTE_ENDPOINT);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT);
     }
   }
 }
@@ -153,13 +153,13 @@ void announce(PRESPsWriter *announcer, const MIGRtpsGuid &guid,
   PRESTypePluginInstanceHandle handle;
   PRESTypePluginInstanceHandle_setNil(&handle);
   if (!PRESPsWriter_registerInstance(announcer, &handle, &guid, nullptr, worker)) {
-    DISC_logError(SUB, method, &DISCLog_SEDP_REGISTER_INSTANCE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_REGISTER_INSTANCE);
     return;
   }
   PRESTypePluginInstanceHandle nil;
   PRESTypePluginInstanceHandle_setNil(&nil);
   if (PRESTypePluginInstanceHandle_equals(&handle, &nil)) {
-    DISC_logError(SUB, method, &DISCLog_SEDP_INVALID_INSTANCE_HANDLE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_INVALID_INSTANCE_HANDLE);
     return;
   }
   PRESPsWriterWriteParams params{};
@@ -169,12 +169,12 @@ void announce(PRESPsWriter *announcer, const MIGRtpsGuid &guid,
   if (data != nullptr) {
     int32_t failReason = 0;
     if (!PRESPsWriter_writeInternal(announcer, &failReason, -1, nullptr, nullptr, data, &params, worker)) {
-      DISC_logError(SUB, method, &DISCLog_SEDP_WRITE);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_WRITE);
     }
   } else {
     int failReason = 0;
     if (!PRESPsWriter_disposeInternal(announcer, &failReason, nullptr, nullptr, &guid, &params, worker)) {
-      DISC_logError(SUB, method, &DISCLog_SEDP_DISPOSE);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_DISPOSE);
     }
   }
 }
@@ -224,7 +224,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled
     if (topic == nullptr) continue;
     int failReason = 0;
     if (!PRESTopic_enable(topic, &failReason, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_ENABLE_TOPIC);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ENABLE_TOPIC);
       return;
     }
   }
@@ -232,7 +232,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled
                            reinterpret_cast<PRESGroup *>(me->_writerGroup)}) {
     int failReason = 0;
     if (group == nullptr || !group->service->enableGroup(group->service, &failReason, group, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_ENABLE_GROUP);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ENABLE_GROUP);
       return;
     }
   }
@@ -252,7 +252,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterLocalParticipantEnabled
     if (endpoint->parent.state.load() == PRES_ENTITY_STATE_ENABLED) continue;
     int failReason = 0;
     if (!endpoint->service->enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_ENABLE_ENDPOINT);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ENABLE_ENDPOINT);
       return;
     }
   }
@@ -276,7 +276,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantDelete
     };
     for (uint32_t oid : oids) {
       if (!PRESParticipant_removeRemoteEndpointsWithOid(participant, oid, worker)) {
-        DISC_logError(SUB, METHOD, &DISCLog_SEDP_REMOVE_REMOTE_ENDPOINT);
+        DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT);
       }
     }
   }
@@ -301,7 +301,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantDelete
     int failReason = 0;
     if (!PRESParticipant_destroyLocalEndpoint(participant, &failReason, l.group,
                                               static_cast<PRESLocalEndpoint *>(*l.endpoint), worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_DESTROY_LOCAL_ENDPOINT);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT);
     }
     *l.endpoint = nullptr;
   }
@@ -310,7 +310,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantDelete
     if (*group == nullptr) continue;
     int failReason = 0;
     if (!PRESParticipant_destroyGroup(participant, &failReason, *group, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_DESTROY_GROUP);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_GROUP);
     }
     *group = nullptr;
   }
@@ -319,7 +319,7 @@ void DISCSimpleEndpointDiscoveryPluginPDFListener_onBeforeLocalParticipantDelete
     if (*topic == nullptr) continue;
     int failReason = 0;
     if (!PRESParticipant_destroyTopic(participant, &failReason, *topic, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_DESTROY_TOPIC);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_TOPIC);
     }
     *topic = nullptr;
   }
@@ -393,7 +393,7 @@ int DISCSimpleEndpointDiscoveryPluginPDFListener_onAfterRemoteParticipantEnabled
       // An endpoint the participant was told to ignore stays ignored: asserting it again would
       // change nothing.
       if (failReason == PRES_RETCODE_IGNORED) return true;
-      DISC_logError(SUB, METHOD, &DISCLog_SEDP_ASSERT_REMOTE_ENDPOINT);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT);
       return false;
     }
     return true;

@@ -103,7 +103,7 @@ Endpoint *createEndpoint(DISCSimpleEndpointDiscoveryPlugin *me, void *group, PRE
   PRESLocalEndpoint *e =
       PRESParticipant_createLocalEndpoint(me->_participant, nullptr, nullptr, static_cast<PRESGroup *>(group), topic,
                                           static_cast<int32_t>(objectId), property, listener, mask, worker);
-  if (e == nullptr) DISC_logError(SUB, method, &DISCLog_SEDP_CREATE_LOCAL_ENDPOINT);
+  if (e == nullptr) DISC_logError(SUB, method, &DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT);
   return reinterpret_cast<Endpoint *>(e);
 }
 
@@ -131,30 +131,10 @@ const char *const DISC_SEDP_SECURE_SUBSCRIPTION_TOPIC_NAME = "DISCSubscriptionSe
 const char *const DISC_SEDP_PUBLICATION_TYPE_NAME = "DISCPublicationParameter";
 const char *const DISC_SEDP_SUBSCRIPTION_TYPE_NAME = "DISCSubscriptionParameter";
 
-const QEXLogMessage DISCLog_SEDP_CREATE_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x07), "!create local endpoint\n"};
-const QEXLogMessage DISCLog_SEDP_ENABLE_ENDPOINT = {QEXLog_makeId(M, 2, 0x08), "!enable endpoint\n"};
-const QEXLogMessage DISCLog_SEDP_DESTROY_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x09), "!destroy local endpoint\n"};
-const QEXLogMessage DISCLog_SEDP_ASSERT_REMOTE_ENDPOINT = {QEXLog_makeId(M, 2, 0x0A), "!assert remote endpoint\n"};
-const QEXLogMessage DISCLog_SEDP_REMOVE_REMOTE_ENDPOINT = {QEXLog_makeId(M, 2, 0x0B), "!remove remote endpoint\n"};
 const QEXLogMessage DISCLog_SEDP_UNREGISTER_REMOTE_ENDPOINT = {QEXLog_makeId(M, 2, 0x0C),
                                                                "!unregister remote endpoint\n"};
-const QEXLogMessage DISCLog_SEDP_INVALID_INSTANCE_HANDLE = {QEXLog_makeId(M, 2, 0x0D), "invalid instance handle\n"};
-const QEXLogMessage DISCLog_SEDP_REGISTER_INSTANCE = {QEXLog_makeId(M, 2, 0x0E), "!register instance\n"};
-const QEXLogMessage DISCLog_SEDP_WRITE = {QEXLog_makeId(M, 2, 0x0F), "!write\n"};
-const QEXLogMessage DISCLog_SEDP_DISPOSE = {QEXLog_makeId(M, 2, 0x10), "!dispose\n"};
-const QEXLogMessage DISCLog_SEDP_TAKE = {QEXLog_makeId(M, 2, 0x1B), "!take\n"};
-const QEXLogMessage DISCLog_SEDP_GET_KEY = {QEXLog_makeId(M, 2, 0x1C), "!get key\n"};
-const QEXLogMessage DISCLog_SEDP_CREATE_GROUP = {QEXLog_makeId(M, 2, 0x1D), "!create group\n"};
-const QEXLogMessage DISCLog_SEDP_ENABLE_GROUP = {QEXLog_makeId(M, 2, 0x1E), "!enable group\n"};
-const QEXLogMessage DISCLog_SEDP_DESTROY_GROUP = {QEXLog_makeId(M, 2, 0x1F), "!destroy group\n"};
-const QEXLogMessage DISCLog_SEDP_REGISTER_TYPE = {QEXLog_makeId(M, 2, 0x20), "!register type\n"};
-const QEXLogMessage DISCLog_SEDP_CREATE_TYPE = {QEXLog_makeId(M, 2, 0x21), "!create type\n"};
-const QEXLogMessage DISCLog_SEDP_CREATE_TOPIC = {QEXLog_makeId(M, 2, 0x22), "!create topic\n"};
-const QEXLogMessage DISCLog_SEDP_ENABLE_TOPIC = {QEXLog_makeId(M, 2, 0x24), "!enable topic\n"};
 const QEXLogMessage DISCLog_SEDP_CREATE_ANNOUNCER = {QEXLog_makeId(M, 2, 0x26), "!create announcer\n"};
 const QEXLogMessage DISCLog_SEDP_CREATE_DETECTOR = {QEXLog_makeId(M, 2, 0x28), "!create detector\n"};
-const QEXLogMessage DISCLog_SEDP_REGISTER_PLUGIN = {QEXLog_makeId(M, 2, 0x29), "!register plugin\n"};
-const QEXLogMessage DISCLog_SEDP_DESTROY_TOPIC = {QEXLog_makeId(M, 2, 0x2E), "!destroy topic\n"};
 const QEXLogMessage DISCLog_SEDP_DISCOVERED_PUBLICATION_s = {QEXLog_makeId(M, 2, 0x46),
                                                              "discovered publication: %s\n"};
 const QEXLogMessage DISCLog_SEDP_DISCOVERED_UNREGISTERED_PUBLICATION_s = {
@@ -218,33 +198,33 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   };
 
   PRESTypePlugin **publicationPlugin = DISCBuiltinTopicPublicationDataPlugin_new();
-  if (publicationPlugin == nullptr || *publicationPlugin == nullptr) return fail(DISCLog_SEDP_CREATE_TYPE);
+  if (publicationPlugin == nullptr || *publicationPlugin == nullptr) return fail(DISCLog_PLUGIN_CREATE_TYPE);
   me->_publicationTypePlugin = *publicationPlugin;
   if (!PRESParticipant_registerType(participant, nullptr, me->_publicationTypePlugin,
                                     DISC_SEDP_PUBLICATION_TYPE_NAME, nullptr, worker)) {
-    return fail(DISCLog_SEDP_REGISTER_TYPE);
+    return fail(DISCLog_PLUGIN_REGISTER_TYPE);
   }
   PRESTypePlugin **subscriptionPlugin = DISCBuiltinTopicSubscriptionDataPlugin_new();
-  if (subscriptionPlugin == nullptr || *subscriptionPlugin == nullptr) return fail(DISCLog_SEDP_CREATE_TYPE);
+  if (subscriptionPlugin == nullptr || *subscriptionPlugin == nullptr) return fail(DISCLog_PLUGIN_CREATE_TYPE);
   me->_subscriptionTypePlugin = *subscriptionPlugin;
   if (!PRESParticipant_registerType(participant, nullptr, me->_subscriptionTypePlugin,
                                     DISC_SEDP_SUBSCRIPTION_TYPE_NAME, nullptr, worker)) {
-    return fail(DISCLog_SEDP_REGISTER_TYPE);
+    return fail(DISCLog_PLUGIN_REGISTER_TYPE);
   }
 
   me->_publicationTopic =
       createTopic(me, DISC_SEDP_PUBLICATION_TOPIC_NAME, DISC_SEDP_PUBLICATION_TYPE_NAME, worker);
-  if (me->_publicationTopic == nullptr) return fail(DISCLog_SEDP_CREATE_TOPIC);
+  if (me->_publicationTopic == nullptr) return fail(DISCLog_PLUGIN_CREATE_TOPIC);
   me->_subscriptionTopic =
       createTopic(me, DISC_SEDP_SUBSCRIPTION_TOPIC_NAME, DISC_SEDP_SUBSCRIPTION_TYPE_NAME, worker);
-  if (me->_subscriptionTopic == nullptr) return fail(DISCLog_SEDP_CREATE_TOPIC);
+  if (me->_subscriptionTopic == nullptr) return fail(DISCLog_PLUGIN_CREATE_TOPIC);
   if (PRESParticipant_isAuthenticationEnabled(participant)) {
     me->_securePublicationTopic =
         createTopic(me, DISC_SEDP_SECURE_PUBLICATION_TOPIC_NAME, DISC_SEDP_PUBLICATION_TYPE_NAME, worker);
-    if (me->_securePublicationTopic == nullptr) return fail(DISCLog_SEDP_CREATE_TOPIC);
+    if (me->_securePublicationTopic == nullptr) return fail(DISCLog_PLUGIN_CREATE_TOPIC);
     me->_secureSubscriptionTopic =
         createTopic(me, DISC_SEDP_SECURE_SUBSCRIPTION_TOPIC_NAME, DISC_SEDP_SUBSCRIPTION_TYPE_NAME, worker);
-    if (me->_secureSubscriptionTopic == nullptr) return fail(DISCLog_SEDP_CREATE_TOPIC);
+    if (me->_secureSubscriptionTopic == nullptr) return fail(DISCLog_PLUGIN_CREATE_TOPIC);
   }
 
   PRESPsReaderGroupProperty readerGroupProperty;
@@ -254,11 +234,11 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   me->_readerGroup = reinterpret_cast<PRESPsReaderGroup *>(
       PRESParticipant_createGroup(participant, nullptr, nullptr, me->_property.serviceId, READER_GROUP_KIND,
                                   &readerGroupProperty, nullptr, ENTITY_MASK, readerGroupEA, worker));
-  if (me->_readerGroup == nullptr) return fail(DISCLog_SEDP_CREATE_GROUP);
+  if (me->_readerGroup == nullptr) return fail(DISCLog_PLUGIN_CREATE_GROUP);
   me->_writerGroup = reinterpret_cast<PRESPsWriterGroup *>(
       PRESParticipant_createGroup(participant, nullptr, nullptr, me->_property.serviceId, WRITER_GROUP_KIND,
                                   &me->_property.writerGroup, nullptr, ENTITY_MASK, writerGroupEA, worker));
-  if (me->_writerGroup == nullptr) return fail(DISCLog_SEDP_CREATE_GROUP);
+  if (me->_writerGroup == nullptr) return fail(DISCLog_PLUGIN_CREATE_GROUP);
 
   if (!DISCSimpleEndpointDiscoveryPlugin_createDetectors(me, worker)) return fail(DISCLog_SEDP_CREATE_DETECTOR);
   if (!DISCSimpleEndpointDiscoveryPlugin_createAnnouncers(me, worker)) return fail(DISCLog_SEDP_CREATE_ANNOUNCER);
@@ -269,7 +249,7 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   me->_plugin =
       DISCPluginManager_registerEndpointDiscoveryPlugin(manager, me->_property.serviceId, &me->_listener, &storage,
                                                         worker);
-  if (me->_plugin == nullptr) return fail(DISCLog_SEDP_REGISTER_PLUGIN);
+  if (me->_plugin == nullptr) return fail(DISCLog_PLUGIN_REGISTER_PLUGIN);
   return me;
 }
 

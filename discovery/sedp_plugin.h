@@ -62,29 +62,9 @@ extern const char *const DISC_SEDP_SUBSCRIPTION_TYPE_NAME;          // "DISCSubs
 constexpr int32_t DISC_SEDP_SAMPLES_PER_REMOTE_ANNOUNCER_MAX = 256;
 
 // The plug-in's messages (ids 0x020C2xxx).
-extern const QEXLogMessage DISCLog_SEDP_CREATE_LOCAL_ENDPOINT;        // "!create local endpoint"
-extern const QEXLogMessage DISCLog_SEDP_ENABLE_ENDPOINT;              // "!enable endpoint"
-extern const QEXLogMessage DISCLog_SEDP_DESTROY_LOCAL_ENDPOINT;       // "!destroy local endpoint"
-extern const QEXLogMessage DISCLog_SEDP_ASSERT_REMOTE_ENDPOINT;       // "!assert remote endpoint"
-extern const QEXLogMessage DISCLog_SEDP_REMOVE_REMOTE_ENDPOINT;       // "!remove remote endpoint"
 extern const QEXLogMessage DISCLog_SEDP_UNREGISTER_REMOTE_ENDPOINT;   // "!unregister remote endpoint"
-extern const QEXLogMessage DISCLog_SEDP_INVALID_INSTANCE_HANDLE;      // "invalid instance handle"
-extern const QEXLogMessage DISCLog_SEDP_REGISTER_INSTANCE;            // "!register instance"
-extern const QEXLogMessage DISCLog_SEDP_WRITE;                        // "!write"
-extern const QEXLogMessage DISCLog_SEDP_DISPOSE;                      // "!dispose"
-extern const QEXLogMessage DISCLog_SEDP_TAKE;                         // "!take"
-extern const QEXLogMessage DISCLog_SEDP_GET_KEY;                      // "!get key"
-extern const QEXLogMessage DISCLog_SEDP_CREATE_GROUP;                 // "!create group"
-extern const QEXLogMessage DISCLog_SEDP_ENABLE_GROUP;                 // "!enable group"
-extern const QEXLogMessage DISCLog_SEDP_DESTROY_GROUP;                // "!destroy group"
-extern const QEXLogMessage DISCLog_SEDP_REGISTER_TYPE;                // "!register type"
-extern const QEXLogMessage DISCLog_SEDP_CREATE_TYPE;                  // "!create type"
-extern const QEXLogMessage DISCLog_SEDP_CREATE_TOPIC;                 // "!create topic"
-extern const QEXLogMessage DISCLog_SEDP_ENABLE_TOPIC;                 // "!enable topic"
 extern const QEXLogMessage DISCLog_SEDP_CREATE_ANNOUNCER;             // "!create announcer"
 extern const QEXLogMessage DISCLog_SEDP_CREATE_DETECTOR;              // "!create detector"
-extern const QEXLogMessage DISCLog_SEDP_REGISTER_PLUGIN;              // "!register plugin"
-extern const QEXLogMessage DISCLog_SEDP_DESTROY_TOPIC;                // "!destroy topic"
 extern const QEXLogMessage DISCLog_SEDP_DISCOVERED_PUBLICATION_s;
 extern const QEXLogMessage DISCLog_SEDP_DISCOVERED_UNREGISTERED_PUBLICATION_s;
 extern const QEXLogMessage DISCLog_SEDP_DISCOVERED_DISPOSED_PUBLICATION_s;

@@ -128,7 +128,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   std::memset(&key, 0, sizeof key);
   int failReason = 0;
   if (!PRESPsReader_getReaderKey(reader, &failReason, &key, &info.instanceHandle, worker)) {
-    DISC_logError(SUB, kind.method, &DISCLog_SEDP_GET_KEY);
+    DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_GET_KEY);
     return;
   }
   const DISCDiscoveredBy discoveredBy = discoveredByOf(info);
@@ -152,7 +152,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
       if (!info.validData || sample == nullptr) return;
       logRemote(kind.method, *kind.discovered, key, now);
       if (!kind.assertEndpoint(me->_plugin, sample, key, &discoveredBy, worker)) {
-        DISC_logError(SUB, kind.method, &DISCLog_SEDP_ASSERT_REMOTE_ENDPOINT);
+        DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT);
       }
       return;
     case INSTANCE_DISPOSED: {
@@ -161,7 +161,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
       int reason = 0;
       if (!kind.removeEndpoint(me->_plugin, kind.quietWhenUnknown ? &reason : nullptr, &key, &discoveredBy, worker) &&
           !(kind.quietWhenUnknown && reason == PRES_RETCODE_NOT_FOUND)) {
-        DISC_logError(SUB, kind.method, &DISCLog_SEDP_REMOVE_REMOTE_ENDPOINT);
+        DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT);
       }
       return;
     }
@@ -194,7 +194,7 @@ void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsRea
     int failReason = 0;
     if (!PRESPsReader_take(reader, &failReason, &data, &dataCount, &infos, &infoCount, -1, ANY_STATE, ANY_STATE,
                            ANY_STATE, worker)) {
-      DISC_logError(SUB, kind.method, &DISCLog_SEDP_TAKE);
+      DISC_logError(SUB, kind.method, &DISCLog_PLUGIN_TAKE);
       return;
     }
     if (infoCount == 0) {
@@ -232,7 +232,7 @@ void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPs
     std::memcpy(&handle, &s->lastInstanceHandle, sizeof handle);
     int failReason = 0;
     if (!PRESPsReader_getReaderKey(reader, &failReason, key, &handle, worker)) {
-      DISC_logWarning(SUB, method, &DISCLog_SEDP_GET_KEY);
+      DISC_logWarning(SUB, method, &DISCLog_PLUGIN_GET_KEY);
     }
   }
   if (!QEXLog_gate(&DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING)) return;

@@ -157,7 +157,7 @@ int DISCSimpleParticipantDiscoveryPlugin_enableSelfAnnouncer(DISCSimpleParticipa
   int failReason = 0;
   if (endpoint == nullptr || endpoint->service == nullptr ||
       !endpoint->service->enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_ENABLE_ENDPOINT);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ENABLE_ENDPOINT);
     return 0;
   }
   if (!enter(me, worker, METHOD)) return 0;
@@ -168,13 +168,13 @@ int DISCSimpleParticipantDiscoveryPlugin_enableSelfAnnouncer(DISCSimpleParticipa
     return 0;
   }
   if (!PRESPsWriter_registerInstance(me->announcer, &me->instanceHandle, &me->participantGuid, nullptr, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_REGISTER_INSTANCE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_REGISTER_INSTANCE);
     return 0;
   }
   PRESTypePluginInstanceHandle nil;
   PRESTypePluginInstanceHandle_setNil(&nil);
   if (PRESTypePluginInstanceHandle_equals(&me->instanceHandle, &nil) == 1) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_INVALID_INSTANCE_HANDLE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_INVALID_INSTANCE_HANDLE);
     return 0;
   }
   return 1;
@@ -368,7 +368,7 @@ int DISCSimpleParticipantDiscoveryPlugin_writeFirstAnnouncement(DISCSimplePartic
   sample->parameter->participantLivelinessLeaseDuration = me->property.participant_liveliness_lease_duration;
   AnnouncementParams w(me);
   if (!PRESPsWriter_writeInternal(me->announcer, nullptr, -1, nullptr, nullptr, sample, &w.params, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_WRITE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_WRITE);
     return 0;
   }
   return resendToAll(me, me->property.initialParticipantAnnouncementsOnEnable, METHOD, worker);
@@ -388,7 +388,7 @@ int DISCSimpleParticipantDiscoveryPlugin_writeChangedAnnouncement(DISCSimplePart
   sample->parameter->participantLivelinessLeaseDuration = me->property.participant_liveliness_lease_duration;
   AnnouncementParams w(me);
   if (!PRESPsWriter_writeInternal(me->announcer, nullptr, -1, nullptr, nullptr, sample, &w.params, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_WRITE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_WRITE);
     return 0;
   }
   return 1;
@@ -403,7 +403,7 @@ int DISCSimpleParticipantDiscoveryPlugin_disposeAnnouncement(DISCSimpleParticipa
   if (entity.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) return 1;
   AnnouncementParams w(me);
   if (!PRESPsWriter_disposeInternal(me->announcer, nullptr, nullptr, nullptr, nullptr, &w.params, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_DISPOSE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DISPOSE);
     return 0;
   }
   return 1;

@@ -19,8 +19,6 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 
 #define DISC_SPDP_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(M, 2, NUMBER), FORMAT}
-DISC_SPDP_MESSAGE(ENABLE_TOPIC_FAILURE, 0x024, "!enable topic\n");
-DISC_SPDP_MESSAGE(ENABLE_GROUP_FAILURE, 0x01E, "!enable group\n");
 DISC_SPDP_MESSAGE(ENABLE_ANNOUNCER_FAILURE, 0x025, "!enable announcer\n");
 DISC_SPDP_MESSAGE(ENABLE_DETECTOR_FAILURE, 0x027, "!enable detector\n");
 DISC_SPDP_MESSAGE(REMOVE_COOKIE_FAILURE, 0x01A, "!remove cookie (PDF)\n");
@@ -33,7 +31,7 @@ DISCSimpleParticipantDiscoveryPlugin *pluginOf(DISCParticipantDiscoveryPluginPDF
 bool enableTopic(PRESTopic *topic, const char *method, REDAWorker *worker) {
   int failReason = 0;
   if (topic == nullptr || !PRESTopic_enable(topic, &failReason, worker)) {
-    DISC_logError(SUB, method, &ENABLE_TOPIC_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_ENABLE_TOPIC);
     return false;
   }
   return true;
@@ -44,7 +42,7 @@ bool enableGroup(PRESGroup *group, const char *method, REDAWorker *worker) {
   PRESService *service = group != nullptr ? group->service : nullptr;
   if (service == nullptr || service->enableGroup == nullptr ||
       !service->enableGroup(service, &failReason, group, worker)) {
-    DISC_logError(SUB, method, &ENABLE_GROUP_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_ENABLE_GROUP);
     return false;
   }
   return true;
@@ -55,7 +53,7 @@ bool enableEndpoint(PRESLocalEndpoint *endpoint, const char *method, REDAWorker 
   PRESService *service = endpoint != nullptr ? endpoint->service : nullptr;
   if (service == nullptr || service->enableLocalEndpoint == nullptr ||
       !service->enableLocalEndpoint(service, &failReason, endpoint, worker)) {
-    DISC_logError(SUB, method, &DISCLog_SPDP_ENABLE_ENDPOINT);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_ENABLE_ENDPOINT);
     return false;
   }
   return true;
@@ -99,7 +97,7 @@ void teardownSequence(DISCSimpleParticipantDiscoveryPlugin *me, const char *meth
                                   DISC_SPDP_PROXY_WRITER_OBJECT_ID, DISC_SPDP_STATE_READER_OBJECT_ID};
     for (uint32_t objectId : objectIds) {
       if (!PRESParticipant_removeRemoteEndpointsWithOid(me->participant, objectId, worker)) {
-        DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT);
+        DISC_logError(SUB, method, &DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT);
       }
     }
   }
@@ -110,13 +108,13 @@ void teardownSequence(DISCSimpleParticipantDiscoveryPlugin *me, const char *meth
     if (*reader == nullptr) continue;
     if (!PRESParticipant_destroyLocalEndpoint(me->participant, nullptr, me->readerGroup,
                                               reinterpret_cast<PRESLocalEndpoint *>(*reader), worker)) {
-      DISC_logError(SUB, method, &DISCLog_SPDP_DESTROY_LOCAL_ENDPOINT);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT);
     }
     *reader = nullptr;
   }
   if (me->readerGroup != nullptr) {
     if (!PRESParticipant_destroyGroup(me->participant, nullptr, me->readerGroup, worker)) {
-      DISC_logError(SUB, method, &DISCLog_SPDP_DESTROY_GROUP);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_DESTROY_GROUP);
     }
     me->readerGroup = nullptr;
   }

@@ -29,29 +29,15 @@ namespace {
 constexpr uint32_t M = QEXLog_MODULE_DISC;
 }  // namespace
 
-const QEXLogMessage DISCLog_SPDP_CREATE_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x007), "!create local endpoint\n"};
-const QEXLogMessage DISCLog_SPDP_ENABLE_ENDPOINT = {QEXLog_makeId(M, 2, 0x008), "!enable endpoint\n"};
-const QEXLogMessage DISCLog_SPDP_DESTROY_LOCAL_ENDPOINT = {QEXLog_makeId(M, 2, 0x009), "!destroy local endpoint\n"};
-const QEXLogMessage DISCLog_SPDP_INVALID_INSTANCE_HANDLE = {QEXLog_makeId(M, 2, 0x00D), "invalid instance handle\n"};
-const QEXLogMessage DISCLog_SPDP_REGISTER_INSTANCE = {QEXLog_makeId(M, 2, 0x00E), "!register instance\n"};
-const QEXLogMessage DISCLog_SPDP_WRITE = {QEXLog_makeId(M, 2, 0x00F), "!write\n"};
-const QEXLogMessage DISCLog_SPDP_DISPOSE = {QEXLog_makeId(M, 2, 0x010), "!dispose\n"};
 const QEXLogMessage DISCLog_SPDP_SET_WRITER_PROPERTY = {QEXLog_makeId(M, 2, 0x012), "!set writer property\n"};
 const QEXLogMessage DISCLog_SPDP_PLUGIN_NOT_ENABLED = {QEXLog_makeId(M, 2, 0x018), "plugin not enabled\n"};
 const QEXLogMessage DISCLog_SPDP_ASSERT_COOKIE = {QEXLog_makeId(M, 2, 0x019), "!assert cookie (PDF)\n"};
-const QEXLogMessage DISCLog_SPDP_CREATE_GROUP = {QEXLog_makeId(M, 2, 0x01D), "!create group\n"};
-const QEXLogMessage DISCLog_SPDP_DESTROY_GROUP = {QEXLog_makeId(M, 2, 0x01F), "!destroy group\n"};
-const QEXLogMessage DISCLog_SPDP_REGISTER_TYPE = {QEXLog_makeId(M, 2, 0x020), "!register type\n"};
-const QEXLogMessage DISCLog_SPDP_CREATE_TYPE = {QEXLog_makeId(M, 2, 0x021), "!create type\n"};
-const QEXLogMessage DISCLog_SPDP_CREATE_TOPIC = {QEXLog_makeId(M, 2, 0x022), "!create topic\n"};
-const QEXLogMessage DISCLog_SPDP_REGISTER_PLUGIN = {QEXLog_makeId(M, 2, 0x029), "!register plugin\n"};
-const QEXLogMessage DISCLog_SPDP_DESTROY_TOPIC = {QEXLog_makeId(M, 2, 0x02E), "!destroy topic\n"};
 const QEXLogMessage DISCLog_SPDP_RESEND = {QEXLog_makeId(M, 2, 0x034), "!resend\n"};
 const QEXLogMessage DISCLog_SPDP_REANNOUNCING_s = {QEXLog_makeId(M, 2, 0x03A), "re-announcing participant self: %s\n"};
 const QEXLogMessage DISCLog_SPDP_ADDING_PEER_xxx = {
     QEXLog_makeId(M, 2, 0x03D), "adding peer participant: host=0x%08X, app=0x%08X, instance=0x%08X\n"};
 const QEXLogMessage DISCLog_SPDP_DESTINATION_CEILING_d = {
-    QEXLog_makeId(M, 2, 0x050),
+    QEXLog_makeId(M, 2, 0x071),
     "destination list full (%d locators): locator not added; raise maxDestinations to announce to more peers\n"};
 
 namespace {
@@ -78,7 +64,7 @@ PRESTopic *createTopic(DISCSimpleParticipantDiscoveryPlugin *me, const char *top
   PRESTopic *topic = PRESParticipant_createTopic(me->participant, nullptr, nullptr, topicName, typeName,
                                                  DISC_SPDP_TOPIC_OBJECT_ID, &property, nullptr,
                                                  DISC_SPDP_ENTITY_LISTENER_MASK, worker);
-  if (topic == nullptr) DISC_logError(SUB, method, &DISCLog_SPDP_CREATE_TOPIC);
+  if (topic == nullptr) DISC_logError(SUB, method, &DISCLog_PLUGIN_CREATE_TOPIC);
   return topic;
 }
 
@@ -95,7 +81,7 @@ PRESGroup *createGroup(DISCSimpleParticipantDiscoveryPlugin *me, uint32_t object
       PRESParticipant_createGroup(me->participant, nullptr, nullptr, me->property.serviceId,
                                   static_cast<int32_t>(objectId), &property, nullptr, DISC_SPDP_ENTITY_LISTENER_MASK,
                                   ea, worker);
-  if (group == nullptr) DISC_logError(SUB, method, &DISCLog_SPDP_CREATE_GROUP);
+  if (group == nullptr) DISC_logError(SUB, method, &DISCLog_PLUGIN_CREATE_GROUP);
   return group;
 }
 
@@ -288,12 +274,12 @@ int DISCSimpleParticipantDiscoveryPlugin_createEdsClientEndpoints(DISCSimplePart
   DISCParticipantStateTypePluginHolder *holder = DISCParticipantStateTypePlugin_new();
   PRESTypePlugin *statePlugin = holder != nullptr ? holder->load() : nullptr;
   if (statePlugin == nullptr) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_TYPE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_CREATE_TYPE);
     return 0;
   }
   if (!PRESParticipant_registerType(me->participant, nullptr, statePlugin, DISC_SPDP_STATE_TYPE_NAME, nullptr,
                                     worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_REGISTER_TYPE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_REGISTER_TYPE);
     return 0;
   }
   me->stateTypeRegistered = 1;
@@ -321,7 +307,7 @@ int DISCSimpleParticipantDiscoveryPlugin_createEdsClientEndpoints(DISCSimplePart
       me->participant, nullptr, nullptr, me->writerGroup, me->stateTopic,
       static_cast<int32_t>(DISC_SPDP_STATE_WRITER_OBJECT_ID), &w, nullptr, 0, worker);
   if (writer == nullptr) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_LOCAL_ENDPOINT);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT);
     return 0;
   }
   me->stateWriter = reinterpret_cast<PRESPsWriter *>(writer);
@@ -346,7 +332,7 @@ int DISCSimpleParticipantDiscoveryPlugin_createEdsClientEndpoints(DISCSimplePart
       static_cast<int32_t>(DISC_SPDP_PROXY_READER_OBJECT_ID), &r, &me->proxyReaderListener.base,
       DISC_SPDP_READER_LISTENER_MASK, worker);
   if (reader == nullptr) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_LOCAL_ENDPOINT);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT);
     return 0;
   }
   me->proxyReader = reinterpret_cast<PRESPsReader *>(reader);
@@ -364,7 +350,7 @@ int DISCSimpleParticipantDiscoveryPlugin_enableSelfDetector(DISCSimpleParticipan
   int failReason = 0;
   if (service == nullptr || service->enableLocalEndpoint == nullptr ||
       !service->enableLocalEndpoint(service, &failReason, endpoint, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_ENABLE_ENDPOINT);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_ENABLE_ENDPOINT);
     return 0;
   }
   return 1;
@@ -382,7 +368,7 @@ int DISCSimpleParticipantDiscoveryPlugin_destroyEntities(DISCSimpleParticipantDi
     if (*entity == nullptr) return;
     if (!PRESParticipant_destroyLocalEndpoint(me->participant, nullptr, group,
                                               reinterpret_cast<PRESLocalEndpoint *>(*entity), worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_DESTROY_LOCAL_ENDPOINT);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_LOCAL_ENDPOINT);
       ok = 0;
     }
     *entity = nullptr;
@@ -390,7 +376,7 @@ int DISCSimpleParticipantDiscoveryPlugin_destroyEntities(DISCSimpleParticipantDi
   auto group = [&](PRESGroup **g) {
     if (*g == nullptr) return;
     if (!PRESParticipant_destroyGroup(me->participant, nullptr, *g, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_DESTROY_GROUP);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_GROUP);
       ok = 0;
     }
     *g = nullptr;
@@ -398,7 +384,7 @@ int DISCSimpleParticipantDiscoveryPlugin_destroyEntities(DISCSimpleParticipantDi
   auto topic = [&](PRESTopic **t) {
     if (*t == nullptr) return;
     if (!PRESParticipant_destroyTopic(me->participant, nullptr, *t, worker)) {
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_DESTROY_TOPIC);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_DESTROY_TOPIC);
       ok = 0;
     }
     *t = nullptr;
@@ -498,12 +484,12 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
     PRESTypePlugin **slot = DISCBuiltinTopicParticipantDataPlugin_new();
     if (slot == nullptr || *slot == nullptr) {
       failure = "type";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_TYPE);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_CREATE_TYPE);
       return;
     }
     if (!PRESParticipant_registerType(participant, nullptr, *slot, DISC_SPDP_TYPE_NAME, nullptr, worker)) {
       failure = "type";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_REGISTER_TYPE);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_REGISTER_TYPE);
       return;
     }
     me->typeRegistered = 1;
@@ -525,7 +511,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
     if (!DISCSimpleParticipantDiscoveryPlugin_createSelfAnnouncer(me, pluginManager, worker) ||
         !DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(me, pluginManager, worker)) {
       failure = "endpoint";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_CREATE_LOCAL_ENDPOINT);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_CREATE_LOCAL_ENDPOINT);
       return;
     }
     if (createEdsClientEndpoints && !DISCSimpleParticipantDiscoveryPlugin_createEdsClientEndpoints(me, worker)) {
@@ -541,7 +527,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
         DISCPluginManager_registerParticipantDiscoveryPlugin(pluginManager, &me->listener, &LISTENER_STORAGE, worker);
     if (me->pluginHandle == nullptr) {
       failure = "registration";
-      DISC_logError(SUB, METHOD, &DISCLog_SPDP_REGISTER_PLUGIN);
+      DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_REGISTER_PLUGIN);
       return;
     }
     for (DISCCookieHandle *cookie : {&me->cookie, &me->proxyCookie}) {

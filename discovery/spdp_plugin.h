@@ -34,29 +34,15 @@ struct REDAWorker;
 
 // The messages of simple participant discovery (discovery module, submodule 0x4; errors unless
 // noted).
-extern const QEXLogMessage DISCLog_SPDP_CREATE_LOCAL_ENDPOINT;    // 0x020C2007 "!create local endpoint"
-extern const QEXLogMessage DISCLog_SPDP_ENABLE_ENDPOINT;          // 0x020C2008 "!enable endpoint"
-extern const QEXLogMessage DISCLog_SPDP_INVALID_INSTANCE_HANDLE;  // 0x020C200D "invalid instance handle"
-extern const QEXLogMessage DISCLog_SPDP_REGISTER_INSTANCE;        // 0x020C200E "!register instance"
-extern const QEXLogMessage DISCLog_SPDP_WRITE;                    // 0x020C200F "!write"
-extern const QEXLogMessage DISCLog_SPDP_DISPOSE;                  // 0x020C2010 "!dispose"
 extern const QEXLogMessage DISCLog_SPDP_SET_WRITER_PROPERTY;      // 0x020C2012 "!set writer property"
 extern const QEXLogMessage DISCLog_SPDP_PLUGIN_NOT_ENABLED;       // 0x020C2018 "plugin not enabled" (warning)
 extern const QEXLogMessage DISCLog_SPDP_ASSERT_COOKIE;            // 0x020C2019 "!assert cookie (PDF)"
-extern const QEXLogMessage DISCLog_SPDP_CREATE_GROUP;             // 0x020C201D "!create group"
-extern const QEXLogMessage DISCLog_SPDP_REGISTER_TYPE;            // 0x020C2020 "!register type"
-extern const QEXLogMessage DISCLog_SPDP_CREATE_TYPE;              // 0x020C2021 "!create type"
-extern const QEXLogMessage DISCLog_SPDP_CREATE_TOPIC;             // 0x020C2022 "!create topic"
-extern const QEXLogMessage DISCLog_SPDP_REGISTER_PLUGIN;          // 0x020C2029 "!register plugin"
 extern const QEXLogMessage DISCLog_SPDP_RESEND;                   // 0x020C2034 "!resend"
 extern const QEXLogMessage DISCLog_SPDP_REANNOUNCING_s;           // 0x020C203A "re-announcing participant self: %s"
 extern const QEXLogMessage DISCLog_SPDP_ADDING_PEER_xxx;          // 0x020C203D "adding peer participant: host=..."
 // Failures of the undo of a failed creation (the teardown's messages).
-extern const QEXLogMessage DISCLog_SPDP_DESTROY_LOCAL_ENDPOINT;   // 0x020C2009 "!destroy local endpoint"
-extern const QEXLogMessage DISCLog_SPDP_DESTROY_GROUP;            // 0x020C201F "!destroy group"
-extern const QEXLogMessage DISCLog_SPDP_DESTROY_TOPIC;            // 0x020C202E "!destroy topic"
 // A locator refused at the destination list's ceiling (warning).
-extern const QEXLogMessage DISCLog_SPDP_DESTINATION_CEILING_d;    // 0x020C2050 "destination list full (%d locators): ..."
+extern const QEXLogMessage DISCLog_SPDP_DESTINATION_CEILING_d;    // 0x020C2071 "destination list full (%d locators): ..."
 
 // Built-in object ids of participant discovery.
 constexpr uint32_t DISC_SPDP_ANNOUNCER_OBJECT_ID = 0x000100C2;

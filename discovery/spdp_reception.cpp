@@ -29,8 +29,6 @@ constexpr uint32_t M = QEXLog_MODULE_DISC;
 
 #define DISC_SPDP_MESSAGE(NAME, NUMBER, FORMAT) \
   const QEXLogMessage NAME = {QEXLog_makeId(M, 2, NUMBER), FORMAT}
-DISC_SPDP_MESSAGE(TAKE_FAILURE, 0x01B, "!take\n");
-DISC_SPDP_MESSAGE(GET_KEY_FAILURE, 0x01C, "!get key\n");
 DISC_SPDP_MESSAGE(SPDP_ONLY_PA_SERVER_IGNORED_xxx, 0x036,
                   "SPDP-only mode, ignored PA server participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(PA_ONLY_PARTICIPANT_IGNORED_xxx, 0x037,
@@ -46,7 +44,6 @@ DISC_SPDP_MESSAGE(IGNORED_REMOTE_PARTICIPANT_xxx, 0x043,
                   "ignored remote participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_PARTICIPANT_FAILURE, 0x014, "!assert remote participant\n");
 DISC_SPDP_MESSAGE(UNREGISTER_REMOTE_PARTICIPANT_FAILURE, 0x017, "!unregister remote participant\n");
-DISC_SPDP_MESSAGE(ASSERT_REMOTE_ENDPOINT_FAILURE, 0x00A, "!assert remote endpoint\n");
 // A participant relayed on the proxy channel while authentication is on: the relay vouches for
 // nothing, so neither its announcements nor its removals are taken.
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
@@ -121,7 +118,7 @@ bool assertRemoteEndpoint(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtp
   int failReason = 0;
   if (!PRESParticipant_assertRemoteEndpoint(me->participant, &failReason, me->property.serviceId, &guid, property,
                                             worker)) {
-    DISC_logError(SUB, method, &ASSERT_REMOTE_ENDPOINT_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_ASSERT_REMOTE_ENDPOINT);
     return false;
   }
   return true;
@@ -213,7 +210,7 @@ bool removeAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
     if (!PRESParticipant_removeRemoteEndpoint(me->participant, &failReason, me->property.serviceId, &endpoint,
                                               worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {
-      DISC_logError(SUB, method, &DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_REMOVE_REMOTE_ENDPOINT);
       return false;
     }
   }
@@ -322,7 +319,7 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
   }
   if (ignored) return;
   if (!DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(me, &guid, worker)) {
-    DISC_logError(SUB, method, &DISCLog_SPDP_WRITE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_WRITE);
   }
 }
 
@@ -341,7 +338,7 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
   const uint32_t any = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
   if (!PRESPsReader_take(reader, &failReason, &dataArray, &dataCount, &infoArray, &infoCount, -1, any, any, any,
                          worker)) {
-    DISC_logError(SUB, method, &TAKE_FAILURE);
+    DISC_logError(SUB, method, &DISCLog_PLUGIN_TAKE);
     return;
   }
   const QEXNtpTime now = nowOf(me);
@@ -351,7 +348,7 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
     const PRESSampleInfo &info = *infoArray[i];
     MIGRtpsGuid guid;
     if (!PRESPsReader_getReaderKey(reader, &failReason, &guid, &info.instanceHandle, worker)) {
-      DISC_logError(SUB, method, &GET_KEY_FAILURE);
+      DISC_logError(SUB, method, &DISCLog_PLUGIN_GET_KEY);
       continue;
     }
     if (std::memcmp(&guid.prefix, &me->participantGuid.prefix, sizeof guid.prefix) == 0) continue;
@@ -401,8 +398,6 @@ void onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader, Chann
 
 }  // namespace
 
-const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x00B),
-                                                           "!remove remote endpoint\n"};
 const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x016),
                                                               "!remove remote participant\n"};
 
@@ -436,7 +431,7 @@ int DISCSimpleParticipantDiscoveryPlugin_signalPAServerAccepted(DISCSimplePartic
   params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
   int32_t failReason = 0;
   if (!PRESPsWriter_writeInternal(me->stateWriter, &failReason, -1, nullptr, nullptr, &message, &params, worker)) {
-    DISC_logError(SUB, METHOD, &DISCLog_SPDP_WRITE);
+    DISC_logError(SUB, METHOD, &DISCLog_PLUGIN_WRITE);
     return 0;
   }
   return 1;

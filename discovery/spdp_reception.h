@@ -21,7 +21,6 @@ struct PRESPsReaderListener;
 struct REDAWorker;
 
 // Messages the listener's teardown shares (discovery module, participant discovery).
-extern const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_ENDPOINT;     // 0x020C200B "!remove remote endpoint"
 extern const QEXLogMessage DISCLog_SPDP_REMOVE_REMOTE_PARTICIPANT;  // 0x020C2016 "!remove remote participant"
 
 // The five option words handed to every plug-in service call: the third is 0 on the announcement

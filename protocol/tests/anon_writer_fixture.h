@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "containers/database.h"
 #include "netio/configurator.h"
 #include "netio/tests/fake_plugin.h"
@@ -342,15 +343,7 @@ class AnonWriterFixture : public ::testing::Test {
   }
 
   void receive(const std::vector<char> &datagram) {
-    std::vector<char> copy = datagram;
-    QEXNetioReceiverMessage m{};
-    m.message.buffer.pointer = copy.data();
-    m.message.buffer.length = static_cast<int32_t>(copy.size());
-    m.message.loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
-    m.receptionTime = clock.now;
-    MIGInterpreterContext *c = MIGInterpreter_getContext(facade->interpreter, worker);
-    ASSERT_NE(nullptr, c);
-    MIGInterpreter_parse(facade->interpreter, c, &m, worker);
+    korvane::test::parseDatagram(facade->interpreter, datagram, clock.now, worker);
   }
 
   // The writer's read-write area, copied.

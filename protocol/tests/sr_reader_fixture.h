@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "containers/passive_generator.h"
 #include "protocol/sr_reader_service.h"
 #include "rtps/tests/interpreter_fixture.h"
@@ -354,19 +355,7 @@ class SrReaderFixture : public ::testing::Test {
   }
 
   void parse(const Datagram &d) { parse(d.b.v); }
-  void parse(const std::vector<char> &octets) {
-    std::vector<uint32_t> storage((octets.size() + 3) / 4 + 1);
-    char *p = reinterpret_cast<char *>(storage.data());
-    if (!octets.empty()) std::memcpy(p, octets.data(), octets.size());
-    QEXNetioReceiverMessage message{};
-    message.message.buffer.length = static_cast<int32_t>(octets.size());
-    message.message.buffer.pointer = p;
-    message.message.loaned_buffer_param = -1;
-    message.receptionTime = clock.now;
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-    ASSERT_NE(nullptr, ctx);
-    MIGInterpreter_parse(interpreter, ctx, &message, worker);
-  }
+  void parse(const std::vector<char> &octets) { korvane::test::parseDatagram(interpreter, octets, clock.now, worker); }
   Datagram datagram(uint16_t vendor = MIG_RTPS_OWN_VENDOR_ID) {
     Datagram d(REMOTE_PREFIX, vendor);
     d.infoDst(localPrefix);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "containers/passive_generator.h"
 #include "history/writer_history.h"
 #include "netio/sender.h"
@@ -393,19 +394,7 @@ class SrwFixture : public ::testing::Test, protected SrwRig {
     return some;
   }
 
-  void parse(const Datagram &d) {
-    std::vector<uint32_t> storage((d.b.v.size() + 3) / 4 + 1);
-    char *p = reinterpret_cast<char *>(storage.data());
-    std::memcpy(p, d.b.v.data(), d.b.v.size());
-    QEXNetioReceiverMessage message{};
-    message.message.buffer.length = static_cast<int32_t>(d.b.v.size());
-    message.message.buffer.pointer = p;
-    message.message.loaned_buffer_param = -1;
-    message.receptionTime = clock.now;
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter, worker);
-    ASSERT_NE(nullptr, ctx);
-    MIGInterpreter_parse(interpreter, ctx, &message, worker);
-  }
+  void parse(const Datagram &d) { korvane::test::parseDatagram(interpreter, d.b.v, clock.now, worker); }
   // A datagram from the reader host to the local participant.
   static Datagram from(uint32_t host) {
     Datagram d({host, REMOTE_PREFIX.appId, REMOTE_PREFIX.instanceId});

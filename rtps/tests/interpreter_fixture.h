@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "containers/database.h"
 #include "containers/worker.h"
 #include "rtps/interpreter.h"
@@ -254,18 +255,9 @@ class InterpreterFixture : public ::testing::Test {
 
   // Parses a copy of the octets from a 4-aligned buffer.
   void parse(const std::vector<char> &octets, REDAWorker *w = nullptr, QEXNtpTime reception = {7, 9}) {
-    REDAWorker *worker = w != nullptr ? w : worker_;
-    std::vector<uint32_t> storage((octets.size() + 3) / 4 + 1);
-    char *p = reinterpret_cast<char *>(storage.data());
-    if (!octets.empty()) std::memcpy(p, octets.data(), octets.size());
-    QEXNetioReceiverMessage message{};
-    message.message.buffer.length = static_cast<int32_t>(octets.size());
-    message.message.buffer.pointer = p;
-    message.message.loaned_buffer_param = -1;
-    message.receptionTime = reception;
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(interpreter_, worker);
-    ASSERT_NE(nullptr, ctx);
-    MIGInterpreter_parse(interpreter_, ctx, &message, worker);
+    std::vector<uint32_t> storage;
+    parseDatagram(interpreter_, octets, reception, w != nullptr ? w : worker_, &storage);
+    const char *p = reinterpret_cast<const char *>(storage.data());
     lastBuffer_.assign(p, p + octets.size());
   }
   void parse(const Datagram &d, REDAWorker *w = nullptr) { parse(d.b.v, w); }

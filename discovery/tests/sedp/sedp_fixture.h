@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "containers/cursor.h"
 #include "discovery/endpoint_plugin_services.h"
 #include "discovery/plugin_manager.h"
@@ -367,18 +368,7 @@ class SedpTest : public disctest::ManagerTest {
 
   // Hands a datagram to the participant's interpreter, as its receive thread would.
   void receive(const std::vector<char> &octets) {
-    std::vector<uint32_t> storage((octets.size() + 3) / 4 + 1);
-    char *p = reinterpret_cast<char *>(storage.data());
-    std::memcpy(p, octets.data(), octets.size());
-    QEXNetioReceiverMessage message{};
-    message.message.buffer.length = static_cast<int32_t>(octets.size());
-    message.message.buffer.pointer = p;
-    message.message.loaned_buffer_param = -1;
-    message.receptionTime = manual_.now;
-    COMMENDFacade *facade = PRESParticipant_getFacade(participant_);
-    MIGInterpreterContext *ctx = MIGInterpreter_getContext(facade->interpreter, worker_);
-    ASSERT_NE(nullptr, ctx);
-    MIGInterpreter_parse(facade->interpreter, ctx, &message, worker_);
+    korvane::test::parseDatagram(PRESParticipant_getFacade(participant_)->interpreter, octets, manual_.now, worker_);
     fire(participant_);
   }
   void receivePublications(const std::vector<Announcement> &a, const uint32_t *heartbeatLast = nullptr) {

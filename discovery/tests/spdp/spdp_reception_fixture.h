@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rtps/tests/interpreter_feed.h"
 #include "discovery/disc_log.h"
 #include "discovery/spdp_announcements.h"
 #include "discovery/spdp_plugin.h"
@@ -200,16 +201,8 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
 
   // Hands datagrams to the participant as its receive thread would, in one message each.
   void receive(const std::vector<char> &datagram) {
-    std::vector<char> copy = datagram;
-    QEXNetioReceiverMessage m{};
-    m.message.buffer.pointer = copy.data();
-    m.message.buffer.length = static_cast<int32_t>(copy.size());
-    m.message.loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
-    m.receptionTime = manual_.now;
-    auto *facade = reinterpret_cast<COMMENDFacade *>(participant_->facade);
-    MIGInterpreterContext *c = MIGInterpreter_getContext(facade->interpreter, worker_);
-    ASSERT_NE(nullptr, c);
-    MIGInterpreter_parse(facade->interpreter, c, &m, worker_);
+    korvane::test::parseDatagram(reinterpret_cast<COMMENDFacade *>(participant_->facade)->interpreter, datagram,
+                                 manual_.now, worker_);
   }
   void announce(const Announcement &a) { receive(datagramOf(a)); }
   // An announcement relayed by the participant-announcement server on its proxy channel.
