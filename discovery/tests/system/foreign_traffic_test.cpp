@@ -21,7 +21,7 @@
 #include "presentation/tests/participant_harness.h"
 #include "protocol/tests/send_hook.h"
 #include "protocol/tests/wire_rules.h"
-#include "testsupport/hex.h"
+#include "rtps/tests/interpreter_feed.h"
 
 namespace korvane::test {
 namespace {
@@ -85,15 +85,7 @@ class ForeignTrafficTest : public ::testing::Test {
   // Datagram i at its time, then what is due by then.
   void receive(size_t i) {
     clock_.now = timeOfDatagram(i);
-    std::vector<char> copy = datagrams_[i];
-    QEXNetioReceiverMessage m{};
-    m.message.buffer.pointer = copy.data();
-    m.message.buffer.length = static_cast<int32_t>(copy.size());
-    m.message.loaned_buffer_param = ZOVA_TRANSPORT_MESSAGE_NOT_LOANED;
-    m.receptionTime = clock_.now;
-    MIGInterpreterContext *c = MIGInterpreter_getContext(facade()->interpreter, me_.worker);
-    ASSERT_NE(nullptr, c);
-    MIGInterpreter_parse(facade()->interpreter, c, &m, me_.worker);
+    parseDatagram(facade()->interpreter, datagrams_[i], clock_.now, me_.worker);
     COMMENDPassiveFacade_fireEvents(facade(), me_.worker);
   }
 
