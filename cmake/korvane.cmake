@@ -14,6 +14,7 @@
 #   <name>/fuzz/*_fuzz.cpp   libFuzzer targets (fuzzer build) and corpus replays (other builds);
 #                            corpus in <name>/fuzz/corpus/<target>/, dictionary <name>/fuzz/<target>.dict
 #   <name>/bench/*_bench.cpp Google Benchmark programs (normal build), run once as "<name>.bench.<file>"
+#   <name>/tools/            programs built with the tests (the top-level CMakeLists.txt names them)
 
 set(KORVANE_WARNINGS -Wall -Wextra)
 # Warnings are errors with the compiler the tree is kept clean for (g++ 12); another compiler or
@@ -49,10 +50,10 @@ include(GoogleTest)
 
 function(korvane_layer name)
   cmake_parse_arguments(L "" "" "DEPS;LIBS;TEST_DOUBLES_FROM" ${ARGN})
-  # Sources are found in the layer folder and its subfolders, leaving out its tests, fuzz targets
-  # and benchmarks.
+  # Sources are found in the layer folder and its subfolders, leaving out its tests, fuzz targets,
+  # benchmarks and tool programs.
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/(tests|fuzz|bench)/")
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${name}/(tests|fuzz|bench|tools)/")
   if(NOT srcs)
     # A layer folder that holds no code yet builds nothing.
     return()

@@ -22,6 +22,7 @@
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_instances.h"
 #include "testsupport/wire_capture.h"
@@ -43,9 +44,7 @@ constexpr PRESResourceLimitsQosPolicy kExchangeLimits = {kSamples, -1, -1, kInst
 
 using Clock = std::chrono::steady_clock;
 // Nanoseconds on the monotonic clock, which both processes of a host share.
-int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
+int64_t nowNs() { return exchangeNowNs(); }
 
 // The key octets of an instance: its number, then a pattern that makes every octet count.
 TestTypeSample sampleOf(int i) {
@@ -66,77 +65,11 @@ PRESInstanceHandle keyHashOf(int instance) {
   return h;
 }
 
-// The write parameters of a plain write, dispose or unregister: the nil handle (the sample's key
-// names the instance), no time stamp, identities left to the writer.
-struct PlainWriteParams {
-  PRESTypePluginInstanceHandle nil{};
-  PRESPsWriterWriteParams params{};
-  PlainWriteParams() {
-    PRESTypePluginInstanceHandle_setNil(&nil);
-    params.handle = &nil;
-    params.identity.sn = {-1, 0xFFFFFFFFu};
-    params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
-  }
-};
-
 // Writes sample i with the write road; the write's time in *writtenNs.
 int writeSample(PRESLocalEndpoint *writer, int i, int64_t *writtenNs, REDAWorker *worker, int32_t *failReason) {
   const TestTypeSample data = sampleOf(i);
-  PlainWriteParams w;
-  PRESPsWriterWriteParams &params = w.params;
   *writtenNs = nowNs();
-  return PRESPsWriter_writeInternal(reinterpret_cast<PRESPsWriter *>(writer), failReason, -1, nullptr, nullptr, &data,
-                                    &params, worker);
-}
-
-// What the reader took of one sample.
-struct Arrival {
-  int32_t value = -1;
-  int32_t instance = -1;
-  PRESInstanceHandle handle{};
-  REDASequenceNumber sn{};
-  int32_t instanceState = 0;
-  int64_t takenNs = 0;
-};
-
-// Takes what the reader holds, keeps each valid sample (and each instance-state pseudo-sample
-// when states is given) and returns the loan. The number taken
-// (0 when there was nothing), or -1 when the take failed.
-// An instance-state pseudo-sample: the instance and its state.
-struct StateChange {
-  PRESInstanceHandle handle;
-  int32_t instanceState;
-};
-int takeAvailable(PRESLocalEndpoint *reader, std::vector<Arrival> *arrivals, REDAWorker *worker,
-                  std::vector<StateChange> *states = nullptr) {
-  auto *me = reinterpret_cast<PRESPsReader *>(reader);
-  void **data = nullptr;
-  PRESSampleInfo **info = nullptr;
-  int32_t dataCount = 0, infoCount = 0;
-  int failReason = 0;
-  if (!PRESPsReader_take(me, &failReason, &data, &dataCount, &info, &infoCount, -1, PRES_ANY_STATE_MASK,
-                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, worker)) {
-    return -1;  // finding nothing is a success with no samples
-  }
-  const int64_t taken = nowNs();
-  for (int32_t i = 0; i < infoCount; ++i) {
-    if (!info[i]->validData) {
-      if (states != nullptr) states->push_back({info[i]->instanceHandle, info[i]->instanceState});
-      continue;
-    }
-    if (i >= dataCount || data[i] == nullptr) continue;
-    const auto *sample = static_cast<const TestTypeSample *>(data[i]);
-    Arrival a;
-    a.value = sample->value;
-    a.instance = sample->key[0];
-    a.handle = info[i]->instanceHandle;
-    a.sn = info[i]->publicationSequenceNumber;
-    a.instanceState = info[i]->instanceState;
-    a.takenNs = taken;
-    arrivals->push_back(a);
-  }
-  if (infoCount > 0) PRESPsReader_finish(me, data, dataCount, info, infoCount, 0, worker);
-  return infoCount;
+  return writeTestSample(writer, data, worker, failReason);
 }
 
 // The exchange's result on the reader: all 100 samples once, in write order per instance, each
