@@ -227,7 +227,6 @@ struct PRESPsServiceWriterRW {
   REDASequenceNumber _lastWrittenSn;
   REDASequenceNumber _highestVirtualSn;
   int32_t _sessionCount;
-  REDASequenceNumber *_sessionRequestSn;
   int32_t *_sessionIndexTable;
   // Topic queries.
   REDAInlineList _activeTopicQueryList;
@@ -254,6 +253,13 @@ inline PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getChannel(PRESPsServiceWr
 }
 inline const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getChannel(const PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.writerInfo != nullptr ? rw->_rtpsWriters.writerInfo[i] : rw->_rtpsWriters.inlineWriterInfo;
+}
+
+// The highest sequence number written so far on channel (session) i: the record's channel arrays,
+// or with one channel the record's own entry. The write road raises it; a resend asks the history
+// for the sample at or after it, the latest.
+inline REDASequenceNumber *PRESPsServiceWriterRW_getLastSn(PRESPsServiceWriterRW *rw, int32_t i) {
+  return rw->_rtpsWriters.lastSn != nullptr ? &rw->_rtpsWriters.lastSn[i] : &rw->_rtpsWriters.inlineSn[1];
 }
 
 // Read-only area ↔ property (a null property is the default property); 0 only for a null area.

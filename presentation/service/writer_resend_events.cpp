@@ -114,19 +114,13 @@ int32_t PRESPsService_onWriterResendEvent(QEXEventGeneratorListener *listener, Q
     release();
     return end();
   }
-  if (rw->_sessionRequestSn == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "rwWriter->_sessionRequestSn == ((void *)0)");
-    release();
-    return end();
-  }
-
   // The latest sample of the history.
   ZOVA_WriterHistory_Sample *historySample = nullptr;
   int dataValid = 0;
   REDASequenceNumber firstSn{}, nextSn{}, firstVirtualSn{}, nextVirtualSn{};
   COMMENDFilterStatusEx filterStatus{};
   if (!PRESWriterHistoryDriver_requestData(rw->_whDriver, &historySample, &dataValid, &firstSn, &nextSn,
-                                           &firstVirtualSn, &nextVirtualSn, &rw->_sessionRequestSn[0], nullptr,
+                                           &firstVirtualSn, &nextVirtualSn, PRESPsServiceWriterRW_getLastSn(rw, 0), nullptr,
                                            PRES_WRITER_HISTORY_DRIVER_NO_FILTER_INDEX, &filterStatus, nullptr, 0, now,
                                            worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "requestData");

@@ -94,9 +94,7 @@ bool isValidDirectedHandle(const PRESInstanceHandle *handle) {
 REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.firstSn != nullptr ? &rw->_rtpsWriters.firstSn[i] : &rw->_rtpsWriters.inlineSn[0];
 }
-REDASequenceNumber *lastSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
-  return rw->_rtpsWriters.lastSn != nullptr ? &rw->_rtpsWriters.lastSn[i] : &rw->_rtpsWriters.inlineSn[1];
-}
+REDASequenceNumber *lastSnAt(PRESPsServiceWriterRW *rw, int32_t i) { return PRESPsServiceWriterRW_getLastSn(rw, i); }
 REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.firstVirtualSn != nullptr ? &rw->_rtpsWriters.firstVirtualSn[i]
                                                     : &rw->_rtpsWriters.inlineSn[2];

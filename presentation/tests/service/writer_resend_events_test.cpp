@@ -37,7 +37,6 @@ class WriterResendEventTest : public WriterFixture {
     ASSERT_NO_FATAL_FAILURE(enableWriter());
     ASSERT_EQ(1, write(4)) << log_.text();
     finishAll();
-    rw_->_sessionRequestSn = &requestSn_;
     rw_->_resendMinWait = {minWait, 0};
     rw_->_resendMaxWait = {maxWait, 0};
     rw_->_resendPendingCount = count;
@@ -81,7 +80,6 @@ class WriterResendEventTest : public WriterFixture {
   }
   int32_t viewsLent() { return inUse(rw_->_loanedSamplePool); }
 
-  REDASequenceNumber requestSn_{0, 1};
 };
 
 // Count 3 without locators: three firings send once each to every matched reader, through the
@@ -147,7 +145,7 @@ TEST_F(WriterResendEventTest, ALocatorListIsSentToTwiceThenGivenBack) {
 
 TEST_F(WriterResendEventTest, AWriterWithoutSamplesWarnsAndKeepsFiring) {
   ASSERT_NO_FATAL_FAILURE(prepare(2));
-  requestSn_ = {0, 9};  // nothing at or after it
+  *PRESPsServiceWriterRW_getLastSn(rw_, 0) = {0, 9};  // nothing at or after it
   for (int firing = 0; firing < 2; ++firing) {
     log_.clear();
     const Firing f = fire(chain());

@@ -25,8 +25,8 @@ TEST_F(WriterSampleCallbacksConcurrencyTest, SamplesAreLentOnSeveralThreads) {
   finishAll();
   // The queue-status events go to the facade's own generator, which several threads may post to.
   generator_.reset();
-  REDASequenceNumber latest{0, SAMPLES};
-  rw_->_sessionRequestSn = &latest;
+  ASSERT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, SAMPLES}, *PRESPsServiceWriterRW_getLastSn(rw_, 0)))
+      << "the writes keep the highest number written";
   rw_->_resendMinWait = {1, 0};
   rw_->_resendMaxWait = {2, 0};
   rw_->_resendPendingCount = 1000000;

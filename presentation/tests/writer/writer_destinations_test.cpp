@@ -71,7 +71,6 @@ class WriterDestinationsTest : public WriterFixture {
     if (rw_ != nullptr) {
       rw_->_rtpsWriters.writerInfo = nullptr;
       rw_->_rtpsWriterCount = 0;
-      rw_->_sessionRequestSn = nullptr;
     }
     WriterFixture::TearDown();
   }
@@ -167,8 +166,6 @@ TEST_F(WriterDestinationsTest, TwoDirectedResendsAreTwoEventsWithDistinctIdentit
   // Fired until their sends are spent, both events give their lists back.
   ASSERT_NO_FATAL_FAILURE(write(4));
   finishAll();
-  REDASequenceNumber requestSn{0, 1};
-  rw_->_sessionRequestSn = &requestSn;
   EXPECT_EQ(1, fire(posts[0])) << log_.text();
   EXPECT_EQ(0, fire(posts[0]));
   EXPECT_EQ(0, fire(posts[1]));
@@ -180,8 +177,6 @@ TEST_F(WriterDestinationsTest, TwoDirectedResendsAreTwoEventsWithDistinctIdentit
 TEST_F(WriterDestinationsTest, ADirectedResendIsWrittenToItsLocatorsByTheHandler) {
   ASSERT_EQ(1, write(4)) << log_.text();
   finishAll();
-  REDASequenceNumber requestSn{0, 1};
-  rw_->_sessionRequestSn = &requestSn;
   rw_->_isReliable = 0;
   ASSERT_EQ(1, resend({1, 0}, {1, 0}, 2)) << log_.text();
   const PRESLocatorQosPolicy to = policyOf({7701, 7702});
