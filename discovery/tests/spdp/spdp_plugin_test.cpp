@@ -316,6 +316,17 @@ TEST_F(SpdpPluginTest, ANewPeerIsAnnouncedToWithinTheAnnouncementGaps) {
   EXPECT_EQ(0, QEXNtpTime_compare(property_.min_initial_participant_announcement_period, r.minWait));
   EXPECT_EQ(0, QEXNtpTime_compare(property_.max_initial_participant_announcement_period, r.maxWait));
   EXPECT_TRUE(discLog_.contains("re-announcing participant self"));
+
+  // The repeats are written: each firing within the gaps sends the latest announcement and uses up
+  // one of the count.
+  log_.clear();
+  for (int i = 0; i < 12 && resendStateOf(service_, plugin_->announcer, worker_).pending > 0; ++i) {
+    manual_.now.sec += 1;
+    fire(participant_);
+  }
+  EXPECT_EQ(0, resendStateOf(service_, plugin_->announcer, worker_).pending) << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << log_.text();
+  EXPECT_FALSE(log_.contains("anonw->write")) << log_.text();
 }
 
 // The process-wide type plug-ins are emptied, so that the next creation builds fresh ones.
