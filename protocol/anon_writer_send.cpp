@@ -334,8 +334,8 @@ bool appendSentinel(MIGGeneratorSample *s, const char *method) {
   std::memset(p + end, 0, static_cast<size_t>(at - end));
   const bool little = (s->flags & SAMPLE_FLAG_LITTLE_ENDIAN) != 0;
   const char id[2] = {little ? '\x01' : '\x00', little ? '\x00' : '\x01'};
-  std::memcpy(p + at, id, 2);      // PID_SENTINEL
-  std::memcpy(p + at + 2, id, 2);  // its length field, 1
+  std::memcpy(p + at, id, 2);             // PID_SENTINEL
+  std::memset(p + at + 2, 0, 2);          // its length field, 0 as the standard writes it
   s->inlineQos.length = at + 4;
   return true;
 }

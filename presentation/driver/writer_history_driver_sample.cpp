@@ -32,10 +32,11 @@ int serializeSignature(void *endpointData, const void *value, QEXCdrStream *stre
                                        serializeEncapsulation, id, serializeSample, qos);
 }
 
-// The sentinel at the stream's position: parameter id 1 and a length word of 1.
+// The sentinel at the stream's position: parameter id 1 and a length word of 0, the standard form
+// (receivers go by the id alone, but a length of 1 reads as a value to some).
 bool writeSentinel(QEXCdrStream *stream) {
   const uint16_t id = PRES_TYPEPLUGIN_PID_SENTINEL;
-  const uint16_t length = 1;
+  const uint16_t length = 0;
   if (!QEXCdrStream_align(stream, 2) || !QEXCdrStream_checkSize(stream, 2)) return false;
   QEXCdrStream_serialize2ByteFast(stream, &id);
   if (!QEXCdrStream_align(stream, 2) || !QEXCdrStream_checkSize(stream, 2)) return false;

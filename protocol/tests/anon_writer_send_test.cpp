@@ -182,7 +182,7 @@ TEST_F(AnonWriterSendTest, InlineQosSentinelIsAddedOnce) {
   MIGGeneratorSample *s = sampleWithInlineQos(pool, qos);
   ASSERT_EQ(1, write(writer, s));
   EXPECT_EQ(12, s->inlineQos.length);
-  EXPECT_EQ(std::string("\x01\x00\x01\x00", 4), std::string(qos + 8, 4));
+  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), std::string(qos + 8, 4)) << "the sentinel, length 0";
   ASSERT_EQ(1, write(writer, s));
   EXPECT_EQ(12, s->inlineQos.length) << "the second write finds its sentinel";
   std::vector<SentMessage> m = sent(udp4);

@@ -64,11 +64,11 @@ TEST_F(DriverSampleTest, AWriteIsSerializedBehindItsHeaderWithTheKeyHashInBothBy
   };
   const Case cases[] = {
       {-1, "00 01 00 00 10 11 12 13 14 15 16 17 04 03 02 01 03 00 00 00 00 01 02 00",
-       "70 00 10 00 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 01 00 01 00"},
+       "70 00 10 00 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 01 00 00 00"},
       {0, "00 00 00 00 10 11 12 13 14 15 16 17 01 02 03 04 00 00 00 03 00 01 02 00",
-       "00 70 00 10 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 00 01 00 01"},
+       "00 70 00 10 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 00 01 00 00"},
       {1, "00 01 00 00 10 11 12 13 14 15 16 17 04 03 02 01 03 00 00 00 00 01 02 00",
-       "70 00 10 00 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 01 00 01 00"},
+       "70 00 10 00 10 11 12 13 14 15 16 17 00 00 00 00 00 00 00 00 01 00 00 00"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.endianness);
@@ -95,12 +95,12 @@ TEST_F(DriverSampleTest, ADisposeCarriesTheSerializedKeyAndStatusInfoOne) {
   ASSERT_EQ(1, dispose(sample.get(), 0)) << log_.text();
   ASSERT_EQ(1u, samples.size());
   EXPECT_EQ("00 01 00 00 10 11 12 13 14 15 16 17", dataOf(samples[0]));
-  EXPECT_EQ(std::string("00 70 00 10 ") + kKeyHash8 + " 00 71 00 04 00 00 00 01 00 01 00 01", inlineQosOf(samples[0]));
+  EXPECT_EQ(std::string("00 70 00 10 ") + kKeyHash8 + " 00 71 00 04 00 00 00 01 00 01 00 00", inlineQosOf(samples[0]));
   EXPECT_EQ(ZOVA_WRITERHISTORY_SAMPLE_FLAG_KEY | ZOVA_WRITERHISTORY_SAMPLE_FLAG_INLINE_QOS, samples[0]->flags);
   EXPECT_EQ(1u, samples[0]->statusInfo);
   finishAll();
   ASSERT_EQ(1, dispose(sample.get(), 1));
-  EXPECT_EQ(std::string("70 00 10 00 ") + kKeyHash8 + " 71 00 04 00 00 00 00 01 01 00 01 00", inlineQosOf(samples[0]));
+  EXPECT_EQ(std::string("70 00 10 00 ") + kKeyHash8 + " 71 00 04 00 00 00 00 01 01 00 00 00", inlineQosOf(samples[0]));
   finishAll();
   // Without the key in disposes: no serialized data.
   driver->_property.disableSerializeKeyInDispose = 1;
@@ -119,7 +119,7 @@ TEST_F(DriverSampleTest, AnUnregisterCarriesTheKeyHashAndStatusInfoTwo) {
   ASSERT_EQ(1, unregister(&handle)) << log_.text();
   ASSERT_EQ(1u, samples.size());
   EXPECT_EQ(0, samples[0]->serializedData[0].buffer.length);
-  EXPECT_EQ(std::string("70 00 10 00 ") + kKeyHash8 + " 71 00 04 00 00 00 00 02 01 00 01 00", inlineQosOf(samples[0]));
+  EXPECT_EQ(std::string("70 00 10 00 ") + kKeyHash8 + " 71 00 04 00 00 00 00 02 01 00 00 00", inlineQosOf(samples[0]));
   EXPECT_EQ(2u, samples[0]->statusInfo);
 }
 
@@ -163,7 +163,7 @@ TEST_F(DriverStandaloneSampleTest, AnUnkeyedUnregisterCarriesTheStatusInfoOnly) 
   ASSERT_NE(nullptr, make(type));
   ASSERT_EQ(0, initialize(ZOVA_WRITERHISTORY_UNREGISTER_SAMPLE, 1, 0, nullptr));
   EXPECT_EQ(0, data_.buffer.length);
-  EXPECT_EQ("71 00 04 00 00 00 00 02 01 00 01 00", inlineQosOf(&sample_));
+  EXPECT_EQ("71 00 04 00 00 00 00 02 01 00 00 00", inlineQosOf(&sample_));
 }
 
 TEST_F(DriverStandaloneSampleTest, TheSampleFlagGoesInTheUpperHalfOfTheStatusInfo) {
@@ -172,7 +172,7 @@ TEST_F(DriverStandaloneSampleTest, TheSampleFlagGoesInTheUpperHalfOfTheStatusInf
   auto data = makeTestSample(0, 7, 0);
   ASSERT_EQ(0, initialize(ZOVA_WRITERHISTORY_DATA_SAMPLE, 0, 0x0001, data.get()));
   EXPECT_EQ(0x00010000u, sample_.statusInfo);
-  EXPECT_EQ("00 71 00 04 00 01 00 00 00 01 00 01", inlineQosOf(&sample_));
+  EXPECT_EQ("00 71 00 04 00 01 00 00 00 01 00 00", inlineQosOf(&sample_));
   EXPECT_EQ("00 00 00 00 00 00 00 07 00 00 00 00", hexOf(buffer_, static_cast<size_t>(data_.buffer.length)));
 }
 
@@ -188,7 +188,7 @@ TEST_F(DriverStandaloneSampleTest, ARefreshWithATruncationPositionMovesOnlyTheSe
   EXPECT_EQ(24, sample_.sentinelPosition);
   EXPECT_EQ(28, sample_.inlineQosLength);
   EXPECT_EQ(-1, sample_.sentinelTruncationPosition);
-  EXPECT_EQ("01 00 01 00", hexOf(sample_.inlineQos + 24, 4));
+  EXPECT_EQ("01 00 00 00", hexOf(sample_.inlineQos + 24, 4));
   EXPECT_EQ("ee ee ee ee", hexOf(sample_.inlineQos + 20, 4)) << "only the sentinel is written";
 }
 
@@ -261,7 +261,7 @@ TEST_F(DriverSampleTest, TheIdentitiesOfAWriteTravelInItsInlineQos) {
       "61 00 18 00 11 22 33 44 55 66 77 88 99 aa bb cc dd ee ff 02 00 00 00 00 0a 00 00 00 "
       "57 00 10 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 "
       "10 80 10 00 a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af "
-      "01 00 01 00",
+      "01 00 00 00",
       inlineQosOf(out[0]));
   EXPECT_EQ(identity.writerGuid.objectId, identityOut.writerGuid.objectId);
   EXPECT_EQ(10u, identityOut.sn.low);
