@@ -225,7 +225,9 @@ constexpr uint16_t kPidVendorRange = 0x8000;
 
 // Reads the parameter header at the stream's position and moves past the value. 0 when fewer
 // than 4 bytes remain for the header or the value is longer than what remains after it: a
-// parameter never reaches beyond the list.
+// parameter never reaches beyond the list. The sentinel is its four header octets alone: its
+// length field carries no value length (writers put 0 or 1 there), so it is neither checked nor
+// skipped, and a list that ends with it ends with the stream.
 inline int readParameter(QEXCdrStream *s, Parameter *p) {
   *p = Parameter{0, 0, nullptr};
   if (!QEXCdrStream_checkSize(s, 4)) {
@@ -233,6 +235,11 @@ inline int readParameter(QEXCdrStream *s, Parameter *p) {
   }
   QEXCdrStream_deserialize2ByteFast(s, &p->id);
   QEXCdrStream_deserialize2ByteFast(s, &p->length);
+  if (p->id == kPidSentinel) {
+    p->length = 0;
+    p->value = QEXCdrStream_getCurrentPosition(s);
+    return 1;
+  }
   if (!QEXCdrStream_checkSize(s, p->length)) {
     return 0;
   }

@@ -285,7 +285,7 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
   DiscoveryExchange exchange_;
 };
 
-TEST_F(TwoProcessDiscoveryTest, ByMulticastAnnouncementsTheyDiscoverEachOtherMatchAndExchange) {
+TEST_F(TwoProcessDiscoveryTest, ByMulticastAnnouncementsTheyMatchExchangeAndACleanDeletionIsSeenAtOnce) {
   if (!loopbackMulticastAvailable()) {
     GTEST_SKIP() << "no multicast on the loopback interface outside the tests' private namespace";
   }
@@ -294,6 +294,25 @@ TEST_F(TwoProcessDiscoveryTest, ByMulticastAnnouncementsTheyDiscoverEachOtherMat
   expectMutualDiscoveryAndMatch();
   if (HasFatalFailure()) return;
   expectSamplesArriveInOrder();
+  if (HasFatalFailure()) return;
+
+  // B goes cleanly: its farewell (the disposal of its participant announcement) makes A remove it
+  // at once, well before its lease would have run out.
+  child_.release();
+  ASSERT_TRUE(DiscoveryExchange_waitUntil([&] { return childSaw("deleted"); }, kDiscoveryWaitMs));
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return recorder_.count(DiscoveryEvent::PARTICIPANT_LOST, prefixes_[1]) > 0; }, kDiscoveryWaitMs))
+      << "A never lost B";
+  int64_t deletingNs = 0;
+  for (const std::string &l : childEvents()) {
+    if (l.rfind("deleting ", 0) == 0) deletingNs = std::stoll(l.substr(9));
+  }
+  ASSERT_NE(0, deletingNs) << "B did not say when it began its deletion";
+  const int64_t lostNs = recorder_.eventsOf(DiscoveryEvent::PARTICIPANT_LOST, prefixes_[1]).front().atNs;
+  std::printf("A: lost B %.3f s after B began its deletion (lease %d s)\n", (lostNs - deletingNs) / 1e9, kLease.sec);
+  EXPECT_LT(lostNs - deletingNs, 1500000000) << "B's removal waited for its lease, not for its farewell";
+  EXPECT_FALSE(DiscoveryExchange_remoteParticipantStamp(a_, prefixes_[1], nullptr));
+  EXPECT_EQ(0, child_.finish(10000));
 }
 
 TEST_F(TwoProcessDiscoveryTest, ByUnicastPeersTheyDiscoverEachOtherMatchExchangeAndSeeTheWriterGo) {

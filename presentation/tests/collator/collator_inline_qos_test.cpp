@@ -559,5 +559,105 @@ TEST_F(CollatorBatchTest, RefusedCountsAddUpWithoutOverflow) {
   EXPECT_EQ(takeAll().size(), 1u);
 }
 
+// A dispose or an unregister that carries no payload: its inline QoS alone (key hash, status info,
+// sentinel) names the instance and says what became of it. Writers end the list with the
+// sentinel's length field at 0 or at 1 (this system's announcers write 1); either way the sentinel
+// is the last four octets of the list, and the DATA is taken, from a writer the reader knows and
+// from an anonymous one (the participant announcements).
+struct PayloadlessCase {
+  const char *name;
+  uint32_t status;
+  char sentinelLength;
+  bool anonymous;
+  uint16_t vendor;
+};
+
+class CollatorPayloadlessTest : public CollatorWireTest {
+ protected:
+  static constexpr uint32_t kWriter = 1;
+  // Stores a built DATA as the protocol hands it on: with the writer's queue, or as an anonymous
+  // sample whose descriptor key hash is the writer's GUID.
+  StoreOutcome storeAs(bool anonymous, PRESCstReaderCollatorRemoteWriterQueue *queue, MIGGeneratorSample &data) {
+    if (!anonymous) return store(queue, data);
+    const MIGRtpsGuid writer = guidOf(kWriter);
+    const uint32_t words[4] = {writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId, writer.objectId};
+    for (int i = 0; i < 4; ++i) {
+      for (int b = 0; b < 4; ++b) data.keyHash.value[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+    }
+    data.keyHash.length = 16;
+    StoreOutcome out;
+    const QEXNtpTime now = manual_.now;
+    out.result = PRESCstReaderCollator_newAnonData(collator_, &out.dataAvailable, &out.lostCount, &out.lostReason,
+                                                   &out.rejectedCount, &out.rejectedReason, &out.rejectedKeyHash,
+                                                   &data, &now, &now, &readConditionState_, queryConditionState_);
+    return out;
+  }
+};
+
+TEST_F(CollatorPayloadlessTest, KeyHashStatusInfoAndSentinelAloneDisposeTheInstance) {
+  const std::vector<PayloadlessCase> cases = {
+      {"dispose, sentinel length 1, this system's anonymous announcer", 1, 1, true, MIG_RTPS_OWN_VENDOR_ID},
+      {"dispose and unregister, sentinel length 1, anonymous", 3, 1, true, MIG_RTPS_OWN_VENDOR_ID},
+      {"dispose, sentinel length 0, another vendor's anonymous writer", 1, 0, true, kForeignVendor},
+      {"dispose and unregister, sentinel length 0, another vendor, anonymous", 3, 0, true, kForeignVendor},
+      {"dispose, sentinel length 1, a known writer", 1, 1, false, MIG_RTPS_OWN_VENDOR_ID},
+      {"dispose and unregister, sentinel length 1, a known writer of another vendor", 3, 1, false, kForeignVendor},
+      {"dispose, sentinel length 0, a known writer", 1, 0, false, MIG_RTPS_OWN_VENDOR_ID},
+  };
+  for (const PayloadlessCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    destroyCollator();
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *queue = c.anonymous ? nullptr : addWriter(kWriter);
+    ASSERT_TRUE(c.anonymous || queue != nullptr);
+    DataSpec alive = dataSpec(1, 7, 42);
+    alive.vendorId = c.vendor;
+    ASSERT_EQ(storeAs(c.anonymous, queue, build(alive)).result, 1);
+    ASSERT_EQ(takeAll().size(), 1u);
+
+    DataSpec gone = dataSpec(2, 7, 0);
+    gone.noPayload = true;
+    gone.vendorId = c.vendor;
+    gone.extraQos.keyHash(keyHashOf(7)).statusInfo(c.status);
+    gone.extraQos.sentinel = false;
+    gone.extraQos.bytes.insert(gone.extraQos.bytes.end(), {1, 0, c.sentinelLength, 0});
+    MIGGeneratorSample &data = build(gone);
+    ASSERT_EQ(data.flags & 0x0C, 0) << "the DATA must carry no payload";
+    ASSERT_EQ(data.inlineQos.length, 32) << "key hash, status info and the sentinel, nothing behind it";
+    EXPECT_EQ(storeAs(c.anonymous, queue, data).result, 1) << "the payloadless DATA was refused";
+    const std::vector<TakenSample> taken = takeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_FALSE(taken[0].validData);
+    EXPECT_EQ(taken[0].instanceState, PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE);
+    EXPECT_TRUE(std::memcmp(taken[0].instanceHandle.keyHash, keyHashOf(7).value, 16) == 0)
+        << "the instance is the key hash's";
+  }
+}
+
+// A list of the sentinel alone, with any length field, is an empty list that is read to its end;
+// three octets are not a list.
+TEST_F(CollatorPayloadlessTest, ASentinelAloneIsAnEmptyList) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *queue = addWriter(kWriter);
+  ASSERT_NE(queue, nullptr);
+  int64_t sn = 0;
+  for (char length : {char{0}, char{1}, char{4}}) {
+    SCOPED_TRACE(static_cast<int>(length));
+    DataSpec spec = dataSpec(++sn, 7, 42);
+    spec.extraQos.sentinel = false;
+    spec.extraQos.bytes = {1, 0, length, 0};
+    EXPECT_EQ(write(queue, spec).result, 1);
+    const std::vector<TakenSample> taken = takeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken[0].validData);
+    EXPECT_EQ(taken[0].value, 42);
+  }
+  DataSpec cut = dataSpec(++sn, 7, 42);
+  cut.extraQos.sentinel = false;
+  cut.extraQos.bytes = {1, 0, 0};
+  write(queue, cut);
+  EXPECT_TRUE(takeAll().empty()) << "three octets were read as a list";
+}
+
 }  // namespace
 }  // namespace korvane::test
