@@ -413,6 +413,37 @@ TEST_F(ServicesTest, ARemovalThePresentationParticipantAnswersUnknownSucceeds) {
   EXPECT_EQ(0, discLog_.count("!remove remote participant"));
 }
 
+// The presentation participant removes a participant on its own (its purge pass, once the lease
+// ran out): the endpoint plug-ins offered it hear of it once, its cookie entry goes back and the
+// manager's record goes, so that nothing of it is left and it is new when it comes back.
+TEST_F(ServicesTest, ARemovalThePresentationParticipantMakesOnItsOwnReachesTheEndpointPluginsAndTheRecords) {
+  ASSERT_TRUE(pdp_[0]->assertCookie(4, worker_));
+  RemoteParticipantData a = remote(0x5B);
+  RemoteParticipantData b = remote(0x5C);
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
+  edp_[0]->clear();
+  ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, nullptr, &a.guid().prefix, worker_))
+      << discLog_.text();
+  EXPECT_EQ(1, edp_[0]->count("deleted"));
+  DISCRemoteParticipantRW rw{};
+  EXPECT_FALSE(record(a.guid(), &rw));
+  EXPECT_TRUE(record(b.guid(), &rw)) << "only the one removed";
+  EXPECT_EQ(1, DISCPluginManager_getAssertedCookieEntityCount(manager_, nullptr, &pdp_[0]->plugin()->_parent,
+                                                              pdp_[0]->cookie(), worker_));
+  // A removal by the plug-in itself still tells the endpoint plug-ins once, not twice.
+  edp_[0]->clear();
+  ASSERT_EQ(1, pdp_[0]->removeParticipant(b.guid(), worker_)) << discLog_.text();
+  EXPECT_EQ(1, edp_[0]->count("deleted"));
+  EXPECT_EQ(0, recordCount());
+  EXPECT_EQ(0, DISCPluginManager_getAssertedCookieEntityCount(manager_, nullptr, &pdp_[0]->plugin()->_parent,
+                                                              pdp_[0]->cookie(), worker_));
+  // Announced again, the first is a new participant, offered again.
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
+  EXPECT_EQ(1, edp_[0]->count("offered"));
+  EXPECT_EQ(0, discLog_.count("!remove"));
+}
+
 // A cookie removed before its participants: the participant's later removal does not give the
 // cookie's entry back a second time (the pool would hand it out twice).
 TEST_F(ServicesTest, ACookieRemovedBeforeItsParticipants) {
