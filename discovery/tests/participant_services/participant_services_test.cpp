@@ -386,12 +386,10 @@ TEST_F(ServicesTest, ACookieListsAParticipantOnceAndRemovesItsParticipants) {
 }
 
 TEST_F(ServicesTest, UnregisteringByCookieTearsDownWhatNoOtherPluginAsserts) {
-  ASSERT_TRUE(pdp_[0]->assertCookie(4, worker_));
   RemoteParticipantData a = remote(0x58);
   RemoteParticipantData b = remote(0x59);
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
-  edp_[0]->clear();
+  assertTwoUnderCookie(4, a, b);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(1, pdp_[0]->unregisterByCookie(worker_)) << discLog_.text();
   EXPECT_EQ(0, recordCount());
   const auto calls = edp_[0]->calls();
@@ -417,12 +415,10 @@ TEST_F(ServicesTest, ARemovalThePresentationParticipantAnswersUnknownSucceeds) {
 // ran out): the endpoint plug-ins offered it hear of it once, its cookie entry goes back and the
 // manager's record goes, so that nothing of it is left and it is new when it comes back.
 TEST_F(ServicesTest, ARemovalThePresentationParticipantMakesOnItsOwnReachesTheEndpointPluginsAndTheRecords) {
-  ASSERT_TRUE(pdp_[0]->assertCookie(4, worker_));
   RemoteParticipantData a = remote(0x5B);
   RemoteParticipantData b = remote(0x5C);
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
-  edp_[0]->clear();
+  assertTwoUnderCookie(4, a, b);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, nullptr, &a.guid().prefix, worker_))
       << discLog_.text();
   EXPECT_EQ(1, edp_[0]->count("deleted"));
