@@ -216,6 +216,7 @@ int DISCParticipantDiscoveryPlugin_removeRemoteParticipantI(DISCParticipantDisco
     --rw->_numPdpAsserters;
     rw->_pdpAsserted[column] = 0;
   }
+  rw->_removing = 1;
   if (!REDACursor_unfreezeReadWriteArea(cursor)) {
     DISC_logError(SUB, METHOD, &DISCLog_UNFREEZE_FAILURE_s, TABLE);
     return 0;
@@ -273,6 +274,8 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
   rw->_pdpAsserted[column] = 0;
   const int released = rw->_numPdpAsserters == 0 ? 1 : 0;
   if (lastReleased != nullptr) *lastReleased = released;
+  // The presentation participant's unregistration removes at once a participant whose lease ran out.
+  if (released) rw->_removing = 1;
   logRemote(report, METHOD, &UNREGISTERED_s, guidText);
   if (!REDACursor_unfreezeReadWriteArea(cursor)) {
     DISC_logError(SUB, METHOD, &DISCLog_UNFREEZE_FAILURE_s, TABLE);
@@ -316,4 +319,36 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
     return 0;
   }
   return 1;
+}
+
+void DISCPluginManager_forgetRemoteParticipant(DISCPluginManager *me, const MIGRtpsGuid *guid, REDAWorker *worker) {
+  static const char *const METHOD = "DISCPluginManager_forgetRemoteParticipant";
+  DISC_precondition(SUB, METHOD, me == nullptr || guid == nullptr || worker == nullptr,
+                    "me == NULL || guid == NULL || worker == NULL", return);
+  // The second cursor: the services above may hold the first on this very record.
+  DISCTableCursor cursor(me->remoteParticipantCursorPerWorker[1], TABLE, METHOD, worker);
+  if (!cursor.start(true) || !REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid)) return;
+  auto *rw = static_cast<DISCRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor.get(), nullptr));
+  if (rw == nullptr) {
+    DISC_logError(SUB, METHOD, &DISCLog_MODIFY_FAILURE_s, TABLE);
+    return;
+  }
+  if (rw->_removing) {
+    REDACursor_finishReadWriteArea(cursor.get());
+    return;
+  }
+  rw->_removing = 1;
+  for (int32_t i = 0; i < DISCPluginManager_pdpCount(me); ++i) dropCookieEntry(me, rw, i);
+  if (!REDACursor_unfreezeReadWriteArea(cursor.get())) {
+    DISC_logError(SUB, METHOD, &DISCLog_UNFREEZE_FAILURE_s, TABLE);
+    return;
+  }
+  DISCRemoteParticipantRW_notifyDeleted(me, rw, guid, nullptr, worker);
+  if (!REDACursor_removeRecord(cursor.get(), nullptr, nullptr)) {
+    DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    return;
+  }
+  char guidText[DISC_GUID_TEXT_SIZE];
+  DISCGuid_print(guidText, guid);
+  DISCPluginManager_logRemoteWithTime(me, METHOD, &DISCLog_REMOTE_ENTITY_REMOVED_s, guidText);
 }

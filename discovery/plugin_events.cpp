@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "discovery/disc_log.h"
+#include "discovery/participant_removal_services.h"
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/final_writer_property.h"
 #include "protocol/facade.h"
@@ -258,6 +259,9 @@ void DISCPluginManager_onBeforeRemoteParticipantRemoved(PRESLocalParticipantConf
                                           worker);
     }
   });
+  // A removal that discovery did not make itself (a lease that ran out): the endpoint plug-ins
+  // and the manager's own record learn of it here.
+  DISCPluginManager_forgetRemoteParticipant(me, &guid, worker);
 }
 
 void DISCPluginManager_onAfterLocalEndpointEnabled(PRESPsServiceLocalEndpointConfigListener *listener,

@@ -65,6 +65,9 @@ struct DISCRemoteParticipantRW {
   int32_t _pendingAuthentication;
   uint32_t _builtinEndpointMask;  // the endpoint set last asserted
   int32_t _hasIdentityToken;      // whether the last assertion carried an identity token
+  // 1 while the discovery services remove the participant: the presentation participant's removal
+  // callback, which they cause, leaves the record to them.
+  int32_t _removing;
   DISCBuiltinTopicParticipantData _participantData;  // parameter: the kept copy, or null
   DISCParticipantSourceInfo _sourceInfo;
 };

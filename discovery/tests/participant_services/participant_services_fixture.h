@@ -61,6 +61,14 @@ class ParticipantServicesTest : public ManagerTest {
     PRESRemoteParticipantProperty_initialize(&p);
     return PRESParticipant_getRemoteParticipantProperty(me_, &p, &guid.prefix, worker_) != 0;
   }
+  // Two participants asserted by the first plug-in under its cookie of the value given, then the
+  // first endpoint plug-in's journal cleared.
+  void assertTwoUnderCookie(uint8_t cookie, const RemoteParticipantData &a, const RemoteParticipantData &b) {
+    ASSERT_TRUE(pdp_[0]->assertCookie(cookie, worker_));
+    ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
+    ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
+    edp_[0]->clear();
+  }
   // Changes a record in place (the gates of endpoint discovery).
   template <typename F>
   void modifyRecord(const MIGRtpsGuid &guid, F change) {

@@ -386,12 +386,10 @@ TEST_F(ServicesTest, ACookieListsAParticipantOnceAndRemovesItsParticipants) {
 }
 
 TEST_F(ServicesTest, UnregisteringByCookieTearsDownWhatNoOtherPluginAsserts) {
-  ASSERT_TRUE(pdp_[0]->assertCookie(4, worker_));
   RemoteParticipantData a = remote(0x58);
   RemoteParticipantData b = remote(0x59);
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
-  ASSERT_EQ(1, pdp_[0]->assertParticipant(b, worker_));
-  edp_[0]->clear();
+  assertTwoUnderCookie(4, a, b);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(1, pdp_[0]->unregisterByCookie(worker_)) << discLog_.text();
   EXPECT_EQ(0, recordCount());
   const auto calls = edp_[0]->calls();
@@ -411,6 +409,35 @@ TEST_F(ServicesTest, ARemovalThePresentationParticipantAnswersUnknownSucceeds) {
   ASSERT_EQ(1, pdp_[0]->removeParticipant(d.guid(), worker_)) << discLog_.text();
   EXPECT_EQ(0, recordCount());
   EXPECT_EQ(0, discLog_.count("!remove remote participant"));
+}
+
+// The presentation participant removes a participant on its own (its purge pass, once the lease
+// ran out): the endpoint plug-ins offered it hear of it once, its cookie entry goes back and the
+// manager's record goes, so that nothing of it is left and it is new when it comes back.
+TEST_F(ServicesTest, ARemovalThePresentationParticipantMakesOnItsOwnReachesTheEndpointPluginsAndTheRecords) {
+  RemoteParticipantData a = remote(0x5B);
+  RemoteParticipantData b = remote(0x5C);
+  assertTwoUnderCookie(4, a, b);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, nullptr, &a.guid().prefix, worker_))
+      << discLog_.text();
+  EXPECT_EQ(1, edp_[0]->count("deleted"));
+  DISCRemoteParticipantRW rw{};
+  EXPECT_FALSE(record(a.guid(), &rw));
+  EXPECT_TRUE(record(b.guid(), &rw)) << "only the one removed";
+  EXPECT_EQ(1, DISCPluginManager_getAssertedCookieEntityCount(manager_, nullptr, &pdp_[0]->plugin()->_parent,
+                                                              pdp_[0]->cookie(), worker_));
+  // A removal by the plug-in itself still tells the endpoint plug-ins once, not twice.
+  edp_[0]->clear();
+  ASSERT_EQ(1, pdp_[0]->removeParticipant(b.guid(), worker_)) << discLog_.text();
+  EXPECT_EQ(1, edp_[0]->count("deleted"));
+  EXPECT_EQ(0, recordCount());
+  EXPECT_EQ(0, DISCPluginManager_getAssertedCookieEntityCount(manager_, nullptr, &pdp_[0]->plugin()->_parent,
+                                                              pdp_[0]->cookie(), worker_));
+  // Announced again, the first is a new participant, offered again.
+  ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
+  EXPECT_EQ(1, edp_[0]->count("offered"));
+  EXPECT_EQ(0, discLog_.count("!remove"));
 }
 
 // A cookie removed before its participants: the participant's later removal does not give the

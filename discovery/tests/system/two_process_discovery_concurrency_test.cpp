@@ -381,6 +381,49 @@ TEST_F(TwoProcessDiscoveryTest, ByUnicastPeersTheyDiscoverEachOtherMatchExchange
       << "B's reader is still matched";
 }
 
+// B dies without a word (SIGKILL): A removes it and its reader no earlier than the lease after the
+// last announcement or liveliness sample it had from B, and well within a few leases.
+TEST_F(TwoProcessDiscoveryTest, AKilledPeerIsRemovedWithItsEndpointsOnceItsLeaseRunsOut) {
+  startPair(false);
+  if (HasFatalFailure()) return;
+  expectMutualDiscoveryAndMatch();
+  if (HasFatalFailure()) return;
+
+  QEXNtpTime lastStamp{};
+  ASSERT_TRUE(DiscoveryExchange_remoteParticipantStamp(a_, prefixes_[1], &lastStamp));
+  const QEXNtpTime killedAt = DiscoveryExchange_now(a_);
+  ASSERT_EQ(0, ::kill(child_.pid(), SIGKILL));
+  QEXNtpTime removedAt{};
+  // Polled every few milliseconds: the last stamp read before the record went is the last sign of
+  // life A had (a stamp is only ever moved forward by what arrives from B).
+  const bool removed = DiscoveryExchange_waitUntil(
+      [&] {
+        QEXNtpTime stamp{};
+        if (DiscoveryExchange_remoteParticipantStamp(a_, prefixes_[1], &stamp)) {
+          lastStamp = stamp;
+          return false;
+        }
+        removedAt = DiscoveryExchange_now(a_);
+        return true;
+      },
+      kDiscoveryWaitMs);
+  ASSERT_TRUE(removed) << "A kept the killed participant";
+  const double sinceLast = DiscoveryHarness_seconds(removedAt) - DiscoveryHarness_seconds(lastStamp);
+  const double sinceKill = DiscoveryHarness_seconds(removedAt) - DiscoveryHarness_seconds(killedAt);
+  std::printf("A: removed B %.3f s after its last sign of life, %.3f s after it was killed\n", sinceLast, sinceKill);
+  EXPECT_GE(sinceLast, DiscoveryHarness_seconds(kLease)) << "removed before the lease ran out";
+  EXPECT_LT(sinceKill, DiscoveryHarness_seconds(kLease) + 4.0) << "removed long after the lease";
+  EXPECT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return recorder_.count(DiscoveryEvent::PARTICIPANT_LOST, prefixes_[1]) == 1; }, kDiscoveryWaitMs))
+      << "the endpoint plug-ins never heard of B's removal";
+  EXPECT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return recorder_.count(DiscoveryEvent::ENDPOINT_LOST, prefixes_[1]) == 1; }, kDiscoveryWaitMs))
+      << "B's reader is still known";
+  EXPECT_TRUE(DiscoveryExchange_waitUntil([&] { return DiscoveryExchange_matchedCount(exchange_) == 0; },
+                                          kDiscoveryWaitMs))
+      << "A's writer is still matched with B's reader";
+}
+
 TEST_F(TwoProcessDiscoveryTest, AnIgnoredParticipantIsNotDiscoveredAgain) {
   startPair(false);
   if (HasFatalFailure()) return;

@@ -154,10 +154,12 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
         PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, TABLE);
         continue;
       }
-      bool expired = false;
-      if (rw.unregistered || stateless) {
-        expired = PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &ro->leaseDuration) != 0;
-      }
+      // Every record's lease is tested: a participant that went silent (killed, or cut off) is never
+      // unregistered by anyone else, and would otherwise stay for ever. With the purge flag clear
+      // and stateful discovery an expired registered record is kept, as the flag asks.
+      const bool expired =
+          PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &ro->leaseDuration) != 0 &&
+          (rw.unregistered || stateless || purge);
       if (!expired) {
         // An announced lease of 0 or below is no period: it never enters the minimum.
         const QEXNtpTime zero = {0, 0};
@@ -172,7 +174,9 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
         continue;
       }
       PRESRemoteParticipantKey k = *key;
-      if (rw.unregistered) {
+      if (rw.unregistered || !stateless) {
+        // The removal tells the configuration listener, and so discovery, which forgets the
+        // participant's endpoints and stops announcing to it.
         if (purge && !PRESParticipant_removeRemoteParticipantWithEndpoints(owner, nullptr, &k, worker)) {
           PRES_logError(SUB, METHOD, &REMOVE_FAILURE_xxx, k.hostId, k.appId, k.instanceId);
         }

@@ -87,8 +87,11 @@ TEST_F(ParticipantPurgeTest, ANonPositivePeriodFiresAtMostThreeTimesInTwoSeconds
 }
 
 TEST_F(ParticipantPurgeTest, ThePeriodFollowsTheShortestAliveLease) {
-  clock_.now = start_;
+  // 7 last showed liveliness at 65 s, so that it is still alive at both passes below (an expired
+  // lease takes no part in the period).
+  clock_.now = QEXNtpTime_add(start_, ms(65000));
   addRemoteParticipant(7, ms(10000));
+  clock_.now = start_;
   addRemoteParticipant(8, ms(0));  // a lease of 0 is no period
   startWithPeriod(ms(60000));
   fireAt(59900);

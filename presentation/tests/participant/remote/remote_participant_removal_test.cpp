@@ -1,5 +1,5 @@
 // Removal of remote participants (plain, with endpoints, by locator), their unregistration and the
-// purge pass that removes unregistered participants whose lease ran out.
+// purge pass that removes participants whose lease ran out.
 #include "presentation/participant/remote/remote_participant_removal.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +150,54 @@ TEST_P(RemoteParticipantPurge, ThePurgePassRemovesAnUnregisteredParticipantWhose
   manual_.now = ms(110000);
   fire(me_);
   EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "unregistered, and its lease ran out at 110 s";
-  EXPECT_TRUE(readRecord(6, nullptr, nullptr)) << "registered: the pass leaves it, expired or not";
+  EXPECT_EQ(count("listener:removed"), 2) << "6 went silent at 100 s too: both leases ran out at 110 s";
+  EXPECT_FALSE(readRecord(6, nullptr, nullptr));
+}
+
+// A participant that goes silent is never unregistered by discovery (nothing more arrives from
+// it): the pass removes it, with its endpoints and through the listener, once the lease after its
+// last sign of life (an announcement or a liveliness sample) ran out, and not before.
+TEST_P(RemoteParticipantPurge, ThePassRemovesASilentParticipantOnceTheLeaseAfterItsLastSignOfLifeRanOut) {
+  manual_.now = ms(100000);
+  for (uint32_t host : {5u, 6u, 7u}) ASSERT_EQ(1, assertRemote(announcement(host), host)) << log_.text();
+  manual_.now = ms(104000);
+  ASSERT_EQ(1, assertRemote(announcement(6), 6)) << log_.text();  // announced again
+  manual_.now = ms(106000);
+  const PRESRemoteParticipantKey seven = keyOf(7);
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_updateRemoteParticipantLiveliness(me_, &failReason, &seven, 0, 0, worker_));
+  journal_.clear();
+  manual_.now = ms(109999);
+  fire(me_);
+  EXPECT_EQ(3, remoteCount()) << "no lease has run out yet";
+  manual_.now = ms(110000);
+  fire(me_);
+  EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "silent since 100 s, lease 10 s";
+  EXPECT_TRUE(readRecord(6, nullptr, nullptr)) << "announced at 104 s";
+  EXPECT_TRUE(readRecord(7, nullptr, nullptr)) << "liveliness at 106 s";
   EXPECT_EQ(journal_, (std::vector<std::string>{"svc:removeMatchingRemoteEndpoints:1", "listener:removed"}));
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(listener_.removedPrefix, keyOf(5)));
+  manual_.now = ms(120000);  // the next pass, one shortest lease later
+  fire(me_);
+  EXPECT_EQ(0, remoteCount()) << "both ran out before 120 s";
+  EXPECT_EQ(3, count("listener:removed"));
+}
+
+// With the purge turned off the records stay, expired or not.
+class RemoteParticipantNoPurge : public RemoteParticipantPurge {
+  void configure(PRESParticipantProperty *p) override { p->remoteParticipantPurgeEnabled = 0; }
+};
+INSTANTIATE_TEST_SUITE_P(Facades, RemoteParticipantNoPurge, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool> &) { return std::string("Passive"); });
+
+TEST_P(RemoteParticipantNoPurge, ExpiredParticipantsStay) {
+  manual_.now = ms(100000);
+  ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();
+  journal_.clear();
+  manual_.now = ms(200000);
+  fire(me_);
+  EXPECT_TRUE(readRecord(5, nullptr, nullptr));
+  EXPECT_TRUE(journal_.empty());
 }
 
 int g_passes = 0;
