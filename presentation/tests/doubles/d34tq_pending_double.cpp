@@ -1,0 +1,70 @@
+// Failing stand-ins for the topic-query operations not yet written, so that the tree links while
+// they are built one by one; each goes as its real definition arrives.
+#include <gtest/gtest.h>
+
+#include "presentation/driver/writer_history_query_iterator.h"
+#include "presentation/service/remote_topic_queries.h"
+#include "presentation/writer/writer_topic_query_publication.h"
+
+#define PENDING(NAME) \
+  ADD_FAILURE() << #NAME " reached"; \
+  return 0
+
+int PRESPsService_assertRemoteTopicQuery(PRESPsService *, int *, REDAWeakReference *, const PRESTopicQuerySelection *,
+                                         const MIGRtpsGuid *, const MIGRtpsGuid *,
+                                         const PRESTypePluginInstanceHandle *, int64_t, REDAWorker *) {
+  PENDING(PRESPsService_assertRemoteTopicQuery);
+}
+int PRESPsService_removeRemoteTopicQuery(PRESPsService *, int *, const MIGRtpsGuid *, REDAWorker *) {
+  PENDING(PRESPsService_removeRemoteTopicQuery);
+}
+int PRESPsService_lookupRemoteTopicQuery(PRESPsService *, PRESTopicQuerySelection *, MIGRtpsGuid *, REDACursor **,
+                                         const MIGRtpsGuid *, REDAWorker *) {
+  PENDING(PRESPsService_lookupRemoteTopicQuery);
+}
+int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *, int *, const char *, int32_t, void *, void *,
+                                                   REDAWorker *) {
+  PENDING(PRESPsService_dispatchReceivedTopicQuerySample);
+}
+int PRESPsService_dispatchTopicQueryOnReception(PRESPsService *, int *, const PRESTopicQueryDispatchInfo *,
+                                                REDAWorker *) {
+  PENDING(PRESPsService_dispatchTopicQueryOnReception);
+}
+int PRESPsService_dispatchTopicQueryI(PRESPsService *, int *, const PRESTopicQuerySelection *, const MIGRtpsGuid *,
+                                      const MIGRtpsGuid *, const PRESTypePluginInstanceHandle *, REDAWorker *) {
+  PENDING(PRESPsService_dispatchTopicQueryI);
+}
+int PRESPsService_cancelTopicQuery(PRESPsService *, int *, const MIGRtpsGuid *, REDAWorker *) {
+  PENDING(PRESPsService_cancelTopicQuery);
+}
+int PRESPsWriter_createContentFilterPolicyFromTopicQuery(PRESPsServiceWriterRW *, int *, PRESContentFilterPolicy *,
+                                                         const PRESTopicQuerySelection *, REDAWorker *) {
+  PENDING(PRESPsWriter_createContentFilterPolicyFromTopicQuery);
+}
+int PRESPsWriter_addTopicQuery(PRESPsServiceWriterRW *, const MIGRtpsGuid *, const PRESContentFilterPolicy *,
+                               const PRESInstanceHandle *, REDAWorker *) {
+  PENDING(PRESPsWriter_addTopicQuery);
+}
+int PRESPsWriter_publishActiveTopicQuery(REDACursor *, PRESPsServiceWriterRW *, int32_t *, int32_t *, int *,
+                                         PRESPsWriterActiveTopicQuery *, int32_t, REDAWorker *) {
+  PENDING(PRESPsWriter_publishActiveTopicQuery);
+}
+int PRESPsWriter_cancelActiveTopicQuery(PRESPsServiceWriterRW *, const MIGRtpsGuid *) {
+  PENDING(PRESPsWriter_cancelActiveTopicQuery);
+}
+int PRESWriterHistoryDriver_createQueryIterator(PRESWriterHistoryDriver *, PRESWriterHistoryQueryIterator *,
+                                                const PRESContentFilterPolicy *, int32_t) {
+  PENDING(PRESWriterHistoryDriver_createQueryIterator);
+}
+int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *) {
+  PENDING(PRESWriterHistoryQueryIterator_begin);
+}
+int PRESWriterHistoryQueryIterator_next(PRESWriterHistoryQueryIterator *, ZOVA_WriterHistory_Sample **) {
+  PENDING(PRESWriterHistoryQueryIterator_next);
+}
+int PRESWriterHistoryQueryIterator_end(PRESWriterHistoryQueryIterator *) {
+  PENDING(PRESWriterHistoryQueryIterator_end);
+}
+void PRESWriterHistoryQueryIterator_stepBack(PRESWriterHistoryQueryIterator *) {
+  ADD_FAILURE() << "PRESWriterHistoryQueryIterator_stepBack reached";
+}

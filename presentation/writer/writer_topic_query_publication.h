@@ -1,0 +1,26 @@
+// A writer answering topic queries: compiling a query's selection into a content filter, adding
+// and cancelling active queries, and publishing one query's history in slices. The begin and the
+// publication pass over every active query are declared with the writer's topic-query lists in
+// presentation/service/writer_topic_queries.h.
+#pragma once
+
+#include <cstdint>
+
+#include "presentation/service/writer_topic_queries.h"
+
+// Compiles the selection into *filter for the writer's type; 0 with failReason when it cannot.
+int PRESPsWriter_createContentFilterPolicyFromTopicQuery(PRESPsServiceWriterRW *rwWriter, int *failReason,
+                                                         PRESContentFilterPolicy *filter,
+                                                         const PRESTopicQuerySelection *dataSelection,
+                                                         REDAWorker *worker);
+// Appends an active query with an iterator over the writer's history; 0 when it cannot be made.
+int PRESPsWriter_addTopicQuery(PRESPsServiceWriterRW *rwWriter, const MIGRtpsGuid *topicQueryGuid,
+                               const PRESContentFilterPolicy *filter, const PRESInstanceHandle *directedReaderHandle,
+                               REDAWorker *worker);
+// Publishes up to maxSamples (-1: no limit) of one active query to its reader; *samplesWrittenPerTq
+// counts what was written, *hasMoreSamples becomes 1 when the query still has samples to publish.
+int PRESPsWriter_publishActiveTopicQuery(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
+                                         int32_t *failReason, int32_t *samplesWrittenPerTq, int *hasMoreSamples,
+                                         PRESPsWriterActiveTopicQuery *tq, int32_t maxSamples, REDAWorker *worker);
+// Removes the active query with that GUID, if there is one; 1.
+int PRESPsWriter_cancelActiveTopicQuery(PRESPsServiceWriterRW *rwWriter, const MIGRtpsGuid *topicQueryGuid);
