@@ -2,7 +2,6 @@
 // they are built one by one; each goes as its real definition arrives.
 #include <gtest/gtest.h>
 
-#include "presentation/driver/writer_history_query_iterator.h"
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
@@ -51,20 +50,4 @@ int PRESPsWriter_publishActiveTopicQuery(REDACursor *, PRESPsServiceWriterRW *, 
 }
 int PRESPsWriter_cancelActiveTopicQuery(PRESPsServiceWriterRW *, const MIGRtpsGuid *) {
   PENDING(PRESPsWriter_cancelActiveTopicQuery);
-}
-int PRESWriterHistoryDriver_createQueryIterator(PRESWriterHistoryDriver *, PRESWriterHistoryQueryIterator *,
-                                                const PRESContentFilterPolicy *, int32_t) {
-  PENDING(PRESWriterHistoryDriver_createQueryIterator);
-}
-int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *) {
-  PENDING(PRESWriterHistoryQueryIterator_begin);
-}
-int PRESWriterHistoryQueryIterator_next(PRESWriterHistoryQueryIterator *, ZOVA_WriterHistory_Sample **) {
-  PENDING(PRESWriterHistoryQueryIterator_next);
-}
-int PRESWriterHistoryQueryIterator_end(PRESWriterHistoryQueryIterator *) {
-  PENDING(PRESWriterHistoryQueryIterator_end);
-}
-void PRESWriterHistoryQueryIterator_stepBack(PRESWriterHistoryQueryIterator *) {
-  ADD_FAILURE() << "PRESWriterHistoryQueryIterator_stepBack reached";
 }
