@@ -48,6 +48,3 @@ int PRESPsWriter_publishActiveTopicQuery(REDACursor *, PRESPsServiceWriterRW *, 
                                          PRESPsWriterActiveTopicQuery *, int32_t, REDAWorker *) {
   PENDING(PRESPsWriter_publishActiveTopicQuery);
 }
-int PRESPsWriter_cancelActiveTopicQuery(PRESPsServiceWriterRW *, const MIGRtpsGuid *) {
-  PENDING(PRESPsWriter_cancelActiveTopicQuery);
-}
