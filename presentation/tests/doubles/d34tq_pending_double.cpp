@@ -14,9 +14,6 @@ int PRESPsService_assertRemoteTopicQuery(PRESPsService *, int *, REDAWeakReferen
                                          const PRESTypePluginInstanceHandle *, int64_t, REDAWorker *) {
   PENDING(PRESPsService_assertRemoteTopicQuery);
 }
-int PRESPsService_removeRemoteTopicQuery(PRESPsService *, int *, const MIGRtpsGuid *, REDAWorker *) {
-  PENDING(PRESPsService_removeRemoteTopicQuery);
-}
 int PRESPsService_lookupRemoteTopicQuery(PRESPsService *, PRESTopicQuerySelection *, MIGRtpsGuid *, REDACursor **,
                                          const MIGRtpsGuid *, REDAWorker *) {
   PENDING(PRESPsService_lookupRemoteTopicQuery);
