@@ -9,11 +9,6 @@
   ADD_FAILURE() << #NAME " reached"; \
   return 0
 
-int PRESPsService_assertRemoteTopicQuery(PRESPsService *, int *, REDAWeakReference *, const PRESTopicQuerySelection *,
-                                         const MIGRtpsGuid *, const MIGRtpsGuid *,
-                                         const PRESTypePluginInstanceHandle *, int64_t, REDAWorker *) {
-  PENDING(PRESPsService_assertRemoteTopicQuery);
-}
 int PRESPsService_lookupRemoteTopicQuery(PRESPsService *, PRESTopicQuerySelection *, MIGRtpsGuid *, REDACursor **,
                                          const MIGRtpsGuid *, REDAWorker *) {
   PENDING(PRESPsService_lookupRemoteTopicQuery);
