@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "presentation/service/remote_topic_queries.h"
-#include "presentation/writer/writer_topic_query_publication.h"
 
 #define PENDING(NAME) \
   ADD_FAILURE() << #NAME " reached"; \
@@ -27,16 +26,4 @@ int PRESPsService_dispatchTopicQueryI(PRESPsService *, int *, const PRESTopicQue
 }
 int PRESPsService_cancelTopicQuery(PRESPsService *, int *, const MIGRtpsGuid *, REDAWorker *) {
   PENDING(PRESPsService_cancelTopicQuery);
-}
-int PRESPsWriter_createContentFilterPolicyFromTopicQuery(PRESPsServiceWriterRW *, int *, PRESContentFilterPolicy *,
-                                                         const PRESTopicQuerySelection *, REDAWorker *) {
-  PENDING(PRESPsWriter_createContentFilterPolicyFromTopicQuery);
-}
-int PRESPsWriter_addTopicQuery(PRESPsServiceWriterRW *, const MIGRtpsGuid *, const PRESContentFilterPolicy *,
-                               const PRESInstanceHandle *, REDAWorker *) {
-  PENDING(PRESPsWriter_addTopicQuery);
-}
-int PRESPsWriter_publishActiveTopicQuery(REDACursor *, PRESPsServiceWriterRW *, int32_t *, int32_t *, int *,
-                                         PRESPsWriterActiveTopicQuery *, int32_t, REDAWorker *) {
-  PENDING(PRESPsWriter_publishActiveTopicQuery);
 }
