@@ -79,58 +79,13 @@ class RemoteTopicQueryDispatchTest : public TopicQueryPublicationFixture {
   static MIGRtpsGuid reader(uint32_t n) { return {{0x0A, 0x0B, n}, 0x00000107u}; }
   static MIGRtpsGuid query(uint32_t n) { return {{0x0C, 0x0D, n}, 0x00000001u}; }
 
-  // A stored query of the reader, in the state and with the sync number given.
   void store(const MIGRtpsGuid &queryGuid, const MIGRtpsGuid &readerGuid, int64_t sync, int32_t state,
              const char *expression) {
-    PRESPsServiceCursors cursors(worker_, "test");
-    REDACursor *c = cursors.start(service_->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, true);
-    ASSERT_NE(nullptr, c);
-    PRESPsServiceRemoteTopicQueryRO ro{};
-    ro.relatedReaderGuid = readerGuid;
-    PRESTopic_guidToInstanceHandle(&ro.topicQueryInstanceHandle, &queryGuid);
-    int exists = 0;
-    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &queryGuid, &ro, service_->_tableEa));
-    ASSERT_NE(nullptr, rw);
-    PRESTopicQuerySelection selection;
-    PRESTopicQuerySelection_initialize(&selection);
-    selection.filterClassName = const_cast<char *>("DDSSQL");
-    selection.filterExpression = const_cast<char *>(expression);
-    ASSERT_TRUE(PRESTopicQuerySelection_copy(&rw->selection, &selection));
-    rw->syncSequenceNumber = sync;
-    rw->state = state;
-    REDACursor_finishReadWriteArea(c);
+    ASSERT_NO_FATAL_FAILURE(storeRemoteTopicQuery(queryGuid, readerGuid, sync, state, expression));
   }
-  // The state of the stored query.
-  int32_t stateOf(const MIGRtpsGuid &queryGuid) {
-    int32_t state = -1;
-    PRESPsServiceRemoteTopicQueryIterator *it = PRESPsService_getRemoteTopicQueryIterator(service_, worker_);
-    EXPECT_NE(nullptr, it);
-    if (it == nullptr) return state;
-    const MIGRtpsGuid *key = nullptr;
-    while (PRESPsServiceRemoteTopicQueryIterator_next(it, &key, nullptr, worker_)) {
-      PRESPsServiceRemoteTopicQueryRW *rw = nullptr;
-      if (MIGRtpsGuid_compare(key, &queryGuid) == 0 && PRESPsServiceRemoteTopicQueryIterator_getQuery(it, &rw)) {
-        state = rw->state;
-      }
-    }
-    PRESPsServiceRemoteTopicQueryIterator_finish(it);
-    return state;
-  }
-  // Runs the dispatch with the writer's record open, as matching runs it.
+  int32_t stateOf(const MIGRtpsGuid &queryGuid) { return remoteTopicQueryState(queryGuid); }
   void dispatch(const MIGRtpsGuid &readerGuid, int64_t epoch, bool onMatch) {
-    PRESPsServiceCursors cursors(worker_, "test");
-    REDACursor *c = cursors.start(service_->tables.writerCursor[0], PRES_PS_WRITER_TABLE_NAME, false);
-    ASSERT_NE(nullptr, c);
-    ASSERT_TRUE(REDACursor_gotoWeakReference(c, nullptr, &rw_->endpoint.selfReference));
-    auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_EQ(rw_, rw);
-    if (onMatch) {
-      PRESPsService_dispatchTopicQueriesOnMatch(service_, c, rw, &readerGuid, epoch, worker_);
-    } else {
-      PRESPsService_dispatchTopicQueriesOnReaderChange(service_, c, rw, &readerGuid, epoch, worker_);
-    }
-    REDACursor_finishReadWriteArea(c);
+    ASSERT_NO_FATAL_FAILURE(dispatchToWriter(rw_, readerGuid, epoch, onMatch));
   }
   // The active queries the writer was given, in begin order.
   std::vector<const PRESPsWriterActiveTopicQuery *> begun() {
@@ -192,20 +147,23 @@ TEST_F(RemoteTopicQueryDispatchTest, ANewMatchHandsTheReadersQueriesToTheWriter)
   EXPECT_EQ(WAITING, stateOf(query(3))) << "another reader's query";
 }
 
-// A change of the reader's data dispatches only waiting queries; a reader behind a query's sync
-// number makes it wait until it catches up.
+// A change of the reader's data hands over only the queries its writer does not serve yet; a
+// reader behind a query's sync number makes it wait until it catches up.
 TEST_F(RemoteTopicQueryDispatchTest, AReaderChangeDispatchesOnlyWaitingQueriesInSync) {
   store(query(1), reader(1), 0, DISPATCHED, "x > 1");
   store(query(2), reader(1), 7, WAITING, "x > 7");
+  dispatch(reader(1), 5, true);  // the writer matched: it serves the first, the second waits
+  ASSERT_EQ(1u, begun().size());
   dispatch(reader(1), 5, false);
-  EXPECT_TRUE(begun().empty()) << "one dispatched already, the other ahead of the reader";
+  EXPECT_EQ(1u, begun().size()) << "one served already, the other ahead of the reader";
   EXPECT_EQ(DISPATCHED, stateOf(query(1)));
   EXPECT_EQ(WAITING, stateOf(query(2)));
-  // The reader catches up: the waiting query goes, the dispatched one still does not.
+  // The reader catches up: the waiting query goes, the served one is not begun again.
   dispatch(reader(1), 7, false);
-  ASSERT_EQ(1u, begun().size());
-  EXPECT_EQ((std::vector<std::string>{"x > 7"}), sql_.compiledExpressions);
+  ASSERT_EQ(2u, begun().size());
+  EXPECT_EQ((std::vector<std::string>{"x > 1", "x > 7"}), sql_.compiledExpressions);
   EXPECT_EQ(DISPATCHED, stateOf(query(2)));
+  EXPECT_FALSE(log_.contains("matchedTopicQueryAlreadyExists")) << log_.text();
 }
 
 // A failed begin (a selection the filter cannot compile) is logged and the walk goes on to the

@@ -5,8 +5,9 @@
 // and the history plug-in's historical add recorded (the original sample's number, the reader it
 // is directed to, the query GUID, the last-sample flag), it and the history walk's next-sample
 // failing on request. Tests begin
-// queries on the writer's record and fire the dispatch event as the group's thread would, on the
-// fixture's injected clock.
+// queries on the writer's record (or store them in the service's table and let the matching code
+// hand them over) and fire the dispatch event as the group's thread would, on the fixture's
+// injected clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/reader/topic_query_selection.h"
 #include "presentation/service/event_thread.h"
+#include "presentation/service/remote_topic_query_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_events.h"
@@ -163,10 +165,15 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
     rw_->_writerResourceLimits.initialActiveTopicQueries = 1;
     rw_->_writerResourceLimits.activeTopicQueryIncrement = 1;
     rw_->_writerResourceLimits.maxActiveTopicQueries = maxActiveTopicQueries;
-    ASSERT_EQ(1, PRESPsService_initializeWriterActiveTopicQueryList(rw_)) << log_.text();
-    ASSERT_EQ(1, PRESPsService_initializeWriterMatchedTopicQueryList(service_, rw_)) << log_.text();
-    ASSERT_EQ(1, PRESPsService_initializeServiceRequestAcceptedBufferPool(rw_)) << log_.text();
-    rw_->_groupTopicQueryDispatchEventGenerator = &dispatchThread_;
+    ASSERT_NO_FATAL_FAILURE(makeTopicQueryLists(rw_));
+  }
+  // The writer's topic-query lists and pools as enabling makes them, with the recorder as its
+  // group's dispatch thread.
+  void makeTopicQueryLists(PRESPsServiceWriterRW *writer) {
+    ASSERT_EQ(1, PRESPsService_initializeWriterActiveTopicQueryList(writer)) << log_.text();
+    ASSERT_EQ(1, PRESPsService_initializeWriterMatchedTopicQueryList(service_, writer)) << log_.text();
+    ASSERT_EQ(1, PRESPsService_initializeServiceRequestAcceptedBufferPool(writer)) << log_.text();
+    writer->_groupTopicQueryDispatchEventGenerator = &dispatchThread_;
   }
 
   // Writes one sample per value, each of its own instance key unless keys are given.
@@ -181,10 +188,11 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
   static MIGRtpsGuid readerGuid(uint32_t n = 1) { return {{0x0A, 0x0B, n}, 0x00000107u}; }
   static MIGRtpsGuid queryGuid(uint32_t n) { return {{0x0C, 0x0D, 0x0E}, n}; }
 
-  // Begins query n on the writer, the call opening the writer's area itself; fr receives the
-  // fail reason.
+  // Begins query n on the writer (the fixture's, unless another is given), the call opening the
+  // writer's area itself; fr receives the fail reason.
   int begin(uint32_t n, const char *expression, const char *className = "DDSSQL", int *fr = nullptr,
-            const std::vector<std::string> &parameters = {}, const MIGRtpsGuid &reader = readerGuid()) {
+            const std::vector<std::string> &parameters = {}, const MIGRtpsGuid &reader = readerGuid(),
+            PRESPsServiceWriterRW *writer = nullptr) {
     PRESTopicQuerySelection selection;
     PRESTopicQuerySelection_initialize(&selection);
     selection.filterClassName = const_cast<char *>(className);
@@ -202,7 +210,8 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
     REDACursor *c = cursors.start(service_->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN],
                                   PRES_PS_WRITER_TABLE_NAME, false);
     EXPECT_NE(nullptr, c);
-    if (c == nullptr || !REDACursor_gotoWeakReference(c, nullptr, &rw_->endpoint.selfReference)) return -1;
+    PRESPsServiceWriterRW *w = writer != nullptr ? writer : rw_;
+    if (c == nullptr || !REDACursor_gotoWeakReference(c, nullptr, &w->endpoint.selfReference)) return -1;
     int local = 0;
     return PRESPsWriter_beginTopicQueryPublication(c, nullptr, fr != nullptr ? fr : &local, &selection, &query,
                                                    &directed, &instance, worker_);
@@ -222,20 +231,103 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
                                                                         &time, &zero, &storage, worker_);
   }
 
+  // A query stored in the service's table as its reception stores it: of the reader, with the
+  // sync number, state and expression (class "DDSSQL") given.
+  void storeRemoteTopicQuery(const MIGRtpsGuid &queryGuid, const MIGRtpsGuid &readerGuid, int64_t sync,
+                             int32_t state, const char *expression) {
+    PRESPsServiceCursors cursors(worker_, "test");
+    REDACursor *c = cursors.start(service_->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, true);
+    ASSERT_NE(nullptr, c);
+    PRESPsServiceRemoteTopicQueryRO ro{};
+    ro.relatedReaderGuid = readerGuid;
+    PRESTopic_guidToInstanceHandle(&ro.topicQueryInstanceHandle, &queryGuid);
+    int exists = 0;
+    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
+        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &queryGuid, &ro, service_->_tableEa));
+    ASSERT_NE(nullptr, rw);
+    PRESTopicQuerySelection selection;
+    PRESTopicQuerySelection_initialize(&selection);
+    selection.filterClassName = const_cast<char *>("DDSSQL");
+    selection.filterExpression = const_cast<char *>(expression);
+    ASSERT_TRUE(PRESTopicQuerySelection_copy(&rw->selection, &selection));
+    rw->syncSequenceNumber = sync;
+    rw->state = state;
+    REDACursor_finishReadWriteArea(c);
+  }
+  // The state of the stored query, -1 when the table does not hold it.
+  int32_t remoteTopicQueryState(const MIGRtpsGuid &queryGuid) {
+    int32_t state = -1;
+    PRESPsServiceRemoteTopicQueryIterator *it = PRESPsService_getRemoteTopicQueryIterator(service_, worker_);
+    EXPECT_NE(nullptr, it);
+    if (it == nullptr) return state;
+    const MIGRtpsGuid *key = nullptr;
+    while (PRESPsServiceRemoteTopicQueryIterator_next(it, &key, nullptr, worker_)) {
+      PRESPsServiceRemoteTopicQueryRW *rw = nullptr;
+      if (MIGRtpsGuid_compare(key, &queryGuid) == 0 && PRESPsServiceRemoteTopicQueryIterator_getQuery(it, &rw)) {
+        state = rw->state;
+      }
+    }
+    PRESPsServiceRemoteTopicQueryIterator_finish(it);
+    return state;
+  }
+  // The matching code's hand-over of the reader's stored queries to one writer (its record open):
+  // the writer newly matched with the reader, or the matched reader's data changed.
+  void dispatchToWriter(PRESPsServiceWriterRW *writer, const MIGRtpsGuid &readerGuid, int64_t epoch, bool onMatch) {
+    PRESPsServiceCursors cursors(worker_, "test");
+    REDACursor *c = cursors.start(service_->tables.writerCursor[0], PRES_PS_WRITER_TABLE_NAME, false);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(REDACursor_gotoWeakReference(c, nullptr, &writer->endpoint.selfReference));
+    auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_EQ(writer, rw);
+    if (onMatch) {
+      PRESPsService_dispatchTopicQueriesOnMatch(service_, c, rw, &readerGuid, epoch, worker_);
+    } else {
+      PRESPsService_dispatchTopicQueriesOnReaderChange(service_, c, rw, &readerGuid, epoch, worker_);
+    }
+    REDACursor_finishReadWriteArea(c);
+  }
+
+  // Fires passes on the injected clock until one asks for no more, at most limit; the samples
+  // written in each pass.
+  std::vector<size_t> runPasses(int limit = 50) {
+    std::vector<size_t> perPass;
+    for (int i = 0; i < limit; ++i) {
+      const size_t before = historical_.size();
+      const int32_t again = firePass();
+      perPass.push_back(historical_.size() - before);
+      if (again != 1) break;
+      EXPECT_EQ(0, QEXNtpTime_compare(nextFiring_, expectedNext()));
+      manual_.now = nextFiring_;
+    }
+    return perPass;
+  }
+  QEXNtpTime expectedNext() const {
+    QEXNtpTime t = manual_.now;
+    t.sec += rw_->_topicQueryDispatch.publicationPeriod.sec;
+    return t;
+  }
+  // Values whose matching numbers ("x > 10") are known: 20 samples, SN 1 to 20.
+  static std::vector<int32_t> twentyValues() {
+    return {11, 3, 4, 12, 13, 5, 6, 7, 14, 15, 16, 1, 2, 17, 8, 18, 9, 10, 19, 20};
+  }
+  static std::vector<int64_t> matchingOfTwenty() { return {1, 4, 5, 9, 10, 11, 14, 16, 19, 20}; }
+
   // The GUIDs in the writer's matched list, in its order.
-  std::vector<uint32_t> matchedQueries() {
+  std::vector<uint32_t> matchedQueries(PRESPsServiceWriterRW *writer = nullptr) {
+    PRESPsServiceWriterRW *w = writer != nullptr ? writer : rw_;
     std::vector<uint32_t> out;
     REDASkiplistNode *node = nullptr;
-    REDASkiplist_gotoTopNode(rw_->_matchedTopicQueryList, &node);
-    while (REDASkiplist_gotoNextNode(rw_->_matchedTopicQueryList, &node)) {
+    REDASkiplist_gotoTopNode(w->_matchedTopicQueryList, &node);
+    while (REDASkiplist_gotoNextNode(w->_matchedTopicQueryList, &node)) {
       out.push_back(static_cast<const MIGRtpsGuid *>(node->userData)->objectId);
     }
     return out;
   }
   // The queries still active on the writer, in list order.
-  std::vector<uint32_t> activeQueries() {
+  std::vector<uint32_t> activeQueries(PRESPsServiceWriterRW *writer = nullptr) {
+    PRESPsServiceWriterRW *w = writer != nullptr ? writer : rw_;
     std::vector<uint32_t> out;
-    for (auto *tq = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(REDAInlineList_getFirst(&rw_->_activeTopicQueryList));
+    for (auto *tq = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(REDAInlineList_getFirst(&w->_activeTopicQueryList));
          tq != nullptr; tq = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(tq->node.next)) {
       out.push_back(tq->topicQueryGuid.objectId);
     }
@@ -249,7 +341,9 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
     }
     return out;
   }
-  const PRESServiceRequestAcceptedStatus &accepted() const { return rw_->statuses.serviceRequestAccepted; }
+  const PRESServiceRequestAcceptedStatus &accepted(const PRESPsServiceWriterRW *writer = nullptr) const {
+    return (writer != nullptr ? writer : rw_)->statuses.serviceRequestAccepted;
+  }
   std::vector<RecordingGenerator::Post> acceptedPosts() {
     return postsTo(service_->eventListeners.writerServiceRequestAccepted);
   }

@@ -290,33 +290,7 @@ TEST_F(TopicQueryBeginTest, ARefusedBeginLeavesNoGuidNoCountAndCanBeBegunAgain) 
 // ---------------------------------------------------------------------------------------------
 // Publishing a query's history
 // ---------------------------------------------------------------------------------------------
-class TopicQueryPublishTest : public TopicQueryPublicationFixture {
- protected:
-  // Fires passes on the injected clock until one asks for no more, at most limit; the samples
-  // written in each pass.
-  std::vector<size_t> runPasses(int limit = 50) {
-    std::vector<size_t> perPass;
-    for (int i = 0; i < limit; ++i) {
-      const size_t before = historical_.size();
-      const int32_t again = firePass();
-      perPass.push_back(historical_.size() - before);
-      if (again != 1) break;
-      EXPECT_EQ(0, QEXNtpTime_compare(nextFiring_, expectedNext()));
-      manual_.now = nextFiring_;
-    }
-    return perPass;
-  }
-  QEXNtpTime expectedNext() const {
-    QEXNtpTime t = manual_.now;
-    t.sec += rw_->_topicQueryDispatch.publicationPeriod.sec;
-    return t;
-  }
-  // Values whose matching numbers ("x > 10") are known: 20 samples, SN 1 to 20.
-  static std::vector<int32_t> twentyValues() {
-    return {11, 3, 4, 12, 13, 5, 6, 7, 14, 15, 16, 1, 2, 17, 8, 18, 9, 10, 19, 20};
-  }
-  static std::vector<int64_t> matchingOfTwenty() { return {1, 4, 5, 9, 10, 11, 14, 16, 19, 20}; }
-};
+using TopicQueryPublishTest = TopicQueryPublicationFixture;
 
 // "x > 10" over 20 samples: exactly the matching ones, once each and in order, directed to the
 // reader with the query's GUID, the last one flagged; at most samples-per-period in each pass,
