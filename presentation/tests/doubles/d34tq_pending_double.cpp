@@ -2,32 +2,12 @@
 // they are built one by one; each goes as its real definition arrives.
 #include <gtest/gtest.h>
 
-#include "presentation/service/remote_topic_queries.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
 #define PENDING(NAME) \
   ADD_FAILURE() << #NAME " reached"; \
   return 0
 
-int PRESPsService_lookupRemoteTopicQuery(PRESPsService *, PRESTopicQuerySelection *, MIGRtpsGuid *, REDACursor **,
-                                         const MIGRtpsGuid *, REDAWorker *) {
-  PENDING(PRESPsService_lookupRemoteTopicQuery);
-}
-int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *, int *, const char *, int32_t, void *, void *,
-                                                   REDAWorker *) {
-  PENDING(PRESPsService_dispatchReceivedTopicQuerySample);
-}
-int PRESPsService_dispatchTopicQueryOnReception(PRESPsService *, int *, const PRESTopicQueryDispatchInfo *,
-                                                REDAWorker *) {
-  PENDING(PRESPsService_dispatchTopicQueryOnReception);
-}
-int PRESPsService_dispatchTopicQueryI(PRESPsService *, int *, const PRESTopicQuerySelection *, const MIGRtpsGuid *,
-                                      const MIGRtpsGuid *, const PRESTypePluginInstanceHandle *, REDAWorker *) {
-  PENDING(PRESPsService_dispatchTopicQueryI);
-}
-int PRESPsService_cancelTopicQuery(PRESPsService *, int *, const MIGRtpsGuid *, REDAWorker *) {
-  PENDING(PRESPsService_cancelTopicQuery);
-}
 int PRESPsWriter_createContentFilterPolicyFromTopicQuery(PRESPsServiceWriterRW *, int *, PRESContentFilterPolicy *,
                                                          const PRESTopicQuerySelection *, REDAWorker *) {
   PENDING(PRESPsWriter_createContentFilterPolicyFromTopicQuery);
