@@ -8,6 +8,7 @@
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
 #include "platform/log.h"
+#include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
@@ -45,6 +46,9 @@ const QEXLogMessage FOREIGN_TOPIC_QUERY_xxxxxxx = {
     QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D4),
     "Topic Query for reader %x %x %x %x sent by participant %x %x %x dropped: only a reader's own participant "
     "may ask for it\n"};
+const QEXLogMessage TOO_MANY_PARAMETERS_xxxxd = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D6),
+    "Topic Query of reader %x %x %x %x dropped: its filter parameters are malformed or more than %d\n"};
 const QEXLogMessage FOREIGN_CANCELLATION_xxxxxx = {
     QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D5),
     "Topic Query cancellation for reader of participant %x %x %x sent by participant %x %x %x ignored: only the "
@@ -74,6 +78,14 @@ bool senderPrefixOf(const PRESSampleInfo &info, MIGRtpsGuidPrefix *prefix) {
   };
   *prefix = {word(0), word(1), word(2)};
   return true;
+}
+
+// Whether the selection's parameters are a well-formed list a filter can take: a query with more
+// would only be refused by every writer's filter compile, after taking a place in the table.
+bool acceptableParameters(const PRESSequenceString &parameters) {
+  if (parameters.length == 0) return true;
+  const int count = PRESSequenceString_getStringCount(&parameters);
+  return count > 0 && count <= PRES_CONTENT_FILTER_PARAMETER_COUNT_MAX;
 }
 
 // Whether a removal request names the reader: the reader itself, a participant's readers
@@ -339,6 +351,12 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
       const MIGRtpsGuid &r = dispatchInfo.relatedReaderGuid;
       PRES_logWarning(SUB, METHOD, &FOREIGN_TOPIC_QUERY_xxxxxxx, r.prefix.hostId, r.prefix.appId, r.prefix.instanceId,
                       r.objectId, sender.hostId, sender.appId, sender.instanceId);
+      result = 1;
+      reason = FAIL_OK;
+    } else if (!acceptableParameters(dispatchInfo.selection.filterParameters)) {
+      const MIGRtpsGuid &r = dispatchInfo.relatedReaderGuid;
+      PRES_logWarning(SUB, METHOD, &TOO_MANY_PARAMETERS_xxxxd, r.prefix.hostId, r.prefix.appId, r.prefix.instanceId,
+                      r.objectId, PRES_CONTENT_FILTER_PARAMETER_COUNT_MAX);
       result = 1;
       reason = FAIL_OK;
     } else {

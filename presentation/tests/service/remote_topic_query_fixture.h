@@ -91,7 +91,7 @@ struct TopicQueryForwarder {
 };
 
 class RemoteTopicQueryFixture : public WriterFixture {
- protected:
+ public:
   static constexpr const char *CHANNEL = "DDSServiceRequest";
 
   void SetUp() override {

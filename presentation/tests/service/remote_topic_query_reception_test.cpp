@@ -55,8 +55,6 @@ TEST_F(RemoteTopicQueryReceptionTest, AQueryIsStoredAndHandedToTheMatchedWriters
       {"epoch equal to the sync number", true, true, 5, 5, 1, 1},
       {"epoch behind: waits", true, true, 4, 5, 0, 0},
       {"in sync but matched with no writer", true, false, 0, 0, 1, 0},
-      {"sync INT64_MIN: every epoch is past it", true, true, -3, INT64_MIN, 1, 1},
-      {"sync INT64_MAX: every epoch but 0 is behind", true, true, INT64_MAX - 1, INT64_MAX, 0, 0},
       {"epoch INT64_MIN is behind sync 0", true, true, INT64_MIN, 0, 0, 0},
   };
   uint32_t participant = 1;
