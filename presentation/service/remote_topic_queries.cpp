@@ -117,21 +117,31 @@ int remoteReaderEpoch(PRESPsService *service, PRESPsServiceCursors &cursors, con
   return 1;
 }
 
-// Stops one query on the writer whose area is open: the accepted-request count goes back (the
-// snapshot posted for the writer's listener), the active query goes, and its GUID leaves the
-// writer's matched list. 0 after the logged failure.
+// Stops one query on the writer whose area is open: the active query goes, its GUID leaves the
+// writer's matched list, and the accepted-request count goes back, its snapshot posted for the
+// writer's listener. The query is stopped before the notification is tried, so that a failing
+// notification cannot leave the writer serving a query the table no longer holds. 0 after the
+// logged failure.
 int cancelOnWriter(PRESPsService *me, int *failReason, PRESPsServiceWriterRW *rw, const MIGRtpsGuid &topicQueryGuid,
                    const char *method) {
+  if (!PRESPsWriter_cancelActiveTopicQuery(rw, &topicQueryGuid)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "cancel topic query");
+    return 0;
+  }
+  REDASkiplistNode *node = REDASkiplist_removeNodeEA(rw->_matchedTopicQueryList, &topicQueryGuid);
+  PRES_precondition(SUB, method, node == nullptr, "node == (0)", return 0);
+  if (node->userData != nullptr) REDAFastBufferPool_returnBuffer(rw->_matchedTopicQueryGuidBufferPool, node->userData);
+  REDASkiplist_freeNode(rw->_matchedTopicQueryList, node);
+  PRESServiceRequestAcceptedStatus &status = rw->statuses.serviceRequestAccepted;
+  // The count falls by one, and so does its change since the listener last saw it.
+  --status.currentCount;
+  --status.currentCountChange;
   auto *buffer = static_cast<PRESServiceRequestAcceptedStatus *>(PRESPsService_getServiceRequestAcceptedBuffer(rw));
   if (buffer == nullptr) {
     PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, "instance handle buffer");
     setFailReason(failReason, FAIL_OUT_OF_RESOURCES);
     return 0;
   }
-  PRESServiceRequestAcceptedStatus &status = rw->statuses.serviceRequestAccepted;
-  // The count falls by one, and so does its change since the listener last saw it.
-  --status.currentCount;
-  --status.currentCountChange;
   *buffer = status;
   static constexpr QEXNtpTime AT_ONCE = {0, 0};
   QEXEventGenerator *generator = me->_facade->eventGenerator;
@@ -143,14 +153,6 @@ int cancelOnWriter(PRESPsService *me, int *failReason, PRESPsServiceWriterRW *rw
     REDAFastBufferPool_returnBuffer(rw->_serviceRequestAcceptedHandleBufferPool, buffer);
     return 0;
   }
-  if (!PRESPsWriter_cancelActiveTopicQuery(rw, &topicQueryGuid)) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "cancel topic query");
-    return 0;
-  }
-  REDASkiplistNode *node = REDASkiplist_removeNodeEA(rw->_matchedTopicQueryList, &topicQueryGuid);
-  PRES_precondition(SUB, method, node == nullptr, "node == (0)", return 0);
-  if (node->userData != nullptr) REDAFastBufferPool_returnBuffer(rw->_matchedTopicQueryGuidBufferPool, node->userData);
-  REDASkiplist_freeNode(rw->_matchedTopicQueryList, node);
   return 1;
 }
 
