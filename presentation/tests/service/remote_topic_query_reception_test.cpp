@@ -126,6 +126,22 @@ TEST_F(RemoteTopicQueryReceptionTest, ACancellationStopsTheQueryOnEveryWriterTha
   EXPECT_EQ("y < 3 @0 s1", stored(second.topicQueryGuid));
 }
 
+// A notification that cannot be posted fails the cancel, yet the writer has stopped the query and
+// counted it out: it never keeps serving a query the table no longer holds.
+TEST_F(RemoteTopicQueryReceptionTest, AFailedNotificationStillLeavesTheQueryStopped) {
+  TopicQueryRequest r = request(2, 1);
+  ASSERT_EQ(1, receive(r, infoFrom(senderOf(2))));
+  serve(r.topicQueryGuid);
+  generator_->answer = 0;
+  int reason = 0;
+  EXPECT_EQ(0, PRESPsService_cancelTopicQuery(service_, &reason, &r.topicQueryGuid, worker_));
+  generator_->answer = 1;
+  EXPECT_TRUE(log_.contains("!add event")) << log_.text();
+  EXPECT_EQ("none", stored(r.topicQueryGuid));
+  EXPECT_FALSE(serves(r.topicQueryGuid));
+  EXPECT_EQ(0, accepted().currentCount);
+}
+
 // A writer that does not answer topic queries, or is not enabled, keeps its lists on a cancel.
 TEST_F(RemoteTopicQueryReceptionTest, ACancelPassesOverAWriterThatIsNotServing) {
   TopicQueryRequest r = request(2, 1);
