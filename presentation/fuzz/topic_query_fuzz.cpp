@@ -41,7 +41,6 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/writer_topic_query_publication_double.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace {
@@ -229,8 +228,6 @@ class World : public korvane::test::RemoteTopicQueryFixture {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 8 * 64 + 1) return 0;  // at most 64 operations
-  korvane::test::writerTopicQueryBeginDouble().reset();
-  korvane::test::writerTopicQueryBeginDouble().armed = true;
   {
     World world;
     world.SetUp();
@@ -239,6 +236,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     world.TearDown();
     check(!::testing::Test::HasFailure());
   }
-  korvane::test::writerTopicQueryBeginDouble().reset();
   return 0;
 }

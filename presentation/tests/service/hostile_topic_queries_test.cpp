@@ -16,7 +16,6 @@
 #include "platform/heap.h"
 #include "presentation/service/match_removal.h"
 #include "presentation/service/matching.h"
-#include "presentation/tests/doubles/writer_topic_query_publication_double.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {
@@ -49,16 +48,6 @@ void PrintTo(const HostileRow &row, std::ostream *os) { *os << row.input; }
 
 class HostileTopicQueriesTest : public RemoteTopicQueryFixture, public ::testing::WithParamInterface<HostileRow> {
  public:
-  void SetUp() override {
-    RemoteTopicQueryFixture::SetUp();
-    if (HasFatalFailure()) return;
-    writerTopicQueryBeginDouble().reset();
-    writerTopicQueryBeginDouble().armed = true;
-  }
-  void TearDown() override {
-    writerTopicQueryBeginDouble().reset();
-    RemoteTopicQueryFixture::TearDown();
-  }
   // n queries of participant p's reader, each accepted.
   void fill(uint32_t participant, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -73,7 +62,6 @@ class HostileTopicQueriesTest : public RemoteTopicQueryFixture, public ::testing
     ASSERT_EQ(1, receive(r, infoFrom(senderOf(participant)))) << log_.text();
     serve(r.topicQueryGuid);
   }
-  std::vector<WriterTopicQueryBegin> &begins() { return writerTopicQueryBeginDouble().calls; }
   // The longest line the log holds.
   size_t longestLogLine() {
     size_t longest = 0, line = 0;

@@ -24,6 +24,7 @@
 #include "presentation/service/service_events.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/service/writer_topic_queries.h"
+#include "presentation/tests/doubles/writer_topic_query_publication_double.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 
 namespace korvane::test {
@@ -90,6 +91,24 @@ struct TopicQueryForwarder {
   }
 };
 
+// A stored remote topic query as "expression @sync sstate" ("(null)" for no expression), "none"
+// when the table does not hold it.
+inline std::string storedRemoteTopicQuery(PRESPsService *service, REDAWorker *worker, const MIGRtpsGuid &queryGuid) {
+  std::string out = "none";
+  PRESPsServiceRemoteTopicQueryIterator *it = PRESPsService_getRemoteTopicQueryIterator(service, worker);
+  if (it == nullptr) return "no iterator";
+  const MIGRtpsGuid *key = nullptr;
+  while (PRESPsServiceRemoteTopicQueryIterator_next(it, &key, nullptr, worker)) {
+    PRESPsServiceRemoteTopicQueryRW *rw = nullptr;
+    if (MIGRtpsGuid_compare(key, &queryGuid) == 0 && PRESPsServiceRemoteTopicQueryIterator_getQuery(it, &rw)) {
+      out = std::string(rw->selection.filterExpression != nullptr ? rw->selection.filterExpression : "(null)") +
+            " @" + std::to_string(rw->syncSequenceNumber) + " s" + std::to_string(rw->state);
+    }
+  }
+  PRESPsServiceRemoteTopicQueryIterator_finish(it);
+  return out;
+}
+
 class RemoteTopicQueryFixture : public WriterFixture {
  public:
   static constexpr const char *CHANNEL = "DDSServiceRequest";
@@ -103,6 +122,8 @@ class RemoteTopicQueryFixture : public WriterFixture {
     ASSERT_EQ(1, PRESPsService_initializeWriterActiveTopicQueryList(rw_));
     ASSERT_EQ(1, PRESPsService_initializeWriterMatchedTopicQueryList(service_, rw_)) << log_.text();
     ASSERT_EQ(1, PRESPsService_initializeServiceRequestAcceptedBufferPool(rw_));
+    writerTopicQueryBeginDouble().reset();
+    writerTopicQueryBeginDouble().armed = true;
     TopicQueryForwarder::current() = &forwarder_;
     formerForwarder_ = service_->_builtinChannelForwarder;
     service_->_builtinChannelForwarder = &forwarder_.record;
@@ -114,6 +135,7 @@ class RemoteTopicQueryFixture : public WriterFixture {
       service_->_builtinChannelForwarder = formerForwarder_;
     }
     TopicQueryForwarder::current() = nullptr;
+    writerTopicQueryBeginDouble().reset();
     WriterFixture::TearDown();
   }
 
@@ -171,21 +193,7 @@ class RemoteTopicQueryFixture : public WriterFixture {
   int cancel(TopicQueryRequest &r, const MIGRtpsGuid &sender) { return receive(r, infoFrom(sender, false, false)); }
 
   // The stored query: "expression @sync sstate", or "none".
-  std::string stored(const MIGRtpsGuid &queryGuid) {
-    std::string out = "none";
-    PRESPsServiceRemoteTopicQueryIterator *it = PRESPsService_getRemoteTopicQueryIterator(service_, worker_);
-    if (it == nullptr) return "no iterator";
-    const MIGRtpsGuid *key = nullptr;
-    while (PRESPsServiceRemoteTopicQueryIterator_next(it, &key, nullptr, worker_)) {
-      PRESPsServiceRemoteTopicQueryRW *rw = nullptr;
-      if (MIGRtpsGuid_compare(key, &queryGuid) == 0 && PRESPsServiceRemoteTopicQueryIterator_getQuery(it, &rw)) {
-        out = std::string(rw->selection.filterExpression != nullptr ? rw->selection.filterExpression : "(null)") +
-              " @" + std::to_string(rw->syncSequenceNumber) + " s" + std::to_string(rw->state);
-      }
-    }
-    PRESPsServiceRemoteTopicQueryIterator_finish(it);
-    return out;
-  }
+  std::string stored(const MIGRtpsGuid &queryGuid) { return storedRemoteTopicQuery(service_, worker_, queryGuid); }
   int storedCount() { return tableRecordCount(worker_, service_->tables.remoteTopicQueryCursor); }
 
   // The writer serves the query as a begin leaves it: the GUID in its matched list and the
@@ -206,6 +214,8 @@ class RemoteTopicQueryFixture : public WriterFixture {
     REDASkiplist_findNode(rw_->_matchedTopicQueryList, &node, &found, &queryGuid);
     return found != 0;
   }
+  // The begins the writers were asked for.
+  std::vector<WriterTopicQueryBegin> &begins() { return writerTopicQueryBeginDouble().calls; }
   const PRESServiceRequestAcceptedStatus &accepted() const { return rw_->statuses.serviceRequestAccepted; }
 
   // The posts of the accepted-request event, fired (each gives its snapshot back).

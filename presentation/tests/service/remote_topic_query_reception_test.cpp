@@ -11,7 +11,6 @@
 #include "presentation/service/match_removal.h"
 #include "presentation/service/matching.h"
 #include "presentation/service/ps_service.h"
-#include "presentation/tests/doubles/writer_topic_query_publication_double.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {
@@ -20,20 +19,7 @@ namespace {
 constexpr int32_t OK = 0x020D1000;
 constexpr int32_t ERROR = 0x020D1001;
 
-class RemoteTopicQueryReceptionTest : public RemoteTopicQueryFixture {
- protected:
-  void SetUp() override {
-    RemoteTopicQueryFixture::SetUp();
-    if (HasFatalFailure()) return;
-    writerTopicQueryBeginDouble().reset();
-    writerTopicQueryBeginDouble().armed = true;
-  }
-  void TearDown() override {
-    writerTopicQueryBeginDouble().reset();
-    RemoteTopicQueryFixture::TearDown();
-  }
-  std::vector<WriterTopicQueryBegin> &begins() { return writerTopicQueryBeginDouble().calls; }
-};
+class RemoteTopicQueryReceptionTest : public RemoteTopicQueryFixture {};
 
 // Row: whether the reader is known and matched, its epoch R and the query's sync number S; the
 // stored state and whether the writer was asked to begin.
