@@ -73,9 +73,8 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         failAfter = o[1] % 32;
         continue;
       }
-      QEXOsapiHeap_setFailureCountdown(failAfter);
+      failAfter_ = failAfter;
       operation(o);
-      QEXOsapiHeap_setFailureCountdown(-1);
       failAfter = -1;
       checkInvariants();
     }
@@ -98,7 +97,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         PRESSampleInfo info = infoFrom(senderOf(sender), !cancellation, (o[0] & 7) == 0);
         if (noWriter) info.publicationHandle = PRESTypePluginInstanceHandle{{}, 16, 0};
         if (!cancellation && !noWriter && sender == participant) legitimate_.insert(r.topicQueryGuid);
-        receive(r, info);
+        failing([&] { receive(r, info); });
         break;
       }
       case 2: {
@@ -110,7 +109,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
                                                     rw.vendorValue = epoch;
                                                   });
         withWriterRecord([&](REDACursor *c, PRESPsServiceWriterRW *rw) {
-          PRESPsService_dispatchTopicQueriesOnReaderChange(service_, c, rw, &readerGuid, epoch, worker_);
+          failing([&] { PRESPsService_dispatchTopicQueriesOnReaderChange(service_, c, rw, &readerGuid, epoch, worker_); });
         });
         break;
       }
@@ -120,7 +119,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         readers_[readerGuid] = addRemoteReader(readerGuid, epoch, matched);
         if (matched) {
           withWriterRecord([&](REDACursor *c, PRESPsServiceWriterRW *rw) {
-            PRESPsService_dispatchTopicQueriesOnMatch(service_, c, rw, &readerGuid, epoch, worker_);
+            failing([&] { PRESPsService_dispatchTopicQueriesOnMatch(service_, c, rw, &readerGuid, epoch, worker_); });
           });
         }
         break;
@@ -130,14 +129,16 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(event);
         QEXNtpTime newTime{}, newSnooze{};
         const QEXNtpTime t = now();
-        PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent(&service_->eventListeners.removeRemoteEndpoint.base,
-                                                                 &newTime, &newSnooze, &t, &t, &t, &storage, worker_);
+        failing([&] {
+          PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent(&service_->eventListeners.removeRemoteEndpoint.base,
+                                                                   &newTime, &newSnooze, &t, &t, &t, &storage, worker_);
+        });
         break;
       }
       case 5: {
         const MIGRtpsGuid pattern{readerGuid.prefix, 0};
         const QEXNtpTime t = now();
-        PRESPsService_internalRemoveMatchingRemoteEndpoints(service_, &pattern, 0, nullptr, &t, worker_);
+        failing([&] { PRESPsService_internalRemoveMatchingRemoteEndpoints(service_, &pattern, 0, nullptr, &t, worker_); });
         break;
       }
       default:
@@ -165,6 +166,15 @@ class World : public korvane::test::RemoteTopicQueryFixture {
       default: r.className.assign(o[7] % 300, 'C'); break;
     }
     return r;
+  }
+
+  // Runs the service's part of an operation with the allocation failure the input asked for.
+  template <typename F>
+  void failing(F &&f) {
+    QEXOsapiHeap_setFailureCountdown(failAfter_);
+    f();
+    QEXOsapiHeap_setFailureCountdown(-1);
+    failAfter_ = -1;
   }
 
   // Runs f with the writer's record open, as matching runs the dispatch.
@@ -220,6 +230,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
   }
 
   int32_t cap_ = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_UNLIMITED_CAP;
+  int64_t failAfter_ = -1;
   std::map<MIGRtpsGuid, REDAWeakReference, GuidLess> readers_;
   std::set<MIGRtpsGuid, GuidLess> legitimate_;
 };
