@@ -83,7 +83,7 @@ int PRESWriterHistoryQueryIterator_next(PRESWriterHistoryQueryIterator *self, ZO
 }
 
 int PRESWriterHistoryQueryIterator_end(PRESWriterHistoryQueryIterator *self) {
-  const char *const METHOD = "PRESWriterHistoryQueryIterator_next";
+  const char *const METHOD = "PRESWriterHistoryQueryIterator_end";
   PRESWriterHistoryDriver *d = self->whDriver;
   const int32_t r = d->_whPlugin->end_sample_iteration(d->_whPlugin, d->_whHnd, self->sessionId);
   if (r != 0) {

@@ -15,19 +15,27 @@
 //   octet 3  sender: 0..0xEF the reader's own participant when below 0x80, else 1 + o3 % 6;
 //            0xF0 and above a handle naming no writer
 //   octet 4  sync number or epoch: 0x00 INT64_MIN, 0xFF INT64_MAX, 0x80 0, else o4 - 0x80
-//   octet 5  expression: 0 none, 1 empty, 2 "x > %0", 3 65,535 characters, else o5 % 64 characters
-//   octet 6  parameters: o6 % 104 of "'", "%1", "1=1 OR", "7"
+//   octet 5  expression: 0 none, 1 empty, 2 "x > %0", 3 65,535 characters, 4 "x > 20", else o5 % 64
+//            characters
+//   octet 6  parameters: o6 % 104 of "10", "'", "%1", "1=1 OR", starting at o6 % 4
 //   octet 7  class name: 0 none, 1 "DDSSQL", 2 "UNKNOWN", else o7 % 300 characters
+//
+// The writer is transient local with samples of the values 5, 15, 25, 8 and 30, and filters with
+// a stand-in "DDSSQL" that compiles only "x > N" (or "x > %0" with N the first parameter); after
+// every operation the publication passes the writer asked for run, as its group's thread runs
+// them.
 //
 // Checked after every operation: the forwarder's every loan given back; the table within its cap
 // (1,024 when unlimited) and no participant above 32 queries; every stored query sent by its
 // reader's own participant; the writer's accepted-request count equal to the queries it serves,
-// each of them stored. At the end every query is cancelled: the table and the writer hold none;
-// the service is deleted (LeakSanitizer: nothing left).
+// each of them stored; nothing published but for a query whose selection the stand-in compiles,
+// and only samples that pass it. At the end every query is cancelled: the table and the writer
+// hold none; the service is deleted (LeakSanitizer: nothing left).
 //
 // KORVANE_FUZZ_TEST_FIXTURES
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -41,6 +49,7 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/writer_resend_events.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace {
@@ -97,7 +106,12 @@ class World : public korvane::test::RemoteTopicQueryFixture {
         PRESSampleInfo info = infoFrom(senderOf(sender), !cancellation, (o[0] & 7) == 0);
         if (noWriter) info.publicationHandle = PRESTypePluginInstanceHandle{{}, 16, 0};
         if (!cancellation && !noWriter && sender == participant) legitimate_.insert(r.topicQueryGuid);
+        const bool storedBefore = isStored(r.topicQueryGuid);
         failing([&] { receive(r, info); });
+        // The selection a stored query keeps is the one that made it.
+        if (!storedBefore && isStored(r.topicQueryGuid)) {
+          selections_[r.topicQueryGuid] = {r.noExpression ? std::string("(none)") : r.expression, r.parameters};
+        }
         break;
       }
       case 2: {
@@ -155,9 +169,10 @@ class World : public korvane::test::RemoteTopicQueryFixture {
       case 1: r.expression.clear(); break;
       case 2: r.expression = "x > %0"; break;
       case 3: r.expression.assign(65535, 'x'); break;
+      case 4: r.expression = "x > 20"; break;
       default: r.expression.assign(o[5] % 64, static_cast<char>('a' + o[5] % 26)); break;
     }
-    static const char *const PARAMETERS[] = {"'", "%1", "1=1 OR", "7"};
+    static const char *const PARAMETERS[] = {"10", "'", "%1", "1=1 OR"};
     for (int i = 0; i < o[6] % 104; ++i) r.parameters.push_back(PARAMETERS[(o[6] + i) % 4]);
     switch (o[7]) {
       case 0: break;
@@ -189,7 +204,48 @@ class World : public korvane::test::RemoteTopicQueryFixture {
     REDACursor_finishReadWriteArea(c);
   }
 
+  bool isStored(const MIGRtpsGuid &queryGuid) { return stored(queryGuid) != "none"; }
+
+  // The bound "x > N" of a selection the stand-in compiles; false for any other.
+  static bool boundOf(const std::pair<std::string, std::vector<std::string>> &selection, int32_t *bound) {
+    const std::string &e = selection.first;
+    const char *text = e.c_str();
+    if (e == "x > %0") {
+      if (selection.second.empty()) return false;
+      text = selection.second[0].c_str();
+      return std::sscanf(text, "%d", bound) == 1;
+    }
+    return std::sscanf(text, "x > %d", bound) == 1;
+  }
+
+  // The publication passes the writer asked for, each fired as the group's thread fires it.
+  void runPublicationPasses() {
+    for (int round = 0; round < 8 && !dispatchPosts_.empty(); ++round) {
+      std::vector<korvane::test::RecordingGenerator::Post> posts;
+      posts.swap(dispatchPosts_);
+      for (korvane::test::RecordingGenerator::Post &p : posts) {
+        QEXEventGeneratorListener threadListener{};
+        QEXNtpTime next{-1, 0}, snooze{};
+        const QEXNtpTime t = now(), zero{0, 0};
+        if (PRESPsService_onWriterServiceDispatchActiveTopicQueriesEvent(&threadListener, &next, &snooze, &t, &t,
+                                                                         &zero, &p.storage, worker_)) {
+          dispatchPosts_.push_back(p);
+        }
+      }
+    }
+  }
+
   void checkInvariants() {
+    runPublicationPasses();
+    fireAcceptedPosts();
+    for (const korvane::test::HistoricalAdd &add : historical_) {
+      auto it = selections_.find(add.topicQuery);
+      check(it != selections_.end());
+      int32_t bound = 0;
+      check(boundOf(it->second, &bound));
+      check(add.sn >= 1 && add.sn <= 5);
+      check(VALUES[add.sn - 1] > bound);
+    }
     check(forwarder_.transforms == forwarder_.returns);
     std::map<uint32_t, int> perParticipant;
     std::set<MIGRtpsGuid, GuidLess> storedGuids;
@@ -233,6 +289,7 @@ class World : public korvane::test::RemoteTopicQueryFixture {
   int64_t failAfter_ = -1;
   std::map<MIGRtpsGuid, REDAWeakReference, GuidLess> readers_;
   std::set<MIGRtpsGuid, GuidLess> legitimate_;
+  std::map<MIGRtpsGuid, std::pair<std::string, std::vector<std::string>>, GuidLess> selections_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "containers/inline_list.h"
+#include "presentation/driver/writer_history_query_iterator.h"
 #include "presentation/service/endpoint_status.h"
 #include "presentation/service/writer_record.h"
 #include "rtps/guid.h"
@@ -15,12 +16,13 @@ struct PRESPsService;
 struct REDACursor;
 struct REDAWorker;
 
-// One active topic query of a writer. The node owns its content filter policy.
+// One active topic query of a writer. The node owns the content filter policy its iterator holds.
 struct PRESPsWriterActiveTopicQuery {
   REDAInlineListNode node;  // in the writer's _activeTopicQueryList
   MIGRtpsGuid topicQueryGuid;
   PRESInstanceHandle directedReaderHandle;
-  PRESContentFilterPolicy *filter;  // null for a query without filter
+  // The walk over the history the query still has to publish, with the query's compiled filter.
+  PRESWriterHistoryQueryIterator iterator;
 };
 
 // The writer's active-query list, with a node pool when topic-query dispatch is on (its initial

@@ -22,6 +22,7 @@ namespace korvane::test {
 namespace {
 
 constexpr int32_t OK = 0x020D1000;
+constexpr int32_t ERROR = 0x020D1001;
 constexpr int32_t OUT_OF_RESOURCES = 0x020D1003;
 
 class HostileTopicQueriesTest;
@@ -60,8 +61,19 @@ class HostileTopicQueriesTest : public RemoteTopicQueryFixture, public ::testing
     addRemoteReader(readerOf(participant), 0, true);
     TopicQueryRequest r = request(participant, 1);
     ASSERT_EQ(1, receive(r, infoFrom(senderOf(participant)))) << log_.text();
-    serve(r.topicQueryGuid);
+    ASSERT_TRUE(serves(r.topicQueryGuid));
   }
+  // Refused at the writer's begin: nothing served, counted, told or published.
+  void refusedAtBegin() {
+    EXPECT_TRUE(matchedQueries().empty());
+    EXPECT_TRUE(activeQueries().empty());
+    EXPECT_EQ(0, accepted().totalCount);
+    EXPECT_EQ(0, accepted().currentCount);
+    EXPECT_TRUE(acceptedPosts().empty());
+    EXPECT_TRUE(dispatchPosts_.empty());
+    EXPECT_TRUE(historical_.empty());
+  }
+  void matched() { addRemoteReader(readerOf(2), 0, true); }
   // The longest line the log holds.
   size_t longestLogLine() {
     size_t longest = 0, line = 0;
@@ -72,11 +84,21 @@ class HostileTopicQueriesTest : public RemoteTopicQueryFixture, public ::testing
     return longest;
   }
 
+  using RemoteTopicQueryFixture::dispatchPosts_;
+  using RemoteTopicQueryFixture::historical_;
   using RemoteTopicQueryFixture::log_;
+  using RemoteTopicQueryFixture::sql_;
   using RemoteTopicQueryFixture::now;
   using RemoteTopicQueryFixture::service_;
   using RemoteTopicQueryFixture::worker_;
 };
+
+// "x > 10" and spaces, 65,535 characters: a filter compiles it.
+std::string longExpression() {
+  std::string e = "x > 10";
+  e.resize(65535, ' ');
+  return e;
+}
 
 TopicQueryRequest withParameters(int count) {
   TopicQueryRequest r = RemoteTopicQueryFixture::request(2, 1, "x > %0");
@@ -87,7 +109,7 @@ TopicQueryRequest withParameters(int count) {
 const HostileRow ROWS[] = {
     {"related reader prefix not the publication handle's", nullptr, nullptr, 3, false, 1, OK, "none",
      "sent by participant a000003 b c dropped",
-     [](HostileTopicQueriesTest &t) { EXPECT_TRUE(t.begins().empty()); }},
+     [](HostileTopicQueriesTest &t) { EXPECT_TRUE(t.matchedQueries().empty()); }},
     {"publication handle naming no writer", nullptr, nullptr, NO_WRITER, false, 1, OK, "none", "dropped", nullptr},
     {"cancel from another participant", [](HostileTopicQueriesTest &t) { t.served(); }, nullptr, 3, true, 1, OK,
      "x > 10 @0 s1", "ignored",
@@ -104,27 +126,54 @@ const HostileRow ROWS[] = {
     {"101 parameters", nullptr, [] { return withParameters(101); }, 2, false, 1, OK, "none", "more than 100", nullptr},
     {"100 parameters", nullptr, [] { return withParameters(100); }, 2, false, 1, OK, "x > %0 @0 s0", nullptr,
      nullptr},
-    {"65,535-character expression; parameters \"'\", \"%1\", \"1=1 OR\"",
-     [](HostileTopicQueriesTest &t) { t.addRemoteReader(RemoteTopicQueryFixture::readerOf(2), 0, true); },
+    {"unknown class name: refused at begin", [](HostileTopicQueriesTest &t) { t.matched(); },
      [] {
        TopicQueryRequest r = RemoteTopicQueryFixture::request(2, 1);
-       r.expression = std::string(65535, 'x');
+       r.className = "UNKNOWN";
+       return r;
+     },
+     2, false, 0, ERROR, "x > 10 @0 s1", "!dispatch topic query to writer",
+     [](HostileTopicQueriesTest &t) {
+       t.refusedAtBegin();
+       EXPECT_TRUE(t.sql_.compiledExpressions.empty());
+     }},
+    {"empty class name: compiled with DDSSQL", [](HostileTopicQueriesTest &t) { t.matched(); }, nullptr, 2, false, 1,
+     OK, "x > 10 @0 s1", nullptr,
+     [](HostileTopicQueriesTest &t) {
+       EXPECT_EQ(std::vector<std::string>{"x > 10"}, t.sql_.compiledExpressions);
+       EXPECT_TRUE(t.serves(RemoteTopicQueryFixture::queryOf(2, 1)));
+       EXPECT_EQ(1, t.accepted().currentCount);
+     }},
+    {"no expression: refused at begin", [](HostileTopicQueriesTest &t) { t.matched(); },
+     [] {
+       TopicQueryRequest r = RemoteTopicQueryFixture::request(2, 1);
+       r.noExpression = true;
+       return r;
+     },
+     2, false, 0, ERROR, "(null) @0 s1", nullptr, [](HostileTopicQueriesTest &t) { t.refusedAtBegin(); }},
+    {"empty expression: refused at begin", [](HostileTopicQueriesTest &t) { t.matched(); },
+     [] { return RemoteTopicQueryFixture::request(2, 1, ""); }, 2, false, 0, ERROR, " @0 s1", nullptr,
+     [](HostileTopicQueriesTest &t) { t.refusedAtBegin(); }},
+    {"65,535-character expression; parameters \"'\", \"%1\", \"1=1 OR\": reach compile unchanged",
+     [](HostileTopicQueriesTest &t) { t.matched(); },
+     [] {
+       TopicQueryRequest r = RemoteTopicQueryFixture::request(2, 1);
+       r.expression = longExpression();
        r.parameters = {"'", "%1", "1=1 OR"};
        return r;
      },
      2, false, 1, OK, nullptr, nullptr,
      [](HostileTopicQueriesTest &t) {
-       ASSERT_EQ(1u, t.begins().size());
-       EXPECT_EQ(std::string(65535, 'x'), t.begins()[0].filterExpression) << "handed on unchanged";
+       ASSERT_EQ(1u, t.sql_.compiledExpressions.size());
+       EXPECT_EQ(longExpression(), t.sql_.compiledExpressions[0]) << "handed on unchanged";
+       EXPECT_EQ((std::vector<std::string>{"'", "%1", "1=1 OR"}), t.sql_.compiledParameters[0]);
        PRESTopicQuerySelection selection{};
        REDACursor *cursor = nullptr;
        const MIGRtpsGuid q = RemoteTopicQueryFixture::queryOf(2, 1);
        ASSERT_EQ(1, PRESPsService_lookupRemoteTopicQuery(t.service_, &selection, nullptr, &cursor, &q, t.worker_));
-       EXPECT_EQ(65535u, std::strlen(selection.filterExpression));
-       ASSERT_EQ(std::string("'\0%1\0001=1 OR\0", 12),
-                 std::string(selection.filterParameters.buffer, static_cast<size_t>(selection.filterParameters.length)));
+       EXPECT_EQ(longExpression(), selection.filterExpression) << "stored unchanged";
        REDACursor_finish(cursor);
-       EXPECT_TRUE(t.log_.contains("participant received a Topic Query with filter expression xxxx"));
+       EXPECT_TRUE(t.log_.contains("participant received a Topic Query with filter expression x > 10   "));
        EXPECT_LT(t.longestLogLine(), 1024u) << "the log line is bounded";
      }},
     {"GUID already stored",
@@ -159,11 +208,12 @@ const HostileRow ROWS[] = {
      [](HostileTopicQueriesTest &t) { t.addRemoteReader(RemoteTopicQueryFixture::readerOf(2), 5, true); },
      [] { return RemoteTopicQueryFixture::request(2, 1, "x > 10", INT64_MIN); }, 2, false, 1, OK,
      "x > 10 @-9223372036854775808 s1", nullptr,
-     [](HostileTopicQueriesTest &t) { EXPECT_EQ(1u, t.begins().size()); }},
+     [](HostileTopicQueriesTest &t) { EXPECT_TRUE(t.serves(RemoteTopicQueryFixture::queryOf(2, 1))); }},
     {"sync number INT64_MAX: the reader is behind it",
      [](HostileTopicQueriesTest &t) { t.addRemoteReader(RemoteTopicQueryFixture::readerOf(2), 5, true); },
      [] { return RemoteTopicQueryFixture::request(2, 1, "x > 10", INT64_MAX); }, 2, false, 1, OK,
-     "x > 10 @9223372036854775807 s0", nullptr, [](HostileTopicQueriesTest &t) { EXPECT_TRUE(t.begins().empty()); }},
+     "x > 10 @9223372036854775807 s0", nullptr,
+     [](HostileTopicQueriesTest &t) { EXPECT_TRUE(t.matchedQueries().empty()); }},
     {"selection copy fails (heap countdown)", nullptr, nullptr, NO_SAMPLE, false, 0, 0, nullptr, nullptr,
      [](HostileTopicQueriesTest &t) {
        t.fill(9, 1);  // the worker's cursors made, so the countdown meets the reception's own allocations

@@ -1,9 +1,10 @@
-// Remote topic queries as they arrive on the service-request channel: the writer fixture's writer
-// made to answer topic queries (its lists and pools as enabling makes them), a built-in channel
-// forwarder that turns the test's request into the service's dispatch information (borrowing the
-// request's strings, as the channel's forwarder lends its sample's) and counts its loans, a sample
-// info whose publication handle names the writer that sent the request, and remote readers
-// matched with the writer.
+// Remote topic queries as they arrive on the service-request channel: the topic-query publication
+// fixture's writer (transient local, answering topic queries with the stand-in "DDSSQL" filter,
+// holding samples of the values 5, 15, 25, 8 and 30), a built-in channel forwarder that turns the
+// test's request into the service's dispatch information (borrowing the request's strings, as
+// the channel's forwarder lends its sample's) and counts its loans, a sample info whose
+// publication handle names the writer that sent the request, and remote readers matched with the
+// writer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@
 #include "presentation/service/service_events.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/service/writer_topic_queries.h"
-#include "presentation/tests/doubles/writer_topic_query_publication_double.h"
-#include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/tests/writer/topic_query_publication_fixture.h"
 
 namespace korvane::test {
 
@@ -109,21 +109,20 @@ inline std::string storedRemoteTopicQuery(PRESPsService *service, REDAWorker *wo
   return out;
 }
 
-class RemoteTopicQueryFixture : public WriterFixture {
+class RemoteTopicQueryFixture : public TopicQueryPublicationFixture {
  public:
   static constexpr const char *CHANNEL = "DDSServiceRequest";
+  using TopicQueryPublicationFixture::accepted;
+  using TopicQueryPublicationFixture::acceptedPosts;
+  using TopicQueryPublicationFixture::activeQueries;
+  using TopicQueryPublicationFixture::matchedQueries;
+  static constexpr int32_t VALUES[] = {5, 15, 25, 8, 30};
 
   void SetUp() override {
-    WriterFixture::SetUp();
+    TopicQueryPublicationFixture::SetUp();
     if (HasFatalFailure()) return;
-    enableWriter();
-    rw_->_rtpsWriterCount = 1;
-    rw_->_topicQueryDispatch.enable = 1;
-    ASSERT_EQ(1, PRESPsService_initializeWriterActiveTopicQueryList(rw_));
-    ASSERT_EQ(1, PRESPsService_initializeWriterMatchedTopicQueryList(service_, rw_)) << log_.text();
-    ASSERT_EQ(1, PRESPsService_initializeServiceRequestAcceptedBufferPool(rw_));
-    writerTopicQueryBeginDouble().reset();
-    writerTopicQueryBeginDouble().armed = true;
+    ASSERT_NO_FATAL_FAILURE(prepare(1));
+    ASSERT_NO_FATAL_FAILURE(writeValues(std::vector<int32_t>(std::begin(VALUES), std::end(VALUES))));
     TopicQueryForwarder::current() = &forwarder_;
     formerForwarder_ = service_->_builtinChannelForwarder;
     service_->_builtinChannelForwarder = &forwarder_.record;
@@ -135,8 +134,7 @@ class RemoteTopicQueryFixture : public WriterFixture {
       service_->_builtinChannelForwarder = formerForwarder_;
     }
     TopicQueryForwarder::current() = nullptr;
-    writerTopicQueryBeginDouble().reset();
-    WriterFixture::TearDown();
+    TopicQueryPublicationFixture::TearDown();
   }
 
   // A remote reader of participant p (its record with property change epoch epoch), matched with
@@ -214,9 +212,16 @@ class RemoteTopicQueryFixture : public WriterFixture {
     REDASkiplist_findNode(rw_->_matchedTopicQueryList, &node, &found, &queryGuid);
     return found != 0;
   }
-  // The begins the writers were asked for.
-  std::vector<WriterTopicQueryBegin> &begins() { return writerTopicQueryBeginDouble().calls; }
-  const PRESServiceRequestAcceptedStatus &accepted() const { return rw_->statuses.serviceRequestAccepted; }
+  // The queries the writer has begun, in the order of their GUIDs.
+  size_t begun() { return matchedQueries().size(); }
+  // The reader the writer's active query directs its samples to, or the nil handle.
+  PRESInstanceHandle directedReaderOf(const MIGRtpsGuid &queryGuid) {
+    for (auto *tq = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(REDAInlineList_getFirst(&rw_->_activeTopicQueryList));
+         tq != nullptr; tq = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(tq->node.next)) {
+      if (MIGRtpsGuid_compare(&tq->topicQueryGuid, &queryGuid) == 0) return tq->directedReaderHandle;
+    }
+    return PRESInstanceHandle{};
+  }
 
   // The posts of the accepted-request event, fired (each gives its snapshot back).
   std::vector<PRESServiceRequestAcceptedStatus> fireAcceptedPosts() {

@@ -47,7 +47,8 @@ TEST_F(RemoteTopicQueryReceptionTest, AQueryIsStoredAndHandedToTheMatchedWriters
   for (const ReceptionRow &row : rows) {
     SCOPED_TRACE(row.name);
     ++participant;
-    begins().clear();
+    const size_t begunBefore = begun();
+    const size_t compiledBefore = sql_.compiledExpressions.size();
     if (row.known) addRemoteReader(readerOf(participant), row.epoch, row.matched);
     TopicQueryRequest r = request(participant, 1, "x > 10", row.sync);
     const int transforms = forwarder_.transforms, returns = forwarder_.returns;
@@ -58,17 +59,17 @@ TEST_F(RemoteTopicQueryReceptionTest, AQueryIsStoredAndHandedToTheMatchedWriters
     EXPECT_EQ(nullptr, forwarder_.lastContext) << "returned without a sample info";
     EXPECT_STREQ("DDSServiceRequest", forwarder_.lastChannel.c_str());
     EXPECT_EQ("x > 10 @" + std::to_string(row.sync) + " s" + std::to_string(row.state), stored(r.topicQueryGuid));
-    ASSERT_EQ(row.begins, begins().size());
+    ASSERT_EQ(begunBefore + row.begins, begun());
+    EXPECT_EQ(row.begins == 1, serves(r.topicQueryGuid));
     if (row.begins == 1) {
-      const WriterTopicQueryBegin &b = begins()[0];
-      EXPECT_EQ(0, MIGRtpsGuid_compare(&b.topicQueryGuid, &r.topicQueryGuid));
       PRESInstanceHandle readerHandle{}, queryHandle{};
       PRESTopic_guidToInstanceHandle(&readerHandle, &r.relatedReaderGuid);
       PRESTopic_guidToInstanceHandle(&queryHandle, &r.topicQueryGuid);
-      EXPECT_EQ(0, std::memcmp(&readerHandle, &b.directedReaderHandle, sizeof readerHandle)) << "directed to the reader";
-      EXPECT_EQ(0, std::memcmp(&queryHandle, &b.topicQueryInstanceHandle, sizeof queryHandle));
-      EXPECT_EQ("x > 10", b.filterExpression);
-      EXPECT_EQ(nullptr, b.rwWriter) << "the writer opens its own record";
+      const PRESInstanceHandle directed = directedReaderOf(r.topicQueryGuid);
+      EXPECT_EQ(0, std::memcmp(&readerHandle, &directed, sizeof readerHandle)) << "directed to the reader";
+      EXPECT_EQ(0, std::memcmp(&queryHandle, &accepted().lastRequestHandle, sizeof queryHandle));
+      ASSERT_EQ(compiledBefore + 1, sql_.compiledExpressions.size());
+      EXPECT_EQ("x > 10", sql_.compiledExpressions.back());
     }
   }
   EXPECT_TRUE(log_.contains("participant received a Topic Query with filter expression x > 10")) << log_.text();
@@ -80,13 +81,13 @@ TEST_F(RemoteTopicQueryReceptionTest, AQueryIsStoredAndHandedToTheMatchedWriters
 TEST_F(RemoteTopicQueryReceptionTest, ACancellationStopsTheQueryOnEveryWriterThatServesIt) {
   addRemoteReader(readerOf(2), 0, true);
   TopicQueryRequest first = request(2, 1);
-  TopicQueryRequest second = request(2, 2, "y < 3");
+  TopicQueryRequest second = request(2, 2, "x > 20");
   ASSERT_EQ(1, receive(first, infoFrom(senderOf(2)))) << log_.text();
   ASSERT_EQ(1, receive(second, infoFrom(senderOf(2))));
-  ASSERT_EQ(2u, begins().size());
-  serve(first.topicQueryGuid);
-  serve(second.topicQueryGuid);
-  rw_->statuses.serviceRequestAccepted.currentCountChange = 0;  // the listener saw both
+  ASSERT_TRUE(serves(first.topicQueryGuid) && serves(second.topicQueryGuid)) << log_.text();
+  ASSERT_EQ(2, accepted().currentCount);
+  fireAcceptedPosts();  // the listener saw both
+  rw_->statuses.serviceRequestAccepted.currentCountChange = 0;
   const int32_t total = accepted().totalCount;
 
   PRESSampleInfo disposed = infoFrom(senderOf(2), false, false);
@@ -96,6 +97,7 @@ TEST_F(RemoteTopicQueryReceptionTest, ACancellationStopsTheQueryOnEveryWriterTha
   EXPECT_EQ("none", stored(first.topicQueryGuid));
   EXPECT_FALSE(serves(first.topicQueryGuid));
   EXPECT_TRUE(serves(second.topicQueryGuid));
+  EXPECT_EQ(1u, activeQueries().size()) << "the active query went too";
   EXPECT_EQ(1, accepted().currentCount);
   EXPECT_EQ(-1, accepted().currentCountChange) << "the count fell by one";
   EXPECT_EQ(total, accepted().totalCount);
@@ -109,7 +111,7 @@ TEST_F(RemoteTopicQueryReceptionTest, ACancellationStopsTheQueryOnEveryWriterTha
   EXPECT_TRUE(log_.contains("topic query does not exist")) << log_.text();
   EXPECT_EQ(1, accepted().currentCount);
   EXPECT_TRUE(fireAcceptedPosts().empty());
-  EXPECT_EQ("y < 3 @0 s1", stored(second.topicQueryGuid));
+  EXPECT_EQ("x > 20 @0 s1", stored(second.topicQueryGuid));
 }
 
 // A notification that cannot be posted fails the cancel, yet the writer has stopped the query and
@@ -190,16 +192,18 @@ TEST_F(RemoteTopicQueryReceptionTest, TheForwardersLoanAlwaysGoesBack) {
   EXPECT_EQ("none", stored(noData.topicQueryGuid));
 }
 
-// A begin refused by a writer stops the hand-over with its reason; the stored query stays.
+// A begin refused by a writer (its filter class unknown) stops the hand-over with its reason; the
+// stored query stays, and the writer neither serves nor counts it.
 TEST_F(RemoteTopicQueryReceptionTest, AWriterRefusingTheBeginFailsTheHandOver) {
   addRemoteReader(readerOf(2), 0, true);
-  writerTopicQueryBeginDouble().result = 0;
   TopicQueryRequest r = request(2, 1);
+  r.className = "UNKNOWN";
   EXPECT_EQ(0, receive(r, infoFrom(senderOf(2))));
-  EXPECT_EQ(ERROR, failReason_);
+  EXPECT_NE(OK, failReason_);
   EXPECT_TRUE(log_.contains("!dispatch topic query to writer")) << log_.text();
   EXPECT_TRUE(log_.contains("!dispatch\n")) << log_.text();
-  EXPECT_EQ(1u, begins().size());
+  EXPECT_FALSE(serves(r.topicQueryGuid));
+  EXPECT_EQ(0, accepted().totalCount);
   EXPECT_EQ("x > 10 @0 s1", stored(r.topicQueryGuid));
   EXPECT_EQ(1, forwarder_.returns);
 }
