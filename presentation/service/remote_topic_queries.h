@@ -63,3 +63,10 @@ int PRESPsService_dispatchTopicQueryI(PRESPsService *me, int *failReason, const 
 // Removes the query and stops it on every writer that serves it.
 int PRESPsService_cancelTopicQuery(PRESPsService *me, int *failReason, const MIGRtpsGuid *topicQueryGuid,
                                    REDAWorker *worker);
+// Cancels every stored query whose related reader the GUID names: that reader, every reader of a
+// participant (object id 0), or every reader with that object id (prefix 0). A reader that goes
+// away takes its queries with it, so that they neither hold the table nor the writers' counts.
+// *cancelled (may be null) counts the queries cancelled; a cancel that fails is logged and the
+// others still go. 0 when the table could not be walked or a cancel failed.
+int PRESPsService_cancelRemoteReaderTopicQueries(PRESPsService *service, int32_t *cancelled,
+                                                 const MIGRtpsGuid *remoteGuid, REDAWorker *worker);

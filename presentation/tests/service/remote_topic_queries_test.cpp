@@ -13,6 +13,7 @@
 #include "presentation/service/remote_topic_query_dispatch.h"
 #include "presentation/service/service_access.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -58,22 +59,7 @@ class RemoteTopicQueriesTest : public ServiceTest {
                                                 worker_);
   }
   // The stored expression and sync number of a query, or "none".
-  std::string stored(uint32_t queryId) {
-    std::string out = "none";
-    PRESPsServiceRemoteTopicQueryIterator *it = PRESPsService_getRemoteTopicQueryIterator(service_, worker_);
-    if (it == nullptr) return "no iterator";
-    const MIGRtpsGuid *key = nullptr;
-    const MIGRtpsGuid q = query(queryId);
-    while (PRESPsServiceRemoteTopicQueryIterator_next(it, &key, nullptr, worker_)) {
-      PRESPsServiceRemoteTopicQueryRW *rw = nullptr;
-      if (MIGRtpsGuid_compare(key, &q) == 0 && PRESPsServiceRemoteTopicQueryIterator_getQuery(it, &rw)) {
-        out = std::string(rw->selection.filterExpression != nullptr ? rw->selection.filterExpression : "(null)") +
-              " @" + std::to_string(rw->syncSequenceNumber) + " s" + std::to_string(rw->state);
-      }
-    }
-    PRESPsServiceRemoteTopicQueryIterator_finish(it);
-    return out;
-  }
+  std::string stored(uint32_t queryId) { return storedRemoteTopicQuery(service_, worker_, query(queryId)); }
   int failReason = 0;
   int count() {
     int n = 0;
