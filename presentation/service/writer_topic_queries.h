@@ -49,8 +49,8 @@ PRESPsWriterActiveTopicQuery *PRESPsWriter_finalizeTopicQuery(PRESPsServiceWrite
 // Releases every active query of the writer; 1.
 int PRESPsWriter_cancelAllActiveTopicQueries(PRESPsServiceWriterRW *rwWriter);
 // One publication pass over the writer's active queries, with the writer's record held through
-// writerCursor; *reschedule becomes 1 when a query still has samples to publish. 1, or 0 with
-// *failReason set.
+// writerCursor; *reschedule becomes 1 when a query still has samples to publish, or when one
+// could not be served (0 with *failReason set: that query stays for the next pass).
 int PRESPsWriter_publishActiveTopicQueries(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
                                            int32_t *failReason, int *reschedule, REDAWorker *worker);
 
@@ -61,7 +61,8 @@ void PRESPsService_removeFilteredTypeWriterRecord(PRESPsService *service, const 
 
 // Accepts one topic query on the writer the cursor stands on (rwWriter its open area, or null to
 // let the call open and close it): the writer publishes its history selected by dataSelection to
-// the reader the directed handle names. 0 with failReason on refusal (a query it serves already).
+// the reader the directed handle names. 0 with failReason on refusal (a query it serves already,
+// a selection that does not compile); a refused query leaves nothing behind (no GUID, no count).
 int PRESPsWriter_beginTopicQueryPublication(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter, int *failReason,
                                             const PRESTopicQuerySelection *dataSelection,
                                             const MIGRtpsGuid *topicQueryGuid,

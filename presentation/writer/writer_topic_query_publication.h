@@ -8,7 +8,9 @@
 
 #include "presentation/service/writer_topic_queries.h"
 
-// Compiles the selection into *filter for the writer's type; 0 with failReason when it cannot.
+// Compiles the selection into *filter for the writer's type: a selection without a class name
+// with the SQL filter "DDSSQL"; 0 with failReason when it cannot, and for a selection without an
+// expression or with malformed parameters.
 int PRESPsWriter_createContentFilterPolicyFromTopicQuery(PRESPsServiceWriterRW *rwWriter, int *failReason,
                                                          PRESContentFilterPolicy *filter,
                                                          const PRESTopicQuerySelection *dataSelection,
@@ -19,6 +21,8 @@ int PRESPsWriter_addTopicQuery(PRESPsServiceWriterRW *rwWriter, const MIGRtpsGui
                                REDAWorker *worker);
 // Publishes up to maxSamples (-1: no limit) of one active query to its reader; *samplesWrittenPerTq
 // counts what was written, *hasMoreSamples becomes 1 when the query still has samples to publish.
+// The next call starts at the first sample not written (the one past the limit, or the one whose
+// write failed). 0 when the history walk failed; the query is then kept as it was.
 int PRESPsWriter_publishActiveTopicQuery(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
                                          int32_t *failReason, int32_t *samplesWrittenPerTq, int *hasMoreSamples,
                                          PRESPsWriterActiveTopicQuery *tq, int32_t maxSamples, REDAWorker *worker);
