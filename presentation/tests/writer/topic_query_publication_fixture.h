@@ -41,6 +41,7 @@ struct SqlStandIn {
   std::vector<std::string> compiledExpressions;
   std::vector<std::vector<std::string>> compiledParameters;
   int finalized = 0;
+  int live = 0;  // compiled and not yet finalized
 
   PRESContentFilter filter() {
     PRESContentFilter f;
@@ -66,6 +67,7 @@ struct SqlStandIn {
         return 1;
       }
       *compiled = new Compiled{bound};
+      ++me->live;
       return 0;
     };
     f.evaluate = [](void *, void *compiled, const void *sample, const void *) -> int {
@@ -73,6 +75,7 @@ struct SqlStandIn {
     };
     f.finalize = [](void *data, void *compiled) {
       ++static_cast<SqlStandIn *>(data)->finalized;
+      --static_cast<SqlStandIn *>(data)->live;
       delete static_cast<Compiled *>(compiled);
     };
     f.evaluateOnSerializedEnabled = 0;
@@ -369,6 +372,7 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
   int nextSampleCalls_ = 0;
   QEXNtpTime nextFiring_{};
   void *heldStatusBuffer_ = nullptr;  // a status buffer a test keeps out of the writer's pool
+  void *heldNode_ = nullptr;          // an active-query node a test keeps out of the writer's pool
   decltype(ZOVA_WriterHistory_Plugin::add_historical_sample) realAddHistorical_ = nullptr;
   decltype(ZOVA_WriterHistory_Plugin::next_sample) realNextSample_ = nullptr;
   static inline TopicQueryPublicationFixture *publication_ = nullptr;

@@ -232,6 +232,19 @@ TEST_F(TopicQueryBeginTest, ARefusedBeginLeavesNoGuidNoCountAndCanBeBegunAgain) 
       {"the accepted event cannot be posted", "DDSSQL", "x > 10",
        [this] { generator_->answer = 0; },
        [this] { generator_->answer = 1; }, PRES_RETCODE_ERROR},
+      {"no node for the active query", "DDSSQL", "x > 10",
+       [this] {
+         REDAFastBufferPool_delete(rw_->_activeTopicQueryBufferPool);
+         const REDAFastBufferPoolProperty one = {{1, 1, 0}, 0, 0, 0};
+         rw_->_activeTopicQueryBufferPool =
+             REDAFastBufferPool_new(sizeof(PRESPsWriterActiveTopicQuery), alignof(PRESPsWriterActiveTopicQuery), &one);
+         heldNode_ = REDAFastBufferPool_getBuffer(rw_->_activeTopicQueryBufferPool);
+       },
+       [this] {
+         REDAFastBufferPool_returnBuffer(rw_->_activeTopicQueryBufferPool, heldNode_);
+         heldNode_ = nullptr;
+       },
+       PRES_RETCODE_ERROR},
       {"no status buffer", "DDSSQL", "x > 10",
        [this] {
          REDAFastBufferPool_delete(rw_->_serviceRequestAcceptedHandleBufferPool);
@@ -265,6 +278,7 @@ TEST_F(TopicQueryBeginTest, ARefusedBeginLeavesNoGuidNoCountAndCanBeBegunAgain) 
     // Nothing told of a refused query (a refused post is the one attempt).
     EXPECT_EQ(acceptedBefore + (generator_->answer == 0 ? 1 : 0), acceptedPosts().size());
     EXPECT_EQ(historicalBefore, historical_.size());
+    EXPECT_EQ(0, sql_.live) << "a filter compiled for a refused query is released";
     if (c.mendIt) {
       c.mendIt();
       // The same query goes through once the cause is gone: no GUID was left behind.
