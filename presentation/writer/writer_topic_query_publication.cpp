@@ -30,9 +30,6 @@ constexpr const char *TOPIC_QUERY_DEFAULT_FILTER_CLASS = "DDSSQL";
 
 const QEXLogMessage ACTIVE_TOPIC_QUERY_CANCELLED = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C1),
                                                     "an active topic query has been cancelled\n"};
-const QEXLogMessage TOPIC_QUERY_IGNORED = {
-    QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C5),
-    "ignoring TopicQuery for this DataWriter because it doesn't enable them\n"};
 const QEXLogMessage TOPIC_QUERY_WITHOUT_EXPRESSION = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C6),
                                                       "topic query without a filter expression refused\n"};
 const QEXLogMessage TOPIC_QUERY_MALFORMED_PARAMETERS = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C7),
@@ -298,7 +295,8 @@ int beginOnOpenWriter(PRESPsServiceWriterRW *rw, int *failReason, const PRESTopi
     return 1;
   }
   if (rw->_topicQueryDispatch.enable == 0) {
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &TOPIC_QUERY_IGNORED);
+    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &QEX_LOG_ANY_s,
+                "ignoring TopicQuery for this DataWriter because it doesn't enable them");
     *failReason = PRES_RETCODE_OK;
     return 1;
   }

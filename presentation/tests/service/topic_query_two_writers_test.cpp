@@ -1,8 +1,8 @@
 // A remote reader's topic query over the two kinds of writer matched with it: a volatile one,
 // which accepts the query without history to publish, and a transient-local one with 20 samples
 // whose numbers have gaps, which publishes the matching ones. The stored query follows its state
-// machine against the reader's epoch R and the query's sync number S on a new match and on a
-// change of the reader's data; once handed
+// machine against the reader's epoch R and the query's sync number S when it is received on the
+// service-request channel, on a new match and on a change of the reader's data; once handed
 // over, "x > 10" gives exactly the matching samples, once each, directed to the reader, the last
 // flagged, at most samples-per-period in each pass of the dispatch event on the injected clock.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "presentation/service/remote_topic_query_dispatch.h"
+#include "presentation/tests/service/remote_topic_query_fixture.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 
 namespace korvane::test {
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int32_t WAITING = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_STATE_WAITING;
 constexpr int32_t DISPATCHED = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_STATE_DISPATCHED;
+constexpr int32_t RECEIVED = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_EVENT_RECEIVED;
 constexpr int32_t MATCHED = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_EVENT_READER_MATCHED;
 constexpr int32_t CHANGED = PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_EVENT_READER_CHANGED;
 
@@ -46,8 +48,14 @@ class TwoWriterTopicQueryTest : public TopicQueryPublicationFixture {
     volatile_->_writerResourceLimits.activeTopicQueryIncrement = 1;
     ASSERT_NO_FATAL_FAILURE(makeTopicQueryLists(volatile_));
     second->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    TopicQueryForwarder::current() = &forwarder_;
+    formerForwarder_ = service_->_builtinChannelForwarder;
+    service_->_builtinChannelForwarder = &forwarder_.record;
+    forwarderInstalled_ = true;
   }
   void TearDown() override {
+    if (service_ != nullptr && forwarderInstalled_) service_->_builtinChannelForwarder = formerForwarder_;
+    TopicQueryForwarder::current() = nullptr;
     if (volatile_ != nullptr) {
       volatile_->_groupTopicQueryDispatchEventGenerator = nullptr;
       volatile_->endpoint._parent.parent.state.store(PRES_ENTITY_STATE_CREATED);
@@ -62,7 +70,44 @@ class TwoWriterTopicQueryTest : public TopicQueryPublicationFixture {
   }
   static std::vector<int64_t> matchingWithGaps() { return {9, 10, 16, 19, 20}; }
 
+  // The remote reader known with its property change epoch, in an active match with both writers.
+  void matchReader(const MIGRtpsGuid &reader, int64_t epoch) {
+    PRESPsServiceRemoteReaderRO ro{};
+    ro.isReliable = 1;
+    PRESPsServiceRemoteReaderRW area{};
+    area.isAsserted = 1;
+    area.vendorValue = epoch;
+    const REDAWeakReference wr = insertRecord(service_->tables.remoteReaderCursor[0], &reader, &ro, &area);
+    for (PRESPsServiceWriterRW *w : {volatile_, rw_}) {
+      const PRESPsServiceMatchingKey key{reader, w->endpoint._parent.parent.guid.objectId};
+      const PRESPsServiceWrrRO matchRo{w->endpoint.selfReference, wr, 0};
+      PRESPsServiceWrrRW match{};
+      match._state = PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
+      match._isMatchReported = 1;
+      match._isMatched = 1;
+      insertRecord(service_->tables.writerMatchCursor[0], &key, &matchRo, &match);
+    }
+  }
+  // The request of the reader's query n arriving on the service-request channel from a writer of
+  // the reader's own participant, as the channel's reader hands it over.
+  int receiveQuery(const MIGRtpsGuid &reader, const MIGRtpsGuid &query, int64_t sync) {
+    TopicQueryRequest r;
+    r.className = "DDSSQL";
+    r.expression = "x > 10";
+    r.topicQueryGuid = query;
+    r.relatedReaderGuid = reader;
+    r.syncSequenceNumber = sync;
+    const MIGRtpsGuid sender{reader.prefix, 0x000201C2u};
+    PRESSampleInfo info = RemoteTopicQueryFixture::infoFrom(sender);
+    int failReason = 0;
+    return PRESPsService_dispatchReceivedTopicQuerySample(service_, &failReason, RemoteTopicQueryFixture::CHANNEL, 1,
+                                                          &r, &info, worker_);
+  }
+
   PRESPsServiceWriterRW *volatile_ = nullptr;
+  TopicQueryForwarder forwarder_;
+  const PRESPsServiceBuiltinChannelForwarder *formerForwarder_ = nullptr;
+  bool forwarderInstalled_ = false;
 };
 
 // One row: the reader's epoch R, the query's sync number S, the state the query had (and whether
@@ -81,6 +126,11 @@ struct StateRow {
 
 TEST_F(TwoWriterTopicQueryTest, TheStateMachineDecidesWhenBothWritersAreHandedTheQuery) {
   const StateRow rows[] = {
+      // Received: a new query, stored and handed to the reader's matched writers when in sync.
+      {"R = 0, received", 0, 5, WAITING, false, RECEIVED, true, DISPATCHED},
+      {"0 < R < S, received", 3, 5, WAITING, false, RECEIVED, false, WAITING},
+      {"R = S, received", 5, 5, WAITING, false, RECEIVED, true, DISPATCHED},
+      {"R > S, received", 9, 5, WAITING, false, RECEIVED, true, DISPATCHED},
       {"R = 0, a new match", 0, 5, DISPATCHED, false, MATCHED, true, DISPATCHED},
       {"R = 0, a reader change", 0, 5, DISPATCHED, true, CHANGED, false, DISPATCHED},
       {"0 < R < S, a new match", 3, 5, WAITING, false, MATCHED, false, WAITING},
@@ -98,14 +148,23 @@ TEST_F(TwoWriterTopicQueryTest, TheStateMachineDecidesWhenBothWritersAreHandedTh
     SCOPED_TRACE(row.what);
     // A reader of its own for each row, so that the queries of earlier rows stay out of it.
     const MIGRtpsGuid query = queryGuid(n), reader = readerGuid(n);
-    ASSERT_NO_FATAL_FAILURE(storeRemoteTopicQuery(query, reader, row.sync, row.state, "x > 10"));
+    if (row.event == RECEIVED) {
+      ASSERT_NO_FATAL_FAILURE(matchReader(reader, row.epoch));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(storeRemoteTopicQuery(query, reader, row.sync, row.state, "x > 10"));
+    }
     if (row.served) {
       for (PRESPsServiceWriterRW *w : {volatile_, rw_}) {
         ASSERT_EQ(1, begin(n, "x > 10", "DDSSQL", nullptr, {}, reader, w)) << log_.text();
       }
     }
     const size_t compiledBefore = sql_.compiledExpressions.size();
-    ASSERT_NO_FATAL_FAILURE(dispatchToBoth(row.event, row.epoch, reader));
+    if (row.event == RECEIVED) {
+      EXPECT_EQ(1, receiveQuery(reader, query, row.sync)) << log_.text();
+      EXPECT_EQ(forwarder_.transforms, forwarder_.returns) << "the channel's loan goes back";
+    } else {
+      ASSERT_NO_FATAL_FAILURE(dispatchToBoth(row.event, row.epoch, reader));
+    }
     EXPECT_EQ(row.nextState, remoteTopicQueryState(query));
     const bool serving = row.served || row.handedOver;
     const std::vector<uint32_t> expected = serving ? std::vector<uint32_t>{n} : std::vector<uint32_t>{};

@@ -88,6 +88,30 @@ struct HistoricalAdd {
   bool last;
 };
 
+// A query stored in the service's table as its reception stores it: of the reader, with the sync
+// number, state and expression (class "DDSSQL") given.
+inline void storeRemoteTopicQuery(PRESPsService *service, REDAWorker *worker, const MIGRtpsGuid &queryGuid,
+                                  const MIGRtpsGuid &readerGuid, int64_t sync, int32_t state, const char *expression) {
+  PRESPsServiceCursors cursors(worker, "test");
+  REDACursor *c = cursors.start(service->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, true);
+  ASSERT_NE(nullptr, c);
+  PRESPsServiceRemoteTopicQueryRO ro{};
+  ro.relatedReaderGuid = readerGuid;
+  PRESTopic_guidToInstanceHandle(&ro.topicQueryInstanceHandle, &queryGuid);
+  int exists = 0;
+  auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
+      REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &queryGuid, &ro, service->_tableEa));
+  ASSERT_NE(nullptr, rw);
+  PRESTopicQuerySelection selection;
+  PRESTopicQuerySelection_initialize(&selection);
+  selection.filterClassName = const_cast<char *>("DDSSQL");
+  selection.filterExpression = const_cast<char *>(expression);
+  ASSERT_TRUE(PRESTopicQuerySelection_copy(&rw->selection, &selection));
+  rw->syncSequenceNumber = sync;
+  rw->state = state;
+  REDACursor_finishReadWriteArea(c);
+}
+
 class TopicQueryPublicationFixture : public WriteRoadFixture {
  protected:
   void SetUp() override {
@@ -231,28 +255,11 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
                                                                         &time, &zero, &storage, worker_);
   }
 
-  // A query stored in the service's table as its reception stores it: of the reader, with the
-  // sync number, state and expression (class "DDSSQL") given.
+  // A query stored in the fixture's service's table.
   void storeRemoteTopicQuery(const MIGRtpsGuid &queryGuid, const MIGRtpsGuid &readerGuid, int64_t sync,
                              int32_t state, const char *expression) {
-    PRESPsServiceCursors cursors(worker_, "test");
-    REDACursor *c = cursors.start(service_->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, true);
-    ASSERT_NE(nullptr, c);
-    PRESPsServiceRemoteTopicQueryRO ro{};
-    ro.relatedReaderGuid = readerGuid;
-    PRESTopic_guidToInstanceHandle(&ro.topicQueryInstanceHandle, &queryGuid);
-    int exists = 0;
-    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &queryGuid, &ro, service_->_tableEa));
-    ASSERT_NE(nullptr, rw);
-    PRESTopicQuerySelection selection;
-    PRESTopicQuerySelection_initialize(&selection);
-    selection.filterClassName = const_cast<char *>("DDSSQL");
-    selection.filterExpression = const_cast<char *>(expression);
-    ASSERT_TRUE(PRESTopicQuerySelection_copy(&rw->selection, &selection));
-    rw->syncSequenceNumber = sync;
-    rw->state = state;
-    REDACursor_finishReadWriteArea(c);
+    ASSERT_NO_FATAL_FAILURE(
+        korvane::test::storeRemoteTopicQuery(service_, worker_, queryGuid, readerGuid, sync, state, expression));
   }
   // The state of the stored query, -1 when the table does not hold it.
   int32_t remoteTopicQueryState(const MIGRtpsGuid &queryGuid) {
