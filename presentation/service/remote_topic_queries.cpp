@@ -399,25 +399,36 @@ int PRESPsService_dispatchTopicQueryOnReception(PRESPsService *service, int *fai
     return 0;
   }
   setFailReason(failReason, FAIL_ERROR);
-  // A query of a reader not known yet waits for the reader's first match.
   int known = 0;
   int64_t epoch = 0;
   PRESTopicQuerySelection selection;
   PRESTopicQuerySelection_initialize(&selection);
+  PRESPsServiceRemoteTopicQueryRO stored{};
   bool dispatch = false;
   {
     PRESPsServiceCursors cursors(worker, METHOD);
-    if (!remoteReaderEpoch(service, cursors, info.relatedReaderGuid, &known, &epoch, METHOD)) return 0;
-    if (!known) {
-      setFailReason(failReason, FAIL_OK);
-      return 1;
-    }
     REDACursor *cursor =
         cursors.start(service->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, false);
     if (cursor == nullptr) return 0;
     if (!REDACursor_gotoWeakReference(cursor, nullptr, &queryWR)) {
       PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME);
       return 0;
+    }
+    // The query as stored: a repeated GUID keeps the reader, instance and selection that first
+    // came with it, so a sample naming another reader under that GUID can neither redirect the
+    // query nor have writers begin it for the wrong reader (who would then refuse it to the right
+    // one).
+    const auto *ro = static_cast<const PRESPsServiceRemoteTopicQueryRO *>(REDACursor_getReadOnlyArea(cursor));
+    if (ro == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME);
+      return 0;
+    }
+    stored = *ro;
+    // A query of a reader not known yet waits for the reader's first match.
+    if (!remoteReaderEpoch(service, cursors, stored.relatedReaderGuid, &known, &epoch, METHOD)) return 0;
+    if (!known) {
+      setFailReason(failReason, FAIL_OK);
+      return 1;
     }
     auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
@@ -428,8 +439,7 @@ int PRESPsService_dispatchTopicQueryOnReception(PRESPsService *service, int *fai
     PRESPsServiceRemoteTopicQueryState_getNextState(&transition, rw, PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_EVENT_RECEIVED,
                                                     epoch);
     dispatch = transition.dispatch != 0;
-    // The writers get the stored selection (a repeated GUID keeps the first one), copied: once the
-    // area is closed, a removal on another thread may free the record's.
+    // Copied: once the area is closed, a removal on another thread may free the record's.
     const bool copied = !dispatch || PRESTopicQuerySelection_copy(&selection, &rw->selection) != 0;
     REDACursor_finishReadWriteArea(cursor);
     if (!copied) {
@@ -443,8 +453,8 @@ int PRESPsService_dispatchTopicQueryOnReception(PRESPsService *service, int *fai
     return 1;
   }
   int reason = FAIL_ERROR;
-  if (PRESPsService_dispatchTopicQueryI(service, &reason, &selection, &info.topicQueryGuid, &info.relatedReaderGuid,
-                                        &info.topicQueryInstanceHandle, worker)) {
+  if (PRESPsService_dispatchTopicQueryI(service, &reason, &selection, &info.topicQueryGuid, &stored.relatedReaderGuid,
+                                        &stored.topicQueryInstanceHandle, worker)) {
     reason = FAIL_OK;
   } else {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "dispatch topic query");

@@ -16,6 +16,9 @@
 #include "platform/heap.h"
 #include "presentation/service/match_removal.h"
 #include "presentation/service/matching.h"
+#include "presentation/service/remote_topic_query_dispatch.h"
+#include "presentation/service/service_access.h"
+#include "presentation/service/service_tables.h"
 #include "presentation/tests/service/remote_topic_query_fixture.h"
 
 namespace korvane::test {
@@ -74,6 +77,17 @@ class HostileTopicQueriesTest : public RemoteTopicQueryFixture, public ::testing
     EXPECT_TRUE(historical_.empty());
   }
   void matched() { addRemoteReader(readerOf(2), 0, true); }
+  // The reader's new match with the writer, as linking hands it to the stored queries.
+  void dispatchOnMatch(const MIGRtpsGuid &reader) {
+    PRESPsServiceCursors cursors(worker_, "test");
+    REDACursor *c = cursors.start(service_->tables.writerCursor[0], PRES_PS_WRITER_TABLE_NAME, false);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(REDACursor_gotoWeakReference(c, nullptr, &rw_->endpoint.selfReference));
+    auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    PRESPsService_dispatchTopicQueriesOnMatch(service_, c, rw, &reader, 0, worker_);
+    REDACursor_finishReadWriteArea(c);
+  }
   // The longest line the log holds.
   size_t longestLogLine() {
     size_t longest = 0, line = 0;
@@ -183,6 +197,31 @@ const HostileRow ROWS[] = {
      },
      [] { return RemoteTopicQueryFixture::request(2, 1, "1=1 OR", 9); }, 2, false, 1, OK, "x > 10 @3 s0",
      "unexpected TopicQuery with already existing GUID received", nullptr},
+    {"GUID already stored for another participant's reader: refused, the query stays that reader's",
+     [](HostileTopicQueriesTest &t) {
+       TopicQueryRequest r = RemoteTopicQueryFixture::request(3, 1);  // participant 3's reader, not yet known
+       ASSERT_EQ(1, t.receive(r, RemoteTopicQueryFixture::infoFrom(RemoteTopicQueryFixture::senderOf(3))));
+       t.matched();  // participant 2's reader, matched with the writer
+     },
+     [] {
+       TopicQueryRequest r = RemoteTopicQueryFixture::request(3, 1);
+       r.relatedReaderGuid = RemoteTopicQueryFixture::readerOf(2);
+       return r;
+     },
+     2, false, 0, ERROR, "x > 10 @0 s0", "!assert pres remote topicQuery",
+     [](HostileTopicQueriesTest &t) {
+       const MIGRtpsGuid q = RemoteTopicQueryFixture::queryOf(3, 1);
+       EXPECT_FALSE(t.serves(q)) << "not begun for participant 2's reader";
+       // Participant 3's reader matches the writer: the writer begins the query for it.
+       const MIGRtpsGuid owner = RemoteTopicQueryFixture::readerOf(3);
+       t.addRemoteReader(owner, 0, true);
+       t.dispatchOnMatch(owner);
+       EXPECT_TRUE(t.serves(q)) << t.log_.text();
+       PRESInstanceHandle handle{};
+       PRESTopic_guidToInstanceHandle(&handle, &owner);
+       const PRESInstanceHandle directed = t.directedReaderOf(q);
+       EXPECT_EQ(0, std::memcmp(&handle, &directed, sizeof handle));
+     }},
     {"table at a finite maximum",
      [](HostileTopicQueriesTest &t) {
        t.service_->remoteTopicQueryAllocation.maximal = 2;

@@ -26,23 +26,6 @@ class RemoteTopicQueriesTest : public ServiceTest {
     ASSERT_NE(nullptr, newService());
   }
   static MIGRtpsGuid query(uint32_t n) { return {{0x0C, 0x0D, n}, 0x00000001u}; }
-  // A stored query with an owned selection, as the table holds one.
-  void store(const MIGRtpsGuid &queryGuid) {
-    PRESPsServiceCursors cursors(worker_, "test");
-    REDACursor *c = cursors.start(service_->tables.remoteTopicQueryCursor, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, true);
-    ASSERT_NE(nullptr, c);
-    PRESPsServiceRemoteTopicQueryRO ro{};
-    ro.relatedReaderGuid = {{0x0A, 0x0B, 1}, 0x107u};
-    int exists = 0;
-    auto *rw = static_cast<PRESPsServiceRemoteTopicQueryRW *>(
-        REDACursor_assertAndModifyReadWriteArea(c, nullptr, &exists, nullptr, &queryGuid, &ro, service_->_tableEa));
-    ASSERT_NE(nullptr, rw);
-    PRESTopicQuerySelection selection;
-    PRESTopicQuerySelection_initialize(&selection);
-    selection.filterExpression = const_cast<char *>("x > 10");
-    ASSERT_TRUE(PRESTopicQuerySelection_copy(&rw->selection, &selection));
-    REDACursor_finishReadWriteArea(c);
-  }
   static MIGRtpsGuid reader(uint32_t participant) { return {{0x0A, 0x0B, participant}, 0x107u}; }
   // Asserts a query of the participant's reader with expression text; its result.
   int assertQuery(uint32_t queryId, uint32_t participant, const char *expression = "x > 10", int64_t sync = 3) {
@@ -73,8 +56,8 @@ class RemoteTopicQueriesTest : public ServiceTest {
 };
 
 TEST_F(RemoteTopicQueriesTest, RemoveDeletesTheNamedRecordAndAnUnknownOneIsNoFailure) {
-  store(query(1));
-  store(query(2));
+  ASSERT_EQ(1, assertQuery(1, 1));
+  ASSERT_EQ(1, assertQuery(2, 1));
   ASSERT_EQ(2, count());
   int removed = -1;
   const MIGRtpsGuid unknown = query(7);
