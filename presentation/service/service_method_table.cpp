@@ -4,6 +4,7 @@
 #include "presentation/service/matching.h"
 #include "presentation/service/remote_endpoint_assertion.h"
 #include "presentation/service/remote_endpoint_removal.h"
+#include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -38,6 +39,7 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.destroyAllEntities = &PRESPsService_destroyAllEntities;
   m.delete_ = &PRESPsService_delete;
   m.shutdown = &PRESPsService_shutdown;
+  m.cleanup = &PRESPsService_cleanup;
   m.setLocalEndpointProperty = &PRESPsService_setLocalEndpointProperty;
   m.getLocalEndpointProperty = &PRESPsService_getLocalEndpointProperty;
   m.setLocalEndpointListener = &PRESPsService_setLocalEndpointListener;

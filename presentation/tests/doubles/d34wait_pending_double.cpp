@@ -85,4 +85,3 @@ int PRESPsService_notifyOfTopicDataChangeWithStrings(PRESPsService *, const REDA
   ADD_FAILURE() << "PRESPsService_notifyOfTopicDataChangeWithStrings reached";
   return 0;
 }
-void PRESPsService_cleanup(PRESService *, REDAWorker *) { ADD_FAILURE() << "PRESPsService_cleanup reached"; }

@@ -18,6 +18,7 @@
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/reader_timed_events.h"
+#include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
@@ -93,7 +94,7 @@ const Row SLOTS[] = {
     {37, "lookupEndpointFromGroup", any(&PRESPsService_lookupEndpointFromGroup), nullptr},
     {38, "lookupEndpointByGuidFromGroup", any(&PRESPsService_lookupEndpointByGuidFromGroup), nullptr},
     {39, "destroyAllLocalEndpointsInGroup", any(&PRESPsService_destroyAllLocalEndpointsInGroup), nullptr},
-    {40, "cleanup", nullptr, QUEUE},
+    {40, "cleanup", any(&PRESPsService_cleanup), nullptr},
     {41, "finalizeFilteredRemoteReader", any(&PRESPsService_finalizeFilteredRemoteReader), nullptr},
     {42, "finalizeFilteredTypeWriter", any(&PRESPsService_finalizeFilteredTypeWriter), nullptr},
 };
