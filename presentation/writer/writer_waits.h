@@ -45,12 +45,7 @@ struct PRESPsWriterWaitNode {
   int32_t pendingCount;
 };
 
-// One element of the service's "WriterGroup WaitFor BufferPool".
-struct PRESPsWriterGroupWaitNode {
-  REDAInlineListNode node;
-  int32_t pendingWriterCount;
-  QEXOsapiSemaphore *sem;
-};
+// The publisher wait node (PRESPsWriterGroupWaitNode) is declared with the service record.
 
 // Writer waits; `timeout` is infinite when its seconds are 0x7FFFFFFF. `identity` may be null.
 int32_t PRESPsWriter_waitFor(PRESPsWriter *self, int32_t waitType, const PRESOriginalWriterInfo *identity,

@@ -1,0 +1,167 @@
+// Waits for acknowledgements over the real history driver: a thread waiting for a reliable
+// writer's samples returns OK when another thread's acknowledgement state change fires its node,
+// and TIMEOUT (0x020D100A) when none does; a sample wait without application acknowledgements is
+// an error, never a success; the forced wake-up reaches only the nodes its identity matches.
+#include "presentation/writer/writer_waits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "containers/buffer_pool.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/endpoint_lifecycle.h"
+#include "presentation/service/endpoint_status_access.h"
+#include "presentation/service/writer_queue_status.h"
+#include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/writer/ps_writer.h"
+
+namespace korvane::test {
+namespace {
+
+class WriterWaitsTest : public WriterFixture {
+ protected:
+  void SetUp() override {
+    WriterFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(enableWriter());
+    // What enabling gives the writer: its pool of wait nodes.
+    REDAFastBufferPoolProperty growth = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    rw_->_waitForAcknowledgementPool = REDAFastBufferPool_newWithNotification(
+        sizeof(PRESPsWriterWaitNode), alignof(PRESPsWriterWaitNode),
+        [](void *buffer, void *) { return PRESPsService_writerWaitForAcknowledgementBufferInitialize(buffer); }, nullptr,
+        nullptr, nullptr, &growth);
+    ASSERT_NE(nullptr, rw_->_waitForAcknowledgementPool);
+    other_ = REDAWorkerFactory_createWorker(factory_, "acknowledgements");
+    ASSERT_NE(nullptr, other_);
+  }
+  void TearDown() override {
+    if (other_ != nullptr) REDAWorkerFactory_destroyWorker(factory_, other_);
+    WriterFixture::TearDown();
+  }
+  PRESPsWriter *writer() { return reinterpret_cast<PRESPsWriter *>(writer_); }
+  // What the acknowledgement callbacks do once every sample is acknowledged: the trigger with
+  // both counts 0, under the writer's record, on the calling thread's worker.
+  void acknowledgeAll(REDAWorker *worker) {
+    PRESPsServiceEndpointRecord<PRESPsWriter> record(writer(), PRESPsServiceEndpointStateRule::Enabled, "test",
+                                                     worker);
+    ASSERT_NE(nullptr, record.rw());
+    PRESPsService_waitForAcknowledgementsTrigger(record.rw(), service_, 0, 0, worker);
+  }
+  int32_t waiterCount() { return rw_->_ackWaiterList._size; }
+  REDAWorker *other_ = nullptr;
+};
+
+TEST_F(WriterWaitsTest, AWaitEndsOkOnAnAcknowledgementFromAnotherThreadAndTimesOutWithout) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  const QEXNtpTime shortWait{0, 0x19999999u};  // 100 ms
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriter_waitForAcknowledgements(writer(), &shortWait, worker_));
+  EXPECT_EQ(0, waiterCount()) << "the node leaves with its wait";
+
+  std::atomic<bool> stop{false};
+  std::thread acker([&] {
+    // Until the waiter's node is there, then once more: the state change fires it.
+    while (!stop.load()) {
+      bool registered;
+      {
+        PRESPsServiceEndpointRecord<PRESPsWriter> record(writer(), PRESPsServiceEndpointStateRule::Enabled, "test",
+                                                         other_);
+        registered = record.rw() != nullptr && record.rw()->_ackWaiterList._size > 0;
+      }
+      if (registered) {
+        acknowledgeAll(other_);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const QEXNtpTime longWait{20, 0};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForAcknowledgements(writer(), &longWait, worker_)) << log_.text();
+  stop.store(true);
+  acker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(0, waiterCount());
+}
+
+TEST_F(WriterWaitsTest, NothingToWaitForOrABestEffortWriterReturnsOkAtOnce) {
+  const QEXNtpTime infinite{0x7FFFFFFF, 0};
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForAcknowledgements(writer(), &infinite, worker_)) << "empty history";
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  rw_->_isReliable = 0;
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForAcknowledgements(writer(), &infinite, worker_));
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForAsynchronousPublishing(writer(), &infinite, worker_))
+      << "not publishing asynchronously";
+  EXPECT_EQ(0, waiterCount());
+}
+
+// Without application acknowledgements nothing can ever say the sample is acknowledged: the wait
+// reports an error after "not supported" rather than claiming success.
+TEST_F(WriterWaitsTest, ASampleWaitWithoutApplicationAcknowledgementIsAnError) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid = writer_->parent.guid;
+  identity.sn = {0, 1};
+  const QEXNtpTime infinite{0x7FFFFFFF, 0};
+  log_.clear();
+  EXPECT_EQ(PRES_RETCODE_ERROR, PRESPsWriter_waitForSampleAcknowledgement(writer(), &identity, &infinite, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("property not supported")) << log_.text();
+  EXPECT_EQ(0, waiterCount());
+}
+
+// Two nodes on the writer, one for all samples and one for a sample: the forced wake-up without
+// identity fires the first only, with the sample's identity the second only, with another
+// identity neither.
+TEST_F(WriterWaitsTest, AForcedWakeUpFiresOnlyTheNodesItsIdentityMatches) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  struct Seen {
+    static void onUnblock(PRESPsServiceWriterAckWaiter *w, void *, void *storage, void *, REDAWorker *) {
+      ++*reinterpret_cast<int *>(static_cast<PRESPsWriterWaitForStorage *>(storage)->groupWR._manager);
+      (void)w;
+    }
+  };
+  int firedAll = 0, firedSample = 0;
+  PRESPsWriterWaitForStorage all{}, one{};
+  all.groupWR._manager = reinterpret_cast<REDAWeakReferenceManager *>(&firedAll);
+  one.groupWR._manager = reinterpret_cast<REDAWeakReferenceManager *>(&firedSample);
+  all.sem = reinterpret_cast<QEXOsapiSemaphore *>(0x10);
+  one.sem = reinterpret_cast<QEXOsapiSemaphore *>(0x20);
+  const PRESPsWriterWaitForListener listener{&Seen::onUnblock, nullptr};
+  int32_t pending = 0;
+  ASSERT_EQ(PRES_RETCODE_OK,
+            PRESPsWriter_registerWaitForAckCallback(rw_, service_, &listener, &all, nullptr, &pending));
+  EXPECT_EQ(1, pending);
+  ASSERT_EQ(PRES_RETCODE_OK,
+            PRESPsWriter_registerWaitForAckCallback(rw_, service_, &listener, &one, nullptr, &pending));
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid = writer_->parent.guid;
+  identity.sn = {0, 1};
+  auto *second = reinterpret_cast<PRESPsWriterWaitNode *>(REDAInlineList_getLast(&rw_->_ackWaiterList));
+  second->waiter.identity = identity;  // as a sample wait registers it
+
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsService_forceWaitForAcknowledgementsTrigger(writer(), nullptr, worker_));
+  EXPECT_EQ(1, firedAll);
+  EXPECT_EQ(0, firedSample);
+  PRESOriginalWriterInfo another = identity;
+  another.sn = {0, 2};
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsService_forceWaitForAcknowledgementsTrigger(writer(), &another, worker_));
+  EXPECT_EQ(1, firedAll);
+  EXPECT_EQ(0, firedSample);
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsService_forceWaitForAcknowledgementsTrigger(writer(), &identity, worker_));
+  EXPECT_EQ(1, firedAll);
+  EXPECT_EQ(1, firedSample);
+  EXPECT_EQ(2, waiterCount()) << "the waiting threads remove their nodes";
+  int32_t signaled = -1;
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_unregisterWaitForAckCallback(&signaled, rw_, &all));
+  EXPECT_EQ(0, signaled) << "its callback did not count it down";
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_unregisterWaitForAckCallback(&signaled, rw_, &one));
+  EXPECT_EQ(0, waiterCount());
+}
+
+}  // namespace
+}  // namespace korvane::test
