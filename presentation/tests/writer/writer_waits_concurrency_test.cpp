@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "containers/buffer_pool.h"
+#include "containers/worker.h"
+#include "platform/semaphore.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_status_access.h"
@@ -84,6 +86,42 @@ TEST_F(WriterWaitsTest, AWaitEndsOkOnAnAcknowledgementFromAnotherThreadAndTimesO
   acker.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(0, waiterCount());
+}
+
+// The acknowledgement comes just after the time-out: the acknowledging thread holds the writer's
+// record across the waiter's time-out and fires the node before the waiter can reopen the record
+// to remove it. The wait still reports TIMEOUT, and the late give is consumed: the thread's
+// semaphore is balanced, so its next wait is not ended early.
+TEST_F(WriterWaitsTest, AGiveRacingTheTimeOutLeavesTheNextWaitUnaffected) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(worker_, service_->tables.semaphorePerWorker));
+  ASSERT_NE(nullptr, sem);
+  const QEXNtpTime zero{0, 0};
+  const QEXNtpTime wait{0, 0x0CCCCCCCu};  // 50 ms
+  std::atomic<bool> holding{false};
+  std::thread acker([&] {
+    // Until the waiter's node is there; then hold the record past the time-out and fire it.
+    for (;;) {
+      PRESPsServiceEndpointRecord<PRESPsWriter> record(writer(), PRESPsServiceEndpointStateRule::Enabled, "test",
+                                                       other_);
+      if (record.rw() == nullptr) return;
+      if (record.rw()->_ackWaiterList._size > 0) {
+        holding.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        PRESPsService_waitForAcknowledgementsTrigger(record.rw(), service_, 0, 0, other_);
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriter_waitForAcknowledgements(writer(), &wait, worker_));
+  acker.join();
+  EXPECT_TRUE(holding.load());
+  EXPECT_EQ(0, waiterCount());
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(sem, &zero)) << "a stale give is left";
+  // With nothing acknowledging, the next wait times out rather than ending at once.
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriter_waitForAcknowledgements(writer(), &wait, worker_));
 }
 
 TEST_F(WriterWaitsTest, NothingToWaitForOrABestEffortWriterReturnsOkAtOnce) {
