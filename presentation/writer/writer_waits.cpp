@@ -58,6 +58,22 @@ bool validWaitType(int32_t waitType) {
   return waitType == PRES_PS_WRITER_WAIT_FOR_ACKS || waitType == PRES_PS_WRITER_WAIT_FOR_ASYNCH_PUB;
 }
 
+// Answers a history question of the writer through the second cursor, so that it works while the
+// calling thread holds the first one: 0 when the cursor cannot be started, ERROR when the record
+// cannot be opened or the history fails ("!%s" with what), else OK.
+template <typename Query>
+int32_t askHistory(PRESPsWriter *self, const char *method, const char *what, REDAWorker *worker, Query query) {
+  WriterRecord record(self, PRESPsServiceEndpointStateRule::Enabled, method, worker,
+                      PRES_PS_SERVICE_ENDPOINT_CURSOR_LOOKUP);
+  PRESPsServiceWriterRW *rw = record.rw();
+  if (rw == nullptr) return record.cursor() == nullptr ? 0 : PRES_RETCODE_ERROR;
+  if (!query(rw)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, what);
+    return PRES_RETCODE_ERROR;
+  }
+  return PRES_RETCODE_OK;
+}
+
 }  // namespace
 
 int32_t PRESPsWriter_registerWaitForAckCallback(PRESPsServiceWriterRW *writerRecord, PRESPsService *service,
@@ -244,15 +260,9 @@ int32_t PRESWriter_getSessionSampleCount(PRESPsWriter *self, int32_t *count, int
   PRES_precondition(SUB, METHOD, count == nullptr, "count == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, PRESPsServiceEndpoint_getService(self) == nullptr, "service == ((void *)0)", return 0);
-  WriterRecord record(self, PRESPsServiceEndpointStateRule::Enabled, METHOD, worker,
-                      PRES_PS_SERVICE_ENDPOINT_CURSOR_LOOKUP);
-  PRESPsServiceWriterRW *rw = record.rw();
-  if (rw == nullptr) return record.cursor() == nullptr ? 0 : PRES_RETCODE_ERROR;
-  if (!PRESWriterHistoryDriver_getSessionSampleCount(rw->_whDriver, nullptr, count, sessionId)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "getSessionSampleCount");
-    return PRES_RETCODE_ERROR;
-  }
-  return PRES_RETCODE_OK;
+  return askHistory(self, METHOD, "getSessionSampleCount", worker, [&](PRESPsServiceWriterRW *rw) {
+    return PRESWriterHistoryDriver_getSessionSampleCount(rw->_whDriver, nullptr, count, sessionId) != 0;
+  });
 }
 
 int32_t PRESWriter_isSampleAppAck(PRESPsWriter *self, int32_t *isAppAck, const PRESOriginalWriterInfo *identity,
@@ -263,16 +273,10 @@ int32_t PRESWriter_isSampleAppAck(PRESPsWriter *self, int32_t *isAppAck, const P
   PRES_precondition(SUB, METHOD, identity == nullptr, "identity == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return 0);
   PRES_precondition(SUB, METHOD, PRESPsServiceEndpoint_getService(self) == nullptr, "service == ((void *)0)", return 0);
-  WriterRecord record(self, PRESPsServiceEndpointStateRule::Enabled, METHOD, worker,
-                      PRES_PS_SERVICE_ENDPOINT_CURSOR_LOOKUP);
-  PRESPsServiceWriterRW *rw = record.rw();
-  if (rw == nullptr) return record.cursor() == nullptr ? 0 : PRES_RETCODE_ERROR;
-  int32_t failReason = 0;
-  if (!PRESWriterHistoryDriver_isSampleAppAck(rw->_whDriver, &failReason, isAppAck, identity)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "isSampleAppAck");
-    return PRES_RETCODE_ERROR;
-  }
-  return PRES_RETCODE_OK;
+  return askHistory(self, METHOD, "isSampleAppAck", worker, [&](PRESPsServiceWriterRW *rw) {
+    int32_t failReason = 0;
+    return PRESWriterHistoryDriver_isSampleAppAck(rw->_whDriver, &failReason, isAppAck, identity) != 0;
+  });
 }
 
 int PRESPsWriter_getUnackedData(PRESPsWriter *writer, int32_t *failReason, int32_t *count, REDAWorker *worker) {

@@ -201,5 +201,30 @@ TEST_F(WriterWaitsTest, AForcedWakeUpFiresOnlyTheNodesItsIdentityMatches) {
   EXPECT_EQ(0, waiterCount());
 }
 
+// The queries beside the waits answer from the writer's history.
+TEST_F(WriterWaitsTest, TheSessionCountAndAppAckQueriesAnswerFromTheHistory) {
+  ASSERT_EQ(1, write(1));
+  ASSERT_EQ(1, write(2));
+  finishAll();
+  int32_t count = -1;
+  EXPECT_EQ(PRES_RETCODE_OK, PRESWriter_getSessionSampleCount(writer(), &count, 0, worker_)) << log_.text();
+  EXPECT_EQ(2, count);
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid = writer_->parent.guid;
+  identity.sn = {0, 1};
+  // The history's own answer, passed on: a failure of the history is ERROR after "!isSampleAppAck".
+  int32_t direct = -1, failReason = 0;
+  const bool answered = PRESWriterHistoryDriver_isSampleAppAck(rw_->_whDriver, &failReason, &direct, &identity) != 0;
+  int32_t acknowledged = -1;
+  log_.clear();
+  EXPECT_EQ(answered ? PRES_RETCODE_OK : PRES_RETCODE_ERROR,
+            PRESWriter_isSampleAppAck(writer(), &acknowledged, &identity, worker_));
+  if (answered) {
+    EXPECT_EQ(direct, acknowledged);
+  } else {
+    EXPECT_NE(std::string::npos, log_.text().find("!isSampleAppAck")) << log_.text();
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test
