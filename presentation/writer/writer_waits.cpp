@@ -16,6 +16,7 @@
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/values/property.h"
 #include "presentation/values/value_types.h"
@@ -57,6 +58,33 @@ void sleepDelay(int32_t delay) {
 bool validWaitType(int32_t waitType) {
   return waitType == PRES_PS_WRITER_WAIT_FOR_ACKS || waitType == PRES_PS_WRITER_WAIT_FOR_ASYNCH_PUB;
 }
+
+// The record's area at the cursor, open for modification, when the writer is live; null after
+// "!modify %s" or "%s already destroyed" (the area is then closed again).
+PRESPsServiceWriterRW *openArea(REDACursor *cursor, const char *method) {
+  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) {
+    PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+    return nullptr;
+  }
+  if (!PRESPsServiceWriterRW_isEnabled(rw)) {
+    REDACursor_finishReadWriteArea(cursor);
+    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
+    return nullptr;
+  }
+  return rw;
+}
+
+class AreaScope {
+ public:
+  explicit AreaScope(REDACursor *cursor) : cursor_(cursor) {}
+  AreaScope(const AreaScope &) = delete;
+  AreaScope &operator=(const AreaScope &) = delete;
+  ~AreaScope() { REDACursor_finishReadWriteArea(cursor_); }
+
+ private:
+  REDACursor *cursor_;
+};
 
 // Answers a history question of the writer through the second cursor, so that it works while the
 // calling thread holds the first one: 0 when the cursor cannot be started, ERROR when the record
@@ -164,14 +192,24 @@ int32_t PRESPsWriter_waitFor(PRESPsWriter *self, int32_t waitType, const PRESOri
   PRESPsService *service = PRESPsServiceEndpoint_getService(self);
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return PRES_RETCODE_ERROR);
 
+  // The cursor stays on the record while the thread sleeps (a deleted writer's record is kept as
+  // long as a cursor stands on it); only the record's area is released.
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor = cursors.start(service->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN],
+                                     PRES_PS_WRITER_TABLE_NAME, false);
+  if (cursor == nullptr) return PRES_RETCODE_ERROR;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &self->selfReference)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+    return PRES_RETCODE_ERROR;
+  }
   PRESPsWriterWaitForStorage storage{};
   int32_t pending = 0;
   int32_t registered = PRES_RETCODE_ERROR;
   int32_t delay = 0;
   {
-    WriterRecord record(self, PRESPsServiceEndpointStateRule::Enabled, METHOD, worker);
-    PRESPsServiceWriterRW *rw = record.rw();
+    PRESPsServiceWriterRW *rw = openArea(cursor, METHOD);
     if (rw == nullptr) return PRES_RETCODE_ERROR;
+    AreaScope area(cursor);
     if (waitType == PRES_PS_WRITER_WAIT_FOR_ACKS && !rw->_isReliable) return PRES_RETCODE_OK;
     if (waitType == PRES_PS_WRITER_WAIT_FOR_ASYNCH_PUB && !self->writeState.asynchronousPublishing) {
       return PRES_RETCODE_OK;
@@ -195,9 +233,10 @@ int32_t PRESPsWriter_waitFor(PRESPsWriter *self, int32_t waitType, const PRESOri
   const QEXOsapiSemaphoreStatus taken = QEXOsapiSemaphore_take(storage.sem, timeout);
   if (taken == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) sleepDelay(delay);
 
-  WriterRecord record(self, PRESPsServiceEndpointStateRule::Enabled, METHOD, worker);
-  PRESPsServiceWriterRW *rw = record.rw();
-  if (rw == nullptr) return PRES_RETCODE_ERROR;  // deleted meanwhile: its nodes went with it
+  // A writer deleted meanwhile fired this node before its nodes went with it.
+  PRESPsServiceWriterRW *rw = openArea(cursor, METHOD);
+  if (rw == nullptr) return PRES_RETCODE_ERROR;
+  AreaScope area(cursor);
   int32_t semSignaled = 0;
   if (PRESPsWriter_unregisterWaitForAckCallback(&semSignaled, rw, &storage) != PRES_RETCODE_OK) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "unregister Ack");

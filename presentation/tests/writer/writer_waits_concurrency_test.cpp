@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "containers/buffer_pool.h"
@@ -224,6 +225,37 @@ TEST_F(WriterWaitsTest, TheSessionCountAndAppAckQueriesAnswerFromTheHistory) {
   } else {
     EXPECT_NE(std::string::npos, log_.text().find("!isSampleAppAck")) << log_.text();
   }
+}
+
+// Deleting the writer wakes a thread waiting for it without a time limit: the deletion fires the
+// wait nodes before they go with the record, and the woken thread, finding the writer gone, gives
+// up with "already destroyed" without touching the record or the history.
+TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  PRESPsWriter *w = writer();
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  auto result = std::async(std::launch::async,
+                           [&] { return PRESPsWriter_waitForAcknowledgements(w, &infinite, other_); });
+  bool registered = false;
+  for (int i = 0; i < 1000 && !registered; ++i) {
+    PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker_);
+    registered = record.rw() != nullptr && record.rw()->_ackWaiterList._size > 0;
+    if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(registered);
+  int failReason = 0;
+  PRESLocalEndpoint *endpoint = writer_;
+  rw_ = nullptr;  // the fixture leaves the deleted writer alone
+  writer_ = nullptr;
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the wait was not woken by the deletion";
+    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
+  }
+  EXPECT_EQ(PRES_RETCODE_ERROR, result.get());
+  EXPECT_NE(std::string::npos, log_.text().find("PRESPsWriter_waitFor:pres psWriter already destroyed")) << log_.text();
 }
 
 }  // namespace
