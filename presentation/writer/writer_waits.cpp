@@ -12,7 +12,10 @@
 #include "presentation/entity.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/callback_cursor_slots.h"
 #include "presentation/service/endpoint_status_access.h"
+#include "presentation/service/group_endpoint_walk.h"
+#include "presentation/service/group_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
@@ -264,6 +267,202 @@ int32_t PRESPsWriter_waitForAsynchronousPublishing(PRESPsWriter *self, const QEX
 int32_t PRESPsWriter_waitForSampleAcknowledgement(PRESPsWriter *self, const PRESOriginalWriterInfo *identity,
                                                   const QEXNtpTime *timeout, REDAWorker *worker) {
   return PRESPsWriter_waitFor(self, PRES_PS_WRITER_WAIT_FOR_ACKS, identity, timeout, worker);
+}
+
+namespace {
+
+bool groupIsLive(const PRESPsWriterGroup *group) {
+  return group->_parent._parent.state.load(std::memory_order_acquire) == PRES_ENTITY_STATE_ENABLED;
+}
+
+// The publisher's record at the cursor, its area open for modification, when the publisher is live;
+// null after "!get %s" or "%s already destroyed" (the area is then closed again).
+PRESPsServiceWriterGroupRW *openGroupArea(REDACursor *cursor, const char *method) {
+  auto *rw = static_cast<PRESPsServiceWriterGroupRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+  if (rw == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+    return nullptr;
+  }
+  if (!groupIsLive(&rw->group)) {
+    REDACursor_finishReadWriteArea(cursor);
+    PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+    return nullptr;
+  }
+  return rw;
+}
+
+// The cursor started on the table and moved to the record the weak reference names; null after
+// "!start %s" or "!goto WR %s".
+REDACursor *startAtRecord(PRESPsServiceCursors &cursors, REDACursorPerWorker *handle, const char *table,
+                          const REDAWeakReference *wr, const char *method) {
+  REDACursor *cursor = cursors.start(handle, table, false);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, wr)) {
+    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, table);
+    return nullptr;
+  }
+  return cursor;
+}
+
+// Calls visit(rw) with each writer record of the publisher, its area open; a record whose area
+// cannot be opened ends the walk after "!modify %s". False when the walk ended early.
+template <typename Visit>
+bool forEachGroupWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char *method, Visit visit) {
+  return PRESPsService_walkGroupEndpointsWithCursor(
+      writerCursor, PRES_PS_WRITER_TABLE_NAME, groupObjectId, true, method, [&](REDACursor *cursor) {
+        auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+        if (rw == nullptr) {
+          PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+          return false;
+        }
+        AreaScope area(cursor);
+        visit(rw);
+        return true;
+      });
+}
+
+}  // namespace
+
+int32_t PRESPsWriterGroup_waitFor(PRESPsWriterGroup *writerGroup, int32_t waitType, const QEXNtpTime *timeout,
+                                  REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriterGroup_waitFor";
+  PRES_precondition(SUB, METHOD, writerGroup == nullptr || worker == nullptr,
+                    "writerGroup == ((void *)0) || worker == ((void *)0)", return PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, timeout == nullptr, "timeout == ((void *)0)", return PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, !validWaitType(waitType),
+                    "waitType!=PRES_PS_WRITER_WAIT_FOR_ACKS && waitType!=PRES_PS_WRITER_WAIT_FOR_ASYNCH_PUB",
+                    return PRES_RETCODE_ERROR);
+  PRESPsService *service = PRESPsService_fromService(writerGroup->_parent.service);
+  PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return PRES_RETCODE_ERROR);
+
+  // As for a writer wait, the cursor stays on the publisher's record across the sleep.
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *groupCursor =
+      startAtRecord(cursors, service->tables.writerGroupCursor[PRES_PS_SERVICE_GROUP_CURSOR_MAIN],
+                    PRES_PS_WRITER_GROUP_TABLE_NAME, &writerGroup->selfReference, METHOD);
+  if (groupCursor == nullptr) return PRES_RETCODE_ERROR;
+  PRESPsServiceWriterGroupRW *groupRW = openGroupArea(groupCursor, METHOD);
+  if (groupRW == nullptr) return PRES_RETCODE_ERROR;
+
+  auto *node = static_cast<PRESPsWriterGroupWaitNode *>(
+      REDAFastBufferPool_getBuffer(service->pools.writerGroupWaitForBufferPool));
+  if (node == nullptr) {
+    REDACursor_finishReadWriteArea(groupCursor);
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "writerGroupWaitForNode");
+    return PRES_RETCODE_OUT_OF_RESOURCES;
+  }
+  REDAInlineListNode_init(&node->node);
+  node->pendingWriterCount = 0;
+  node->semaphore =
+      static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(worker, service->tables.semaphorePerWorker));
+  if (node->semaphore == nullptr) {
+    REDAFastBufferPool_returnBuffer(service->pools.writerGroupWaitForBufferPool, node);
+    REDACursor_finishReadWriteArea(groupCursor);
+    PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "worker-specific object");
+    return PRES_RETCODE_ERROR;
+  }
+  const PRESPsWriterWaitForStorage storage{writerGroup->selfReference, node->semaphore};
+  const PRESPsWriterWaitForListener listener{&PRESPsWriterGroup_waitForUnblock, nullptr};
+  const uint32_t groupObjectId = writerGroup->_parent._parent.guid.objectId;
+  REDACursor *writerCursor = cursors.start(
+      service->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK], PRES_PS_WRITER_TABLE_NAME, false);
+  bool anyRegistered = false;
+  int32_t delay = 0;
+  if (writerCursor != nullptr) {
+    forEachGroupWriter(writerCursor, groupObjectId, METHOD, [&](PRESPsServiceWriterRW *rw) {
+      // A writer that is not enabled has no history to wait for.
+      if (PRESPsServiceWriterRW_isEnabled(rw) && rw->_whDriver != nullptr &&
+          (waitType == PRES_PS_WRITER_WAIT_FOR_ACKS ? rw->_isReliable != 0
+                                                    : rw->_endpoint->writeState.asynchronousPublishing != 0)) {
+        int32_t pending = 0;
+        if (PRESPsWriter_registerWaitForAckCallback(rw, service, &listener, &storage, nullptr, &pending) ==
+            PRES_RETCODE_OK) {
+          ++node->pendingWriterCount;
+          anyRegistered = true;
+        }
+      }
+      delay = timeoutDelayOf(rw);
+    });
+  }
+  if (node->pendingWriterCount > 0) REDAInlineList_addNodeToBackEA(&groupRW->waitForList, &node->node);
+  REDACursor_finishReadWriteArea(groupCursor);
+
+  int32_t result = PRES_RETCODE_OK;
+  if (node->pendingWriterCount > 0) {
+    const QEXOsapiSemaphoreStatus taken = QEXOsapiSemaphore_take(node->semaphore, timeout);
+    if (taken == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) sleepDelay(delay);
+    groupRW = static_cast<PRESPsServiceWriterGroupRW *>(REDACursor_modifyReadWriteArea(groupCursor, nullptr));
+    if (groupRW == nullptr) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+      result = PRES_RETCODE_ERROR;
+    } else if (taken == QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+      if (!groupIsLive(&groupRW->group)) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+        result = PRES_RETCODE_ERROR;
+      }
+    } else if (taken == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) {
+      if (node->pendingWriterCount <= 0) {
+        // The last writer's give raced with the time-out: consume it.
+        const QEXNtpTime zero{0, 0};
+        QEXOsapiSemaphore_take(node->semaphore, &zero);
+      }
+      result = PRES_RETCODE_TIMEOUT;
+    } else {
+      result = PRES_RETCODE_ERROR;
+    }
+  }
+  // Every node holding this thread's semaphore leaves with the wait, also after a failure: a node
+  // left behind would give the semaphore to a later wait.
+  if (anyRegistered && writerCursor != nullptr) {
+    forEachGroupWriter(writerCursor, groupObjectId, METHOD, [&](PRESPsServiceWriterRW *rw) {
+      if (PRESPsServiceWriterRW_isEnabled(rw)) PRESPsWriter_unregisterWaitForAckCallback(nullptr, rw, &storage);
+    });
+  }
+  if (groupRW != nullptr) {
+    if (node->node.inlineList != nullptr) REDAInlineList_removeNodeEA(&groupRW->waitForList, &node->node);
+    REDACursor_finishReadWriteArea(groupCursor);
+  }
+  if (node->node.inlineList == nullptr) REDAFastBufferPool_returnBuffer(service->pools.writerGroupWaitForBufferPool, node);
+  return result;
+}
+
+int32_t PRESPsWriterGroup_waitForAcknowledgements(PRESPsWriterGroup *writerGroup, const QEXNtpTime *timeout,
+                                                  REDAWorker *worker) {
+  return PRESPsWriterGroup_waitFor(writerGroup, PRES_PS_WRITER_WAIT_FOR_ACKS, timeout, worker);
+}
+
+int32_t PRESPsWriterGroup_waitForAsynchronousPublishing(PRESPsWriterGroup *writerGroup, const QEXNtpTime *timeout,
+                                                        REDAWorker *worker) {
+  return PRESPsWriterGroup_waitFor(writerGroup, PRES_PS_WRITER_WAIT_FOR_ASYNCH_PUB, timeout, worker);
+}
+
+void PRESPsWriterGroup_waitForUnblock(PRESPsServiceWriterAckWaiter *waitNode, void *listener, void *storage, void *,
+                                      REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriterGroup_waitForUnblock";
+  PRES_precondition(SUB, METHOD, listener == nullptr || worker == nullptr,
+                    "listener == ((void *)0) || worker == ((void *)0)", return);
+  auto *node = reinterpret_cast<PRESPsWriterWaitNode *>(waitNode);
+  if (--node->pendingCount != 0) return;
+  PRESPsService *service = waitNode->service;
+  PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return);
+  const auto *given = static_cast<const PRESPsWriterWaitForStorage *>(storage);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *cursor =
+      startAtRecord(cursors, service->tables.writerGroupCursor[PRES_PS_SERVICE_WRITER_GROUP_CURSOR_WAIT_CALLBACK],
+                    PRES_PS_WRITER_GROUP_TABLE_NAME, &given->groupWR, METHOD);
+  if (cursor == nullptr) return;
+  PRESPsServiceWriterGroupRW *rw = openGroupArea(cursor, METHOD);
+  if (rw == nullptr) return;
+  AreaScope area(cursor);
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(&rw->waitForList); n != nullptr; n = n->next) {
+    auto *groupNode = reinterpret_cast<PRESPsWriterGroupWaitNode *>(n);
+    if (groupNode->semaphore != given->sem) continue;
+    if (--groupNode->pendingWriterCount == 0 &&
+        QEXOsapiSemaphore_give(groupNode->semaphore) != QEX_OSAPI_SEMAPHORE_STATUS_OK) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "give semaphore");
+    }
+    return;
+  }
 }
 
 int32_t PRESPsService_forceWaitForAcknowledgementsTrigger(PRESPsWriter *self, const PRESOriginalWriterInfo *identity,

@@ -17,6 +17,7 @@
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_status_access.h"
+#include "presentation/service/group_record.h"
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/writer/ps_writer.h"
@@ -29,13 +30,7 @@ class WriterWaitsTest : public WriterFixture {
   void SetUp() override {
     WriterFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(enableWriter());
-    // What enabling gives the writer: its pool of wait nodes.
-    REDAFastBufferPoolProperty growth = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
-    rw_->_waitForAcknowledgementPool = REDAFastBufferPool_newWithNotification(
-        sizeof(PRESPsWriterWaitNode), alignof(PRESPsWriterWaitNode),
-        [](void *buffer, void *) { return PRESPsService_writerWaitForAcknowledgementBufferInitialize(buffer); }, nullptr,
-        nullptr, nullptr, &growth);
-    ASSERT_NE(nullptr, rw_->_waitForAcknowledgementPool);
+    ASSERT_NO_FATAL_FAILURE(giveWaitPool(rw_));
     other_ = REDAWorkerFactory_createWorker(factory_, "acknowledgements");
     ASSERT_NE(nullptr, other_);
   }
@@ -43,16 +38,35 @@ class WriterWaitsTest : public WriterFixture {
     if (other_ != nullptr) REDAWorkerFactory_destroyWorker(factory_, other_);
     WriterFixture::TearDown();
   }
+  // What enabling gives a writer: its pool of wait nodes.
+  static void giveWaitPool(PRESPsServiceWriterRW *rw) {
+    REDAFastBufferPoolProperty growth = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    rw->_waitForAcknowledgementPool = REDAFastBufferPool_newWithNotification(
+        sizeof(PRESPsWriterWaitNode), alignof(PRESPsWriterWaitNode),
+        [](void *buffer, void *) { return PRESPsService_writerWaitForAcknowledgementBufferInitialize(buffer); }, nullptr,
+        nullptr, nullptr, &growth);
+    ASSERT_NE(nullptr, rw->_waitForAcknowledgementPool);
+  }
   PRESPsWriter *writer() { return reinterpret_cast<PRESPsWriter *>(writer_); }
   // What the acknowledgement callbacks do once every sample is acknowledged: the trigger with
   // both counts 0, under the writer's record, on the calling thread's worker.
-  void acknowledgeAll(REDAWorker *worker) {
-    PRESPsServiceEndpointRecord<PRESPsWriter> record(writer(), PRESPsServiceEndpointStateRule::Enabled, "test",
-                                                     worker);
+  void acknowledgeAll(REDAWorker *worker) { acknowledgeAll(writer(), worker); }
+  void acknowledgeAll(PRESPsWriter *w, REDAWorker *worker) {
+    PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker);
     ASSERT_NE(nullptr, record.rw());
     PRESPsService_waitForAcknowledgementsTrigger(record.rw(), service_, 0, 0, worker);
   }
   int32_t waiterCount() { return rw_->_ackWaiterList._size; }
+  // The waiter count of a writer, read under its record on the worker.
+  int32_t waitersOf(PRESPsWriter *w, REDAWorker *worker) {
+    PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker);
+    return record.rw() != nullptr ? record.rw()->_ackWaiterList._size : -1;
+  }
+  PRESPsWriterGroup *publisher() { return reinterpret_cast<PRESPsWriterGroup *>(publisher_); }
+  PRESPsServiceWriterGroupRW *publisherRecord() {
+    return reinterpret_cast<PRESPsServiceWriterGroupRW *>(reinterpret_cast<char *>(publisher_) -
+                                                          offsetof(PRESPsServiceWriterGroupRW, group));
+  }
   REDAWorker *other_ = nullptr;
 };
 
@@ -256,6 +270,69 @@ TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed
   }
   EXPECT_EQ(PRES_RETCODE_ERROR, result.get());
   EXPECT_NE(std::string::npos, log_.text().find("PRESPsWriter_waitFor:pres psWriter already destroyed")) << log_.text();
+}
+
+
+// A publisher over three reliable writers, the third with nothing to acknowledge: its wait leaves a
+// node on the first two only and ends OK once both are acknowledged, not after the first alone.
+// A publisher with nothing pending anywhere returns OK at once.
+TEST_F(WriterWaitsTest, APublisherWaitOverThreeWritersEndsWhenTheTwoPendingOnesAreAcknowledged) {
+  PRESPsServiceWriterRW *second = addEnabledWriter();
+  PRESPsServiceWriterRW *third = addEnabledWriter();
+  ASSERT_TRUE(second != nullptr && third != nullptr);
+  ASSERT_NO_FATAL_FAILURE(giveWaitPool(second));
+  ASSERT_NO_FATAL_FAILURE(giveWaitPool(third));
+  publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, worker_))
+      << "nothing pending: " << log_.text();
+
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  ASSERT_EQ(1, writeTo(second, 2));
+  PRESPsWriter *writers[3] = {writer(), second->_endpoint, third->_endpoint};
+  auto result = std::async(std::launch::async,
+                           [&] { return PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, other_); });
+  bool registered = false;
+  for (int i = 0; i < 2000 && !registered; ++i) {
+    registered = waitersOf(writers[0], worker_) == 1 && waitersOf(writers[1], worker_) == 1;
+    if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(registered) << log_.text();
+  EXPECT_EQ(0, waitersOf(writers[2], worker_)) << "nothing to wait for on the third writer";
+  acknowledgeAll(writers[0], worker_);
+  EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(200)))
+      << "one writer of two acknowledged";
+  acknowledgeAll(writers[1], worker_);
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the publisher wait was not woken";
+    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
+  }
+  EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
+  for (PRESPsWriter *w : writers) EXPECT_EQ(0, waitersOf(w, worker_)) << "every writer's node leaves with the wait";
+  EXPECT_EQ(0, publisherRecord()->waitForList._size);
+}
+
+// A publisher wait that times out takes its nodes off every writer, so a later acknowledgement
+// gives nothing to the thread's semaphore.
+TEST_F(WriterWaitsTest, APublisherWaitThatTimesOutLeavesNoNodeBehind) {
+  PRESPsServiceWriterRW *second = addEnabledWriter();
+  ASSERT_NE(nullptr, second);
+  ASSERT_NO_FATAL_FAILURE(giveWaitPool(second));
+  publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  ASSERT_EQ(1, writeTo(second, 2));
+  const QEXNtpTime wait{0, 0x19999999u};  // 100 ms
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriterGroup_waitForAcknowledgements(publisher(), &wait, worker_))
+      << log_.text();
+  EXPECT_EQ(0, waitersOf(writer(), worker_));
+  EXPECT_EQ(0, waitersOf(second->_endpoint, worker_));
+  EXPECT_EQ(0, publisherRecord()->waitForList._size);
+  auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(worker_, service_->tables.semaphorePerWorker));
+  const QEXNtpTime zero{0, 0};
+  EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(sem, &zero));
 }
 
 }  // namespace
