@@ -2,7 +2,6 @@
 // fails the test.
 #include <gtest/gtest.h>
 
-#include "presentation/service/group_rematch.h"
 #include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_notifications.h"
 
@@ -14,11 +13,5 @@ int PRESPsService_notifyOfContentFilterPolicyChange(PRESService *, void *, int, 
 int PRESPsService_notifyOfTopicDataChange(PRESService *, const REDAWeakReference *, const PRESSequenceOctet *,
                                           REDAWorker *) {
   ADD_FAILURE() << "PRESPsService_notifyOfTopicDataChange reached";
-  return 0;
-}
-int PRESPsService_notifyOfTopicDataChangeWithStrings(PRESPsService *, const REDAWeakReference *,
-                                                     const PRESSequenceOctet *, const char *, const char *,
-                                                     REDAWorker *) {
-  ADD_FAILURE() << "PRESPsService_notifyOfTopicDataChangeWithStrings reached";
   return 0;
 }
