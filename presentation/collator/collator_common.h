@@ -2,6 +2,8 @@
 // collator submodule), and the small helpers they share.
 #pragma once
 
+#include <cstdint>
+
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
 #include "platform/log.h"
@@ -12,6 +14,30 @@
 #define PRES_COLLATOR_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_COLLATOR, (METHOD), __VA_ARGS__)
 #define PRES_COLLATOR_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_COLLATOR, (METHOD), (COND), (TEXT), ACTION)
+
+// The number of samples a store can still take from one writer: the per-writer room (maxPerWriter
+// less what the writer holds, in batches of the writer's largest) against the store's room
+// (maxSamples less the stored ones, plus the polled ones with keepLast, in batches of the largest
+// seen); a negative limit is unlimited. 64-bit arithmetic, never below 0 nor above INT32_MAX: a count
+// a writer or the protocol left too high must not make the free count negative.
+inline int32_t PRESCollator_freeCount(int32_t maxPerWriter, int32_t writerHeld, int32_t writerBatch,
+                                      int32_t maxSamples, int32_t sampleCount, int32_t polledCount,
+                                      bool keepLast, int32_t storeBatch) {
+  int64_t perWriter = INT32_MAX;
+  if (maxPerWriter >= 0) {
+    perWriter = static_cast<int64_t>(maxPerWriter) - writerHeld;
+    if (writerBatch != 0) perWriter /= writerBatch;
+  }
+  int64_t total = INT32_MAX;
+  if (maxSamples >= 0) {
+    total = static_cast<int64_t>(maxSamples) - sampleCount;
+    if (keepLast) total += polledCount;
+    if (storeBatch != 0) total /= storeBatch;
+  }
+  int64_t result = perWriter < total ? perWriter : total;
+  if (result < 0) result = 0;
+  return static_cast<int32_t>(result > INT32_MAX ? INT32_MAX : result);
+}
 
 // A time-out of zero seconds and zero fraction.
 inline bool PRESCollator_isZeroTime(const QEXNtpTime *t) { return t->sec == 0 && t->frac == 0; }

@@ -693,30 +693,9 @@ int32_t PRESCstReaderCollator_getFreeCount(PRESCstReaderCollator *me,
                                            PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getFreeCount", me == nullptr || remoteWriterQueue == nullptr,
                              "me == ((void *)0) || remoteWriterQueue == ((void *)0)", return 0);
-  // 64-bit arithmetic, and never below 0: a count a writer or the protocol left too high must not
-  // make the free count negative.
-  int64_t perWriter = INT32_MAX;
-  if (me->_property.maxSamplesPerRemoteWriter >= 0) {
-    perWriter = static_cast<int64_t>(me->_property.maxSamplesPerRemoteWriter) - remoteWriterQueue->heldSampleCount;
-    if (remoteWriterQueue->maxBatchSampleCount != 0) {
-      perWriter /= remoteWriterQueue->maxBatchSampleCount;
-    }
-  }
-  int64_t total = INT32_MAX;
-  if (me->_maxSamples >= 0) {
-    total = static_cast<int64_t>(me->_maxSamples) - me->_sampleCount;
-    if (isKeepLast(me)) {
-      total += me->_polledSampleCount;
-    }
-    if (me->_maxBatchSampleCount != 0) {
-      total /= me->_maxBatchSampleCount;
-    }
-  }
-  int64_t result = perWriter < total ? perWriter : total;
-  if (result < 0) {
-    result = 0;
-  }
-  return static_cast<int32_t>(result > INT32_MAX ? INT32_MAX : result);
+  return PRESCollator_freeCount(me->_property.maxSamplesPerRemoteWriter, remoteWriterQueue->heldSampleCount,
+                                remoteWriterQueue->maxBatchSampleCount, me->_maxSamples, me->_sampleCount,
+                                me->_polledSampleCount, isKeepLast(me), me->_maxBatchSampleCount);
 }
 
 int PRESCstReaderCollator_hasOutstandingLoans(PRESCstReaderCollator *me) {

@@ -14,23 +14,9 @@ int PRESPsReaderQueueProperty_copy(PRESPsReaderQueueProperty *, const PRESPsRead
 void PRESPsReaderQueueProperty_finalize(PRESPsReaderQueueProperty *) {
   ADD_FAILURE() << "PRESPsReaderQueueProperty_finalize reached";
 }
-int PRESPsReaderQueueEntry_compare(const void *, const void *) {
-  ADD_FAILURE() << "PRESPsReaderQueueEntry_compare reached";
-  return 0;
-}
-void PRESPsReaderQueue_setContentFilterPolicy(PRESPsReaderQueue *, PRESContentFilterPolicy *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setContentFilterPolicy reached";
-}
-void PRESPsReaderQueue_setMinimumSeparation(PRESPsReaderQueue *, const QEXNtpTime *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setMinimumSeparation reached";
-}
 void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *, const PRESReaderDataLifecycleQosPolicy *,
                                                     const QEXNtpTime *, uint32_t *, REDAWorker *) {
   ADD_FAILURE() << "PRESPsReaderQueue_setReaderDataLifecyclePolicy reached";
-}
-PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getVirtualReader reached";
-  return nullptr;
 }
 int PRESPsReaderQueue_initializeSampleInfo(void *, void *) {
   ADD_FAILURE() << "PRESPsReaderQueue_initializeSampleInfo reached";

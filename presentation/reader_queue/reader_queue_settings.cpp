@@ -1,0 +1,125 @@
+// The unkeyed reader queue's enable step, setters, statistics, free count, accessors and the
+// order of its writers' entries.
+#include <cstdint>
+
+#include "presentation/collator/reader_collator_internal.h"
+#include "presentation/pres_log.h"
+#include "presentation/reader_queue/reader_queue.h"
+
+namespace {
+
+using pres_collator::isInfinite;
+using pres_collator::isWithinMaxDuration;
+
+#define PRES_QUEUE_PRECONDITION(METHOD, COND, TEXT, ACTION) \
+  PRES_precondition(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (COND), (TEXT), ACTION)
+
+bool isKeepLast(const PRESPsReaderQueue *me) { return me->_property.historyQos.kind == PRES_KEEP_LAST_HISTORY_QOS; }
+
+}  // namespace
+
+int PRESPsReaderQueueEntry_compare(const void *left, const void *right) {
+  const auto *l = static_cast<const PRESPsReaderQueueEntry *>(left);
+  const auto *r = static_cast<const PRESPsReaderQueueEntry *>(right);
+  const int bySn = REDASequenceNumber_compare(l->sn, r->sn);
+  if (bySn != 0) return bySn;
+  if (l->indexInData != r->indexInData) return l->indexInData < r->indexInData ? -1 : 1;
+  return 0;
+}
+
+int PRESPsReaderQueue_enable(PRESPsReaderQueue *me, const QEXNtpTime *now) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_enable", me == nullptr || now == nullptr, "!precondition", return 0);
+  if (!me->_isEnabled) {
+    me->_lastSampleTime = *now;
+    me->_isEnabled = 1;
+  }
+  return 1;
+}
+
+void PRESPsReaderQueue_setContentFilterPolicy(PRESPsReaderQueue *me, PRESContentFilterPolicy *policy) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_setContentFilterPolicy", me == nullptr || policy == nullptr,
+                          "me == ((void *)0) || policy == ((void *)0)", return);
+  me->_contentFilter = policy;
+}
+
+void PRESPsReaderQueue_setDeadlinePeriod(PRESPsReaderQueue *me, const QEXNtpTime *deadlinePeriod) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_setDeadlinePeriod",
+                          me == nullptr || deadlinePeriod == nullptr || !isWithinMaxDuration(*deadlinePeriod),
+                          "!precondition", return);
+  me->_property.deadlineQos.period = *deadlinePeriod;
+  me->_deadlineEnabled = isInfinite(*deadlinePeriod) ? 0 : 1;
+}
+
+void PRESPsReaderQueue_setMinimumSeparation(PRESPsReaderQueue *me, const QEXNtpTime *minimumSeparation) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_setMinimumSeparation",
+                          me == nullptr || minimumSeparation == nullptr ||
+                              QEXNtpTime_compare(*minimumSeparation, PRES_CST_READER_COLLATOR_MAX_DURATION) > 0,
+                          "!precondition", return);
+  me->_property.timeBasedFilterQos.minimumSeparation = *minimumSeparation;
+}
+
+void PRESPsReaderQueue_getStatistics(PRESPsReaderQueue *me, PRESPsDataReaderCacheStatus *stats, int keepChanges,
+                                     int clearChanges) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getStatistics", me == nullptr || stats == nullptr,
+                          "me == ((void *)0) || stats == ((void *)0)", return);
+  *stats = *me->_statistics;
+  if (clearChanges && !keepChanges) {
+    me->_statistics->contentFilteredSampleCountChange = 0;
+    me->_statistics->contentFilteredSampleBytesChange = 0;
+    me->_statistics->timeFilteredSampleCountChange = 0;
+    me->_statistics->timeFilteredSampleBytesChange = 0;
+  }
+}
+
+void PRESPsReaderQueue_setStatistics(PRESPsReaderQueue *me, const PRESPsDataReaderCacheStatus *stats) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_setStatistics", me == nullptr || stats == nullptr,
+                          "me == ((void *)0) || stats == ((void *)0)", return);
+  *me->_statistics = *stats;
+}
+
+int32_t PRESPsReaderQueue_getFreeCount(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getFreeCount", me == nullptr || remoteWriterQueue == nullptr,
+                          "me == ((void *)0) || remoteWriterQueue == ((void *)0)", return 0);
+  return PRESCollator_freeCount(me->_property.maxSamplesPerRemoteWriter, remoteWriterQueue->heldSampleCount,
+                                remoteWriterQueue->maxBatchSampleCount, me->_maxSamples, me->_sampleCount,
+                                me->_polledSampleCount, isKeepLast(me), me->_maxBatchSampleCount);
+}
+
+int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_hasOutstandingLoans", me == nullptr, "me == ((void *)0)", return 0);
+  return me->_outstandingLoanCount != 0 ? 1 : 0;
+}
+
+PRESReaderQueueComittalInfo *PRESPsReaderQueue_getCommittalInfo(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getCommittalInfo", me == nullptr, "me == ((void *)0)", return nullptr);
+  return &me->_committalInfo;
+}
+
+REDAInlineList *PRESPsReaderQueue_getCommittalInfoList(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getCommittalInfoList", me == nullptr, "me == ((void *)0)",
+                          return nullptr);
+  return &me->_committalInfoList;
+}
+
+REDAInlineList *PRESPsReaderQueue_getAckedRemoteWriterList(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getAckedRemoteWriterList", me == nullptr, "me == ((void *)0)",
+                          return nullptr);
+  return &me->_ackedRemoteWriterList;
+}
+
+PRESTopicQueryQueueInfo *PRESPsReaderQueue_getTopicQueryQueueInfo(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getTopicQueryQueueInfo", me == nullptr, "me == ((void *)0)",
+                          return nullptr);
+  return &me->_topicQueryQueueInfo;
+}
+
+PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getVirtualWriterList", me == nullptr, "me == ((void *)0)",
+                          return nullptr);
+  return me->_virtualWriterList;
+}
+
+PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getVirtualReader", me == nullptr, "me == ((void *)0)", return nullptr);
+  return me->_virtualReader;
+}
