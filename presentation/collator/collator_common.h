@@ -39,6 +39,11 @@ inline int32_t PRESCollator_freeCount(int32_t maxPerWriter, int32_t writerHeld, 
   return static_cast<int32_t>(result > INT32_MAX ? INT32_MAX : result);
 }
 
+// Heap copies of a store property's topic and type names ("unknown" for a null name); 0 after
+// logging the heap failure under method, nothing then allocated.
+int PRESCollator_copyNames(const char *method, const char *topicName, const char *typeName, char **topicCopy,
+                           char **typeCopy);
+
 // A time-out of zero seconds and zero fraction.
 inline bool PRESCollator_isZeroTime(const QEXNtpTime *t) { return t->sec == 0 && t->frac == 0; }
 

@@ -420,17 +420,14 @@ void PRESCstReaderCollatorProperty_getDefault(PRESCstReaderCollatorProperty *pro
   setDefault(property);
 }
 
-int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const PRESCstReaderCollatorProperty *src) {
-  constexpr const char *METHOD = "PRESCstReaderCollatorProperty_copy";
-  PRES_COLLATOR_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
-  PRES_COLLATOR_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
-  const char *names[2] = {src->topicName != nullptr ? src->topicName : "unknown",
-                          src->typeName != nullptr ? src->typeName : "unknown"};
+int PRESCollator_copyNames(const char *method, const char *topicName, const char *typeName, char **topicCopy,
+                           char **typeCopy) {
+  const char *names[2] = {topicName != nullptr ? topicName : "unknown", typeName != nullptr ? typeName : "unknown"};
   char *copies[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
     const size_t length = std::strlen(names[i]);
     if (QEXOsapiHeap_allocateString(&copies[i], length) == nullptr) {
-      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length + 1));
+      PRES_COLLATOR_ERROR(method, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length + 1));
       if (i == 1) {
         QEXOsapiHeap_freeString(copies[0]);
       }
@@ -438,9 +435,23 @@ int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const 
     }
     std::memcpy(copies[i], names[i], length + 1);
   }
+  *topicCopy = copies[0];
+  *typeCopy = copies[1];
+  return 1;
+}
+
+int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const PRESCstReaderCollatorProperty *src) {
+  constexpr const char *METHOD = "PRESCstReaderCollatorProperty_copy";
+  PRES_COLLATOR_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
+  PRES_COLLATOR_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
+  char *topicName = nullptr;
+  char *typeName = nullptr;
+  if (!PRESCollator_copyNames(METHOD, src->topicName, src->typeName, &topicName, &typeName)) {
+    return 0;
+  }
   *to = *src;
-  to->topicName = copies[0];
-  to->typeName = copies[1];
+  to->topicName = topicName;
+  to->typeName = typeName;
   return 1;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "platform/heap.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
 
 namespace {
@@ -122,4 +124,86 @@ PRESReaderQueueVirtualWriterList *PRESPsReaderQueue_getVirtualWriterList(PRESPsR
 PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQueue *me) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getVirtualReader", me == nullptr, "me == ((void *)0)", return nullptr);
   return me->_virtualReader;
+}
+
+int PRESPsReaderQueueProperty_copy(PRESPsReaderQueueProperty *to, const PRESPsReaderQueueProperty *src) {
+  constexpr const char *METHOD = "PRESPsReaderQueueProperty_copy";
+  PRES_QUEUE_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
+  PRES_QUEUE_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
+  char *topicName = nullptr;
+  char *typeName = nullptr;
+  if (!PRESCollator_copyNames(METHOD, src->topicName, src->typeName, &topicName, &typeName)) {
+    return 0;
+  }
+  *to = *src;
+  to->topicName = topicName;
+  to->typeName = typeName;
+  return 1;
+}
+
+void PRESPsReaderQueueProperty_finalize(PRESPsReaderQueueProperty *property) {
+  if (property == nullptr) return;
+  QEXOsapiHeap_freeString(property->topicName);
+  QEXOsapiHeap_freeString(property->typeName);
+  property->topicName = nullptr;
+  property->typeName = nullptr;
+}
+
+void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *me,
+                                                    const PRESReaderDataLifecycleQosPolicy *policy,
+                                                    const QEXNtpTime *now, uint32_t *readConditionState,
+                                                    REDAWorker *) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_setReaderDataLifecyclePolicy",
+                          me == nullptr || policy == nullptr || now == nullptr ||
+                              !isWithinMaxDuration(policy->autopurgeNowriterSamplesDelay) ||
+                              !isWithinMaxDuration(policy->autopurgeDisposedSamplesDelay),
+                          "!precondition", return);
+  PRESReaderDataLifecycleQosPolicy &current = me->_property.readerDataLifecycleQos;
+  if (QEXNtpTime_compare(current.autopurgeNowriterSamplesDelay, policy->autopurgeNowriterSamplesDelay) != 0) {
+    uint32_t readScratch = 0;
+    uint32_t queryScratch = 0;
+    PRESPsReaderQueue_pruneAndUpdate(me, now, 0, 1, nullptr, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE,
+                                     &policy->autopurgeNowriterSamplesDelay, 0, &readScratch, &queryScratch);
+  }
+  current = *policy;
+  if (readConditionState != nullptr) {
+    *readConditionState =
+        PRESReadCondition_computeQueueState(me->_readEntryCount, me->_unreadEntryCount, me->_viewState,
+                                            me->_instanceState, me->_queueKind);
+  }
+}
+
+void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *me,
+                                               PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                                               const MIGRtpsGuid *remoteWriterGuid,
+                                               const PRESLifespanQosPolicy *lifespanQos, const QEXNtpTime *now,
+                                               uint32_t *readConditionState, uint32_t *queryConditionState) {
+  constexpr const char *METHOD = "PRESPsReaderQueue_setRemoteWriterLifespan";
+  PRES_QUEUE_PRECONDITION(METHOD,
+                          me == nullptr || remoteWriterQueue == nullptr || remoteWriterGuid == nullptr ||
+                              lifespanQos == nullptr || now == nullptr ||
+                              !isWithinMaxDuration(lifespanQos->duration) ||
+                              QEXNtpTime_compare(lifespanQos->duration, remoteWriterQueue->lifespanQos.duration) == 0,
+                          "me == ((void *)0) || remoteWriterQueue == ((void *)0) || lifespanQos == ((void *)0) || "
+                          "(QEXNtpTime_compare(lifespanQos->duration, maxLifespanDuration) > 0 && "
+                          "QEXNtpTime_compare(lifespanQos->duration, infiniteLifespanDuration) != 0) || "
+                          "QEXNtpTime_compare(lifespanQos->duration, remoteWriterQueue->lifespanQos.duration) == 0",
+                          return);
+  if (!isInfinite(lifespanQos->duration)) me->_checkExpiration = 1;
+  const uint32_t words[4] = {remoteWriterGuid->prefix.hostId, remoteWriterGuid->prefix.appId,
+                             remoteWriterGuid->prefix.instanceId, remoteWriterGuid->objectId};
+  uint32_t readScratch = 0;
+  uint32_t queryScratch = 0;
+  PRESPsReaderQueue_pruneAndUpdate(me, now, 0, 1, words, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
+                                   &lifespanQos->duration, 0,
+                                   readConditionState != nullptr ? readConditionState : &readScratch,
+                                   queryConditionState != nullptr ? queryConditionState : &queryScratch);
+  remoteWriterQueue->lifespanQos = *lifespanQos;
+  for (PRESPsReaderQueueRemoteWriterQueue *w = me->_remoteWriterQueueChainFirst; w != nullptr; w = w->next) {
+    if (QEXNtpTime_compare(w->lifespanQos.duration, lifespanQos->duration) != 0) {
+      PRES_logWarning(PRESLog_SUBMODULE_READER_QUEUE, METHOD, &QEX_LOG_ANY_s,
+                      "inconsistent lifespan between writers of the same instance");
+      break;
+    }
+  }
 }

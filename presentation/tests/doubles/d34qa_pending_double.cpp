@@ -7,17 +7,6 @@
 void PRESPsReaderQueueProperty_getDefault(PRESPsReaderQueueProperty *) {
   ADD_FAILURE() << "PRESPsReaderQueueProperty_getDefault reached";
 }
-int PRESPsReaderQueueProperty_copy(PRESPsReaderQueueProperty *, const PRESPsReaderQueueProperty *) {
-  ADD_FAILURE() << "PRESPsReaderQueueProperty_copy reached";
-  return 0;
-}
-void PRESPsReaderQueueProperty_finalize(PRESPsReaderQueueProperty *) {
-  ADD_FAILURE() << "PRESPsReaderQueueProperty_finalize reached";
-}
-void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *, const PRESReaderDataLifecycleQosPolicy *,
-                                                    const QEXNtpTime *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setReaderDataLifecyclePolicy reached";
-}
 int PRESPsReaderQueue_initializeSampleInfo(void *, void *) {
   ADD_FAILURE() << "PRESPsReaderQueue_initializeSampleInfo reached";
   return 0;

@@ -11,9 +11,3 @@ void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_finalizeOdbc reached";
 }
 void PRESPsReaderQueue_delete(PRESPsReaderQueue *) { ADD_FAILURE() << "PRESPsReaderQueue_delete reached"; }
-
-void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *,
-                                               const MIGRtpsGuid *, const PRESLifespanQosPolicy *, const QEXNtpTime *,
-                                               uint32_t *, uint32_t *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setRemoteWriterLifespan reached";
-}

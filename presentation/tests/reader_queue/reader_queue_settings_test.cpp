@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "presentation/reader/condition_trigger_state.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 
 namespace korvane::test {
@@ -168,6 +169,73 @@ TEST_F(ReaderQueueSettingsTest, AccessorsGiveTheQueueFieldsAndRefuseANullQueue) 
   EXPECT_EQ(PRESPsReaderQueue_getVirtualReader(nullptr), nullptr);
   EXPECT_EQ(PRESPsReaderQueue_hasOutstandingLoans(nullptr), 0);
   EXPECT_EQ(log.count("me == ((void *)0)"), 7);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+using ReaderQueueSettingsTest = ReaderQueueRecordFixture;
+
+TEST_F(ReaderQueueSettingsTest, PropertyCopyDuplicatesTheNamesAndNamesNullUnknown) {
+  PRESPsReaderQueueProperty src{};
+  char topic[] = "Temperatures";
+  src.topicName = topic;
+  src.maxSamplesPerRead = 7;
+  PRESPsReaderQueueProperty to{};
+  ASSERT_EQ(PRESPsReaderQueueProperty_copy(&to, &src), 1);
+  EXPECT_NE(to.topicName, topic);
+  EXPECT_STREQ(to.topicName, "Temperatures");
+  EXPECT_STREQ(to.typeName, "unknown");
+  EXPECT_EQ(to.maxSamplesPerRead, 7);
+  PRESPsReaderQueueProperty_finalize(&to);
+  EXPECT_EQ(to.topicName, nullptr);
+  EXPECT_EQ(to.typeName, nullptr);
+  EXPECT_EQ(PRESPsReaderQueueProperty_copy(nullptr, &src), 0);
+  EXPECT_TRUE(log.contains("to == ((void *)0)"));
+}
+
+TEST_F(ReaderQueueSettingsTest, LifecycleWithTheSameNoWriterDelayStoresTheOthersWithoutRetiming) {
+  // The queue's no-writer delay is infinite; an unchanged one re-times nothing (the pruning
+  // operation is not reached), while the other two delays are stored.
+  q()._property.readerDataLifecycleQos.autopurgeNowriterSamplesDelay = kInfinite;
+  q()._readEntryCount = 1;
+  q()._viewState = 1;
+  q()._instanceState = 1;
+  q()._queueKind = 1;
+  const PRESReaderDataLifecycleQosPolicy policy{kInfinite, {3, 0}, {0, 0}};
+  uint32_t readConditionState = 0xDEAD;
+  const QEXNtpTime now{5, 0};
+  PRESPsReaderQueue_setReaderDataLifecyclePolicy(&q(), &policy, &now, &readConditionState, nullptr);
+  EXPECT_EQ(q()._property.readerDataLifecycleQos.autopurgeDisposedSamplesDelay.sec, 3);
+  EXPECT_EQ(q()._property.readerDataLifecycleQos.autopurgeDisposedInstancesDelay.sec, 0);
+  EXPECT_EQ(readConditionState, PRESReadCondition_computeQueueState(1, 0, 1, 1, 1));
+  EXPECT_EQ(q()._checkExpiration, 0);  // left as creation set it
+
+  const PRESReaderDataLifecycleQosPolicy tooLong{kInfinite, {100000001, 0}, {0, 0}};
+  PRESPsReaderQueue_setReaderDataLifecyclePolicy(&q(), &tooLong, &now, &readConditionState, nullptr);
+  EXPECT_EQ(q()._property.readerDataLifecycleQos.autopurgeDisposedSamplesDelay.sec, 3);
+  EXPECT_TRUE(log.contains("!precondition"));
+}
+
+TEST_F(ReaderQueueSettingsTest, WriterLifespanEqualToTheCurrentOneIsRefusedUnchanged) {
+  PRESPsReaderQueueRemoteWriterQueue writer{};
+  writer.lifespanQos.duration = QEXNtpTime{4, 0};
+  q()._remoteWriterQueueChainFirst = &writer;
+  q()._remoteWriterQueueChainLast = &writer;
+  const MIGRtpsGuid guid{};
+  const PRESLifespanQosPolicy same{{4, 0}};
+  const QEXNtpTime now{1, 0};
+  PRESPsReaderQueue_setRemoteWriterLifespan(&q(), &writer, &guid, &same, &now, nullptr, nullptr);
+  EXPECT_EQ(q()._checkExpiration, 0);
+  EXPECT_EQ(writer.lifespanQos.duration.sec, 4);
+  EXPECT_TRUE(log.contains("remoteWriterQueue->lifespanQos.duration) == 0"));
+  const PRESLifespanQosPolicy tooLong{{100000000, 1}};
+  PRESPsReaderQueue_setRemoteWriterLifespan(&q(), &writer, &guid, &tooLong, &now, nullptr, nullptr);
+  EXPECT_EQ(writer.lifespanQos.duration.sec, 4);
+  EXPECT_EQ(log.count("lifespanQos->duration"), 2);
 }
 
 }  // namespace
