@@ -6,6 +6,7 @@
 
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/ntp_time.h"
 #include "presentation/pres_log.h"
@@ -43,6 +44,29 @@ inline int32_t PRESCollator_freeCount(int32_t maxPerWriter, int32_t writerHeld, 
 // logging the heap failure under method, nothing then allocated.
 int PRESCollator_copyNames(const char *method, const char *topicName, const char *typeName, char **topicCopy,
                            char **typeCopy);
+
+// A store property copied with heap copies of its names (PRESCollator_copyNames), and the names
+// given back.
+template <class Property>
+int PRESCollator_copyProperty(const char *method, Property *to, const Property *src) {
+  char *topicName = nullptr;
+  char *typeName = nullptr;
+  if (!PRESCollator_copyNames(method, src->topicName, src->typeName, &topicName, &typeName)) {
+    return 0;
+  }
+  *to = *src;
+  to->topicName = topicName;
+  to->typeName = typeName;
+  return 1;
+}
+template <class Property>
+void PRESCollator_finalizeProperty(Property *property) {
+  if (property == nullptr) return;
+  QEXOsapiHeap_freeString(property->topicName);
+  QEXOsapiHeap_freeString(property->typeName);
+  property->topicName = nullptr;
+  property->typeName = nullptr;
+}
 
 // A time-out of zero seconds and zero fraction.
 inline bool PRESCollator_isZeroTime(const QEXNtpTime *t) { return t->sec == 0 && t->frac == 0; }

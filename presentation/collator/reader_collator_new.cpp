@@ -444,25 +444,11 @@ int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const 
   constexpr const char *METHOD = "PRESCstReaderCollatorProperty_copy";
   PRES_COLLATOR_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
   PRES_COLLATOR_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
-  char *topicName = nullptr;
-  char *typeName = nullptr;
-  if (!PRESCollator_copyNames(METHOD, src->topicName, src->typeName, &topicName, &typeName)) {
-    return 0;
-  }
-  *to = *src;
-  to->topicName = topicName;
-  to->typeName = typeName;
-  return 1;
+  return PRESCollator_copyProperty(METHOD, to, src);
 }
 
 void PRESCstReaderCollatorProperty_finalize(PRESCstReaderCollatorProperty *property) {
-  if (property == nullptr) {
-    return;
-  }
-  QEXOsapiHeap_freeString(property->topicName);
-  QEXOsapiHeap_freeString(property->typeName);
-  property->topicName = nullptr;
-  property->typeName = nullptr;
+  PRESCollator_finalizeProperty(property);
 }
 
 PRESCstReaderCollator *PRESCstReaderCollator_new(const PRESCstReaderCollatorProperty *property,

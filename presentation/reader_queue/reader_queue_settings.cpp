@@ -130,23 +130,11 @@ int PRESPsReaderQueueProperty_copy(PRESPsReaderQueueProperty *to, const PRESPsRe
   constexpr const char *METHOD = "PRESPsReaderQueueProperty_copy";
   PRES_QUEUE_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
   PRES_QUEUE_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
-  char *topicName = nullptr;
-  char *typeName = nullptr;
-  if (!PRESCollator_copyNames(METHOD, src->topicName, src->typeName, &topicName, &typeName)) {
-    return 0;
-  }
-  *to = *src;
-  to->topicName = topicName;
-  to->typeName = typeName;
-  return 1;
+  return PRESCollator_copyProperty(METHOD, to, src);
 }
 
 void PRESPsReaderQueueProperty_finalize(PRESPsReaderQueueProperty *property) {
-  if (property == nullptr) return;
-  QEXOsapiHeap_freeString(property->topicName);
-  QEXOsapiHeap_freeString(property->typeName);
-  property->topicName = nullptr;
-  property->typeName = nullptr;
+  PRESCollator_finalizeProperty(property);
 }
 
 void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *me,
