@@ -20,6 +20,19 @@ extern const QEXLogMessage PRESLog_COLLATOR_QUERY_CONDITION_MEMORY; // "There wa
 extern const QEXLogMessage PRESLog_COLLATOR_NO_SPACE_STRING_d;      // "no space on heap for string of %d characters"
 extern const QEXLogMessage PRESLog_COLLATOR_NO_SPACE_STRUCTURE_d;   // "no space on heap for structure of size %d bytes"
 
+// A store's cache statistics copied out; with clearChanges (and not keepChanges) the four change
+// counts of the store's record are then set to 0.
+inline void PRESPsDataReaderCacheStatus_copyOut(PRESPsDataReaderCacheStatus *stats, PRESPsDataReaderCacheStatus *out,
+                                                int keepChanges, int clearChanges) {
+  *out = *stats;
+  if (clearChanges && !keepChanges) {
+    stats->contentFilteredSampleCountChange = 0;
+    stats->contentFilteredSampleBytesChange = 0;
+    stats->timeFilteredSampleCountChange = 0;
+    stats->timeFilteredSampleBytesChange = 0;
+  }
+}
+
 namespace pres_collator {
 
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};

@@ -677,13 +677,7 @@ void PRESCstReaderCollator_getStatistics(PRESCstReaderCollator *me, PRESPsDataRe
                                          int clearChanges) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getStatistics", me == nullptr || stats == nullptr,
                              "me == ((void *)0) || stats == ((void *)0)", return);
-  *stats = *me->_statistics;
-  if (clearChanges && !keepChanges) {
-    me->_statistics->contentFilteredSampleCountChange = 0;
-    me->_statistics->contentFilteredSampleBytesChange = 0;
-    me->_statistics->timeFilteredSampleCountChange = 0;
-    me->_statistics->timeFilteredSampleBytesChange = 0;
-  }
+  PRESPsDataReaderCacheStatus_copyOut(me->_statistics, stats, keepChanges, clearChanges);
 }
 
 int32_t PRESCstReaderCollator_getFreeCount(PRESCstReaderCollator *me,

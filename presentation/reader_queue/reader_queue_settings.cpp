@@ -64,13 +64,7 @@ void PRESPsReaderQueue_getStatistics(PRESPsReaderQueue *me, PRESPsDataReaderCach
                                      int clearChanges) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getStatistics", me == nullptr || stats == nullptr,
                           "me == ((void *)0) || stats == ((void *)0)", return);
-  *stats = *me->_statistics;
-  if (clearChanges && !keepChanges) {
-    me->_statistics->contentFilteredSampleCountChange = 0;
-    me->_statistics->contentFilteredSampleBytesChange = 0;
-    me->_statistics->timeFilteredSampleCountChange = 0;
-    me->_statistics->timeFilteredSampleBytesChange = 0;
-  }
+  PRESPsDataReaderCacheStatus_copyOut(me->_statistics, stats, keepChanges, clearChanges);
 }
 
 void PRESPsReaderQueue_setStatistics(PRESPsReaderQueue *me, const PRESPsDataReaderCacheStatus *stats) {
