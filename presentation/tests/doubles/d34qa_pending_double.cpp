@@ -49,14 +49,3 @@ void PRESPsReaderQueue_returnQueueEntry(PRESPsReaderQueue *, PRESPsReaderQueueEn
 void PRESPsReaderQueue_returnQueueSample(PRESPsReaderQueue *, PRESPsReaderQueueEntry *, PRESPsReaderQueueSample *) {
   ADD_FAILURE() << "PRESPsReaderQueue_returnQueueSample reached";
 }
-char *PRESPsReaderQueue_getSampleBuffer(PRESPsReaderQueue *, int32_t *, const void *, int32_t, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getSampleBuffer reached";
-  return nullptr;
-}
-char *PRESPsReaderQueue_getSampleBufferWithSize(PRESPsReaderQueue *, int32_t) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getSampleBufferWithSize reached";
-  return nullptr;
-}
-void PRESPsReaderQueue_returnSampleBuffer(PRESPsReaderQueue *, char *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_returnSampleBuffer reached";
-}
