@@ -9,6 +9,7 @@
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/service_notifications.h"
 
 void PRESPsService_fillMethodTable(PRESService *methods) {
   PRESService &m = *methods;
@@ -24,11 +25,13 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.removeMatchingRemoteEndpoints = &PRESPsService_removeMatchingRemoteEndpoints;
   m.unregisterRemoteEndpoint = &PRESPsService_unregisterRemoteEndpoint;
   m.unregisterMatchingRemoteEndpoints = &PRESPsService_unregisterMatchingRemoteEndpoints;
+  m.notifyOfTopicDataChange = &PRESPsService_notifyOfTopicDataChange;
   m.setLocalEndpointConfigListener = &PRESPsService_setLocalEndpointConfigListener;
   m.getLocalEndpointConfigListener = &PRESPsService_getLocalEndpointConfigListener;
   m.setRemoteEndpointConfigListener = &PRESPsService_setRemoteEndpointConfigListener;
   m.getRemoteEndpointConfigListener = &PRESPsService_getRemoteEndpointConfigListener;
   m.getBuiltinChannelForwarder = &PRESPsService_getBuiltinChannelForwarder;
+  m.notifyOfContentFilterPolicyChange = &PRESPsService_notifyOfContentFilterPolicyChange;
   m.lookupEntity = &PRESPsService_lookupEntity;
   m.enableGroup = &PRESPsService_enableGroup;
   m.enableLocalEndpoint = &PRESPsService_enableLocalEndpoint;
