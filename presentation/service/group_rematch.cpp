@@ -101,15 +101,20 @@ void *openGroupOf(REDACursor *groupCursor, const REDAWeakReference &groupWR, con
   return rw;
 }
 
-// What the closing steps of one refresh need once the record is given up.
-struct Closing {
-  MIGRtpsGuid guid{};
-  REDAWeakReference endpointWR{};
-  bool matching = false;
-  bool selfAsserted = false;
-  const void *finalProperty = nullptr;
-  const void *remoteProperty = nullptr;
-};
+typedef PRESPsServiceEndpointAnnouncement Closing;
+
+// The endpoint's part of its announcement; fillRemote fills its remote form when it is asserted
+// locally and answers it.
+template <typename Endpoint, typename FillRemote>
+void noteAnnouncement(Closing &c, const Endpoint *endpoint, bool matching, int32_t localMatch,
+                      const void *finalProperty, FillRemote fillRemote) {
+  c.guid = endpoint->_parent.parent.guid;
+  c.endpointWR = endpoint->selfReference;
+  c.matching = matching;
+  c.selfAsserted = matching && localMatch != 0;
+  c.finalProperty = finalProperty;
+  c.remoteProperty = c.selfAsserted ? fillRemote() : nullptr;
+}
 
 // The topic operation's names and topic data in a filled description.
 template <typename Final, typename Parameter>
@@ -136,47 +141,24 @@ bool describeWriter(PRESPsService *service, PRESPsServiceWriterRW *rw, const PRE
   } else {
     p.groupDataQosPolicy = *in.groupData;
   }
-  c.guid = writer->_parent.parent.guid;
-  c.endpointWR = writer->selfReference;
-  c.matching = (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) != 0;
-  c.selfAsserted = c.matching && rw->_localMatch != 0;
-  c.finalProperty = d.writer;
-  if (c.selfAsserted) {
-    PRESPsService_fillRemoteWriterPropertyFromFinal(&d.remoteWriter, d.writer, rw);
-    c.remoteProperty = &d.remoteWriter;
-  }
+  noteAnnouncement(c, writer, (rw->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) != 0, rw->_localMatch,
+                   d.writer, [&] {
+                     PRESPsService_fillRemoteWriterPropertyFromFinal(&d.remoteWriter, d.writer, rw);
+                     return &d.remoteWriter;
+                   });
   return true;
 }
 
 bool describeReader(PRESPsService *service, PRESPsServiceReaderRW *rw, const PRESPsServiceEndpointKey *key,
                     const PRESPsServiceEndpointRO *ro, const RefreshInput &in, REDACursor *groupCursor,
                     Described &d, Closing &c, const char *method, REDAWorker *worker) {
-  PRESPsReader *reader = rw->_endpoint;
-  PRESSequenceOctet groupData{};
-  if (in.topicOperation()) {
-    auto *groupRW = static_cast<PRESPsServiceReaderGroupRW *>(
-        openGroupOf(groupCursor, reader->_group->selfReference, PRES_PS_READER_GROUP_TABLE_NAME, method));
-    if (groupRW == nullptr) return false;
-    groupData = groupRW->_groupData;
-    REDACursor_finishReadWriteArea(groupCursor);
-  } else {
-    groupData = *in.groupData;
-  }
-  const int64_t epochBefore = rw->_propertyChangeEpoch;
-  if (!PRESPsService_fillFinalReaderProperty(service, d.reader, key, ro, rw, &groupData, &rw->_groupPartition,
-                                             worker)) {
-    rw->_propertyChangeEpoch = epochBefore;
+  if (!PRESPsService_describeEnabledReader(service, rw, key, ro, in.topicOperation() ? nullptr : in.groupData,
+                                           groupCursor, d.reader, &d.remoteReader, &c, method, worker)) {
     return false;
   }
-  if (in.topicOperation()) takeTopicValues(d.reader, d.reader->parameter, in);
-  c.guid = reader->_parent.parent.guid;
-  c.endpointWR = reader->selfReference;
-  c.matching = (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_MATCHED) != 0;
-  c.selfAsserted = c.matching && rw->_localMatch != 0;
-  c.finalProperty = d.reader;
-  if (c.selfAsserted) {
-    PRESPsService_fillRemoteReaderPropertyFromFinal(&d.remoteReader, d.reader, rw);
-    c.remoteProperty = &d.remoteReader;
+  if (in.topicOperation()) {
+    takeTopicValues(d.reader, d.reader->parameter, in);
+    if (c.selfAsserted) PRESPsService_fillRemoteReaderPropertyFromFinal(&d.remoteReader, d.reader, rw);
   }
   return true;
 }
@@ -254,6 +236,37 @@ bool refreshEndpoint(PRESPsService *service, int32_t type, REDACursor *cursor, R
 }
 
 }  // namespace
+
+bool PRESPsService_describeEnabledReader(PRESPsService *service, PRESPsServiceReaderRW *rw,
+                                         const PRESPsServiceEndpointKey *key, const PRESPsServiceEndpointRO *ro,
+                                         const PRESSequenceOctet *groupData, REDACursor *groupCursor,
+                                         PRESPsAnonReaderProperty *finalProperty,
+                                         PRESPsRemoteReaderProperty *remoteProperty,
+                                         PRESPsServiceEndpointAnnouncement *out, const char *method,
+                                         REDAWorker *worker) {
+  PRESPsReader *reader = rw->_endpoint;
+  PRESSequenceOctet groupRecordData{};
+  if (groupData == nullptr) {
+    auto *groupRW = static_cast<PRESPsServiceReaderGroupRW *>(
+        openGroupOf(groupCursor, reader->_group->selfReference, PRES_PS_READER_GROUP_TABLE_NAME, method));
+    if (groupRW == nullptr) return false;
+    groupRecordData = groupRW->_groupData;
+    REDACursor_finishReadWriteArea(groupCursor);
+    groupData = &groupRecordData;
+  }
+  const int64_t epochBefore = rw->_propertyChangeEpoch;
+  if (!PRESPsService_fillFinalReaderProperty(service, finalProperty, key, ro, rw, groupData, &rw->_groupPartition,
+                                             worker)) {
+    rw->_propertyChangeEpoch = epochBefore;
+    return false;
+  }
+  noteAnnouncement(*out, reader, (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_MATCHED) != 0, rw->_localMatch,
+                   finalProperty, [&] {
+                     PRESPsService_fillRemoteReaderPropertyFromFinal(remoteProperty, finalProperty, rw);
+                     return remoteProperty;
+                   });
+  return true;
+}
 
 bool PRESPsService_postModifyLocalEndpointEvent(PRESPsService *service, const REDAWeakReference *endpointWR,
                                                 uint32_t objectId, const QEXNtpTime *time, const char *method) {

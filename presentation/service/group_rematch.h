@@ -5,12 +5,18 @@
 
 #include <cstdint>
 
+#include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
+#include "rtps/guid.h"
 
-struct MIGRtpsGuid;
+struct PRESPsAnonReaderProperty;
+struct PRESPsRemoteReaderProperty;
 struct PRESPsService;
+struct PRESPsServiceEndpointKey;
+struct PRESPsServiceEndpointRO;
+struct PRESPsServiceReaderRW;
 struct PRESSequenceOctet;
-struct REDAWeakReference;
+struct REDACursor;
 struct REDAWorker;
 
 // Re-asserts every local writer (first) and reader of the topic type with the new topic data;
@@ -18,6 +24,28 @@ struct REDAWorker;
 int PRESPsService_notifyOfTopicDataChangeWithStrings(PRESPsService *service, const REDAWeakReference *topicTypeWR,
                                                      const PRESSequenceOctet *topicData, const char *topicName,
                                                      const char *typeName, REDAWorker *worker);
+
+// What the closing steps of a changed endpoint need once its record is given up.
+struct PRESPsServiceEndpointAnnouncement {
+  MIGRtpsGuid guid{};
+  REDAWeakReference endpointWR{};
+  bool matching = false;            // takes part in matching
+  bool selfAsserted = false;        // also asserted among the service's own remote endpoints
+  const void *finalProperty = nullptr;
+  const void *remoteProperty = nullptr;  // set when selfAsserted
+};
+
+// Describes an enabled reader on its open record: its final property (the property-change epoch
+// raised by one, restored when the fill fails), and its remote form when it is asserted locally.
+// groupData null: the group data of the reader's group record, opened through groupCursor. false
+// after a logged failure.
+bool PRESPsService_describeEnabledReader(PRESPsService *service, PRESPsServiceReaderRW *rw,
+                                         const PRESPsServiceEndpointKey *key, const PRESPsServiceEndpointRO *ro,
+                                         const PRESSequenceOctet *groupData, REDACursor *groupCursor,
+                                         PRESPsAnonReaderProperty *finalProperty,
+                                         PRESPsRemoteReaderProperty *remoteProperty,
+                                         PRESPsServiceEndpointAnnouncement *out, const char *method,
+                                         REDAWorker *worker);
 
 // Posts, as a new event at `time` (snooze zero), the re-evaluation of the local endpoint's matches
 // with remote endpoints. false after "!add %s" with "event" under method.

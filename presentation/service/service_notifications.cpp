@@ -40,14 +40,11 @@ void clearFilterProperty(PRESContentFilterProperty *p) {
   p->parameterCount = 0;
 }
 
-// What the announcement of an enabled reader needs once its record is given up.
+// The records an enabled reader's announcement is built in.
 struct ReaderAnnouncement {
   PRESPsAnonReaderProperty *finalProperty = nullptr;
   PRESPsRemoteReaderProperty remoteProperty;
-  MIGRtpsGuid guid{};
-  REDAWeakReference readerWR{};
-  bool matching = false;
-  bool selfAsserted = false;
+  PRESPsServiceEndpointAnnouncement closing;
   ReaderAnnouncement() { PRESPsRemoteReaderProperty_initialize(&remoteProperty); }
   ReaderAnnouncement(const ReaderAnnouncement &) = delete;
   ReaderAnnouncement &operator=(const ReaderAnnouncement &) = delete;
@@ -68,34 +65,16 @@ bool describeReader(PRESPsService *me, REDACursor *cursor, REDACursor *groupCurs
     PRES_logError(SUB, method, &PRESLog_GET_KEY_FAILURE_s, PRES_PS_READER_TABLE_NAME);
     return false;
   }
-  if (!REDACursor_gotoWeakReference(groupCursor, nullptr, &rw->_endpoint->_group->selfReference)) {
-    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_READER_GROUP_TABLE_NAME);
-    return false;
-  }
-  auto *groupRW = static_cast<PRESPsServiceReaderGroupRW *>(REDACursor_modifyReadWriteArea(groupCursor, nullptr));
-  if (groupRW == nullptr) {
-    PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, PRES_PS_READER_GROUP_TABLE_NAME);
-    return false;
-  }
-  const PRESSequenceOctet groupData = groupRW->_groupData;
-  REDACursor_finishReadWriteArea(groupCursor);
   if (QEXOsapiHeap_allocateStructure(&out.finalProperty, "PRESPsAnonReaderProperty") == nullptr) {
     PRES_logError(SUB, method, &QEXOsapiHeap_LOG_NO_SPACE_STRUCTURE_d, static_cast<int>(sizeof(PRESPsAnonReaderProperty)));
     return false;
   }
   PRESPsAnonReaderProperty_initialize(out.finalProperty);
-  const int64_t epochBefore = rw->_propertyChangeEpoch;
-  if (!PRESPsService_fillFinalReaderProperty(me, out.finalProperty, key, ro, rw, &groupData, &rw->_groupPartition,
-                                             worker)) {
-    rw->_propertyChangeEpoch = epochBefore;
+  if (!PRESPsService_describeEnabledReader(me, rw, key, ro, nullptr, groupCursor, out.finalProperty,
+                                           &out.remoteProperty, &out.closing, method, worker)) {
     PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copyToProperty");
     return false;
   }
-  out.guid = rw->_endpoint->_parent.parent.guid;
-  out.readerWR = rw->_endpoint->selfReference;
-  out.matching = (rw->_readerKindMask & PRES_PS_SERVICE_READER_PROPERTY_MATCHED) != 0;
-  out.selfAsserted = out.matching && rw->_localMatch != 0;
-  if (out.selfAsserted) PRESPsService_fillRemoteReaderPropertyFromFinal(&out.remoteProperty, out.finalProperty, rw);
   return true;
 }
 
@@ -181,13 +160,9 @@ int PRESPsService_notifyOfContentFilterPolicyChange(PRESService *service, void *
     if (!describeReader(me, cursor, groupCursor, rw, ro, announcement, METHOD, worker)) return 0;
   }
   if (enabled && !virtualReader) {
-    if (announcement.matching) {
-      PRESPsService_postModifyLocalEndpointEvent(me, &announcement.readerWR, announcement.guid.objectId, &TIME_ZERO,
-                                                 METHOD);
-    }
-    PRESPsService_announceChangedLocalEndpoint(me, &announcement.guid, announcement.finalProperty,
-                                               announcement.selfAsserted ? &announcement.remoteProperty : nullptr,
-                                               METHOD, worker);
+    const PRESPsServiceEndpointAnnouncement &c = announcement.closing;
+    if (c.matching) PRESPsService_postModifyLocalEndpointEvent(me, &c.endpointWR, c.guid.objectId, &TIME_ZERO, METHOD);
+    PRESPsService_announceChangedLocalEndpoint(me, &c.guid, c.finalProperty, c.remoteProperty, METHOD, worker);
   }
   return 1;
 }
