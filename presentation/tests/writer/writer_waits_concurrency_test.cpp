@@ -14,12 +14,14 @@
 #include "containers/buffer_pool.h"
 #include "containers/worker.h"
 #include "platform/semaphore.h"
+#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_status_access.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/values/property.h"
 #include "presentation/writer/ps_writer.h"
 
 namespace korvane::test {
@@ -272,6 +274,62 @@ TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed
   EXPECT_NE(std::string::npos, log_.text().find("PRESPsWriter_waitFor:pres psWriter already destroyed")) << log_.text();
 }
 
+
+// With application acknowledgements a sample wait registers a node for that sample: it times out
+// while nothing says the sample is acknowledged, and ends OK when another thread's wake-up names
+// the sample.
+TEST_F(WriterWaitsTest, ASampleWaitWithApplicationAcknowledgementWaitsForThatSample) {
+  // A writer whose history keeps application acknowledgements.
+  driverProperty_.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  PRESPsServiceWriterRW *rw = addEnabledWriter();
+  ASSERT_NE(nullptr, rw);
+  ASSERT_NO_FATAL_FAILURE(giveWaitPool(rw));
+  ASSERT_EQ(1, writeTo(rw, 1));
+  char name[] = "dds.data_writer.ack_mode_in_wait_for_acknowledgments";
+  char value[] = "APP_ACK";
+  PRESProperty entry{name, value, 0};
+  const PRESPropertyQosPolicy kept = rw->_propertyList;
+  rw->_propertyList = PRESPropertyQosPolicy{1, 1, &entry, 0, 0, nullptr};
+  PRESPsWriter *w = rw->_endpoint;
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid = w->_parent.parent.guid;
+  identity.sn = {0, 1};
+  const QEXNtpTime shortWait{0, 0x19999999u};  // 100 ms
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriter_waitForSampleAcknowledgement(w, &identity, &shortWait, worker_))
+      << log_.text();
+  std::thread waker([&] {
+    for (int i = 0; i < 2000 && waitersOf(w, other_) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(PRES_RETCODE_OK, PRESPsService_forceWaitForAcknowledgementsTrigger(w, &identity, other_));
+  });
+  const QEXNtpTime longWait{20, 0};
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForSampleAcknowledgement(w, &identity, &longWait, worker_))
+      << log_.text();
+  waker.join();
+  rw->_propertyList = kept;
+  EXPECT_EQ(0, waitersOf(w, worker_));
+}
+
+// With "dds.data_writer.timout_delay_in_wait_for_acknowledgments" at 1, a wait that times out
+// sleeps a further second before it reports TIMEOUT.
+TEST_F(WriterWaitsTest, ATimedOutWaitSleepsTheConfiguredDelayBeforeReturning) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  char name[] = "dds.data_writer.timout_delay_in_wait_for_acknowledgments";
+  char value[] = "1";
+  PRESProperty entry{name, value, 0};
+  const PRESPropertyQosPolicy kept = rw_->_propertyList;
+  rw_->_propertyList = PRESPropertyQosPolicy{1, 1, &entry, 0, 0, nullptr};
+  const QEXNtpTime wait{0, 0x0CCCCCCCu};  // 50 ms
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t result = PRESPsWriter_waitForAcknowledgements(writer(), &wait, worker_);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  rw_->_propertyList = kept;
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, result) << log_.text();
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
+  EXPECT_EQ(0, waiterCount());
+}
 
 // A publisher over three reliable writers, the third with nothing to acknowledge: its wait leaves a
 // node on the first two only and ends OK once both are acknowledged, not after the first alone.
