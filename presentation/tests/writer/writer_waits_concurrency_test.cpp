@@ -342,8 +342,10 @@ TEST_F(WriterWaitsTest, APublisherWaitOverThreeWritersEndsWhenTheTwoPendingOnesA
   ASSERT_NO_FATAL_FAILURE(giveWaitPool(third));
   publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
   const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  log_.clear();
   EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, worker_))
       << "nothing pending: " << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << "the publisher's record is closed once: " << log_.text();
 
   ASSERT_EQ(1, write(1));
   finishAll();
