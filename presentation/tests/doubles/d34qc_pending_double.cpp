@@ -1,9 +1,7 @@
 // Test-only stand-ins for the unkeyed reader queue's ownership, read walk, virtual-writer and
-// acknowledgement helpers and the reader's explicit acknowledgement, until their definitions
-// land. No test may reach them.
+// acknowledgement helpers, until their definitions land. No test may reach them.
 #include <gtest/gtest.h>
 
-#include "presentation/reader/reader_app_ack.h"
 #include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/reader_queue/reader_queue_read.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
@@ -92,18 +90,4 @@ PRESReaderQueuePhysicalWriter *PRESPsReaderQueue_getNextPhysicalWriter(PRESPsRea
                                                                        PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_getNextPhysicalWriter reached";
   return nullptr;
-}
-int PRESPsReader_acknowledgeAll(PRESPsReader *, int *, const PRESSequenceOctet *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReader_acknowledgeAll reached";
-  return 0;
-}
-int PRESPsReader_acknowledgeSample(PRESPsReader *, int *, const MIGRtpsGuid *, const REDASequenceNumber *,
-                                   const PRESSequenceOctet *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReader_acknowledgeSample reached";
-  return 0;
-}
-int PRESPsReader_acknowledgeUpThroughSample(PRESPsReader *, int *, const MIGRtpsGuid *, const REDASequenceNumber *,
-                                            const PRESSequenceOctet *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReader_acknowledgeUpThroughSample reached";
-  return 0;
 }
