@@ -29,6 +29,15 @@ int PRESPsReaderQueue_evaluateEntryForQueryCondition(PRESPsReaderQueue *me, PRES
 int PRESPsReaderQueue_addSampleToQueryFilterQueueFnc(PRESPsReaderQueue *me, PRESPsReaderQueueSample *sample,
                                                      int filterIndex);
 
+// The state word of one installed filter from its READ and NOT_READ counts and the queue's view
+// and instance states; marking a filter changed in a query-condition change record (null: no
+// record); and counting one sample of that sample state in or out of a filter, marking the filter
+// changed when its count crosses zero.
+uint32_t PRESPsReaderQueue_queryFilterStateWord(PRESPsReaderQueue *me, int filterIndex);
+void PRESPsReaderQueue_markQueryFilterChanged(PRESPsReaderQueue *me, int filterIndex, uint32_t *queryConditionState);
+void PRESPsReaderQueue_countSampleInQueryFilter(PRESPsReaderQueue *me, int filterIndex, int32_t sampleState, int up,
+                                                uint32_t *queryConditionState);
+
 // Index upkeep: every sample of an entry added (1, or 0 with none left added), removed, one sample
 // removed or updated, and every visible sample updated after the instance state changed (only
 // while an index condition selects by view or instance state).

@@ -6,18 +6,6 @@
 #include "presentation/reader_queue/reader_queue_filters.h"
 #include "presentation/reader_queue/reader_queue_visibility.h"
 
-void PRESPsReaderQueue_initializeQueryConditionInventory(PRESPsReaderQueue *, int, uint32_t *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_initializeQueryConditionInventory reached";
-}
-int PRESPsReaderQueue_evaluateEntryForQueryCondition(PRESPsReaderQueue *, PRESPsReaderQueueEntry *, int, int,
-                                                     REDABuffer *, uint32_t *, const char *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_evaluateEntryForQueryCondition reached";
-  return 0;
-}
-int PRESPsReaderQueue_addSampleToQueryFilterQueueFnc(PRESPsReaderQueue *, PRESPsReaderQueueSample *, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_addSampleToQueryFilterQueueFnc reached";
-  return 0;
-}
 int PRESPsReaderQueue_addEntryToIndexManager(PRESPsReaderQueue *, PRESPsReaderQueueEntry *) {
   ADD_FAILURE() << "PRESPsReaderQueue_addEntryToIndexManager reached";
   return 0;
