@@ -7,31 +7,6 @@
 void PRESPsReaderQueueProperty_getDefault(PRESPsReaderQueueProperty *) {
   ADD_FAILURE() << "PRESPsReaderQueueProperty_getDefault reached";
 }
-int PRESPsReaderQueueProperty_copy(PRESPsReaderQueueProperty *, const PRESPsReaderQueueProperty *) {
-  ADD_FAILURE() << "PRESPsReaderQueueProperty_copy reached";
-  return 0;
-}
-void PRESPsReaderQueueProperty_finalize(PRESPsReaderQueueProperty *) {
-  ADD_FAILURE() << "PRESPsReaderQueueProperty_finalize reached";
-}
-int PRESPsReaderQueueEntry_compare(const void *, const void *) {
-  ADD_FAILURE() << "PRESPsReaderQueueEntry_compare reached";
-  return 0;
-}
-void PRESPsReaderQueue_setContentFilterPolicy(PRESPsReaderQueue *, PRESContentFilterPolicy *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setContentFilterPolicy reached";
-}
-void PRESPsReaderQueue_setMinimumSeparation(PRESPsReaderQueue *, const QEXNtpTime *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setMinimumSeparation reached";
-}
-void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *, const PRESReaderDataLifecycleQosPolicy *,
-                                                    const QEXNtpTime *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_setReaderDataLifecyclePolicy reached";
-}
-PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getVirtualReader reached";
-  return nullptr;
-}
 int PRESPsReaderQueue_initializeSampleInfo(void *, void *) {
   ADD_FAILURE() << "PRESPsReaderQueue_initializeSampleInfo reached";
   return 0;
@@ -73,15 +48,4 @@ void PRESPsReaderQueue_returnQueueEntry(PRESPsReaderQueue *, PRESPsReaderQueueEn
 }
 void PRESPsReaderQueue_returnQueueSample(PRESPsReaderQueue *, PRESPsReaderQueueEntry *, PRESPsReaderQueueSample *) {
   ADD_FAILURE() << "PRESPsReaderQueue_returnQueueSample reached";
-}
-char *PRESPsReaderQueue_getSampleBuffer(PRESPsReaderQueue *, int32_t *, const void *, int32_t, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getSampleBuffer reached";
-  return nullptr;
-}
-char *PRESPsReaderQueue_getSampleBufferWithSize(PRESPsReaderQueue *, int32_t) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getSampleBufferWithSize reached";
-  return nullptr;
-}
-void PRESPsReaderQueue_returnSampleBuffer(PRESPsReaderQueue *, char *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_returnSampleBuffer reached";
 }
