@@ -22,19 +22,6 @@ void PRESPsReaderQueue_updateSampleInIndexManager(PRESPsReaderQueue *, PRESPsRea
 void PRESPsReaderQueue_updateInstanceStateInIndexManager(PRESPsReaderQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_updateInstanceStateInIndexManager reached";
 }
-int PRESPsReaderQueue_updateRemoteWriterQueueFirstRelevant(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *,
-                                                           int32_t *, PRESPsReaderQueueRemoteWriterQueue *,
-                                                           const REDASequenceNumber *, int, const QEXNtpTime *,
-                                                           const QEXNtpTime *, uint32_t *, uint32_t *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_updateRemoteWriterQueueFirstRelevant reached";
-  return 0;
-}
-int PRESPsReaderQueue_commitRemoteWriterQueue(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
-                                              PRESPsReaderQueueRemoteWriterQueue *, const REDASequenceNumber *,
-                                              const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_commitRemoteWriterQueue reached";
-  return 0;
-}
 int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
                                             PRESPsReaderQueueEntry *, const QEXNtpTime *, const QEXNtpTime *,
                                             PRESPsReaderQueueRemoteWriterQueue *, uint32_t *, uint32_t *) {
