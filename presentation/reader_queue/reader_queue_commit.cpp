@@ -123,6 +123,15 @@ Outcome settle(PRESPsReaderQueue *me, StageCounts *counts, int32_t *lostReason, 
   return Outcome::HANDLED;
 }
 
+// The arguments every commit stage needs.
+bool missingStageArgument(const PRESPsReaderQueue *me, const int32_t *lostCount, const int32_t *lostReason,
+                          const int32_t *rejectedCount, const int32_t *rejectedReason,
+                          const PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
+                          const REDASequenceNumber *firstRelevantSn) {
+  return me == nullptr || lostCount == nullptr || lostReason == nullptr || rejectedCount == nullptr ||
+         rejectedReason == nullptr || remoteWriterQueue == nullptr || firstRelevantSn == nullptr;
+}
+
 void updateReservation(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue, int32_t reservedCount) {
   if (reservedCount == -1) return;
   me->_sampleCount -= queue->heldSampleCount;
@@ -138,8 +147,8 @@ int PRESPsReaderQueue_updateRemoteWriterQueueFirstRelevant(
     const QEXNtpTime *timestamp, const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState) {
   constexpr const char *METHOD = "PRESPsReaderQueue_updateRemoteWriterQueueFirstRelevant";
   PRES_QUEUE_PRECONDITION(METHOD,
-                          me == nullptr || lostCount == nullptr || lostReason == nullptr || rejectedCount == nullptr ||
-                              rejectedReason == nullptr || remoteWriterQueue == nullptr || firstRelevantSn == nullptr,
+                          missingStageArgument(me, lostCount, lostReason, rejectedCount, rejectedReason,
+                                               remoteWriterQueue, firstRelevantSn),
                           "me == ((void *)0) || remoteWriterQueue == ((void *)0) || firstRelevantSn == ((void *)0)",
                           return 0);
   PRESPsReaderQueueRemoteWriterQueue *queue = remoteWriterQueue;
@@ -187,8 +196,8 @@ int PRESPsReaderQueue_commitRemoteWriterQueue(PRESPsReaderQueue *me, int32_t *lo
                                               uint32_t *queryConditionState) {
   constexpr const char *METHOD = "PRESPsReaderQueue_commitRemoteWriterQueue";
   PRES_QUEUE_PRECONDITION(METHOD,
-                          me == nullptr || lostCount == nullptr || lostReason == nullptr || rejectedCount == nullptr ||
-                              rejectedReason == nullptr || remoteWriterQueue == nullptr || firstRelevantSn == nullptr,
+                          missingStageArgument(me, lostCount, lostReason, rejectedCount, rejectedReason,
+                                               remoteWriterQueue, firstRelevantSn),
                           "me == ((void *)0) || remoteWriterQueue == ((void *)0) || firstRelevantSn == ((void *)0)",
                           return 0);
   PRESPsReaderQueueRemoteWriterQueue *queue = remoteWriterQueue;
@@ -246,9 +255,9 @@ int commitBothStages(PRESPsReaderQueue *me, const char *method, int lost, int32_
                      int32_t reservedCount, const QEXNtpTime *timestamp, const QEXNtpTime *now,
                      uint32_t *readConditionState, uint32_t *queryConditionState) {
   PRES_QUEUE_PRECONDITION(method,
-                          me == nullptr || lostCount == nullptr || lostReason == nullptr || rejectedCount == nullptr ||
-                              rejectedReason == nullptr || remoteWriterQueue == nullptr ||
-                              firstRelevantSn == nullptr || readConditionState == nullptr,
+                          missingStageArgument(me, lostCount, lostReason, rejectedCount, rejectedReason,
+                                               remoteWriterQueue, firstRelevantSn) ||
+                              readConditionState == nullptr,
                           "me == ((void *)0) || remoteWriterQueue == ((void *)0) || firstRelevantSn == ((void *)0)",
                           return 0);
   PRES_QUEUE_PRECONDITION(method, !remoteWriterQueue->isActive, "!(remoteWriterQueue->isActive)", return 0);
