@@ -79,6 +79,21 @@ void PRESStore_returnSampleBuffer(Store *me, char *buffer) {
   QEXOsapiHeap_freeBufferAligned(buffer);
 }
 
+// The info-pool notifications of a store: the caller's hooks, when given, on the info's extension.
+template <class Store>
+int PRESStore_initializeSampleInfo(void *info, Store *me) {
+  if (me->_infoHooks != nullptr && me->_infoHooks->initializeFnc != nullptr) {
+    me->_infoHooks->initializeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->initializeParam);
+  }
+  return 1;
+}
+template <class Store>
+void PRESStore_finalizeSampleInfo(void *info, Store *me) {
+  if (me->_infoHooks != nullptr && me->_infoHooks->finalizeFnc != nullptr) {
+    me->_infoHooks->finalizeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->finalizeParam);
+  }
+}
+
 namespace pres_collator {
 
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};

@@ -770,18 +770,11 @@ int PRESCstReaderCollatorRemoteWriterQueue_getAcknowledgementState(PRESCstReader
 }
 
 int PRESCstReaderCollator_initializeSampleInfo(void *info, void *collator) {
-  auto *me = static_cast<Collator *>(collator);
-  if (me->_infoHooks != nullptr && me->_infoHooks->initializeFnc != nullptr) {
-    me->_infoHooks->initializeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->initializeParam);
-  }
-  return 1;
+  return PRESStore_initializeSampleInfo(info, static_cast<Collator *>(collator));
 }
 
 void PRESCstReaderCollator_finalizeSampleInfo(void *info, void *collator) {
-  auto *me = static_cast<Collator *>(collator);
-  if (me->_infoHooks != nullptr && me->_infoHooks->finalizeFnc != nullptr) {
-    me->_infoHooks->finalizeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->finalizeParam);
-  }
+  PRESStore_finalizeSampleInfo(info, static_cast<Collator *>(collator));
 }
 
 void PRESCstReaderCollator_finalizeOdbc(PRESCstReaderCollator *me) {

@@ -34,26 +34,59 @@ PRESAckResponseData responseViewOf(const PRESSequenceOctet *responseData) {
   return view;
 }
 
-// The acknowledgement's common part: the record reached with the reader enabled, and whether the
-// reader acknowledges explicitly (a reader that does not is warned of and nothing is done).
-enum class Reach { Failed, NotExplicit, Explicit };
+bool isUnkeyed(const PRESPsReader *me) { return PRESPsReader_isUnkeyedKind(me->_parent.parent.guid.objectId); }
 
-Reach reachExplicitReader(PRESPsServiceCursors &cursors, PRESPsReader *me, int *failReason, const char *method,
-                          PRESPsServiceReaderRW **rwOut) {
+// What the application acknowledges.
+enum class Scope { AllRead, OneSample, UpThroughSample };
+
+// The three operations after their argument check: the enabled reader's record, the mode gate (a
+// reader that does not acknowledge explicitly is warned of and nothing is done), then the store.
+int acknowledge(PRESPsReader *me, int *failReason, Scope scope, const MIGRtpsGuid *virtualWriterGuid,
+                const REDASequenceNumber *sn, const PRESSequenceOctet *responseData, REDAWorker *worker,
+                const char *method) {
   setReason(failReason, PRES_RETCODE_ERROR);
+  PRESPsServiceCursors cursors(worker, method);
   REDACursor *cursor = nullptr;
   PRESPsServiceReaderRW *rw = PRESPsReader_openEnabledRecord(cursors, me, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, method,
                                                              &cursor, &QEX_LOG_ALREADY_DESTROYED_s, READER_TABLE);
-  if (rw == nullptr) return Reach::Failed;
+  if (rw == nullptr) return 0;
   if (rw->_ackMode <= PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE) {
     PRES_logWarning(SUB, method, &QEX_LOG_ANY_FAILURE_s, "explicit acknowlegment not enabled");
-    return Reach::NotExplicit;
+    return 1;
   }
-  *rwOut = rw;
-  return Reach::Explicit;
+  const PRESAckResponseData view = responseViewOf(responseData);
+  const REDASequenceNumber first{0, 1};
+  const bool unkeyed = isUnkeyed(me);
+  int ok = 0;
+  int modified = 0;
+  const char *failure = nullptr;
+  switch (scope) {
+    case Scope::AllRead:
+      ok = unkeyed ? PRESPsReaderQueue_acknowledgeAllReadSamples(rw->_queue, &view)
+                   : PRESCstReaderCollator_acknowledgeAllReadSamples(rw->_collator, &view);
+      failure = unkeyed ? "acknowledge all read samples (unkeyed)" : "acknowledge all read samples (keyed)";
+      break;
+    case Scope::OneSample:
+      ok = unkeyed ? PRESPsReaderQueue_acknowledgeVirtualSample(rw->_queue, &modified, nullptr, virtualWriterGuid, sn,
+                                                                &view, 1)
+                   : PRESCstReaderCollator_acknowledgeVirtualSample(rw->_collator, &modified, nullptr,
+                                                                    virtualWriterGuid, sn, &view, 1);
+      failure = unkeyed ? "acknowledge unkeyed virtual sample" : "acknowledge keyed virtual sample";
+      break;
+    case Scope::UpThroughSample:
+      ok = unkeyed ? PRESPsReaderQueue_acknowledgeVirtualSamples(rw->_queue, nullptr, virtualWriterGuid, &first, sn,
+                                                                 &view)
+                   : PRESCstReaderCollator_acknowledgeVirtualSamples(rw->_collator, nullptr, virtualWriterGuid,
+                                                                     &first, sn, &view);
+      failure = unkeyed ? "acknowledge unkeyed virtual sample" : "acknowledge keyed virtual sample";
+      break;
+  }
+  if (!ok) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, failure);
+    return 0;
+  }
+  return 1;
 }
-
-bool isUnkeyed(const PRESPsReader *me) { return PRESPsReader_isUnkeyedKind(me->_parent.parent.guid.objectId); }
 
 }  // namespace
 
@@ -63,21 +96,7 @@ int PRESPsReader_acknowledgeAll(PRESPsReader *me, int *failReason, const PRESSeq
   setReason(failReason, ARGUMENTS_REFUSED);
   PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  PRESPsServiceReaderRW *rw = nullptr;
-  const Reach reach = reachExplicitReader(cursors, me, failReason, METHOD, &rw);
-  if (reach != Reach::Explicit) return reach == Reach::NotExplicit ? 1 : 0;
-  const PRESAckResponseData view = responseViewOf(responseData);
-  if (isUnkeyed(me)) {
-    if (!PRESPsReaderQueue_acknowledgeAllReadSamples(rw->_queue, &view)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge all read samples (unkeyed)");
-      return 0;
-    }
-  } else if (!PRESCstReaderCollator_acknowledgeAllReadSamples(rw->_collator, &view)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge all read samples (keyed)");
-    return 0;
-  }
-  return 1;
+  return acknowledge(me, failReason, Scope::AllRead, nullptr, nullptr, responseData, worker, METHOD);
 }
 
 int PRESPsReader_acknowledgeSample(PRESPsReader *me, int *failReason, const MIGRtpsGuid *virtualWriterGuid,
@@ -85,28 +104,11 @@ int PRESPsReader_acknowledgeSample(PRESPsReader *me, int *failReason, const MIGR
                                    REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_acknowledgeSample";
   setReason(failReason, ARGUMENTS_REFUSED);
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || virtualWriterGuid == nullptr || sn == nullptr || worker == nullptr,
+  PRES_precondition(SUB, METHOD, me == nullptr || virtualWriterGuid == nullptr || sn == nullptr || worker == nullptr,
                     "me == ((void *)0) || virtualWriterGuid == ((void *)0) || sn == ((void *)0) || "
                     "worker == ((void *)0)",
                     return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  PRESPsServiceReaderRW *rw = nullptr;
-  const Reach reach = reachExplicitReader(cursors, me, failReason, METHOD, &rw);
-  if (reach != Reach::Explicit) return reach == Reach::NotExplicit ? 1 : 0;
-  const PRESAckResponseData view = responseViewOf(responseData);
-  int modified = 0;
-  if (isUnkeyed(me)) {
-    if (!PRESPsReaderQueue_acknowledgeVirtualSample(rw->_queue, &modified, nullptr, virtualWriterGuid, sn, &view, 1)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge unkeyed virtual sample");
-      return 0;
-    }
-  } else if (!PRESCstReaderCollator_acknowledgeVirtualSample(rw->_collator, &modified, nullptr, virtualWriterGuid, sn,
-                                                             &view, 1)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge keyed virtual sample");
-    return 0;
-  }
-  return 1;
+  return acknowledge(me, failReason, Scope::OneSample, virtualWriterGuid, sn, responseData, worker, METHOD);
 }
 
 int PRESPsReader_acknowledgeUpThroughSample(PRESPsReader *me, int *failReason, const MIGRtpsGuid *virtualWriterGuid,
@@ -114,26 +116,9 @@ int PRESPsReader_acknowledgeUpThroughSample(PRESPsReader *me, int *failReason, c
                                             REDAWorker *worker) {
   const char *const METHOD = "PRESPsReader_acknowledgeUpThroughSample";
   setReason(failReason, ARGUMENTS_REFUSED);
-  PRES_precondition(SUB, METHOD,
-                    me == nullptr || virtualWriterGuid == nullptr || sn == nullptr || worker == nullptr,
+  PRES_precondition(SUB, METHOD, me == nullptr || virtualWriterGuid == nullptr || sn == nullptr || worker == nullptr,
                     "me == ((void *)0) || virtualWriterGuid == ((void *)0) || sn == ((void *)0) || "
                     "worker == ((void *)0)",
                     return 0);
-  PRESPsServiceCursors cursors(worker, METHOD);
-  PRESPsServiceReaderRW *rw = nullptr;
-  const Reach reach = reachExplicitReader(cursors, me, failReason, METHOD, &rw);
-  if (reach != Reach::Explicit) return reach == Reach::NotExplicit ? 1 : 0;
-  const PRESAckResponseData view = responseViewOf(responseData);
-  const REDASequenceNumber first{0, 1};
-  if (isUnkeyed(me)) {
-    if (!PRESPsReaderQueue_acknowledgeVirtualSamples(rw->_queue, nullptr, virtualWriterGuid, &first, sn, &view)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge unkeyed virtual sample");
-      return 0;
-    }
-  } else if (!PRESCstReaderCollator_acknowledgeVirtualSamples(rw->_collator, nullptr, virtualWriterGuid, &first, sn,
-                                                              &view)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "acknowledge keyed virtual sample");
-    return 0;
-  }
-  return 1;
+  return acknowledge(me, failReason, Scope::UpThroughSample, virtualWriterGuid, sn, responseData, worker, METHOD);
 }

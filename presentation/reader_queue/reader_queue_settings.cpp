@@ -189,3 +189,11 @@ void PRESPsReaderQueue_setRemoteWriterLifespan(PRESPsReaderQueue *me,
     }
   }
 }
+
+int PRESPsReaderQueue_initializeSampleInfo(void *info, void *queue) {
+  return PRESStore_initializeSampleInfo(info, static_cast<PRESPsReaderQueue *>(queue));
+}
+
+void PRESPsReaderQueue_finalizeSampleInfo(void *info, void *queue) {
+  PRESStore_finalizeSampleInfo(info, static_cast<PRESPsReaderQueue *>(queue));
+}

@@ -7,13 +7,6 @@
 void PRESPsReaderQueueProperty_getDefault(PRESPsReaderQueueProperty *) {
   ADD_FAILURE() << "PRESPsReaderQueueProperty_getDefault reached";
 }
-int PRESPsReaderQueue_initializeSampleInfo(void *, void *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_initializeSampleInfo reached";
-  return 0;
-}
-void PRESPsReaderQueue_finalizeSampleInfo(void *, void *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_finalizeSampleInfo reached";
-}
 int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *, int *, int32_t *, REDAInlineList *,
                                          PRESPsReaderQueueRemoteWriterQueue *, const MIGGeneratorSample *,
                                          const PRESCstReaderCollatorLocalData *, PRESSecurityHandle, int32_t, int,

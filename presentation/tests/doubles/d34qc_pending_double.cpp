@@ -1,18 +1,10 @@
-// Test-only stand-ins for the unkeyed reader queue's ownership, read walk, virtual-writer and
+// Test-only stand-ins for the unkeyed reader queue's read walk, virtual-writer and
 // acknowledgement helpers, until their definitions land. No test may reach them.
 #include <gtest/gtest.h>
 
-#include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/reader_queue/reader_queue_read.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
 
-int PRESPsReaderQueue_shouldBeOwner(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_shouldBeOwner reached";
-  return 0;
-}
-void PRESPsReaderQueue_recalculateOwnership(PRESPsReaderQueue *, int) {
-  ADD_FAILURE() << "PRESPsReaderQueue_recalculateOwnership reached";
-}
 int PRESPsReaderQueue_readOrTake(PRESPsReaderQueue *, int32_t *, void ***, int32_t *, void ***, int32_t *, int32_t,
                                  const PRESTypePluginInstanceHandle *, int32_t, int32_t, int32_t, int32_t,
                                  PRESPsIndexCondition *, uint32_t *, uint32_t *, int, REDAWorker *) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/sample_info.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 
 namespace korvane::test {
@@ -236,6 +237,41 @@ TEST_F(ReaderQueueSettingsTest, WriterLifespanEqualToTheCurrentOneIsRefusedUncha
   PRESPsReaderQueue_setRemoteWriterLifespan(&q(), &writer, &guid, &tooLong, &now, nullptr, nullptr);
   EXPECT_EQ(writer.lifespanQos.duration.sec, 4);
   EXPECT_EQ(log.count("lifespanQos->duration"), 2);
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+using ReaderQueueSettingsTest = ReaderQueueRecordFixture;
+
+int g_initialized = 0;
+int g_finalized = 0;
+
+TEST_F(ReaderQueueSettingsTest, InfoPoolNotificationsCallTheHooksOnTheExtension) {
+  PRESSampleInfo info{};
+  EXPECT_EQ(PRESPsReaderQueue_initializeSampleInfo(&info, queue.get()), 1);  // no hooks: nothing
+  PRESSampleInfoHooks hooks{};
+  hooks.initializeFnc = [](void *extension, void *param) {
+    *static_cast<void **>(extension) = param;
+    ++g_initialized;
+    return 1;
+  };
+  hooks.initializeParam = &statistics;
+  hooks.finalizeFnc = [](void *extension, void *) {
+    *static_cast<void **>(extension) = nullptr;
+    ++g_finalized;
+    return 1;
+  };
+  q()._infoHooks = &hooks;
+  EXPECT_EQ(PRESPsReaderQueue_initializeSampleInfo(&info, queue.get()), 1);
+  EXPECT_EQ(info.extension, &statistics);
+  PRESPsReaderQueue_finalizeSampleInfo(&info, queue.get());
+  EXPECT_EQ(info.extension, nullptr);
+  EXPECT_EQ(g_initialized, 1);
+  EXPECT_EQ(g_finalized, 1);
 }
 
 }  // namespace
