@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "containers/skiplist_default_allocator.h"
+#include "presentation/collator/virtual_reader.h"
+#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_commit.h"
+#include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
@@ -67,7 +70,20 @@ struct HandQueue {
     queue->_sampleFilterMemberNodePool = REDAFastBufferPool_new(
         sizeof(PRESPsReaderQueueSampleFilterMemberNode), alignof(PRESPsReaderQueueSampleFilterMemberNode), &pool);
   }
+  // A virtual writer list with one virtual reader (no durable state), as a reader that tracks
+  // original writers has.
+  void enableVirtualWriters() {
+    const PRESReaderQueueVirtualWriterListProperty property = listProperty(0);
+    queue->_virtualWriterList = PRESReaderQueueVirtualWriterList_new(&property, nullptr, nullptr);
+    ASSERT_NE(queue->_virtualWriterList, nullptr);
+    const MIGRtpsGuid readerGuid{{0x0A0B0C0D, 9, 9}, 0x107};
+    const PRESReaderQueueVirtualReaderProperty readerProperty = {0, 1, 0, {0, 0, 0}, 64};
+    queue->_virtualReader =
+        PRESReaderQueueVirtualWriterList_assertVirtualReader(queue->_virtualWriterList, &readerGuid, &readerProperty, nullptr);
+    ASSERT_NE(queue->_virtualReader, nullptr);
+  }
   ~HandQueue() {
+    PRESReaderQueueVirtualWriterList_delete(queue->_virtualWriterList);
     if (queue->_sampleFilterMemberNodePool != nullptr) REDAFastBufferPool_delete(queue->_sampleFilterMemberNodePool);
     for (REDAInlineListNode *n = REDAInlineList_getFirst(&queue->_remoteWriterQueueList); n != nullptr; n = n->next) {
       auto *w = reinterpret_cast<PRESPsReaderQueueRemoteWriterQueue *>(

@@ -191,4 +191,46 @@ TEST(ReaderQueueVisibility, LastCommittedNumbersMoveAndRelaysAreRecorded) {
   EXPECT_EQ(snCmp(self.lastCommittedVirtualSn, sn(0)), 0);
 }
 
+// Claims an original writer and number for the entry's only sample, as inline QoS 0x0061 does.
+void claimOriginal(PRESPsReaderQueueEntry *entry, const MIGRtpsGuid &guid, uint32_t number) {
+  entry->originalVirtualWriterGuid = guid;
+  entry->originalVirtualSn = sn(number);
+  entry->firstSample.virtualWriterGuid = guid;
+  entry->firstSample.virtualSn = sn(number);
+}
+
+// Only the durable-data service relays samples of other writers. Any other writer that names
+// another original writer has written the sample itself: the named writer's virtual writer does
+// not move, and the genuine writer's own samples are not taken for duplicates.
+TEST(ReaderQueueVisibility, OriginalWriterClaimsCountOnlyFromRelays) {
+  HandQueue h;
+  h.enableVirtualWriters();
+  PRESPsReaderQueueRemoteWriterQueue *claimer = h.addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *genuine = h.addWriter(2);
+  ASSERT_NE(claimer, nullptr);
+  ASSERT_NE(genuine, nullptr);
+  ASSERT_NE(genuine->virtualWriter, nullptr);
+  const int32_t writers = PRESReaderQueueVirtualWriterList_getVirtualWriterCount(h.q()->_virtualWriterList);
+  claimOriginal(h.store(claimer, 1), genuine->virtualGuid, 1000);
+  EXPECT_EQ(h.commit(claimer, 2).available, 1);
+  ASSERT_EQ(h.visible(), (std::vector<uint32_t>{1}));
+  const PRESPsReaderQueueSample &taken = h.q()->_polledEntryFirst->firstSample;
+  EXPECT_EQ(MIGRtpsGuid_compare(&taken.virtualWriterGuid, &claimer->virtualGuid), 0);
+  EXPECT_EQ(snCmp(taken.virtualSn, sn(1)), 0);
+  EXPECT_EQ(snCmp(genuine->virtualWriter->lastCommittedVirtualSn, sn(0)), 0);
+  EXPECT_EQ(snCmp(claimer->virtualWriter->lastCommittedVirtualSn, sn(1)), 0);
+  EXPECT_EQ(PRESReaderQueueVirtualWriterList_getVirtualWriterCount(h.q()->_virtualWriterList), writers);
+  h.store(genuine, 1);
+  EXPECT_EQ(h.commit(genuine, 2).available, 1);
+  EXPECT_EQ(h.visible(), (std::vector<uint32_t>{1, 1}));
+
+  // The durable-data service's claim stands.
+  PRESPsReaderQueueRemoteWriterQueue *relay = h.addWriter(3);
+  relay->serviceQos = 1;
+  claimOriginal(h.store(relay, 1), genuine->virtualGuid, 5);
+  EXPECT_EQ(h.commit(relay, 2).available, 1);
+  EXPECT_EQ(snCmp(genuine->virtualWriter->lastCommittedVirtualSn, sn(5)), 0);
+  EXPECT_EQ(MIGRtpsGuid_compare(&h.q()->_polledEntryLast->firstSample.virtualWriterGuid, &genuine->virtualGuid), 0);
+}
+
 }  // namespace
