@@ -340,6 +340,9 @@ PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQue
 int PRESPsReaderQueue_initializeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *me);
+// Closes the database state of the queue's durable reader state, if any, before the reader's
+// record goes; a second call (deletion's) does nothing.
+void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *me);
 
 // ---------------------------------------------------------------------------------------------
 // Storing received data
