@@ -4,9 +4,6 @@
 
 #include "presentation/reader_queue/reader_queue.h"
 
-void PRESPsReaderQueueProperty_getDefault(PRESPsReaderQueueProperty *) {
-  ADD_FAILURE() << "PRESPsReaderQueueProperty_getDefault reached";
-}
 int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *, int *, int32_t *, REDAInlineList *,
                                          PRESPsReaderQueueRemoteWriterQueue *, const MIGGeneratorSample *,
                                          const PRESCstReaderCollatorLocalData *, PRESSecurityHandle, int32_t, int,
