@@ -51,33 +51,6 @@ struct CollatorWalkTraits {
   static bool isRelay(const RemoteWriterQueue *queue) { return queue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS; }
 };
 
-// The stream state a step changes and gives back.
-struct StreamGuard {
-  QEXCdrStream *stream;
-  QEXCdrStream saved;
-  explicit StreamGuard(QEXCdrStream *s) : stream(s), saved(*s) {}
-  ~StreamGuard() { *stream = saved; }
-  StreamGuard(const StreamGuard &) = delete;
-  StreamGuard &operator=(const StreamGuard &) = delete;
-};
-
-// The encapsulation header of a single sample read for filtering on serialized data.
-int readEncapsulation(QEXCdrStream *stream) {
-  if (!QEXCdrStream_checkSize(stream, 4)) {
-    return 0;
-  }
-  const auto *p = reinterpret_cast<const unsigned char *>(QEXCdrStream_getCurrentPosition(stream));
-  const uint16_t id = static_cast<uint16_t>((p[0] << 8) | p[1]);
-  if (id > ENCAPSULATION_ID_PL_CDR_LE) {
-    return 0;
-  }
-  QEXCdrStream_setEndian(stream, (id & 1) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-  stream->_encapsulationKind = id;
-  stream->_encapsulationOptions = static_cast<uint16_t>((p[2] << 8) | p[3]);
-  QEXCdrStream_incrementCurrentPosition(stream, 4);
-  return 1;
-}
-
 // The duplicate check of one sample: its virtual sequence number is not above the last one seen
 // for its virtual writer (or, with instance scope, for its virtual writer in its instance).
 // -1 on an error that fails the store, 1 duplicate, 0 not.

@@ -90,6 +90,72 @@ inline int readContentFilterInfo(QEXCdrStream *value, const PRESContentFilterPol
   return 1;
 }
 
+// The stream state a step changes and gives back.
+struct StreamGuard {
+  QEXCdrStream *stream;
+  QEXCdrStream saved;
+  explicit StreamGuard(QEXCdrStream *s) : stream(s), saved(*s) {}
+  ~StreamGuard() { *stream = saved; }
+  StreamGuard(const StreamGuard &) = delete;
+  StreamGuard &operator=(const StreamGuard &) = delete;
+};
+
+// The encapsulation header of a single sample read for filtering on serialized data.
+inline int readEncapsulation(QEXCdrStream *stream) {
+  if (!QEXCdrStream_checkSize(stream, 4)) {
+    return 0;
+  }
+  const auto *p = reinterpret_cast<const unsigned char *>(QEXCdrStream_getCurrentPosition(stream));
+  const uint16_t id = static_cast<uint16_t>((p[0] << 8) | p[1]);
+  if (id > ENCAPSULATION_ID_PL_CDR_LE) {
+    return 0;
+  }
+  QEXCdrStream_setEndian(stream, (id & 1) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
+  stream->_encapsulationKind = id;
+  stream->_encapsulationOptions = static_cast<uint16_t>((p[2] << 8) | p[3]);
+  QEXCdrStream_incrementCurrentPosition(stream, 4);
+  return 1;
+}
+
+// Own user data for a sample from the type plug-in (its get operation, else its create
+// operation); false when none can be had.
+template <class Store, class Sample>
+bool obtainStoreUserData(Store *me, Sample *sample) {
+  if (sample->userData != nullptr && sample->ownsUserData) {
+    return true;
+  }
+  void *handle = nullptr;
+  void *data = nullptr;
+  if (me->_typePlugin->getSampleFnc != nullptr && me->_typePlugin->returnSampleFnc != nullptr) {
+    data = me->_typePlugin->getSampleFnc(me->_typePluginEndpointData, &handle);
+  } else if (me->_typePlugin->createSampleFnc != nullptr) {
+    data = me->_typePlugin->createSampleFnc(me->_typePluginEndpointData);
+  }
+  if (data == nullptr) {
+    return false;
+  }
+  sample->userData = data;
+  sample->userDataHandle = handle;
+  sample->ownsUserData = 1;
+  return true;
+}
+// Gives a sample's own user data back to the type plug-in; a shared sample is only let go.
+template <class Store, class Sample>
+void releaseStoreUserData(Store *me, Sample *sample) {
+  if (sample->userData == nullptr || !sample->ownsUserData) {
+    sample->userData = nullptr;
+    return;
+  }
+  if (me->_typePlugin->getSampleFnc != nullptr && me->_typePlugin->returnSampleFnc != nullptr) {
+    me->_typePlugin->returnSampleFnc(me->_typePluginEndpointData, sample->userData, sample->userDataHandle);
+  } else if (me->_typePlugin->destroySampleFnc != nullptr) {
+    me->_typePlugin->destroySampleFnc(me->_typePluginEndpointData, sample->userData);
+  }
+  sample->userData = nullptr;
+  sample->userDataHandle = nullptr;
+  sample->ownsUserData = 0;
+}
+
 // What a DATA's inline QoS said beyond the entry's own fields.
 struct StoreInlineQosFindings {
   bool keyHashReceived = false;
