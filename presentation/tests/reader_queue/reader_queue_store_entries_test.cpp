@@ -58,7 +58,7 @@ TEST_F(ReaderQueueStoreTest, PlainDataGivesOneEntryWithItsEmbeddedSample) {
   const auto samples = samplesOf(entry);
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0], &entry->firstSample) << "a plain DATA needs no pool sample";
-  EXPECT_EQ(inUse(samplePool_), 0);
+  EXPECT_EQ(inUse(world_->samplePool), 0);
   EXPECT_EQ(valueOf(samples[0]), 42);
   EXPECT_EQ(samples[0]->sampleState, PRES_NOT_READ_SAMPLE_STATE);
   EXPECT_EQ(REDASequenceNumber_toInt64(entry->sn), 12);
@@ -294,12 +294,12 @@ TEST_F(ReaderQueueStoreTest, LocalSampleNumberedAfterTheWritersLastOne) {
 
   // A local sample the type cannot copy is not stored, and the number is not used up.
   PRESCstReaderCollatorLocalData broken = local;
-  PRESTypePluginCopySampleFunction copy = type_.plugin.copySampleFnc;
-  type_.plugin.copySampleFnc = [](PRESTypePluginEndpointData, void *, const void *) { return 0; };
+  PRESTypePluginCopySampleFunction copy = type().plugin.copySampleFnc;
+  type().plugin.copySampleFnc = [](PRESTypePluginEndpointData, void *, const void *) { return 0; };
   EXPECT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), nullptr, &broken,
                                                  nullptr, 0, 0, 0, 1, 1, nullptr),
             0);
-  type_.plugin.copySampleFnc = copy;
+  type().plugin.copySampleFnc = copy;
   EXPECT_EQ(REDAInlineList_getFirst(&list), nullptr) << "the entries went back";
   EXPECT_EQ(REDASequenceNumber_toInt64(writer_->lastLocalSn), 10);
   EXPECT_TRUE(log.contains("copy local data to sample"));
@@ -343,7 +343,7 @@ TEST_F(ReaderQueueStoreTest, EntryLimitAndPoolExhaustion) {
   QueueData d;
   EXPECT_EQ(store(d), 0) << "a DATA without an entry is refused";
   PRESPsReaderQueue_returnQueueEntry(&q(), only);
-  q()._entryPool = entryPool_;
+  q()._entryPool = world_->entryPool;
   REDAFastBufferPool_delete(small);
   EXPECT_EQ(q()._entryCount, 0);
 }
@@ -375,7 +375,7 @@ TEST_F(ReaderQueueStoreTest, DuplicateThroughAnotherWriterIsDroppedUncounted) {
 }
 
 TEST_F(ReaderQueueStoreTest, SampleTheTypeCannotReadIsDroppedNotFailed) {
-  type_.data.failDeserialize = 1;
+  type().data.failDeserialize = 1;
   QueueData d;
   ASSERT_EQ(store(d), 1);
   EXPECT_TRUE(lastEntries_.empty());
@@ -385,13 +385,13 @@ TEST_F(ReaderQueueStoreTest, SampleTheTypeCannotReadIsDroppedNotFailed) {
   b.sn = 2;
   b.batch.resize(3);
   for (int i = 0; i < 3; ++i) b.batch[i].value = i;
-  type_.data.failDeserialize = 0;
+  type().data.failDeserialize = 0;
   ASSERT_EQ(store(b), 1);
   ASSERT_EQ(lastEntries_.size(), 1u);
   EXPECT_EQ(samplesOf(lastEntries_[0]).size(), 3u);
   returnStored();
   // The batch's encapsulation header cannot be read: nothing is stored.
-  type_.data.failDeserialize = 1;
+  type().data.failDeserialize = 1;
   ASSERT_EQ(store(b), 0);
   EXPECT_TRUE(lastEntries_.empty());
   EXPECT_TRUE(log.contains("batch encapsulation header"));

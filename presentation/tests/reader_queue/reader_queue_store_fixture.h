@@ -1,7 +1,7 @@
 // Test fixture of the unkeyed reader queue's storing: the queue record of ReaderQueueRecordFixture
-// with what storing uses (entry, sample and signature pools, its two CDR streams, the unkeyed test
-// type with its shared deserialization sample), one remote writer queue, builders of received
-// DATA and batches from the RTPS layouts, and a call of the store that gives its entries back.
+// with what storing uses (ReaderQueueStoreWorld), one remote writer queue, builders of received
+// DATA and batches from the RTPS layouts, and a call of the store that keeps the entries it made
+// until they are given back; at the end nothing may be left in the pools or counted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "containers/buffer_pool.h"
-#include "presentation/collator/virtual_writer_list.h"
-#include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 #include "presentation/tests/fixtures/received_data_builder.h"
+#include "presentation/tests/reader_queue/reader_queue_store_program.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace korvane::test {
@@ -46,76 +44,27 @@ class ReaderQueueStoreFixture : public ReaderQueueRecordFixture {
  protected:
   void SetUp() override {
     ReaderQueueRecordFixture::SetUp();
-    const REDAFastBufferPoolProperty growth = {{4, -1, -1}, 0, 0, 0};
-    entryPool_ = REDAFastBufferPool_new(sizeof(PRESPsReaderQueueEntry), alignof(PRESPsReaderQueueEntry), &growth);
-    samplePool_ = REDAFastBufferPool_new(sizeof(PRESPsReaderQueueSample), alignof(PRESPsReaderQueueSample), &growth);
-    signaturePool_ = REDAFastBufferPool_new(sizeof(PRESSampleSignature), alignof(PRESSampleSignature), &growth);
-    QEXCdrStream_init(&stream_);
-    QEXCdrStream_init(&infoStream_);
-    q()._entryPool = entryPool_;
-    q()._samplePool = samplePool_;
-    q()._stream = &stream_;
-    q()._batchSampleInfoStream = &infoStream_;
-    q()._typePlugin = &type_.plugin;
-    q()._typePluginEndpointData = type_.endpointData();
-    q()._deserializationSample = type_.plugin.createSampleFnc(type_.endpointData());
-    q()._property.guid = {{0x0A000001u, 0x0B000002u, 0x0C000003u}, 0x00000104u};
-    q()._property.virtualGuid = q()._property.guid;
-    q()._property.topicName = const_cast<char *>("QueueTopic");
-    q()._property.typeName = const_cast<char *>("TestUnkeyed");
-    q()._viewState = 1;
-    q()._instanceState = 1;
+    world_ = std::make_unique<ReaderQueueStoreWorld>(&q());
     writer_ = makeWriterQueue(kWriterGuid, 0);
   }
   void TearDown() override {
     returnStored();
     EXPECT_EQ(q()._entryCount, 0) << "samples still counted after every entry went back";
-    EXPECT_EQ(inUse(entryPool_), 0) << "entries not given back";
-    EXPECT_EQ(inUse(samplePool_), 0) << "samples not given back";
-    EXPECT_EQ(inUse(signaturePool_), 0) << "signature buffers not given back";
-    PRESReaderQueueVirtualWriterList_delete(virtualWriterList_);
-    type_.plugin.destroySampleFnc(type_.endpointData(), q()._deserializationSample);
-    REDAFastBufferPool_delete(entryPool_);
-    REDAFastBufferPool_delete(samplePool_);
-    REDAFastBufferPool_delete(signaturePool_);
+    EXPECT_EQ(inUse(world_->entryPool), 0) << "entries not given back";
+    EXPECT_EQ(inUse(world_->samplePool), 0) << "samples not given back";
+    EXPECT_EQ(inUse(world_->signaturePool), 0) << "signature buffers not given back";
+    world_.reset();
   }
 
   static constexpr MIGRtpsGuid kWriterGuid = {{0x0D000001u, 0x0E000002u, 0x0F000003u}, 0x00000102u};
 
-  static int32_t inUse(REDAFastBufferPool *pool) {
-    REDAFastBufferPoolInfo info{};
-    REDAFastBufferPool_getInfo(pool, &info);
-    return info.buffersInUse;
-  }
-
-  // A remote writer queue record as matching leaves it: the writer's GUID as its virtual GUID, an
-  // infinite lifespan, the service kind (1: it relays the data of other writers).
+  static int32_t inUse(REDAFastBufferPool *pool) { return ReaderQueueStoreWorld::inUse(pool); }
   std::unique_ptr<PRESPsReaderQueueRemoteWriterQueue> makeWriterQueue(const MIGRtpsGuid &guid, int32_t serviceKind) {
-    auto writer = std::make_unique<PRESPsReaderQueueRemoteWriterQueue>();
-    writer->writerGuid = guid;
-    writer->virtualGuid = guid;
-    writer->lifespanQos.duration = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-    writer->serviceQos = serviceKind;
-    writer->readerQueue = &q();
-    return writer;
+    return world_->writerQueue(guid, serviceKind);
   }
-  // A virtual writer list (durable state off) for the duplicate checks; the writer queue's own
-  // virtual writer in it.
-  void useVirtualWriters() {
-    const PRESReaderQueueVirtualWriterListProperty property = listProperty();
-    virtualWriterList_ = PRESReaderQueueVirtualWriterList_new(&property, nullptr, nullptr);
-    ASSERT_NE(virtualWriterList_, nullptr);
-    const PRESReaderQueueVirtualReaderProperty readerProperty = {0, 1, 0, {0, 0, 0}, 0x7FFF};
-    q()._virtualReader = PRESReaderQueueVirtualWriterList_assertVirtualReader(
-        virtualWriterList_, &q()._property.virtualGuid, &readerProperty, nullptr);
-    ASSERT_NE(q()._virtualReader, nullptr);
-    q()._virtualWriterList = virtualWriterList_;
-    int reason = 0;
-    writer_->virtualWriter = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
-        virtualWriterList_, q()._virtualReader, &reason, &writer_->virtualGuid, 0);
-    ASSERT_NE(writer_->virtualWriter, nullptr);
-  }
-  void useSignatures() { q()._sampleSignaturePool = signaturePool_; }
+  void useVirtualWriters() { ASSERT_TRUE(world_->useVirtualWriters(writer_.get())); }
+  void useSignatures() { q()._sampleSignaturePool = world_->signaturePool; }
+  TestType &type() { return world_->type; }
 
   // The serialized unkeyed sample: long value, an empty octet sequence.
   static std::vector<char> body(int32_t value) {
@@ -216,13 +165,7 @@ class ReaderQueueStoreFixture : public ReaderQueueRecordFixture {
     lastEntries_.clear();
   }
 
-  TestType type_{TestTypeKind::Unkeyed};
-  REDAFastBufferPool *entryPool_ = nullptr;
-  REDAFastBufferPool *samplePool_ = nullptr;
-  REDAFastBufferPool *signaturePool_ = nullptr;
-  PRESReaderQueueVirtualWriterList *virtualWriterList_ = nullptr;
-  QEXCdrStream stream_{};
-  QEXCdrStream infoStream_{};
+  std::unique_ptr<ReaderQueueStoreWorld> world_;
   std::unique_ptr<PRESPsReaderQueueRemoteWriterQueue> writer_;
   MIGGeneratorSample data_{};
   std::vector<char> payload_;

@@ -282,7 +282,7 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
 // this system's extension values only from this system's own senders.
 TEST_F(ReaderQueueHostileTest, TypeSeesTheSendersVendor) {
   static uint16_t seen = 0;
-  type_.plugin.deserializeFnc = [](PRESTypePluginEndpointData ep, void **sample, int *drop, QEXCdrStream *s,
+  type().plugin.deserializeFnc = [](PRESTypePluginEndpointData ep, void **sample, int *drop, QEXCdrStream *s,
                                    int withEncapsulation, int deserializeSample, void *qos) {
     if (deserializeSample) seen = QEXCdrStream_getSourceVendorId(s);
     return test_type_detail::deserialize(ep, sample, drop, s, withEncapsulation, deserializeSample, qos);
@@ -326,15 +326,15 @@ TEST_F(ReaderQueueHostileTest, ForgedOriginalWritersStayTheSenders) {
   // What commit does: each sample raises its virtual writer's last committed number.
   for (PRESPsReaderQueueEntry *e : entries_) {
     PRESReaderQueueVirtualWriter *vw =
-        PRESReaderQueueVirtualWriterList_findVirtualWriter(virtualWriterList_, &e->firstSample.virtualWriterGuid);
+        PRESReaderQueueVirtualWriterList_findVirtualWriter(world_->virtualWriterList, &e->firstSample.virtualWriterGuid);
     ASSERT_NE(vw, nullptr);
     if (REDASequenceNumber_compare(vw->lastCommittedVirtualSn, e->firstSample.virtualSn) < 0) {
       vw->lastCommittedVirtualSn = e->firstSample.virtualSn;
     }
   }
   int virtualWriters = 0;
-  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(virtualWriterList_);
-       vw != nullptr; vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(virtualWriterList_)) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(world_->virtualWriterList);
+       vw != nullptr; vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(world_->virtualWriterList)) {
     ++virtualWriters;
   }
   EXPECT_EQ(virtualWriters, 1) << "only the sender's own virtual writer";
@@ -342,7 +342,7 @@ TEST_F(ReaderQueueHostileTest, ForgedOriginalWritersStayTheSenders) {
   auto genuineQueue = makeWriterQueue(genuine, 0);
   int reason = 0;
   genuineQueue->virtualWriter = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
-      virtualWriterList_, q()._virtualReader, &reason, &genuine, 0);
+      world_->virtualWriterList, q()._virtualReader, &reason, &genuine, 0);
   ASSERT_NE(genuineQueue->virtualWriter, nullptr);
   QueueData first;
   first.sn = 1;
