@@ -357,7 +357,9 @@ bool lendPseudoSample(Walk &w) {
     PRESPsReaderQueue_withdrawPseudoSample(me, w.changes);
     me->_pseudoSampleHasWriterGuid = 0;
   } else if (me->_pseudoSampleState == PRES_NOT_READ_SAMPLE_STATE) {
+    // The group sample list sees the state through the pseudo-sample's sample part.
     me->_pseudoSampleState = PRES_READ_SAMPLE_STATE;
+    me->_pseudoSampleSampleState = PRES_READ_SAMPLE_STATE;
     if (w.group != nullptr && group != nullptr &&
         REDAInlineList_isNodeInList(&group->notReadList, &me->_pseudoSample.notReadNode.node)) {
       REDAInlineList_removeNodeEA(&group->notReadList, &me->_pseudoSample.notReadNode.node);
