@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "presentation/reader_queue/reader_queue_prune.h"
+#include "presentation/tests/collator/collator_read_fixture.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
+#include "presentation/tests/fixtures/received_data_builder.h"
 
 namespace korvane::test {
 namespace {
@@ -29,13 +31,32 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
   // Stores the DATA of sample sn with value in the writer's queue, as the receive path stores it,
   // and commits the writer's samples below sn + 1.
   int storeAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn, int32_t value) {
-    MIGGeneratorSample &data = build(sampleSpec(sn, value));
+    return storeAndCommit(w, build(sampleSpec(sn, value)), sn + 1);
+  }
+  // A DATA_BATCH from sn on with one sample per value (records with data only), committed.
+  int storeBatchAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn, const std::vector<int32_t> &values) {
+    MIGGeneratorSample &data = build(sampleSpec(sn, 0));
+    batchPayload_.assign(data.data.pointer, data.data.pointer + 4);  // the encapsulation header
+    batchInfo_.clear();
+    for (int32_t v : values) {
+      const std::vector<char> sample = builder_.payloadOf(0, v, false);
+      appendBatchRecord(&batchInfo_, kRecordData, 4, static_cast<uint32_t>(sample.size() - 4), 0, {});
+      batchPayload_.insert(batchPayload_.end(), sample.begin() + 4, sample.end());
+    }
+    data.data = {static_cast<int32_t>(batchPayload_.size()), batchPayload_.data()};
+    data.batchSampleInfo = {static_cast<int32_t>(batchInfo_.size()), batchInfo_.data()};
+    data.batchSampleCount = static_cast<int32_t>(values.size());
+    return storeAndCommit(w, data, sn + static_cast<int64_t>(values.size()), 1);
+  }
+  int storeAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, MIGGeneratorSample &data, int64_t firstRelevant,
+                     int inBatch = 0) {
+    const int64_t sn = REDASequenceNumber_toInt64(data.sn);
     REDAInlineList list;
     REDAInlineList_init(&list);
     int failReason = 0;
     int32_t count = 0;
-    if (!PRESPsReaderQueue_storeSampleToEntry(queue_, &failReason, &count, &list, w, &data, nullptr, nullptr, 0, 0, 0,
-                                              1, 1, worker_)) {
+    if (!PRESPsReaderQueue_storeSampleToEntry(queue_, &failReason, &count, &list, w, &data, nullptr, nullptr, 0,
+                                              inBatch, 0, 1, 1, worker_)) {
       ADD_FAILURE() << "sample " << sn << " not stored";
       return 0;
     }
@@ -48,7 +69,7 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
       q()._sampleCount += entry->sampleCount;
     }
     int32_t lost = 0, lostReason = 0, rejected = 0, rejectedReason = 0;
-    const REDASequenceNumber first = snOf(sn + 1);
+    const REDASequenceNumber first = snOf(firstRelevant);
     const QEXNtpTime now = manual_.now;
     return PRESPsReaderQueue_commitData(queue_, &lost, &lostReason, &rejected, &rejectedReason, w, &first, -1, &now,
                                         &now, &readConditionState_, queryConditionState_, worker_);
@@ -58,6 +79,9 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
     return PRESPsReaderQueue_pruneAndUpdate(queue_, &now, 0, 0, nullptr, 0, nullptr, 0, &readConditionState_,
                                             queryConditionState_);
   }
+  std::vector<char> batchPayload_;
+  std::vector<char> batchInfo_;
+
   int32_t infosInUse() {
     REDAFastBufferPoolInfo info{};
     REDAFastBufferPool_getInfo(q()._infoPool, &info);
@@ -249,6 +273,105 @@ TEST_F(ReaderQueueTakeTest, AFailureMidTakeLendsWhatItGathered) {
   EXPECT_EQ(q()._outstandingLoanCount, 0);
   expectOracle("failed take returned");
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{4})) << "the sample the walk did not reach is kept";
+  expectOracle("rest taken");
+}
+
+// The samples of one batch are one entry and are counted one by one: each taken sample keeps its
+// room until its own loan ends.
+TEST_F(ReaderQueueTakeTest, TheSamplesOfABatchAreTakenAndGivenBackOneByOne) {
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  storeBatchAndCommit(w, 1, {1, 2, 3});
+  ASSERT_EQ(q()._polledEntryFirst, q()._polledEntryLast) << "one entry";
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(q()._sampleCount, 3);
+  expectOracle("batch visible");
+  EXPECT_EQ(valuesOf(readOrTake(true, 2, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, nullptr,
+                                true)),
+            (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(q()._sampleCount, 3);
+  expectOracle("two taken, lent");
+  finishLoan();
+  EXPECT_EQ(q()._sampleCount, 1);
+  expectOracle("loan returned");
+  EXPECT_EQ(valuesOf(readAll()), (std::vector<int32_t>{3}));
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{3}));
+  EXPECT_EQ(q()._sampleCount, 0);
+  EXPECT_EQ(q()._polledEntryFirst, nullptr);
+  expectOracle("all taken");
+}
+
+TEST_F(ReaderQueueTakeTest, NextSampleCopiesTheNextUnreadSampleAndNothingForThePseudoSample) {
+  keepAll();
+  ASSERT_TRUE(create());
+  int valid = -1;
+  TestTypeSample copy{};
+  PRESSampleInfo info{};
+  ASSERT_EQ(PRESPsReaderQueue_takeNextSample(queue_, &valid, &copy, &info, &readConditionState_,
+                                             queryConditionState_, worker_),
+            1);
+  EXPECT_EQ(valid, 0) << "an empty queue";
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  storeAndCommit(w, 1, 10);
+  storeAndCommit(w, 2, 20);
+  ASSERT_EQ(PRESPsReaderQueue_readNextSample(queue_, &valid, &copy, &info, &readConditionState_,
+                                             queryConditionState_, worker_),
+            1);
+  EXPECT_EQ(valid, 1);
+  EXPECT_EQ(copy.value, 10);
+  EXPECT_EQ(info.sampleState, PRES_NOT_READ_SAMPLE_STATE);
+  ASSERT_EQ(PRESPsReaderQueue_takeNextSample(queue_, &valid, &copy, &info, &readConditionState_,
+                                             queryConditionState_, worker_),
+            1);
+  EXPECT_EQ(copy.value, 20) << "the next unread one";
+  expectOracle("two next samples");
+  removeWriter(w);
+  copy.value = -7;
+  ASSERT_EQ(PRESPsReaderQueue_takeNextSample(queue_, &valid, &copy, &info, &readConditionState_,
+                                             queryConditionState_, worker_),
+            1);
+  EXPECT_EQ(valid, 1);
+  EXPECT_EQ(info.validData, 0);
+  EXPECT_EQ(copy.value, -7) << "no data copied for the pseudo-sample";
+  EXPECT_EQ(q()._outstandingLoanCount, 0);
+  EXPECT_EQ(infosInUse(), 0);
+  expectOracle("pseudo-sample taken");
+}
+
+TEST_F(ReaderQueueTakeTest, AQueryFilterSelectsItsSamplesAndItsWordFollowsTheirTake) {
+  keepAll();
+  prop_.maxQueryConditionFilters = 4;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  uint32_t state[33] = {};
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 2, nullptr, nullptr, ValueFilter::evaluate, nullptr, &even, 0,
+                                            nullptr, state);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  for (int64_t sn = 1; sn <= 4; ++sn) storeAndCommit(w, sn, static_cast<int32_t>(sn));
+  expectOracle("stored");
+  void **data = nullptr;
+  void **infos = nullptr;
+  int32_t dataCount = 0, infoCount = 0, failReason = 0;
+  for (uint32_t &word : queryConditionState_) word = 0;
+  ASSERT_EQ(PRESPsReaderQueue_take(queue_, &failReason, &data, &dataCount, &infos, &infoCount, -1,
+                                   PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, 2, nullptr,
+                                   &readConditionState_, queryConditionState_, worker_),
+            1);
+  std::vector<int32_t> values;
+  for (int32_t i = 0; i < infoCount; ++i) {
+    values.push_back(takenSampleOf(static_cast<PRESSampleInfo *>(infos[i]), data[i]).value);
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{2, 4}));
+  EXPECT_NE(queryConditionState_[0] & (1u << 2), 0u) << "the filter's last samples went";
+  EXPECT_EQ(queryConditionState_[1 + 2], 0u);
+  PRESPsReaderQueue_finish(queue_, data, dataCount, infos, infoCount, &readConditionState_, queryConditionState_,
+                           worker_);
+  PRESPsReaderQueue_returnSampleArrays(queue_, &infos, &data);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
+  expectOracle("filter taken");
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1, 3}));
   expectOracle("rest taken");
 }
 
