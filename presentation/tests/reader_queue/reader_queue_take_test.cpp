@@ -4,6 +4,8 @@
 // every heap block afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "presentation/reader_queue/reader_queue_prune.h"
 #include "presentation/tests/collator/collator_read_fixture.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
@@ -49,7 +51,7 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
     return storeAndCommit(w, data, sn + static_cast<int64_t>(values.size()), 1);
   }
   int storeAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, MIGGeneratorSample &data, int64_t firstRelevant,
-                     int inBatch = 0) {
+                     int inBatch = 0, const std::function<void(PRESPsReaderQueueEntry *)> &tweak = {}) {
     const int64_t sn = REDASequenceNumber_toInt64(data.sn);
     REDAInlineList list;
     REDAInlineList_init(&list);
@@ -63,6 +65,7 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
     while (REDAInlineListNode *n = REDAInlineList_getFirst(&list)) {
       REDAInlineList_removeNodeEA(&list, n);
       auto *entry = reinterpret_cast<PRESPsReaderQueueEntry *>(n);
+      if (tweak) tweak(entry);
       EXPECT_NE(REDASkiplist_assertNodeEA(&w->entryList, nullptr, entry, 0, 0), nullptr);
       w->storedSampleCount += entry->sampleCount;
       w->heldSampleCount += entry->sampleCount;
@@ -373,6 +376,48 @@ TEST_F(ReaderQueueTakeTest, AQueryFilterSelectsItsSamplesAndItsWordFollowsTheirT
   expectOracle("filter taken");
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{1, 3}));
   expectOracle("rest taken");
+}
+
+// Virtual reliability: every committed entry passes through its virtual writer, which delivers each
+// virtual sequence number once, whichever of two writers that share it brings it first; an entry
+// of another topic query goes back without being counted.
+TEST_F(ReaderQueueTakeTest, VirtualWritersDeliverASampleOfTwoWritersOnce) {
+  keepAll();
+  makeReliable();
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  ASSERT_TRUE(create());
+  ASSERT_NE(q()._virtualWriterList, nullptr);
+  const MIGRtpsGuid shared = guidOf(1);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  const MIGRtpsGuid guidB = guidOf(2);
+  const MIGRtpsGuid none{};
+  const PRESLifespanQosPolicy lifespan = {kNever};
+  const PRESServiceQosPolicy service{0};
+  const char *const roleName = nullptr;
+  int reason = 0;
+  PRESPsReaderQueueRemoteWriterQueue *b = PRESPsReaderQueue_getRemoteWriterQueue(
+      queue_, &reason, nullptr, &guidB, &shared, &none, &lifespan, nullptr, &service, &roleName,
+      &prop_.presentationQos, nullptr, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(a->virtualWriter, b->virtualWriter) << "one virtual writer for both";
+  EXPECT_EQ(storeAndCommit(a, 1, 10), 1);
+  EXPECT_EQ(storeAndCommit(b, 1, 10), 0) << "already delivered";
+  EXPECT_EQ(storeAndCommit(b, 2, 20), 1);
+  EXPECT_EQ(storeAndCommit(a, 2, 20), 0);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10, 20}));
+  EXPECT_EQ(a->virtualQueueSampleCount, 0);
+  EXPECT_EQ(b->virtualQueueSampleCount, 0);
+  expectOracle("two writers, each sample once");
+  // An entry of another topic query.
+  MIGGeneratorSample &data = build(sampleSpec(3, 30));
+  storeAndCommit(a, data, 4, 0, [](PRESPsReaderQueueEntry *e) { e->isTopicQuerySample = 1; });
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10, 20}));
+  expectOracle("another topic query's entry");
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{10, 20}));
+  expectOracle("taken");
 }
 
 }  // namespace
