@@ -445,20 +445,18 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     int bypassResourceLimits) {
   constexpr const char *METHOD = "PRESPsReaderQueue_getRemoteWriterQueue";
   PRES_QUEUE_PRECONDITION(METHOD,
-                          me == nullptr || guid == nullptr || virtualGuid == nullptr || groupVirtualGuid == nullptr ||
-                              lifespan == nullptr || serviceQos == nullptr || presentationQos == nullptr,
-                          "me == ((void *)0) || guid == ((void *)0) || virtualGuid == ((void *)0) || "
-                          "groupVirtualGuid == ((void *)0)",
-                          return nullptr);
+                          me == nullptr || guid == nullptr || lifespan == nullptr || serviceQos == nullptr ||
+                              presentationQos == nullptr,
+                          "me == ((void *)0) || guid == ((void *)0)", return nullptr);
   // 1. The limit, for queues that count.
   if (!bypassResourceLimits && me->_maxRemoteWriters >= 0 && me->_remoteWriterCount >= me->_maxRemoteWriters) {
     PRES_logWarning(PRESLog_SUBMODULE_READER_QUEUE, METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "remoteWriters");
     if (failReason != nullptr) *failReason = FAIL_LIMIT;
     return nullptr;
   }
-  // 2.-3. The virtual writers.
-  const MIGRtpsGuid vGuid = guidIsZero(*virtualGuid) ? *guid : *virtualGuid;
-  const MIGRtpsGuid gGuid = guidIsZero(*groupVirtualGuid) ? vGuid : *groupVirtualGuid;
+  // 2.-3. The virtual writers; a zero (or absent) virtual GUID is the writer's own.
+  const MIGRtpsGuid vGuid = virtualGuid == nullptr || guidIsZero(*virtualGuid) ? *guid : *virtualGuid;
+  const MIGRtpsGuid gGuid = groupVirtualGuid == nullptr || guidIsZero(*groupVirtualGuid) ? vGuid : *groupVirtualGuid;
   const bool relay = serviceQos->kind == PRES_PERSISTENCE_SERVICE_QOS;
   PRESReaderQueueVirtualWriter *writer = nullptr;
   PRESReaderQueueVirtualWriter *groupWriter = nullptr;

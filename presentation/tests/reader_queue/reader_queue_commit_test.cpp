@@ -293,3 +293,103 @@ TEST(ReaderQueueRemoteWriterQueue, SampleCountMatchesTheOracleOverSeededMatchRou
 }
 
 }  // namespace
+
+namespace {
+
+using korvane::test::ReaderQueueCommitTest;
+
+// ---------------------------------------------------------------------------------------------
+// Losses, on a queue made by its own creation
+// ---------------------------------------------------------------------------------------------
+TEST_F(ReaderQueueCommitTest, LostDataGivesBackWhatIsBelowTheFirstRelevantNumberUncounted) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  stored(w, 7, 70);
+  stored(w, 8, 80);
+  commitUpTo(w, 5);  // 5 and 6 missing: nothing moves
+  expectOracle("7 and 8 held");
+  const HandQueue::Result lost = commitUpTo(w, 9, true);
+  EXPECT_EQ(lost.available, 0);
+  EXPECT_EQ(lost.lost, 0);  // given up by the writer, not lost by the reader
+  EXPECT_EQ(w->storedSampleCount, 0);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(9)), 0);
+  EXPECT_TRUE(visibleValues().empty());
+  expectOracle("after lostData");
+  stored(w, 10, 100);
+  stored(w, 9, 90);
+  EXPECT_EQ(commitUpTo(w, 11).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{90, 100}));
+  expectOracle("9 and 10 committed");
+}
+
+TEST_F(ReaderQueueCommitTest, CoherentSetsBegunBeforeTheFirstCommitAreLost) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  stored(w, 3, 30, sn(2));
+  stored(w, 4, 40, sn(2));
+  stored(w, 5, 50, sn(5));
+  stored(w, 6, 60, sn(6));
+  const HandQueue::Result r = commitUpTo(w, 5);
+  EXPECT_EQ(r.lost, 2);
+  EXPECT_EQ(r.lostReason, 4);
+  EXPECT_EQ(r.available, 1);  // set 5 is complete once set 6 has begun
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{50}));
+  expectOracle("set 2 lost, set 5 delivered");
+}
+
+// A writer's share of the queue filled by one coherent set that has not ended: it can never
+// complete, so it is lost whole.
+TEST_F(ReaderQueueCommitTest, AnOpenSetAtThePerWriterLimitIsLostWhole) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerRemoteWriter = 4;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  for (uint32_t n = 1; n <= 3; ++n) stored(w, n, static_cast<int32_t>(n), sn(1));
+  HandQueue::Result r = commitUpTo(w, 1);
+  EXPECT_EQ(r.lost, 0);
+  EXPECT_EQ(w->storedSampleCount, 3);  // below the limit the set waits
+  stored(w, 4, 4, sn(1));
+  r = commitUpTo(w, 1);
+  EXPECT_EQ(r.lost, 4);
+  EXPECT_EQ(r.lostReason, 4);
+  EXPECT_EQ(r.available, 0);
+  EXPECT_EQ(w->storedSampleCount, 0);
+  EXPECT_EQ(w->heldSampleCount, 0);
+  EXPECT_EQ(snCmp(w->lostSetLimitSn, sn(2)), 0);
+  EXPECT_TRUE(visibleValues().empty());
+  expectOracle("set 1 lost");
+  // The next set is delivered when it completes.
+  stored(w, 5, 5, sn(5));
+  stored(w, 6, 6, sn(6));
+  EXPECT_EQ(commitUpTo(w, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{5}));
+  expectOracle("set 5 delivered");
+}
+
+TEST_F(ReaderQueueCommitTest, ReturningAWriterGivesBackItsStoredEntriesAndReservation) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *anchor = addWriter(1);
+  deliver(anchor, 1, 10);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(2);
+  stored(w, 3, 30);
+  stored(w, 4, 40);
+  commitUpTo(w, 1, false, 2);  // waits for 1 and 2, which the protocol reserved
+  EXPECT_EQ(q()._sampleCount, 1 + 2 + 2);
+  expectOracle("held behind the gap");
+  EXPECT_EQ(removeWriter(w), 0);
+  EXPECT_EQ(q()._sampleCount, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10}));
+  expectOracle("writer 2 returned");
+}
+
+}  // namespace
