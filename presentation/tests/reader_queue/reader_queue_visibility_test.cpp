@@ -399,4 +399,65 @@ TEST_F(ReaderQueueVisibilityTest, TheInstanceLosesItsWritersAndComesBack) {
   EXPECT_EQ(readConditionState_, PRESReadCondition_computeQueueState(0, 3, NEW_VIEW, 4, 1));
 }
 
+// Passes samples of the test type whose value is even.
+int evenValue(void *, void *, const void *sample, const void *) {
+  return static_cast<const korvane::test::TestTypeSample *>(sample)->value % 2 == 0;
+}
+
+TEST_F(ReaderQueueVisibilityTest, TheContentFilterDropsWhatItRejectsOnceAndCountsIt) {
+  PRESContentFilterPolicy policy{};
+  int compiled = 0;
+  policy.handle = &compiled;
+  policy.evaluate = evenValue;
+  ASSERT_TRUE(create(&policy));
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  EXPECT_EQ(deliver(w, 1, 2).available, 1);
+  EXPECT_EQ(deliver(w, 2, 3).available, 0);
+  // The writer's own verdict stands: a sample it passed is not evaluated again.
+  stored(w, 3, 5)->firstSample.contentFilterResult = 1;
+  EXPECT_EQ(commitUpTo(w, 4).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(q()._statistics->contentFilteredSampleCount, 1);
+  expectOracle("filtered");
+}
+
+TEST_F(ReaderQueueVisibilityTest, OldSamplesAreDroppedButSamplesWithoutTimestampPass) {
+  prop_.filterOldSamples = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  setSourceTimestamp(stored(w, 1, 1), 50);
+  EXPECT_EQ(commitUpTo(w, 2).available, 1);
+  setSourceTimestamp(stored(w, 2, 2), 50);  // not later than the last one
+  EXPECT_EQ(commitUpTo(w, 3).available, 0);
+  stored(w, 3, 3);  // no source timestamp
+  EXPECT_EQ(commitUpTo(w, 4).available, 1);
+  setSourceTimestamp(stored(w, 4, 4), 51);
+  EXPECT_EQ(commitUpTo(w, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("old ones dropped");
+}
+
+TEST_F(ReaderQueueVisibilityTest, AWeakerWritersEntryIsDroppedUnderExclusiveOwnership) {
+  prop_.ownershipQos.kind = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *strong = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *weak = addWriter(2);
+  stored(strong, 1, 1)->ownershipStrength = 8;
+  EXPECT_EQ(commitUpTo(strong, 2).available, 1);
+  stored(weak, 1, 2)->ownershipStrength = 3;
+  EXPECT_EQ(commitUpTo(weak, 2).available, 0);
+  EXPECT_EQ(weak->ownershipStrength, 3);
+  // The owner weakening without a deadline keeps the ownership at its new strength.
+  stored(strong, 2, 3)->ownershipStrength = 2;
+  EXPECT_EQ(commitUpTo(strong, 3).available, 1);
+  EXPECT_EQ(q()._ownerStrength, 2);
+  // When the owner goes, the next writer's entry makes it the owner.
+  EXPECT_EQ(removeWriter(strong), 0);
+  stored(weak, 2, 4)->ownershipStrength = 3;
+  EXPECT_EQ(commitUpTo(weak, 3).available, 1);
+  EXPECT_EQ(MIGRtpsGuid_compare(&q()._ownerGuid, &weak->writerGuid), 0);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("ownership");
+}
+
 }  // namespace
