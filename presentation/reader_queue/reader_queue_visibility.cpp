@@ -176,14 +176,7 @@ void appendToPolled(Queue *me, Entry *entry) {
   entry->disposedGeneration = me->_disposedGenerationCount;
   entry->noWritersGeneration = me->_noWritersGenerationCount;
   entry->removed = 0;
-  entry->polledNext = nullptr;
-  entry->polledPrevious = me->_polledEntryLast;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
+  chainAppend<Entry, &Entry::polledNext, &Entry::polledPrevious>(entry, &me->_polledEntryFirst, &me->_polledEntryLast);
   entry->inPolledList = 1;
   me->_polledSampleCount += entry->sampleCount;
   if (me->_firstUnreadEntry == nullptr) me->_firstUnreadEntry = entry;
