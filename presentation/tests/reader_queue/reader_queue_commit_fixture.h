@@ -102,7 +102,8 @@ struct HandQueue {
 
   // A matched writer with the given lifespan (infinite by default).
   PRESPsReaderQueueRemoteWriterQueue *addWriter(uint32_t object, QEXNtpTime lifespan = {0x7FFFFFFF, 0xFFFFFFFF},
-                                                int bypass = 0, const char *role = nullptr, int *failReason = nullptr) {
+                                                int bypass = 0, const char *role = nullptr, int *failReason = nullptr,
+                                                const PRESPropertyQosPolicy *properties = nullptr) {
     const MIGRtpsGuid guid = writerGuid(object);
     const MIGRtpsGuid zero{};
     const PRESLifespanQosPolicy life{lifespan};
@@ -112,7 +113,7 @@ struct HandQueue {
     int reason = 0;
     PRESPsReaderQueueRemoteWriterQueue *w = PRESPsReaderQueue_getRemoteWriterQueue(
         queue.get(), failReason != nullptr ? failReason : &reason, nullptr, &guid, &zero, &zero, &life, nullptr,
-        &service, &name, &presentation, nullptr, bypass);
+        &service, &name, &presentation, properties, bypass);
     if (w != nullptr) writers.push_back(w);
     return w;
   }

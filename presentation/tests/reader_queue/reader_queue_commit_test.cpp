@@ -218,6 +218,30 @@ TEST(ReaderQueueRemoteWriterQueue, ActivationCountsOnceAndInactivationBeforeAnyS
   EXPECT_EQ(h.q()->_activeRemoteWriterCount, 1);
 }
 
+// A writer that asks for it takes its virtual writer along when it goes; the others leave theirs.
+TEST(ReaderQueueRemoteWriterQueue, AnAutopurgingWriterDeletesItsVirtualWriterOnReturn) {
+  HandQueue h;
+  h.enableVirtualWriters();
+  PRESProperty autopurge{const_cast<char *>("dds.data_writer.autopurge_virtual_guid"), const_cast<char *>("true"), 0};
+  const PRESPropertyQosPolicy properties{1, 1, &autopurge, 0, 0, nullptr};
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFF};
+  PRESPsReaderQueueRemoteWriterQueue *purging = h.addWriter(1, infinite, 0, nullptr, nullptr, &properties);
+  PRESPsReaderQueueRemoteWriterQueue *keeping = h.addWriter(2);
+  ASSERT_NE(purging, nullptr);
+  ASSERT_NE(keeping, nullptr);
+  EXPECT_EQ(purging->autopurgeVirtualGuid, 1);
+  EXPECT_EQ(keeping->autopurgeVirtualGuid, 0);
+  const MIGRtpsGuid purged = purging->virtualGuid;
+  const MIGRtpsGuid kept = keeping->virtualGuid;
+  uint32_t state = 0;
+  PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), purging, &state, nullptr, &h.now, &h.now);
+  PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), keeping, &state, nullptr, &h.now, &h.now);
+  EXPECT_EQ(PRESReaderQueueVirtualWriterList_findVirtualWriter(h.q()->_virtualWriterList, &purged), nullptr);
+  EXPECT_NE(PRESReaderQueueVirtualWriterList_findVirtualWriter(h.q()->_virtualWriterList, &kept), nullptr);
+  EXPECT_EQ(h.q()->_remoteWriterCount, 0);
+  EXPECT_EQ(REDAInlineList_getFirst(&h.q()->_remoteWriterQueueList), nullptr);
+}
+
 // A returned writer gives back everything it held in the queue's count, the protocol's
 // reservation included: match and unmatch never ratchet the count.
 TEST(ReaderQueueRemoteWriterQueue, ReturnGivesBackTheWritersWholeHeldCount) {
