@@ -314,9 +314,20 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
       }
     }
     entry->originalVirtualWriter = original;
+    // Under application acknowledgement a virtual writer may hold committed numbers above its last
+    // committed one (restored from the durable state): every sample is then checked against them.
+    const bool committedBeyond = usesAppAck(me) && original->appAckIntervalListInitialized &&
+                                 snCompare(original->highestRestoredAckedVirtualSn, original->lastCommittedVirtualSn) > 0;
     for (Sample *s = firstSample(entry); s != nullptr;) {
       Sample *next = nextSample(s);
-      if (snCompare(s->virtualSn, original->lastCommittedVirtualSn) > 0) break;
+      const bool duplicate =
+          snCompare(s->virtualSn, original->lastCommittedVirtualSn) <= 0 ||
+          (committedBeyond && REDASequenceNumberInterval_containsSequenceNumber(&original->appAckList, &s->virtualSn));
+      if (!duplicate) {
+        if (!committedBeyond) break;
+        s = next;
+        continue;
+      }
       if (relayed && usesOdbc(me) && !usesAppAck(me)) persistRelayedDuplicate(me, queue, s, METHOD);
       PRESReaderQueueVirtualWriter *writer = queue->virtualWriter;
       if (writer != nullptr && snCompare(s->sn, writer->lastCommittedVirtualSn) > 0) {

@@ -460,4 +460,30 @@ TEST_F(ReaderQueueVisibilityTest, AWeakerWritersEntryIsDroppedUnderExclusiveOwne
   expectOracle("ownership");
 }
 
+// Under application acknowledgement, numbers the durable state restored as acknowledged above
+// the last committed one are duplicates too, wherever they stand in the entry.
+TEST_F(ReaderQueueVisibilityTest, RestoredAcknowledgedNumbersAboveTheLastCommittedOneAreDuplicates) {
+  prop_.reliabilityQos.acknowledgmentKind = 3;  // explicit
+  ASSERT_TRUE(create());
+  ASSERT_NE(q()._virtualWriterList, nullptr);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  PRESReaderQueueVirtualWriter *vw = w->virtualWriter;
+  ASSERT_NE(vw, nullptr);
+  ASSERT_EQ(vw->appAckIntervalListInitialized, 1);
+  const REDASequenceNumber first = sn(3);
+  const REDASequenceNumber last = sn(4);
+  int changed = 0;
+  ASSERT_EQ(REDASequenceNumberIntervalList_assertInterval(&vw->appAckList, &changed, &first, &last, nullptr, nullptr),
+            1);
+  vw->highestRestoredAckedVirtualSn = sn(4);
+  deliver(w, 1, 1);
+  EXPECT_EQ(deliver(w, 2, 2).available, 1);
+  EXPECT_EQ(deliver(w, 3, 3).available, 0);  // acknowledged before the restart
+  EXPECT_EQ(deliver(w, 4, 4).available, 0);
+  EXPECT_EQ(deliver(w, 5, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 2, 5}));
+  EXPECT_EQ(snCmp(vw->lastCommittedVirtualSn, sn(5)), 0);
+  expectOracle("restored acknowledgements");
+}
+
 }  // namespace
