@@ -417,3 +417,67 @@ TEST_F(ReaderQueueCommitTest, ReturningAWriterGivesBackItsStoredEntriesAndReserv
 }
 
 }  // namespace
+
+namespace {
+
+// The same rounds on a queue made by its own creation, with entries held behind gaps when their
+// writer goes: after every step the oracle recounts the visible samples and what each writer
+// holds, and the heap is whole after the delete.
+TEST_F(ReaderQueueCommitTest, SampleCountMatchesTheOracleOverSeededRoundsWithHeldEntries) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  struct Writer {
+    PRESPsReaderQueueRemoteWriterQueue *queue;
+    uint32_t next;     // the next number it sends
+    uint32_t missing;  // a number the protocol still waits for (0: none)
+  };
+  std::vector<Writer> matched;
+  uint32_t object = 1;
+  int32_t value = 0;
+  int held = 0;  // rounds that ended with entries stored behind a gap
+  for (int round = 0; round < 1000; ++round) {
+    const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+    const uint64_t op = random() % 6;
+    if (op == 0 || matched.empty()) {
+      PRESPsReaderQueueRemoteWriterQueue *w = addWriter(object++);
+      ASSERT_NE(w, nullptr) << where;
+      matched.push_back({w, 1, 0});
+    } else if (op <= 2) {
+      Writer &w = matched[random() % matched.size()];
+      if (w.missing == 0 && random() % 3 == 0) w.missing = w.next++;  // lost on the way, for now
+      stored(w.queue, w.next++, ++value);
+      const int32_t reserved = static_cast<int32_t>(random() % 5) - 1;
+      commitUpTo(w.queue, w.missing != 0 ? w.missing : w.next, false, reserved);
+    } else if (op == 3) {
+      // The missing number arrives late, or the writer gives it up.
+      Writer &w = matched[random() % matched.size()];
+      if (w.missing != 0) {
+        const bool late = random() % 2 == 0;
+        if (late) stored(w.queue, w.missing, ++value);
+        commitUpTo(w.queue, w.next, !late);
+        w.missing = 0;
+      }
+    } else if (op == 4) {
+      takeAll();
+    } else {
+      const size_t i = random() % matched.size();
+      if (matched[i].queue->storedSampleCount > 0) ++held;
+      removeWriter(matched[i].queue);
+      matched.erase(matched.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    expectOracle(where);
+    if (HasFailure()) return;
+  }
+  while (!matched.empty()) {
+    removeWriter(matched.back().queue);
+    matched.pop_back();
+  }
+  expectOracle("every writer gone");
+  EXPECT_EQ(q()._sampleCount, q()._polledSampleCount) << "seed " << seed;
+  EXPECT_GT(held, 0) << "no writer went with entries still held";
+}
+
+}  // namespace
