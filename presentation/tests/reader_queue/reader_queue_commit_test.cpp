@@ -42,6 +42,7 @@ TEST(ReaderQueueCommit, EntriesBecomeVisibleInSequenceOrderNeverPastAGap) {
       {"1,3,2", {{1, 2}, {3, 2}, {2, 4}}, {1, 2, 3}, 4, 0},
       {"5,(GAP 6),7", {{5, 6}, {0, 7}, {7, 8}}, {5, 7}, 8, 0},
       {"5,6,8 waiting for 7", {{5, 5}, {6, 6}, {8, 7}}, {5, 6}, 7, 1},
+      {"5,6,8 then 7", {{5, 5}, {6, 6}, {8, 7}, {7, 9}}, {5, 6, 7, 8}, 9, 0},
       {"7,8 then 5,6", {{7, 5}, {8, 5}, {5, 6}, {6, 9}}, {5, 6, 7, 8}, 9, 0},
   };
   for (const OrderRow &row : rows) {
