@@ -207,6 +207,46 @@ void PRESStore_finalizeSampleInfo(void *info, Store *me) {
   }
 }
 
+// A store's named indexes: the index manager does the work, the store counts its indexes and the
+// index conditions that select by view or instance state (those the store walks again when its
+// instances change state).
+inline bool PRESStore_selectsByInstance(int32_t viewStateMask, int32_t instanceStateMask) {
+  return viewStateMask != -1 || instanceStateMask != -1;
+}
+template <class Store>
+int PRESStore_createIndex(Store *me, const char *indexName, PRESReaderQueueIndexCompareFunction compareFnc,
+                          REDAExclusiveArea *conditionEa, int32_t userObjectSize, int32_t userObjectAlignment) {
+  if (!PRESReaderQueueIndexManager_createIndex(me->_indexManager, indexName, compareFnc, conditionEa, userObjectSize,
+                                               userObjectAlignment)) {
+    return 0;
+  }
+  ++me->_indexCount;
+  return 1;
+}
+template <class Store>
+int PRESStore_deleteIndex(Store *me, const char *indexName, int *failReason) {
+  if (!PRESReaderQueueIndexManager_deleteIndex(me->_indexManager, failReason, indexName)) return 0;
+  if (me->_indexCount > 0) --me->_indexCount;
+  return 1;
+}
+// Null when the manager made none; the caller logs.
+template <class Store>
+PRESPsIndexCondition *PRESStore_createIndexCondition(Store *me, void *owner, const char *indexName,
+                                                     const PRESSampleInfo *presSampleInfo, int32_t sampleStateMask,
+                                                     int32_t viewStateMask, int32_t instanceStateMask) {
+  PRESPsIndexCondition *condition = PRESReaderQueueIndexManager_createIndexCondition(
+      me->_indexManager, owner, indexName, presSampleInfo, sampleStateMask, viewStateMask, instanceStateMask);
+  if (condition != nullptr && PRESStore_selectsByInstance(viewStateMask, instanceStateMask)) ++me->_indexConditionCount;
+  return condition;
+}
+template <class Store>
+int PRESStore_deleteIndexCondition(Store *me, void *owner, PRESPsIndexCondition *indexCondition) {
+  const bool counted = PRESStore_selectsByInstance(indexCondition->viewStateMask, indexCondition->instanceStateMask);
+  if (!PRESReaderQueueIndexManager_deleteIndexCondition(me->_indexManager, owner, indexCondition)) return 0;
+  if (counted && me->_indexConditionCount > 0) --me->_indexConditionCount;
+  return 1;
+}
+
 namespace pres_collator {
 
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
