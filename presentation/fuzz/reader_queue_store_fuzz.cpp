@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "presentation/fuzz/channel_type_support.h"
+#include "presentation/fuzz/received_data_parts.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/tests/doubles/ps_reader_queue_acknowledge_absent.h"
 #include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
@@ -51,15 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHead) return 0;
   const uint8_t mode = data[0];
   const int8_t declaredCount = static_cast<int8_t>(data[1]);
-  size_t rest = size - kHead;
-  const size_t qosLength = std::min<size_t>(le16(data + 2), rest);
-  rest -= qosLength;
-  const size_t infoLength = std::min<size_t>(le16(data + 4), rest);
-  // Copies of their own, so that a read past one part is caught rather than landing in the next.
-  const uint8_t *const body = data + kHead;
-  std::vector<char> qos(body, body + qosLength);
-  std::vector<char> info(body + qosLength, body + qosLength + infoLength);
-  std::vector<char> payload(body + qosLength + infoLength, data + size);
+  presfuzz::ReceivedDataParts parts =
+      presfuzz::cutReceivedData(data + kHead, size - kHead, le16(data + 2), le16(data + 4));
+  std::vector<char> &qos = parts.qos;
+  std::vector<char> &info = parts.info;
+  std::vector<char> &payload = parts.payload;
+  const size_t qosLength = qos.size();
   info.reserve(1);  // an empty block of a batch is still there (a null block means no batch)
 
   PRESPsDataReaderCacheStatus statistics{};
