@@ -395,5 +395,34 @@ TEST_F(WriterWaitsTest, APublisherWaitThatTimesOutLeavesNoNodeBehind) {
   EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(sem, &zero));
 }
 
+// Deleting the only pending writer of a publisher wakes the publisher's wait: the deletion fires the
+// writer's node, and with nothing left pending the wait ends.
+TEST_F(WriterWaitsTest, DeletingAPublishersPendingWriterEndsThePublisherWait) {
+  publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  auto result = std::async(std::launch::async,
+                           [&] { return PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, other_); });
+  bool registered = false;
+  for (int i = 0; i < 1000 && !registered; ++i) {
+    registered = waitersOf(writer(), worker_) == 1;
+    if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(registered);
+  int failReason = 0;
+  PRESLocalEndpoint *endpoint = writer_;
+  rw_ = nullptr;
+  writer_ = nullptr;
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the publisher wait was not woken by the deletion";
+    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
+  }
+  EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
+  EXPECT_EQ(0, publisherRecord()->waitForList._size);
+}
+
 }  // namespace
 }  // namespace korvane::test
