@@ -64,6 +64,14 @@ class WriterWaitsTest : public WriterFixture {
     PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker);
     return record.rw() != nullptr ? record.rw()->_ackWaiterList._size : -1;
   }
+  // Waits up to 20 s for the other worker's wait to end; past that the test fails and the waiting
+  // thread is released through its semaphore.
+  void awaitWaiter(std::future<int32_t> &result, const char *failure) {
+    if (result.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    ADD_FAILURE() << failure;
+    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
+  }
   PRESPsWriterGroup *publisher() { return reinterpret_cast<PRESPsWriterGroup *>(publisher_); }
   PRESPsServiceWriterGroupRW *publisherRecord() {
     return reinterpret_cast<PRESPsServiceWriterGroupRW *>(reinterpret_cast<char *>(publisher_) -
@@ -265,11 +273,7 @@ TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed
   rw_ = nullptr;  // the fixture leaves the deleted writer alone
   writer_ = nullptr;
   ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
-  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the wait was not woken by the deletion";
-    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
-  }
+  awaitWaiter(result, "the wait was not woken by the deletion");
   EXPECT_EQ(PRES_RETCODE_ERROR, result.get());
   EXPECT_NE(std::string::npos, log_.text().find("PRESPsWriter_waitFor:pres psWriter already destroyed")) << log_.text();
 }
@@ -364,11 +368,7 @@ TEST_F(WriterWaitsTest, APublisherWaitOverThreeWritersEndsWhenTheTwoPendingOnesA
   EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(200)))
       << "one writer of two acknowledged";
   acknowledgeAll(writers[1], worker_);
-  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the publisher wait was not woken";
-    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
-  }
+  awaitWaiter(result, "the publisher wait was not woken");
   EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
   for (PRESPsWriter *w : writers) EXPECT_EQ(0, waitersOf(w, worker_)) << "every writer's node leaves with the wait";
   EXPECT_EQ(0, publisherRecord()->waitForList._size);
@@ -415,11 +415,7 @@ TEST_F(WriterWaitsTest, DeletingAPublishersPendingWriterEndsThePublisherWait) {
   rw_ = nullptr;
   writer_ = nullptr;
   ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
-  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the publisher wait was not woken by the deletion";
-    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
-  }
+  awaitWaiter(result, "the publisher wait was not woken by the deletion");
   EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
   EXPECT_EQ(0, publisherRecord()->waitForList._size);
 }
