@@ -451,13 +451,15 @@ inline bool usesOdbc(const PRESCstReaderCollator *me) {
          PRESReaderQueueVirtualReader_usesOdbc(me->_virtualReader);
 }
 // Filters run on the serialized data for these language kinds, or when the reader asks for it.
-inline bool filtersOnSerialized(const PRESCstReaderCollator *me) {
+template <class Store>
+inline bool filtersOnSerialized(const Store *me) {
   return me->_typePlugin->languageKind == PRES_TYPEPLUGIN_NON_DDS_TYPE ||
          me->_typePlugin->languageKind == PRES_TYPEPLUGIN_JAVA_LANGUAGE || me->_filterOnSerializedOnly;
 }
 
-// The cache status's sample count follows _entryCount.
-inline void entryCountChanged(PRESCstReaderCollator *me) {
+// The cache status's sample count follows _entryCount (of either store).
+template <class Store>
+inline void entryCountChanged(Store *me) {
   me->_statistics->sampleCount = me->_entryCount;
   if (me->_statistics->sampleCount > me->_statistics->sampleCountPeak) {
     me->_statistics->sampleCountPeak = me->_statistics->sampleCount;

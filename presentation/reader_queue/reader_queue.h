@@ -197,6 +197,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   char roleNameBuffer[65];
   PRESPresentationQosPolicy presentationQos;
   int32_t maxBatchSampleCount;
+  REDASequenceNumber lastLocalSn;  // the last number given to a sample the reader added itself
   int32_t bypassResourceLimits;
   int32_t virtualQueueSampleCount;
   int32_t bestEffort;

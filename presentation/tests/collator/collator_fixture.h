@@ -16,6 +16,7 @@
 #include "cdr/stream.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/fixtures/received_data_builder.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
@@ -24,64 +25,6 @@ namespace korvane::test {
 // Status-info bits of a DATA's inline QoS.
 constexpr uint32_t kStatusDisposed = 0x1;
 constexpr uint32_t kStatusUnregistered = 0x2;
-
-// Inline-QoS parameter ids the tests send.
-constexpr uint16_t kPidKeyHash = 0x0070;
-constexpr uint16_t kPidStatusInfo = 0x0071;
-constexpr uint16_t kPidCoherentSet = 0x0056;
-
-// A parameter list in the byte order of the submessage (little endian: E flag set), ended by the
-// sentinel unless told otherwise.
-struct InlineQos {
-  std::vector<char> bytes;
-  bool sentinel = true;
-
-  InlineQos &add(uint16_t id, const std::vector<char> &value) {
-    const uint16_t length = static_cast<uint16_t>((value.size() + 3) & ~size_t{3});
-    putLe16(id);
-    putLe16(length);
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    bytes.resize(bytes.size() + (length - value.size()), 0);
-    return *this;
-  }
-  // A value of declared length that may differ from what follows (hostile lists).
-  InlineQos &addRaw(uint16_t id, uint16_t declaredLength, const std::vector<char> &value) {
-    putLe16(id);
-    putLe16(declaredLength);
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    return *this;
-  }
-  // Status info: four octets, the flags in the last (the value is big endian on the wire).
-  InlineQos &statusInfo(uint32_t flags) {
-    return add(kPidStatusInfo, {0, 0, static_cast<char>((flags >> 8) & 0xFF), static_cast<char>(flags & 0xFF)});
-  }
-  InlineQos &keyHash(const MIGRtpsKeyHash &hash) {
-    return add(kPidKeyHash, std::vector<char>(hash.value, hash.value + 16));
-  }
-  // A sequence number: high word, then low word, each in the list's byte order.
-  InlineQos &coherentSet(int64_t sn) {
-    std::vector<char> v(8);
-    const uint32_t high = static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32);
-    const uint32_t low = static_cast<uint32_t>(sn);
-    std::memcpy(v.data(), &high, 4);
-    std::memcpy(v.data() + 4, &low, 4);
-    return add(kPidCoherentSet, v);
-  }
-  std::vector<char> finished() const {
-    std::vector<char> out = bytes;
-    if (sentinel) {
-      out.insert(out.end(), {1, 0, 0, 0});
-    }
-    return out;
-  }
-  bool empty() const { return bytes.empty() && sentinel; }
-
- private:
-  void putLe16(uint16_t v) {
-    bytes.push_back(static_cast<char>(v & 0xFF));
-    bytes.push_back(static_cast<char>(v >> 8));
-  }
-};
 
 // What one DATA carries.
 struct DataSpec {

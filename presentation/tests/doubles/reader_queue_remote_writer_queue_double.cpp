@@ -13,38 +13,12 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
   if (failReason != nullptr) *failReason = 1;
   return nullptr;
 }
-REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *,
-                                                               PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterQueueNode reached";
-  return nullptr;
-}
-PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueueRemoteWriterQueue_getReaderQueue reached";
-  return nullptr;
-}
 void PRESPsReaderQueue_activateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *) {
   ADD_FAILURE() << "PRESPsReaderQueue_activateRemoteWriterQueue reached";
 }
 int PRESPsReaderQueue_inactivateRemoteWriterQueue(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *,
                                                   uint32_t *, uint32_t *, const QEXNtpTime *, const QEXNtpTime *) {
   ADD_FAILURE() << "PRESPsReaderQueue_inactivateRemoteWriterQueue reached";
-  return 0;
-}
-int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *, REDASequenceNumber *,
-                                              PRESPsReaderQueueRemoteWriterQueue *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_getRemoteWriterLowestSn reached";
-  return 0;
-}
-int PRESPsReaderQueue_commitData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
-                                 PRESPsReaderQueueRemoteWriterQueue *, const REDASequenceNumber *, int32_t,
-                                 const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_commitData reached";
-  return 0;
-}
-int PRESPsReaderQueue_lostData(PRESPsReaderQueue *, int32_t *, int32_t *, int32_t *, int32_t *,
-                               PRESPsReaderQueueRemoteWriterQueue *, const REDASequenceNumber *, int32_t,
-                               const QEXNtpTime *, const QEXNtpTime *, uint32_t *, uint32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsReaderQueue_lostData reached";
   return 0;
 }
 int PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(PRESPsReaderQueueRemoteWriterQueue *,
