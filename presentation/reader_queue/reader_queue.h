@@ -90,6 +90,13 @@ struct PRESPsReaderQueueQueryConditionContentFilterEntry {
 // ---------------------------------------------------------------------------------------------
 // Entries and samples
 // ---------------------------------------------------------------------------------------------
+// A relaying virtual writer that committed a sample, and the sequence number it gave it.
+struct PRESPsReaderQueueSampleRelay {
+  PRESReaderQueueVirtualWriter *virtualWriter;
+  REDASequenceNumber sn;
+};
+constexpr int32_t PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX = 5;
+
 struct PRESPsReaderQueueSample {
   REDAInlineListNode node;  // in its entry's sample list; first member
   PRESPsReaderQueueEntry *entry;
@@ -121,6 +128,8 @@ struct PRESPsReaderQueueSample {
   int32_t taken;
   int32_t removed;
   int32_t persisted;
+  PRESPsReaderQueueSampleRelay relays[PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX];
+  int32_t relayCount;
 };
 
 struct PRESPsReaderQueueEntry {
