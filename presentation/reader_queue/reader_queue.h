@@ -216,6 +216,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   REDAInlineListNode queueListNode;  // in the queue's _remoteWriterQueueList
   REDAInlineListNode matchListNode;  // in the caller's match record
   int32_t autopurgeVirtualGuid;
+  int32_t unreportedAckCount;  // acknowledged samples not yet announced in an APP_ACK
 };
 
 // ---------------------------------------------------------------------------------------------
