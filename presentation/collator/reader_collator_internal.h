@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
 #include "platform/log.h"
@@ -381,7 +382,8 @@ inline void gotoBatchRecordInlineQos(QEXCdrStream *s, const BatchRecord &r) {
 // monitoring is on; the previous labels come back at the end of the scope.
 class HeapActivity {
  public:
-  HeapActivity(const PRESCstReaderCollator *me, const char *activity) {
+  template <class Store>
+  HeapActivity(const Store *me, const char *activity) {
     context_ = QEXOsapiHeap_getContext();
     if (context_ != nullptr) {
       topic_ = context_->topic_name;
@@ -554,5 +556,199 @@ void releaseDecodeBuffer(PRESCstReaderCollator *me);
 // The key hash that names a refused batch: its first sample's that has one.
 int batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                  PRESSecurityHandle decodingKeyHandle, const char *method);
+
+// ---------------------------------------------------------------------------------------------
+// Creation of a store (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// A count product or sum of resource limits in 64 bits: a maximum that does not fit a 32-bit
+// count is unlimited; an initial count that does not fit cannot be allocated.
+inline int32_t maximumOf(int64_t value) { return value < 0 || value > INT32_MAX ? -1 : static_cast<int32_t>(value); }
+inline bool initialOf(int64_t value, int32_t *out) {
+  if (value < 1 || value > INT32_MAX) {
+    return false;
+  }
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+// maximal a x b when both are non-negative, else unlimited.
+inline int32_t maximumProduct(int32_t a, int32_t b) {
+  if (a < 0 || b < 0) {
+    return -1;
+  }
+  return maximumOf(static_cast<int64_t>(a) * b);
+}
+
+// A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
+// takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
+inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {
+  if (size > static_cast<size_t>(INT32_MAX) || growth.initial < 1 ||
+      (growth.maximal >= 0 && growth.maximal < growth.initial)) {
+    return nullptr;
+  }
+  const REDAFastBufferPoolProperty property = {growth, 0, 0, 0};
+  return REDAFastBufferPool_new(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
+}
+
+// A skip-list node allocator sized for expectedCount nodes per list, with initialNodes made at
+// once (at least one); false when that count does not fit or the allocator cannot be made.
+inline bool newDescription(REDASkiplistDescription *description, int32_t expectedCount, int64_t initialNodes) {
+  int32_t initial = 0;
+  if (!initialOf(initialNodes < 1 ? 1 : initialNodes, &initial)) {
+    return false;
+  }
+  const int8_t level = static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(expectedCount));
+  return REDASkiplist_newDefaultAllocator(description, level < 1 ? 1 : level, initial) != 0;
+}
+
+// The virtual writer list's property from a store's property as its caller gave it (whose
+// sampleCount.maximal is still the reader's limit).
+template <class Property>
+PRESReaderQueueVirtualWriterListProperty virtualWriterListPropertyOf(const Property &p) {
+  PRESReaderQueueVirtualWriterListProperty l{};
+  l.physicalWriterAllocation = p.remoteWriterCount;
+  l.virtualWriterAllocation = p.remoteVirtualWriterCount;
+  l.virtualSampleAllocation = p.sampleCount;
+  l.intervalAllocation = {32, -1, -1};
+  l.maxPhysicalSamplesPerVirtualSample = p.maxRemoteWritersPerSample;
+  l.availability.enable_required_subscriptions = p.reserved;
+  l.availability.max_data_availability_waiting_time = p.maxDataAvailabilityWaitingTime;
+  l.availability.max_endpoint_availability_waiting_time = p.maxEndpointAvailabilityWaitingTime;
+  l.availability.required_matched_endpoint_groups = p.requiredMatchedEndpointGroups;
+  l.acknowledgmentKind = p.reliabilityQos.acknowledgmentKind;
+  l.intervalUserDataSize = p.maxAppAckResponseLength;
+  l.presentationQos = p.presentationQos;
+  l.virtualReaderAllocation = p.virtualReaderAllocation;
+  l.remoteWriterAllocation = p.remoteWriterAllocation;
+  l.reliabilityQos = p.reliabilityQos;
+  l.ownerData[0] = p.durabilityQos.kind;
+  l.ownerData[1] = p.durabilityQos.directCommunication;
+  l.ownerData[2] = p.durabilityQos.thirdWord;
+  return l;
+}
+
+// The store's virtual writers, when its reliability or acknowledgement asks for them: the group's
+// list or one of its own, and its virtual reader there. False after logging the failed step under
+// method (the store is then deleted by its caller).
+template <class Store, class Property>
+bool newVirtualWriters(Store *me, const Property &given, PRESOdbcDatabaseConnection *odbcConnection,
+                       PRESReaderQueueVirtualWriterList *groupVirtualWriterList, const char *method) {
+  const Property &p = me->_property;
+  if (p.virtualReliabilityKind == 0 && p.reliabilityQos.acknowledgmentKind == PRES_PROTOCOL_ACKNOWLEDGMENT_MODE) {
+    return true;
+  }
+  if (p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY && !me->_listenerSet) {
+    PRES_COLLATOR_PRECONDITION(method, true, "!me->_listenerSet", return false);
+  }
+  if (groupVirtualWriterList != nullptr) {
+    me->_virtualWriterList = groupVirtualWriterList;
+  } else {
+    const PRESReaderQueueVirtualWriterListProperty listProperty = virtualWriterListPropertyOf(given);
+    const bool withListener = p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY;
+    me->_virtualWriterList = PRESReaderQueueVirtualWriterList_new(
+        &listProperty, withListener ? &me->_listener : nullptr, withListener ? &me->_listenerParam : nullptr);
+    if (me->_virtualWriterList == nullptr) {
+      PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "virtualWriterList");
+      return false;
+    }
+    me->_ownsVirtualWriterList = 1;
+  }
+  const QEXNtpTime &tolerance = p.destinationOrderQos.sourceTimestampTolerance;
+  const PRESReaderQueueVirtualReaderProperty readerProperty = {
+      p.restoreState,
+      p.checkpointFrequency < 1 ? 1 : p.checkpointFrequency,
+      p.destinationOrderQos.kind,
+      {p.destinationOrderQos.scope, tolerance.sec, static_cast<int32_t>(tolerance.frac)},
+      0x7FFF};
+  me->_virtualReader = PRESReaderQueueVirtualWriterList_assertVirtualReader(me->_virtualWriterList, &p.virtualGuid,
+                                                                           &readerProperty, odbcConnection);
+  if (me->_virtualReader == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "virtualReader");
+    return false;
+  }
+  return true;
+}
+
+// The store's preallocated serialized-sample buffer: poolBufferMaxSize bytes when set, the type's
+// largest serialized sample when that is automatic (-1) and the reader decodes protected data,
+// else none. False after logging under method.
+template <class Store>
+bool newSerializedSampleBuffer(Store *me, const char *method) {
+  size_t bufferSize = 0;
+  if (me->_property.poolBufferMaxSize >= 1) {
+    bufferSize = static_cast<size_t>(me->_property.poolBufferMaxSize);
+  } else if (me->_property.poolBufferMaxSize == -1 && me->_security.participant != nullptr &&
+             me->_security.readerCryptoHandle != nullptr) {
+    bufferSize = me->_serializedSampleMaxSize;
+  }
+  if (bufferSize == 0) {
+    return true;
+  }
+  void *buffer = nullptr;
+  if (bufferSize > static_cast<size_t>(INT32_MAX) || QEXOsapiHeap_allocateBufferAligned(&buffer, bufferSize, 4) == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "_serializedSampleBuffer");
+    return false;
+  }
+  me->_serializedSampleBuffer = static_cast<char *>(buffer);
+  me->_serializedSampleBufferSize = static_cast<int32_t>(bufferSize);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
+// without one.
+REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data);
+
+// Writer information with nothing announced.
+inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
+  MIGRtpsVirtualWriterInfo info{};
+  info.lastReceivedVirtualSn = kSnUnknown;
+  info.lastAvailableVirtualSn = kSnUnknown;
+  info.lastReceivedRtpsSn = kSnUnknown;
+  info.lastAvailableRtpsSn = kSnUnknown;
+  return info;
+}
+
+// Enters a store's remote writer queue as a physical writer of the virtual writer of one
+// announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
+// writer's service kind; null when either cannot be asserted (logged under method). created
+// tells a physical writer new.
+template <class Store, class WriterQueue>
+PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQueue *queue,
+                                                             const MIGRtpsGuid &virtualGuid,
+                                                             PRESReaderQueueVirtualWriter **virtualWriter,
+                                                             int *created, const PRESServiceQosPolicy &serviceQos,
+                                                             int persist, int32_t ownerKind, const char *method) {
+  PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
+  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
+    int reason = 0;
+    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                             &virtualGuid, persist);
+    if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
+      } else {
+        PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      }
+      return nullptr;
+    }
+  }
+  int reason = 0;
+  int existed = 0;
+  PRESReaderQueuePhysicalWriter *pw = PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+      vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
+      queue->roleName, queue, &queue->presentationQos, &serviceQos, &queue->lowestSn, ownerKind);
+  if (pw == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
+    return nullptr;
+  }
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  }
+  *virtualWriter = vw;
+  *created = existed ? 0 : 1;
+  return pw;
+}
 
 }  // namespace pres_collator

@@ -32,42 +32,6 @@ using Growth = REDAFastBufferPoolGrowthProperty;
 constexpr QEXNtpTime kMaxMinimumSeparation = PRES_CST_READER_COLLATOR_MAX_DURATION;
 constexpr QEXNtpTime kMaxDeadlinePeriod = PRES_CST_READER_COLLATOR_MAX_DURATION;
 
-// A count product or sum of resource limits in 64 bits: a maximum that does not fit a 32-bit
-// count is unlimited; an initial count that does not fit cannot be allocated.
-int32_t maximumOf(int64_t value) { return value < 0 || value > INT32_MAX ? -1 : static_cast<int32_t>(value); }
-bool initialOf(int64_t value, int32_t *out) {
-  if (value < 1 || value > INT32_MAX) {
-    return false;
-  }
-  *out = static_cast<int32_t>(value);
-  return true;
-}
-// maximal a x b when both are non-negative, else unlimited.
-int32_t maximumProduct(int32_t a, int32_t b) {
-  if (a < 0 || b < 0) {
-    return -1;
-  }
-  return maximumOf(static_cast<int64_t>(a) * b);
-}
-
-REDAFastBufferPool *newPool(size_t size, size_t alignment, const Growth &growth) {
-  if (size > static_cast<size_t>(INT32_MAX) || growth.initial < 1 ||
-      (growth.maximal >= 0 && growth.maximal < growth.initial)) {
-    return nullptr;
-  }
-  const REDAFastBufferPoolProperty property = {growth, 0, 0, 0};
-  return REDAFastBufferPool_new(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
-}
-
-bool newDescription(REDASkiplistDescription *description, int32_t expectedCount, int64_t initialNodes) {
-  int32_t initial = 0;
-  if (!initialOf(initialNodes < 1 ? 1 : initialNodes, &initial)) {
-    return false;
-  }
-  const int8_t level = static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(expectedCount));
-  return REDASkiplist_newDefaultAllocator(description, level < 1 ? 1 : level, initial) != 0;
-}
-
 void setDefault(PRESCstReaderCollatorProperty *p) {
   std::memset(p, 0, sizeof(*p));
   p->sampleCount = {32, -1, -1};
@@ -105,31 +69,6 @@ void setDefault(PRESCstReaderCollatorProperty *p) {
 
 int initializeInfo(void *buffer, void *param) { return PRESCstReaderCollator_initializeSampleInfo(buffer, param); }
 void finalizeInfo(void *buffer, void *param) { PRESCstReaderCollator_finalizeSampleInfo(buffer, param); }
-
-// The virtual writer list's property from the caller's record (whose sampleCount.maximal is still
-// the reader's limit).
-PRESReaderQueueVirtualWriterListProperty virtualWriterListProperty(const PRESCstReaderCollatorProperty &p) {
-  PRESReaderQueueVirtualWriterListProperty l{};
-  l.physicalWriterAllocation = p.remoteWriterCount;
-  l.virtualWriterAllocation = p.remoteVirtualWriterCount;
-  l.virtualSampleAllocation = p.sampleCount;
-  l.intervalAllocation = {32, -1, -1};
-  l.maxPhysicalSamplesPerVirtualSample = p.maxRemoteWritersPerSample;
-  l.availability.enable_required_subscriptions = p.reserved;
-  l.availability.max_data_availability_waiting_time = p.maxDataAvailabilityWaitingTime;
-  l.availability.max_endpoint_availability_waiting_time = p.maxEndpointAvailabilityWaitingTime;
-  l.availability.required_matched_endpoint_groups = p.requiredMatchedEndpointGroups;
-  l.acknowledgmentKind = p.reliabilityQos.acknowledgmentKind;
-  l.intervalUserDataSize = p.maxAppAckResponseLength;
-  l.presentationQos = p.presentationQos;
-  l.virtualReaderAllocation = p.virtualReaderAllocation;
-  l.remoteWriterAllocation = p.remoteWriterAllocation;
-  l.reliabilityQos = p.reliabilityQos;
-  l.ownerData[0] = p.durabilityQos.kind;
-  l.ownerData[1] = p.durabilityQos.directCommunication;
-  l.ownerData[2] = p.durabilityQos.thirdWord;
-  return l;
-}
 
 bool fail(const char *method, const char *what) {
   PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, what);
@@ -268,21 +207,8 @@ bool build(Collator *me, const PRESCstReaderCollatorProperty *given, const PRESS
   }
   me->_serializedSampleMaxSize =
       me->_typePlugin->getSerializedSampleMaxSizeFnc(me->_typePluginEndpointData, 1, ENCAPSULATION_ID_CDR_LE, 0);
-  size_t bufferSize = 0;
-  if (p.poolBufferMaxSize >= 1) {
-    bufferSize = static_cast<size_t>(p.poolBufferMaxSize);
-  } else if (p.poolBufferMaxSize == -1 && me->_security.participant != nullptr &&
-             me->_security.readerCryptoHandle != nullptr) {
-    bufferSize = me->_serializedSampleMaxSize;
-  }
-  if (bufferSize > 0) {
-    void *buffer = nullptr;
-    if (bufferSize > static_cast<size_t>(INT32_MAX) ||
-        QEXOsapiHeap_allocateBufferAligned(&buffer, bufferSize, 4) == nullptr) {
-      return fail(METHOD, "_serializedSampleBuffer");
-    }
-    me->_serializedSampleBuffer = static_cast<char *>(buffer);
-    me->_serializedSampleBufferSize = static_cast<int32_t>(bufferSize);
+  if (!newSerializedSampleBuffer(me, METHOD)) {
+    return false;
   }
   Growth perInstanceGrowth = {0, -1, p.remoteWritersPerInstance.increment};
   if (!initialOf(static_cast<int64_t>(p.remoteWritersPerInstance.initial) * p.instanceCount.initial,
@@ -361,34 +287,10 @@ bool build(Collator *me, const PRESCstReaderCollatorProperty *given, const PRESS
   me->_nextReceptionSn = snPlusOne(kSnZero);
   me->_iteratorNode = nullptr;
   // Virtual writers.
-  if (p.virtualReliabilityKind != 0 || p.reliabilityQos.acknowledgmentKind != PRES_PROTOCOL_ACKNOWLEDGMENT_MODE) {
-    if (p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY && !me->_listenerSet) {
-      PRES_COLLATOR_PRECONDITION(METHOD, true, "!me->_listenerSet", return false);
-    }
-    if (groupVirtualWriterList != nullptr) {
-      me->_virtualWriterList = groupVirtualWriterList;
-    } else {
-      const PRESReaderQueueVirtualWriterListProperty listProperty = virtualWriterListProperty(*given);
-      const bool withListener = p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY;
-      me->_virtualWriterList = PRESReaderQueueVirtualWriterList_new(
-          &listProperty, withListener ? &me->_listener : nullptr, withListener ? &me->_listenerParam : nullptr);
-      if (me->_virtualWriterList == nullptr) {
-        return fail(METHOD, "virtualWriterList");
-      }
-      me->_ownsVirtualWriterList = 1;
-    }
-    const QEXNtpTime &tolerance = p.destinationOrderQos.sourceTimestampTolerance;
-    const PRESReaderQueueVirtualReaderProperty readerProperty = {
-        p.restoreState,
-        p.checkpointFrequency < 1 ? 1 : p.checkpointFrequency,
-        p.destinationOrderQos.kind,
-        {p.destinationOrderQos.scope, tolerance.sec, static_cast<int32_t>(tolerance.frac)},
-        0x7FFF};
-    me->_virtualReader = PRESReaderQueueVirtualWriterList_assertVirtualReader(me->_virtualWriterList, &p.virtualGuid,
-                                                                             &readerProperty, odbcConnection);
-    if (me->_virtualReader == nullptr) {
-      return fail(METHOD, "virtualReader");
-    }
+  if (!newVirtualWriters(me, *given, odbcConnection, groupVirtualWriterList, METHOD)) {
+    return false;
+  }
+  if (me->_virtualReader != nullptr) {
     if (p.destinationOrderQos.kind == PRES_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS &&
         PRESReaderQueueVirtualReader_usesOdbc(me->_virtualReader) &&
         p.presentationQos.accessScope == PRES_TOPIC_PRESENTATION_QOS) {

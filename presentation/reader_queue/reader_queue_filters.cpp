@@ -7,7 +7,9 @@
 #include "platform/log.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader/sample_info.h"
 #include "presentation/reader_queue/reader_queue.h"
+#include "presentation/reader_queue/reader_queue_read.h"
 
 namespace {
 
@@ -272,4 +274,96 @@ void PRESPsReaderQueue_getIndexConditionLists(PRESPsReaderQueue *self, REDAInlin
                                               REDAInlineList **outInactivatedList) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_getIndexConditionLists", self == nullptr, "self == ((void *)0)", return);
   PRESReaderQueueIndexManager_getIndexConditionLists(self->_indexManager, outActiveList, outInactivatedList);
+}
+
+void PRESPsReaderQueue_removeQueryConditionFilter(PRESPsReaderQueue *me, int filterIndex) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_removeQueryConditionFilter",
+                          me == nullptr || !validFilterIndex(me, filterIndex),
+                          "me == ((void *)0) || filterIndex out of range", return);
+  PRESPsReaderQueueQueryConditionContentFilterEntry &filter = me->_queryConditionFilterInfo[filterIndex];
+  filter.handle = nullptr;
+  filter.evaluate = nullptr;
+  filter.evaluateOnSerialized = nullptr;
+  me->_queryConditionFilterMask &= ~(1u << filterIndex);
+  filter.readCount = 0;
+  filter.notReadCount = 0;
+  if (REDAInlineList_getFirst(&filter.memberList) != nullptr) PRESPsReaderQueue_removeFilterSampleNodes(me, filterIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index upkeep
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+PRESPsReaderQueueSample *firstSampleOf(const PRESPsReaderQueueEntry *entry) {
+  return reinterpret_cast<PRESPsReaderQueueSample *>(REDAInlineList_getFirst(&entry->sampleList));
+}
+PRESPsReaderQueueSample *nextSampleOf(const PRESPsReaderQueueSample *sample) {
+  return reinterpret_cast<PRESPsReaderQueueSample *>(sample->node.next);
+}
+
+// The index's view of a sample, handed to one of the manager's operations.
+template <typename Operation>
+int withIndexView(PRESPsReaderQueue *me, PRESPsReaderQueueSample *sample, Operation operation) {
+  PRESSampleInfo info{};
+  PRESPsReaderQueue_loanedSampleInfoFromSample(me, &info, sample);
+  return operation(info);
+}
+
+void removeFromIndexes(PRESPsReaderQueue *me, PRESPsReaderQueueSample *sample) {
+  withIndexView(me, sample, [&](const PRESSampleInfo &info) {
+    return PRESReaderQueueIndexManager_removeSample(me->_indexManager, &info);
+  });
+}
+
+}  // namespace
+
+int PRESPsReaderQueue_addEntryToIndexManager(PRESPsReaderQueue *me, PRESPsReaderQueueEntry *entry) {
+  constexpr const char *METHOD = "PRESPsReaderQueue_addEntryToIndexManager";
+  PRES_QUEUE_PRECONDITION(METHOD, me == nullptr || entry == nullptr, "me == ((void *)0) || entry == ((void *)0)",
+                          return 0);
+  for (PRESPsReaderQueueSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) {
+    const int added = withIndexView(me, s, [&](const PRESSampleInfo &info) {
+      return PRESReaderQueueIndexManager_addSample(me->_indexManager, s, &info);
+    });
+    if (!added) {
+      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ADD_FAILURE_s, "index sample");
+      for (PRESPsReaderQueueSample *done = firstSampleOf(entry); done != s; done = nextSampleOf(done)) {
+        removeFromIndexes(me, done);
+      }
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void PRESPsReaderQueue_removeEntryFromIndexManager(PRESPsReaderQueue *me, PRESPsReaderQueueEntry *entry) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_removeEntryFromIndexManager", me == nullptr || entry == nullptr,
+                          "me == ((void *)0) || entry == ((void *)0)", return);
+  for (PRESPsReaderQueueSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) removeFromIndexes(me, s);
+}
+
+void PRESPsReaderQueue_removeSampleFromIndexManager(PRESPsReaderQueue *me, PRESPsReaderQueueSample *sample) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_removeSampleFromIndexManager", me == nullptr || sample == nullptr,
+                          "me == ((void *)0) || sample == ((void *)0)", return);
+  removeFromIndexes(me, sample);
+}
+
+void PRESPsReaderQueue_updateSampleInIndexManager(PRESPsReaderQueue *me, PRESPsReaderQueueSample *sample) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_updateSampleInIndexManager", me == nullptr || sample == nullptr,
+                          "me == ((void *)0) || sample == ((void *)0)", return);
+  withIndexView(me, sample, [&](const PRESSampleInfo &info) {
+    return PRESReaderQueueIndexManager_updateSample(me->_indexManager, &info);
+  });
+}
+
+void PRESPsReaderQueue_updateInstanceStateInIndexManager(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_updateInstanceStateInIndexManager", me == nullptr,
+                          "me == ((void *)0)", return);
+  if (me->_indexConditionCount == 0) return;
+  for (PRESPsReaderQueueEntry *entry = me->_polledEntryFirst; entry != nullptr; entry = entry->polledNext) {
+    for (PRESPsReaderQueueSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) {
+      PRESPsReaderQueue_updateSampleInIndexManager(me, s);
+    }
+  }
 }

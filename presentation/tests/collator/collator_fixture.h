@@ -87,6 +87,102 @@ struct TakenSample {
   PRESSampleInfo info{};  // the whole record, for the fields not copied above
 };
 
+// One lent sample of a test type and its info, copied.
+inline TakenSample takenSampleOf(const PRESSampleInfo *info, const void *data) {
+  TakenSample t;
+  t.validData = info->validData != 0;
+  t.sampleState = info->sampleState;
+  t.viewState = info->viewState;
+  t.instanceState = info->instanceState;
+  t.sampleRank = info->sampleRank;
+  t.generationRank = info->generationRank;
+  t.absoluteGenerationRank = info->absoluteGenerationRank;
+  t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+  t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
+  t.instanceHandle = info->instanceHandle;
+  t.publicationHandle = info->publicationHandle;
+  t.info = *info;
+  const auto *sample = static_cast<const TestTypeSample *>(data);
+  if (t.validData && sample != nullptr) {
+    t.keyByte = sample->key[0];
+    t.value = sample->value;
+  }
+  return t;
+}
+
+// Builds the received samples (DATA descriptors with payload and inline QoS) of a test type, in
+// buffers of its own that stay valid until the next build.
+struct GeneratorSampleBuilder {
+  explicit GeneratorSampleBuilder(TestType *type) : type_(type) {}
+
+  // The serialized sample (or key) of a DATA, with its encapsulation header.
+  std::vector<char> payloadOf(uint8_t keyByte, int32_t value, bool keyOnly) {
+    auto sample = makeTestSample(keyByte, value);
+    std::vector<char> out(16 + sizeof(TestTypeSample));
+    QEXCdrStream s;
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
+    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
+    int ok = 0;
+    if (keyOnly) {
+      ok = type_->plugin.serializeKeyFnc(type_->endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1,
+                                        nullptr);
+    } else {
+      ok = type_->plugin.serializeFnc(type_->endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr);
+    }
+    EXPECT_EQ(ok, 1);
+    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
+    return out;
+  }
+  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) {
+    auto sample = makeTestSample(keyByte, 0);
+    PRESTypePluginKeyHash hash{};
+    EXPECT_EQ(type_->plugin.instanceToKeyHashFnc(type_->endpointData(), &hash, sample.get()), 1);
+    MIGRtpsKeyHash out{};
+    std::memcpy(out.value, hash.value, 16);
+    out.length = 16;
+    return out;
+  }
+
+  // Builds the received sample of spec into the builder's buffers (valid until the next call).
+  MIGGeneratorSample &build(const DataSpec &spec) {
+    sample_ = MIGGeneratorSample{};
+    sample_.sn = snOf(spec.sn);
+    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
+    sample_.relatedSn = REDASequenceNumber{-1, 0xFFFFFFFFu};
+    sample_.targetReaderGuid = GUID_UNKNOWN;
+    sample_.flags = 0x01;  // little endian
+    sample_.sourceVendorId = spec.vendorId;
+    if (spec.sourceTimestamp.sec != 0 || spec.sourceTimestamp.frac != 0) {
+      sample_.sourceTimestamp = spec.sourceTimestamp;
+      sample_.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
+    }
+    payload_.clear();
+    if (!spec.noPayload) {
+      payload_ = payloadOf(spec.keyByte, spec.value, spec.keyOnly);
+      sample_.flags |= spec.keyOnly ? 0x08 : 0x04;
+      sample_.data = {static_cast<int32_t>(payload_.size()), payload_.data()};
+    }
+    InlineQos qos = spec.extraQos;
+    if (spec.statusInfo != 0) qos.statusInfo(spec.statusInfo);
+    if (spec.withKeyHash) qos.keyHash(keyHashOf(spec.keyByte));
+    if (!qos.empty()) {
+      inlineQos_ = qos.finished();
+      sample_.flags |= 0x02;
+      sample_.inlineQos = {static_cast<int32_t>(inlineQos_.size()), inlineQos_.data()};
+      sample_.inlineQosLength = static_cast<int32_t>(inlineQos_.size());
+    }
+    return sample_;
+  }
+
+  MIGGeneratorSample sample_{};
+  std::vector<char> payload_;
+  std::vector<char> inlineQos_;
+
+ private:
+  TestType *type_;
+};
+
 class CollatorTest : public PassiveParticipantTest {
  protected:
   void SetUp() override {
@@ -155,65 +251,13 @@ class CollatorTest : public PassiveParticipantTest {
                                                          &now, &now, 1);
   }
 
-  // The serialized sample (or key) of a DATA, with its encapsulation header.
+  // The serialized sample (or key) of a DATA, the key hash of a key byte, and the received sample
+  // of spec in the fixture's buffers (valid until the next call).
   std::vector<char> payloadOf(uint8_t keyByte, int32_t value, bool keyOnly) {
-    auto sample = makeTestSample(keyByte, value);
-    std::vector<char> out(16 + sizeof(TestTypeSample));
-    QEXCdrStream s;
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
-    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
-    int ok = 0;
-    if (keyOnly) {
-      ok = type_.plugin.serializeKeyFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1,
-                                        nullptr);
-    } else {
-      ok = type_.plugin.serializeFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr);
-    }
-    EXPECT_EQ(ok, 1);
-    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
-    return out;
+    return builder_.payloadOf(keyByte, value, keyOnly);
   }
-  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) {
-    auto sample = makeTestSample(keyByte, 0);
-    PRESTypePluginKeyHash hash{};
-    EXPECT_EQ(type_.plugin.instanceToKeyHashFnc(type_.endpointData(), &hash, sample.get()), 1);
-    MIGRtpsKeyHash out{};
-    std::memcpy(out.value, hash.value, 16);
-    out.length = 16;
-    return out;
-  }
-
-  // Builds the received sample of spec into the fixture's buffers (valid until the next call).
-  MIGGeneratorSample &build(const DataSpec &spec) {
-    sample_ = MIGGeneratorSample{};
-    sample_.sn = snOf(spec.sn);
-    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
-    sample_.relatedSn = kSnUnknownValue;
-    sample_.targetReaderGuid = GUID_UNKNOWN;
-    sample_.flags = 0x01;  // little endian
-    sample_.sourceVendorId = spec.vendorId;
-    if (spec.sourceTimestamp.sec != 0 || spec.sourceTimestamp.frac != 0) {
-      sample_.sourceTimestamp = spec.sourceTimestamp;
-      sample_.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
-    }
-    payload_.clear();
-    if (!spec.noPayload) {
-      payload_ = payloadOf(spec.keyByte, spec.value, spec.keyOnly);
-      sample_.flags |= spec.keyOnly ? 0x08 : 0x04;
-      sample_.data = {static_cast<int32_t>(payload_.size()), payload_.data()};
-    }
-    InlineQos qos = spec.extraQos;
-    if (spec.statusInfo != 0) qos.statusInfo(spec.statusInfo);
-    if (spec.withKeyHash) qos.keyHash(keyHashOf(spec.keyByte));
-    if (!qos.empty()) {
-      inlineQos_ = qos.finished();
-      sample_.flags |= 0x02;
-      sample_.inlineQos = {static_cast<int32_t>(inlineQos_.size()), inlineQos_.data()};
-      sample_.inlineQosLength = static_cast<int32_t>(inlineQos_.size());
-    }
-    return sample_;
-  }
+  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) { return builder_.keyHashOf(keyByte); }
+  MIGGeneratorSample &build(const DataSpec &spec) { return builder_.build(spec); }
 
   // Stores a received sample through the collator's receive path; the reliable protocol's first
   // relevant number is the queue's (set with relevant()).
@@ -278,27 +322,7 @@ class CollatorTest : public PassiveParticipantTest {
   }
 
   // One lent sample and its info, copied.
-  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
-    TakenSample t;
-    t.validData = info->validData != 0;
-    t.sampleState = info->sampleState;
-    t.viewState = info->viewState;
-    t.instanceState = info->instanceState;
-    t.sampleRank = info->sampleRank;
-    t.generationRank = info->generationRank;
-    t.absoluteGenerationRank = info->absoluteGenerationRank;
-    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-    t.instanceHandle = info->instanceHandle;
-    t.publicationHandle = info->publicationHandle;
-    t.info = *info;
-    const auto *sample = static_cast<const TestTypeSample *>(data);
-    if (t.validData && sample != nullptr) {
-      t.keyByte = sample->key[0];
-      t.value = sample->value;
-    }
-    return t;
-  }
+  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) { return takenSampleOf(info, data); }
 
   // Reads or takes up to max samples with the masks, hands each lent sample with its info to
   // each, then returns the loan; the read's or take's result.
@@ -356,9 +380,7 @@ class CollatorTest : public PassiveParticipantTest {
   uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
   std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
-  MIGGeneratorSample sample_{};
-  std::vector<char> payload_;
-  std::vector<char> inlineQos_;
+  GeneratorSampleBuilder builder_{&type_};
 };
 
 }  // namespace korvane::test

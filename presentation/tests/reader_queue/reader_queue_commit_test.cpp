@@ -1,135 +1,295 @@
-// The in-order commit of the unkeyed reader queue's remote-writer queues: the paths that hold
-// entries back or only move the writer queue's numbers and reservation.
+// The unkeyed reader queue's remote-writer queues and their in-order commit: the life of a writer
+// queue (limits, role names, lifespans, activation, return), the commit order over gaps, the
+// reservation, coherent sets held back whole, and the queue's sample count over match and unmatch.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
-#include "containers/skiplist_default_allocator.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_commit.h"
+#include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
+#include "testsupport/test_env.h"
 
 namespace {
 
-constexpr REDASequenceNumber UNKNOWN = {-1, 0xFFFFFFFFu};
+using korvane::test::HandQueue;
+using korvane::test::kUnknownSn;
+using korvane::test::sn;
+using korvane::test::snCmp;
 
-REDASequenceNumber sn(uint32_t low) { return {0, low}; }
-
-// A queue with one active writer queue whose entry list is a real skip list of hand-made entries.
-struct CommitQueue {
-  std::unique_ptr<PRESPsReaderQueue> queue = std::make_unique<PRESPsReaderQueue>();
-  std::unique_ptr<PRESPsReaderQueueRemoteWriterQueue> writer = std::make_unique<PRESPsReaderQueueRemoteWriterQueue>();
-  REDASkiplistDescription description{};
-  std::vector<std::unique_ptr<PRESPsReaderQueueEntry>> entries;
-  QEXNtpTime now{10, 0};
-  uint32_t readState = 0;
-  uint32_t changes[33] = {};
-
-  explicit CommitQueue(bool coherent = false) {
-    EXPECT_EQ(REDASkiplist_newDefaultAllocator(&description, 8, 4), 1);
-    EXPECT_EQ(REDASkiplist_init(&writer->entryList, &description, PRESPsReaderQueueEntry_compare, nullptr, 0, 0), 1);
-    queue->_property.presentationQos.coherentAccess = coherent ? 1 : 0;
-    queue->_property.maxSamplesPerRemoteWriter = -1;
-    queue->_viewState = 1;
-    queue->_instanceState = 1;
-    queue->_queueKind = 1;
-    writer->isActive = 1;
-    writer->lowestSn = sn(1);
-    writer->lostSetLimitSn = UNKNOWN;
-    writer->highestCompleteSetFirstSn = UNKNOWN;
-    writer->readerQueue = queue.get();
-  }
-  ~CommitQueue() {
-    REDASkiplist_finalize(&writer->entryList);
-    REDASkiplist_deleteDefaultAllocator(&description);
-  }
-
-  // Stores an entry of one sample, counted as the receive path counts it.
-  void store(uint32_t number, REDASequenceNumber setFirst = UNKNOWN) {
-    auto entry = std::make_unique<PRESPsReaderQueueEntry>();
-    entry->sn = sn(number);
-    entry->setFirstSn = setFirst;
-    entry->sampleCount = 1;
-    entry->remoteWriterQueue = writer.get();
-    ASSERT_NE(REDASkiplist_assertNodeEA(&writer->entryList, nullptr, entry.get(), 0, 0), nullptr);
-    writer->storedSampleCount += 1;
-    writer->heldSampleCount += 1;
-    queue->_sampleCount += 1;
-    entries.push_back(std::move(entry));
-  }
-
-  int commit(uint32_t firstRelevant, int32_t reserved = -1, int32_t *lost = nullptr) {
-    int32_t lostCount = 0, lostReason = 0, rejectedCount = 0, rejectedReason = 0;
-    const REDASequenceNumber first = sn(firstRelevant);
-    const int result = PRESPsReaderQueue_commitData(queue.get(), &lostCount, &lostReason, &rejectedCount,
-                                                    &rejectedReason, writer.get(), &first, reserved, &now, &now,
-                                                    &readState, changes, nullptr);
-    if (lost != nullptr) *lost = lostCount;
-    return result;
-  }
+// ---------------------------------------------------------------------------------------------
+// Commit order
+// ---------------------------------------------------------------------------------------------
+// One step of a writer: a DATA stored (0: none, as for a GAP), then a commit up to the first
+// number the protocol still waits for.
+struct Step {
+  uint32_t stored;
+  uint32_t firstRelevant;
+};
+struct OrderRow {
+  const char *name;
+  std::vector<Step> steps;
+  std::vector<uint32_t> visible;
+  uint32_t lowest;
+  int32_t held;  // samples still stored behind a gap
 };
 
-TEST(ReaderQueueCommit, NothingStoredRaisesTheLowestNumberToTheFirstRelevant) {
-  CommitQueue c;
-  int32_t lost = -1;
-  EXPECT_EQ(c.commit(5, -1, &lost), 0);
-  EXPECT_EQ(lost, 0);
-  REDASequenceNumber lowest{};
-  ASSERT_EQ(PRESPsReaderQueue_getRemoteWriterLowestSn(c.queue.get(), &lowest, c.writer.get()), 1);
-  EXPECT_EQ(REDASequenceNumber_compare(lowest, sn(5)), 0);
-  // A lower first relevant number never moves it back.
-  EXPECT_EQ(c.commit(3), 0);
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->lowestSn, sn(5)), 0);
+TEST(ReaderQueueCommit, EntriesBecomeVisibleInSequenceOrderNeverPastAGap) {
+  const std::vector<OrderRow> rows = {
+      {"1,3,2", {{1, 2}, {3, 2}, {2, 4}}, {1, 2, 3}, 4, 0},
+      {"5,(GAP 6),7", {{5, 6}, {0, 7}, {7, 8}}, {5, 7}, 8, 0},
+      {"5,6,8 waiting for 7", {{5, 5}, {6, 6}, {8, 7}}, {5, 6}, 7, 1},
+      {"7,8 then 5,6", {{7, 5}, {8, 5}, {5, 6}, {6, 9}}, {5, 6, 7, 8}, 9, 0},
+  };
+  for (const OrderRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    HandQueue h;
+    PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+    ASSERT_NE(w, nullptr);
+    for (const Step &step : row.steps) {
+      if (step.stored != 0) h.store(w, step.stored);
+      h.commit(w, step.firstRelevant);
+    }
+    EXPECT_EQ(h.visible(), row.visible);
+    EXPECT_EQ(snCmp(w->lowestSn, sn(row.lowest)), 0);
+    EXPECT_EQ(w->storedSampleCount, row.held);
+    EXPECT_EQ(w->heldSampleCount, row.held);
+    EXPECT_EQ(h.q()->_sampleCount, static_cast<int32_t>(row.visible.size()) + row.held);
+    EXPECT_EQ(h.q()->_polledSampleCount, static_cast<int32_t>(row.visible.size()));
+  }
 }
 
-TEST(ReaderQueueCommit, AGapHoldsBackWhatFollowsIt) {
-  CommitQueue c;
-  c.store(7);
-  c.store(8);
-  EXPECT_EQ(c.commit(5), 0);  // 5 and 6 have not arrived
-  EXPECT_EQ(c.writer->storedSampleCount, 2);
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->lowestSn, sn(5)), 0);
-  EXPECT_EQ(c.queue->_sampleCount, 2);
+TEST(ReaderQueueCommit, TwoWritersCommitEachInItsOwnOrder) {
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *a = h.addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = h.addWriter(2);
+  h.store(a, 2);
+  EXPECT_EQ(h.commit(a, 1).available, 0);  // a still waits for 1
+  h.store(b, 1);
+  EXPECT_EQ(h.commit(b, 2).available, 1);
+  h.store(a, 1);
+  EXPECT_EQ(h.commit(a, 3).available, 1);
+  EXPECT_EQ(h.visible(), (std::vector<uint32_t>{1, 1, 2}));
+  EXPECT_EQ(h.q()->_polledEntryFirst->remoteWriterQueue, b);
+}
+
+TEST(ReaderQueueCommit, NothingStoredRaisesTheLowestNumberToTheFirstRelevant) {
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+  const HandQueue::Result r = h.commit(w, 5);
+  EXPECT_EQ(r.available, 0);
+  EXPECT_EQ(r.lost, 0);
+  REDASequenceNumber lowest{};
+  ASSERT_EQ(PRESPsReaderQueue_getRemoteWriterLowestSn(h.q(), &lowest, w), 1);
+  EXPECT_EQ(snCmp(lowest, sn(5)), 0);
+  h.commit(w, 3);  // a lower first relevant number never moves it back
+  EXPECT_EQ(snCmp(w->lowestSn, sn(5)), 0);
 }
 
 TEST(ReaderQueueCommit, ReservationFollowsTheProtocolAndMinusOneKeepsIt) {
-  CommitQueue c;
-  c.store(9);  // held behind the gap from 1
-  EXPECT_EQ(c.commit(1, 3), 0);
-  EXPECT_EQ(c.writer->heldSampleCount, 1 + 3);
-  EXPECT_EQ(c.queue->_sampleCount, 4);
-  EXPECT_EQ(c.commit(1, -1), 0);
-  EXPECT_EQ(c.writer->heldSampleCount, 4);
-  EXPECT_EQ(c.queue->_sampleCount, 4);
-  EXPECT_EQ(c.commit(1, 0), 0);
-  EXPECT_EQ(c.writer->heldSampleCount, 1);
-  EXPECT_EQ(c.queue->_sampleCount, 1);
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+  h.store(w, 9);  // held behind the gap from 1
+  h.commit(w, 1, 3);
+  EXPECT_EQ(w->heldSampleCount, 1 + 3);
+  EXPECT_EQ(h.q()->_sampleCount, 4);
+  h.commit(w, 1, -1);
+  EXPECT_EQ(w->heldSampleCount, 4);
+  EXPECT_EQ(h.q()->_sampleCount, 4);
+  h.commit(w, 1, 0);
+  EXPECT_EQ(w->heldSampleCount, 1);
+  EXPECT_EQ(h.q()->_sampleCount, 1);
 }
 
-TEST(ReaderQueueCommit, AnUnfinishedCoherentSetIsHeldBackWhole) {
-  CommitQueue c(true);
-  c.store(1, sn(1));
-  c.store(2, sn(1));
-  EXPECT_EQ(c.commit(1), 0);
-  EXPECT_EQ(c.writer->storedSampleCount, 2);
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->lowestSn, sn(1)), 0);
+TEST(ReaderQueueCommit, CoherentSetsAreHeldBackUntilTheNextSetBegins) {
+  HandQueue h(true);
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+  h.store(w, 1, sn(1));
+  h.store(w, 2, sn(1));
+  EXPECT_EQ(h.commit(w, 1).available, 0);
+  EXPECT_EQ(w->storedSampleCount, 2);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(1)), 0);
   // The first commit settles the point below which sets are never delivered.
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->lostSetLimitSn, sn(1)), 0);
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->highestCompleteSetFirstSn, UNKNOWN), 0);
+  EXPECT_EQ(snCmp(w->lostSetLimitSn, sn(1)), 0);
+  EXPECT_EQ(snCmp(w->highestCompleteSetFirstSn, kUnknownSn), 0);
+  EXPECT_TRUE(h.visible().empty());
+  // The next set's first sample completes set 1, which becomes visible whole; set 3 waits.
+  h.store(w, 3, sn(3));
+  EXPECT_EQ(h.commit(w, 4).available, 1);
+  EXPECT_EQ(h.visible(), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(snCmp(w->highestCompleteSetFirstSn, sn(1)), 0);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(3)), 0);
+  EXPECT_EQ(w->storedSampleCount, 1);
 }
 
 TEST(ReaderQueueCommit, AnInactiveWriterQueueIsRefused) {
-  CommitQueue c;
-  c.writer->isActive = 0;
-  EXPECT_EQ(c.commit(5, 2), 0);
-  EXPECT_EQ(REDASequenceNumber_compare(c.writer->lowestSn, sn(1)), 0);
-  EXPECT_EQ(c.writer->heldSampleCount, 0);
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+  w->isActive = 0;
+  h.store(w, 1);
+  EXPECT_EQ(h.commit(w, 2, 2).available, 0);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(1)), 0);
+  EXPECT_EQ(w->heldSampleCount, 1);
+  EXPECT_TRUE(h.visible().empty());
+  EXPECT_GE(h.log.count("!(remoteWriterQueue->isActive)"), 1);
 }
 
-TEST(ReaderQueueCommit, AccessorsNameTheWriterQueuesParts) {
-  CommitQueue c;
-  EXPECT_EQ(PRESPsReaderQueue_getRemoteWriterQueueNode(c.queue.get(), c.writer.get()), &c.writer->matchListNode);
-  EXPECT_EQ(PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(c.writer.get()), c.queue.get());
+// ---------------------------------------------------------------------------------------------
+// The life of a writer queue
+// ---------------------------------------------------------------------------------------------
+TEST(ReaderQueueRemoteWriterQueue, CreationSetsTheRecordAndTheAccessorsNameIt) {
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(7);
+  ASSERT_NE(w, nullptr);
+  const MIGRtpsGuid guid = HandQueue::writerGuid(7);
+  EXPECT_EQ(MIGRtpsGuid_compare(&w->writerGuid, &guid), 0);
+  EXPECT_EQ(MIGRtpsGuid_compare(&w->virtualGuid, &guid), 0);  // a zero virtual GUID is the writer's own
+  EXPECT_EQ(w->isActive, 1);
+  EXPECT_EQ(w->ownershipStrength, INT_MIN);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(1)), 0);
+  EXPECT_EQ(snCmp(w->lostSetLimitSn, kUnknownSn), 0);
+  EXPECT_EQ(w->bestEffort, 0);
+  EXPECT_EQ(h.q()->_remoteWriterCount, 1);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 1);
+  EXPECT_EQ(h.statistics.remoteWriterCountPeak, 1);
+  EXPECT_EQ(PRESPsReaderQueue_findRemoteWriterQueue(h.q(), &guid), w);
+  const MIGRtpsGuid other = HandQueue::writerGuid(8);
+  EXPECT_EQ(PRESPsReaderQueue_findRemoteWriterQueue(h.q(), &other), nullptr);
+  EXPECT_EQ(PRESPsReaderQueue_getRemoteWriterQueueNode(h.q(), w), &w->matchListNode);
+  EXPECT_EQ(PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(w), h.q());
+  EXPECT_EQ(MIGRtpsGuid_compare(PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(w), &guid), 0);
+}
+
+TEST(ReaderQueueRemoteWriterQueue, TheWriterLimitRefusesWithReasonTwoAndBypassQueuesAreNotCounted) {
+  HandQueue h;
+  h.q()->_maxRemoteWriters = 1;
+  ASSERT_NE(h.addWriter(1), nullptr);
+  int failReason = 0;
+  EXPECT_EQ(h.addWriter(2, {0x7FFFFFFF, 0xFFFFFFFF}, 0, nullptr, &failReason), nullptr);
+  EXPECT_EQ(failReason, 2);
+  EXPECT_EQ(h.log.count("exceeded max remoteWriters"), 1);
+  PRESPsReaderQueueRemoteWriterQueue *bypass = h.addWriter(3, {0x7FFFFFFF, 0xFFFFFFFF}, 1);
+  ASSERT_NE(bypass, nullptr);
+  EXPECT_EQ(h.q()->_remoteWriterCount, 1);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 2);
+}
+
+TEST(ReaderQueueRemoteWriterQueue, RoleNamesUpTo64CharactersStayInTheRecord) {
+  HandQueue h;
+  const std::string name64(64, 'r');
+  const std::string name65(65, 's');
+  PRESPsReaderQueueRemoteWriterQueue *a = h.addWriter(1, {0x7FFFFFFF, 0xFFFFFFFF}, 0, name64.c_str());
+  PRESPsReaderQueueRemoteWriterQueue *b = h.addWriter(2, {0x7FFFFFFF, 0xFFFFFFFF}, 0, name65.c_str());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->roleName, a->roleNameBuffer);
+  EXPECT_EQ(a->roleName, name64);
+  EXPECT_NE(b->roleName, b->roleNameBuffer);
+  EXPECT_EQ(b->roleName, name65);
+  uint32_t state = 0;
+  EXPECT_EQ(PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), b, &state, nullptr, &h.now, &h.now), 0);
+}
+
+TEST(ReaderQueueRemoteWriterQueue, DifferentLifespansWarnOnceAndAFiniteOneStartsExpiration) {
+  HandQueue h;
+  ASSERT_NE(h.addWriter(1), nullptr);
+  EXPECT_EQ(h.q()->_checkExpiration, 0);
+  ASSERT_NE(h.addWriter(2, {5, 0}), nullptr);
+  EXPECT_EQ(h.log.count("inconsistent lifespan between writers of the same instance"), 1);
+  EXPECT_EQ(h.q()->_checkExpiration, 1);
+}
+
+TEST(ReaderQueueRemoteWriterQueue, ActivationCountsOnceAndInactivationBeforeAnySampleLeavesTheStateAlone) {
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(1);
+  uint32_t state = 0xFFu;
+  EXPECT_EQ(PRESPsReaderQueue_inactivateRemoteWriterQueue(h.q(), w, &state, h.changes, &h.now, &h.now), 0);
+  EXPECT_EQ(w->isActive, 0);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 0);
+  EXPECT_EQ(h.q()->_instanceState, 0);  // no visible sample yet: nothing to leave
+  EXPECT_EQ(state, 0u);
+  EXPECT_EQ(PRESPsReaderQueue_inactivateRemoteWriterQueue(h.q(), w, &state, h.changes, &h.now, &h.now), 0);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 0);
+  PRESPsReaderQueue_activateRemoteWriterQueue(h.q(), w);
+  PRESPsReaderQueue_activateRemoteWriterQueue(h.q(), w);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 1);
+}
+
+// A returned writer gives back everything it held in the queue's count, the protocol's
+// reservation included: match and unmatch never ratchet the count.
+TEST(ReaderQueueRemoteWriterQueue, ReturnGivesBackTheWritersWholeHeldCount) {
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *anchor = h.addWriter(1);  // keeps the instance's writers
+  h.store(anchor, 1);
+  h.commit(anchor, 2);
+  PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(2);
+  h.commit(w, 1, 5);  // the protocol still expects five samples
+  EXPECT_EQ(h.q()->_sampleCount, 1 + 5);
+  uint32_t state = 0;
+  EXPECT_EQ(PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), w, &state, h.changes, &h.now, &h.now), 0);
+  EXPECT_EQ(h.q()->_sampleCount, 1);
+  EXPECT_EQ(h.q()->_remoteWriterCount, 1);
+  EXPECT_EQ(h.q()->_activeRemoteWriterCount, 1);
+  const MIGRtpsGuid gone = HandQueue::writerGuid(2);
+  EXPECT_EQ(PRESPsReaderQueue_findRemoteWriterQueue(h.q(), &gone), nullptr);
+}
+
+// Seeded rounds of matches, reservations, deliveries and unmatches: after every step the queue's
+// sample count is the visible samples plus what every matched writer holds.
+TEST(ReaderQueueRemoteWriterQueue, SampleCountMatchesTheOracleOverSeededMatchRounds) {
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  HandQueue h;
+  PRESPsReaderQueueRemoteWriterQueue *anchor = h.addWriter(1);
+  std::vector<PRESPsReaderQueueRemoteWriterQueue *> matched;
+  std::vector<uint32_t> next;  // each matched writer's next sequence number
+  uint32_t object = 2;
+  auto oracle = [&]() {
+    int32_t held = anchor->heldSampleCount;
+    for (PRESPsReaderQueueRemoteWriterQueue *w : matched) held += w->heldSampleCount;
+    return h.q()->_polledSampleCount + held;
+  };
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    switch (random() % 4) {
+      case 0: {
+        PRESPsReaderQueueRemoteWriterQueue *w = h.addWriter(object++);
+        ASSERT_NE(w, nullptr);
+        matched.push_back(w);
+        next.push_back(1);
+        break;
+      }
+      case 1:
+      case 2: {
+        if (matched.empty()) break;
+        const size_t i = random() % matched.size();
+        const int32_t reserved = static_cast<int32_t>(random() % 6) - 1;  // -1 keeps the last one
+        const uint32_t count = static_cast<uint32_t>(random() % 3);
+        for (uint32_t k = 0; k < count; ++k) h.store(matched[i], next[i]++);
+        h.commit(matched[i], next[i], reserved);
+        break;
+      }
+      default: {
+        if (matched.empty()) break;
+        const size_t i = random() % matched.size();
+        uint32_t state = 0;
+        PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), matched[i], &state, h.changes, &h.now, &h.now);
+        matched.erase(matched.begin() + static_cast<std::ptrdiff_t>(i));
+        next.erase(next.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    ASSERT_EQ(h.q()->_sampleCount, oracle()) << "seed " << seed;
+  }
+  for (PRESPsReaderQueueRemoteWriterQueue *w : matched) {
+    uint32_t state = 0;
+    PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), w, &state, h.changes, &h.now, &h.now);
+  }
+  EXPECT_EQ(h.q()->_sampleCount, h.q()->_polledSampleCount) << "seed " << seed;
+  EXPECT_EQ(h.q()->_remoteWriterCount, 1);
 }
 
 }  // namespace
