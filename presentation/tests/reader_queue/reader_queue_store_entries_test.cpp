@@ -416,6 +416,19 @@ TEST_F(ReaderQueueStoreTest, AllocateThenDeserializePass) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(valueOf(samples[i]), 50 + i);
   REDAInlineList_removeNodeEA(&list, &entry->listNode);
   entries_.push_back(entry);
+
+  // A deserialize pass handed another DATA than the one its entries were made from reads none of
+  // it: the entries go back.
+  ASSERT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), &data, nullptr,
+                                                 nullptr, 0, 1, 0, 1, 0, nullptr),
+            1);
+  std::vector<char> otherPayload(payload_);
+  MIGGeneratorSample other = data;
+  other.data = {static_cast<int32_t>(otherPayload.size()), otherPayload.data()};
+  EXPECT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, nullptr, &list, writer_.get(), &other, nullptr,
+                                                 nullptr, 0, 1, 0, 0, 1, nullptr),
+            0);
+  EXPECT_EQ(REDAInlineList_getFirst(&list), nullptr);
 }
 
 // The value of an unkeyed sample read at the stream's position (the data behind its header).
