@@ -418,13 +418,18 @@ TEST_F(ReaderQueueStoreTest, AllocateThenDeserializePass) {
   entries_.push_back(entry);
 
   // A deserialize pass handed another DATA than the one its entries were made from reads none of
-  // it: the entries go back.
-  ASSERT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), &data, nullptr,
+  // it: the entries go back. The other DATA's payload starts 8 octets into the first one's, so
+  // that the first position found before lies just before it and the stream's own bounds would
+  // still let it be read.
+  std::vector<char> twice(payload_);
+  twice.insert(twice.end(), payload_.begin(), payload_.end());
+  MIGGeneratorSample first = data;
+  first.data = {static_cast<int32_t>(payload_.size()), twice.data()};
+  MIGGeneratorSample other = data;
+  other.data = {static_cast<int32_t>(payload_.size()), twice.data() + 8};
+  ASSERT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), &first, nullptr,
                                                  nullptr, 0, 1, 0, 1, 0, nullptr),
             1);
-  std::vector<char> otherPayload(payload_);
-  MIGGeneratorSample other = data;
-  other.data = {static_cast<int32_t>(otherPayload.size()), otherPayload.data()};
   EXPECT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, nullptr, &list, writer_.get(), &other, nullptr,
                                                  nullptr, 0, 1, 0, 0, 1, nullptr),
             0);
