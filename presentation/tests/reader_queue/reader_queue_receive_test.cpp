@@ -337,6 +337,32 @@ TEST_F(ReaderQueueAddSampleTest, TimeFilterDestinationOrderDepthAndTheLimit) {
   expectOracle("depth");
 }
 
+// A queue made with infinite autopurge delays and given a finite no-writer delay later purges
+// its samples once the instance has been without writers for that long.
+TEST_F(ReaderQueueAddSampleTest, AFiniteAutopurgeDelaySetLaterPurges) {
+  keepAll();
+  ASSERT_TRUE(create());
+  ASSERT_EQ(0, q()._checkExpiration);
+  const PRESReaderDataLifecycleQosPolicy policy = {{5, 0}, kInfiniteTime, kInfiniteTime};
+  const QEXNtpTime set = manual_.now;
+  PRESPsReaderQueue_setReaderDataLifecyclePolicy(queue_, &policy, &set, &readConditionState_, worker_);
+  EXPECT_EQ(1, q()._checkExpiration);
+  ASSERT_EQ(1, add(1));
+  ASSERT_EQ(1, add(0, nullptr, 1));  // the instance loses its writers
+  expectOracle("no writers");
+  manual_.now.sec += 4;
+  QEXNtpTime now = manual_.now;
+  PRESPsReaderQueue_pruneAndUpdate(queue_, &now, 0, 0, nullptr, 0, nullptr, 0, &readConditionState_,
+                                   queryConditionState_);
+  EXPECT_EQ(std::vector<int32_t>({1}), visibleValues()) << "not yet";
+  manual_.now.sec += 2;
+  now = manual_.now;
+  PRESPsReaderQueue_pruneAndUpdate(queue_, &now, 0, 0, nullptr, 0, nullptr, 0, &readConditionState_,
+                                   queryConditionState_);
+  EXPECT_TRUE(visibleValues().empty()) << "purged after the no-writer delay";
+  expectOracle("purged");
+}
+
 TEST_F(ReaderQueueAddSampleTest, AtTheLimitKeepAllRejects) {
   keepAll();
   prop_.sampleCount = {1, 1, 1};
