@@ -131,6 +131,30 @@ TEST_F(ReaderQueueReceiveTest, ThePerWriterLimitCountsLostOrRefusesForAResend) {
   }
 }
 
+// A batch of more samples than max_samples_per_remote_writer, in no coherent set: every sample of
+// it is lost and rejected, with the warning that names the limit; the DATA is consumed.
+TEST_F(ReaderQueueReceiveTest, ABatchOverThePerWriterLimitIsCountedWhole) {
+  makeReliable();
+  prop_.maxSamplesPerRemoteWriter = 2;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(nullptr, w);
+  MIGGeneratorSample batch = build(sampleSpec(1, 0));
+  char info[16] = {};
+  batch.batchSampleInfo = {static_cast<int32_t>(sizeof info), info};
+  batch.batchSampleCount = 3;
+  const StoreOutcome o = store(w, batch);
+  EXPECT_EQ(1, o.result);
+  EXPECT_EQ(3, o.lostCount);
+  EXPECT_EQ(3, o.rejectedCount);
+  EXPECT_EQ(PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT, o.rejectedReason);
+  EXPECT_TRUE(log_.contains("Batch rejected. The number of samples in the batch, 3, exceeds the DataReader's "
+                            "max_samples_per_remote_writer resource limit, 2"))
+      << log_.text();
+  EXPECT_EQ(0, w->storedSampleCount);
+  expectOracle("batch refused");
+}
+
 // max_samples 2: KEEP_ALL refuses (reason 2, result 0, counts unchanged); KEEP_LAST makes room for
 // the next in-order DATA of a reliable writer and refuses one that would wait.
 TEST_F(ReaderQueueReceiveTest, MaxSamplesRefusesOrMakesRoom) {
