@@ -33,37 +33,15 @@ constexpr QEXNtpTime kMaxMinimumSeparation = PRES_CST_READER_COLLATOR_MAX_DURATI
 constexpr QEXNtpTime kMaxDeadlinePeriod = PRES_CST_READER_COLLATOR_MAX_DURATION;
 
 void setDefault(PRESCstReaderCollatorProperty *p) {
-  std::memset(p, 0, sizeof(*p));
-  p->sampleCount = {32, -1, -1};
-  p->maxSamplesPerRemoteWriter = -1;
-  p->remoteWriterCount = {2, -1, -1};
-  p->remoteVirtualWriterCount = {2, -1, -1};
+  setStoreDefaults(p);
   p->maxSamplesPerInstance = -1;
   p->instanceHashBuckets = 1;
   p->instanceCount = {8, -1, -1};
   p->totalInstanceCount = {8, -1, -1};
   p->remoteWritersPerInstance = {1, -1, -1};
   p->remoteVirtualWritersPerInstance = {1, -1, -1};
-  p->infoCount = {32, -1, -1};
-  p->outstandingReadCount = {1, -1, -1};
-  p->maxSamplesPerRead = 256;
-  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
-  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
-  p->presentationQos.orderedAccess = 1;
-  p->deadlineQos.period = kInfinite;
-  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
-  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
-  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
-  p->durabilityQos.directCommunication = 1;
-  p->disableZeroOnAlign = 2;
-  p->checkpointFrequency = 1;
-  p->maxRemoteWritersPerSample = 5;
   p->appAckResponseKeepDuration = {0, 0};
-  p->samplesPerAppAck = 1;
   p->maxRelayedVirtualWriters = 1024;
-  p->virtualReaderAllocation = {32, -1, -1};
-  p->remoteWriterAllocation = {32, -1, -1};
-  p->poolBufferMaxSize = -1;
   p->keepMinimumStateForInstances = 1;
 }
 
