@@ -608,6 +608,32 @@ void setStoreDefaults(Property *p) {
   p->poolBufferMaxSize = -1;
 }
 
+// Gives back a store's physical copies in every virtual sample of its virtual reader: each copy
+// of ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
+// copies move down).
+template <class Mine, class GiveBack>
+void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
+                               GiveBack &&giveBack) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
+       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
+    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
+         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
+      if (vs->ownerKind != ownerKind) {
+        continue;
+      }
+      for (int32_t i = 0; i < vs->copyCount;) {
+        if (!mine(vs->copies[i])) {
+          ++i;
+          continue;
+        }
+        giveBack(vs->copies[i]);
+        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
+        --vs->copyCount;
+      }
+    }
+  }
+}
+
 // A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
 // takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
 inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {

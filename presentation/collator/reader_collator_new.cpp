@@ -476,25 +476,10 @@ void PRESCstReaderCollator_delete(PRESCstReaderCollator *me) {
   }
   if (me->_virtualWriterList != nullptr) {
     if (me->_virtualReader != nullptr) {
-      for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(me->_virtualReader);
-           vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(me->_virtualReader)) {
-        for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
-             vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
-          if (vs->ownerKind != PRES_READER_QUEUE_OWNER_KIND_COLLATOR) {
-            continue;
-          }
-          for (int32_t i = 0; i < vs->copyCount;) {
-            auto *entry = static_cast<PRESCstReaderCollatorEntry *>(vs->copies[i]);
-            if (entry->collator != me) {
-              ++i;
-              continue;
-            }
-            PRESCstReaderCollator_returnCollatorEntry(me, entry);
-            std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
-            --vs->copyCount;
-          }
-        }
-      }
+      returnVirtualSampleCopies(
+          me->_virtualReader, PRES_READER_QUEUE_OWNER_KIND_COLLATOR,
+          [me](void *copy) { return static_cast<PRESCstReaderCollatorEntry *>(copy)->collator == me; },
+          [me](void *copy) { PRESCstReaderCollator_returnCollatorEntry(me, static_cast<PRESCstReaderCollatorEntry *>(copy)); });
       PRESReaderQueueVirtualWriterList_deleteVirtualReader(me->_virtualWriterList, me->_virtualReader);
       me->_virtualReader = nullptr;
     }

@@ -209,25 +209,10 @@ void releaseRemoteWriterQueue(Queue *me, PRESPsReaderQueueRemoteWriterQueue *que
 
 // Gives back this queue's physical samples of every virtual sample of its virtual reader.
 void releaseVirtualSamples(Queue *me) {
-  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(me->_virtualReader);
-       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(me->_virtualReader)) {
-    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
-         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
-      if (vs->ownerKind != PRES_READER_QUEUE_OWNER_KIND_QUEUE) {
-        continue;
-      }
-      for (int32_t i = 0; i < vs->copyCount;) {
-        auto *entry = static_cast<PRESPsReaderQueueEntry *>(vs->copies[i]);
-        if (entry->queue != me) {
-          ++i;
-          continue;
-        }
-        PRESPsReaderQueue_returnQueueEntry(me, entry);
-        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
-        --vs->copyCount;
-      }
-    }
-  }
+  returnVirtualSampleCopies(
+      me->_virtualReader, PRES_READER_QUEUE_OWNER_KIND_QUEUE,
+      [me](void *copy) { return static_cast<PRESPsReaderQueueEntry *>(copy)->queue == me; },
+      [me](void *copy) { PRESPsReaderQueue_returnQueueEntry(me, static_cast<PRESPsReaderQueueEntry *>(copy)); });
 }
 
 }  // namespace
