@@ -445,20 +445,18 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     int bypassResourceLimits) {
   constexpr const char *METHOD = "PRESPsReaderQueue_getRemoteWriterQueue";
   PRES_QUEUE_PRECONDITION(METHOD,
-                          me == nullptr || guid == nullptr || virtualGuid == nullptr || groupVirtualGuid == nullptr ||
-                              lifespan == nullptr || serviceQos == nullptr || presentationQos == nullptr,
-                          "me == ((void *)0) || guid == ((void *)0) || virtualGuid == ((void *)0) || "
-                          "groupVirtualGuid == ((void *)0)",
-                          return nullptr);
+                          me == nullptr || guid == nullptr || lifespan == nullptr || serviceQos == nullptr ||
+                              presentationQos == nullptr,
+                          "me == ((void *)0) || guid == ((void *)0)", return nullptr);
   // 1. The limit, for queues that count.
   if (!bypassResourceLimits && me->_maxRemoteWriters >= 0 && me->_remoteWriterCount >= me->_maxRemoteWriters) {
     PRES_logWarning(PRESLog_SUBMODULE_READER_QUEUE, METHOD, &PRESLog_COLLATOR_EXCEEDED_MAX_s, "remoteWriters");
     if (failReason != nullptr) *failReason = FAIL_LIMIT;
     return nullptr;
   }
-  // 2.-3. The virtual writers.
-  const MIGRtpsGuid vGuid = guidIsZero(*virtualGuid) ? *guid : *virtualGuid;
-  const MIGRtpsGuid gGuid = guidIsZero(*groupVirtualGuid) ? vGuid : *groupVirtualGuid;
+  // 2.-3. The virtual writers; a zero (or absent) virtual GUID is the writer's own.
+  const MIGRtpsGuid vGuid = virtualGuid == nullptr || guidIsZero(*virtualGuid) ? *guid : *virtualGuid;
+  const MIGRtpsGuid gGuid = groupVirtualGuid == nullptr || guidIsZero(*groupVirtualGuid) ? vGuid : *groupVirtualGuid;
   const bool relay = serviceQos->kind == PRES_PERSISTENCE_SERVICE_QOS;
   PRESReaderQueueVirtualWriter *writer = nullptr;
   PRESReaderQueueVirtualWriter *groupWriter = nullptr;
@@ -491,20 +489,13 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
     return nullptr;
   }
   // 7. The role name, the one later step that can fail.
-  if (roleName != nullptr && *roleName != nullptr) {
-    const size_t length = std::strlen(*roleName);
-    if (length <= 64) {
-      std::memcpy(queue->roleNameBuffer, *roleName, length + 1);
-      queue->roleName = queue->roleNameBuffer;
-    } else if (QEXOsapiHeap_allocateString(&queue->roleName, length) == nullptr) {
-      PRES_QUEUE_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length));
-      REDASkiplist_finalize(&queue->entryList);
-      REDAFastBufferPool_returnBuffer(me->_remoteWriterPool, queue);
-      if (failReason != nullptr) *failReason = FAIL_LIMIT;
-      return nullptr;
-    } else {
-      std::memcpy(queue->roleName, *roleName, length + 1);
-    }
+  if (const size_t length = PRESCollator_copyRoleName(&queue->roleName, queue->roleNameBuffer,
+                                                      roleName != nullptr ? *roleName : nullptr)) {
+    PRES_QUEUE_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length));
+    REDASkiplist_finalize(&queue->entryList);
+    REDAFastBufferPool_returnBuffer(me->_remoteWriterPool, queue);
+    if (failReason != nullptr) *failReason = FAIL_LIMIT;
+    return nullptr;
   }
   // 5.-6. Lists and fields.
   REDAInlineList_addNodeToFrontEA(&me->_remoteWriterQueueList, &queue->queueListNode);
@@ -535,13 +526,9 @@ PRESPsReaderQueueRemoteWriterQueue *PRESPsReaderQueue_getRemoteWriterQueue(
   }
   // 8.-9. Counts and the lifespan.
   if (!isInfinite(lifespan->duration)) me->_checkExpiration = 1;
-  queue->prev = me->_remoteWriterQueueChainLast;
-  if (me->_remoteWriterQueueChainLast != nullptr) {
-    me->_remoteWriterQueueChainLast->next = queue;
-  } else {
-    me->_remoteWriterQueueChainFirst = queue;
-  }
-  me->_remoteWriterQueueChainLast = queue;
+  chainAppend<PRESPsReaderQueueRemoteWriterQueue, &PRESPsReaderQueueRemoteWriterQueue::next,
+              &PRESPsReaderQueueRemoteWriterQueue::prev>(queue, &me->_remoteWriterQueueChainFirst,
+                                                         &me->_remoteWriterQueueChainLast);
   queue->bypassResourceLimits = bypassResourceLimits ? 1 : 0;
   if (!bypassResourceLimits) {
     ++me->_remoteWriterCount;
@@ -622,17 +609,9 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReade
   PRES_QUEUE_PRECONDITION(METHOD, me == nullptr || queue == nullptr || now == nullptr,
                           "me == ((void *)0) || queue == ((void *)0) || now == ((void *)0)", return 0);
   // 1. Out of the chain and the acknowledged list.
-  if (queue->prev != nullptr) {
-    queue->prev->next = queue->next;
-  } else {
-    me->_remoteWriterQueueChainFirst = queue->next;
-  }
-  if (queue->next != nullptr) {
-    queue->next->prev = queue->prev;
-  } else {
-    me->_remoteWriterQueueChainLast = queue->prev;
-  }
-  queue->next = queue->prev = nullptr;
+  chainUnlink<PRESPsReaderQueueRemoteWriterQueue, &PRESPsReaderQueueRemoteWriterQueue::next,
+              &PRESPsReaderQueueRemoteWriterQueue::prev>(queue, &me->_remoteWriterQueueChainFirst,
+                                                         &me->_remoteWriterQueueChainLast);
   if (queue->ackedListNode.inlineList != nullptr) {
     REDAInlineList_removeNodeEA(&me->_ackedRemoteWriterList, &queue->ackedListNode);
   }

@@ -5,6 +5,7 @@
 
 #include "cdr/stream.h"
 #include "platform/log.h"
+#include "presentation/collator/reader_collator_internal.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader/sample_info.h"
@@ -222,19 +223,12 @@ int PRESPsReaderQueue_createIndex(PRESPsReaderQueue *self, const char *index_nam
                                   PRESReaderQueueIndexCompareFunction compareFnc, REDAExclusiveArea *conditionEa,
                                   int32_t userObjectSize, int32_t userObjectAlignment) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_createIndex", self == nullptr, "self == ((void *)0)", return 0);
-  if (!PRESReaderQueueIndexManager_createIndex(self->_indexManager, index_name, compareFnc, conditionEa,
-                                               userObjectSize, userObjectAlignment)) {
-    return 0;
-  }
-  ++self->_indexCount;
-  return 1;
+  return PRESStore_createIndex(self, index_name, compareFnc, conditionEa, userObjectSize, userObjectAlignment);
 }
 
 int PRESPsReaderQueue_deleteIndex(PRESPsReaderQueue *self, const char *index_name, int *failReason) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_deleteIndex", self == nullptr, "self == ((void *)0)", return 0);
-  if (!PRESReaderQueueIndexManager_deleteIndex(self->_indexManager, failReason, index_name)) return 0;
-  if (self->_indexCount > 0) --self->_indexCount;
-  return 1;
+  return PRESStore_deleteIndex(self, index_name, failReason);
 }
 
 PRESPsIndexCondition *PRESPsReaderQueue_createIndexCondition(PRESPsReaderQueue *self, void *owner,
@@ -244,23 +238,16 @@ PRESPsIndexCondition *PRESPsReaderQueue_createIndexCondition(PRESPsReaderQueue *
                                                              int32_t instanceStateMask) {
   constexpr const char *METHOD = "PRESPsReaderQueue_createIndexCondition";
   PRES_QUEUE_PRECONDITION(METHOD, self == nullptr, "self == ((void *)0)", return nullptr);
-  PRESPsIndexCondition *condition = PRESReaderQueueIndexManager_createIndexCondition(
-      self->_indexManager, owner, indexName, presSampleInfo, sampleStateMask, viewStateMask, instanceStateMask);
-  if (condition == nullptr) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition from index manager");
-    return nullptr;
-  }
-  if (viewStateMask != -1 || instanceStateMask != -1) ++self->_indexConditionCount;
+  PRESPsIndexCondition *condition = PRESStore_createIndexCondition(self, owner, indexName, presSampleInfo,
+                                                                   sampleStateMask, viewStateMask, instanceStateMask);
+  if (condition == nullptr) PRES_QUEUE_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition from index manager");
   return condition;
 }
 
 int PRESPsReaderQueue_deleteIndexCondition(PRESPsReaderQueue *self, void *owner, PRESPsIndexCondition *indexCondition) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_deleteIndexCondition", self == nullptr || indexCondition == nullptr,
                           "self == ((void *)0) || indexCondition == ((void *)0)", return 0);
-  const bool counted = indexCondition->viewStateMask != -1 || indexCondition->instanceStateMask != -1;
-  if (!PRESReaderQueueIndexManager_deleteIndexCondition(self->_indexManager, owner, indexCondition)) return 0;
-  if (counted && self->_indexConditionCount > 0) --self->_indexConditionCount;
-  return 1;
+  return PRESStore_deleteIndexCondition(self, owner, indexCondition);
 }
 
 int PRESPsReaderQueue_containsIndexCondition(PRESPsReaderQueue *self, void *owner,

@@ -29,7 +29,6 @@ using Entry = PRESPsReaderQueueEntry;
 using Sample = PRESPsReaderQueueSample;
 using WriterQueue = PRESPsReaderQueueRemoteWriterQueue;
 
-constexpr int32_t READ = 1;
 constexpr int32_t NOT_READ = 2;
 constexpr int32_t ALIVE = 1;
 constexpr int32_t DISPOSED = 2;
@@ -144,18 +143,7 @@ void PRESPsReaderQueue_changeToNoWriters(PRESPsReaderQueue *me, PRESPsReaderQueu
 
 void PRESPsReaderQueue_changeToAlive(PRESPsReaderQueue *me, uint32_t *queryConditionState) {
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_changeToAlive", me == nullptr, "me == ((void *)0)", return);
-  if (me->_pseudoSamplePresent) {
-    me->_pseudoSamplePresent = 0;
-    if (me->_virtualWriterList != nullptr && me->_pseudoSample.groupNode.inlineList != nullptr) {
-      PRESPsReaderQueueGroupSampleList_removeSample(&me->_virtualWriterList->groupSampleList, &me->_pseudoSample);
-    }
-    int32_t &entries = me->_pseudoSampleState == READ ? me->_readEntryCount : me->_unreadEntryCount;
-    if (entries > 0) --entries;
-    for (uint32_t mask = me->_queryConditionFilterMask; mask != 0; mask &= mask - 1) {
-      PRESPsReaderQueue_countSampleInQueryFilter(me, __builtin_ctz(mask), me->_pseudoSampleState, 0,
-                                                 queryConditionState);
-    }
-  }
+  PRESPsReaderQueue_withdrawPseudoSample(me, queryConditionState);
   me->_pseudoSampleHasWriterGuid = 0;
   if (me->_instanceState == NO_WRITERS) {
     ++me->_noWritersGenerationCount;
@@ -171,64 +159,16 @@ void PRESPsReaderQueue_changeToAlive(PRESPsReaderQueue *me, uint32_t *queryCondi
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// Takes a visible sample out of the queue; true when it was given back (not on loan).
-bool withdrawVisibleSample(Queue *me, Entry *entry, Sample *sample, uint32_t *queryConditionState) {
-  sample->removed = 1;
-  --me->_polledSampleCount;
-  if (me->_indexCount > 0) PRESPsReaderQueue_removeSampleFromIndexManager(me, sample);
-  REDAInlineList_removeNodeEA(&entry->sampleList, &sample->node);
-  --entry->sampleCount;
-  if (sample->sampleState == READ) {
-    if (--entry->readCount == 0) --me->_readEntryCount;
-  } else if (entry->readCount == entry->sampleCount) {
-    --me->_unreadEntryCount;
-  }
-  for (uint32_t mask = sample->queryPassedMask & me->_queryConditionFilterMask; mask != 0; mask &= mask - 1) {
-    PRESPsReaderQueue_countSampleInQueryFilter(me, __builtin_ctz(mask), sample->sampleState, 0,
-                                               queryConditionState);
-  }
-  if (REDAInlineList_getFirst(&sample->filterMembership) != nullptr) {
-    PRESPsReaderQueue_removeSampleFromQueryConditionFilters(me, sample);
-  }
-  if (sample->loanCount != 0) return false;
-  PRESPsReaderQueue_returnQueueSample(me, entry, sample);
-  --me->_sampleCount;
-  return true;
-}
-
-// An entry left without samples leaves the polled list and, unless on loan, goes back.
-void removeEmptiedEntry(Queue *me, Entry *entry) {
-  if (me->_firstUnreadEntry == entry) me->_firstUnreadEntry = entry->polledNext;
-  if (entry->polledPrevious != nullptr) {
-    entry->polledPrevious->polledNext = entry->polledNext;
-  } else {
-    me->_polledEntryFirst = entry->polledNext;
-  }
-  if (entry->polledNext != nullptr) {
-    entry->polledNext->polledPrevious = entry->polledPrevious;
-  } else {
-    me->_polledEntryLast = entry->polledPrevious;
-  }
-  entry->polledNext = nullptr;
-  entry->polledPrevious = nullptr;
-  entry->inPolledList = 0;
-  entry->removed = 1;
-  if (me->_virtualWriterList != nullptr && entry->groupSample.groupNode.inlineList != nullptr) {
-    PRESPsReaderQueueGroupSampleList_removeSample(&me->_virtualWriterList->groupSampleList, &entry->groupSample);
-  }
-  if (entry->loanCount == 0) PRESPsReaderQueue_returnQueueEntry(me, entry);
-}
-
 // Withdraws the oldest visible sample; true when it was given back.
 bool withdrawOldest(Queue *me, uint32_t *queryConditionState) {
   Entry *entry = me->_polledEntryFirst;
   Sample *sample = entry != nullptr ? firstSample(entry) : nullptr;
   if (sample == nullptr) {
-    if (entry != nullptr) removeEmptiedEntry(me, entry);
+    if (entry != nullptr) PRESPsReaderQueue_removePolledEntry(me, entry, queryConditionState);
     return false;
   }
-  const bool removed = withdrawVisibleSample(me, entry, sample, queryConditionState);
-  if (entry->sampleCount == 0) removeEmptiedEntry(me, entry);
+  const bool removed = PRESPsReaderQueue_withdrawVisibleSample(me, entry, sample, 1, queryConditionState) != 0;
+  if (entry->sampleCount == 0) PRESPsReaderQueue_removePolledEntry(me, entry, queryConditionState);
   return removed;
 }
 
@@ -236,14 +176,7 @@ void appendToPolled(Queue *me, Entry *entry) {
   entry->disposedGeneration = me->_disposedGenerationCount;
   entry->noWritersGeneration = me->_noWritersGenerationCount;
   entry->removed = 0;
-  entry->polledNext = nullptr;
-  entry->polledPrevious = me->_polledEntryLast;
-  if (me->_polledEntryLast != nullptr) {
-    me->_polledEntryLast->polledNext = entry;
-  } else {
-    me->_polledEntryFirst = entry;
-  }
-  me->_polledEntryLast = entry;
+  chainAppend<Entry, &Entry::polledNext, &Entry::polledPrevious>(entry, &me->_polledEntryFirst, &me->_polledEntryLast);
   entry->inPolledList = 1;
   me->_polledSampleCount += entry->sampleCount;
   if (me->_firstUnreadEntry == nullptr) me->_firstUnreadEntry = entry;
@@ -381,9 +314,20 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
       }
     }
     entry->originalVirtualWriter = original;
+    // Under application acknowledgement a virtual writer may hold committed numbers above its last
+    // committed one (restored from the durable state): every sample is then checked against them.
+    const bool committedBeyond = usesAppAck(me) && original->appAckIntervalListInitialized &&
+                                 snCompare(original->highestRestoredAckedVirtualSn, original->lastCommittedVirtualSn) > 0;
     for (Sample *s = firstSample(entry); s != nullptr;) {
       Sample *next = nextSample(s);
-      if (snCompare(s->virtualSn, original->lastCommittedVirtualSn) > 0) break;
+      const bool duplicate =
+          snCompare(s->virtualSn, original->lastCommittedVirtualSn) <= 0 ||
+          (committedBeyond && REDASequenceNumberInterval_containsSequenceNumber(&original->appAckList, &s->virtualSn));
+      if (!duplicate) {
+        if (!committedBeyond) break;
+        s = next;
+        continue;
+      }
       if (relayed && usesOdbc(me) && !usesAppAck(me)) persistRelayedDuplicate(me, queue, s, METHOD);
       PRESReaderQueueVirtualWriter *writer = queue->virtualWriter;
       if (writer != nullptr && snCompare(s->sn, writer->lastCommittedVirtualSn) > 0) {
@@ -435,8 +379,8 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
       return dropEntry();
     }
   }
-  // 7. A first sample without data.
-  if (Sample *first = firstSample(entry); first != nullptr && first->userData == nullptr) {
+  // 7. A first sample without data (it holds the queue's shared sample, or nothing).
+  if (Sample *first = firstSample(entry); first != nullptr && !first->ownsUserData) {
     removeSample(me, entry, first);
     if (dropWhenEmpty()) return dropEntry();
   }

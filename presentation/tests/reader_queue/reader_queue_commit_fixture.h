@@ -102,7 +102,8 @@ struct HandQueue {
 
   // A matched writer with the given lifespan (infinite by default).
   PRESPsReaderQueueRemoteWriterQueue *addWriter(uint32_t object, QEXNtpTime lifespan = {0x7FFFFFFF, 0xFFFFFFFF},
-                                                int bypass = 0, const char *role = nullptr, int *failReason = nullptr) {
+                                                int bypass = 0, const char *role = nullptr, int *failReason = nullptr,
+                                                const PRESPropertyQosPolicy *properties = nullptr) {
     const MIGRtpsGuid guid = writerGuid(object);
     const MIGRtpsGuid zero{};
     const PRESLifespanQosPolicy life{lifespan};
@@ -112,7 +113,7 @@ struct HandQueue {
     int reason = 0;
     PRESPsReaderQueueRemoteWriterQueue *w = PRESPsReaderQueue_getRemoteWriterQueue(
         queue.get(), failReason != nullptr ? failReason : &reason, nullptr, &guid, &zero, &zero, &life, nullptr,
-        &service, &name, &presentation, nullptr, bypass);
+        &service, &name, &presentation, properties, bypass);
     if (w != nullptr) writers.push_back(w);
     return w;
   }
@@ -175,6 +176,62 @@ struct HandQueue {
       }
     }
     return out;
+  }
+};
+
+}  // namespace korvane::test
+
+#include "presentation/tests/fixtures/reader_queue_fixture.h"
+
+namespace korvane::test {
+
+// A real queue (made by PRESPsReaderQueue_new) whose writer queues the test fills with entries
+// taken from the queue's own pools, stored and counted as the receive path stores them, so that
+// the commit and visibility steps may give entries and samples back.
+class ReaderQueueCommitTest : public ReaderQueueTest {
+ protected:
+  // Stores an entry of one sample of that value in the writer's queue.
+  // Without data, the sample holds the queue's shared sample, as a DATA without payload does.
+  PRESPsReaderQueueEntry *stored(PRESPsReaderQueueRemoteWriterQueue *w, uint32_t number, int32_t value,
+                                 REDASequenceNumber setFirst = kUnknownSn, bool withData = true) {
+    int failReason = 0;
+    PRESPsReaderQueueEntry *e = PRESPsReaderQueue_getQueueEntry(queue_, &failReason, 1, withData ? 1 : 0, 1, 0);
+    EXPECT_NE(e, nullptr) << failReason;
+    if (e == nullptr) return nullptr;
+    e->sn = sn(number);
+    e->indexInData = 1;
+    e->originalVirtualSn = sn(number);
+    e->originalVirtualWriterGuid = w->virtualGuid;
+    e->setFirstSn = setFirst;
+    e->remoteWriterQueue = w;
+    e->remoteWriterGuid = w->writerGuid;
+    e->remoteVirtualWriterGuid = w->virtualGuid;
+    PRESPsReaderQueueSample &s = e->firstSample;
+    s.sn = sn(number);
+    s.virtualSn = sn(number);
+    s.virtualWriterGuid = w->virtualGuid;
+    if (withData) static_cast<TestTypeSample *>(s.userData)->value = value;
+    EXPECT_NE(REDASkiplist_assertNodeEA(&w->entryList, nullptr, e, 0, 0), nullptr);
+    w->storedSampleCount += e->sampleCount;
+    w->heldSampleCount += e->sampleCount;
+    q()._sampleCount += e->sampleCount;
+    return e;
+  }
+  HandQueue::Result commitUpTo(PRESPsReaderQueueRemoteWriterQueue *w, uint32_t firstRelevant, bool lost = false,
+                               int32_t reserved = -1) {
+    HandQueue::Result r;
+    int32_t rejected = 0, rejectedReason = 0;
+    const REDASequenceNumber first = sn(firstRelevant);
+    const QEXNtpTime now = manual_.now;
+    r.available = (lost ? PRESPsReaderQueue_lostData : PRESPsReaderQueue_commitData)(
+        queue_, &r.lost, &r.lostReason, &rejected, &rejectedReason, w, &first, reserved, &now, &now,
+        &readConditionState_, queryConditionState_, worker_);
+    return r;
+  }
+  // One sample of that value committed at once.
+  HandQueue::Result deliver(PRESPsReaderQueueRemoteWriterQueue *w, uint32_t number, int32_t value) {
+    stored(w, number, value);
+    return commitUpTo(w, number + 1);
   }
 };
 

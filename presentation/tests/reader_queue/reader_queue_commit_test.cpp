@@ -42,6 +42,7 @@ TEST(ReaderQueueCommit, EntriesBecomeVisibleInSequenceOrderNeverPastAGap) {
       {"1,3,2", {{1, 2}, {3, 2}, {2, 4}}, {1, 2, 3}, 4, 0},
       {"5,(GAP 6),7", {{5, 6}, {0, 7}, {7, 8}}, {5, 7}, 8, 0},
       {"5,6,8 waiting for 7", {{5, 5}, {6, 6}, {8, 7}}, {5, 6}, 7, 1},
+      {"5,6,8 then 7", {{5, 5}, {6, 6}, {8, 7}, {7, 9}}, {5, 6, 7, 8}, 9, 0},
       {"7,8 then 5,6", {{7, 5}, {8, 5}, {5, 6}, {6, 9}}, {5, 6, 7, 8}, 9, 0},
   };
   for (const OrderRow &row : rows) {
@@ -218,6 +219,30 @@ TEST(ReaderQueueRemoteWriterQueue, ActivationCountsOnceAndInactivationBeforeAnyS
   EXPECT_EQ(h.q()->_activeRemoteWriterCount, 1);
 }
 
+// A writer that asks for it takes its virtual writer along when it goes; the others leave theirs.
+TEST(ReaderQueueRemoteWriterQueue, AnAutopurgingWriterDeletesItsVirtualWriterOnReturn) {
+  HandQueue h;
+  h.enableVirtualWriters();
+  PRESProperty autopurge{const_cast<char *>("dds.data_writer.autopurge_virtual_guid"), const_cast<char *>("true"), 0};
+  const PRESPropertyQosPolicy properties{1, 1, &autopurge, 0, 0, nullptr};
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFF};
+  PRESPsReaderQueueRemoteWriterQueue *purging = h.addWriter(1, infinite, 0, nullptr, nullptr, &properties);
+  PRESPsReaderQueueRemoteWriterQueue *keeping = h.addWriter(2);
+  ASSERT_NE(purging, nullptr);
+  ASSERT_NE(keeping, nullptr);
+  EXPECT_EQ(purging->autopurgeVirtualGuid, 1);
+  EXPECT_EQ(keeping->autopurgeVirtualGuid, 0);
+  const MIGRtpsGuid purged = purging->virtualGuid;
+  const MIGRtpsGuid kept = keeping->virtualGuid;
+  uint32_t state = 0;
+  PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), purging, &state, nullptr, &h.now, &h.now);
+  PRESPsReaderQueue_returnRemoteWriterQueue(h.q(), keeping, &state, nullptr, &h.now, &h.now);
+  EXPECT_EQ(PRESReaderQueueVirtualWriterList_findVirtualWriter(h.q()->_virtualWriterList, &purged), nullptr);
+  EXPECT_NE(PRESReaderQueueVirtualWriterList_findVirtualWriter(h.q()->_virtualWriterList, &kept), nullptr);
+  EXPECT_EQ(h.q()->_remoteWriterCount, 0);
+  EXPECT_EQ(REDAInlineList_getFirst(&h.q()->_remoteWriterQueueList), nullptr);
+}
+
 // A returned writer gives back everything it held in the queue's count, the protocol's
 // reservation included: match and unmatch never ratchet the count.
 TEST(ReaderQueueRemoteWriterQueue, ReturnGivesBackTheWritersWholeHeldCount) {
@@ -290,6 +315,170 @@ TEST(ReaderQueueRemoteWriterQueue, SampleCountMatchesTheOracleOverSeededMatchRou
   }
   EXPECT_EQ(h.q()->_sampleCount, h.q()->_polledSampleCount) << "seed " << seed;
   EXPECT_EQ(h.q()->_remoteWriterCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using korvane::test::ReaderQueueCommitTest;
+
+// ---------------------------------------------------------------------------------------------
+// Losses, on a queue made by its own creation
+// ---------------------------------------------------------------------------------------------
+TEST_F(ReaderQueueCommitTest, LostDataGivesBackWhatIsBelowTheFirstRelevantNumberUncounted) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  stored(w, 7, 70);
+  stored(w, 8, 80);
+  commitUpTo(w, 5);  // 5 and 6 missing: nothing moves
+  expectOracle("7 and 8 held");
+  const HandQueue::Result lost = commitUpTo(w, 9, true);
+  EXPECT_EQ(lost.available, 0);
+  EXPECT_EQ(lost.lost, 0);  // given up by the writer, not lost by the reader
+  EXPECT_EQ(w->storedSampleCount, 0);
+  EXPECT_EQ(snCmp(w->lowestSn, sn(9)), 0);
+  EXPECT_TRUE(visibleValues().empty());
+  expectOracle("after lostData");
+  stored(w, 10, 100);
+  stored(w, 9, 90);
+  EXPECT_EQ(commitUpTo(w, 11).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{90, 100}));
+  expectOracle("9 and 10 committed");
+}
+
+TEST_F(ReaderQueueCommitTest, CoherentSetsBegunBeforeTheFirstCommitAreLost) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  stored(w, 3, 30, sn(2));
+  stored(w, 4, 40, sn(2));
+  stored(w, 5, 50, sn(5));
+  stored(w, 6, 60, sn(6));
+  const HandQueue::Result r = commitUpTo(w, 5);
+  EXPECT_EQ(r.lost, 2);
+  EXPECT_EQ(r.lostReason, 4);
+  EXPECT_EQ(r.available, 1);  // set 5 is complete once set 6 has begun
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{50}));
+  expectOracle("set 2 lost, set 5 delivered");
+}
+
+// A writer's share of the queue filled by one coherent set that has not ended: it can never
+// complete, so it is lost whole.
+TEST_F(ReaderQueueCommitTest, AnOpenSetAtThePerWriterLimitIsLostWhole) {
+  makeReliable();
+  keepAll();
+  prop_.presentationQos.coherentAccess = 1;
+  prop_.maxSamplesPerRemoteWriter = 4;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  for (uint32_t n = 1; n <= 3; ++n) stored(w, n, static_cast<int32_t>(n), sn(1));
+  HandQueue::Result r = commitUpTo(w, 1);
+  EXPECT_EQ(r.lost, 0);
+  EXPECT_EQ(w->storedSampleCount, 3);  // below the limit the set waits
+  stored(w, 4, 4, sn(1));
+  r = commitUpTo(w, 1);
+  EXPECT_EQ(r.lost, 4);
+  EXPECT_EQ(r.lostReason, 4);
+  EXPECT_EQ(r.available, 0);
+  EXPECT_EQ(w->storedSampleCount, 0);
+  EXPECT_EQ(w->heldSampleCount, 0);
+  EXPECT_EQ(snCmp(w->lostSetLimitSn, sn(2)), 0);
+  EXPECT_TRUE(visibleValues().empty());
+  expectOracle("set 1 lost");
+  // The next set is delivered when it completes.
+  stored(w, 5, 5, sn(5));
+  stored(w, 6, 6, sn(6));
+  EXPECT_EQ(commitUpTo(w, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{5}));
+  expectOracle("set 5 delivered");
+}
+
+TEST_F(ReaderQueueCommitTest, ReturningAWriterGivesBackItsStoredEntriesAndReservation) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *anchor = addWriter(1);
+  deliver(anchor, 1, 10);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(2);
+  stored(w, 3, 30);
+  stored(w, 4, 40);
+  commitUpTo(w, 1, false, 2);  // waits for 1 and 2, which the protocol reserved
+  EXPECT_EQ(q()._sampleCount, 1 + 2 + 2);
+  expectOracle("held behind the gap");
+  EXPECT_EQ(removeWriter(w), 0);
+  EXPECT_EQ(q()._sampleCount, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10}));
+  expectOracle("writer 2 returned");
+}
+
+}  // namespace
+
+namespace {
+
+// The same rounds on a queue made by its own creation, with entries held behind gaps when their
+// writer goes: after every step the oracle recounts the visible samples and what each writer
+// holds, and the heap is whole after the delete.
+TEST_F(ReaderQueueCommitTest, SampleCountMatchesTheOracleOverSeededRoundsWithHeldEntries) {
+  makeReliable();
+  keepAll();
+  ASSERT_TRUE(create());
+  const uint64_t seed = korvane::test::seed();
+  std::mt19937_64 random(seed);
+  struct Writer {
+    PRESPsReaderQueueRemoteWriterQueue *queue;
+    uint32_t next;     // the next number it sends
+    uint32_t missing;  // a number the protocol still waits for (0: none)
+  };
+  std::vector<Writer> matched;
+  uint32_t object = 1;
+  int32_t value = 0;
+  int held = 0;  // rounds that ended with entries stored behind a gap
+  for (int round = 0; round < 1000; ++round) {
+    const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round);
+    const uint64_t op = random() % 6;
+    if (op == 0 || matched.empty()) {
+      PRESPsReaderQueueRemoteWriterQueue *w = addWriter(object++);
+      ASSERT_NE(w, nullptr) << where;
+      matched.push_back({w, 1, 0});
+    } else if (op <= 2) {
+      Writer &w = matched[random() % matched.size()];
+      if (w.missing == 0 && random() % 3 == 0) w.missing = w.next++;  // lost on the way, for now
+      stored(w.queue, w.next++, ++value);
+      const int32_t reserved = static_cast<int32_t>(random() % 5) - 1;
+      commitUpTo(w.queue, w.missing != 0 ? w.missing : w.next, false, reserved);
+    } else if (op == 3) {
+      // The missing number arrives late, or the writer gives it up.
+      Writer &w = matched[random() % matched.size()];
+      if (w.missing != 0) {
+        const bool late = random() % 2 == 0;
+        if (late) stored(w.queue, w.missing, ++value);
+        commitUpTo(w.queue, w.next, !late);
+        w.missing = 0;
+      }
+    } else if (op == 4) {
+      takeAll();
+    } else {
+      const size_t i = random() % matched.size();
+      if (matched[i].queue->storedSampleCount > 0) ++held;
+      removeWriter(matched[i].queue);
+      matched.erase(matched.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    expectOracle(where);
+    if (HasFailure()) return;
+  }
+  while (!matched.empty()) {
+    removeWriter(matched.back().queue);
+    matched.pop_back();
+  }
+  expectOracle("every writer gone");
+  EXPECT_EQ(q()._sampleCount, q()._polledSampleCount) << "seed " << seed;
+  EXPECT_GT(held, 0) << "no writer went with entries still held";
 }
 
 }  // namespace

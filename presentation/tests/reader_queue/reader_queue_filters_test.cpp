@@ -170,3 +170,110 @@ TEST(ReaderQueueFilters, BadArgumentsDoNothing) {
 }
 
 }  // namespace
+
+#include "presentation/tests/collator/collator_read_fixture.h"
+#include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
+
+namespace {
+
+using korvane::test::ReaderQueueCommitTest;
+
+// Passes samples of the test type whose value is even.
+int evenValue(void *, void *, const void *sample, const void *) {
+  return static_cast<const korvane::test::TestTypeSample *>(sample)->value % 2 == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter removal and the index upkeep, on a queue made by its own creation
+// ---------------------------------------------------------------------------------------------
+class ReaderQueueFilterUpkeepTest : public ReaderQueueCommitTest {
+ protected:
+  void SetUp() override {
+    ReaderQueueCommitTest::SetUp();
+    makeReliable();
+    keepAll();
+    prop_.maxQueryConditionFilters = 4;
+  }
+  void TearDown() override {
+    if (queue_ != nullptr) {
+      for (PRESPsIndexCondition *c : conditions_) PRESPsReaderQueue_deleteIndexCondition(queue_, &owner_, c);
+    }
+    ReaderQueueCommitTest::TearDown();
+  }
+  PRESPsIndexCondition *writerCondition(uint32_t n, int32_t instanceMask) {
+    PRESSampleInfo reference{};
+    const MIGRtpsGuid guid = korvane::test::guidOf(n);
+    PRESOctetGuid_fromRtpsGuid(&reference.publicationVirtualGuid, &guid);
+    PRESPsIndexCondition *c =
+        PRESPsReaderQueue_createIndexCondition(queue_, &owner_, "by writer", &reference, -1, -1, instanceMask);
+    if (c != nullptr) conditions_.push_back(c);
+    return c;
+  }
+  int owner_ = 0;
+  std::vector<PRESPsIndexCondition *> conditions_;
+};
+
+TEST_F(ReaderQueueFilterUpkeepTest, RemovingAFilterEmptiesItsMembersAndWordZeroDropsIt) {
+  ASSERT_TRUE(create());
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 1, nullptr, nullptr, evenValue, nullptr, nullptr, 0, nullptr,
+                                            queryConditionState_);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  deliver(w, 1, 2);
+  deliver(w, 2, 3);
+  deliver(w, 3, 4);
+  expectOracle("filter 1 with members");
+  EXPECT_EQ(q()._queryConditionFilterInfo[1].notReadCount, 2);
+  PRESPsReaderQueue_removeQueryConditionFilter(queue_, 1);
+  EXPECT_EQ(q()._queryConditionFilterMask, 0u);
+  EXPECT_EQ(q()._queryConditionFilterInfo[1].memberList._size, 0);
+  EXPECT_EQ(q()._queryConditionFilterInfo[1].notReadCount, 0);
+  EXPECT_EQ(q()._queryConditionFilterInfo[1].evaluate, nullptr);
+  for (PRESPsReaderQueueEntry *e = q()._polledEntryFirst; e != nullptr; e = e->polledNext) {
+    EXPECT_EQ(e->firstSample.filterMembership._size, 0);
+    EXPECT_EQ(e->firstSample.queryPassedMask & 2u, 0u);
+  }
+  uint32_t words[33] = {};
+  PRESPsReaderQueue_getQueryConditionState(queue_, words);
+  EXPECT_EQ(words[0], 0u);
+  expectOracle("filter 1 removed");
+  // Installed again, it takes the inventory anew.
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 1, nullptr, nullptr, evenValue, nullptr, nullptr, 0, nullptr,
+                                            queryConditionState_);
+  EXPECT_EQ(q()._queryConditionFilterInfo[1].notReadCount, 2);
+  expectOracle("filter 1 again");
+}
+
+// Index conditions that select by instance state follow the instance; the others are not walked
+// again when it changes.
+TEST_F(ReaderQueueFilterUpkeepTest, IndexConditionsFollowTheSamplesAndTheInstanceState) {
+  ASSERT_TRUE(create());
+  ASSERT_EQ(PRESPsReaderQueue_createIndex(queue_, "by writer", &korvane::test::compareByWriter, nullptr, 0, 1), 1);
+  EXPECT_EQ(q()._indexCount, 1);
+  PRESPsIndexCondition *any = writerCondition(1, -1);
+  ASSERT_NE(any, nullptr);
+  EXPECT_EQ(q()._indexConditionCount, 0);
+  PRESPsIndexCondition *alive = writerCondition(1, PRES_ALIVE_INSTANCE_STATE);
+  ASSERT_NE(alive, nullptr);
+  EXPECT_EQ(q()._indexConditionCount, 1);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  deliver(w, 1, 10);
+  deliver(w, 2, 20);
+  EXPECT_EQ(any->matchingSampleCount, 2);
+  EXPECT_EQ(alive->matchingSampleCount, 2);
+  EXPECT_EQ(removeWriter(w), 1);  // the instance loses its writers
+  EXPECT_EQ(any->matchingSampleCount, 2);
+  EXPECT_EQ(alive->matchingSampleCount, 0);
+  PRESPsReaderQueueRemoteWriterQueue *again = addWriter(1);
+  deliver(again, 1, 30);  // alive again
+  EXPECT_EQ(any->matchingSampleCount, 3);
+  EXPECT_EQ(alive->matchingSampleCount, 3);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{10, 20, 30}));
+  EXPECT_EQ(any->matchingSampleCount, 0);
+  EXPECT_EQ(alive->matchingSampleCount, 0);
+  ASSERT_EQ(PRESPsReaderQueue_deleteIndexCondition(queue_, &owner_, alive), 1);
+  conditions_.pop_back();
+  EXPECT_EQ(q()._indexConditionCount, 0);
+  expectOracle("taken");
+}
+
+}  // namespace

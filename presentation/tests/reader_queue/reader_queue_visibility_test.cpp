@@ -234,3 +234,256 @@ TEST(ReaderQueueVisibility, OriginalWriterClaimsCountOnlyFromRelays) {
 }
 
 }  // namespace
+
+namespace {
+
+using korvane::test::ReaderQueueCommitTest;
+
+// ---------------------------------------------------------------------------------------------
+// Entries dropped on the way, and the instance's writers, on a queue made by its own creation
+// ---------------------------------------------------------------------------------------------
+class ReaderQueueVisibilityTest : public ReaderQueueCommitTest {
+ protected:
+  void SetUp() override {
+    ReaderQueueCommitTest::SetUp();
+    makeReliable();
+    keepAll();
+  }
+  void setSourceTimestamp(PRESPsReaderQueueEntry *e, int32_t sec) {
+    e->firstSample.sourceTimestamp = {sec, 0};
+    e->firstSample.hasSourceTimestamp = 1;
+  }
+};
+
+TEST_F(ReaderQueueVisibilityTest, EntriesThatMayNotBeSeenAreGivenBackUncounted) {
+  struct Row {
+    const char *name;
+    void (*mark)(PRESPsReaderQueueEntry *);
+  };
+  const std::vector<Row> rows = {
+      {"another topic query's answer", [](PRESPsReaderQueueEntry *e) { e->isTopicQuerySample = 1; }},
+      {"written for another reader", [](PRESPsReaderQueueEntry *e) { e->isDirectedToReader = 0; }},
+      {"no data", nullptr},
+  };
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  uint32_t number = 1;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    PRESPsReaderQueueEntry *e =
+        stored(w, number, static_cast<int32_t>(number), korvane::test::kUnknownSn, row.mark != nullptr);
+    if (row.mark != nullptr) row.mark(e);
+    const HandQueue::Result r = commitUpTo(w, ++number);
+    EXPECT_EQ(r.available, 0);
+    EXPECT_EQ(r.lost, 0);
+    EXPECT_TRUE(visibleValues().empty());
+    expectOracle(row.name);
+  }
+  EXPECT_EQ(deliver(w, number, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{5}));
+}
+
+TEST_F(ReaderQueueVisibilityTest, TheMinimumSeparationDropsEntriesTooCloseToTheLastOne) {
+  prop_.timeBasedFilterQos.minimumSeparation = {1, 0};
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  manual_.now = {100, 0};
+  EXPECT_EQ(deliver(w, 1, 1).available, 1);
+  manual_.now = {100, 0x80000000u};  // half a second later
+  EXPECT_EQ(deliver(w, 2, 2).available, 0);
+  EXPECT_EQ(q()._statistics->timeFilteredSampleCount, 1);
+  manual_.now = {101, 0x10000000u};
+  EXPECT_EQ(deliver(w, 3, 3).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
+  expectOracle("separated");
+}
+
+TEST_F(ReaderQueueVisibilityTest, DestinationOrderBySourceTimestampDropsOlderSamples) {
+  prop_.destinationOrderQos.kind = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *low = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *high = addWriter(2);
+  manual_.now = {200, 0};
+  setSourceTimestamp(stored(low, 1, 1), 150);
+  EXPECT_EQ(commitUpTo(low, 2).available, 1);
+  setSourceTimestamp(stored(high, 1, 2), 140);  // older than the last one
+  EXPECT_EQ(commitUpTo(high, 2).available, 0);
+  setSourceTimestamp(stored(high, 2, 3), 150);  // same time from a greater writer GUID
+  EXPECT_EQ(commitUpTo(high, 3).available, 0);
+  setSourceTimestamp(stored(low, 2, 4), 150);  // same time from the same writer
+  EXPECT_EQ(commitUpTo(low, 3).available, 1);
+  stored(low, 3, 5);  // no source timestamp
+  EXPECT_EQ(commitUpTo(low, 4).available, 0);
+  setSourceTimestamp(stored(high, 3, 6), 300);  // beyond the reception time and the tolerance
+  EXPECT_EQ(commitUpTo(high, 4).available, 0);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 4}));
+  expectOracle("in source order");
+}
+
+TEST_F(ReaderQueueVisibilityTest, KeepLastOneWithTheSampleLentWithdrawsItWhenTheLoanEnds) {
+  keepLast(1);
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  deliver(w, 1, 1);
+  int result = 0;
+  const std::vector<korvane::test::TakenSample> lent = readOrTake(false, -1, -1, -1, -1, &result, true);
+  ASSERT_EQ(result, 1);
+  ASSERT_EQ(lent.size(), 1u);
+  EXPECT_EQ(deliver(w, 2, 2).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(q()._polledSampleCount, 1);
+  finishLoan();
+  expectOracle("the lent sample went back at the loan's end");
+  destroyQueue();
+}
+
+TEST_F(ReaderQueueVisibilityTest, ReplacementWithdrawsTheOldestVisibleSamples) {
+  keepLast(5);
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  for (uint32_t n = 1; n <= 3; ++n) deliver(w, n, static_cast<int32_t>(n));
+  int32_t dropped = -1;
+  EXPECT_EQ(PRESPsReaderQueue_dropQueueEntries(queue_, &dropped, 2, &readConditionState_, queryConditionState_), 1);
+  EXPECT_EQ(dropped, 2);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{3}));
+  expectOracle("two dropped");
+  EXPECT_EQ(PRESPsReaderQueue_dropQueueEntries(queue_, &dropped, 4, &readConditionState_, queryConditionState_), 0);
+  EXPECT_EQ(dropped, 1);
+  EXPECT_TRUE(visibleValues().empty());
+  expectOracle("all dropped");
+}
+
+// The instance's writers: the last one leaving makes the instance NOT_ALIVE_NO_WRITERS with a
+// NOT_READ pseudo-sample; the next visible entry brings it back ALIVE and NEW, one generation on.
+TEST_F(ReaderQueueVisibilityTest, TheInstanceLosesItsWritersAndComesBack) {
+  prop_.maxQueryConditionFilters = 4;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 2, nullptr, nullptr, passAll, nullptr, nullptr, 0, nullptr,
+                                            queryConditionState_);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2);
+  deliver(a, 1, 1);
+  expectOracle("alive");
+  EXPECT_EQ(q()._queryConditionFilterInfo[2].notReadCount, 1);
+  EXPECT_EQ(removeWriter(a), 0);  // b still writes
+  EXPECT_EQ(q()._instanceState, ALIVE);
+  const QEXNtpTime now = manual_.now;
+  EXPECT_EQ(PRESPsReaderQueue_inactivateRemoteWriterQueue(queue_, b, &readConditionState_, queryConditionState_,
+                                                          &now, &now),
+            1);
+  EXPECT_EQ(q()._instanceState, 4);
+  EXPECT_EQ(q()._pseudoSamplePresent, 1);
+  EXPECT_EQ(q()._pseudoSampleState, 2);
+  EXPECT_EQ(MIGRtpsGuid_compare(&q()._pseudoSampleWriterGuid, &b->writerGuid), 0);
+  EXPECT_EQ(q()._unreadEntryCount, 2);
+  EXPECT_EQ(q()._queryConditionFilterInfo[2].notReadCount, 2);
+  EXPECT_EQ(q()._lastCommitTime.sec, 0);
+  EXPECT_EQ(removeWriter(b), 0);  // returning an inactive writer changes nothing more
+  EXPECT_EQ(q()._unreadEntryCount, 2);
+  PRESPsReaderQueueRemoteWriterQueue *c = addWriter(3);
+  EXPECT_EQ(deliver(c, 1, 7).available, 1);
+  EXPECT_EQ(q()._instanceState, ALIVE);
+  EXPECT_EQ(q()._viewState, NEW_VIEW);
+  EXPECT_EQ(q()._noWritersGenerationCount, 1);
+  EXPECT_EQ(q()._pseudoSamplePresent, 0);
+  EXPECT_EQ(q()._unreadEntryCount, 2);
+  EXPECT_EQ(q()._queryConditionFilterInfo[2].notReadCount, 2);
+  EXPECT_EQ(q()._polledEntryLast->noWritersGeneration, 1);
+  expectOracle("alive again");
+  // Returning the last active writer of a live instance reports the change; the pseudo-sample
+  // counts as a NOT_READ sample of every filter.
+  EXPECT_EQ(removeWriter(c), 1);
+  EXPECT_EQ(q()._instanceState, 4);
+  EXPECT_EQ(q()._unreadEntryCount, 3);
+  EXPECT_EQ(q()._queryConditionFilterInfo[2].notReadCount, 3);
+  EXPECT_EQ(readConditionState_, PRESReadCondition_computeQueueState(0, 3, NEW_VIEW, 4, 1));
+}
+
+// Passes samples of the test type whose value is even.
+int evenValue(void *, void *, const void *sample, const void *) {
+  return static_cast<const korvane::test::TestTypeSample *>(sample)->value % 2 == 0;
+}
+
+TEST_F(ReaderQueueVisibilityTest, TheContentFilterDropsWhatItRejectsOnceAndCountsIt) {
+  PRESContentFilterPolicy policy{};
+  int compiled = 0;
+  policy.handle = &compiled;
+  policy.evaluate = evenValue;
+  ASSERT_TRUE(create(&policy));
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  EXPECT_EQ(deliver(w, 1, 2).available, 1);
+  EXPECT_EQ(deliver(w, 2, 3).available, 0);
+  // The writer's own verdict stands: a sample it passed is not evaluated again.
+  stored(w, 3, 5)->firstSample.contentFilterResult = 1;
+  EXPECT_EQ(commitUpTo(w, 4).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(q()._statistics->contentFilteredSampleCount, 1);
+  expectOracle("filtered");
+}
+
+TEST_F(ReaderQueueVisibilityTest, OldSamplesAreDroppedButSamplesWithoutTimestampPass) {
+  prop_.filterOldSamples = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  setSourceTimestamp(stored(w, 1, 1), 50);
+  EXPECT_EQ(commitUpTo(w, 2).available, 1);
+  setSourceTimestamp(stored(w, 2, 2), 50);  // not later than the last one
+  EXPECT_EQ(commitUpTo(w, 3).available, 0);
+  stored(w, 3, 3);  // no source timestamp
+  EXPECT_EQ(commitUpTo(w, 4).available, 1);
+  setSourceTimestamp(stored(w, 4, 4), 51);
+  EXPECT_EQ(commitUpTo(w, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("old ones dropped");
+}
+
+TEST_F(ReaderQueueVisibilityTest, AWeakerWritersEntryIsDroppedUnderExclusiveOwnership) {
+  prop_.ownershipQos.kind = 1;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *strong = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *weak = addWriter(2);
+  stored(strong, 1, 1)->ownershipStrength = 8;
+  EXPECT_EQ(commitUpTo(strong, 2).available, 1);
+  stored(weak, 1, 2)->ownershipStrength = 3;
+  EXPECT_EQ(commitUpTo(weak, 2).available, 0);
+  EXPECT_EQ(weak->ownershipStrength, 3);
+  // The owner weakening without a deadline keeps the ownership at its new strength.
+  stored(strong, 2, 3)->ownershipStrength = 2;
+  EXPECT_EQ(commitUpTo(strong, 3).available, 1);
+  EXPECT_EQ(q()._ownerStrength, 2);
+  // When the owner goes, the next writer's entry makes it the owner.
+  EXPECT_EQ(removeWriter(strong), 0);
+  stored(weak, 2, 4)->ownershipStrength = 3;
+  EXPECT_EQ(commitUpTo(weak, 3).available, 1);
+  EXPECT_EQ(MIGRtpsGuid_compare(&q()._ownerGuid, &weak->writerGuid), 0);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("ownership");
+}
+
+// Under application acknowledgement, numbers the durable state restored as acknowledged above
+// the last committed one are duplicates too, wherever they stand in the entry.
+TEST_F(ReaderQueueVisibilityTest, RestoredAcknowledgedNumbersAboveTheLastCommittedOneAreDuplicates) {
+  prop_.reliabilityQos.acknowledgmentKind = 3;  // explicit
+  ASSERT_TRUE(create());
+  ASSERT_NE(q()._virtualWriterList, nullptr);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  PRESReaderQueueVirtualWriter *vw = w->virtualWriter;
+  ASSERT_NE(vw, nullptr);
+  ASSERT_EQ(vw->appAckIntervalListInitialized, 1);
+  const REDASequenceNumber first = sn(3);
+  const REDASequenceNumber last = sn(4);
+  int changed = 0;
+  ASSERT_EQ(REDASequenceNumberIntervalList_assertInterval(&vw->appAckList, &changed, &first, &last, nullptr, nullptr),
+            1);
+  vw->highestRestoredAckedVirtualSn = sn(4);
+  deliver(w, 1, 1);
+  EXPECT_EQ(deliver(w, 2, 2).available, 1);
+  EXPECT_EQ(deliver(w, 3, 3).available, 0);  // acknowledged before the restart
+  EXPECT_EQ(deliver(w, 4, 4).available, 0);
+  EXPECT_EQ(deliver(w, 5, 5).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 2, 5}));
+  EXPECT_EQ(snCmp(vw->lastCommittedVirtualSn, sn(5)), 0);
+  expectOracle("restored acknowledgements");
+}
+
+}  // namespace
