@@ -36,7 +36,7 @@ constexpr int32_t NO_WRITERS = 4;
 constexpr int32_t NEW_VIEW = 1;
 constexpr int32_t LOST_BY_VIRTUAL_WRITERS_LIMIT = 7;
 constexpr int32_t LOST_BY_INDEX_MANAGER = 11;
-constexpr int32_t VIRTUAL_WRITER_LIMIT_REASON = 3;
+
 
 Sample *firstSample(const Entry *entry) {
   return reinterpret_cast<Sample *>(REDAInlineList_getFirst(&entry->sampleList));
@@ -303,7 +303,7 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
         }
       }
       if (original == nullptr) {
-        if (reason == VIRTUAL_WRITER_LIMIT_REASON) {
+        if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
           *lostCount = *rejectedCount = entry->sampleCount;
           *lostReason = *rejectedReason = LOST_BY_VIRTUAL_WRITERS_LIMIT;
           PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");

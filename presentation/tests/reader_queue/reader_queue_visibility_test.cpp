@@ -486,4 +486,32 @@ TEST_F(ReaderQueueVisibilityTest, RestoredAcknowledgedNumbersAboveTheLastCommitt
   expectOracle("restored acknowledgements");
 }
 
+// A relay naming more original writers than the reader keeps virtual writers for: the entry is
+// lost and rejected for the virtual-writer limit (7), and the relay's later samples still pass.
+TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWithReasonSeven) {
+  prop_.reliabilityQos.acknowledgmentKind = 3;
+  prop_.remoteVirtualWriterCount = {2, 2, 0};
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(1, {0x7FFFFFFF, 0xFFFFFFFFu}, {1});
+  ASSERT_NE(relay, nullptr);
+  claimOriginal(stored(relay, 1, 1), korvane::test::guidOf(50), 1);
+  HandQueue::Result r = commitUpTo(relay, 2);
+  EXPECT_EQ(r.available, 1);
+  claimOriginal(stored(relay, 2, 2), korvane::test::guidOf(51), 1);
+  int32_t rejected = 0, rejectedReason = 0;
+  const REDASequenceNumber first = sn(3);
+  const QEXNtpTime now = manual_.now;
+  r.available = PRESPsReaderQueue_commitData(queue_, &r.lost, &r.lostReason, &rejected, &rejectedReason, relay, &first,
+                                             -1, &now, &now, &readConditionState_, queryConditionState_, worker_);
+  EXPECT_EQ(r.available, 0);
+  EXPECT_EQ(r.lost, 1);
+  EXPECT_EQ(r.lostReason, 7);
+  EXPECT_EQ(rejected, 1);
+  EXPECT_EQ(rejectedReason, 7);
+  EXPECT_EQ(log_.count("!assert virtual writer"), 1);
+  EXPECT_EQ(deliver(relay, 3, 3).available, 1);  // its own samples
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
+  expectOracle("past the limit");
+}
+
 }  // namespace
