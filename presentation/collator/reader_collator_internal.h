@@ -422,7 +422,8 @@ inline void gotoBatchRecordInlineQos(QEXCdrStream *s, const BatchRecord &r) {
 // monitoring is on; the previous labels come back at the end of the scope.
 class HeapActivity {
  public:
-  HeapActivity(const PRESCstReaderCollator *me, const char *activity) {
+  template <class Store>
+  HeapActivity(const Store *me, const char *activity) {
     context_ = QEXOsapiHeap_getContext();
     if (context_ != nullptr) {
       topic_ = context_->topic_name;
@@ -730,6 +731,64 @@ bool newSerializedSampleBuffer(Store *me, const char *method) {
   me->_serializedSampleBuffer = static_cast<char *>(buffer);
   me->_serializedSampleBufferSize = static_cast<int32_t>(bufferSize);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
+// without one.
+REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data);
+
+// Writer information with nothing announced.
+inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
+  MIGRtpsVirtualWriterInfo info{};
+  info.lastReceivedVirtualSn = kSnUnknown;
+  info.lastAvailableVirtualSn = kSnUnknown;
+  info.lastReceivedRtpsSn = kSnUnknown;
+  info.lastAvailableRtpsSn = kSnUnknown;
+  return info;
+}
+
+// Enters a store's remote writer queue as a physical writer of the virtual writer of one
+// announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
+// writer's service kind; null when either cannot be asserted (logged under method). created
+// tells a physical writer new.
+template <class Store, class WriterQueue>
+PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQueue *queue,
+                                                             const MIGRtpsGuid &virtualGuid,
+                                                             PRESReaderQueueVirtualWriter **virtualWriter,
+                                                             int *created, const PRESServiceQosPolicy &serviceQos,
+                                                             int persist, int32_t ownerKind, const char *method) {
+  PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
+  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
+    int reason = 0;
+    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                             &virtualGuid, persist);
+    if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
+      } else {
+        PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      }
+      return nullptr;
+    }
+  }
+  int reason = 0;
+  int existed = 0;
+  PRESReaderQueuePhysicalWriter *pw = PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+      vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
+      queue->roleName, queue, &queue->presentationQos, &serviceQos, &queue->lowestSn, ownerKind);
+  if (pw == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
+    return nullptr;
+  }
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  }
+  *virtualWriter = vw;
+  *created = existed ? 0 : 1;
+  return pw;
 }
 
 }  // namespace pres_collator
