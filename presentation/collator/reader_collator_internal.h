@@ -2,6 +2,7 @@
 // the state-slot index and the list helpers of the collator's records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -78,6 +79,117 @@ void PRESStore_returnSampleBuffer(Store *me, char *buffer) {
     return;
   }
   QEXOsapiHeap_freeBufferAligned(buffer);
+}
+
+// A pair of empty arrays of a store's pointer-array pool, the data array first; on failure the
+// one obtained goes back and 0 is returned (logged at warning level under submodule and method).
+template <class Store>
+int PRESStore_getSampleArrays(Store *me, void ***infoArray, void ***dataArray, uint32_t submodule,
+                              const char *method) {
+  *dataArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
+  if (*dataArray == nullptr) {
+    PRES_logWarning(submodule, method, &QEX_LOG_CREATION_FAILURE_s, "data array");
+    return 0;
+  }
+  *infoArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
+  if (*infoArray == nullptr) {
+    PRES_logWarning(submodule, method, &QEX_LOG_CREATION_FAILURE_s, "info array");
+    REDAFastBufferPool_returnBuffer(me->_ptrArrayPool, *dataArray);
+    *dataArray = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+// The identity of a stored sample in the information lent with it (what an index compares):
+// its entry's publication and reception numbers and virtual writers, the sample's own numbers,
+// related writers and readers; originalVirtualSn is the sample's original virtual number.
+template <class Sample, class Entry>
+void PRESStore_fillSampleIdentity(PRESSampleInfo *info, const Sample *sample, const Entry *entry,
+                                  const REDASequenceNumber &originalVirtualSn) {
+  if (entry != nullptr) {
+    info->publicationSequenceNumber = entry->sn;
+    info->receptionSequenceNumber = entry->receptionSn;
+    PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
+  }
+  info->publicationVirtualSequenceNumber = sample->sn;
+  info->originalPublicationVirtualSequenceNumber = originalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &sample->relatedOriginalVirtualWriterGuid);
+  info->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->relatedSubscriptionGuid, &sample->relatedReaderGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->relatedSourceGuid, &sample->relatedSourceGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->sourceGuid, &sample->sourceGuid);
+  info->sample = const_cast<Sample *>(sample);
+}
+
+// The publication handle of a writer: its GUID's four words, each most significant octet first,
+// length 16, valid.
+inline void PRESStore_writerHandle(PRESTypePluginInstanceHandle *handle, const MIGRtpsGuid &guid) {
+  const uint32_t words[4] = {guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, guid.objectId};
+  for (int i = 0; i < 4; ++i) MIGRtps_writeBigEndian32(reinterpret_cast<char *>(handle->keyHash) + 4 * i, words[i]);
+  handle->length = 16;
+  handle->isValid = 1;
+}
+
+// The information lent with a stored sample, every public field written: the instance's states
+// and handle as the store keeps them, the writer's handle when the entry knows its writer, and
+// the sample's identity (PRESStore_fillSampleIdentity).
+template <class Store, class Sample, class Entry>
+void PRESStore_fillSampleInfo(Store *me, PRESSampleInfo *info, const Sample *sample, const Entry *entry,
+                              int32_t viewState, int32_t instanceState,
+                              const PRESTypePluginInstanceHandle &instanceHandle, bool writerKnown, bool validData,
+                              const REDASequenceNumber &originalVirtualSn) {
+  std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
+  info->sampleState = sample->sampleState;
+  info->viewState = viewState;
+  info->instanceState = instanceState;
+  if (sample->hasSourceTimestamp) {
+    PRESDdsTime_fromNtpTime(&info->sourceTimestamp, &sample->sourceTimestamp);
+  } else {
+    info->sourceTimestamp = PRES_DDS_TIME_INVALID;
+  }
+  info->instanceHandle = instanceHandle;
+  if (writerKnown) {
+    PRESStore_writerHandle(&info->publicationHandle, entry->remoteWriterGuid);
+  } else {
+    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+  }
+  info->disposedGenerationCount = entry->disposedGeneration;
+  info->noWritersGenerationCount = entry->noWritersGeneration;
+  info->validData = validData ? 1 : 0;
+  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &entry->receptionTime);
+  PRESStore_fillSampleIdentity(info, sample, entry, originalVirtualSn);
+  if (!writerKnown) {
+    std::memset(&info->publicationVirtualGuid, 0, sizeof info->publicationVirtualGuid);
+    std::memset(&info->originalPublicationVirtualGuid, 0, sizeof info->originalPublicationVirtualGuid);
+  }
+  info->flag = static_cast<int32_t>(sample->statusFlags);
+  info->topicQueryGuid = me->_property.topicQueryGuid;
+  if (me->_computeSampleHash) {
+    PRESSampleHash_copy(&info->sampleHash, &sample->sampleHash);
+  } else {
+    PRESSampleHash_initialize(&info->sampleHash);
+    PRESSampleHash_setInvalid(&info->sampleHash);
+  }
+  info->sampleSignature = entry->signature;
+  info->owner = me;
+}
+
+// The end of a next-sample read: the lent sample copied into the caller's data (not for an
+// instance-state pseudo-sample) and the public part of its information into the caller's. 0 when
+// the type could not copy it (logged).
+template <class Store>
+int PRESStore_copyOutNextSample(Store *me, int *validSample, void *data, PRESSampleInfo *info,
+                                const PRESSampleInfo *record, void *lentData, uint32_t submodule,
+                                const char *method) {
+  if (record->validData && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, lentData)) {
+    PRES_logError(submodule, method, &QEX_LOG_ANY_FAILURE_s, "copy");
+    return 0;
+  }
+  std::memcpy(static_cast<void *>(info), record, offsetof(PRESSampleInfo, extension));
+  *validSample = 1;
+  return 1;
 }
 
 // The info-pool notifications of a store: the caller's hooks, when given, on the info's extension.

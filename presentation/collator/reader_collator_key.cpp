@@ -512,11 +512,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
                                        const char *method) {
   QEXCdrStream *info = me->_batchSampleInfoStream;
   bufferStream(info, data->batchSampleInfo.pointer, data->batchSampleInfo.length, data->flags);
-  int drop = 0;
-  if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
-                                       me->_property.endpointPluginQos)) {
-    PRES_COLLATOR_ERROR(method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "encapsulation header",
-                        me->_property.topicName, me->_property.typeName);
+  if (!readBatchEncapsulation<PRESLog_SUBMODULE_COLLATOR>(me, "encapsulation header", method)) {
     *keyHash = nilKeyHash();
     return 0;
   }

@@ -396,29 +396,19 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       if (me->_queryConditionFilterMask != 0 || sample->contentFilterResult == 0) {
         StreamGuard guard(stream);
         QEXCdrStreamState window{};
-        QEXCdrStream_pushState(stream, &window, serializedDataLength);
         QEXCdrStream decoded;
-        QEXCdrStream *s = stream;
-        if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-          if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
-            return 0;
-          }
-          s = &decoded;
+        QEXCdrStream *s = nullptr;
+        if (!openPayloadWindow<PRESLog_SUBMODULE_COLLATOR>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                                           decodingKeyHandle, METHOD)) {
+          return 0;
         }
         if (!inBatch && !readEncapsulation(s)) {
           PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize cdr encapsulation");
           return 0;
         }
-        if (!me->_use42eAlignment) {
-          QEXCdrStream_resetAlignment(s);
-        } else if (inBatch) {
-          QEXCdrStream_resetAlignmentWithOffset(s, 4);
-        }
+        alignSampleData(me, s, inBatch);
         char *const dataStart = QEXCdrStream_getCurrentPosition(s);
-        PRESFilterSampleInfo info{};
-        PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid,
-                                        &sample->relatedOriginalVirtualSn, &sample->relatedSourceGuid,
-                                        &sample->relatedReaderGuid, 0);
+        PRESFilterSampleInfo info = filterSampleInfoOf(sample);
         PRESContentFilterPolicy *cf = me->_contentFilter;
         if (cf != nullptr && cf->evaluate != nullptr && sample->contentFilterResult == 0 &&
             cf->evaluateOnSerialized != nullptr && cf->evaluateOnSerializedEnabled) {
@@ -460,45 +450,16 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       if (inBatch) {
         QEXCdrStream_setDirtyBit(stream, 0);
       }
-      QEXCdrStream_pushState(stream, &window, serializedDataLength);
       QEXCdrStream decoded;
-      QEXCdrStream *s = stream;
-      if (sample->hasData && decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-        if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
-          return 0;
-        }
-        s = &decoded;
+      QEXCdrStream *s = nullptr;
+      if (!openPayloadWindow<PRESLog_SUBMODULE_COLLATOR>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                                         sample->hasData ? decodingKeyHandle : nullptr, METHOD)) {
+        return 0;
       }
-      if (me->_computeSampleHash) {
-        const int32_t skip = inBatch ? 0 : 4;
-        const int32_t length = QEXCdrStream_getBufferLength(s) - skip;
-        PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skip : 0),
-                               length >= 0 ? length : 0);
-      }
-      // The sender's vendor id from the header of the message that carried the sample: the type
-      // plug-in reads extension values of this system only from this system's own senders. The
-      // guard puts the collator's stream back as it was afterwards.
-      QEXCdrStream_setSourceVendorId(s, data->sourceVendorId);
-      int drop = 0;
-      void *userData = sample->userData;
-      int ok = 0;
-      if (sample->hasData) {
-        ok = userData != nullptr &&
-             me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
-                                             me->_property.endpointPluginQos);
-      } else if (sample->hasKey) {
-        ok = userData != nullptr && me->_typePlugin->deserializeKeyFnc != nullptr &&
-             me->_typePlugin->deserializeKeyFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
-                                                me->_property.endpointPluginQos);
-      } else {
-        ok = 1;
-      }
-      if (!ok) {
-        PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, sample->hasData ? "sample" : "key",
-                            me->_property.topicName, me->_property.typeName);
-      }
-      if (!ok || drop) {
-        sample->isDropped = 1;
+      hashPayload(me, sample, s, !inBatch);
+      if (sample->hasData || sample->hasKey) {
+        deserializeIntoSample<PRESLog_SUBMODULE_COLLATOR>(me, sample, s, !inBatch, !sample->hasData,
+                                                          data->sourceVendorId, METHOD);
       }
     }
   }
@@ -662,11 +623,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
 
   // A batch.
   if (createEntries) {
-    int drop = 0;
-    if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
-                                         me->_property.endpointPluginQos)) {
-      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "batch encapsulation header",
-                          me->_property.topicName, me->_property.typeName);
+    if (!readBatchEncapsulation<PRESLog_SUBMODULE_COLLATOR>(me, "batch encapsulation header", METHOD)) {
       return failAll();
     }
   } else {

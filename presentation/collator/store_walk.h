@@ -515,4 +515,97 @@ void releaseStoreDecodeBuffer(Store *me) {
   me->_security.alreadyDecoded = 0;
 }
 
+// The payload window of one sample at the store's stream (the caller keeps a StreamGuard on it):
+// the stream limited to length octets, or, with a decoding context and payload protection, a
+// stream over the decoded octets. 0 after logging when decoding fails.
+template <uint32_t Submodule, class Store>
+int openPayloadWindow(Store *me, QEXCdrStream *stream, QEXCdrStreamState *window, QEXCdrStream *decoded,
+                      QEXCdrStream **s, int32_t length, PRESSecurityHandle decodingKeyHandle, const char *method) {
+  QEXCdrStream_pushState(stream, window, length);
+  *s = stream;
+  if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
+    if (!decodeStorePayload<Submodule>(me, decoded, stream, length, decodingKeyHandle, method)) {
+      return 0;
+    }
+    *s = decoded;
+  }
+  return 1;
+}
+
+// The alignment origin of a sample's data: where it starts, or in the 4-byte alignment mode, for a
+// sample of a batch, 4 octets back (a first sample's header restarted it already).
+template <class Store>
+void alignSampleData(const Store *me, QEXCdrStream *s, bool batchSample) {
+  if (!me->_use42eAlignment) {
+    QEXCdrStream_resetAlignment(s);
+  } else if (batchSample) {
+    QEXCdrStream_resetAlignmentWithOffset(s, 4);
+  }
+}
+
+// What the filters learn of a sample besides its data.
+template <class Sample>
+PRESFilterSampleInfo filterSampleInfoOf(Sample *sample) {
+  PRESFilterSampleInfo info{};
+  PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid, &sample->relatedOriginalVirtualSn,
+                                  &sample->relatedSourceGuid, &sample->relatedReaderGuid, 0);
+  return info;
+}
+
+// The sample hash over a payload window when the store computes them, leaving out the
+// encapsulation header of a first sample.
+template <class Store, class Sample>
+void hashPayload(const Store *me, Sample *sample, QEXCdrStream *s, bool withEncapsulation) {
+  if (!me->_computeSampleHash) {
+    return;
+  }
+  const int32_t skip = withEncapsulation ? 4 : 0;
+  const int32_t length = QEXCdrStream_getBufferLength(s) - skip;
+  PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skip : 0),
+                         length >= 0 ? length : 0);
+}
+
+// Deserializes the sample (or, keyOnly, its key) in the payload window s into its own data. The
+// sender's vendor id from the header of the message that carried the sample goes on the stream:
+// the type plug-in reads extension values of this system only from this system's own senders. A
+// failure is logged and, like the type's drop request, marks the sample dropped.
+template <uint32_t Submodule, class Store, class Sample>
+void deserializeIntoSample(Store *me, Sample *sample, QEXCdrStream *s, bool withEncapsulation, bool keyOnly,
+                           uint16_t sourceVendorId, const char *method) {
+  QEXCdrStream_setSourceVendorId(s, sourceVendorId);
+  int drop = 0;
+  void *userData = sample->userData;
+  int ok = 0;
+  if (!keyOnly) {
+    ok = userData != nullptr &&
+         me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, &userData, &drop, s, withEncapsulation ? 1 : 0,
+                                         1, me->_property.endpointPluginQos);
+  } else {
+    ok = userData != nullptr && me->_typePlugin->deserializeKeyFnc != nullptr &&
+         me->_typePlugin->deserializeKeyFnc(me->_typePluginEndpointData, &userData, &drop, s,
+                                            withEncapsulation ? 1 : 0, 1, me->_property.endpointPluginQos);
+  }
+  if (!ok) {
+    PRES_logError(Submodule, method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, keyOnly ? "key" : "sample",
+                  me->_property.topicName, me->_property.typeName);
+  }
+  if (!ok || drop) {
+    sample->isDropped = 1;
+  }
+}
+
+// Reads the one encapsulation header of a batch at the data stream's position (the type reads no
+// sample); 0 after logging "deserialize <what> error in topic ...".
+template <uint32_t Submodule, class Store>
+int readBatchEncapsulation(Store *me, const char *what, const char *method) {
+  int drop = 0;
+  if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
+                                       me->_property.endpointPluginQos)) {
+    PRES_logError(Submodule, method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, what, me->_property.topicName,
+                  me->_property.typeName);
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace pres_collator

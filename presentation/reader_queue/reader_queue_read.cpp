@@ -47,46 +47,10 @@ Entry *entryOfGroupSample(PRESPsReaderQueueGroupSample *sample) {
 
 bool isNilHandle(const PRESTypePluginInstanceHandle *handle) { return pres_collator::handleIsNil(*handle); }
 
-// The publication handle of a writer: its GUID's words, most significant octet first.
-void handleOfWriter(PRESTypePluginInstanceHandle *handle, const MIGRtpsGuid &guid) {
-  MIGRtpsKeyHash writer{};
-  const uint32_t words[4] = {guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, guid.objectId};
-  for (int i = 0; i < 4; ++i) MIGRtps_writeBigEndian32(reinterpret_cast<char *>(writer.value) + 4 * i, words[i]);
-  writer.length = 16;
-  pres_collator::handleFromKeyHash(handle, writer, 1);
-}
-
 void fillInfo(Queue *me, PRESSampleInfo *info, const Sample *sample, const Entry *entry) {
-  std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
-  info->sampleState = sample->sampleState;
-  info->viewState = me->_viewState;
-  info->instanceState = me->_instanceState;
-  if (sample->hasSourceTimestamp) {
-    PRESDdsTime_fromNtpTime(&info->sourceTimestamp, &sample->sourceTimestamp);
-  } else {
-    info->sourceTimestamp = PRES_DDS_TIME_INVALID;
-  }
-  info->instanceHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
-  if (entry->hasRemoteWriterGuids) {
-    handleOfWriter(&info->publicationHandle, entry->remoteWriterGuid);
-  } else {
-    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
-  }
-  info->disposedGenerationCount = entry->disposedGeneration;
-  info->noWritersGenerationCount = entry->noWritersGeneration;
-  info->validData = 1;
-  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &entry->receptionTime);
-  info->flag = static_cast<int32_t>(sample->statusFlags);
-  info->topicQueryGuid = me->_property.topicQueryGuid;
-  if (me->_computeSampleHash) {
-    PRESSampleHash_copy(&info->sampleHash, &sample->sampleHash);
-  } else {
-    PRESSampleHash_initialize(&info->sampleHash);
-    PRESSampleHash_setInvalid(&info->sampleHash);
-  }
-  info->sampleSignature = entry->signature;
-  PRESPsReaderQueue_loanedSampleInfoFromSample(me, info, sample);
-  info->owner = me;
+  PRESStore_fillSampleInfo(me, info, sample, entry, me->_viewState, me->_instanceState,
+                           PRES_CST_READER_COLLATOR_NIL_HANDLE, entry->hasRemoteWriterGuids != 0, true,
+                           sample->virtualSn);
 }
 
 // The walk's state for one call.
@@ -334,7 +298,7 @@ bool lendPseudoSample(Walk &w) {
   info->receptionSequenceNumber = me->_pseudoSampleReceptionSn;
   PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &me->_notAliveTime);
   if (me->_pseudoSampleHasWriterGuid) {
-    handleOfWriter(&info->publicationHandle, me->_pseudoSampleWriterGuid);
+    PRESStore_writerHandle(&info->publicationHandle, me->_pseudoSampleWriterGuid);
     PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
     PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
     PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &me->_pseudoSampleWriterVirtualGuid);
@@ -357,7 +321,9 @@ bool lendPseudoSample(Walk &w) {
     PRESPsReaderQueue_withdrawPseudoSample(me, w.changes);
     me->_pseudoSampleHasWriterGuid = 0;
   } else if (me->_pseudoSampleState == PRES_NOT_READ_SAMPLE_STATE) {
+    // The group sample list sees the state through the pseudo-sample's sample part.
     me->_pseudoSampleState = PRES_READ_SAMPLE_STATE;
+    me->_pseudoSampleSampleState = PRES_READ_SAMPLE_STATE;
     if (w.group != nullptr && group != nullptr &&
         REDAInlineList_isNodeInList(&group->notReadList, &me->_pseudoSample.notReadNode.node)) {
       REDAInlineList_removeNodeEA(&group->notReadList, &me->_pseudoSample.notReadNode.node);
@@ -702,15 +668,8 @@ int PRESPsReaderQueue_readOrTakeNextSample(PRESPsReaderQueue *me, int *validSamp
     settle();
     return 1;
   }
-  const auto *record = static_cast<PRESSampleInfo *>(infoArray[0]);
-  int result = 1;
-  if (record->validData && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, dataArray[0])) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy");
-    result = 0;
-  } else {
-    std::memcpy(static_cast<void *>(info), record, offsetof(PRESSampleInfo, extension));
-    *validSample = 1;
-  }
+  const int result = PRESStore_copyOutNextSample(me, validSample, data, info,
+                                                 static_cast<PRESSampleInfo *>(infoArray[0]), dataArray[0], SUB, METHOD);
   settle();
   return result;
 }
@@ -858,19 +817,7 @@ int PRESPsReaderQueue_getSampleArray(PRESPsReaderQueue *me, void ***infoArray, v
                           "me == ((void *)0) || infoArray == ((void *)0) || *infoArray != ((void *)0) || dataArray == "
                           "((void *)0) || *dataArray != ((void *)0)",
                           return 0);
-  *dataArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
-  if (*dataArray == nullptr) {
-    PRES_QUEUE_WARNING(METHOD, &QEX_LOG_CREATION_FAILURE_s, "data array");
-    return 0;
-  }
-  *infoArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
-  if (*infoArray == nullptr) {
-    PRES_QUEUE_WARNING(METHOD, &QEX_LOG_CREATION_FAILURE_s, "info array");
-    REDAFastBufferPool_returnBuffer(me->_ptrArrayPool, *dataArray);
-    *dataArray = nullptr;
-    return 0;
-  }
-  return 1;
+  return PRESStore_getSampleArrays(me, infoArray, dataArray, SUB, METHOD);
 }
 
 void PRESPsReaderQueue_returnSampleArrays(PRESPsReaderQueue *me, void ***infoArray, void ***dataArray) {
@@ -894,21 +841,7 @@ void PRESPsReaderQueue_loanedSampleInfoFromSample(PRESPsReaderQueue *me, PRESSam
   loanedSampleInfo->sampleState = sample->sampleState;
   loanedSampleInfo->viewState = me->_viewState;
   loanedSampleInfo->instanceState = me->_instanceState;
-  if (const Entry *entry = sample->entry) {
-    loanedSampleInfo->publicationSequenceNumber = entry->sn;
-    loanedSampleInfo->receptionSequenceNumber = entry->receptionSn;
-    PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
-    PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
-  }
-  loanedSampleInfo->publicationVirtualSequenceNumber = sample->sn;
-  loanedSampleInfo->originalPublicationVirtualSequenceNumber = sample->virtualSn;
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedOriginalPublicationVirtualGuid,
-                             &sample->relatedOriginalVirtualWriterGuid);
-  loanedSampleInfo->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedSubscriptionGuid, &sample->relatedReaderGuid);
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedSourceGuid, &sample->relatedSourceGuid);
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->sourceGuid, &sample->sourceGuid);
-  loanedSampleInfo->sample = const_cast<PRESPsReaderQueueSample *>(sample);
+  PRESStore_fillSampleIdentity(loanedSampleInfo, sample, sample->entry, sample->virtualSn);
 }
 
 int32_t PRESPsReaderQueue_getPolledSampleCount(PRESPsReaderQueue *me) {

@@ -179,9 +179,7 @@ int isDuplicate(Queue *me, Entry *entry, Sample *sample, WriterQueue *queue) {
 // What the queue filters and hashes on the serialized form of a sample, with the stream at its
 // data (behind an encapsulation header of a first sample).
 void filterSerialized(Queue *me, Entry *entry, Sample *sample, QEXCdrStream *s) {
-  PRESFilterSampleInfo info{};
-  PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid, &sample->relatedOriginalVirtualSn,
-                                  &sample->relatedSourceGuid, &sample->relatedReaderGuid, 0);
+  PRESFilterSampleInfo info = filterSampleInfoOf(sample);
   char *const dataStart = QEXCdrStream_getCurrentPosition(s);
   PRESContentFilterPolicy *cf = me->_contentFilter;
   if (cf != nullptr && cf->evaluate != nullptr && sample->contentFilterResult == 0 && cf->evaluateOnSerialized != nullptr &&
@@ -497,80 +495,48 @@ int PRESPsReaderQueue_storeSampleData(PRESPsReaderQueue *me, PRESPsReaderQueueEn
   // The first sample of a DATA carries the encapsulation header; a batch's samples follow one
   // header read for the whole batch.
   const bool first = sample == &entry->firstSample;
-  bool decodeFailed = false;
+  constexpr uint32_t SUBMODULE = PRESLog_SUBMODULE_READER_QUEUE;
+  bool failed = false;
   if (!sample->isDropped) {
     const PRESContentFilterPolicy *cf = me->_contentFilter;
     const bool cfPending = cf != nullptr && cf->evaluate != nullptr && sample->contentFilterResult == 0;
     if (filtersOnSerialized(me) && (me->_queryConditionFilterMask != 0 || cfPending)) {
       StreamGuard guard(stream);
       QEXCdrStreamState window{};
-      QEXCdrStream_pushState(stream, &window, serializedDataLength);
       QEXCdrStream decoded;
-      QEXCdrStream *s = stream;
-      if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-        if (!decodeStorePayload<PRESLog_SUBMODULE_READER_QUEUE>(me, &decoded, stream, serializedDataLength,
-                                                                decodingKeyHandle, METHOD)) {
-          decodeFailed = true;
-        }
-        s = &decoded;
+      QEXCdrStream *s = nullptr;
+      failed = !openPayloadWindow<SUBMODULE>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                             decodingKeyHandle, METHOD);
+      if (!failed && first && !readEncapsulation(s)) {
+        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize encapsulation");
+        failed = true;
       }
-      if (!decodeFailed) {
-        if (first && !readEncapsulation(s)) {
-          PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize encapsulation");
-          return 0;
-        }
-        if (!me->_use42eAlignment) {
-          QEXCdrStream_resetAlignment(s);
-        } else if (!first) {
-          QEXCdrStream_resetAlignmentWithOffset(s, 4);
-        }
+      if (!failed) {
+        alignSampleData(me, s, !first);
         filterSerialized(me, entry, sample, s);
       }
     }
     const bool java = me->_typePlugin->languageKind == PRES_TYPEPLUGIN_JAVA_LANGUAGE;
     const bool skip = filtersOnSerialized(me) && entry->contentFilterResult == 2 &&
                       !(java && cf != nullptr && cf->evaluateOnSerialized == nullptr);
-    if (!skip && !decodeFailed) {
+    if (!skip && !failed) {
       StreamGuard guard(stream);
       QEXCdrStreamState window{};
       if (!first) {
         QEXCdrStream_setDirtyBit(stream, 0);
       }
-      QEXCdrStream_pushState(stream, &window, serializedDataLength);
       QEXCdrStream decoded;
-      QEXCdrStream *s = stream;
-      if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-        decodeFailed = !decodeStorePayload<PRESLog_SUBMODULE_READER_QUEUE>(me, &decoded, stream, serializedDataLength,
-                                                                           decodingKeyHandle, METHOD);
-        s = &decoded;
-      }
-      if (!decodeFailed) {
-        if (me->_computeSampleHash) {
-          const int32_t skipHeader = first ? 4 : 0;
-          const int32_t length = QEXCdrStream_getBufferLength(s) - skipHeader;
-          PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skipHeader : 0),
-                                 length >= 0 ? length : 0);
-        }
-        // The sender's vendor id: the type plug-in reads extension values of this system only from
-        // this system's own senders. The guard puts the queue's stream back as it was.
-        QEXCdrStream_setSourceVendorId(s, data->sourceVendorId);
-        int drop = 0;
-        void *userData = sample->userData;
-        const int ok = userData != nullptr &&
-                       me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, &userData, &drop, s, first ? 1 : 0,
-                                                       1, me->_property.endpointPluginQos);
-        if (!ok) {
-          PRES_QUEUE_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "sample", me->_property.topicName,
-                           me->_property.typeName);
-        }
-        if (!ok || drop) {
-          sample->isDropped = 1;
-        }
+      QEXCdrStream *s = nullptr;
+      failed = !openPayloadWindow<SUBMODULE>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                             decodingKeyHandle, METHOD);
+      if (!failed) {
+        hashPayload(me, sample, s, first);
+        deserializeIntoSample<SUBMODULE>(me, sample, s, first, false, data->sourceVendorId, METHOD);
       }
     }
   }
   releaseStoreDecodeBuffer(me);
-  if (decodeFailed) {
+  if (failed) {
     return 0;
   }
   QEXCdrStream_setCurrentPosition(stream, start);
@@ -734,11 +700,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     rememberedVirtualSn = entry->originalVirtualSn;
     rememberedVirtualWriter = entry->originalVirtualWriterGuid;
     bufferStream(info, data->batchSampleInfo.pointer, data->batchSampleInfo.length, data->flags);
-    int drop = 0;
-    if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
-                                         me->_property.endpointPluginQos)) {
-      PRES_QUEUE_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "batch encapsulation header",
-                       me->_property.topicName, me->_property.typeName);
+    if (!readBatchEncapsulation<PRESLog_SUBMODULE_READER_QUEUE>(me, "batch encapsulation header", METHOD)) {
       return failAll();
     }
     entry->sn = data->sn;
@@ -787,6 +749,11 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     return 1;
   }
 
+  // A sample of the pool that joins no entry goes back with its data.
+  auto discard = [me](Sample *sample) {
+    releaseStoreUserData(me, sample);
+    REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+  };
   Entry *current = entry;
   current->indexInData = 1;
   // The previous record's sample as the next one's reference (timestamp, number), also when it
@@ -812,7 +779,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     sample->contentFilterResult = current->contentFilterResult;
     int32_t length = 0;
     if (!PRESPsReaderQueue_storeBatchSampleInfo(me, &length, current, sample, data, remoteWriterQueue, previous)) {
-      REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+      discard(sample);
       PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
@@ -825,36 +792,30 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     sample->serializedPosition = QEXCdrStream_getCurrentPosition(me->_stream);
     // A declared length never reaches past the payload.
     if (length > QEXCdrStream_getRemainder(me->_stream)) {
-      REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+      discard(sample);
       PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
-    bool dataFailed = false;
     if (!deserialize || sample->isDropped) {
-      QEXCdrStream_incrementCurrentPosition(me->_stream, length);
+      QEXCdrStream_incrementCurrentPosition(me->_stream, length);  // located for the deserialize pass
     } else {
       if (sample->ownsUserData && !obtainStoreUserData(me, sample)) {
-        REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+        discard(sample);
         PRES_QUEUE_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
         *reason = kFailReasonOutOfResources;
         return failAll();
       }
       if (length > 0 &&
           !PRESPsReaderQueue_storeSampleData(me, current, sample, data, nullptr, decodingKeyHandle, length, worker)) {
-        dataFailed = true;
+        discard(sample);
+        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        return failAll();
       }
-    }
-    if (dataFailed) {
-      releaseStoreUserData(me, sample);
-      REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
-      return failAll();
     }
     if (checkDuplicates && !sample->isDropped) {
       const int dup = isDuplicate(me, current, sample, remoteWriterQueue);
       if (dup < 0) {
-        releaseStoreUserData(me, sample);
-        REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+        discard(sample);
         return failAll();
       }
       if (dup > 0) {
@@ -864,8 +825,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     previousCopy = *sample;
     previous = &previousCopy;
     if (sample->isDropped) {
-      releaseStoreUserData(me, sample);
-      REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+      discard(sample);
       continue;
     }
     if (current->sampleList._size > 0 &&
@@ -873,8 +833,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
          me->_property.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY)) {
       Entry *next = PRESPsReaderQueue_getQueueEntry(me, reason, 0, 0, 0, 0);
       if (next == nullptr) {
-        releaseStoreUserData(me, sample);
-        REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
+        discard(sample);
         PRES_QUEUE_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "entry");
         return failAll();
       }

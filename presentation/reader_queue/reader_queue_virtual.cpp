@@ -57,21 +57,7 @@ int countForQueue(void *writerQueue, uint32_t n) {
 }
 
 PRESReaderQueueAppAckStore storeOf(Queue *me) {
-  PRESReaderQueueAppAckStore s{};
-  s.virtualWriterList = me->_virtualWriterList;
-  s.virtualReader = me->_virtualReader;
-  s.clock = me->_clock;
-  s.acknowledgmentKind = me->_property.reliabilityQos.acknowledgmentKind;
-  s.maxAppAckResponseLength = me->_property.maxAppAckResponseLength;
-  s.responseKeepDuration = me->_property.appAckResponseKeepDuration;
-  s.samplesPerAppAck = me->_property.samplesPerAppAck;
-  s.listenerSet = me->_listenerSet;
-  s.listener = &me->_listener;
-  s.listenerParam = &me->_listenerParam;
-  s.ownerKind = PRES_READER_QUEUE_OWNER_KIND_QUEUE;
-  s.countFnc = countForQueue;
-  s.submodule = SUB;
-  return s;
+  return PRESReaderQueueAppAckStore_of(me, PRES_READER_QUEUE_OWNER_KIND_QUEUE, countForQueue, SUB);
 }
 
 // Links a physical-writer record into the writer queue's own list; a record already in another
@@ -95,6 +81,19 @@ int dropEntry(Queue *me, WriterQueue *queue, Entry *entry) {
   if (queue != nullptr) queue->heldSampleCount -= count;
   PRESPsReaderQueue_returnQueueEntry(me, entry);
   return 0;
+}
+
+// A virtual writer or virtual sample that could not be asserted: with the limit as the reason its
+// samples count as lost and rejected for that reason (a warning), else the error alone.
+void reportAssertFailure(const char *method, int reason, const char *what, int32_t count, int32_t limitReason,
+                         int32_t *lostCount, int32_t *lostReason, int32_t *rejectedCount, int32_t *rejectedReason) {
+  if (reason != PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+    PRES_QUEUE_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, what);
+    return;
+  }
+  PRES_QUEUE_WARNING(method, &QEX_LOG_ASSERT_FAILURE_s, what);
+  addLost(lostCount, lostReason, count, limitReason);
+  addRejected(rejectedCount, rejectedReason, count, limitReason);
 }
 
 void mergeChanges(uint32_t *into, const uint32_t *changes) {
@@ -140,13 +139,8 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
       entry->originalVirtualWriter = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
           me->_virtualWriterList, me->_virtualReader, &reason, &entry->originalVirtualWriterGuid, 1);
       if (entry->originalVirtualWriter == nullptr) {
-        if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
-          PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
-          addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_REMOTE_VIRTUAL_WRITERS_LIMIT);
-          addRejected(rejectedCount, rejectedReason, count, PRES_SAMPLE_REJECTED_BY_REMOTE_VIRTUAL_WRITERS_LIMIT);
-        } else {
-          PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
-        }
+        reportAssertFailure(METHOD, reason, "virtual writer", count, PRES_SAMPLE_LOST_BY_REMOTE_VIRTUAL_WRITERS_LIMIT,
+                            lostCount, lostReason, rejectedCount, rejectedReason);
         return dropEntry(me, queue, entry);
       }
     }
@@ -181,13 +175,8 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
       target, &reason, &existed, &pw, appAck, &vsn, entry, &queue->writerGuid, queue->roleName, queue,
       &queue->presentationQos, &serviceQos, &queue->lowestSn, PRES_READER_QUEUE_OWNER_KIND_QUEUE);
   if (vs == nullptr) {
-    if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
-      PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual sample");
-      addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_VIRTUAL_SAMPLE_LIMIT);
-      addRejected(rejectedCount, rejectedReason, count, PRES_SAMPLE_REJECTED_BY_VIRTUAL_SAMPLE_LIMIT);
-    } else {
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual sample");
-    }
+    reportAssertFailure(METHOD, reason, "virtual sample", count, PRES_SAMPLE_LOST_BY_VIRTUAL_SAMPLE_LIMIT, lostCount,
+                        lostReason, rejectedCount, rejectedReason);
     return dropEntry(me, queue, entry);
   }
   if (pw != nullptr) linkPhysicalWriter(queue, pw);

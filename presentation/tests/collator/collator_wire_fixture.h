@@ -15,17 +15,6 @@
 
 namespace korvane::test {
 
-// One sample of a batch. The lengths the record declares are the true ones unless overridden.
-struct BatchSampleSpec {
-  uint8_t keyByte = 1;
-  int32_t value = 0;
-  uint8_t flags = kRecordData;  // kRecordInlineQos and kRecordSnOffset are added as needed
-  uint32_t snOffset = 0;        // written (flag 0x04) when non-zero
-  InlineQos qos;                // written (flag 0x02) when not empty
-  int64_t declaredLength = -1;  // serializedDataLength as sent; -1: the true one
-  int32_t declaredOctetsToInlineQos = -1;  // -1: the true one
-};
-
 // A DATA that carries a batch: batchSampleCount is the count the submessage declares.
 struct BatchSpec {
   int64_t sn = 1;
@@ -96,16 +85,7 @@ class CollatorWireTest : public CollatorTest {
       if ((s.flags & kRecordDropped) == 0 && (s.flags & (kRecordData | kRecordKey)) != 0) {
         payload = batchPayloadOf(s.keyByte, s.value, (s.flags & kRecordKey) != 0);
       }
-      uint8_t flags = s.flags;
-      if (s.snOffset != 0) flags |= kRecordSnOffset;
-      const std::vector<char> qos = s.qos.empty() ? std::vector<char>{} : s.qos.finished();
-      if (!qos.empty()) flags |= kRecordInlineQos;
-      const uint32_t fields = 4u + ((flags & kRecordTimestamp) ? 8u : 0u) + ((flags & kRecordSnOffset) ? 4u : 0u);
-      const uint32_t octets = s.declaredOctetsToInlineQos >= 0 ? static_cast<uint32_t>(s.declaredOctetsToInlineQos)
-                                                               : fields;
-      const uint32_t length = s.declaredLength >= 0 ? static_cast<uint32_t>(s.declaredLength)
-                                                    : static_cast<uint32_t>(payload.size());
-      appendBatchRecord(&batchInfo_, flags, octets, length, s.snOffset, qos);
+      appendBatchSample(&batchInfo_, s, payload);
       batchPayload_.insert(batchPayload_.end(), payload.begin(), payload.end());
     }
     batchPayload_.resize(batchPayload_.size() - std::min<size_t>(batchPayload_.size(), spec.payloadCut));

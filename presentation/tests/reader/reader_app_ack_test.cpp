@@ -7,6 +7,7 @@
 #include "containers/sequence_number_interval_list.h"
 #include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader/reader_app_ack.h"
+#include "presentation/reader_queue/reader_queue.h"
 #include "presentation/service/endpoint_property.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 
@@ -105,6 +106,66 @@ TEST_F(ReaderAppAckTest, MissingArgumentsAndAnUnknownWriterFail) {
   EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
   EXPECT_TRUE(log_.contains("acknowledge keyed virtual sample")) << log_.text();
   EXPECT_EQ(0u, acknowledgedCount());
+}
+
+// An unkeyed reader keeps the acknowledgement state in its reader queue: the numbers reach the
+// queue's virtual writer of that writer, and a writer the queue does not know fails with the
+// unkeyed text.
+TEST_F(ReaderAppAckTest, AnUnkeyedReaderAcknowledgesThroughItsQueue) {
+  int failReason = 0;
+  PRESLocalEndpoint *e = ops()->createLocalEndpoint(ops(), &failReason, nullptr, subscriber_, &topic_->localTopicWR,
+                                                    &typePlugin_, 0x04, nullptr, nullptr, 0, worker_);
+  ASSERT_NE(e, nullptr) << log_.text();
+  readers_.push_back(e);
+  PRESPsServiceReaderRW *rw = recordOf(e);
+  PRESPsReaderQueueProperty property;
+  PRESPsReaderQueueProperty_getDefault(&property);
+  property.guid = e->parent.guid;
+  property.virtualGuid = e->parent.guid;
+  property.topicName = const_cast<char *>("Squares");
+  property.typeName = const_cast<char *>("TestKey8");
+  property.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
+  property.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  ASSERT_EQ(rw->_queue, nullptr);
+  rw->_queue = PRESPsReaderQueue_new(&property, nullptr, nullptr, &type_.plugin, type_.endpointData(), &manual_.base,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, rw);
+  ASSERT_NE(rw->_queue, nullptr) << log_.text();
+  rw->_ackMode = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  e->parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  auto *unkeyed = reinterpret_cast<PRESPsReader *>(e);
+
+  const MIGRtpsGuid stranger = guidOf(9, 0x00000102u);
+  const REDASequenceNumber three{0, 3};
+  EXPECT_EQ(0, PRESPsReader_acknowledgeSample(unkeyed, &failReason, &stranger, &three, nullptr, worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
+  EXPECT_TRUE(log_.contains("acknowledge unkeyed virtual sample")) << log_.text();
+  EXPECT_FALSE(log_.contains("acknowledge keyed virtual sample"));
+
+  // A matched writer's queue gives the writer its virtual writer in the reader queue.
+  const MIGRtpsGuid none{};
+  const PRESLifespanQosPolicy lifespan = {kInfinite};
+  const PRESServiceQosPolicy service{0};
+  const PRESPresentationQosPolicy presentation{};
+  const char *const roleName = nullptr;
+  int reason = 0;
+  ASSERT_NE(PRESPsReaderQueue_getRemoteWriterQueue(rw->_queue, &reason, nullptr, &writer_->guid, &none, &none,
+                                                   &lifespan, nullptr, &service, &roleName, &presentation, nullptr,
+                                                   0),
+            nullptr);
+  EXPECT_EQ(1, PRESPsReader_acknowledgeUpThroughSample(unkeyed, &failReason, &writer_->guid, &three, nullptr,
+                                                       worker_))
+      << log_.text();
+  PRESReaderQueueVirtualWriter *vw =
+      PRESReaderQueueVirtualWriterList_findVirtualWriter(rw->_queue->_virtualWriterList, &writer_->guid);
+  ASSERT_NE(vw, nullptr);
+  for (uint32_t n = 1; n <= 4; ++n) {
+    const REDASequenceNumber sn{0, n};
+    EXPECT_EQ(n <= 3, REDASequenceNumberInterval_containsSequenceNumber(&vw->appAckList, &sn) ||
+                          REDASequenceNumberInterval_containsSequenceNumber(&vw->pendingAppAckList, &sn))
+        << n;
+  }
+  EXPECT_EQ(1, PRESPsReader_acknowledgeAll(unkeyed, &failReason, nullptr, worker_)) << log_.text();
+  EXPECT_EQ(0u, acknowledgedCount()) << "the keyed reader's collator is not touched";
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ using ReaderQueueStoreTest = ReaderQueueStoreFixture;
 
 const MIGRtpsGuid kOtherWriter = {{0x0D000001u, 0x0E000002u, 0x0F000003u}, 0x00000202u};
 
-std::vector<char> zeros(size_t n) { return std::vector<char>(n, 0); }
 
 // A reader's content filter that can evaluate, with a signature of sixteen 0x5A octets.
 struct EvaluatingFilter {
@@ -41,12 +40,6 @@ std::vector<char> filterInfo(const std::vector<uint32_t> &words, uint32_t signat
   return v;
 }
 
-std::vector<char> originalWriter(const MIGRtpsGuid &guid, int64_t sn) {
-  std::vector<char> v = guidValue(guid);
-  const std::vector<char> s = snValue(sn);
-  v.insert(v.end(), s.begin(), s.end());
-  return v;
-}
 
 TEST_F(ReaderQueueStoreTest, PlainDataGivesOneEntryWithItsEmbeddedSample) {
   QueueData d;
@@ -95,19 +88,19 @@ TEST_F(ReaderQueueStoreTest, InlineQosPoliciesLifespanCoherentSetAndAddressee) {
     uint32_t bitmap;
   };
   const std::vector<Case> cases = {
-      {"durability", InlineQos().add(0x001D, zeros(4)), 0x1},
-      {"presentation", InlineQos().add(0x0021, zeros(8)), 0x2},
-      {"deadline", InlineQos().add(0x0023, zeros(8)), 0x4},
-      {"latency budget", InlineQos().add(0x0027, zeros(8)), 0x8},
-      {"ownership", InlineQos().add(0x001F, zeros(4)), 0x10},
-      {"ownership strength", InlineQos().add(0x0006, zeros(4)), 0x20},
-      {"liveliness", InlineQos().add(0x001B, zeros(12)), 0x40},
-      {"partition", InlineQos().add(0x0029, zeros(4)), 0x80},
-      {"reliability", InlineQos().add(0x001A, zeros(12)), 0x100},
-      {"transport priority", InlineQos().add(0x0049, zeros(4)), 0x200},
-      {"destination order", InlineQos().add(0x0025, zeros(4)), 0x800},
-      {"key hash: no bit, ignored", InlineQos().add(0x0070, zeros(16)), 0x0},
-      {"a known id with the must-understand bit", InlineQos().add(0x4000 | 0x001D, zeros(4)), 0x1},
+      {"durability", InlineQos().add(0x001D, zeroOctets(4)), 0x1},
+      {"presentation", InlineQos().add(0x0021, zeroOctets(8)), 0x2},
+      {"deadline", InlineQos().add(0x0023, zeroOctets(8)), 0x4},
+      {"latency budget", InlineQos().add(0x0027, zeroOctets(8)), 0x8},
+      {"ownership", InlineQos().add(0x001F, zeroOctets(4)), 0x10},
+      {"ownership strength", InlineQos().add(0x0006, zeroOctets(4)), 0x20},
+      {"liveliness", InlineQos().add(0x001B, zeroOctets(12)), 0x40},
+      {"partition", InlineQos().add(0x0029, zeroOctets(4)), 0x80},
+      {"reliability", InlineQos().add(0x001A, zeroOctets(12)), 0x100},
+      {"transport priority", InlineQos().add(0x0049, zeroOctets(4)), 0x200},
+      {"destination order", InlineQos().add(0x0025, zeroOctets(4)), 0x800},
+      {"key hash: no bit, ignored", InlineQos().add(0x0070, zeroOctets(16)), 0x0},
+      {"a known id with the must-understand bit", InlineQos().add(0x4000 | 0x001D, zeroOctets(4)), 0x1},
   };
   int64_t sn = 0;
   for (const Case &c : cases) {
@@ -191,10 +184,10 @@ TEST_F(ReaderQueueStoreTest, BatchGivesOneEntryPerRunOfOneOriginalWriter) {
     QueueData d;
     d.sn = sn;
     for (int i = 0; i < 5; ++i) {
-      QueueBatchSample s;
+      BatchSampleSpec s;
       s.value = 10 + i;
       if (i == 2) s.snOffset = 5;
-      if (i == 2 || i == 3) s.qos.add(0x0061, originalWriter(original, 100 + i));
+      if (i == 2 || i == 3) s.qos.add(0x0061, originalWriterValue(original, 100 + i));
       d.batch.push_back(s);
     }
     return d;
@@ -236,12 +229,12 @@ TEST_F(ReaderQueueStoreTest, BatchGivesOneEntryPerRunOfOneOriginalWriter) {
 TEST_F(ReaderQueueStoreTest, BatchSamplesTakeTheirTimestampOrThePrevious) {
   QueueData d;
   d.sn = 3;
-  QueueBatchSample plain;
-  QueueBatchSample stamped;
+  BatchSampleSpec plain;
+  BatchSampleSpec stamped;
   stamped.flags = kRecordData | kRecordTimestamp;
-  QueueBatchSample keyOnly;
+  BatchSampleSpec keyOnly;
   keyOnly.flags = kRecordDropped;
-  QueueBatchSample noData;
+  BatchSampleSpec noData;
   noData.flags = 0;
   d.batch = {plain, stamped, keyOnly, plain, noData};
   MIGGeneratorSample &data = build(d);
@@ -356,20 +349,20 @@ TEST_F(ReaderQueueStoreTest, DuplicateThroughAnotherWriterIsDroppedUncounted) {
   writer_->virtualWriter->lastCommittedVirtualSn = REDASequenceNumber_fromInt64(8);
   QueueData d;
   d.sn = 3;
-  d.qos.add(0x0061, originalWriter(kWriterGuid, 8));
+  d.qos.add(0x0061, originalWriterValue(kWriterGuid, 8));
   ASSERT_EQ(store(build(d), relay.get()), 1);
   EXPECT_TRUE(lastEntries_.empty());
   EXPECT_EQ(lastCount_, 0);
   EXPECT_EQ(q()._entryCount, 0);
   d.qos = InlineQos();
-  d.qos.add(0x0061, originalWriter(kWriterGuid, 9));
+  d.qos.add(0x0061, originalWriterValue(kWriterGuid, 9));
   ASSERT_EQ(store(build(d), relay.get()), 1);
   ASSERT_EQ(lastEntries_.size(), 1u);
   EXPECT_EQ(lastEntries_[0]->originalVirtualWriter, nullptr) << "the link lives only for the check";
   EXPECT_EQ(lastCount_, 1);
   // Without the check the same DATA is kept.
   d.qos = InlineQos();
-  d.qos.add(0x0061, originalWriter(kWriterGuid, 8));
+  d.qos.add(0x0061, originalWriterValue(kWriterGuid, 8));
   ASSERT_EQ(store(build(d), relay.get(), 0), 1);
   EXPECT_EQ(lastEntries_.size(), 1u);
 }
@@ -423,6 +416,75 @@ TEST_F(ReaderQueueStoreTest, AllocateThenDeserializePass) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(valueOf(samples[i]), 50 + i);
   REDAInlineList_removeNodeEA(&list, &entry->listNode);
   entries_.push_back(entry);
+}
+
+// The value of an unkeyed sample read at the stream's position (the data behind its header).
+int32_t serializedValue(const void *stream) {
+  int32_t value = 0;
+  std::memcpy(&value, QEXCdrStream_getCurrentPosition(static_cast<const QEXCdrStream *>(stream)), 4);
+  return value;
+}
+
+// A queue that filters on the serialized form: the reader's content filter and the query filters
+// that can evaluate there see the data behind the header, a filter that cannot is left for later,
+// the sample hash covers the data, and a sample the writer filtered out is not deserialized.
+TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
+  q()._filterOnSerializedOnly = 1;
+  q()._computeSampleHash = 1;
+  PRESContentFilterPolicy cf{};
+  cf.evaluate = [](void *, void *, const void *, const void *) { return 1; };
+  cf.evaluateOnSerialized = [](void *, void *, const void *stream, const void *) {
+    return serializedValue(stream) % 2 == 0 ? 1 : 0;
+  };
+  cf.evaluateOnSerializedEnabled = 1;
+  std::memset(cf.signature, 0x5A, sizeof cf.signature);
+  q()._contentFilter = &cf;
+  PRESPsReaderQueueQueryConditionContentFilterEntry filters[2] = {};
+  filters[0].evaluateOnSerialized = [](void *, void *, const void *stream, const void *) {
+    return serializedValue(stream) > 10 ? 1 : 0;
+  };
+  q()._queryConditionFilterInfo = filters;
+  q()._property.maxQueryConditionFilters = 2;
+  q()._queryConditionFilterMask = 0x3;
+
+  struct Case {
+    int32_t value;
+    uint32_t passed;
+    int32_t status;
+  };
+  int64_t sn = 0;
+  for (const Case &c : {Case{12, 0x1, 1}, Case{7, 0x0, 2}}) {
+    SCOPED_TRACE(c.value);
+    QueueData d;
+    d.sn = ++sn;
+    d.value = c.value;
+    ASSERT_EQ(store(d), 1);
+    ASSERT_EQ(lastEntries_.size(), 1u);
+    const PRESPsReaderQueueSample &sample = lastEntries_[0]->firstSample;
+    EXPECT_EQ(sample.contentFilterResult, c.status);
+    EXPECT_EQ(sample.queryEvaluatedMask, 0x1u) << "the filter without a serialized form is left for later";
+    EXPECT_EQ(sample.queryPassedMask, c.passed);
+    EXPECT_EQ(valueOf(&sample), c.value);
+    PRESSampleHash expected{};
+    PRESSampleHash_initialize(&expected);
+    const std::vector<char> data = body(c.value);
+    PRESSampleHash_compute(&expected, data.data(), static_cast<int>(data.size()));
+    EXPECT_EQ(std::memcmp(&expected, &sample.sampleHash, sizeof expected), 0) << "the hash leaves out the header";
+  }
+
+  // The writer filtered the sample out for this reader: with filtering on the serialized form the
+  // queue does not deserialize it.
+  const int calls = type().data.deserializeCalls;
+  QueueData filteredOut;
+  filteredOut.sn = ++sn;
+  filteredOut.value = 12;
+  filteredOut.qos.add(0x0055, filterInfo({0}, 1, 0));
+  ASSERT_EQ(store(filteredOut), 1);
+  ASSERT_EQ(lastEntries_.size(), 1u);
+  EXPECT_EQ(lastEntries_[0]->contentFilterResult, 2);
+  EXPECT_EQ(type().data.deserializeCalls, calls);
+  q()._queryConditionFilterInfo = nullptr;
+  q()._queryConditionFilterMask = 0;
 }
 
 }  // namespace

@@ -18,16 +18,6 @@
 
 namespace korvane::test {
 
-// One sample of a batch sent to the unkeyed reader.
-struct QueueBatchSample {
-  int32_t value = 0;
-  uint8_t flags = kRecordData;       // kRecordInlineQos and kRecordSnOffset are added as needed
-  uint32_t snOffset = 0;             // written (flag 0x04) when non-zero
-  InlineQos qos;                     // written (flag 0x02) when not empty
-  int64_t declaredLength = -1;       // serializedDataLength as sent; -1: the true one
-  int32_t declaredOctetsToInlineQos = -1;  // -1: the true one
-};
-
 // What a DATA to the unkeyed reader carries.
 struct QueueData {
   int64_t sn = 1;
@@ -35,7 +25,7 @@ struct QueueData {
   bool noPayload = false;
   InlineQos qos;  // sent when not empty
   uint16_t vendorId = MIG_RTPS_OWN_VENDOR_ID;
-  std::vector<QueueBatchSample> batch;     // a DATA_BATCH when not empty
+  std::vector<BatchSampleSpec> batch;  // keyByte unused     // a DATA_BATCH when not empty
   std::optional<int32_t> batchSampleCount;  // none: the number of records
   int32_t payloadCut = 0;                   // octets taken off the end of the payload
 };
@@ -95,19 +85,10 @@ class ReaderQueueStoreFixture : public ReaderQueueRecordFixture {
       }
     } else {
       data_.flags |= 0x04;
-      for (const QueueBatchSample &s : spec.batch) {
+      for (const BatchSampleSpec &s : spec.batch) {
         std::vector<char> payload;
         if ((s.flags & (kRecordDropped | kRecordData)) == kRecordData) payload = body(s.value);
-        uint8_t flags = s.flags;
-        if (s.snOffset != 0) flags |= kRecordSnOffset;
-        const std::vector<char> qos = s.qos.empty() ? std::vector<char>{} : s.qos.finished();
-        if (!qos.empty()) flags |= kRecordInlineQos;
-        const uint32_t fields = 4u + ((flags & kRecordTimestamp) ? 8u : 0u) + ((flags & kRecordSnOffset) ? 4u : 0u);
-        const uint32_t octets = s.declaredOctetsToInlineQos >= 0 ? static_cast<uint32_t>(s.declaredOctetsToInlineQos)
-                                                                 : fields;
-        const uint32_t length = s.declaredLength >= 0 ? static_cast<uint32_t>(s.declaredLength)
-                                                      : static_cast<uint32_t>(payload.size());
-        appendBatchRecord(&info_, flags, octets, length, s.snOffset, qos);
+        appendBatchSample(&info_, s, payload);
         payload_.insert(payload_.end(), payload.begin(), payload.end());
       }
       data_.batchSampleInfo = {static_cast<int32_t>(info_.size()), info_.data()};

@@ -18,7 +18,6 @@ namespace {
 constexpr uint16_t kForeignVendor = 0x0101;  // a vendor id that is not this system's
 const MIGRtpsGuid kNamedGuid = {{0x07070707u, 0x08080808u, 0x09090909u}, 0x00000302u};
 
-std::vector<char> zeros(size_t n) { return std::vector<char>(n, 0); }
 std::vector<char> sentinelBytes(size_t n) {
   std::vector<char> v(n, 0);
   v[0] = 1;  // a sentinel header: id 1, length 0
@@ -28,12 +27,6 @@ std::vector<char> lifespanValue(int32_t sec) {
   std::vector<char> v;
   putLe32(&v, static_cast<uint32_t>(sec));
   putLe32(&v, 0);
-  return v;
-}
-std::vector<char> originalWriter(const MIGRtpsGuid &guid, int64_t sn) {
-  std::vector<char> v = guidValue(guid);
-  const std::vector<char> s = snValue(sn);
-  v.insert(v.end(), s.begin(), s.end());
   return v;
 }
 
@@ -77,23 +70,23 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
        [](QueueData &d) { d.qos.addRaw(0x0010, 40000, sentinelBytes(8)); }, false,
        "sentinel not found in inline params", nullptr},
       {"a 40000-octet parameter that is all there, then a lifespan: read on past it",
-       [](QueueData &d) { d.qos.add(0x0010, zeros(40000)).add(0x002B, lifespanValue(30)); }, true, nullptr,
+       [](QueueData &d) { d.qos.add(0x0010, zeroOctets(40000)).add(0x002B, lifespanValue(30)); }, true, nullptr,
        [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &t) {
          EXPECT_EQ(e->lifespan.sec, 30);
          EXPECT_EQ(t.writer()->lifespanQos.duration.sec, 30);
        }},
-      {"a list without its sentinel", [](QueueData &d) { d.qos.add(0x0010, zeros(4)).sentinel = false; }, false,
+      {"a list without its sentinel", [](QueueData &d) { d.qos.add(0x0010, zeroOctets(4)).sentinel = false; }, false,
        "sentinel not found in inline params", nullptr},
       {"a list ending in half a header", [](QueueData &d) { d.qos.bytes = {0x10, 0x00}; d.qos.sentinel = false; },
        false, "sentinel not found in inline params", nullptr},
       // Values shorter than their parameter needs.
-      {"a source GUID of 4 octets from this system", [](QueueData &d) { d.qos.addRaw(0x8011, 4, zeros(4)); }, false,
+      {"a source GUID of 4 octets from this system", [](QueueData &d) { d.qos.addRaw(0x8011, 4, zeroOctets(4)); }, false,
        "deserialization error: source GUID", nullptr},
       {"a related reader GUID of 0 octets", [](QueueData &d) { d.qos.addRaw(0x8010, 0, {}); }, false,
        "deserialization error: related reader GUID", nullptr},
-      {"a topic-query GUID of 12 octets", [](QueueData &d) { d.qos.addRaw(0x8013, 12, zeros(12)); }, false,
+      {"a topic-query GUID of 12 octets", [](QueueData &d) { d.qos.addRaw(0x8013, 12, zeroOctets(12)); }, false,
        "deserialization error: topic query GUID", nullptr},
-      {"a sample signature longer than its parameter", [](QueueData &d) { d.qos.addRaw(0x8019, 8, zeros(8)); }, false,
+      {"a sample signature longer than its parameter", [](QueueData &d) { d.qos.addRaw(0x8019, 8, zeroOctets(8)); }, false,
        "deserialization error: sample signature", nullptr},
       {"a lifespan of 4 octets before 4 more: not read, the writer's lifespan stays",
        [](QueueData &d) { d.qos.addRaw(0x002B, 4, {10, 0, 0, 0}).addRaw(0x0010, 4, {5, 0, 0, 0}); }, true, nullptr,
@@ -102,7 +95,7 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
          EXPECT_EQ(t.writer()->lifespanQos.duration.sec, QEX_NTP_TIME_SEC_MAX);
        }},
       {"a directed-write GUID of 4 octets: not read, the DATA is for this reader",
-       [](QueueData &d) { d.qos.addRaw(0x0057, 4, {1, 2, 3, 4}).add(0x0010, zeros(12)); }, true, nullptr,
+       [](QueueData &d) { d.qos.addRaw(0x0057, 4, {1, 2, 3, 4}).add(0x0010, zeroOctets(12)); }, true, nullptr,
        [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &) { EXPECT_EQ(e->isDirectedToReader, 1); }},
       {"content-filter information counting 1000 signatures over one",
        [](QueueData &d) {
@@ -140,21 +133,21 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
          EXPECT_EQ(e->receivedInlineQosBitmap, 0x2000u);
        }},
       // Must understand.
-      {"0x4010: an unknown id that must be understood", [](QueueData &d) { d.qos.add(0x4010, zeros(4)); }, false,
+      {"0x4010: an unknown id that must be understood", [](QueueData &d) { d.qos.add(0x4010, zeroOctets(4)); }, false,
        "dropping message due to incompatible inline QoS", nullptr},
-      {"0x0010: an unknown id", [](QueueData &d) { d.qos.add(0x0010, zeros(4)); }, true,
+      {"0x0010: an unknown id", [](QueueData &d) { d.qos.add(0x0010, zeroOctets(4)); }, true,
        "ignoring unknown inline QoS", aliveWithValue42},
       // Extension ids: another vendor's are skipped, whatever they hold.
       {"0x800F-0x8013 and 0x8019 from another vendor, short or not",
        [](QueueData &d) {
          d.vendorId = kForeignVendor;
-         d.qos.add(0x800F, originalWriter(kNamedGuid, 5))
+         d.qos.add(0x800F, originalWriterValue(kNamedGuid, 5))
              .addRaw(0x8010, 0, {})
              .add(0x8011, guidValue(kNamedGuid))
              .add(0x8012, guidValue(kNamedGuid))
              .add(0x8013, guidValue(kNamedGuid))
-             .addRaw(0x8019, 4, zeros(4))
-             .add(0xC099, zeros(4));
+             .addRaw(0x8019, 4, zeroOctets(4))
+             .add(0xC099, zeroOctets(4));
        },
        true, nullptr,
        [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &t) {
@@ -177,7 +170,7 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
          QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
          EXPECT_EQ(PRESSampleSignature_serialize(nullptr, &signature, &s, 0, ENCAPSULATION_ID_CDR_LE, 1, nullptr), 1);
          v.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
-         d.qos.add(0x800F, originalWriter(kNamedGuid, 5))
+         d.qos.add(0x800F, originalWriterValue(kNamedGuid, 5))
              .add(0x8011, guidValue(kNamedGuid))
              .add(0x8012, guidValue(kNamedGuid))
              .add(0x8013, guidValue(kNamedGuid))
@@ -229,20 +222,20 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
       {"a record's parameters without sentinel",
        [&](QueueData &d) {
          batchOf(d, 1);
-         d.batch[0].qos.add(0x0010, zeros(4)).sentinel = false;
+         d.batch[0].qos.add(0x0010, zeroOctets(4)).sentinel = false;
        },
        false, "deserialize batch sample info", nullptr},
       {"a record's short source GUID from this system",
        [&](QueueData &d) {
          batchOf(d, 1);
-         d.batch[0].qos.addRaw(0x8011, 4, zeros(4));
+         d.batch[0].qos.addRaw(0x8011, 4, zeroOctets(4));
        },
        false, "deserialization error: source GUID", nullptr},
       {"a record's short source GUID from another vendor: skipped",
        [&](QueueData &d) {
          batchOf(d, 1);
          d.vendorId = kForeignVendor;
-         d.batch[0].qos.addRaw(0x8011, 4, zeros(4)).add(0x8012, guidValue(kNamedGuid));
+         d.batch[0].qos.addRaw(0x8011, 4, zeroOctets(4)).add(0x8012, guidValue(kNamedGuid));
        },
        true, nullptr,
        [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &) {
@@ -316,7 +309,7 @@ TEST_F(ReaderQueueHostileTest, ForgedOriginalWritersStayTheSenders) {
     named.prefix.instanceId += static_cast<uint32_t>(i);
     QueueData d;
     d.sn = i + 1;
-    d.qos.add(0x0061, originalWriter(named, 1000 + i));
+    d.qos.add(0x0061, originalWriterValue(named, 1000 + i));
     ASSERT_EQ(store(d), 1);
     ASSERT_EQ(lastEntries_.size(), 1u);
     const PRESPsReaderQueueSample &s = lastEntries_[0]->firstSample;
@@ -355,7 +348,7 @@ TEST_F(ReaderQueueHostileTest, ForgedOriginalWritersStayTheSenders) {
   QueueData relayed;
   relayed.sn = 1;
   relayed.vendorId = kForeignVendor;
-  relayed.qos.add(0x0061, originalWriter(genuine, 77));
+  relayed.qos.add(0x0061, originalWriterValue(genuine, 77));
   ASSERT_EQ(store(build(relayed), foreignRelay.get()), 1);
   ASSERT_EQ(lastEntries_.size(), 1u);
   EXPECT_TRUE(sameGuid(lastEntries_[0]->firstSample.virtualWriterGuid, kNamedGuid));

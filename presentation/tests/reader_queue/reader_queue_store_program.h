@@ -12,6 +12,7 @@
 #include "presentation/collator/virtual_writer.h"
 #include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader_queue/reader_queue.h"
+#include "presentation/tests/collator/virtual_writer_list_property.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
 namespace korvane::test {
@@ -74,17 +75,7 @@ class ReaderQueueStoreWorld {
   // A virtual writer list with the reader's virtual reader (durable state off); the writer queue's
   // own virtual writer in it when one is given. False when the list cannot be made.
   bool useVirtualWriters(PRESPsReaderQueueRemoteWriterQueue *writer) {
-    PRESReaderQueueVirtualWriterListProperty p{};
-    const REDAFastBufferPoolGrowthProperty growth = {2, -1, -1};
-    p.physicalWriterAllocation = growth;
-    p.virtualWriterAllocation = growth;
-    p.virtualSampleAllocation = growth;
-    p.intervalAllocation = growth;
-    p.maxPhysicalSamplesPerVirtualSample = 5;
-    p.presentationQos = {PRES_TOPIC_PRESENTATION_QOS, 0, 1};
-    p.virtualReaderAllocation = growth;
-    p.remoteWriterAllocation = growth;
-    p.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
+    const PRESReaderQueueVirtualWriterListProperty p = listProperty();
     virtualWriterList = PRESReaderQueueVirtualWriterList_new(&p, nullptr, nullptr);
     if (virtualWriterList == nullptr) return false;
     const PRESReaderQueueVirtualReaderProperty readerProperty = {0, 1, 0, {0, 0, 0}, 0x7FFF};
