@@ -10,6 +10,7 @@
 
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_commit.h"
+#include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
 #include "testsupport/test_env.h"
 
@@ -479,6 +480,32 @@ TEST_F(ReaderQueueCommitTest, SampleCountMatchesTheOracleOverSeededRoundsWithHel
   expectOracle("every writer gone");
   EXPECT_EQ(q()._sampleCount, q()._polledSampleCount) << "seed " << seed;
   EXPECT_GT(held, 0) << "no writer went with entries still held";
+}
+
+}  // namespace
+
+namespace {
+
+// Handing out a writer's acknowledgement state marks its virtual writers as waiting for the
+// writer's confirmation.
+TEST_F(ReaderQueueCommitTest, TheAcknowledgementStateMarksItsVirtualWritersAsWaiting) {
+  makeReliable();
+  keepAll();
+  prop_.reliabilityQos.acknowledgmentKind = 3;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->virtualWriter, nullptr);
+  ASSERT_FALSE(REDAInlineList_getFirst(&w->physicalWriterList) == nullptr) << "the writer is its virtual writer's";
+  deliver(w, 1, 1);
+  readAll();
+  ASSERT_EQ(PRESPsReaderQueue_acknowledgeAllReadSamples(queue_, nullptr), 1);
+  w->virtualWriter->waitingForAppAckConf = 0;  // as after a confirmation
+  MIGRtpsAppAck out{};
+  EXPECT_EQ(PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(w, &out), 1);
+  EXPECT_EQ(w->virtualWriter->waitingForAppAckConf, 1);
+  EXPECT_EQ(MIGRtpsAppAck_getFirstVirtualWriter(&out), MIGRtpsAppAck_getFirstVirtualWriter(&w->acknowledgementState));
+  EXPECT_NE(MIGRtpsAppAck_getFirstVirtualWriter(&out), nullptr);
 }
 
 }  // namespace
