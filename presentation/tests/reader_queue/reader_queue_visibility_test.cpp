@@ -296,6 +296,15 @@ TEST_F(ReaderQueueVisibilityTest, TheMinimumSeparationDropsEntriesTooCloseToTheL
   EXPECT_EQ(deliver(w, 3, 3).available, 1);
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
   expectOracle("separated");
+  // Once the instance has lost its writers, the next entry passes at once.
+  const QEXNtpTime now = manual_.now;
+  ASSERT_EQ(PRESPsReaderQueue_inactivateRemoteWriterQueue(queue_, w, &readConditionState_, queryConditionState_, &now,
+                                                          &now),
+            1);
+  PRESPsReaderQueue_activateRemoteWriterQueue(queue_, w);
+  EXPECT_EQ(deliver(w, 4, 4).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("after the writers came back");
 }
 
 TEST_F(ReaderQueueVisibilityTest, DestinationOrderBySourceTimestampDropsOlderSamples) {
