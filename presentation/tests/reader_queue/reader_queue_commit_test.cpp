@@ -509,3 +509,38 @@ TEST_F(ReaderQueueCommitTest, TheAcknowledgementStateMarksItsVirtualWritersAsWai
 }
 
 }  // namespace
+
+namespace {
+
+// Under virtual reliability an entry may wait in its virtual writer for an earlier number that
+// another writer of the same virtual writer still owes; a writer that goes takes its waiting
+// entries out of the virtual samples and gives them back with everything it held.
+TEST_F(ReaderQueueCommitTest, AReturnedWriterTakesItsWaitingEntriesOutOfTheVirtualSamples) {
+  makeReliable();
+  keepAll();
+  prop_.virtualReliabilityKind = 2;
+  prop_.maxDataAvailabilityWaitingTime = {100, 0};
+  korvane::test::RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  ASSERT_TRUE(create());
+  const MIGRtpsGuid shared = korvane::test::guidOf(1);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2, {0x7FFFFFFF, 0xFFFFFFFFu}, {0}, nullptr, &shared);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(a->virtualWriter, b->virtualWriter);
+  stored(b, 2, 20);
+  commitUpTo(b, 3);  // b gave up its 1: the virtual writer still waits for a's
+  EXPECT_TRUE(visibleValues().empty());
+  EXPECT_EQ(b->virtualQueueSampleCount, 1);
+  expectOracle("waiting for 1");
+  EXPECT_EQ(removeWriter(b), 0);
+  EXPECT_EQ(q()._sampleCount, 0);
+  EXPECT_EQ(PRESReaderQueueVirtualWriter_getFirstVirtualSample(a->virtualWriter), nullptr);
+  expectOracle("b returned");
+  EXPECT_EQ(deliver(a, 1, 10).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10}));
+  expectOracle("a delivers");
+}
+
+}  // namespace
