@@ -730,6 +730,62 @@ inline int32_t maximumProduct(int32_t a, int32_t b) {
   return maximumOf(static_cast<int64_t>(a) * b);
 }
 
+// The defaults both stores' properties share: pools of 32 samples and infos, 2 writers, one
+// outstanding read of up to 256 samples, best effort, topic scope with ordered access, KEEP_LAST
+// 1, infinite deadline and autopurge delays, automatic buffer sizes. The record is cleared first.
+template <class Property>
+void setStoreDefaults(Property *p) {
+  std::memset(static_cast<void *>(p), 0, sizeof(*p));
+  p->sampleCount = {32, -1, -1};
+  p->maxSamplesPerRemoteWriter = -1;
+  p->remoteWriterCount = {2, -1, -1};
+  p->remoteVirtualWriterCount = {2, -1, -1};
+  p->infoCount = {32, -1, -1};
+  p->outstandingReadCount = {1, -1, -1};
+  p->maxSamplesPerRead = 256;
+  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
+  p->presentationQos.orderedAccess = 1;
+  p->deadlineQos.period = kInfinite;
+  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
+  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
+  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
+  p->durabilityQos.directCommunication = 1;
+  p->disableZeroOnAlign = 2;
+  p->checkpointFrequency = 1;
+  p->maxRemoteWritersPerSample = 5;
+  p->samplesPerAppAck = 1;
+  p->virtualReaderAllocation = {32, -1, -1};
+  p->remoteWriterAllocation = {32, -1, -1};
+  p->poolBufferMaxSize = -1;
+}
+
+// Gives back a store's physical copies in every virtual sample of its virtual reader: each copy
+// of ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
+// copies move down).
+template <class Mine, class GiveBack>
+void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
+                               GiveBack &&giveBack) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
+       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
+    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
+         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
+      if (vs->ownerKind != ownerKind) {
+        continue;
+      }
+      for (int32_t i = 0; i < vs->copyCount;) {
+        if (!mine(vs->copies[i])) {
+          ++i;
+          continue;
+        }
+        giveBack(vs->copies[i]);
+        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
+        --vs->copyCount;
+      }
+    }
+  }
+}
+
 // A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
 // takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
 inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {

@@ -131,6 +131,30 @@ TEST_F(ReaderQueueReceiveTest, ThePerWriterLimitCountsLostOrRefusesForAResend) {
   }
 }
 
+// A batch of more samples than max_samples_per_remote_writer, in no coherent set: every sample of
+// it is lost and rejected, with the warning that names the limit; the DATA is consumed.
+TEST_F(ReaderQueueReceiveTest, ABatchOverThePerWriterLimitIsCountedWhole) {
+  makeReliable();
+  prop_.maxSamplesPerRemoteWriter = 2;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(nullptr, w);
+  MIGGeneratorSample batch = build(sampleSpec(1, 0));
+  char info[16] = {};
+  batch.batchSampleInfo = {static_cast<int32_t>(sizeof info), info};
+  batch.batchSampleCount = 3;
+  const StoreOutcome o = store(w, batch);
+  EXPECT_EQ(1, o.result);
+  EXPECT_EQ(3, o.lostCount);
+  EXPECT_EQ(3, o.rejectedCount);
+  EXPECT_EQ(PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT, o.rejectedReason);
+  EXPECT_TRUE(log_.contains("Batch rejected. The number of samples in the batch, 3, exceeds the DataReader's "
+                            "max_samples_per_remote_writer resource limit, 2"))
+      << log_.text();
+  EXPECT_EQ(0, w->storedSampleCount);
+  expectOracle("batch refused");
+}
+
 // max_samples 2: KEEP_ALL refuses (reason 2, result 0, counts unchanged); KEEP_LAST makes room for
 // the next in-order DATA of a reliable writer and refuses one that would wait.
 TEST_F(ReaderQueueReceiveTest, MaxSamplesRefusesOrMakesRoom) {
@@ -335,6 +359,32 @@ TEST_F(ReaderQueueAddSampleTest, TimeFilterDestinationOrderDepthAndTheLimit) {
   EXPECT_EQ(1, add(7, &ts));
   EXPECT_EQ(std::vector<int32_t>({6, 7}), visibleValues()) << "the depth of 2 keeps the newest";
   expectOracle("depth");
+}
+
+// A queue made with infinite autopurge delays and given a finite no-writer delay later purges
+// its samples once the instance has been without writers for that long.
+TEST_F(ReaderQueueAddSampleTest, AFiniteAutopurgeDelaySetLaterPurges) {
+  keepAll();
+  ASSERT_TRUE(create());
+  ASSERT_EQ(0, q()._checkExpiration);
+  const PRESReaderDataLifecycleQosPolicy policy = {{5, 0}, kInfiniteTime, kInfiniteTime};
+  const QEXNtpTime set = manual_.now;
+  PRESPsReaderQueue_setReaderDataLifecyclePolicy(queue_, &policy, &set, &readConditionState_, worker_);
+  EXPECT_EQ(1, q()._checkExpiration);
+  ASSERT_EQ(1, add(1));
+  ASSERT_EQ(1, add(0, nullptr, 1));  // the instance loses its writers
+  expectOracle("no writers");
+  manual_.now.sec += 4;
+  QEXNtpTime now = manual_.now;
+  PRESPsReaderQueue_pruneAndUpdate(queue_, &now, 0, 0, nullptr, 0, nullptr, 0, &readConditionState_,
+                                   queryConditionState_);
+  EXPECT_EQ(std::vector<int32_t>({1}), visibleValues()) << "not yet";
+  manual_.now.sec += 2;
+  now = manual_.now;
+  PRESPsReaderQueue_pruneAndUpdate(queue_, &now, 0, 0, nullptr, 0, nullptr, 0, &readConditionState_,
+                                   queryConditionState_);
+  EXPECT_TRUE(visibleValues().empty()) << "purged after the no-writer delay";
+  expectOracle("purged");
 }
 
 TEST_F(ReaderQueueAddSampleTest, AtTheLimitKeepAllRejects) {
