@@ -534,7 +534,8 @@ inline void gotoBatchRecordInlineQos(QEXCdrStream *s, const BatchRecord &r) {
 // monitoring is on; the previous labels come back at the end of the scope.
 class HeapActivity {
  public:
-  HeapActivity(const PRESCstReaderCollator *me, const char *activity) {
+  template <class Store>
+  HeapActivity(const Store *me, const char *activity) {
     context_ = QEXOsapiHeap_getContext();
     if (context_ != nullptr) {
       topic_ = context_->topic_name;
@@ -729,6 +730,62 @@ inline int32_t maximumProduct(int32_t a, int32_t b) {
   return maximumOf(static_cast<int64_t>(a) * b);
 }
 
+// The defaults both stores' properties share: pools of 32 samples and infos, 2 writers, one
+// outstanding read of up to 256 samples, best effort, topic scope with ordered access, KEEP_LAST
+// 1, infinite deadline and autopurge delays, automatic buffer sizes. The record is cleared first.
+template <class Property>
+void setStoreDefaults(Property *p) {
+  std::memset(static_cast<void *>(p), 0, sizeof(*p));
+  p->sampleCount = {32, -1, -1};
+  p->maxSamplesPerRemoteWriter = -1;
+  p->remoteWriterCount = {2, -1, -1};
+  p->remoteVirtualWriterCount = {2, -1, -1};
+  p->infoCount = {32, -1, -1};
+  p->outstandingReadCount = {1, -1, -1};
+  p->maxSamplesPerRead = 256;
+  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
+  p->presentationQos.orderedAccess = 1;
+  p->deadlineQos.period = kInfinite;
+  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
+  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
+  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
+  p->durabilityQos.directCommunication = 1;
+  p->disableZeroOnAlign = 2;
+  p->checkpointFrequency = 1;
+  p->maxRemoteWritersPerSample = 5;
+  p->samplesPerAppAck = 1;
+  p->virtualReaderAllocation = {32, -1, -1};
+  p->remoteWriterAllocation = {32, -1, -1};
+  p->poolBufferMaxSize = -1;
+}
+
+// Gives back a store's physical copies in every virtual sample of its virtual reader: each copy
+// of ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
+// copies move down).
+template <class Mine, class GiveBack>
+void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
+                               GiveBack &&giveBack) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
+       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
+    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
+         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
+      if (vs->ownerKind != ownerKind) {
+        continue;
+      }
+      for (int32_t i = 0; i < vs->copyCount;) {
+        if (!mine(vs->copies[i])) {
+          ++i;
+          continue;
+        }
+        giveBack(vs->copies[i]);
+        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
+        --vs->copyCount;
+      }
+    }
+  }
+}
+
 // A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
 // takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
 inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {
@@ -842,6 +899,64 @@ bool newSerializedSampleBuffer(Store *me, const char *method) {
   me->_serializedSampleBuffer = static_cast<char *>(buffer);
   me->_serializedSampleBufferSize = static_cast<int32_t>(bufferSize);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
+// without one.
+REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data);
+
+// Writer information with nothing announced.
+inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
+  MIGRtpsVirtualWriterInfo info{};
+  info.lastReceivedVirtualSn = kSnUnknown;
+  info.lastAvailableVirtualSn = kSnUnknown;
+  info.lastReceivedRtpsSn = kSnUnknown;
+  info.lastAvailableRtpsSn = kSnUnknown;
+  return info;
+}
+
+// Enters a store's remote writer queue as a physical writer of the virtual writer of one
+// announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
+// writer's service kind; null when either cannot be asserted (logged under method). created
+// tells a physical writer new.
+template <class Store, class WriterQueue>
+PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQueue *queue,
+                                                             const MIGRtpsGuid &virtualGuid,
+                                                             PRESReaderQueueVirtualWriter **virtualWriter,
+                                                             int *created, const PRESServiceQosPolicy &serviceQos,
+                                                             int persist, int32_t ownerKind, const char *method) {
+  PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
+  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
+    int reason = 0;
+    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                             &virtualGuid, persist);
+    if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
+      } else {
+        PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      }
+      return nullptr;
+    }
+  }
+  int reason = 0;
+  int existed = 0;
+  PRESReaderQueuePhysicalWriter *pw = PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+      vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
+      queue->roleName, queue, &queue->presentationQos, &serviceQos, &queue->lowestSn, ownerKind);
+  if (pw == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
+    return nullptr;
+  }
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  }
+  *virtualWriter = vw;
+  *created = existed ? 0 : 1;
+  return pw;
 }
 
 }  // namespace pres_collator

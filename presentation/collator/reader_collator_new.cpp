@@ -33,37 +33,15 @@ constexpr QEXNtpTime kMaxMinimumSeparation = PRES_CST_READER_COLLATOR_MAX_DURATI
 constexpr QEXNtpTime kMaxDeadlinePeriod = PRES_CST_READER_COLLATOR_MAX_DURATION;
 
 void setDefault(PRESCstReaderCollatorProperty *p) {
-  std::memset(p, 0, sizeof(*p));
-  p->sampleCount = {32, -1, -1};
-  p->maxSamplesPerRemoteWriter = -1;
-  p->remoteWriterCount = {2, -1, -1};
-  p->remoteVirtualWriterCount = {2, -1, -1};
+  setStoreDefaults(p);
   p->maxSamplesPerInstance = -1;
   p->instanceHashBuckets = 1;
   p->instanceCount = {8, -1, -1};
   p->totalInstanceCount = {8, -1, -1};
   p->remoteWritersPerInstance = {1, -1, -1};
   p->remoteVirtualWritersPerInstance = {1, -1, -1};
-  p->infoCount = {32, -1, -1};
-  p->outstandingReadCount = {1, -1, -1};
-  p->maxSamplesPerRead = 256;
-  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
-  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
-  p->presentationQos.orderedAccess = 1;
-  p->deadlineQos.period = kInfinite;
-  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
-  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
-  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
-  p->durabilityQos.directCommunication = 1;
-  p->disableZeroOnAlign = 2;
-  p->checkpointFrequency = 1;
-  p->maxRemoteWritersPerSample = 5;
   p->appAckResponseKeepDuration = {0, 0};
-  p->samplesPerAppAck = 1;
   p->maxRelayedVirtualWriters = 1024;
-  p->virtualReaderAllocation = {32, -1, -1};
-  p->remoteWriterAllocation = {32, -1, -1};
-  p->poolBufferMaxSize = -1;
   p->keepMinimumStateForInstances = 1;
 }
 
@@ -498,25 +476,10 @@ void PRESCstReaderCollator_delete(PRESCstReaderCollator *me) {
   }
   if (me->_virtualWriterList != nullptr) {
     if (me->_virtualReader != nullptr) {
-      for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(me->_virtualReader);
-           vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(me->_virtualReader)) {
-        for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
-             vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
-          if (vs->ownerKind != PRES_READER_QUEUE_OWNER_KIND_COLLATOR) {
-            continue;
-          }
-          for (int32_t i = 0; i < vs->copyCount;) {
-            auto *entry = static_cast<PRESCstReaderCollatorEntry *>(vs->copies[i]);
-            if (entry->collator != me) {
-              ++i;
-              continue;
-            }
-            PRESCstReaderCollator_returnCollatorEntry(me, entry);
-            std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
-            --vs->copyCount;
-          }
-        }
-      }
+      returnVirtualSampleCopies(
+          me->_virtualReader, PRES_READER_QUEUE_OWNER_KIND_COLLATOR,
+          [me](void *copy) { return static_cast<PRESCstReaderCollatorEntry *>(copy)->collator == me; },
+          [me](void *copy) { PRESCstReaderCollator_returnCollatorEntry(me, static_cast<PRESCstReaderCollatorEntry *>(copy)); });
       PRESReaderQueueVirtualWriterList_deleteVirtualReader(me->_virtualWriterList, me->_virtualReader);
       me->_virtualReader = nullptr;
     }

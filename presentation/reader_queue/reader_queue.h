@@ -347,6 +347,23 @@ void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *me);
 void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *me);
 
 // ---------------------------------------------------------------------------------------------
+// Receiving
+// ---------------------------------------------------------------------------------------------
+// The sample kind of PRESPsReaderQueue_addSample: a data sample; any other value is a not-alive
+// notification.
+constexpr int32_t PRES_PS_READER_QUEUE_SAMPLE_KIND_DATA = 0;
+// 1 when a sample may become visible after the queue's last one by source timestamp: not earlier
+// than it, at the same time only from a writer whose GUID is not greater, and not from beyond the
+// tolerance ahead of referenceTime.
+int PRESPsReaderQueue_isSampleInDestinationOrder(PRESPsReaderQueue *me, const PRESPsReaderQueueSample *sample,
+                                                 const QEXNtpTime *referenceTime, const QEXNtpTime *tolerance);
+// The first visible sample, in the polled order, of that original virtual writer with that
+// virtual sequence number; null when there is none.
+PRESPsReaderQueueSample *PRESPsReaderQueue_findEntrySampleByVirtualSn(PRESPsReaderQueue *me,
+                                                                      const MIGRtpsGuid *virtualWriterGuid,
+                                                                      const REDASequenceNumber *virtualSn);
+
+// ---------------------------------------------------------------------------------------------
 // Storing received data
 // ---------------------------------------------------------------------------------------------
 // Turns one DATA (or batch, or local sample) into entries of entryList: the allocate pass makes

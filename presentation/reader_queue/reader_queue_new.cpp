@@ -21,31 +21,7 @@ using Growth = REDAFastBufferPoolGrowthProperty;
 
 constexpr const char *kNewMethod = "PRESPsReaderQueue_new";
 
-void setDefault(PRESPsReaderQueueProperty *p) {
-  std::memset(static_cast<void *>(p), 0, sizeof(*p));
-  p->sampleCount = {32, -1, -1};
-  p->maxSamplesPerRemoteWriter = -1;
-  p->remoteWriterCount = {2, -1, -1};
-  p->remoteVirtualWriterCount = {2, -1, -1};
-  p->infoCount = {32, -1, -1};
-  p->outstandingReadCount = {1, -1, -1};
-  p->maxSamplesPerRead = 256;
-  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
-  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
-  p->presentationQos.orderedAccess = 1;
-  p->deadlineQos.period = kInfinite;
-  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
-  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
-  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
-  p->durabilityQos.directCommunication = 1;
-  p->disableZeroOnAlign = 2;
-  p->checkpointFrequency = 1;
-  p->maxRemoteWritersPerSample = 5;
-  p->samplesPerAppAck = 1;
-  p->virtualReaderAllocation = {32, -1, -1};
-  p->remoteWriterAllocation = {32, -1, -1};
-  p->poolBufferMaxSize = -1;
-}
+void setDefault(PRESPsReaderQueueProperty *p) { setStoreDefaults(p); }
 
 int initializeInfo(void *buffer, void *param) { return PRESPsReaderQueue_initializeSampleInfo(buffer, param); }
 void finalizeInfo(void *buffer, void *param) { PRESPsReaderQueue_finalizeSampleInfo(buffer, param); }
@@ -233,25 +209,10 @@ void releaseRemoteWriterQueue(Queue *me, PRESPsReaderQueueRemoteWriterQueue *que
 
 // Gives back this queue's physical samples of every virtual sample of its virtual reader.
 void releaseVirtualSamples(Queue *me) {
-  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(me->_virtualReader);
-       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(me->_virtualReader)) {
-    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
-         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
-      if (vs->ownerKind != PRES_READER_QUEUE_OWNER_KIND_QUEUE) {
-        continue;
-      }
-      for (int32_t i = 0; i < vs->copyCount;) {
-        auto *entry = static_cast<PRESPsReaderQueueEntry *>(vs->copies[i]);
-        if (entry->queue != me) {
-          ++i;
-          continue;
-        }
-        PRESPsReaderQueue_returnQueueEntry(me, entry);
-        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
-        --vs->copyCount;
-      }
-    }
-  }
+  returnVirtualSampleCopies(
+      me->_virtualReader, PRES_READER_QUEUE_OWNER_KIND_QUEUE,
+      [me](void *copy) { return static_cast<PRESPsReaderQueueEntry *>(copy)->queue == me; },
+      [me](void *copy) { PRESPsReaderQueue_returnQueueEntry(me, static_cast<PRESPsReaderQueueEntry *>(copy)); });
 }
 
 }  // namespace

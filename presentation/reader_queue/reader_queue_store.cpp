@@ -667,10 +667,12 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
         return 1;
       }
     }
-    if (localData != nullptr && allocate) {
-      remoteWriterQueue->lastLocalSn = localDataSn;  // only once the sample is kept
+    if (allocate) {
+      if (localData != nullptr) {
+        remoteWriterQueue->lastLocalSn = localDataSn;  // only once the sample is kept
+      }
+      if (count != nullptr) ++*count;
     }
-    if (count != nullptr) ++*count;
     return 1;
   }
 
@@ -716,6 +718,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       return 0;
     }
     QEXCdrStream_resetPosition(info);
+    bufferStream(me->_stream, data->data.pointer, data->data.length, data->flags);
   }
 
   if (!allocate) {
@@ -731,6 +734,13 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
             return failAll();
           }
           if (sample->serializedSize > 0) {
+            // The payload the allocate pass located lies in this DATA's payload, or the entries
+            // are not this DATA's.
+            const int64_t at = sample->serializedPosition - data->data.pointer;
+            if (at < 0 || at > static_cast<int64_t>(data->data.length) - sample->serializedSize) {
+              PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+              return failAll();
+            }
             QEXCdrStream_setCurrentPosition(me->_stream, sample->serializedPosition);
             if (!PRESPsReaderQueue_storeSampleData(me, e, sample, data, nullptr, decodingKeyHandle,
                                                    sample->serializedSize, worker)) {

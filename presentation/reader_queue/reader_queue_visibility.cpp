@@ -36,7 +36,7 @@ constexpr int32_t NO_WRITERS = 4;
 constexpr int32_t NEW_VIEW = 1;
 constexpr int32_t LOST_BY_VIRTUAL_WRITERS_LIMIT = 7;
 constexpr int32_t LOST_BY_INDEX_MANAGER = 11;
-constexpr int32_t VIRTUAL_WRITER_LIMIT_REASON = 3;
+
 
 Sample *firstSample(const Entry *entry) {
   return reinterpret_cast<Sample *>(REDAInlineList_getFirst(&entry->sampleList));
@@ -82,21 +82,17 @@ void countRemovedBySeparation(Queue *me, const Sample *sample) {
   stats->timeFilteredSampleBytesChange += sample->serializedSize;
 }
 
-// The source-timestamp order of the queue: not earlier than the last visible sample's, the same
-// only from a writer whose GUID is not greater than the last one's, and later than the
-// reception time less the tolerance allows.
-bool inDestinationOrder(const Queue *me, const Entry *entry, const Sample *sample, const QEXNtpTime &reception) {
-  const int order = compareTime(sample->sourceTimestamp, me->_lastSourceTimestamp);
-  if (order < 0) return false;
-  if (order == 0 && guidCompare(entry->remoteWriterGuid, me->_lastWriterGuid) > 0) return false;
-  // reception > source - tolerance, summed on the reception side so that nothing wraps.
-  const QEXNtpTime &tolerance = me->_property.destinationOrderQos.sourceTimestampTolerance;
-  return compareTime(addTime(reception, tolerance), sample->sourceTimestamp) > 0;
-}
-
-void persistRelayedDuplicate(Queue *me, WriterQueue *queue, const Sample *duplicate, const char *method) {
+// A duplicate a relay delivered again, with durable state under protocol acknowledgement: the
+// visible sample it repeats records the relay when it can still take one, else the relay's
+// virtual writer remembers the number in the durable state.
+void recordRelayedDuplicate(Queue *me, WriterQueue *queue, Entry *entry, const Sample *duplicate, const char *method) {
   PRESReaderQueueVirtualWriter *writer = queue->virtualWriter;
   if (writer == nullptr) return;
+  Sample *visible = PRESPsReaderQueue_findEntrySampleByVirtualSn(me, &entry->originalVirtualWriterGuid, &duplicate->virtualSn);
+  if (visible != nullptr && !visible->persisted && visible->relayCount < PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX) {
+    visible->relays[visible->relayCount++] = {writer, duplicate->sn};
+    return;
+  }
   if (snCompare(duplicate->sn, writer->storedVirtualSn) > 0) writer->storedVirtualSn = duplicate->sn;
   if (!PRESReaderQueueVirtualReader_persistVirtualWriter(me->_virtualReader, writer, 1)) {
     PRES_QUEUE_ERROR(method, &QEX_LOG_ANY_s, "error persisting virtual wirter state");
@@ -303,7 +299,7 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
         }
       }
       if (original == nullptr) {
-        if (reason == VIRTUAL_WRITER_LIMIT_REASON) {
+        if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
           *lostCount = *rejectedCount = entry->sampleCount;
           *lostReason = *rejectedReason = LOST_BY_VIRTUAL_WRITERS_LIMIT;
           PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
@@ -328,7 +324,7 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
         s = next;
         continue;
       }
-      if (relayed && usesOdbc(me) && !usesAppAck(me)) persistRelayedDuplicate(me, queue, s, METHOD);
+      if (relayed && usesOdbc(me) && !usesAppAck(me)) recordRelayedDuplicate(me, queue, entry, s, METHOD);
       PRESReaderQueueVirtualWriter *writer = queue->virtualWriter;
       if (writer != nullptr && snCompare(s->sn, writer->lastCommittedVirtualSn) > 0) {
         const REDASequenceNumber from = snPlusOne(writer->lastCommittedVirtualSn);
@@ -430,7 +426,11 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
   if (bySourceTimestamp(me)) {
     for (Sample *s = firstSample(entry); s != nullptr;) {
       Sample *next = nextSample(s);
-      if (s->hasSourceTimestamp && inDestinationOrder(me, entry, s, reception)) break;
+      if (s->hasSourceTimestamp &&
+          PRESPsReaderQueue_isSampleInDestinationOrder(me, s, &reception,
+                                                       &me->_property.destinationOrderQos.sourceTimestampTolerance)) {
+        break;
+      }
       removeSample(me, entry, s);
       s = next;
     }

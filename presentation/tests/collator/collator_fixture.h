@@ -110,6 +110,21 @@ inline TakenSample takenSampleOf(const PRESSampleInfo *info, const void *data) {
   return t;
 }
 
+// The reliable protocol's view of each writer queue: the numbers received or given up by a GAP,
+// and the writer's first available number (a heartbeat that starts later than 1).
+struct RelevantNumbers {
+  std::map<const void *, std::set<int64_t>> received;
+  std::map<const void *, int64_t> base;
+  // The lowest number from the writer's first available one on that is neither received nor
+  // given up.
+  int64_t firstRelevantOf(const void *queue) {
+    int64_t sn = base.count(queue) != 0 ? base[queue] : 1;
+    const std::set<int64_t> &got = received[queue];
+    while (got.count(sn) != 0) ++sn;
+    return sn;
+  }
+};
+
 // Builds the received samples (DATA descriptors with payload and inline QoS) of a test type, in
 // buffers of its own that stay valid until the next build.
 struct GeneratorSampleBuilder {
@@ -281,14 +296,8 @@ class CollatorTest : public PassiveParticipantTest {
                      int32_t reservedCount = -1) {
     return store(queue, build(spec), strength, 1, reservedCount);
   }
-  // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
-  // first available one on that is neither received nor given up by a GAP.
-  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) {
-    int64_t sn = base_.count(queue) != 0 ? base_[queue] : 1;
-    const std::set<int64_t> &got = received_[queue];
-    while (got.count(sn) != 0) ++sn;
-    return sn;
-  }
+  // The reliable protocol's first relevant number of a queue.
+  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) { return relevant_.firstRelevantOf(queue); }
   // The writer's first available number (a heartbeat that starts later than 1).
   void firstAvailable(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t sn) { base_[queue] = sn; }
   // A GAP for first..last: the protocol moves the first relevant number and reports the commit.
@@ -378,8 +387,9 @@ class CollatorTest : public PassiveParticipantTest {
   RecordingReaderQueueListener *listener_ = nullptr;  // the store listener create() hands over, if any
   uint32_t readConditionState_ = 0;
   uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
-  std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
-  std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
+  RelevantNumbers relevant_;
+  std::map<const void *, std::set<int64_t>> &received_ = relevant_.received;
+  std::map<const void *, int64_t> &base_ = relevant_.base;
   GeneratorSampleBuilder builder_{&type_};
 };
 

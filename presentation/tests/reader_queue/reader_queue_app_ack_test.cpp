@@ -80,6 +80,10 @@ class ReaderQueueAppAckTest : public ReaderQueueRecordFixture {
     return PRESPsReaderQueue_acknowledgeVirtualSamples(&q(), w.virtualWriter, nullptr, &a, &b, nullptr) == 1;
   }
 
+  // The writers live as long as the list, which unlinks their records when it goes.
+  Writer writers_[2];
+  Writer &a = writers_[0];
+  Writer &b = writers_[1];
   ManualClock clock_;
   RecordingReaderQueueListener listener_;
   PRESReaderQueueVirtualWriterList *list_ = nullptr;
@@ -87,7 +91,6 @@ class ReaderQueueAppAckTest : public ReaderQueueRecordFixture {
 };
 
 TEST_F(ReaderQueueAppAckTest, ThreeSamplesPerAppAckAskForOneAppAckAfterTwoAndOneAndAfterFiveAtOnce) {
-  Writer a, b;
   addWriter(&a, 1);
   addWriter(&b, 2);
   // Two, then one: the third schedules the APP_ACK.
@@ -115,7 +118,6 @@ TEST_F(ReaderQueueAppAckTest, ARangeAbove32BitsCountsAsTheLargest32BitCount) {
   // With 1,000 samples per APP_ACK, a range of 2^32 + 5 numbers is far more than enough; its count
   // taken modulo 2^32 (5) would ask for nothing.
   q()._property.samplesPerAppAck = 1000;
-  Writer a;
   addWriter(&a, 1);
   ASSERT_TRUE(acknowledgeRange(a, 1, (int64_t{1} << 32) + 5));
   EXPECT_EQ(listener_.count("sendAppAck"), 1);
@@ -123,7 +125,6 @@ TEST_F(ReaderQueueAppAckTest, ARangeAbove32BitsCountsAsTheLargest32BitCount) {
 }
 
 TEST_F(ReaderQueueAppAckTest, WithoutSamplesPerAppAckOrWithABestEffortWriterNothingIsScheduled) {
-  Writer a, b;
   addWriter(&a, 1);
   addWriter(&b, 2);
   b.queue.bestEffort = 1;
@@ -136,7 +137,6 @@ TEST_F(ReaderQueueAppAckTest, WithoutSamplesPerAppAckOrWithABestEffortWriterNoth
 }
 
 TEST_F(ReaderQueueAppAckTest, ProtocolAcknowledgementAndAnUnknownWriterAcknowledgeNothing) {
-  Writer a;
   addWriter(&a, 1);
   const MIGRtpsGuid unknown = guidOf(77);
   const REDASequenceNumber one = snOf(1);
@@ -152,7 +152,6 @@ TEST_F(ReaderQueueAppAckTest, ProtocolAcknowledgementAndAnUnknownWriterAcknowled
 }
 
 TEST_F(ReaderQueueAppAckTest, PhysicalWritersAreWalkedInTheQueuesListOrThroughTheVirtualWriters) {
-  Writer a, b;
   addWriter(&a, 1);
   addWriter(&b, 2);
   // Writer a's own list holds its one record.

@@ -206,6 +206,7 @@ class ReaderQueueCommitTest : public ReaderQueueTest {
     e->remoteWriterQueue = w;
     e->remoteWriterGuid = w->writerGuid;
     e->remoteVirtualWriterGuid = w->virtualGuid;
+    e->hasRemoteWriterGuids = 1;
     PRESPsReaderQueueSample &s = e->firstSample;
     s.sn = sn(number);
     s.virtualSn = sn(number);

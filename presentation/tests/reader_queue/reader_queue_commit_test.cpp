@@ -10,6 +10,7 @@
 
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_commit.h"
+#include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
 #include "testsupport/test_env.h"
 
@@ -479,6 +480,67 @@ TEST_F(ReaderQueueCommitTest, SampleCountMatchesTheOracleOverSeededRoundsWithHel
   expectOracle("every writer gone");
   EXPECT_EQ(q()._sampleCount, q()._polledSampleCount) << "seed " << seed;
   EXPECT_GT(held, 0) << "no writer went with entries still held";
+}
+
+}  // namespace
+
+namespace {
+
+// Handing out a writer's acknowledgement state marks its virtual writers as waiting for the
+// writer's confirmation.
+TEST_F(ReaderQueueCommitTest, TheAcknowledgementStateMarksItsVirtualWritersAsWaiting) {
+  makeReliable();
+  keepAll();
+  prop_.reliabilityQos.acknowledgmentKind = 3;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->virtualWriter, nullptr);
+  ASSERT_FALSE(REDAInlineList_getFirst(&w->physicalWriterList) == nullptr) << "the writer is its virtual writer's";
+  deliver(w, 1, 1);
+  readAll();
+  ASSERT_EQ(PRESPsReaderQueue_acknowledgeAllReadSamples(queue_, nullptr), 1);
+  w->virtualWriter->waitingForAppAckConf = 0;  // as after a confirmation
+  MIGRtpsAppAck out{};
+  EXPECT_EQ(PRESPsReaderQueueRemoteWriterQueue_getAcknowledgementState(w, &out), 1);
+  EXPECT_EQ(w->virtualWriter->waitingForAppAckConf, 1);
+  EXPECT_EQ(MIGRtpsAppAck_getFirstVirtualWriter(&out), MIGRtpsAppAck_getFirstVirtualWriter(&w->acknowledgementState));
+  EXPECT_NE(MIGRtpsAppAck_getFirstVirtualWriter(&out), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Under virtual reliability an entry may wait in its virtual writer for an earlier number that
+// another writer of the same virtual writer still owes; a writer that goes takes its waiting
+// entries out of the virtual samples and gives them back with everything it held.
+TEST_F(ReaderQueueCommitTest, AReturnedWriterTakesItsWaitingEntriesOutOfTheVirtualSamples) {
+  makeReliable();
+  keepAll();
+  prop_.virtualReliabilityKind = 2;
+  prop_.maxDataAvailabilityWaitingTime = {100, 0};
+  korvane::test::RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  ASSERT_TRUE(create());
+  const MIGRtpsGuid shared = korvane::test::guidOf(1);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2, {0x7FFFFFFF, 0xFFFFFFFFu}, {0}, nullptr, &shared);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(a->virtualWriter, b->virtualWriter);
+  stored(b, 2, 20);
+  commitUpTo(b, 3);  // b gave up its 1: the virtual writer still waits for a's
+  EXPECT_TRUE(visibleValues().empty());
+  EXPECT_EQ(b->virtualQueueSampleCount, 1);
+  expectOracle("waiting for 1");
+  EXPECT_EQ(removeWriter(b), 0);
+  EXPECT_EQ(q()._sampleCount, 0);
+  EXPECT_EQ(PRESReaderQueueVirtualWriter_getFirstVirtualSample(a->virtualWriter), nullptr);
+  expectOracle("b returned");
+  EXPECT_EQ(deliver(a, 1, 10).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{10}));
+  expectOracle("a delivers");
 }
 
 }  // namespace

@@ -416,6 +416,93 @@ TEST_F(ReaderQueueStoreTest, AllocateThenDeserializePass) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(valueOf(samples[i]), 50 + i);
   REDAInlineList_removeNodeEA(&list, &entry->listNode);
   entries_.push_back(entry);
+
+  // A deserialize pass handed another DATA than the one its entries were made from reads none of
+  // it: the entries go back. The other DATA's payload starts 8 octets into the first one's, so
+  // that the first position found before lies just before it and the stream's own bounds would
+  // still let it be read.
+  std::vector<char> twice(payload_);
+  twice.insert(twice.end(), payload_.begin(), payload_.end());
+  MIGGeneratorSample first = data;
+  first.data = {static_cast<int32_t>(payload_.size()), twice.data()};
+  MIGGeneratorSample other = data;
+  other.data = {static_cast<int32_t>(payload_.size()), twice.data() + 8};
+  ASSERT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), &first, nullptr,
+                                                 nullptr, 0, 1, 0, 1, 0, nullptr),
+            1);
+  EXPECT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, nullptr, &list, writer_.get(), &other, nullptr,
+                                                 nullptr, 0, 1, 0, 0, 1, nullptr),
+            0);
+  EXPECT_EQ(REDAInlineList_getFirst(&list), nullptr);
+}
+
+// The value of an unkeyed sample read at the stream's position (the data behind its header).
+int32_t serializedValue(const void *stream) {
+  int32_t value = 0;
+  std::memcpy(&value, QEXCdrStream_getCurrentPosition(static_cast<const QEXCdrStream *>(stream)), 4);
+  return value;
+}
+
+// A queue that filters on the serialized form: the reader's content filter and the query filters
+// that can evaluate there see the data behind the header, a filter that cannot is left for later,
+// the sample hash covers the data, and a sample the writer filtered out is not deserialized.
+TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
+  q()._filterOnSerializedOnly = 1;
+  q()._computeSampleHash = 1;
+  PRESContentFilterPolicy cf{};
+  cf.evaluate = [](void *, void *, const void *, const void *) { return 1; };
+  cf.evaluateOnSerialized = [](void *, void *, const void *stream, const void *) {
+    return serializedValue(stream) % 2 == 0 ? 1 : 0;
+  };
+  cf.evaluateOnSerializedEnabled = 1;
+  std::memset(cf.signature, 0x5A, sizeof cf.signature);
+  q()._contentFilter = &cf;
+  PRESPsReaderQueueQueryConditionContentFilterEntry filters[2] = {};
+  filters[0].evaluateOnSerialized = [](void *, void *, const void *stream, const void *) {
+    return serializedValue(stream) > 10 ? 1 : 0;
+  };
+  q()._queryConditionFilterInfo = filters;
+  q()._property.maxQueryConditionFilters = 2;
+  q()._queryConditionFilterMask = 0x3;
+
+  struct Case {
+    int32_t value;
+    uint32_t passed;
+    int32_t status;
+  };
+  int64_t sn = 0;
+  for (const Case &c : {Case{12, 0x1, 1}, Case{7, 0x0, 2}}) {
+    SCOPED_TRACE(c.value);
+    QueueData d;
+    d.sn = ++sn;
+    d.value = c.value;
+    ASSERT_EQ(store(d), 1);
+    ASSERT_EQ(lastEntries_.size(), 1u);
+    const PRESPsReaderQueueSample &sample = lastEntries_[0]->firstSample;
+    EXPECT_EQ(sample.contentFilterResult, c.status);
+    EXPECT_EQ(sample.queryEvaluatedMask, 0x1u) << "the filter without a serialized form is left for later";
+    EXPECT_EQ(sample.queryPassedMask, c.passed);
+    EXPECT_EQ(valueOf(&sample), c.value);
+    PRESSampleHash expected{};
+    PRESSampleHash_initialize(&expected);
+    const std::vector<char> data = body(c.value);
+    PRESSampleHash_compute(&expected, data.data(), static_cast<int>(data.size()));
+    EXPECT_EQ(std::memcmp(&expected, &sample.sampleHash, sizeof expected), 0) << "the hash leaves out the header";
+  }
+
+  // The writer filtered the sample out for this reader: with filtering on the serialized form the
+  // queue does not deserialize it.
+  const int calls = type().data.deserializeCalls;
+  QueueData filteredOut;
+  filteredOut.sn = ++sn;
+  filteredOut.value = 12;
+  filteredOut.qos.add(0x0055, filterInfo({0}, 1, 0));
+  ASSERT_EQ(store(filteredOut), 1);
+  ASSERT_EQ(lastEntries_.size(), 1u);
+  EXPECT_EQ(lastEntries_[0]->contentFilterResult, 2);
+  EXPECT_EQ(type().data.deserializeCalls, calls);
+  q()._queryConditionFilterInfo = nullptr;
+  q()._queryConditionFilterMask = 0;
 }
 
 }  // namespace

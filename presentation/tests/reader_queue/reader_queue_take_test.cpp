@@ -420,5 +420,57 @@ TEST_F(ReaderQueueTakeTest, VirtualWritersDeliverASampleOfTwoWritersOnce) {
   expectOracle("taken");
 }
 
+// An index condition lends only the samples its index selects, in the index's order; they leave
+// the index when taken, and an expired one met through the index goes without being lent.
+TEST_F(ReaderQueueTakeTest, AnIndexConditionSelectsItsWritersSamplesInIndexOrder) {
+  keepAll();
+  ASSERT_TRUE(create());
+  ASSERT_EQ(1, PRESPsReaderQueue_createIndex(queue_, "by writer", &compareByWriter, nullptr, 0, 1));
+  PRESSampleInfo reference{};
+  const MIGRtpsGuid second = guidOf(2);
+  PRESOctetGuid_fromRtpsGuid(&reference.publicationVirtualGuid, &second);
+  int owner = 0;
+  PRESPsIndexCondition *condition = PRESPsReaderQueue_createIndexCondition(
+      queue_, &owner, "by writer", &reference, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK);
+  ASSERT_NE(condition, nullptr);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2, QEXNtpTime{5, 0});
+  storeAndCommit(b, 1, 21);
+  storeAndCommit(a, 1, 11);
+  storeAndCommit(b, 2, 22);
+  storeAndCommit(a, 2, 12);
+  storeAndCommit(b, 3, 23);
+  EXPECT_EQ(condition->matchingSampleCount, 3);
+  auto lend = [&](bool take, int32_t max) {
+    void **data = nullptr;
+    void **infos = nullptr;
+    int32_t dataCount = 0, infoCount = 0, failReason = 0;
+    std::vector<int32_t> values;
+    const int r = (take ? PRESPsReaderQueue_take : PRESPsReaderQueue_read)(
+        queue_, &failReason, &data, &dataCount, &infos, &infoCount, max, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK,
+        PRES_ANY_STATE_MASK, -1, condition, &readConditionState_, queryConditionState_, worker_);
+    EXPECT_EQ(r, 1);
+    for (int32_t i = 0; i < infoCount; ++i) {
+      values.push_back(takenSampleOf(static_cast<PRESSampleInfo *>(infos[i]), data[i]).value);
+    }
+    PRESPsReaderQueue_finish(queue_, data, dataCount, infos, infoCount, &readConditionState_, queryConditionState_,
+                             worker_);
+    PRESPsReaderQueue_returnSampleArrays(queue_, &infos, &data);
+    return values;
+  };
+  EXPECT_EQ(lend(false, -1), (std::vector<int32_t>{21, 22, 23}));
+  EXPECT_EQ(lend(true, 1), (std::vector<int32_t>{21}));
+  EXPECT_EQ(condition->matchingSampleCount, 2);
+  expectOracle("one taken through the index");
+  // Writer B's first remaining sample expires; the index walk removes it and lends the next.
+  manual_.now.sec += 5;
+  storeAndCommit(b, 4, 24);
+  EXPECT_EQ(lend(true, -1), (std::vector<int32_t>{24}));
+  EXPECT_EQ(condition->matchingSampleCount, 0);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{11, 12}));
+  expectOracle("the index's samples gone");
+  ASSERT_EQ(1, PRESPsReaderQueue_deleteIndexCondition(queue_, &owner, condition));
+}
+
 }  // namespace
 }  // namespace korvane::test

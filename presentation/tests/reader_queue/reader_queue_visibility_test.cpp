@@ -296,6 +296,15 @@ TEST_F(ReaderQueueVisibilityTest, TheMinimumSeparationDropsEntriesTooCloseToTheL
   EXPECT_EQ(deliver(w, 3, 3).available, 1);
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
   expectOracle("separated");
+  // Once the instance has lost its writers, the next entry passes at once.
+  const QEXNtpTime now = manual_.now;
+  ASSERT_EQ(PRESPsReaderQueue_inactivateRemoteWriterQueue(queue_, w, &readConditionState_, queryConditionState_, &now,
+                                                          &now),
+            1);
+  PRESPsReaderQueue_activateRemoteWriterQueue(queue_, w);
+  EXPECT_EQ(deliver(w, 4, 4).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3, 4}));
+  expectOracle("after the writers came back");
 }
 
 TEST_F(ReaderQueueVisibilityTest, DestinationOrderBySourceTimestampDropsOlderSamples) {
@@ -484,6 +493,34 @@ TEST_F(ReaderQueueVisibilityTest, RestoredAcknowledgedNumbersAboveTheLastCommitt
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 2, 5}));
   EXPECT_EQ(snCmp(vw->lastCommittedVirtualSn, sn(5)), 0);
   expectOracle("restored acknowledgements");
+}
+
+// A relay naming more original writers than the reader keeps virtual writers for: the entry is
+// lost and rejected for the virtual-writer limit (7), and the relay's later samples still pass.
+TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWithReasonSeven) {
+  prop_.reliabilityQos.acknowledgmentKind = 3;
+  prop_.remoteVirtualWriterCount = {2, 2, 0};
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(1, {0x7FFFFFFF, 0xFFFFFFFFu}, {1});
+  ASSERT_NE(relay, nullptr);
+  claimOriginal(stored(relay, 1, 1), korvane::test::guidOf(50), 1);
+  HandQueue::Result r = commitUpTo(relay, 2);
+  EXPECT_EQ(r.available, 1);
+  claimOriginal(stored(relay, 2, 2), korvane::test::guidOf(51), 1);
+  int32_t rejected = 0, rejectedReason = 0;
+  const REDASequenceNumber first = sn(3);
+  const QEXNtpTime now = manual_.now;
+  r.available = PRESPsReaderQueue_commitData(queue_, &r.lost, &r.lostReason, &rejected, &rejectedReason, relay, &first,
+                                             -1, &now, &now, &readConditionState_, queryConditionState_, worker_);
+  EXPECT_EQ(r.available, 0);
+  EXPECT_EQ(r.lost, 1);
+  EXPECT_EQ(r.lostReason, 7);
+  EXPECT_EQ(rejected, 1);
+  EXPECT_EQ(rejectedReason, 7);
+  EXPECT_EQ(log_.count("!assert virtual writer"), 1);
+  EXPECT_EQ(deliver(relay, 3, 3).available, 1);  // its own samples
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
+  expectOracle("past the limit");
 }
 
 }  // namespace
