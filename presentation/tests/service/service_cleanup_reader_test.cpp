@@ -20,30 +20,6 @@ class ServiceCleanupReaderTest : public ReaderQueueTest {
     record_._endpoint = &reader_;
     record_._queue = queue_;
   }
-  // Stores sample sn of the writer through the queue's store and commits the writer's samples
-  // below sn + 1, as the receive path does once the sample is in order.
-  void storeAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn) {
-    MIGGeneratorSample &data = build(sampleSpec(sn, static_cast<int32_t>(sn)));
-    REDAInlineList entries;
-    REDAInlineList_init(&entries);
-    int failReason = 0;
-    int32_t count = 0;
-    ASSERT_EQ(1, PRESPsReaderQueue_storeSampleToEntry(queue_, &failReason, &count, &entries, w, &data, nullptr,
-                                                      nullptr, 0, 0, 0, 1, 1, worker_));
-    while (REDAInlineListNode *n = REDAInlineList_getFirst(&entries)) {
-      REDAInlineList_removeNodeEA(&entries, n);
-      auto *entry = reinterpret_cast<PRESPsReaderQueueEntry *>(n);
-      ASSERT_NE(nullptr, REDASkiplist_assertNodeEA(&w->entryList, nullptr, entry, 0, 0));
-      w->storedSampleCount += entry->sampleCount;
-      w->heldSampleCount += entry->sampleCount;
-      q()._sampleCount += entry->sampleCount;
-    }
-    int32_t lost = 0, lostReason = 0, rejected = 0, rejectedReason = 0;
-    const REDASequenceNumber first = snOf(sn + 1);
-    const QEXNtpTime now = manual_.now;
-    PRESPsReaderQueue_commitData(queue_, &lost, &lostReason, &rejected, &rejectedReason, w, &first, -1, &now, &now,
-                                 &readConditionState_, queryConditionState_, worker_);
-  }
   void cleanupStep() {
     const QEXNtpTime now = manual_.now;
     PRESPsService_pruneReaderStoreAndUpdateConditions(&record_, &now, worker_);
@@ -56,10 +32,9 @@ TEST_F(ServiceCleanupReaderTest, AnUnkeyedReaderLosesItsExpiredSamplesInOnePass)
   keepAll();
   ASSERT_TRUE(create());
   attachReader();
-  const MIGRtpsGuid none{};
-  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1, QEXNtpTime{1, 0}, PRESServiceQosPolicy{0}, nullptr, &none);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1, QEXNtpTime{1, 0});
   ASSERT_NE(nullptr, w);
-  for (int64_t sn = 1; sn <= 3; ++sn) ASSERT_NO_FATAL_FAILURE(storeAndCommit(w, sn));
+  for (int64_t sn = 1; sn <= 3; ++sn) ASSERT_EQ(1, write(w, sn, static_cast<int32_t>(sn)).dataAvailable) << sn;
   ASSERT_EQ(3, q()._sampleCount);
   cleanupStep();
   EXPECT_EQ(3, q()._sampleCount) << "nothing has expired yet";
