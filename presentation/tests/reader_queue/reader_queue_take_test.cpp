@@ -553,6 +553,10 @@ TEST_F(ReaderQueueTakeTest, GroupOrderedAccessLendsEachReadersSamplesInTheSubscr
   iterator->list = nullptr;
   iterator->accessCount = 0;
   EXPECT_EQ(readFrom(queue_), (std::vector<int32_t>{11, 12}));
+  // As the service ends a reader: its writer queues go back first, which takes them out of the
+  // subscriber's virtual writers.
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(other));
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(queue_));
   PRESPsReaderQueue_delete(other);
   REDAWorkerFactory_destroyObjectPerWorker(factory_, iterators, worker_);
   list->groupSampleList.iteratorFactory = nullptr;
