@@ -369,19 +369,13 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
                              "== ((void *)0))",
                              return 0);
   if (localData != nullptr) {
-    if (localData->userData != nullptr && sample->userData != nullptr &&
-        !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, sample->userData, localData->userData)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy local data to sample");
-      return 0;
-    }
-    return 1;
+    return copyLocalData<PRESLog_SUBMODULE_COLLATOR>(me, sample, localData->userData, METHOD);
   }
   QEXCdrStream *stream = me->_stream;
-  if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+  char *const start = samplePayloadStart<PRESLog_SUBMODULE_COLLATOR>(stream, serializedDataLength, METHOD);
+  if (start == nullptr) {
     return 0;
   }
-  char *const start = QEXCdrStream_getCurrentPosition(stream);
   if (!sample->isDropped) {
     const bool cfPending = me->_contentFilter != nullptr && me->_contentFilter->evaluate != nullptr &&
                            sample->contentFilterResult == 0;
@@ -463,12 +457,7 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       }
     }
   }
-  QEXCdrStream_setCurrentPosition(stream, start);
-  if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
-    return 0;
-  }
-  return 1;
+  return skipSamplePayload<PRESLog_SUBMODULE_COLLATOR>(stream, start, serializedDataLength, METHOD);
 }
 
 // ---------------------------------------------------------------------------------------------
