@@ -32,7 +32,6 @@ int32_t messageKindOf(uint32_t statusInfo) {
   return dispose ? PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE : PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DATA;
 }
 
-void guidFromOctets(MIGRtpsGuid *guid, const PRESOctetGuid &octets) { PRESOctetGuid_toRtpsGuid(&octets, guid); }
 
 // The collator's side of the walks it shares with the unkeyed reader queue.
 struct CollatorWalkTraits {
@@ -190,25 +189,7 @@ int PRESCstReaderCollator_storeInlineQos(PRESCstReaderCollator *me, PRESCstReade
       entry->hasRemoteWriterQueue = 0;
     }
     entry->isDirectedToReader = 1;
-    const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
-                                      &localData->sourceGuid, &localData->relatedSourceGuid,
-                                      &localData->relatedReaderGuid};
-    MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
-                               &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
-    for (int i = 0; i < 5; ++i) {
-      if (!PRESOctetGuid_isZero(octets[i])) {
-        guidFromOctets(targets[i], *octets[i]);
-      }
-    }
-    if (!snIsUnknown(localData->virtualSn)) {
-      entry->originalVirtualSn = localData->virtualSn;
-    }
-    if (!snIsUnknown(localData->relatedVirtualSn)) {
-      entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
-    }
-    if (localData->statusFlags != 0) {
-      entry->firstSample.statusFlags = localData->statusFlags;
-    }
+    takeLocalIdentity(entry, localData);
     return 1;
   }
   const bool batch = data->batchSampleInfo.pointer != nullptr;

@@ -644,4 +644,29 @@ int skipSamplePayload(QEXCdrStream *stream, char *start, int32_t serializedDataL
   return 1;
 }
 
+// What a local sample names of its writers and reader replaces the entry's, each GUID when not
+// zero, each sequence number when known; non-zero status flags replace the first sample's.
+template <class Entry>
+void takeLocalIdentity(Entry *entry, const PRESCstReaderCollatorLocalData *localData) {
+  const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
+                                    &localData->sourceGuid, &localData->relatedSourceGuid,
+                                    &localData->relatedReaderGuid};
+  MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
+                             &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
+  for (int i = 0; i < 5; ++i) {
+    if (!PRESOctetGuid_isZero(octets[i])) {
+      PRESOctetGuid_toRtpsGuid(octets[i], targets[i]);
+    }
+  }
+  if (!snIsUnknown(localData->virtualSn)) {
+    entry->originalVirtualSn = localData->virtualSn;
+  }
+  if (!snIsUnknown(localData->relatedVirtualSn)) {
+    entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
+  }
+  if (localData->statusFlags != 0) {
+    entry->firstSample.statusFlags = localData->statusFlags;
+  }
+}
+
 }  // namespace pres_collator

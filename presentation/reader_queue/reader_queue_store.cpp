@@ -356,25 +356,7 @@ int PRESPsReaderQueue_storeInlineQos(PRESPsReaderQueue *me, PRESPsReaderQueueEnt
   if (localData != nullptr) {
     entry->originalVirtualWriterGuid = remoteWriterQueue->virtualGuid;
     entry->isDirectedToReader = 1;
-    const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
-                                      &localData->sourceGuid, &localData->relatedSourceGuid,
-                                      &localData->relatedReaderGuid};
-    MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
-                               &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
-    for (int i = 0; i < 5; ++i) {
-      if (!PRESOctetGuid_isZero(octets[i])) {
-        PRESOctetGuid_toRtpsGuid(octets[i], targets[i]);
-      }
-    }
-    if (!snIsUnknown(localData->virtualSn)) {
-      entry->originalVirtualSn = localData->virtualSn;
-    }
-    if (!snIsUnknown(localData->relatedVirtualSn)) {
-      entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
-    }
-    if (localData->statusFlags != 0) {
-      entry->firstSample.statusFlags = localData->statusFlags;
-    }
+    takeLocalIdentity(entry, localData);
     return 1;
   }
   StoreInlineQosFindings findings;
