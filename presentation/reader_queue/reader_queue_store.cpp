@@ -75,12 +75,20 @@ void addSampleToEntry(Queue *me, Entry *entry, Sample *sample) {
   entryCountChanged(me);
 }
 
+// An entry whose unread samples the application will never see once given back: a visible
+// entry (it has a reception number) of a queue under application acknowledgement. An entry given
+// back before it was visible is the protocol's to receive again, not acknowledged.
+bool underApplicationAcknowledgement(const Queue *me, const Entry *entry) {
+  return me->_virtualWriterList != nullptr &&
+         me->_property.reliabilityQos.acknowledgmentKind != PRES_PROTOCOL_ACKNOWLEDGMENT_MODE &&
+         (entry->autoAcknowledge || !snIsUnknown(entry->receptionSn));
+}
+
 // Acknowledges a sample given back unread under application acknowledgement: on its original
 // virtual writer and, when that is another, on the sending writer's. Returns whether a virtual
 // writer's state changed (for a single persist at the end).
 bool autoAcknowledge(Queue *me, Entry *entry, Sample *sample, int persistNow, const char *method) {
-  if (sample->sampleState != PRES_NOT_READ_SAMPLE_STATE || !entry->autoAcknowledge ||
-      me->_virtualWriterList == nullptr) {
+  if (sample->sampleState != PRES_NOT_READ_SAMPLE_STATE || !underApplicationAcknowledgement(me, entry)) {
     return false;
   }
   bool changed = false;
