@@ -523,4 +523,27 @@ TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWi
   expectOracle("past the limit");
 }
 
+// With a deadline, an owner that weakens has the ownership recalculated: a stronger active writer
+// takes it over, and the entry that weakened the owner is dropped.
+TEST_F(ReaderQueueVisibilityTest, AWeakeningOwnerLosesToAStrongerWriterUnderADeadline) {
+  prop_.ownershipQos.kind = 1;
+  prop_.deadlineQos.period = {10, 0};
+  ASSERT_TRUE(create());
+  ASSERT_EQ(q()._deadlineEnabled, 1);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2);
+  stored(a, 1, 1)->ownershipStrength = 8;
+  EXPECT_EQ(commitUpTo(a, 2).available, 1);
+  stored(b, 1, 2)->ownershipStrength = 5;
+  EXPECT_EQ(commitUpTo(b, 2).available, 0);  // weaker than the owner
+  stored(a, 2, 3)->ownershipStrength = 2;
+  EXPECT_EQ(commitUpTo(a, 3).available, 0);  // the owner weakened below b
+  EXPECT_EQ(MIGRtpsGuid_compare(&q()._ownerGuid, &b->writerGuid), 0);
+  EXPECT_EQ(q()._ownerStrength, 5);
+  stored(b, 2, 4)->ownershipStrength = 5;
+  EXPECT_EQ(commitUpTo(b, 3).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 4}));
+  expectOracle("ownership passed on");
+}
+
 }  // namespace
