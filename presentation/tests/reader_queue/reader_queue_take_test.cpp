@@ -388,6 +388,27 @@ TEST_F(ReaderQueueTakeTest, AQueryFilterSelectsItsSamplesAndItsWordFollowsTheirT
   expectOracle("rest taken");
 }
 
+// A read that turns the instance NOT_NEW changes the state word of every filter (the word names
+// the view state), also of a filter none of whose samples was read: each is reported again.
+TEST_F(ReaderQueueTakeTest, TurningTheInstanceNotNewReportsEveryFiltersWordAgain) {
+  keepAll();
+  prop_.maxQueryConditionFilters = 4;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  uint32_t state[33] = {};
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 1, nullptr, nullptr, ValueFilter::evaluate, nullptr, &even, 0,
+                                            nullptr, state);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  storeAndCommit(w, 1, 1);
+  storeAndCommit(w, 2, 2);
+  for (uint32_t &word : queryConditionState_) word = 0;
+  EXPECT_EQ(valuesOf(readOrTake(false, 1)), (std::vector<int32_t>{1})) << "only the odd sample, outside the filter";
+  EXPECT_EQ(q()._viewState, PRES_NOT_NEW_VIEW_STATE);
+  ASSERT_NE(queryConditionState_[0] & (1u << 1), 0u) << "the filter's word changed with the view state";
+  EXPECT_EQ(queryConditionState_[1 + 1], stateWordOf(0, 1));
+  expectOracle("read outside the filter");
+}
+
 // Virtual reliability: every committed entry passes through its virtual writer, which delivers each
 // virtual sequence number once, whichever of two writers that share it brings it first; an entry
 // of another topic query goes back without being counted.
@@ -553,6 +574,10 @@ TEST_F(ReaderQueueTakeTest, GroupOrderedAccessLendsEachReadersSamplesInTheSubscr
   iterator->list = nullptr;
   iterator->accessCount = 0;
   EXPECT_EQ(readFrom(queue_), (std::vector<int32_t>{11, 12}));
+  // As the service ends a reader: its writer queues go back first, which takes them out of the
+  // subscriber's virtual writers.
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(other));
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(queue_));
   PRESPsReaderQueue_delete(other);
   REDAWorkerFactory_destroyObjectPerWorker(factory_, iterators, worker_);
   list->groupSampleList.iteratorFactory = nullptr;
