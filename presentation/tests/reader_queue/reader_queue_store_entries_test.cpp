@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/reader_queue/reader_queue_virtual.h"
+#include "presentation/tests/participant_harness.h"
 #include "presentation/tests/reader_queue/reader_queue_store_fixture.h"
 
 namespace korvane::test {
@@ -503,6 +505,47 @@ TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
   EXPECT_EQ(type().data.deserializeCalls, calls);
   q()._queryConditionFilterInfo = nullptr;
   q()._queryConditionFilterMask = 0;
+}
+
+// Under application acknowledgement, a visible sample given back unread is acknowledged on its
+// virtual writer (the application will never see it); a read one, or one of an entry given back
+// before it was visible, is not.
+TEST_F(ReaderQueueStoreTest, UnreadVisibleSamplesGivenBackAreAcknowledged) {
+  useVirtualWriters(PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+  ManualClock clock;
+  q()._clock = &clock.base;
+  q()._property.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  q()._property.samplesPerAppAck = -1;
+  // Whether the virtual writer already held the number as acknowledged.
+  auto acknowledgedBefore = [&](int64_t sn) {
+    const REDASequenceNumber n = REDASequenceNumber_fromInt64(sn);
+    int modified = 0;
+    EXPECT_EQ(PRESPsReaderQueue_acknowledgeVirtualSample(&q(), &modified, writer_->virtualWriter, nullptr, &n,
+                                                         nullptr, 0),
+              1);
+    return modified == 0;
+  };
+  struct Case {
+    const char *name;
+    int64_t sn;
+    bool visible;
+    int32_t sampleState;
+    bool acknowledged;
+  };
+  for (const Case &c : {Case{"visible, unread", 5, true, PRES_NOT_READ_SAMPLE_STATE, true},
+                        Case{"visible, read", 6, true, PRES_READ_SAMPLE_STATE, false},
+                        Case{"never visible", 7, false, PRES_NOT_READ_SAMPLE_STATE, false}}) {
+    SCOPED_TRACE(c.name);
+    QueueData d;
+    d.sn = c.sn;
+    ASSERT_EQ(store(d), 1);
+    ASSERT_EQ(lastEntries_.size(), 1u);
+    PRESPsReaderQueueEntry *entry = lastEntries_[0];
+    if (c.visible) entry->receptionSn = REDASequenceNumber_fromInt64(c.sn);
+    entry->firstSample.sampleState = c.sampleState;
+    returnStored();
+    EXPECT_EQ(acknowledgedBefore(c.sn), c.acknowledged);
+  }
 }
 
 }  // namespace
