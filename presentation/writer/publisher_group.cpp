@@ -14,8 +14,11 @@
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_tables.h"
+#include "presentation/service/deadline_events.h"
 #include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_blocking.h"
 
 namespace {
 
@@ -60,6 +63,11 @@ PRESPsServiceWriterGroupRW *openEnabledGroup(PRESPsServiceCursors &cursors, PRES
   return rw;
 }
 
+// Closes the record area the cursor holds open, if it still holds one (a wait may have left it).
+void closeArea(REDACursor *cursor) {
+  if ((cursor->_state & REDA_CURSOR_STATE_MODIFYING) != 0) REDACursor_finishReadWriteArea(cursor);
+}
+
 // Calls visit(rwWriter) with every writer record of the group opened for modification, one at a
 // time; visit answers false to stop. false after a logged failure or a stop.
 template <typename Visit>
@@ -79,11 +87,21 @@ bool forEachWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char 
       return false;
     }
     const bool goOn = visit(rwWriter);
-    REDACursor_finishReadWriteArea(writerCursor);
+    closeArea(writerCursor);
     if (!goOn) return false;
   } while (REDACursor_gotoNext(writerCursor));
   return true;
 }
+
+// The service's reception clock (its own clock when it has none).
+QEXNtpTime receptionTime(const PRESPsService *service) {
+  QEXNtpTime now{0, 0};
+  QEXClock *clock = service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
+  if (clock != nullptr) clock->getTime(clock, &now);
+  return now;
+}
+
+constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
 
 }  // namespace
 
@@ -112,7 +130,170 @@ int PRESPsWriterGroup_beginCoherentChanges(PRESPsWriterGroup *group, int32_t *fa
            return true;
          });
   }
-  REDACursor_finishReadWriteArea(groupCursor);
+  closeArea(groupCursor);
+  return ok ? 1 : 0;
+}
+
+namespace {
+
+// Writes the end-of-set marker of one enabled writer (its record open through writerCursor). While
+// the writer's history lends samples that have not come back, the group's record and the writer's
+// are both left, so that the threads that return loans or deliver acknowledgements can serve the
+// unblock request, and the wait lasts at most the writer's maximum blocking time counted from
+// sendTime; the group and the writer are checked again afterwards. false after the logged failure.
+struct MarkerWriter {
+  PRESPsService *service;
+  PRESPsWriterGroup *group;
+  REDACursor *groupCursor;
+  REDACursor *writerCursor;
+  const QEXNtpTime *sendTime;
+  int32_t *failReason;
+  REDAWorker *worker;
+  const char *method;
+  QEXOsapiSemaphore *semaphore = nullptr;
+  REDACursor *semaphoreCursor = nullptr;
+  REDAWeakReference semaphoreWR{};
+  REDACursor *semaphoreStack[1] = {};
+  int32_t semaphoreStackIndex = 0;
+
+  ~MarkerWriter() {
+    if (semaphore != nullptr && !PRESPsReaderWriter_releaseSemaphore(service, semaphore, semaphoreCursor, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "remove semaphore record");
+    }
+    while (semaphoreStackIndex > 0) REDACursor_finish(semaphoreStack[--semaphoreStackIndex]);
+  }
+
+  bool write(PRESPsServiceWriterRW *&rwWriter) {
+    for (;;) {
+      if (!PRESPsWriter_assertResultArrays(rwWriter)) return false;
+      PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
+      const QEXNtpTime now = receptionTime(service);
+      int32_t fr = 0;
+      int32_t sampleCount = 0;
+      if (PRESWriterHistoryDriver_endCoherentChanges(rwWriter->_whDriver, &fr, state.historySamples, &sampleCount,
+                                                     state.historySessionIds)) {
+        return handOver(rwWriter, sampleCount, now);
+      }
+      if (fr != PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION) {
+        PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "collator endCoherentChanges");
+        return false;
+      }
+      PRES_logWarning(SUB, method, &PRESLog_TEXT_s, "unexpected outstanding loans");
+      if (!wait(rwWriter)) return false;
+    }
+  }
+
+  bool handOver(PRESPsServiceWriterRW *rwWriter, int32_t sampleCount, const QEXNtpTime &now) {
+    PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
+    const bool anonymous = (rwWriter->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
+    const QEXNtpTime zeroBlock{0, 0};
+    bool ok = true;
+    for (int32_t i = 0; i < sampleCount; ++i) {
+      ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
+      if (sample == nullptr) continue;
+      const int32_t s = state.historySessionIds[i];
+      if (ok && anonymous && (sampleCount > 1 || s != 0)) {
+        PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sampleCount_out > 1 || tmpSessionId != 0");
+        ok = false;
+      }
+      REDASequenceNumber firstUnackedSn{0, 0};
+      if (ok && !PRESPsWriter_writeCommend(service, &firstUnackedSn, rwWriter, i, 0, &zeroBlock, &now, worker)) {
+        ok = false;
+      }
+      if (ok && !anonymous && rwWriter->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
+          !PRESPsService_firstUnackedSnChanged(service, nullptr, rwWriter, &firstUnackedSn, s, nullptr, 0, worker)) {
+        PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first uancked sn");
+        ok = false;
+      }
+      PRESWriterHistoryDriver_finish(rwWriter->_whDriver, sample, &now, worker);
+      state.historySamples[i] = nullptr;
+    }
+    return ok;
+  }
+
+  bool wait(PRESPsServiceWriterRW *&rwWriter) {
+    if (semaphore == nullptr) {
+      semaphore = PRESPsReaderWriter_obtainSemaphore(service, &semaphoreCursor, &semaphoreWR, semaphoreStack,
+                                                     &semaphoreStackIndex, worker);
+      if (semaphore == nullptr) return false;
+    }
+    if (rwWriter->_maxBlockingTime.sec == 0 && rwWriter->_maxBlockingTime.frac == 0) {
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      return false;
+    }
+    // Leave the group's record (writer records share its area) before the writer's is left.
+    REDACursor_finishReadWriteArea(groupCursor);
+    int32_t fr = PRES_RETCODE_ERROR;
+    const int blocked = PRESPsReaderWriter_blockWriter(service, &fr, writerCursor, rwWriter, semaphore, &semaphoreWR,
+                                                       sendTime, nullptr, worker);
+    if (REDACursor_modifyReadWriteArea(groupCursor, nullptr) == nullptr) {
+      PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+      return false;
+    }
+    if (!blocked) {
+      if (fr == PRES_RETCODE_TIMEOUT) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      return false;
+    }
+    if (group->_parent._parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED ||
+        !PRESPsServiceWriterRW_isEnabled(rwWriter)) {
+      PRES_logError(SUB, method, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
+  const char *const METHOD = "PRESPsWriterGroup_endCoherentChanges";
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, group == nullptr || worker == nullptr,
+                    "me == ((void *)0) || worker == ((void *)0)", return 0);
+  PRESPsService *service = serviceOf(group);
+  const QEXNtpTime sendTime = receptionTime(service);
+  PRESPsServiceCursors cursors(worker, METHOD);
+  REDACursor *groupCursor = nullptr;
+  PRESPsServiceWriterGroupRW *rw = openEnabledGroup(cursors, group, METHOD, &groupCursor);
+  if (rw == nullptr) return 0;
+  if (rw->coherentChangesDepth == 0) {
+    PRESParticipantTable_setFailReason(failReason, PRES_PS_WRITER_GROUP_RETCODE_NO_COHERENT_SET);
+    REDACursor_finishReadWriteArea(groupCursor);
+    return 0;
+  }
+  --rw->coherentChangesDepth;
+  if (rw->coherentChangesDepth > 0 || !rw->_coherentAccess) {
+    REDACursor_finishReadWriteArea(groupCursor);
+    return 1;
+  }
+  REDACursor *writerCursor = cursors.start(
+      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK),
+      PRES_PS_WRITER_TABLE_NAME, false);
+  bool ok = writerCursor != nullptr;
+  // Every batch first, so that no marker goes out ahead of a sample of its set.
+  if (ok) {
+    ok = forEachWriter(writerCursor, objectIdOf(group), METHOD, [&](PRESPsServiceWriterRW *rwWriter) {
+      if (!rwWriter->endpoint.batchEnabled) return true;
+      int fr = PRES_RETCODE_ERROR;
+      if (PRESPsWriter_flushBatchWithCursor(&fr, service, rwWriter, writerCursor, 1, 1, &sendTime, worker)) return true;
+      if (fr == PRES_RETCODE_TIMEOUT) {
+        PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      } else {
+        PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "flush batch");
+      }
+      return false;
+    });
+  }
+  if (ok) {
+    MarkerWriter markers{service, group, groupCursor, writerCursor, &sendTime, failReason, worker, METHOD};
+    ok = forEachWriter(writerCursor, objectIdOf(group), METHOD, [&](PRESPsServiceWriterRW *rwWriter) {
+      rwWriter->coherentChangesOpen = 0;
+      if (!PRESPsServiceWriterRW_isEnabled(rwWriter) || rwWriter->_whDriver == nullptr) return true;
+      PRESPsServiceWriterRW *current = rwWriter;
+      return markers.write(current);
+    });
+  }
+  closeArea(groupCursor);
   return ok ? 1 : 0;
 }
 

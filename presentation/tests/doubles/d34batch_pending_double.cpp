@@ -2,7 +2,6 @@
 // test that reaches one fails.
 #include <gtest/gtest.h>
 
-#include "presentation/writer/publisher_group.h"
 #include "presentation/writer/writer_batch.h"
 
 int PRESPsWriter_writeBatchInternal(PRESPsWriter *, int32_t *, int32_t, int32_t, const PRESInstanceHandle *,
@@ -23,10 +22,5 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *, PRESPsService *, int32_t, int32
 
 int PRESPsWriter_flushBatchInternal(PRESPsWriter *, int32_t *, int, REDAWorker *) {
   ADD_FAILURE() << "PRESPsWriter_flushBatchInternal reached";
-  return 0;
-}
-
-int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *, int32_t *, REDAWorker *) {
-  ADD_FAILURE() << "PRESPsWriterGroup_endCoherentChanges reached";
   return 0;
 }

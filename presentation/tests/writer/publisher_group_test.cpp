@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "presentation/service/group_record.h"
+#include "presentation/tests/doubles/writer_batch_flush_double.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 
 namespace korvane::test {
@@ -67,6 +68,61 @@ TEST_F(PublisherGroupTest, OnlyTheOutermostBeginMarksTheWritersAndOnlyWithCohere
   ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_));
   EXPECT_EQ(2, groupRw_->coherentChangesDepth);
   EXPECT_EQ(0, rw_->coherentChangesOpen) << "a nested begin touches no writer";
+}
+
+TEST_F(PublisherGroupTest, AnEndWithoutBeginIsRefused) {
+  int32_t fr = 0;
+  EXPECT_EQ(0, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_));
+  EXPECT_EQ(0x020D1010, fr);
+  EXPECT_EQ(0, groupRw_->coherentChangesDepth);
+}
+
+TEST_F(PublisherGroupTest, OnlyTheOutermostEndWritesTheMarkerBestEffortThenReliable) {
+  enableWriter();
+  groupRw_->_coherentAccess = 1;
+  int32_t fr = 0;
+  ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_)) << log_.text();
+  ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_));
+  ASSERT_EQ(1, write(1)) << log_.text();
+  finishAll();
+  writes_.clear();
+  ASSERT_EQ(1, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_)) << log_.text();
+  EXPECT_TRUE(writes_.empty()) << "the inner end touches no writer";
+  EXPECT_EQ(1, rw_->coherentChangesOpen);
+  ASSERT_EQ(1, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_)) << log_.text();
+  ASSERT_EQ(2u, writes_.size()) << log_.text();
+  EXPECT_EQ("bew", writes_[0].service);
+  EXPECT_EQ("srw", writes_[1].service);
+  EXPECT_EQ(0, rw_->coherentChangesOpen);
+  EXPECT_EQ(0, groupRw_->coherentChangesDepth);
+}
+
+TEST_F(PublisherGroupTest, TheEndFlushesABatchingWritersBatchAndReportsItsTimeout) {
+  enableWriter();
+  groupRw_->_coherentAccess = 1;
+  rw_->endpoint.batchEnabled = 1;
+  WriterBatchFlushDouble &flush = writerBatchFlushDouble();
+  flush = WriterBatchFlushDouble{};
+  flush.armed = true;
+  int32_t fr = 0;
+  ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_)) << log_.text();
+  ASSERT_EQ(1, write(1)) << log_.text();
+  finishAll();
+  writes_.clear();
+  ASSERT_EQ(1, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_)) << log_.text();
+  EXPECT_EQ(1, flush.calls);
+  EXPECT_EQ(2u, writes_.size()) << "the marker follows the flush";
+  ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_));
+  ASSERT_EQ(1, write(2)) << log_.text();
+  finishAll();
+  flush.result = 0;
+  flush.failReason = 0x020D100A;
+  writes_.clear();
+  EXPECT_EQ(0, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_));
+  EXPECT_EQ(0x020D100A, fr);
+  EXPECT_TRUE(writes_.empty()) << "no marker ahead of a batch that could not go out";
+  flush = WriterBatchFlushDouble{};
+  rw_->endpoint.batchEnabled = 0;
 }
 
 TEST_F(PublisherGroupTest, InstanceHandleIsTheGroupGuidInNetworkOrder) {
