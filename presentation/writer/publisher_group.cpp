@@ -68,6 +68,17 @@ void closeArea(REDACursor *cursor) {
   if ((cursor->_state & REDA_CURSOR_STATE_MODIFYING) != 0) REDACursor_finishReadWriteArea(cursor);
 }
 
+// The entry of begin, end, suspend and resume: failReason preset to error, the preconditions, and
+// the group's record opened with the group enabled; null after the logged failure.
+PRESPsServiceWriterGroupRW *enterGroupOperation(PRESPsServiceCursors &cursors, PRESPsWriterGroup *group,
+                                                int32_t *failReason, REDAWorker *worker, const char *method,
+                                                REDACursor **cursorOut) {
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, method, group == nullptr || worker == nullptr,
+                    "me == ((void *)0) || worker == ((void *)0)", return nullptr);
+  return openEnabledGroup(cursors, group, method, cursorOut);
+}
+
 // Calls visit(rwWriter) with every writer record of the group opened for modification, one at a
 // time; visit answers false to stop. false after a logged failure or a stop.
 template <typename Visit>
@@ -107,12 +118,9 @@ constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
 
 int PRESPsWriterGroup_beginCoherentChanges(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriterGroup_beginCoherentChanges";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, group == nullptr || worker == nullptr,
-                    "me == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *groupCursor = nullptr;
-  PRESPsServiceWriterGroupRW *rw = openEnabledGroup(cursors, group, METHOD, &groupCursor);
+  PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
   ++rw->coherentChangesDepth;
   bool ok = true;
@@ -247,15 +255,12 @@ struct MarkerWriter {
 
 int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriterGroup_endCoherentChanges";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, group == nullptr || worker == nullptr,
-                    "me == ((void *)0) || worker == ((void *)0)", return 0);
-  PRESPsService *service = serviceOf(group);
-  const QEXNtpTime sendTime = receptionTime(service);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *groupCursor = nullptr;
-  PRESPsServiceWriterGroupRW *rw = openEnabledGroup(cursors, group, METHOD, &groupCursor);
+  PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
+  PRESPsService *service = serviceOf(group);
+  const QEXNtpTime sendTime = receptionTime(service);
   if (rw->coherentChangesDepth == 0) {
     PRESParticipantTable_setFailReason(failReason, PRES_PS_WRITER_GROUP_RETCODE_NO_COHERENT_SET);
     REDACursor_finishReadWriteArea(groupCursor);
@@ -299,12 +304,9 @@ int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *fail
 
 int PRESPsWriterGroup_suspendPublications(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriterGroup_suspendPublications";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, group == nullptr || worker == nullptr,
-                    "me == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *groupCursor = nullptr;
-  PRESPsServiceWriterGroupRW *rw = openEnabledGroup(cursors, group, METHOD, &groupCursor);
+  PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
   ++rw->suspendedPublicationsDepth;
   REDACursor_finishReadWriteArea(groupCursor);
@@ -313,12 +315,9 @@ int PRESPsWriterGroup_suspendPublications(PRESPsWriterGroup *group, int32_t *fai
 
 int PRESPsWriterGroup_resumePublications(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriterGroup_resumePublications";
-  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
-  PRES_precondition(SUB, METHOD, group == nullptr || worker == nullptr,
-                    "me == ((void *)0) || worker == ((void *)0)", return 0);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *groupCursor = nullptr;
-  PRESPsServiceWriterGroupRW *rw = openEnabledGroup(cursors, group, METHOD, &groupCursor);
+  PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
   int ok = 1;
   if (rw->suspendedPublicationsDepth == 0) {
