@@ -261,6 +261,11 @@ inline const PRESPsServiceWriterInfo &PRESPsServiceWriterRW_getChannel(const PRE
 inline REDASequenceNumber *PRESPsServiceWriterRW_getLastSn(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.lastSn != nullptr ? &rw->_rtpsWriters.lastSn[i] : &rw->_rtpsWriters.inlineSn[1];
 }
+// Raises channel i's highest written number to sn when sn is higher (a write handed over).
+inline void PRESPsServiceWriterRW_raiseLastSn(PRESPsServiceWriterRW *rw, int32_t i, const REDASequenceNumber &sn) {
+  REDASequenceNumber *last = PRESPsServiceWriterRW_getLastSn(rw, i);
+  if (REDASequenceNumber_compare(*last, sn) < 0) *last = sn;
+}
 
 // Read-only area ↔ property (a null property is the default property); 0 only for a null area.
 int PRESPsServiceWriterRO_copyFromProperty(PRESPsServiceWriterRO *ro, const PRESPsWriterProperty *property);

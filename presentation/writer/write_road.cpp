@@ -94,7 +94,6 @@ bool isValidDirectedHandle(const PRESInstanceHandle *handle) {
 REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.firstSn != nullptr ? &rw->_rtpsWriters.firstSn[i] : &rw->_rtpsWriters.inlineSn[0];
 }
-REDASequenceNumber *lastSnAt(PRESPsServiceWriterRW *rw, int32_t i) { return PRESPsServiceWriterRW_getLastSn(rw, i); }
 REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.firstVirtualSn != nullptr ? &rw->_rtpsWriters.firstVirtualSn[i]
                                                     : &rw->_rtpsWriters.inlineSn[2];
@@ -782,9 +781,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       result = 0;
       break;
     }
-    if (s >= 0 && s < sessionCountOf(rw) && REDASequenceNumber_compare(*lastSnAt(rw, s), sample->sn) < 0) {
-      *lastSnAt(rw, s) = sample->sn;
-    }
+    if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
     if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) rw->_highestVirtualSn = sample->virtualSn;
   }
 
@@ -916,9 +913,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
                !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
       PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
     } else {
-      if (s >= 0 && s < sessionCountOf(rw) && REDASequenceNumber_compare(*lastSnAt(rw, s), sample->sn) < 0) {
-        *lastSnAt(rw, s) = sample->sn;
-      }
+      if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
       if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
         rw->_highestVirtualSn = sample->virtualSn;
       }
