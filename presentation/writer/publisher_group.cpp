@@ -114,6 +114,16 @@ QEXNtpTime receptionTime(const PRESPsService *service) {
 
 constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
 
+// Whether a writer of the group batches (its batch is flushed before the set's markers).
+bool anyBatchingWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char *method) {
+  bool found = false;
+  forEachWriter(writerCursor, groupObjectId, method, [&](PRESPsServiceWriterRW *rwWriter) {
+    found = rwWriter->endpoint.batchEnabled != 0;
+    return !found;
+  });
+  return found;
+}
+
 }  // namespace
 
 int PRESPsWriterGroup_beginCoherentChanges(PRESPsWriterGroup *group, int32_t *failReason, REDAWorker *worker) {
@@ -275,8 +285,11 @@ int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *fail
       PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_ENDPOINT_CURSOR_GROUP_WALK),
       PRES_PS_WRITER_TABLE_NAME, false);
   bool ok = writerCursor != nullptr;
-  // Every batch first, so that no marker goes out ahead of a sample of its set.
-  if (ok) {
+  // Every batch first, so that no marker goes out ahead of a sample of its set. A flush may wait
+  // for acknowledgements, and the threads that deliver them need the area the writers' records
+  // share with the group's: the group's record is left for the flushes and reopened after them.
+  if (ok && anyBatchingWriter(writerCursor, objectIdOf(group), METHOD)) {
+    REDACursor_finishReadWriteArea(groupCursor);
     ok = forEachWriter(writerCursor, objectIdOf(group), METHOD, [&](PRESPsServiceWriterRW *rwWriter) {
       if (!rwWriter->endpoint.batchEnabled) return true;
       int fr = PRES_RETCODE_ERROR;
@@ -288,6 +301,14 @@ int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *fail
       }
       return false;
     });
+    if (REDACursor_modifyReadWriteArea(groupCursor, nullptr) == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+      return 0;
+    }
+    if (ok && group->_parent._parent.state.load(std::memory_order_acquire) != PRES_ENTITY_STATE_ENABLED) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_GROUP_TABLE_NAME);
+      ok = false;
+    }
   }
   if (ok) {
     MarkerWriter markers{service, group, groupCursor, writerCursor, &sendTime, failReason, worker, METHOD};

@@ -30,6 +30,9 @@ constexpr int32_t PRES_PS_WRITER_BATCH_KIND_UNREGISTER = 1;
 constexpr int32_t PRES_PS_WRITER_BATCH_KIND_DISPOSE = 2;
 constexpr int32_t PRES_PS_WRITER_BATCH_KIND_DISPOSE_UNREGISTER = 3;
 
+// The result of a batch write whose history refused the sample as full.
+constexpr int32_t PRES_PS_WRITER_RETCODE_BATCH_HISTORY_FULL = 0x020D1015;
+
 // Writes one sample of `kind` in batch mode. failReason (may be null) is set to error on entry and
 // to 0x020D1000 on success. directedReaderHandle (may be null) is the one reader's GUID in network
 // order; originalWriterInfo (may be null) the identity the application gave. exposedDriver is the

@@ -7,8 +7,9 @@
 #include <cstddef>
 
 #include "presentation/service/group_record.h"
-#include "presentation/tests/doubles/writer_batch_flush_double.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/tests/writer/batch_writer_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -97,32 +98,47 @@ TEST_F(PublisherGroupTest, OnlyTheOutermostEndWritesTheMarkerBestEffortThenRelia
   EXPECT_EQ(0, groupRw_->coherentChangesDepth);
 }
 
-TEST_F(PublisherGroupTest, TheEndFlushesABatchingWritersBatchAndReportsItsTimeout) {
-  enableWriter();
-  groupRw_->_coherentAccess = 1;
-  rw_->endpoint.batchEnabled = 1;
-  WriterBatchFlushDouble &flush = writerBatchFlushDouble();
-  flush = WriterBatchFlushDouble{};
-  flush.armed = true;
+// The group of a batching writer (batches of four, a history of two entries: a batch and a
+// marker).
+class PublisherGroupBatchTest : public BatchWriterFixture {
+ protected:
+  void SetUp() override {
+    BatchWriterFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(enableBatching(4, 2, PRES_PS_SERVICE_TIME_INFINITE));
+    groupRw_ = reinterpret_cast<PRESPsServiceWriterGroupRW *>(reinterpret_cast<char *>(group_) -
+                                                              offsetof(PRESPsServiceWriterGroupRW, group));
+    group_->_parent._parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    groupRw_->_coherentAccess = 1;
+  }
+  void TearDown() override {
+    if (group_ != nullptr) group_->_parent._parent.state.store(PRES_ENTITY_STATE_CREATED);
+    BatchWriterFixture::TearDown();
+  }
+  PRESPsServiceWriterGroupRW *groupRw_ = nullptr;
+};
+
+TEST_F(PublisherGroupBatchTest, TheEndFlushesTheOpenBatchBeforeTheMarkerAndReportsItsTimeout) {
   int32_t fr = 0;
   ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_)) << log_.text();
-  ASSERT_EQ(1, write(1)) << log_.text();
-  finishAll();
-  writes_.clear();
+  ASSERT_EQ(1, batchWrite(1, 1, &fr)) << log_.text();
+  ASSERT_TRUE(roadWrites().empty()) << "the batch is still open";
   ASSERT_EQ(1, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_)) << log_.text();
-  EXPECT_EQ(1, flush.calls);
-  EXPECT_EQ(2u, writes_.size()) << "the marker follows the flush";
+  const std::vector<RoadWrite> w = reliableWrites();
+  ASSERT_EQ(2u, w.size()) << "the batch, then the marker" << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, w[0].sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, w[1].sn));
+  EXPECT_EQ(0, rw_->coherentChangesOpen);
+
+  // The history is full now: the next set's batch cannot go out, and without blocking
+  // time the end times out at once, sending no marker.
   ASSERT_EQ(1, PRESPsWriterGroup_beginCoherentChanges(group_, &fr, worker_));
-  ASSERT_EQ(1, write(2)) << log_.text();
-  finishAll();
-  flush.result = 0;
-  flush.failReason = 0x020D100A;
-  writes_.clear();
+  ASSERT_EQ(1, batchWrite(1, 2, &fr)) << log_.text();
+  roadWrites_.clear();
   EXPECT_EQ(0, PRESPsWriterGroup_endCoherentChanges(group_, &fr, worker_));
   EXPECT_EQ(0x020D100A, fr);
-  EXPECT_TRUE(writes_.empty()) << "no marker ahead of a batch that could not go out";
-  flush = WriterBatchFlushDouble{};
-  rw_->endpoint.batchEnabled = 0;
+  EXPECT_TRUE(roadWrites().empty()) << "no marker ahead of a batch that could not go out";
+  EXPECT_EQ(0, groupRw_->coherentChangesDepth);
 }
 
 TEST_F(PublisherGroupTest, InstanceHandleIsTheGroupGuidInNetworkOrder) {
