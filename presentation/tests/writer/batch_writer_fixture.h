@@ -75,16 +75,17 @@ class BatchWriterFixture : public WriteRoadFixture {
     group_->batchEventThread.storageCompareLength = 12;
   }
 
-  // Writes one sample of instance key with value into the batch; fr receives the fail reason.
+  // Writes one sample of instance key with value into the batch (with the instance's handle when
+  // given, else the nil handle); fr receives the fail reason.
   int batchWrite(int32_t key, int32_t value, int32_t *fr, int32_t kind = PRES_PS_WRITER_BATCH_KIND_WRITE,
-                 REDAWorker *worker = nullptr) {
+                 REDAWorker *worker = nullptr, const PRESTypePluginInstanceHandle *handle = nullptr) {
     TestTypeSample data{};
     data.key[0] = static_cast<uint8_t>(key);
     data.value = value;
     PRESTypePluginInstanceHandle nil;
     PRESTypePluginInstanceHandle_setNil(&nil);
     PRESPsWriterWriteParams params{};
-    params.handle = &nil;
+    params.handle = handle != nullptr ? handle : &nil;
     params.identity.sn = {-1, 0xFFFFFFFFu};
     params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
     return PRESPsWriter_writeBatchInternal(psWriter(), fr, kind, -1, nullptr, nullptr, &data,
