@@ -409,21 +409,21 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   }
   MIGRtpsGuid readerGuid{};
   if (in.directedReaderHandle != nullptr) readerGuid = readerGuidOf(*in.directedReaderHandle);
-  // Group sequence numbering.
+  // Group sequence numbering: under GROUP access scope the group's batching writers write as the
+  // group's virtual writer, so their samples take consecutive numbers across the group (numbered
+  // per writer, a reader would drop the second writer's samples as the first one's repeated).
   PRESOriginalWriterInfo groupIdentity{};
-  if (rw->_groupAccessScope == GROUP_ACCESS_SCOPE && state.groupNumberingExemption != 1) {
-    ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(driver);
-    if (group != nullptr) {
-      REDASequenceNumber_plusplus(&group->sn);
-      const PRESOriginalWriterInfo *given = in.originalWriterInfo;
-      if (given != nullptr && isZeroGuid(given->writerGuid) && REDASequenceNumber_compare(given->sn, UNKNOWN_SN) != 0) {
-        group->sn = given->sn;
-      }
-      if (given == nullptr || isZeroGuid(given->writerGuid)) {
-        groupIdentity.writerGuid = group->writerGuid;
-        groupIdentity.sn = group->sn;
-        in.originalWriterInfo = &groupIdentity;
-      }
+  PRESPsWriterGroup *group = rw->_endpoint != nullptr ? rw->_endpoint->_group : nullptr;
+  if (rw->_groupAccessScope == GROUP_ACCESS_SCOPE && state.groupNumberingExemption != 1 && group != nullptr) {
+    REDASequenceNumber_plusplus(&group->lastGroupSn);
+    const PRESOriginalWriterInfo *given = in.originalWriterInfo;
+    if (given != nullptr && isZeroGuid(given->writerGuid) && REDASequenceNumber_compare(given->sn, UNKNOWN_SN) != 0) {
+      group->lastGroupSn = given->sn;
+    }
+    if (given == nullptr || isZeroGuid(given->writerGuid)) {
+      groupIdentity.writerGuid = group->virtualGuid;
+      groupIdentity.sn = group->lastGroupSn;
+      in.originalWriterInfo = &groupIdentity;
     }
   }
   bool eventArmed = false;

@@ -78,7 +78,8 @@ class BatchWriterFixture : public WriteRoadFixture {
   // Writes one sample of instance key with value into the batch (with the instance's handle when
   // given, else the nil handle); fr receives the fail reason.
   int batchWrite(int32_t key, int32_t value, int32_t *fr, int32_t kind = PRES_PS_WRITER_BATCH_KIND_WRITE,
-                 REDAWorker *worker = nullptr, const PRESTypePluginInstanceHandle *handle = nullptr) {
+                 REDAWorker *worker = nullptr, const PRESTypePluginInstanceHandle *handle = nullptr,
+                 const PRESOriginalWriterInfo *identity = nullptr, PRESOriginalWriterInfo *identityOut = nullptr) {
     TestTypeSample data{};
     data.key[0] = static_cast<uint8_t>(key);
     data.value = value;
@@ -88,8 +89,11 @@ class BatchWriterFixture : public WriteRoadFixture {
     params.handle = handle != nullptr ? handle : &nil;
     params.identity.sn = {-1, 0xFFFFFFFFu};
     params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
-    return PRESPsWriter_writeBatchInternal(psWriter(), fr, kind, -1, nullptr, nullptr, &data,
-                                           psWriter()->exposedDriver, &params, worker != nullptr ? worker : worker_);
+    const int ok = PRESPsWriter_writeBatchInternal(psWriter(), fr, kind, -1, nullptr, identity, &data,
+                                                   psWriter()->exposedDriver, &params,
+                                                   worker != nullptr ? worker : worker_);
+    if (identityOut != nullptr) *identityOut = params.identity;
+    return ok;
   }
 
   // Fires the batch flush event of the last post at the time given; the listener's answer, the
