@@ -2,8 +2,11 @@
 // collator submodule), and the small helpers they share.
 #pragma once
 
+#include <cstdint>
+
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
+#include "platform/heap.h"
 #include "platform/log.h"
 #include "platform/ntp_time.h"
 #include "presentation/pres_log.h"
@@ -12,6 +15,58 @@
 #define PRES_COLLATOR_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_COLLATOR, (METHOD), __VA_ARGS__)
 #define PRES_COLLATOR_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_COLLATOR, (METHOD), (COND), (TEXT), ACTION)
+
+// The number of samples a store can still take from one writer: the per-writer room (maxPerWriter
+// less what the writer holds, in batches of the writer's largest) against the store's room
+// (maxSamples less the stored ones, plus the polled ones with keepLast, in batches of the largest
+// seen); a negative limit is unlimited. 64-bit arithmetic, never below 0 nor above INT32_MAX: a count
+// a writer or the protocol left too high must not make the free count negative.
+inline int32_t PRESCollator_freeCount(int32_t maxPerWriter, int32_t writerHeld, int32_t writerBatch,
+                                      int32_t maxSamples, int32_t sampleCount, int32_t polledCount,
+                                      bool keepLast, int32_t storeBatch) {
+  int64_t perWriter = INT32_MAX;
+  if (maxPerWriter >= 0) {
+    perWriter = static_cast<int64_t>(maxPerWriter) - writerHeld;
+    if (writerBatch != 0) perWriter /= writerBatch;
+  }
+  int64_t total = INT32_MAX;
+  if (maxSamples >= 0) {
+    total = static_cast<int64_t>(maxSamples) - sampleCount;
+    if (keepLast) total += polledCount;
+    if (storeBatch != 0) total /= storeBatch;
+  }
+  int64_t result = perWriter < total ? perWriter : total;
+  if (result < 0) result = 0;
+  return static_cast<int32_t>(result > INT32_MAX ? INT32_MAX : result);
+}
+
+// Heap copies of a store property's topic and type names ("unknown" for a null name); 0 after
+// logging the heap failure under method, nothing then allocated.
+int PRESCollator_copyNames(const char *method, const char *topicName, const char *typeName, char **topicCopy,
+                           char **typeCopy);
+
+// A store property copied with heap copies of its names (PRESCollator_copyNames), and the names
+// given back.
+template <class Property>
+int PRESCollator_copyProperty(const char *method, Property *to, const Property *src) {
+  char *topicName = nullptr;
+  char *typeName = nullptr;
+  if (!PRESCollator_copyNames(method, src->topicName, src->typeName, &topicName, &typeName)) {
+    return 0;
+  }
+  *to = *src;
+  to->topicName = topicName;
+  to->typeName = typeName;
+  return 1;
+}
+template <class Property>
+void PRESCollator_finalizeProperty(Property *property) {
+  if (property == nullptr) return;
+  QEXOsapiHeap_freeString(property->topicName);
+  QEXOsapiHeap_freeString(property->typeName);
+  property->topicName = nullptr;
+  property->typeName = nullptr;
+}
 
 // A time-out of zero seconds and zero fraction.
 inline bool PRESCollator_isZeroTime(const QEXNtpTime *t) { return t->sec == 0 && t->frac == 0; }

@@ -13,7 +13,6 @@ using Collator = PRESCstReaderCollator;
 using Entry = PRESCstReaderCollatorEntry;
 using Sample = PRESCstReaderCollatorSample;
 
-constexpr int32_t kSampleBufferSizeMax = 0x7FFFFBFF;
 
 // The header word of a serialized-key buffer: 1 from the pool, 0 from the heap.
 uint32_t keyBufferHeader(const char *buffer) {
@@ -195,47 +194,20 @@ char *PRESCstReaderCollator_getSampleBuffer(PRESCstReaderCollator *me, int32_t *
                                             int32_t explicitSize, int encode) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getSampleBuffer", me == nullptr || size == nullptr,
                              "me == ((void *)0) || size == ((void *)0)", return nullptr);
-  int64_t n = 0;
-  if (userSample != nullptr) {
-    n = me->_typePlugin->getSerializedSampleSizeFnc(me->_typePluginEndpointData, 1, ENCAPSULATION_ID_CDR_LE, 0,
-                                                    userSample);
-  } else {
-    n = explicitSize == -1 ? static_cast<int64_t>(me->_serializedSampleMaxSize) : explicitSize;
-  }
-  if (n > kSampleBufferSizeMax) n = kSampleBufferSizeMax;
-  if (n < 0) n = 0;
-  if (encode && me->_security.participant != nullptr) {
-    n = PRESParticipant_getEncodedSerializedSampleSize(me->_security.participant, static_cast<uint32_t>(n));
-    if (n > kSampleBufferSizeMax) n = kSampleBufferSizeMax;
-  }
-  *size = static_cast<int32_t>(n);
-  return PRESCstReaderCollator_getSampleBufferWithSize(me, *size);
+  return PRESStore_getSampleBuffer(me, size, userSample, explicitSize, encode);
 }
 
 char *PRESCstReaderCollator_getSampleBufferWithSize(PRESCstReaderCollator *me, int32_t size) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getSampleBufferWithSize", me == nullptr || size < 0,
                              "me == ((void *)0)", return nullptr);
-  if (size <= me->_serializedSampleBufferSize && me->_serializedSampleBuffer != nullptr &&
-      !me->_serializedSampleBufferLent) {
-    me->_serializedSampleBufferLent = 1;
-    return me->_serializedSampleBuffer;
-  }
-  void *buffer = nullptr;
-  if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(size == 0 ? 4 : size), 4) == nullptr) {
-    return nullptr;
-  }
-  return static_cast<char *>(buffer);
+  return PRESStore_getSampleBufferWithSize(me, size);
 }
 
 void PRESCstReaderCollator_returnSampleBuffer(PRESCstReaderCollator *me, char *buffer) {
   constexpr const char *METHOD = "PRESCstReaderCollator_returnSampleBuffer";
   PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr, "me == ((void *)0)", return);
   PRES_COLLATOR_PRECONDITION(METHOD, buffer == nullptr, "buffer == ((void *)0)", return);
-  if (buffer == me->_serializedSampleBuffer) {
-    me->_serializedSampleBufferLent = 0;
-    return;
-  }
-  QEXOsapiHeap_freeBufferAligned(buffer);
+  PRESStore_returnSampleBuffer(me, buffer);
 }
 
 void PRESCstReaderCollator_returnKeyBuffer(PRESCstReaderCollator *me, char *buffer) {

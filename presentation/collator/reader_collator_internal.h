@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "presentation/collator/collator_common.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/participant/participant_local_types.h"
 #include "rtps/interpreter.h"
 
 // The collator's messages (presentation module, group 7).
@@ -19,6 +20,79 @@ extern const QEXLogMessage PRESLog_COLLATOR_BATCH_REJECTED_dsd;     // "Batch re
 extern const QEXLogMessage PRESLog_COLLATOR_QUERY_CONDITION_MEMORY; // "There was an error allocating memory ..."
 extern const QEXLogMessage PRESLog_COLLATOR_NO_SPACE_STRING_d;      // "no space on heap for string of %d characters"
 extern const QEXLogMessage PRESLog_COLLATOR_NO_SPACE_STRUCTURE_d;   // "no space on heap for structure of size %d bytes"
+
+// A store's cache statistics copied out; with clearChanges (and not keepChanges) the four change
+// counts of the store's record are then set to 0.
+inline void PRESPsDataReaderCacheStatus_copyOut(PRESPsDataReaderCacheStatus *stats, PRESPsDataReaderCacheStatus *out,
+                                                int keepChanges, int clearChanges) {
+  *out = *stats;
+  if (clearChanges && !keepChanges) {
+    stats->contentFilteredSampleCountChange = 0;
+    stats->contentFilteredSampleBytesChange = 0;
+    stats->timeFilteredSampleCountChange = 0;
+    stats->timeFilteredSampleBytesChange = 0;
+  }
+}
+
+// The serialized-sample buffers of a store (the collator or the unkeyed queue): the size is the
+// type's serialized size of the sample, or the given size (-1: the store's maximum), with payload
+// protection when encode is set, and never above 0x7FFFFBFF; the store's preallocated buffer when
+// it fits and is free, else a heap buffer aligned to 4; only heap buffers are freed on return.
+constexpr int32_t PRES_STORE_SAMPLE_BUFFER_SIZE_MAX = 0x7FFFFBFF;
+template <class Store>
+char *PRESStore_getSampleBufferWithSize(Store *me, int32_t size) {
+  if (size <= me->_serializedSampleBufferSize && me->_serializedSampleBuffer != nullptr &&
+      !me->_serializedSampleBufferLent) {
+    me->_serializedSampleBufferLent = 1;
+    return me->_serializedSampleBuffer;
+  }
+  void *buffer = nullptr;
+  if (QEXOsapiHeap_allocateBufferAligned(&buffer, static_cast<size_t>(size == 0 ? 4 : size), 4) == nullptr) {
+    return nullptr;
+  }
+  return static_cast<char *>(buffer);
+}
+template <class Store>
+char *PRESStore_getSampleBuffer(Store *me, int32_t *size, const void *userSample, int32_t explicitSize, int encode) {
+  int64_t n = 0;
+  if (userSample != nullptr) {
+    n = me->_typePlugin->getSerializedSampleSizeFnc(me->_typePluginEndpointData, 1, ENCAPSULATION_ID_CDR_LE, 0,
+                                                    userSample);
+  } else {
+    n = explicitSize == -1 ? static_cast<int64_t>(me->_serializedSampleMaxSize) : explicitSize;
+  }
+  if (n > PRES_STORE_SAMPLE_BUFFER_SIZE_MAX) n = PRES_STORE_SAMPLE_BUFFER_SIZE_MAX;
+  if (n < 0) n = 0;
+  if (encode && me->_security.participant != nullptr) {
+    n = PRESParticipant_getEncodedSerializedSampleSize(me->_security.participant, static_cast<uint32_t>(n));
+    if (n > PRES_STORE_SAMPLE_BUFFER_SIZE_MAX) n = PRES_STORE_SAMPLE_BUFFER_SIZE_MAX;
+  }
+  *size = static_cast<int32_t>(n);
+  return PRESStore_getSampleBufferWithSize(me, *size);
+}
+template <class Store>
+void PRESStore_returnSampleBuffer(Store *me, char *buffer) {
+  if (buffer == me->_serializedSampleBuffer) {
+    me->_serializedSampleBufferLent = 0;
+    return;
+  }
+  QEXOsapiHeap_freeBufferAligned(buffer);
+}
+
+// The info-pool notifications of a store: the caller's hooks, when given, on the info's extension.
+template <class Store>
+int PRESStore_initializeSampleInfo(void *info, Store *me) {
+  if (me->_infoHooks != nullptr && me->_infoHooks->initializeFnc != nullptr) {
+    me->_infoHooks->initializeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->initializeParam);
+  }
+  return 1;
+}
+template <class Store>
+void PRESStore_finalizeSampleInfo(void *info, Store *me) {
+  if (me->_infoHooks != nullptr && me->_infoHooks->finalizeFnc != nullptr) {
+    me->_infoHooks->finalizeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->finalizeParam);
+  }
+}
 
 namespace pres_collator {
 

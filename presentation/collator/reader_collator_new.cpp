@@ -420,17 +420,14 @@ void PRESCstReaderCollatorProperty_getDefault(PRESCstReaderCollatorProperty *pro
   setDefault(property);
 }
 
-int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const PRESCstReaderCollatorProperty *src) {
-  constexpr const char *METHOD = "PRESCstReaderCollatorProperty_copy";
-  PRES_COLLATOR_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
-  PRES_COLLATOR_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
-  const char *names[2] = {src->topicName != nullptr ? src->topicName : "unknown",
-                          src->typeName != nullptr ? src->typeName : "unknown"};
+int PRESCollator_copyNames(const char *method, const char *topicName, const char *typeName, char **topicCopy,
+                           char **typeCopy) {
+  const char *names[2] = {topicName != nullptr ? topicName : "unknown", typeName != nullptr ? typeName : "unknown"};
   char *copies[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
     const size_t length = std::strlen(names[i]);
     if (QEXOsapiHeap_allocateString(&copies[i], length) == nullptr) {
-      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length + 1));
+      PRES_COLLATOR_ERROR(method, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length + 1));
       if (i == 1) {
         QEXOsapiHeap_freeString(copies[0]);
       }
@@ -438,20 +435,20 @@ int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const 
     }
     std::memcpy(copies[i], names[i], length + 1);
   }
-  *to = *src;
-  to->topicName = copies[0];
-  to->typeName = copies[1];
+  *topicCopy = copies[0];
+  *typeCopy = copies[1];
   return 1;
 }
 
+int PRESCstReaderCollatorProperty_copy(PRESCstReaderCollatorProperty *to, const PRESCstReaderCollatorProperty *src) {
+  constexpr const char *METHOD = "PRESCstReaderCollatorProperty_copy";
+  PRES_COLLATOR_PRECONDITION(METHOD, to == nullptr, "to == ((void *)0)", return 0);
+  PRES_COLLATOR_PRECONDITION(METHOD, src == nullptr, "src == ((void *)0)", return 0);
+  return PRESCollator_copyProperty(METHOD, to, src);
+}
+
 void PRESCstReaderCollatorProperty_finalize(PRESCstReaderCollatorProperty *property) {
-  if (property == nullptr) {
-    return;
-  }
-  QEXOsapiHeap_freeString(property->topicName);
-  QEXOsapiHeap_freeString(property->typeName);
-  property->topicName = nullptr;
-  property->typeName = nullptr;
+  PRESCollator_finalizeProperty(property);
 }
 
 PRESCstReaderCollator *PRESCstReaderCollator_new(const PRESCstReaderCollatorProperty *property,
@@ -680,43 +677,16 @@ void PRESCstReaderCollator_getStatistics(PRESCstReaderCollator *me, PRESPsDataRe
                                          int clearChanges) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getStatistics", me == nullptr || stats == nullptr,
                              "me == ((void *)0) || stats == ((void *)0)", return);
-  *stats = *me->_statistics;
-  if (clearChanges && !keepChanges) {
-    me->_statistics->contentFilteredSampleCountChange = 0;
-    me->_statistics->contentFilteredSampleBytesChange = 0;
-    me->_statistics->timeFilteredSampleCountChange = 0;
-    me->_statistics->timeFilteredSampleBytesChange = 0;
-  }
+  PRESPsDataReaderCacheStatus_copyOut(me->_statistics, stats, keepChanges, clearChanges);
 }
 
 int32_t PRESCstReaderCollator_getFreeCount(PRESCstReaderCollator *me,
                                            PRESCstReaderCollatorRemoteWriterQueue *remoteWriterQueue) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_getFreeCount", me == nullptr || remoteWriterQueue == nullptr,
                              "me == ((void *)0) || remoteWriterQueue == ((void *)0)", return 0);
-  // 64-bit arithmetic, and never below 0: a count a writer or the protocol left too high must not
-  // make the free count negative.
-  int64_t perWriter = INT32_MAX;
-  if (me->_property.maxSamplesPerRemoteWriter >= 0) {
-    perWriter = static_cast<int64_t>(me->_property.maxSamplesPerRemoteWriter) - remoteWriterQueue->heldSampleCount;
-    if (remoteWriterQueue->maxBatchSampleCount != 0) {
-      perWriter /= remoteWriterQueue->maxBatchSampleCount;
-    }
-  }
-  int64_t total = INT32_MAX;
-  if (me->_maxSamples >= 0) {
-    total = static_cast<int64_t>(me->_maxSamples) - me->_sampleCount;
-    if (isKeepLast(me)) {
-      total += me->_polledSampleCount;
-    }
-    if (me->_maxBatchSampleCount != 0) {
-      total /= me->_maxBatchSampleCount;
-    }
-  }
-  int64_t result = perWriter < total ? perWriter : total;
-  if (result < 0) {
-    result = 0;
-  }
-  return static_cast<int32_t>(result > INT32_MAX ? INT32_MAX : result);
+  return PRESCollator_freeCount(me->_property.maxSamplesPerRemoteWriter, remoteWriterQueue->heldSampleCount,
+                                remoteWriterQueue->maxBatchSampleCount, me->_maxSamples, me->_sampleCount,
+                                me->_polledSampleCount, isKeepLast(me), me->_maxBatchSampleCount);
 }
 
 int PRESCstReaderCollator_hasOutstandingLoans(PRESCstReaderCollator *me) {
@@ -800,18 +770,11 @@ int PRESCstReaderCollatorRemoteWriterQueue_getAcknowledgementState(PRESCstReader
 }
 
 int PRESCstReaderCollator_initializeSampleInfo(void *info, void *collator) {
-  auto *me = static_cast<Collator *>(collator);
-  if (me->_infoHooks != nullptr && me->_infoHooks->initializeFnc != nullptr) {
-    me->_infoHooks->initializeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->initializeParam);
-  }
-  return 1;
+  return PRESStore_initializeSampleInfo(info, static_cast<Collator *>(collator));
 }
 
 void PRESCstReaderCollator_finalizeSampleInfo(void *info, void *collator) {
-  auto *me = static_cast<Collator *>(collator);
-  if (me->_infoHooks != nullptr && me->_infoHooks->finalizeFnc != nullptr) {
-    me->_infoHooks->finalizeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->finalizeParam);
-  }
+  PRESStore_finalizeSampleInfo(info, static_cast<Collator *>(collator));
 }
 
 void PRESCstReaderCollator_finalizeOdbc(PRESCstReaderCollator *me) {

@@ -8,6 +8,7 @@
 
 #include "platform/ntp_time.h"
 
+struct COMMENDLocalReaderProperty;
 struct PRESPsAnonReaderProperty;
 struct PRESPsRemoteReaderProperty;
 struct PRESPsService;
@@ -32,6 +33,18 @@ struct PRESPsServiceReaderAnnouncement {
   PRESPsAnonReaderProperty *finalProperty;
   PRESPsRemoteReaderProperty *remoteReaderProperty;  // filled only for a matching, locally asserted reader
 };
+
+// The entry ports of the reader's RTPS reader: its unicast locators, then its multicast ones, from
+// the record's locator policies. false after "!%s" with "fillEndpointLocator (unicast)" or
+// "fillEndpointLocator (multicast)" under method.
+bool PRESPsService_fillReaderLocators(PRESPsService *service, COMMENDLocalReaderProperty *common,
+                                      const PRESPsServiceReaderRW *rw, const char *method, REDAWorker *worker);
+
+// Brings the reader's query conditions up to date from a query-condition state record (word 0
+// the set of filter indexes, word 1 + n the state of index n): each index of the set, lowest
+// first, takes its state and has its conditions' triggers recomputed.
+void PRESPsService_applyQueryConditionStates(PRESPsServiceReaderRW *rw, const uint32_t *queryConditionState,
+                                             REDAWorker *worker);
 
 // 0 after a logged failure (failReason 0x020D1001); what was pushed stays pushed.
 int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceReaderRW *rw,

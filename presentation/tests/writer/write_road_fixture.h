@@ -87,7 +87,7 @@ class WriteRoadFixture : public WriterFixture {
       c.lastSn = sessionSn_[1];
       c.firstVirtualSn = sessionSn_[2];
       c.lastVirtualSn = sessionSn_[3];
-      c.channelIndex = sessionIds_;
+      c.channelIndex = slots_.sessionIds;
       rw_->_rtpsWriterCount = 2;
     }
     for (int32_t s = 0; s < sessions; ++s) {
