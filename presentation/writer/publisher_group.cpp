@@ -18,6 +18,7 @@
 #include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_batch.h"
 #include "presentation/writer/writer_blocking.h"
 
 namespace {
@@ -168,18 +169,7 @@ struct MarkerWriter {
   int32_t *failReason;
   REDAWorker *worker;
   const char *method;
-  QEXOsapiSemaphore *semaphore = nullptr;
-  REDACursor *semaphoreCursor = nullptr;
-  REDAWeakReference semaphoreWR{};
-  REDACursor *semaphoreStack[1] = {};
-  int32_t semaphoreStackIndex = 0;
-
-  ~MarkerWriter() {
-    if (semaphore != nullptr && !PRESPsReaderWriter_releaseSemaphore(service, semaphore, semaphoreCursor, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "remove semaphore record");
-    }
-    while (semaphoreStackIndex > 0) REDACursor_finish(semaphoreStack[--semaphoreStackIndex]);
-  }
+  PRESPsWriterOperationSemaphore semaphore{service, worker, method};
 
   bool write(PRESPsServiceWriterRW *&rwWriter) {
     for (;;) {
@@ -230,11 +220,7 @@ struct MarkerWriter {
   }
 
   bool wait(PRESPsServiceWriterRW *&rwWriter) {
-    if (semaphore == nullptr) {
-      semaphore = PRESPsReaderWriter_obtainSemaphore(service, &semaphoreCursor, &semaphoreWR, semaphoreStack,
-                                                     &semaphoreStackIndex, worker);
-      if (semaphore == nullptr) return false;
-    }
+    if (!semaphore.obtain()) return false;
     if (rwWriter->_maxBlockingTime.sec == 0 && rwWriter->_maxBlockingTime.frac == 0) {
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       return false;
@@ -242,7 +228,7 @@ struct MarkerWriter {
     // Leave the group's record (writer records share its area) before the writer's is left.
     REDACursor_finishReadWriteArea(groupCursor);
     int32_t fr = PRES_RETCODE_ERROR;
-    const int blocked = PRESPsReaderWriter_blockWriter(service, &fr, writerCursor, rwWriter, semaphore, &semaphoreWR,
+    const int blocked = PRESPsReaderWriter_blockWriter(service, &fr, writerCursor, rwWriter, semaphore.semaphore, &semaphore.wr,
                                                        sendTime, nullptr, worker);
     if (REDACursor_modifyReadWriteArea(groupCursor, nullptr) == nullptr) {
       PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_GROUP_TABLE_NAME);

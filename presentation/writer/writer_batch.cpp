@@ -22,6 +22,7 @@
 #include "presentation/service/local_endpoint.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_event_time.h"
 #include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
@@ -96,44 +97,6 @@ bool armFlushEvent(PRESPsService *service, PRESPsServiceWriterRW *rw, const QEXN
   return postFlushEvent(service, rw, PRESPsServiceTime_add(now, rw->_maxFlushDelay), method);
 }
 
-// What is left of the maximum blocking time since sendTime (an infinite send time counts as no
-// time spent): the maximum itself when it is infinite, zero once it is spent.
-QEXNtpTime remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &sendTime, const QEXNtpTime &now) {
-  if (PRESPsServiceTime_isInfinite(maxBlockingTime)) return maxBlockingTime;
-  const QEXNtpTime elapsed = PRESPsServiceTime_subtract(now, sendTime);
-  if (QEXNtpTime_compare(elapsed, maxBlockingTime) >= 0) return PRES_PS_SERVICE_TIME_ZERO;
-  return QEXNtpTime_subtract(maxBlockingTime, elapsed);
-}
-
-// The worker's semaphore record in "pres semaphore", made on the first wait of an operation and
-// removed when the operation ends.
-struct FlushSemaphore {
-  PRESPsService *service;
-  REDAWorker *worker;
-  const char *method;
-  QEXOsapiSemaphore *semaphore = nullptr;
-  REDACursor *cursor = nullptr;
-  REDAWeakReference wr{};
-  REDACursor *stack[1] = {};
-  int32_t stackIndex = 0;
-
-  bool obtain() {
-    if (semaphore != nullptr) return true;
-    semaphore = PRESPsReaderWriter_obtainSemaphore(service, &cursor, &wr, stack, &stackIndex, worker);
-    return semaphore != nullptr;
-  }
-  bool release() {
-    bool ok = true;
-    if (semaphore != nullptr && !PRESPsReaderWriter_releaseSemaphore(service, semaphore, cursor, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "return semaphore");
-      ok = false;
-    }
-    semaphore = nullptr;
-    while (stackIndex > 0) REDACursor_finish(stack[--stackIndex]);
-    return ok;
-  }
-};
-
 // Hands every produced sample to the protocol writers, in the order of the result arrays, and
 // returns each loan; false at the first failure (the samples left are returned by the caller).
 bool handOverFlushedSamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
@@ -177,6 +140,23 @@ void finishFlushedSamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDA
 
 }  // namespace
 
+bool PRESPsWriterOperationSemaphore::obtain() {
+  if (semaphore != nullptr) return true;
+  semaphore = PRESPsReaderWriter_obtainSemaphore(service, &cursor, &wr, stack, &stackIndex, worker);
+  return semaphore != nullptr;
+}
+
+bool PRESPsWriterOperationSemaphore::release() {
+  bool ok = true;
+  if (semaphore != nullptr && !PRESPsReaderWriter_releaseSemaphore(service, semaphore, cursor, worker)) {
+    PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "return semaphore");
+    ok = false;
+  }
+  semaphore = nullptr;
+  while (stackIndex > 0) REDACursor_finish(stack[--stackIndex]);
+  return ok;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The flush
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +184,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   // The driver's callbacks reach the writer's record through cursors of their own.
   REDACursor_unfreezeReadWriteArea(writerCursor);
 
-  FlushSemaphore semaphore{service, worker, METHOD};
+  PRESPsWriterOperationSemaphore semaphore(service, worker, METHOD);
   QEXNtpTime now{0, 0};
   QEXNtpTime blockedTotal = PRES_PS_SERVICE_TIME_ZERO;
   bool spun = false;
@@ -317,7 +297,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
         result = 0;
       }
       const QEXNtpTime blockTime =
-          mayBlock ? remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now) : PRES_PS_SERVICE_TIME_ZERO;
+          mayBlock ? PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now) : PRES_PS_SERVICE_TIME_ZERO;
       if (result && !handOverFlushedSamples(service, rw, sampleCount, now, blockTime, METHOD, worker)) result = 0;
     }
   } else if (expired) {
@@ -365,17 +345,6 @@ struct BatchSample {
   PRESPsWriterWriteParams *writeParams;
 };
 
-bool isValidDirectedHandle(const PRESInstanceHandle *handle) { return handle->isValid != 0 && handle->length == 16; }
-
-// The reader GUID of a directed write in host order: the handle's octets as four big-endian words.
-MIGRtpsGuid readerGuidOf(const PRESInstanceHandle &handle) {
-  PRESOctetGuid octets{};
-  std::memcpy(octets.value, handle.keyHash, sizeof octets.value);
-  MIGRtpsGuid guid{};
-  PRESOctetGuid_toRtpsGuid(&octets, &guid);
-  return guid;
-}
-
 // Flushes for a batch write; false when the write fails: a timeout fails it only when the sample
 // still has to be written (otherwise the batch stays open with its flush pending).
 bool flushForWrite(int32_t *failReason, PRESPsService *service, PRESPsServiceWriterRW *rw, REDACursor *cursor,
@@ -408,7 +377,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
     in.kind = PRES_PS_WRITER_BATCH_KIND_DISPOSE_UNREGISTER;
   }
   MIGRtpsGuid readerGuid{};
-  if (in.directedReaderHandle != nullptr) readerGuid = readerGuidOf(*in.directedReaderHandle);
+  if (in.directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*in.directedReaderHandle);
   // Group sequence numbering: under GROUP access scope the group's batching writers write as the
   // group's virtual writer, so their samples take consecutive numbers across the group (numbered
   // per writer, a reader would drop the second writer's samples as the first one's repeated).
@@ -496,7 +465,7 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
   setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD,
                     writer == nullptr || writeParams == nullptr || writeParams->handle == nullptr || worker == nullptr ||
-                        (directedReaderHandle != nullptr && !isValidDirectedHandle(directedReaderHandle)),
+                        (directedReaderHandle != nullptr && !PRESPsWriter_isValidDirectedHandle(directedReaderHandle)),
                     "me == ((void *)0) || writeParams == ((void *)0) || writeParams->handle == ((void *)0) || "
                     "worker == ((void *)0) || (directedReaderHandle != ((void *)0) && !directedReaderHandle->isValid)",
                     return 0);
@@ -512,19 +481,10 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
     if (stat != nullptr) stat->writeRequested = now;
   }
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN),
-      PRES_PS_WRITER_TABLE_NAME, false);
-  if (cursor == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &writer->selfReference)) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return 0;
-  }
-  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return 0;
-  }
+  REDACursor *cursor = nullptr;
+  auto *rw = static_cast<PRESPsServiceWriterRW *>(PRESPsService_openLocalEndpoint(
+      cursors, service, &writer->_parent, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor));
+  if (rw == nullptr) return 0;
   int result = 0;
   if (!PRESPsServiceWriterRW_isEnabled(rw) || rw->_whDriver == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
@@ -554,7 +514,7 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
   PRES_precondition(SUB, METHOD,
                     service == nullptr || writeParams == nullptr || handle == nullptr || worker == nullptr ||
                         writerCursor == nullptr || rwWriter == nullptr || sendTime == nullptr ||
-                        (directedReaderHandle != nullptr && !isValidDirectedHandle(directedReaderHandle)),
+                        (directedReaderHandle != nullptr && !PRESPsWriter_isValidDirectedHandle(directedReaderHandle)),
                     "service == ((void *)0) || writeParams == ((void *)0) || handle == ((void *)0) || "
                     "worker == ((void *)0) || writerCursor == ((void *)0) || rwWriter == ((void *)0) || "
                     "sendTime == ((void *)0)",
@@ -569,7 +529,7 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
     if (stat != nullptr) stat->writeRequested = *sendTime;
   }
   const BatchSample in{kind,   endianness, directedReaderHandle, originalWriterInfo, relatedOriginalWriterInfo,
-                       sample, reinterpret_cast<const PRESTypePluginInstanceHandle *>(handle), sourceTimestamp,
+                       sample, handle, sourceTimestamp,
                        0,      sampleFlag, writeParams};
   const int result = writeIntoBatch(failReason, service, rwWriter, writerCursor, in, *sendTime, 0, false, METHOD, worker);
   if (result && stat != nullptr) stat->readerNotified = readClock(service);
@@ -588,19 +548,10 @@ int PRESPsWriter_flushBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   const QEXNtpTime sendTime = readClock(service);
   PRESPsServiceCursors cursors(worker, METHOD);
-  REDACursor *cursor = cursors.start(
-      PRESPsService_getEndpointCursor(service, MIG_RTPS_RW_TYPE_WRITER, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN),
-      PRES_PS_WRITER_TABLE_NAME, false);
-  if (cursor == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &writer->selfReference)) {
-    PRES_logError(SUB, METHOD, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return 0;
-  }
-  auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
-  if (rw == nullptr) {
-    PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
-    return 0;
-  }
+  REDACursor *cursor = nullptr;
+  auto *rw = static_cast<PRESPsServiceWriterRW *>(PRESPsService_openLocalEndpoint(
+      cursors, service, &writer->_parent, PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN, false, METHOD, &cursor));
+  if (rw == nullptr) return 0;
   int fr = PRES_RETCODE_ERROR;
   const int result = PRESPsWriter_flushBatchWithCursor(&fr, service, rw, cursor, mayBlock, 1, &sendTime, worker);
   if ((cursor->_state & REDA_CURSOR_STATE_MODIFYING) != 0) REDACursor_finishReadWriteArea(cursor);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "containers/weak_reference.h"
 #include "platform/ntp_time.h"
 #include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_enable.h"
@@ -20,6 +21,7 @@
 
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
+struct QEXOsapiSemaphore;
 struct PRESWriterHistoryDriver;
 struct REDACursor;
 struct REDAWorker;
@@ -33,11 +35,35 @@ constexpr int32_t PRES_PS_WRITER_BATCH_KIND_DISPOSE_UNREGISTER = 3;
 // The result of a batch write whose history refused the sample as full.
 constexpr int32_t PRES_PS_WRITER_RETCODE_BATCH_HISTORY_FULL = 0x020D1015;
 
+// The calling thread's semaphore record in "pres semaphore" for the waits of one operation on a
+// writer (its flush, the end of a coherent set): made at the first wait, removed at release (or
+// when the operation's record goes).
+struct PRESPsWriterOperationSemaphore {
+  PRESPsService *service;
+  REDAWorker *worker;
+  const char *method;
+  QEXOsapiSemaphore *semaphore = nullptr;
+  REDACursor *cursor = nullptr;
+  REDAWeakReference wr{};
+  REDACursor *stack[1] = {};
+  int32_t stackIndex = 0;
+
+  PRESPsWriterOperationSemaphore(PRESPsService *s, REDAWorker *w, const char *m) : service(s), worker(w), method(m) {}
+  PRESPsWriterOperationSemaphore(const PRESPsWriterOperationSemaphore &) = delete;
+  PRESPsWriterOperationSemaphore &operator=(const PRESPsWriterOperationSemaphore &) = delete;
+  ~PRESPsWriterOperationSemaphore() { release(); }
+  // The record, made once; false when it could not be (logged).
+  bool obtain();
+  // Removes the record and finishes its cursor; false after "!return semaphore".
+  bool release();
+};
+
 // Writes one sample of `kind` in batch mode. failReason (may be null) is set to error on entry and
 // to 0x020D1000 on success. directedReaderHandle (may be null) is the one reader's GUID in network
 // order; originalWriterInfo (may be null) the identity the application gave. exposedDriver is the
-// writer's own exposed driver (not null when the batch policy lets the open batch be appended to
-// without the writer's lock). 1 on success.
+// writer's own exposed driver (not null when the batch policy does not ask for thread-safe writes);
+// the write takes the writer's area all the same, since the writer's events and its deletion flush
+// the open batch from other threads. 1 on success.
 int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, int32_t kind, int32_t endianness,
                                     const PRESInstanceHandle *directedReaderHandle,
                                     const PRESOriginalWriterInfo *originalWriterInfo, const void *sample,
