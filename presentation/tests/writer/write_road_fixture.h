@@ -113,6 +113,7 @@ class WriteRoadFixture : public WriterFixture {
                REDAWorker *worker = nullptr, PRESOriginalWriterInfo *identityOut = nullptr) {
     TestTypeSample data{};
     data.key[0] = static_cast<uint8_t>(key);
+    data.value = value_;
     PRESTypePluginInstanceHandle nil;
     PRESTypePluginInstanceHandle_setNil(&nil);
     PRESPsWriterWriteParams params{};
@@ -148,6 +149,7 @@ class WriteRoadFixture : public WriterFixture {
   }
 
   REDAInlineList *locatorList_ = nullptr;  // the locators of the next writes, or null
+  int32_t value_ = 0;                      // the value of the next writes' samples
   std::mutex roadMutex_;
   std::vector<RoadWrite> roadWrites_;
   PRESPsServiceWriterInfo sessionInfo_[2]{};
