@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "containers/buffer_pool.h"
 #include "containers/skiplist.h"
@@ -15,6 +16,25 @@
 #define PRES_COLLATOR_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_COLLATOR, (METHOD), __VA_ARGS__)
 #define PRES_COLLATOR_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_COLLATOR, (METHOD), (COND), (TEXT), ACTION)
+
+// A writer's role name kept with its remote-writer queue: up to 64 characters in the queue's own
+// buffer (of 65), a longer one in a heap string. *roleName stays null without a name. Returns the
+// length of a name the heap had no room for (nothing is kept), else 0.
+inline size_t PRESCollator_copyRoleName(char **roleName, char *buffer, const char *name) {
+  *roleName = nullptr;
+  if (name == nullptr) return 0;
+  const size_t length = std::strlen(name);
+  if (length <= 64) {
+    std::memcpy(buffer, name, length + 1);
+    *roleName = buffer;
+  } else if (QEXOsapiHeap_allocateString(roleName, length) == nullptr) {
+    *roleName = nullptr;
+    return length;
+  } else {
+    std::memcpy(*roleName, name, length + 1);
+  }
+  return 0;
+}
 
 // The number of samples a store can still take from one writer: the per-writer room (maxPerWriter
 // less what the writer holds, in batches of the writer's largest) against the store's room

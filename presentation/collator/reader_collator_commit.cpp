@@ -229,21 +229,13 @@ PRESCstReaderCollatorRemoteWriterQueue *PRESCstReaderCollator_getRemoteWriterQue
     return nullptr;
   }
   // The role name first: it is the one step after the pool that can still fail.
-  queue->roleName = nullptr;
-  if (roleName != nullptr && *roleName != nullptr) {
-    const size_t length = std::strlen(*roleName);
-    if (length <= 64) {
-      std::memcpy(queue->roleNameBuffer, *roleName, length + 1);
-      queue->roleName = queue->roleNameBuffer;
-    } else if (QEXOsapiHeap_allocateString(&queue->roleName, length) == nullptr) {
-      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length));
-      REDASkiplist_finalize(&queue->entryList);
-      REDAFastBufferPool_returnBuffer(me->_remoteWriterPool, queue);
-      if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER;
-      return nullptr;
-    } else {
-      std::memcpy(queue->roleName, *roleName, length + 1);
-    }
+  if (const size_t length = PRESCollator_copyRoleName(&queue->roleName, queue->roleNameBuffer,
+                                                      roleName != nullptr ? *roleName : nullptr)) {
+    PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_NO_SPACE_STRING_d, static_cast<int>(length));
+    REDASkiplist_finalize(&queue->entryList);
+    REDAFastBufferPool_returnBuffer(me->_remoteWriterPool, queue);
+    if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER;
+    return nullptr;
   }
   queue->collatorNode.owner = queue;
   queue->matchNode.owner = queue;

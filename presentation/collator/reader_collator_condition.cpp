@@ -508,21 +508,12 @@ int PRESCstReaderCollator_createIndex(PRESCstReaderCollator *self, const char *i
                                       PRESReaderQueueIndexCompareFunction compareFnc, REDAExclusiveArea *conditionEa,
                                       int32_t userObjectSize, int32_t userObjectAlignment) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_createIndex", self == nullptr, "self == ((void *)0)", return 0);
-  if (!PRESReaderQueueIndexManager_createIndex(self->_indexManager, index_name, compareFnc, conditionEa,
-                                               userObjectSize, userObjectAlignment)) {
-    return 0;
-  }
-  ++self->_indexCount;
-  return 1;
+  return PRESStore_createIndex(self, index_name, compareFnc, conditionEa, userObjectSize, userObjectAlignment);
 }
 
 int PRESCstReaderCollator_deleteIndex(PRESCstReaderCollator *self, const char *index_name, int *failReason) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_deleteIndex", self == nullptr, "self == ((void *)0)", return 0);
-  if (!PRESReaderQueueIndexManager_deleteIndex(self->_indexManager, failReason, index_name)) {
-    return 0;
-  }
-  --self->_indexCount;
-  return 1;
+  return PRESStore_deleteIndex(self, index_name, failReason);
 }
 
 PRESPsIndexCondition *PRESCstReaderCollator_createIndexCondition(PRESCstReaderCollator *self, void *owner,
@@ -532,15 +523,9 @@ PRESPsIndexCondition *PRESCstReaderCollator_createIndexCondition(PRESCstReaderCo
                                                                  int32_t instanceStateMask) {
   constexpr const char *METHOD = "PRESCstReaderCollator_createIndexCondition";
   PRES_COLLATOR_PRECONDITION(METHOD, self == nullptr, "self == ((void *)0)", return nullptr);
-  PRESPsIndexCondition *condition = PRESReaderQueueIndexManager_createIndexCondition(
-      self->_indexManager, owner, indexName, presSampleInfo, sampleStateMask, viewStateMask, instanceStateMask);
-  if (condition == nullptr) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition from index manager");
-    return nullptr;
-  }
-  if (viewStateMask != -1 || instanceStateMask != -1) {
-    ++self->_indexConditionCount;
-  }
+  PRESPsIndexCondition *condition = PRESStore_createIndexCondition(self, owner, indexName, presSampleInfo,
+                                                                   sampleStateMask, viewStateMask, instanceStateMask);
+  if (condition == nullptr) PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "index condition from index manager");
   return condition;
 }
 
@@ -548,14 +533,7 @@ int PRESCstReaderCollator_deleteIndexCondition(PRESCstReaderCollator *self, void
                                                PRESPsIndexCondition *indexCondition) {
   PRES_COLLATOR_PRECONDITION("PRESCstReaderCollator_deleteIndexCondition", self == nullptr || indexCondition == nullptr,
                              "self == ((void *)0) || indexCondition == ((void *)0)", return 0);
-  const bool counted = indexCondition->viewStateMask != -1 || indexCondition->instanceStateMask != -1;
-  if (!PRESReaderQueueIndexManager_deleteIndexCondition(self->_indexManager, owner, indexCondition)) {
-    return 0;
-  }
-  if (counted && self->_indexConditionCount > 0) {
-    --self->_indexConditionCount;
-  }
-  return 1;
+  return PRESStore_deleteIndexCondition(self, owner, indexCondition);
 }
 
 int PRESCstReaderCollator_containsIndexCondition(PRESCstReaderCollator *self, void *owner,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/collator/store_walk.h"
 #include "presentation/participant/participant_local_types.h"
 
 using namespace pres_collator;
@@ -22,20 +23,7 @@ uint32_t keyBufferHeader(const char *buffer) {
 }
 
 // Gives a sample's own user data back to the type plug-in.
-void releaseUserData(Collator *me, Sample *sample) {
-  if (sample->userData == nullptr || !sample->ownsUserData) {
-    sample->userData = nullptr;
-    return;
-  }
-  if (me->_typePlugin->getSampleFnc != nullptr && me->_typePlugin->returnSampleFnc != nullptr) {
-    me->_typePlugin->returnSampleFnc(me->_typePluginEndpointData, sample->userData, sample->userDataHandle);
-  } else if (me->_typePlugin->destroySampleFnc != nullptr) {
-    me->_typePlugin->destroySampleFnc(me->_typePluginEndpointData, sample->userData);
-  }
-  sample->userData = nullptr;
-  sample->userDataHandle = nullptr;
-  sample->ownsUserData = 0;
-}
+void releaseUserData(Collator *me, Sample *sample) { releaseStoreUserData(me, sample); }
 
 // The virtual writer of the writer that sent the entry, when that is not its original writer.
 PRESReaderQueueVirtualWriter *sendingVirtualWriterOf(Collator *me, const Entry *entry) {
@@ -101,23 +89,7 @@ PRESCstReaderCollatorSample *pres_collator::takeSampleFromPool(PRESCstReaderColl
 
 // Own user data for a sample from the type plug-in; false when none can be had.
 bool pres_collator::obtainUserData(PRESCstReaderCollator *me, PRESCstReaderCollatorSample *sample) {
-  if (sample->userData != nullptr && sample->ownsUserData) {
-    return true;
-  }
-  void *handle = nullptr;
-  void *data = nullptr;
-  if (me->_typePlugin->getSampleFnc != nullptr && me->_typePlugin->returnSampleFnc != nullptr) {
-    data = me->_typePlugin->getSampleFnc(me->_typePluginEndpointData, &handle);
-  } else if (me->_typePlugin->createSampleFnc != nullptr) {
-    data = me->_typePlugin->createSampleFnc(me->_typePluginEndpointData);
-  }
-  if (data == nullptr) {
-    return false;
-  }
-  sample->userData = data;
-  sample->userDataHandle = handle;
-  sample->ownsUserData = 1;
-  return true;
+  return obtainStoreUserData(me, sample);
 }
 
 PRESCstReaderCollatorEntry *PRESCstReaderCollator_getCollatorEntry(PRESCstReaderCollator *me, int *failReason,

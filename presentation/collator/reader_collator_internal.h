@@ -2,9 +2,11 @@
 // the state-slot index and the list helpers of the collator's records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "containers/skiplist_default_allocator.h"
 #include "platform/heap.h"
 #include "platform/heap_monitor.h"
 #include "platform/log.h"
@@ -79,6 +81,117 @@ void PRESStore_returnSampleBuffer(Store *me, char *buffer) {
   QEXOsapiHeap_freeBufferAligned(buffer);
 }
 
+// A pair of empty arrays of a store's pointer-array pool, the data array first; on failure the
+// one obtained goes back and 0 is returned (logged at warning level under submodule and method).
+template <class Store>
+int PRESStore_getSampleArrays(Store *me, void ***infoArray, void ***dataArray, uint32_t submodule,
+                              const char *method) {
+  *dataArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
+  if (*dataArray == nullptr) {
+    PRES_logWarning(submodule, method, &QEX_LOG_CREATION_FAILURE_s, "data array");
+    return 0;
+  }
+  *infoArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
+  if (*infoArray == nullptr) {
+    PRES_logWarning(submodule, method, &QEX_LOG_CREATION_FAILURE_s, "info array");
+    REDAFastBufferPool_returnBuffer(me->_ptrArrayPool, *dataArray);
+    *dataArray = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+// The identity of a stored sample in the information lent with it (what an index compares):
+// its entry's publication and reception numbers and virtual writers, the sample's own numbers,
+// related writers and readers; originalVirtualSn is the sample's original virtual number.
+template <class Sample, class Entry>
+void PRESStore_fillSampleIdentity(PRESSampleInfo *info, const Sample *sample, const Entry *entry,
+                                  const REDASequenceNumber &originalVirtualSn) {
+  if (entry != nullptr) {
+    info->publicationSequenceNumber = entry->sn;
+    info->receptionSequenceNumber = entry->receptionSn;
+    PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
+    PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
+  }
+  info->publicationVirtualSequenceNumber = sample->sn;
+  info->originalPublicationVirtualSequenceNumber = originalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &sample->relatedOriginalVirtualWriterGuid);
+  info->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
+  PRESOctetGuid_fromRtpsGuid(&info->relatedSubscriptionGuid, &sample->relatedReaderGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->relatedSourceGuid, &sample->relatedSourceGuid);
+  PRESOctetGuid_fromRtpsGuid(&info->sourceGuid, &sample->sourceGuid);
+  info->sample = const_cast<Sample *>(sample);
+}
+
+// The publication handle of a writer: its GUID's four words, each most significant octet first,
+// length 16, valid.
+inline void PRESStore_writerHandle(PRESTypePluginInstanceHandle *handle, const MIGRtpsGuid &guid) {
+  const uint32_t words[4] = {guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, guid.objectId};
+  for (int i = 0; i < 4; ++i) MIGRtps_writeBigEndian32(reinterpret_cast<char *>(handle->keyHash) + 4 * i, words[i]);
+  handle->length = 16;
+  handle->isValid = 1;
+}
+
+// The information lent with a stored sample, every public field written: the instance's states
+// and handle as the store keeps them, the writer's handle when the entry knows its writer, and
+// the sample's identity (PRESStore_fillSampleIdentity).
+template <class Store, class Sample, class Entry>
+void PRESStore_fillSampleInfo(Store *me, PRESSampleInfo *info, const Sample *sample, const Entry *entry,
+                              int32_t viewState, int32_t instanceState,
+                              const PRESTypePluginInstanceHandle &instanceHandle, bool writerKnown, bool validData,
+                              const REDASequenceNumber &originalVirtualSn) {
+  std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
+  info->sampleState = sample->sampleState;
+  info->viewState = viewState;
+  info->instanceState = instanceState;
+  if (sample->hasSourceTimestamp) {
+    PRESDdsTime_fromNtpTime(&info->sourceTimestamp, &sample->sourceTimestamp);
+  } else {
+    info->sourceTimestamp = PRES_DDS_TIME_INVALID;
+  }
+  info->instanceHandle = instanceHandle;
+  if (writerKnown) {
+    PRESStore_writerHandle(&info->publicationHandle, entry->remoteWriterGuid);
+  } else {
+    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
+  }
+  info->disposedGenerationCount = entry->disposedGeneration;
+  info->noWritersGenerationCount = entry->noWritersGeneration;
+  info->validData = validData ? 1 : 0;
+  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &entry->receptionTime);
+  PRESStore_fillSampleIdentity(info, sample, entry, originalVirtualSn);
+  if (!writerKnown) {
+    std::memset(&info->publicationVirtualGuid, 0, sizeof info->publicationVirtualGuid);
+    std::memset(&info->originalPublicationVirtualGuid, 0, sizeof info->originalPublicationVirtualGuid);
+  }
+  info->flag = static_cast<int32_t>(sample->statusFlags);
+  info->topicQueryGuid = me->_property.topicQueryGuid;
+  if (me->_computeSampleHash) {
+    PRESSampleHash_copy(&info->sampleHash, &sample->sampleHash);
+  } else {
+    PRESSampleHash_initialize(&info->sampleHash);
+    PRESSampleHash_setInvalid(&info->sampleHash);
+  }
+  info->sampleSignature = entry->signature;
+  info->owner = me;
+}
+
+// The end of a next-sample read: the lent sample copied into the caller's data (not for an
+// instance-state pseudo-sample) and the public part of its information into the caller's. 0 when
+// the type could not copy it (logged).
+template <class Store>
+int PRESStore_copyOutNextSample(Store *me, int *validSample, void *data, PRESSampleInfo *info,
+                                const PRESSampleInfo *record, void *lentData, uint32_t submodule,
+                                const char *method) {
+  if (record->validData && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, lentData)) {
+    PRES_logError(submodule, method, &QEX_LOG_ANY_FAILURE_s, "copy");
+    return 0;
+  }
+  std::memcpy(static_cast<void *>(info), record, offsetof(PRESSampleInfo, extension));
+  *validSample = 1;
+  return 1;
+}
+
 // The info-pool notifications of a store: the caller's hooks, when given, on the info's extension.
 template <class Store>
 int PRESStore_initializeSampleInfo(void *info, Store *me) {
@@ -92,6 +205,46 @@ void PRESStore_finalizeSampleInfo(void *info, Store *me) {
   if (me->_infoHooks != nullptr && me->_infoHooks->finalizeFnc != nullptr) {
     me->_infoHooks->finalizeFnc(&static_cast<PRESSampleInfo *>(info)->extension, me->_infoHooks->finalizeParam);
   }
+}
+
+// A store's named indexes: the index manager does the work, the store counts its indexes and the
+// index conditions that select by view or instance state (those the store walks again when its
+// instances change state).
+inline bool PRESStore_selectsByInstance(int32_t viewStateMask, int32_t instanceStateMask) {
+  return viewStateMask != -1 || instanceStateMask != -1;
+}
+template <class Store>
+int PRESStore_createIndex(Store *me, const char *indexName, PRESReaderQueueIndexCompareFunction compareFnc,
+                          REDAExclusiveArea *conditionEa, int32_t userObjectSize, int32_t userObjectAlignment) {
+  if (!PRESReaderQueueIndexManager_createIndex(me->_indexManager, indexName, compareFnc, conditionEa, userObjectSize,
+                                               userObjectAlignment)) {
+    return 0;
+  }
+  ++me->_indexCount;
+  return 1;
+}
+template <class Store>
+int PRESStore_deleteIndex(Store *me, const char *indexName, int *failReason) {
+  if (!PRESReaderQueueIndexManager_deleteIndex(me->_indexManager, failReason, indexName)) return 0;
+  if (me->_indexCount > 0) --me->_indexCount;
+  return 1;
+}
+// Null when the manager made none; the caller logs.
+template <class Store>
+PRESPsIndexCondition *PRESStore_createIndexCondition(Store *me, void *owner, const char *indexName,
+                                                     const PRESSampleInfo *presSampleInfo, int32_t sampleStateMask,
+                                                     int32_t viewStateMask, int32_t instanceStateMask) {
+  PRESPsIndexCondition *condition = PRESReaderQueueIndexManager_createIndexCondition(
+      me->_indexManager, owner, indexName, presSampleInfo, sampleStateMask, viewStateMask, instanceStateMask);
+  if (condition != nullptr && PRESStore_selectsByInstance(viewStateMask, instanceStateMask)) ++me->_indexConditionCount;
+  return condition;
+}
+template <class Store>
+int PRESStore_deleteIndexCondition(Store *me, void *owner, PRESPsIndexCondition *indexCondition) {
+  const bool counted = PRESStore_selectsByInstance(indexCondition->viewStateMask, indexCondition->instanceStateMask);
+  if (!PRESReaderQueueIndexManager_deleteIndexCondition(me->_indexManager, owner, indexCondition)) return 0;
+  if (counted && me->_indexConditionCount > 0) --me->_indexConditionCount;
+  return 1;
 }
 
 namespace pres_collator {
@@ -381,7 +534,8 @@ inline void gotoBatchRecordInlineQos(QEXCdrStream *s, const BatchRecord &r) {
 // monitoring is on; the previous labels come back at the end of the scope.
 class HeapActivity {
  public:
-  HeapActivity(const PRESCstReaderCollator *me, const char *activity) {
+  template <class Store>
+  HeapActivity(const Store *me, const char *activity) {
     context_ = QEXOsapiHeap_getContext();
     if (context_ != nullptr) {
       topic_ = context_->topic_name;
@@ -450,13 +604,15 @@ inline bool usesOdbc(const PRESCstReaderCollator *me) {
          PRESReaderQueueVirtualReader_usesOdbc(me->_virtualReader);
 }
 // Filters run on the serialized data for these language kinds, or when the reader asks for it.
-inline bool filtersOnSerialized(const PRESCstReaderCollator *me) {
+template <class Store>
+inline bool filtersOnSerialized(const Store *me) {
   return me->_typePlugin->languageKind == PRES_TYPEPLUGIN_NON_DDS_TYPE ||
          me->_typePlugin->languageKind == PRES_TYPEPLUGIN_JAVA_LANGUAGE || me->_filterOnSerializedOnly;
 }
 
-// The cache status's sample count follows _entryCount.
-inline void entryCountChanged(PRESCstReaderCollator *me) {
+// The cache status's sample count follows _entryCount (of either store).
+template <class Store>
+inline void entryCountChanged(Store *me) {
   me->_statistics->sampleCount = me->_entryCount;
   if (me->_statistics->sampleCount > me->_statistics->sampleCountPeak) {
     me->_statistics->sampleCountPeak = me->_statistics->sampleCount;
@@ -552,5 +708,255 @@ void releaseDecodeBuffer(PRESCstReaderCollator *me);
 // The key hash that names a refused batch: its first sample's that has one.
 int batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                  PRESSecurityHandle decodingKeyHandle, const char *method);
+
+// ---------------------------------------------------------------------------------------------
+// Creation of a store (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// A count product or sum of resource limits in 64 bits: a maximum that does not fit a 32-bit
+// count is unlimited; an initial count that does not fit cannot be allocated.
+inline int32_t maximumOf(int64_t value) { return value < 0 || value > INT32_MAX ? -1 : static_cast<int32_t>(value); }
+inline bool initialOf(int64_t value, int32_t *out) {
+  if (value < 1 || value > INT32_MAX) {
+    return false;
+  }
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+// maximal a x b when both are non-negative, else unlimited.
+inline int32_t maximumProduct(int32_t a, int32_t b) {
+  if (a < 0 || b < 0) {
+    return -1;
+  }
+  return maximumOf(static_cast<int64_t>(a) * b);
+}
+
+// The defaults both stores' properties share: pools of 32 samples and infos, 2 writers, one
+// outstanding read of up to 256 samples, best effort, topic scope with ordered access, KEEP_LAST
+// 1, infinite deadline and autopurge delays, automatic buffer sizes. The record is cleared first.
+template <class Property>
+void setStoreDefaults(Property *p) {
+  std::memset(static_cast<void *>(p), 0, sizeof(*p));
+  p->sampleCount = {32, -1, -1};
+  p->maxSamplesPerRemoteWriter = -1;
+  p->remoteWriterCount = {2, -1, -1};
+  p->remoteVirtualWriterCount = {2, -1, -1};
+  p->infoCount = {32, -1, -1};
+  p->outstandingReadCount = {1, -1, -1};
+  p->maxSamplesPerRead = 256;
+  p->reliabilityQos.kind = PRES_BEST_EFFORT_RELIABILITY_QOS;
+  p->presentationQos.accessScope = PRES_TOPIC_PRESENTATION_QOS;
+  p->presentationQos.orderedAccess = 1;
+  p->deadlineQos.period = kInfinite;
+  p->destinationOrderQos.sourceTimestampTolerance = {30, 0};
+  p->historyQos = {PRES_KEEP_LAST_HISTORY_QOS, 1, 1};
+  p->readerDataLifecycleQos = {kInfinite, kInfinite, kInfinite};
+  p->durabilityQos.directCommunication = 1;
+  p->disableZeroOnAlign = 2;
+  p->checkpointFrequency = 1;
+  p->maxRemoteWritersPerSample = 5;
+  p->samplesPerAppAck = 1;
+  p->virtualReaderAllocation = {32, -1, -1};
+  p->remoteWriterAllocation = {32, -1, -1};
+  p->poolBufferMaxSize = -1;
+}
+
+// Gives back a store's physical copies in every virtual sample of its virtual reader: each copy
+// of ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
+// copies move down).
+template <class Mine, class GiveBack>
+void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
+                               GiveBack &&giveBack) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
+       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
+    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
+         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
+      if (vs->ownerKind != ownerKind) {
+        continue;
+      }
+      for (int32_t i = 0; i < vs->copyCount;) {
+        if (!mine(vs->copies[i])) {
+          ++i;
+          continue;
+        }
+        giveBack(vs->copies[i]);
+        std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
+        --vs->copyCount;
+      }
+    }
+  }
+}
+
+// A pool of buffers of size bytes with the growth given; null when the growth is not one a pool
+// takes (no initial buffer, a maximal below the initial count) or the pool cannot be made.
+inline REDAFastBufferPool *newPool(size_t size, size_t alignment, const REDAFastBufferPoolGrowthProperty &growth) {
+  if (size > static_cast<size_t>(INT32_MAX) || growth.initial < 1 ||
+      (growth.maximal >= 0 && growth.maximal < growth.initial)) {
+    return nullptr;
+  }
+  const REDAFastBufferPoolProperty property = {growth, 0, 0, 0};
+  return REDAFastBufferPool_new(static_cast<int32_t>(size), static_cast<int32_t>(alignment), &property);
+}
+
+// A skip-list node allocator sized for expectedCount nodes per list, with initialNodes made at
+// once (at least one); false when that count does not fit or the allocator cannot be made.
+inline bool newDescription(REDASkiplistDescription *description, int32_t expectedCount, int64_t initialNodes) {
+  int32_t initial = 0;
+  if (!initialOf(initialNodes < 1 ? 1 : initialNodes, &initial)) {
+    return false;
+  }
+  const int8_t level = static_cast<int8_t>(REDASkiplist_getOptimumMaximumLevel(expectedCount));
+  return REDASkiplist_newDefaultAllocator(description, level < 1 ? 1 : level, initial) != 0;
+}
+
+// The virtual writer list's property from a store's property as its caller gave it (whose
+// sampleCount.maximal is still the reader's limit).
+template <class Property>
+PRESReaderQueueVirtualWriterListProperty virtualWriterListPropertyOf(const Property &p) {
+  PRESReaderQueueVirtualWriterListProperty l{};
+  l.physicalWriterAllocation = p.remoteWriterCount;
+  l.virtualWriterAllocation = p.remoteVirtualWriterCount;
+  l.virtualSampleAllocation = p.sampleCount;
+  l.intervalAllocation = {32, -1, -1};
+  l.maxPhysicalSamplesPerVirtualSample = p.maxRemoteWritersPerSample;
+  l.availability.enable_required_subscriptions = p.reserved;
+  l.availability.max_data_availability_waiting_time = p.maxDataAvailabilityWaitingTime;
+  l.availability.max_endpoint_availability_waiting_time = p.maxEndpointAvailabilityWaitingTime;
+  l.availability.required_matched_endpoint_groups = p.requiredMatchedEndpointGroups;
+  l.acknowledgmentKind = p.reliabilityQos.acknowledgmentKind;
+  l.intervalUserDataSize = p.maxAppAckResponseLength;
+  l.presentationQos = p.presentationQos;
+  l.virtualReaderAllocation = p.virtualReaderAllocation;
+  l.remoteWriterAllocation = p.remoteWriterAllocation;
+  l.reliabilityQos = p.reliabilityQos;
+  l.ownerData[0] = p.durabilityQos.kind;
+  l.ownerData[1] = p.durabilityQos.directCommunication;
+  l.ownerData[2] = p.durabilityQos.thirdWord;
+  return l;
+}
+
+// The store's virtual writers, when its reliability or acknowledgement asks for them: the group's
+// list or one of its own, and its virtual reader there. False after logging the failed step under
+// method (the store is then deleted by its caller).
+template <class Store, class Property>
+bool newVirtualWriters(Store *me, const Property &given, PRESOdbcDatabaseConnection *odbcConnection,
+                       PRESReaderQueueVirtualWriterList *groupVirtualWriterList, const char *method) {
+  const Property &p = me->_property;
+  if (p.virtualReliabilityKind == 0 && p.reliabilityQos.acknowledgmentKind == PRES_PROTOCOL_ACKNOWLEDGMENT_MODE) {
+    return true;
+  }
+  if (p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY && !me->_listenerSet) {
+    PRES_COLLATOR_PRECONDITION(method, true, "!me->_listenerSet", return false);
+  }
+  if (groupVirtualWriterList != nullptr) {
+    me->_virtualWriterList = groupVirtualWriterList;
+  } else {
+    const PRESReaderQueueVirtualWriterListProperty listProperty = virtualWriterListPropertyOf(given);
+    const bool withListener = p.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY;
+    me->_virtualWriterList = PRESReaderQueueVirtualWriterList_new(
+        &listProperty, withListener ? &me->_listener : nullptr, withListener ? &me->_listenerParam : nullptr);
+    if (me->_virtualWriterList == nullptr) {
+      PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "virtualWriterList");
+      return false;
+    }
+    me->_ownsVirtualWriterList = 1;
+  }
+  const QEXNtpTime &tolerance = p.destinationOrderQos.sourceTimestampTolerance;
+  const PRESReaderQueueVirtualReaderProperty readerProperty = {
+      p.restoreState,
+      p.checkpointFrequency < 1 ? 1 : p.checkpointFrequency,
+      p.destinationOrderQos.kind,
+      {p.destinationOrderQos.scope, tolerance.sec, static_cast<int32_t>(tolerance.frac)},
+      0x7FFF};
+  me->_virtualReader = PRESReaderQueueVirtualWriterList_assertVirtualReader(me->_virtualWriterList, &p.virtualGuid,
+                                                                           &readerProperty, odbcConnection);
+  if (me->_virtualReader == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "virtualReader");
+    return false;
+  }
+  return true;
+}
+
+// The store's preallocated serialized-sample buffer: poolBufferMaxSize bytes when set, the type's
+// largest serialized sample when that is automatic (-1) and the reader decodes protected data,
+// else none. False after logging under method.
+template <class Store>
+bool newSerializedSampleBuffer(Store *me, const char *method) {
+  size_t bufferSize = 0;
+  if (me->_property.poolBufferMaxSize >= 1) {
+    bufferSize = static_cast<size_t>(me->_property.poolBufferMaxSize);
+  } else if (me->_property.poolBufferMaxSize == -1 && me->_security.participant != nullptr &&
+             me->_security.readerCryptoHandle != nullptr) {
+    bufferSize = me->_serializedSampleMaxSize;
+  }
+  if (bufferSize == 0) {
+    return true;
+  }
+  void *buffer = nullptr;
+  if (bufferSize > static_cast<size_t>(INT32_MAX) || QEXOsapiHeap_allocateBufferAligned(&buffer, bufferSize, 4) == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_CREATION_FAILURE_s, "_serializedSampleBuffer");
+    return false;
+  }
+  me->_serializedSampleBuffer = static_cast<char *>(buffer);
+  me->_serializedSampleBufferSize = static_cast<int32_t>(bufferSize);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving (the collator and the reader queue share these steps)
+// ---------------------------------------------------------------------------------------------
+// The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
+// without one.
+REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data);
+
+// Writer information with nothing announced.
+inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
+  MIGRtpsVirtualWriterInfo info{};
+  info.lastReceivedVirtualSn = kSnUnknown;
+  info.lastAvailableVirtualSn = kSnUnknown;
+  info.lastReceivedRtpsSn = kSnUnknown;
+  info.lastAvailableRtpsSn = kSnUnknown;
+  return info;
+}
+
+// Enters a store's remote writer queue as a physical writer of the virtual writer of one
+// announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
+// writer's service kind; null when either cannot be asserted (logged under method). created
+// tells a physical writer new.
+template <class Store, class WriterQueue>
+PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQueue *queue,
+                                                             const MIGRtpsGuid &virtualGuid,
+                                                             PRESReaderQueueVirtualWriter **virtualWriter,
+                                                             int *created, const PRESServiceQosPolicy &serviceQos,
+                                                             int persist, int32_t ownerKind, const char *method) {
+  PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
+  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
+    int reason = 0;
+    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                             &virtualGuid, persist);
+    if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
+        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
+      } else {
+        PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+      }
+      return nullptr;
+    }
+  }
+  int reason = 0;
+  int existed = 0;
+  PRESReaderQueuePhysicalWriter *pw = PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+      vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
+      queue->roleName, queue, &queue->presentationQos, &serviceQos, &queue->lowestSn, ownerKind);
+  if (pw == nullptr) {
+    PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
+    return nullptr;
+  }
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  }
+  *virtualWriter = vw;
+  *created = existed ? 0 : 1;
+  return pw;
+}
 
 }  // namespace pres_collator

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/collator/store_walk.h"
 
 using namespace pres_collator;
 
@@ -396,43 +397,11 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
 // Decodes the length bytes at the stream's position into the collator's decoding buffer (once per
 // sample) and sets decoded over them with the stream's byte order and encapsulation.
 int pres_collator::decodePayload(PRESCstReaderCollator *me, QEXCdrStream *decoded, QEXCdrStream *stream,
-                                        int32_t length, PRESSecurityHandle decodingKeyHandle, const char *method) {
-  if (!me->_security.alreadyDecoded) {
-    if (length < 0 || !QEXCdrStream_checkSize(stream, length)) {
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "decode");
-      return 0;
-    }
-    if (me->_security.serializedSampleBuffer.pointer != nullptr) {
-      PRESCstReaderCollator_returnSampleBuffer(me, me->_security.serializedSampleBuffer.pointer);
-    }
-    char *buffer = PRESCstReaderCollator_getSampleBufferWithSize(me, length);
-    if (buffer == nullptr) {
-      me->_security.serializedSampleBuffer = REDABuffer{0, nullptr};
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_GET_FAILURE_s, "serialized sample buffer");
-      return 0;
-    }
-    me->_security.serializedSampleBuffer = REDABuffer{length, buffer};
-    if (!PRESReaderQueueSecurity_decode(&me->_security, decodingKeyHandle, QEXCdrStream_getCurrentPosition(stream),
-                                        length)) {
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "decode");
-      return 0;
-    }
-  }
-  QEXCdrStream_init(decoded);
-  QEXCdrStream_set(decoded, me->_security.serializedSampleBuffer.pointer, me->_security.serializedSampleBuffer.length);
-  QEXCdrStream_setEndian(decoded, QEXCdrStream_getEndian(stream));
-  decoded->_encapsulationKind = stream->_encapsulationKind;
-  decoded->_encapsulationOptions = stream->_encapsulationOptions;
-  return 1;
+                                 int32_t length, PRESSecurityHandle decodingKeyHandle, const char *method) {
+  return decodeStorePayload<PRESLog_SUBMODULE_COLLATOR>(me, decoded, stream, length, decodingKeyHandle, method);
 }
 
-void pres_collator::releaseDecodeBuffer(PRESCstReaderCollator *me) {
-  if (me->_security.serializedSampleBuffer.pointer != nullptr) {
-    PRESCstReaderCollator_returnSampleBuffer(me, me->_security.serializedSampleBuffer.pointer);
-  }
-  me->_security.serializedSampleBuffer = REDABuffer{0, nullptr};
-  me->_security.alreadyDecoded = 0;
-}
+void pres_collator::releaseDecodeBuffer(PRESCstReaderCollator *me) { releaseStoreDecodeBuffer(me); }
 
 int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                                      const PRESCstReaderCollatorLocalData *localData,
@@ -543,11 +512,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
                                        const char *method) {
   QEXCdrStream *info = me->_batchSampleInfoStream;
   bufferStream(info, data->batchSampleInfo.pointer, data->batchSampleInfo.length, data->flags);
-  int drop = 0;
-  if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
-                                       me->_property.endpointPluginQos)) {
-    PRES_COLLATOR_ERROR(method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "encapsulation header",
-                        me->_property.topicName, me->_property.typeName);
+  if (!readBatchEncapsulation<PRESLog_SUBMODULE_COLLATOR>(me, "encapsulation header", method)) {
     *keyHash = nilKeyHash();
     return 0;
   }

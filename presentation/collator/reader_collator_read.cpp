@@ -62,52 +62,10 @@ struct Walk {
 
 void fillInfo(Collator *me, PRESSampleInfo *info, const Sample *sample, const Entry *entry) {
   const Instance *instance = entry->instance;
-  std::memset(static_cast<void *>(info), 0, offsetof(PRESSampleInfo, extension));
-  info->sampleState = sample->sampleState;
-  info->viewState = instance->viewState;
-  info->instanceState = instance->instanceState;
-  if (sample->hasSourceTimestamp) {
-    PRESDdsTime_fromNtpTime(&info->sourceTimestamp, &sample->sourceTimestamp);
-  } else {
-    info->sourceTimestamp = PRES_DDS_TIME_INVALID;
-  }
-  handleFromKeyHash(&info->instanceHandle, entry->keyHash, isValidWordOf(me));
-  if (entry->hasRemoteWriterQueue) {
-    MIGRtpsKeyHash writer{};
-    const uint32_t words[4] = {entry->remoteWriterGuid.prefix.hostId, entry->remoteWriterGuid.prefix.appId,
-                               entry->remoteWriterGuid.prefix.instanceId, entry->remoteWriterGuid.objectId};
-    for (int i = 0; i < 4; ++i) MIGRtps_writeBigEndian32(reinterpret_cast<char *>(writer.value) + 4 * i, words[i]);
-    writer.length = 16;
-    handleFromKeyHash(&info->publicationHandle, writer, 1);
-    PRESOctetGuid_fromRtpsGuid(&info->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
-    PRESOctetGuid_fromRtpsGuid(&info->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
-  } else {
-    info->publicationHandle = PRES_CST_READER_COLLATOR_NIL_HANDLE;
-  }
-  info->disposedGenerationCount = entry->disposedGeneration;
-  info->noWritersGenerationCount = entry->noWritersGeneration;
-  info->validData = sample->hasData ? 1 : 0;
-  PRESDdsTime_fromNtpTime(&info->receptionTimestamp, &entry->receptionTime);
-  info->publicationSequenceNumber = entry->sn;
-  info->receptionSequenceNumber = entry->receptionSn;
-  info->publicationVirtualSequenceNumber = sample->sn;
-  info->originalPublicationVirtualSequenceNumber = sample->originalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&info->relatedOriginalPublicationVirtualGuid, &sample->relatedOriginalVirtualWriterGuid);
-  info->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
-  info->flag = static_cast<int32_t>(sample->statusFlags);
-  PRESOctetGuid_fromRtpsGuid(&info->sourceGuid, &sample->sourceGuid);
-  PRESOctetGuid_fromRtpsGuid(&info->relatedSourceGuid, &sample->relatedSourceGuid);
-  PRESOctetGuid_fromRtpsGuid(&info->relatedSubscriptionGuid, &sample->relatedReaderGuid);
-  info->topicQueryGuid = me->_property.topicQueryGuid;
-  if (me->_computeSampleHash) {
-    PRESSampleHash_copy(&info->sampleHash, &sample->sampleHash);
-  } else {
-    PRESSampleHash_initialize(&info->sampleHash);
-    PRESSampleHash_setInvalid(&info->sampleHash);
-  }
-  info->sampleSignature = entry->signature;
-  info->sample = const_cast<Sample *>(sample);
-  info->owner = me;
+  PRESTypePluginInstanceHandle instanceHandle{};
+  handleFromKeyHash(&instanceHandle, entry->keyHash, isValidWordOf(me));
+  PRESStore_fillSampleInfo(me, info, sample, entry, instance->viewState, instance->instanceState, instanceHandle,
+                           entry->hasRemoteWriterQueue != 0, sample->hasData != 0, sample->originalVirtualSn);
 }
 
 // The lifespan test of an entry met by a walk.
@@ -410,19 +368,7 @@ int PRESCstReaderCollator_getSampleArrays(PRESCstReaderCollator *me, void ***inf
                              "infoArray == ((void *)0) || *infoArray != ((void *)0)", return 0);
   PRES_COLLATOR_PRECONDITION(METHOD, dataArray == nullptr || *dataArray != nullptr,
                              "dataArray == ((void *)0) || *dataArray != ((void *)0)", return 0);
-  *dataArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
-  if (*dataArray == nullptr) {
-    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_CREATION_FAILURE_s, "data array");
-    return 0;
-  }
-  *infoArray = static_cast<void **>(REDAFastBufferPool_getBuffer(me->_ptrArrayPool));
-  if (*infoArray == nullptr) {
-    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_CREATION_FAILURE_s, "info array");
-    REDAFastBufferPool_returnBuffer(me->_ptrArrayPool, *dataArray);
-    *dataArray = nullptr;
-    return 0;
-  }
-  return 1;
+  return PRESStore_getSampleArrays(me, infoArray, dataArray, PRESLog_SUBMODULE_COLLATOR, METHOD);
 }
 
 void PRESCstReaderCollator_loanedSampleInfoFromSample(PRESSampleInfo *loanedSampleInfo,
@@ -436,21 +382,7 @@ void PRESCstReaderCollator_loanedSampleInfoFromSample(PRESSampleInfo *loanedSamp
     loanedSampleInfo->viewState = entry->instance->viewState;
     loanedSampleInfo->instanceState = entry->instance->instanceState;
   }
-  if (entry != nullptr) {
-    loanedSampleInfo->publicationSequenceNumber = entry->sn;
-    loanedSampleInfo->receptionSequenceNumber = entry->receptionSn;
-    PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->publicationVirtualGuid, &entry->remoteVirtualWriterGuid);
-    PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->originalPublicationVirtualGuid, &entry->originalVirtualWriterGuid);
-  }
-  loanedSampleInfo->publicationVirtualSequenceNumber = sample->sn;
-  loanedSampleInfo->originalPublicationVirtualSequenceNumber = sample->originalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedOriginalPublicationVirtualGuid,
-                             &sample->relatedOriginalVirtualWriterGuid);
-  loanedSampleInfo->relatedOriginalPublicationVirtualSequenceNumber = sample->relatedOriginalVirtualSn;
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedSubscriptionGuid, &sample->relatedReaderGuid);
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->relatedSourceGuid, &sample->relatedSourceGuid);
-  PRESOctetGuid_fromRtpsGuid(&loanedSampleInfo->sourceGuid, &sample->sourceGuid);
-  loanedSampleInfo->sample = const_cast<PRESCstReaderCollatorSample *>(sample);
+  PRESStore_fillSampleIdentity(loanedSampleInfo, sample, entry, sample->originalVirtualSn);
 }
 
 int PRESCstReaderCollator_readOrTake(PRESCstReaderCollator *me, int32_t *successReason, int32_t *failReason,
@@ -939,15 +871,8 @@ int PRESCstReaderCollator_readOrTakeNextSample(PRESCstReaderCollator *me, int *v
     *validSample = 0;
     return 1;
   }
-  auto *record = static_cast<PRESSampleInfo *>(infoArray[0]);
-  int ok = 1;
-  if (record->validData && !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, data, dataArray[0])) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy");
-    ok = 0;
-  } else {
-    std::memcpy(static_cast<void *>(info), record, offsetof(PRESSampleInfo, extension));
-    *validSample = 1;
-  }
+  const int ok = PRESStore_copyOutNextSample(me, validSample, data, info, static_cast<PRESSampleInfo *>(infoArray[0]),
+                                             dataArray[0], PRESLog_SUBMODULE_COLLATOR, METHOD);
   PRESCstReaderCollator_finish(me, dataArray, dataCount, infoArray, infoCount, readConditionState, queryConditionState,
                                worker);
   PRESCstReaderCollator_returnSampleArrays(me, &infoArray, &dataArray);

@@ -18,9 +18,24 @@ using Sample = PRESCstReaderCollatorSample;
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
+// The DATA is next in its writer's order: nothing before it is still expected.
+bool isNextInOrder(const Queue *queue, const REDASequenceNumber &sn) {
+  if (snCompare(sn, queue->nextExpectedSn) > 0) {
+    return false;
+  }
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(const_cast<REDASkiplist *>(&queue->entryList), &node);
+  if (REDASkiplist_gotoNextNode(const_cast<REDASkiplist *>(&queue->entryList), &node)) {
+    return snCompare(sn, entryOfNode(node)->sn) <= 0;
+  }
+  return true;
+}
+
+}  // namespace
+
 // The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
 // without one.
-REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data) {
+REDASequenceNumber pres_collator::coherentSetOf(const MIGGeneratorSample *data) {
   if (data == nullptr || !(data->flags & 0x02)) {
     return kSnUnknown;
   }
@@ -39,21 +54,6 @@ REDASequenceNumber coherentSetOf(const MIGGeneratorSample *data) {
   }
   return kSnUnknown;
 }
-
-// The DATA is next in its writer's order: nothing before it is still expected.
-bool isNextInOrder(const Queue *queue, const REDASequenceNumber &sn) {
-  if (snCompare(sn, queue->nextExpectedSn) > 0) {
-    return false;
-  }
-  REDASkiplistNode *node = nullptr;
-  REDASkiplist_gotoTopNode(const_cast<REDASkiplist *>(&queue->entryList), &node);
-  if (REDASkiplist_gotoNextNode(const_cast<REDASkiplist *>(&queue->entryList), &node)) {
-    return snCompare(sn, entryOfNode(node)->sn) <= 0;
-  }
-  return true;
-}
-
-}  // namespace
 
 void pres_collator::reportRejectedKeyHash(PRESCstReaderCollator *me, PRESTypePluginInstanceHandle *out,
                                           const MIGGeneratorSample *data,
@@ -564,51 +564,12 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// Enters the queue's writer as a physical writer of the virtual writer of one announcement;
-// null when either cannot be asserted (logged).
+// Enters the queue's writer as a physical writer of the virtual writer of one announcement.
 PRESReaderQueuePhysicalWriter *assertAnnouncedWriter(Collator *me, Queue *queue, const MIGRtpsGuid &virtualGuid,
                                                      PRESReaderQueueVirtualWriter **virtualWriter, int *created) {
-  constexpr const char *METHOD = "PRESCstReaderCollator_newWriterInfo";
-  PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
-  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
-    int reason = 0;
-    const int persist = !isInstanceScope(me) || usesAppAck(me) ? 1 : 0;
-    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
-                                                             &virtualGuid, persist);
-    if (vw == nullptr) {
-      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
-        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
-      } else {
-        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
-      }
-      return nullptr;
-    }
-  }
-  int reason = 0;
-  int existed = 0;
-  PRESReaderQueuePhysicalWriter *pw = PRESReaderQueueVirtualWriter_assertPhysicalWriter(
-      vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
-      queue->roleName, queue, &queue->presentationQos, &queue->serviceQos, &queue->lowestSn,
-      PRES_READER_QUEUE_OWNER_KIND_COLLATOR);
-  if (pw == nullptr) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
-    return nullptr;
-  }
-  if (pw->ownerNode.inlineList == nullptr) {
-    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-  }
-  *virtualWriter = vw;
-  *created = existed ? 0 : 1;
-  return pw;
-}
-
-MIGRtpsVirtualWriterInfo emptyInfo() {
-  MIGRtpsVirtualWriterInfo info{};
-  info.lastReceivedVirtualSn = kSnUnknown;
-  info.lastAvailableVirtualSn = kSnUnknown;
-  info.lastReceivedRtpsSn = kSnUnknown;
-  info.lastAvailableRtpsSn = kSnUnknown;
-  return info;
+  return assertAnnouncedPhysicalWriter(me, queue, virtualGuid, virtualWriter, created, queue->serviceQos,
+                                       !isInstanceScope(me) || usesAppAck(me) ? 1 : 0,
+                                       PRES_READER_QUEUE_OWNER_KIND_COLLATOR, "PRESCstReaderCollator_newWriterInfo");
 }
 
 }  // namespace
@@ -705,7 +666,7 @@ int PRESCstReaderCollator_newWriterInfo(PRESCstReaderCollator *me, int32_t *lost
       continue;
     }
     pw->inOrder = allKnown;
-    const MIGRtpsVirtualWriterInfo none = emptyInfo();
+    const MIGRtpsVirtualWriterInfo none = emptyVirtualWriterInfo();
     PRESReaderQueueVirtualWriter_updateVirtualWriterInfo(pw->virtualWriter, pw, &none, &kSnUnknown);
     commitVirtualWriter(pw->virtualWriter, true);
   }

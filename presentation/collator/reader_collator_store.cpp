@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/collator/store_walk.h"
 
 using namespace pres_collator;
 
@@ -33,255 +34,22 @@ int32_t messageKindOf(uint32_t statusInfo) {
 
 void guidFromOctets(MIGRtpsGuid *guid, const PRESOctetGuid &octets) { PRESOctetGuid_toRtpsGuid(&octets, guid); }
 
-// Value readers over a parameter's own stream: 0 when the value is shorter than the reader needs,
-// and then the target keeps what it held (no half value).
-int readGuid(QEXCdrStream *value, MIGRtpsGuid *guid) {
-  MIGRtpsGuid read{};
-  if (!MIGRtpsGuid_deserialize(nullptr, &read, value)) return 0;
-  *guid = read;
-  return 1;
-}
-int readSn(QEXCdrStream *value, REDASequenceNumber *sn) {
-  REDASequenceNumber read{};
-  if (!MIGRtps_deserializeSequenceNumberValue(nullptr, &read, value)) return 0;
-  *sn = read;
-  return 1;
-}
-int readDuration(QEXCdrStream *value, QEXNtpTime *t) { return MIGRtps_deserializeTime(nullptr, t, value); }
-int readWord(QEXCdrStream *value, uint32_t *word) {
-  if (!QEXCdrStream_align(value, 4) || !QEXCdrStream_checkSize(value, 4)) {
-    return 0;
-  }
-  QEXCdrStream_deserialize4ByteFast(value, word);
-  return 1;
-}
-
-// The content filter info of a writer that filtered for this reader: the result words, then the
-// filter signatures; the first signature equal to the reader's filter's decides with the bit of
-// its index. An index beyond the result words, or no matching signature, leaves the result 0 (the
-// reader evaluates itself). 0 when the value cannot be read.
-int readContentFilterInfo(QEXCdrStream *value, const PRESContentFilterPolicy *filter, int32_t *result) {
-  uint32_t words = 0;
-  if (!readWord(value, &words) || static_cast<uint64_t>(words) * 4 > static_cast<uint64_t>(QEXCdrStream_getRemainder(value))) {
-    return 0;
-  }
-  const char *bitmaps = QEXCdrStream_getCurrentPosition(value);
-  QEXCdrStream_incrementCurrentPosition(value, static_cast<int32_t>(words * 4));
-  uint32_t signatures = 0;
-  if (!readWord(value, &signatures) ||
-      static_cast<uint64_t>(signatures) * 16 > static_cast<uint64_t>(QEXCdrStream_getRemainder(value))) {
-    return 0;
-  }
-  for (uint32_t i = 0; i < signatures; ++i) {
-    const char *signature = QEXCdrStream_getCurrentPosition(value) + 16 * static_cast<size_t>(i);
-    if (std::memcmp(signature, filter->signature, 16) != 0) {
-      continue;
-    }
-    if (i / 32 < words) {
-      uint32_t word = 0;
-      std::memcpy(&word, bitmaps + 4 * (i / 32), 4);
-      if (value->_needByteSwap) word = __builtin_bswap32(word);
-      *result = (word & (0x80000000u >> (i % 32))) != 0 ? 1 : 2;
-    }
-    return 1;
-  }
-  return 1;
-}
-
-// The walk over a DATA's inline QoS into the entry. Returns 1 when the list was read to its
-// sentinel, 0 when the walk failed at its end (no sentinel, a first header that cannot be read),
-// -1 when the DATA must be dropped at once (an unreadable extension value, or a parameter the
-// reader must understand and does not).
-int walkInlineQos(Collator *me, Entry *entry, const MIGGeneratorSample *data,
-                  PRESCstReaderCollatorRemoteWriterQueue *queue, bool *keyHashReceived, uint32_t *statusInfo) {
-  QEXCdrStream list;
-  bufferStream(&list, data->inlineQos.pointer, data->inlineQos.length, data->flags);
-  const bool own = isOwnVendor(data->sourceVendorId);
-  // Original-writer information is a relay's: a writer of another kind, or another vendor, names
-  // no other writer than itself.
-  const bool relay = own && queue != nullptr && queue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS;
-  Sample *first = &entry->firstSample;
-  for (;;) {
-    Parameter p;
-    if (!readParameter(&list, &p)) {
-      PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "sentinel not found when deserializing inline params");
-      return 0;
-    }
-    const uint16_t mu = p.id & kPidMustUnderstand;
-    const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
-    if (id == kPidSentinel) {
-      return 1;
-    }
-    if (QEXCdrStream_getRemainder(&list) < 4) {
-      PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "sentinel not found when deserializing inline params");
-      return 0;
-    }
-    if (id >= kPidVendorRange && !own) {
-      continue;  // another vendor's extension: not ours to read, whatever its must-understand bit
-    }
-    QEXCdrStream value;
-    valueStream(&value, &list, p);
-    switch (id) {
-      case 0x001A: entry->inlineQosMask |= 0x0100; break;
-      case 0x001B: entry->inlineQosMask |= 0x0040; break;
-      case 0x001D: entry->inlineQosMask |= 0x0001; break;
-      case 0x001F: entry->inlineQosMask |= 0x0010; break;
-      case 0x0021: entry->inlineQosMask |= 0x0002; break;
-      case 0x0025: entry->inlineQosMask |= 0x0800; break;
-      case 0x0029: entry->inlineQosMask |= 0x0080; break;
-      case 0x0049: entry->inlineQosMask |= 0x0200; break;
-      case 0x0006: {
-        uint32_t strength = 0;
-        if (readWord(&value, &strength)) {
-          entry->inlineQosMask |= 0x0020;
-          entry->ownershipStrength = static_cast<int32_t>(strength);
-        }
-        break;
-      }
-      case 0x0023:
-        if (readDuration(&value, &entry->inlineDeadline)) entry->inlineQosMask |= 0x0004;
-        break;
-      case 0x0027:
-        if (readDuration(&value, &entry->inlineLatencyBudget)) entry->inlineQosMask |= 0x0008;
-        break;
-      case 0x002B: {
-        QEXNtpTime lifespan{};
-        if (readDuration(&value, &lifespan)) {
-          entry->inlineQosMask |= 0x0400;
-          if (queue != nullptr && compareTime(queue->lifespanQos.duration, lifespan) != 0) {
-            queue->lifespanQos.duration = lifespan;
-            if (!isInfinite(lifespan)) {
-              me->_checkExpiration = 1;
-            }
-          }
-        }
-        break;
-      }
-      case 0x0055:
-        entry->inlineQosMask |= 0x2000;
-        if (me->_contentFilter != nullptr && me->_contentFilter->evaluate != nullptr) {
-          readContentFilterInfo(&value, me->_contentFilter, &entry->contentFilterResult);
-        }
-        break;
-      case 0x0056: {
-        REDASequenceNumber sn{};
-        if (readSn(&value, &sn)) {
-          me->_dataCoherentSetSn = sn;
-          entry->inlineQosMask |= 0x1000;
-        }
-        break;
-      }
-      case 0x0057:
-        readGuid(&value, &me->_dataDirectedWriteGuid);
-        break;
-      case 0x0061: {
-        MIGRtpsGuid guid{};
-        REDASequenceNumber sn{};
-        if (relay && readGuid(&value, &guid) && readSn(&value, &sn)) {
-          entry->originalVirtualWriterGuid = guid;
-          entry->originalVirtualSn = sn;
-        }
-        break;
-      }
-      case 0x0070:
-        if (MIGRtps_deserializeKeyHash(nullptr, &entry->keyHash, &value)) {
-          *keyHashReceived = true;
-        }
-        break;
-      case 0x0071: {
-        MIGRtpsStatusInfo status = 0;
-        if (MIGRtpsStatusInfo_deserialize(nullptr, &status, &value)) {
-          *statusInfo = status;
-          if ((status >> 16) != 0) {
-            first->statusFlags |= status & 0xFFFF0000u;
-          }
-        }
-        break;
-      }
-      case 0x800F: {
-        MIGRtpsGuid guid{};
-        REDASequenceNumber sn{};
-        if (readGuid(&value, &guid) && readSn(&value, &sn)) {
-          entry->relatedOriginalVirtualWriterGuid = guid;
-          entry->relatedOriginalVirtualSn = sn;
-        }
-        break;
-      }
-      case 0x8010:
-      case 0x8011:
-      case 0x8012: {
-        MIGRtpsGuid *target = id == 0x8010 ? &entry->relatedReaderGuid
-                                           : (id == 0x8011 ? &entry->sourceGuid : &entry->relatedSourceGuid);
-        if (!readGuid(&value, target)) {
-          PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s,
-                              id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
-          return -1;
-        }
-        break;
-      }
-      case 0x8013: {
-        MIGRtpsGuid guid{};
-        if (!readGuid(&value, &guid)) {
-          PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s, "topic query GUID");
-          return -1;
-        }
-        if (!guidEquals(guid, me->_topicQueryQueueInfo.topicQueryGuid)) {
-          entry->topicQueryMismatch = 1;
-        }
-        break;
-      }
-      case 0x8019:
-        if (me->_sampleSignaturePool != nullptr) {
-          if (entry->signature == nullptr) {
-            entry->signature = static_cast<PRESSampleSignature *>(REDAFastBufferPool_getBuffer(me->_sampleSignaturePool));
-            if (entry->signature == nullptr) {
-              PRES_COLLATOR_ERROR(kStoreInlineQos, &QEX_LOG_GET_FAILURE_s, "sample signature");
-              return -1;
-            }
-          }
-          if (!PRESSampleSignature_deserialize(nullptr, entry->signature, &value, 0, 1, nullptr)) {
-            PRES_COLLATOR_ERROR(kStoreInlineQos, &PRESLog_DESERIALIZATION_ERROR_s, "sample signature");
-            return -1;
-          }
-        }
-        break;
-      default:
-        if (mu) {
-          PRES_COLLATOR_ERROR(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "dropping message due to incompatible inline QoS");
-          return -1;
-        }
-        PRES_COLLATOR_WARNING(kStoreInlineQos, &QEX_LOG_ANY_FAILURE_s, "ignoring unknown inline QoS");
-        break;
-    }
-  }
-}
-
-// The stream state a step changes and gives back.
-struct StreamGuard {
-  QEXCdrStream *stream;
-  QEXCdrStream saved;
-  explicit StreamGuard(QEXCdrStream *s) : stream(s), saved(*s) {}
-  ~StreamGuard() { *stream = saved; }
-  StreamGuard(const StreamGuard &) = delete;
-  StreamGuard &operator=(const StreamGuard &) = delete;
+// The collator's side of the walks it shares with the unkeyed reader queue.
+struct CollatorWalkTraits {
+  using Store = Collator;
+  using Entry = PRESCstReaderCollatorEntry;
+  using Sample = PRESCstReaderCollatorSample;
+  using RemoteWriterQueue = PRESCstReaderCollatorRemoteWriterQueue;
+  static constexpr bool kKeyed = true;
+  static constexpr uint32_t kSubmodule = PRESLog_SUBMODULE_COLLATOR;
+  static constexpr const char *kInlineQosMethod = kStoreInlineQos;
+  static constexpr const char *kSentinelMissing = "sentinel not found when deserializing inline params";
+  static uint32_t &inlineQosMask(Entry *entry) { return entry->inlineQosMask; }
+  static int32_t &topicQueryFlag(Entry *entry) { return entry->topicQueryMismatch; }
+  static MIGRtpsGuid &sampleVirtualWriterGuid(Sample *sample) { return sample->originalVirtualWriterGuid; }
+  static REDASequenceNumber &sampleVirtualSn(Sample *sample) { return sample->originalVirtualSn; }
+  static bool isRelay(const RemoteWriterQueue *queue) { return queue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS; }
 };
-
-// The encapsulation header of a single sample read for filtering on serialized data.
-int readEncapsulation(QEXCdrStream *stream) {
-  if (!QEXCdrStream_checkSize(stream, 4)) {
-    return 0;
-  }
-  const auto *p = reinterpret_cast<const unsigned char *>(QEXCdrStream_getCurrentPosition(stream));
-  const uint16_t id = static_cast<uint16_t>((p[0] << 8) | p[1]);
-  if (id > ENCAPSULATION_ID_PL_CDR_LE) {
-    return 0;
-  }
-  QEXCdrStream_setEndian(stream, (id & 1) ? QEX_CDR_LITTLE_ENDIAN : QEX_CDR_BIG_ENDIAN);
-  stream->_encapsulationKind = id;
-  stream->_encapsulationOptions = static_cast<uint16_t>((p[2] << 8) | p[3]);
-  QEXCdrStream_incrementCurrentPosition(stream, 4);
-  return 1;
-}
 
 // The duplicate check of one sample: its virtual sequence number is not above the last one seen
 // for its virtual writer (or, with instance scope, for its virtual writer in its instance).
@@ -444,20 +212,19 @@ int PRESCstReaderCollator_storeInlineQos(PRESCstReaderCollator *me, PRESCstReade
     return 1;
   }
   const bool batch = data->batchSampleInfo.pointer != nullptr;
-  bool keyHashReceived = false;
-  uint32_t statusInfo = 0;
+  StoreInlineQosFindings findings;
   int walk = 1;
   me->_dataCoherentSetSn = kSnUnknown;
   me->_dataDirectedWriteGuid = GUID_UNKNOWN;
   if (data->flags & 0x02) {
-    walk = walkInlineQos(me, entry, data, remoteWriterQueue, &keyHashReceived, &statusInfo);
+    walk = walkInlineQos<CollatorWalkTraits>(me, entry, data, remoteWriterQueue, &findings);
     if (walk < 0) {
       return 0;
     }
   }
   if (!batch) {
-    entry->messageKind = messageKindOf(statusInfo);
-    if (!keyHashReceived && (data->flags & (0x04 | 0x08))) {
+    entry->messageKind = messageKindOf(findings.statusInfo);
+    if (!findings.keyHashReceived && (data->flags & (0x04 | 0x08))) {
       StreamGuard guard(me->_stream);
       if (data->flags & 0x04) {
         if (!serializedSampleKeyHash(me, &entry->keyHash, me->_stream, 1, decodingKeyHandle, METHOD)) {
@@ -534,17 +301,10 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   if (!readBatchRecord(info, &record)) {
     return fail();
   }
-  if (record.flags & kBatchTimestamp) {
-    if (!MIGRtps_deserializeTime(nullptr, &sample->sourceTimestamp, info)) {
-      return fail();
-    }
-    sample->hasSourceTimestamp = 1;
-  } else if (previousSample != nullptr) {
-    sample->sourceTimestamp = previousSample->sourceTimestamp;
-    sample->hasSourceTimestamp = previousSample->hasSourceTimestamp;
-  } else {
-    sample->sourceTimestamp = entry->firstSample.sourceTimestamp;
-    sample->hasSourceTimestamp = entry->firstSample.hasSourceTimestamp;
+  if (!readBatchRecordTimeAndSn<CollatorWalkTraits>(info, record, sample, previousSample,
+                                                    entry->firstSample.sourceTimestamp,
+                                                    entry->firstSample.hasSourceTimestamp, data->virtualSn)) {
+    return fail();
   }
   sample->isDropped = (record.flags & kBatchDropped) ? 1 : 0;
   sample->hasKey = !sample->isDropped && (record.flags & kBatchKey) ? 1 : 0;
@@ -555,20 +315,6 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
     sample->ownsUserData = 0;
     *serializedDataLength = 0;
   }
-  uint32_t snOffset = 1;
-  if ((record.flags & kBatchSnOffset) && !readWord(info, &snOffset)) {
-    return fail();
-  }
-  if (previousSample == nullptr) {
-    sample->sn = data->virtualSn;
-  } else {
-    // A number past the largest sequence number is no sample's.
-    const int64_t previous = snValue(previousSample->sn);
-    if (previous > INT64_MAX - static_cast<int64_t>(snOffset)) {
-      return fail();
-    }
-    sample->sn = REDASequenceNumber_fromInt64(previous + snOffset);
-  }
   sample->originalVirtualSn = sample->sn;
   sample->originalVirtualWriterGuid = entry->remoteVirtualWriterGuid;
   sample->relatedOriginalVirtualWriterGuid = GUID_UNKNOWN;
@@ -577,76 +323,14 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   sample->relatedSourceGuid = GUID_UNKNOWN;
   sample->sourceGuid = entry->sourceGuid;
   gotoBatchRecordInlineQos(info, record);
-  bool keyHashReceived = false;
-  uint32_t status = 0;
-  if (record.flags & kBatchInlineQos) {
-    for (;;) {
-      Parameter p;
-      if (!readParameter(info, &p)) {
-        return fail();
-      }
-      if (p.id == kPidSentinel) {
-        break;
-      }
-      if (p.id >= kPidVendorRange && !own) {
-        continue;
-      }
-      QEXCdrStream value;
-      valueStream(&value, info, p);
-      switch (p.id) {
-        case 0x800F: {
-          MIGRtpsGuid guid{};
-          REDASequenceNumber sn{};
-          if (readGuid(&value, &guid) && readSn(&value, &sn)) {
-            sample->relatedOriginalVirtualWriterGuid = guid;
-            sample->relatedOriginalVirtualSn = sn;
-          }
-          break;
-        }
-        case 0x0061: {
-          MIGRtpsGuid guid{};
-          REDASequenceNumber sn{};
-          if (own && remoteWriterQueue->serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS && readGuid(&value, &guid) &&
-              readSn(&value, &sn)) {
-            sample->originalVirtualWriterGuid = guid;
-            sample->originalVirtualSn = sn;
-          }
-          break;
-        }
-        case 0x0070:
-          if (!MIGRtps_deserializeKeyHash(nullptr, keyHash, &value)) {
-            return fail();
-          }
-          keyHashReceived = true;
-          break;
-        case 0x0071: {
-          MIGRtpsStatusInfo s = 0;
-          if (MIGRtpsStatusInfo_deserialize(nullptr, &s, &value)) {
-            status = s;
-            sample->statusFlags |= s & 0xFFFF0000u;
-          }
-          break;
-        }
-        case 0x8010:
-        case 0x8011:
-        case 0x8012: {
-          MIGRtpsGuid *target = p.id == 0x8010 ? &sample->relatedReaderGuid
-                                               : (p.id == 0x8011 ? &sample->sourceGuid : &sample->relatedSourceGuid);
-          if (!readGuid(&value, target)) {
-            PRES_COLLATOR_ERROR(METHOD, &PRESLog_DESERIALIZATION_ERROR_s,
-                                p.id == 0x8010 ? "related reader GUID"
-                                               : (p.id == 0x8011 ? "source GUID" : "related source GUID"));
-            return fail();
-          }
-          break;
-        }
-        default:
-          break;
-      }
-    }
+  StoreInlineQosFindings findings;
+  const bool relay = own && CollatorWalkTraits::isRelay(remoteWriterQueue);
+  if ((record.flags & kBatchInlineQos) &&
+      !walkBatchSampleInlineQos<CollatorWalkTraits>(info, sample, own, relay, keyHash, &findings, METHOD)) {
+    return fail();
   }
-  *messageKind = messageKindOf(status);
-  if (!keyHashReceived && (sample->hasData || sample->hasKey)) {
+  *messageKind = messageKindOf(findings.statusInfo);
+  if (!findings.keyHashReceived && (sample->hasData || sample->hasKey)) {
     if (record.serializedDataLength > QEXCdrStream_getRemainder(me->_stream)) {
       return fail();
     }
@@ -712,29 +396,19 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       if (me->_queryConditionFilterMask != 0 || sample->contentFilterResult == 0) {
         StreamGuard guard(stream);
         QEXCdrStreamState window{};
-        QEXCdrStream_pushState(stream, &window, serializedDataLength);
         QEXCdrStream decoded;
-        QEXCdrStream *s = stream;
-        if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-          if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
-            return 0;
-          }
-          s = &decoded;
+        QEXCdrStream *s = nullptr;
+        if (!openPayloadWindow<PRESLog_SUBMODULE_COLLATOR>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                                           decodingKeyHandle, METHOD)) {
+          return 0;
         }
         if (!inBatch && !readEncapsulation(s)) {
           PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize cdr encapsulation");
           return 0;
         }
-        if (!me->_use42eAlignment) {
-          QEXCdrStream_resetAlignment(s);
-        } else if (inBatch) {
-          QEXCdrStream_resetAlignmentWithOffset(s, 4);
-        }
+        alignSampleData(me, s, inBatch);
         char *const dataStart = QEXCdrStream_getCurrentPosition(s);
-        PRESFilterSampleInfo info{};
-        PRESFilterSampleInfo_initialize(&info, &sample->relatedOriginalVirtualWriterGuid,
-                                        &sample->relatedOriginalVirtualSn, &sample->relatedSourceGuid,
-                                        &sample->relatedReaderGuid, 0);
+        PRESFilterSampleInfo info = filterSampleInfoOf(sample);
         PRESContentFilterPolicy *cf = me->_contentFilter;
         if (cf != nullptr && cf->evaluate != nullptr && sample->contentFilterResult == 0 &&
             cf->evaluateOnSerialized != nullptr && cf->evaluateOnSerializedEnabled) {
@@ -776,45 +450,16 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       if (inBatch) {
         QEXCdrStream_setDirtyBit(stream, 0);
       }
-      QEXCdrStream_pushState(stream, &window, serializedDataLength);
       QEXCdrStream decoded;
-      QEXCdrStream *s = stream;
-      if (sample->hasData && decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-        if (!decodePayload(me, &decoded, stream, serializedDataLength, decodingKeyHandle, METHOD)) {
-          return 0;
-        }
-        s = &decoded;
+      QEXCdrStream *s = nullptr;
+      if (!openPayloadWindow<PRESLog_SUBMODULE_COLLATOR>(me, stream, &window, &decoded, &s, serializedDataLength,
+                                                         sample->hasData ? decodingKeyHandle : nullptr, METHOD)) {
+        return 0;
       }
-      if (me->_computeSampleHash) {
-        const int32_t skip = inBatch ? 0 : 4;
-        const int32_t length = QEXCdrStream_getBufferLength(s) - skip;
-        PRESSampleHash_compute(&sample->sampleHash, QEXCdrStream_getBuffer(s) + (length >= 0 ? skip : 0),
-                               length >= 0 ? length : 0);
-      }
-      // The sender's vendor id from the header of the message that carried the sample: the type
-      // plug-in reads extension values of this system only from this system's own senders. The
-      // guard puts the collator's stream back as it was afterwards.
-      QEXCdrStream_setSourceVendorId(s, data->sourceVendorId);
-      int drop = 0;
-      void *userData = sample->userData;
-      int ok = 0;
-      if (sample->hasData) {
-        ok = userData != nullptr &&
-             me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
-                                             me->_property.endpointPluginQos);
-      } else if (sample->hasKey) {
-        ok = userData != nullptr && me->_typePlugin->deserializeKeyFnc != nullptr &&
-             me->_typePlugin->deserializeKeyFnc(me->_typePluginEndpointData, &userData, &drop, s, inBatch ? 0 : 1, 1,
-                                                me->_property.endpointPluginQos);
-      } else {
-        ok = 1;
-      }
-      if (!ok) {
-        PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, sample->hasData ? "sample" : "key",
-                            me->_property.topicName, me->_property.typeName);
-      }
-      if (!ok || drop) {
-        sample->isDropped = 1;
+      hashPayload(me, sample, s, !inBatch);
+      if (sample->hasData || sample->hasKey) {
+        deserializeIntoSample<PRESLog_SUBMODULE_COLLATOR>(me, sample, s, !inBatch, !sample->hasData,
+                                                          data->sourceVendorId, METHOD);
       }
     }
   }
@@ -978,11 +623,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
 
   // A batch.
   if (createEntries) {
-    int drop = 0;
-    if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
-                                         me->_property.endpointPluginQos)) {
-      PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "batch encapsulation header",
-                          me->_property.topicName, me->_property.typeName);
+    if (!readBatchEncapsulation<PRESLog_SUBMODULE_COLLATOR>(me, "batch encapsulation header", METHOD)) {
       return failAll();
     }
   } else {

@@ -33,21 +33,8 @@ int countForQueue(void *writerQueue, uint32_t n) {
 }
 
 PRESReaderQueueAppAckStore storeOf(Collator *me) {
-  PRESReaderQueueAppAckStore s{};
-  s.virtualWriterList = me->_virtualWriterList;
-  s.virtualReader = me->_virtualReader;
-  s.clock = me->_clock;
-  s.acknowledgmentKind = me->_property.reliabilityQos.acknowledgmentKind;
-  s.maxAppAckResponseLength = me->_property.maxAppAckResponseLength;
-  s.responseKeepDuration = me->_property.appAckResponseKeepDuration;
-  s.samplesPerAppAck = me->_property.samplesPerAppAck;
-  s.listenerSet = me->_listenerSet;
-  s.listener = &me->_listener;
-  s.listenerParam = &me->_listenerParam;
-  s.ownerKind = PRES_READER_QUEUE_OWNER_KIND_COLLATOR;
-  s.countFnc = countForQueue;
-  s.submodule = PRESLog_SUBMODULE_COLLATOR;
-  return s;
+  return PRESReaderQueueAppAckStore_of(me, PRES_READER_QUEUE_OWNER_KIND_COLLATOR, countForQueue,
+                                       PRESLog_SUBMODULE_COLLATOR);
 }
 
 // Drop of an entry the virtual queue cannot hold: its samples go back, the record is the caller's.

@@ -34,6 +34,28 @@ struct PRESReaderQueueAppAckStore {
   uint32_t submodule;  // where the store logs
 };
 
+// The record of a store (the collator or the unkeyed queue, whose fields have the same names).
+template <class StoreRecord>
+PRESReaderQueueAppAckStore PRESReaderQueueAppAckStore_of(StoreRecord *me, int32_t ownerKind,
+                                                         PRESReaderQueueAppAckStore_CountFunction countFnc,
+                                                         uint32_t submodule) {
+  PRESReaderQueueAppAckStore s{};
+  s.virtualWriterList = me->_virtualWriterList;
+  s.virtualReader = me->_virtualReader;
+  s.clock = me->_clock;
+  s.acknowledgmentKind = me->_property.reliabilityQos.acknowledgmentKind;
+  s.maxAppAckResponseLength = me->_property.maxAppAckResponseLength;
+  s.responseKeepDuration = me->_property.appAckResponseKeepDuration;
+  s.samplesPerAppAck = me->_property.samplesPerAppAck;
+  s.listenerSet = me->_listenerSet;
+  s.listener = &me->_listener;
+  s.listenerParam = &me->_listenerParam;
+  s.ownerKind = ownerKind;
+  s.countFnc = countFnc;
+  s.submodule = submodule;
+  return s;
+}
+
 // One sequence number, on the virtual writer or on the virtual writer of the GUID.
 int PRESReaderQueueAppAckStore_acknowledgeVirtualSample(const PRESReaderQueueAppAckStore *store, int *modified,
                                                         PRESReaderQueueVirtualWriter *virtualWriter,

@@ -30,6 +30,7 @@
 
 #include "presentation/collator/reader_collator.h"
 #include "presentation/fuzz/channel_type_support.h"
+#include "presentation/fuzz/received_data_parts.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/tests/collator/collator_program.h"
 #include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
@@ -89,16 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   korvane::test::CollatorProgramWorld &w = world();
   const uint8_t mode = data[0];
   const int8_t declaredCount = static_cast<int8_t>(data[1]);
-  size_t rest = size - kHead;
-  const size_t qosLength = std::min<size_t>(le16(data + 2), rest);
-  rest -= qosLength;
-  const size_t infoLength = std::min<size_t>(le16(data + 4), rest);
-  rest -= infoLength;
-  // Copies of their own, so that a read past one part is caught rather than landing in the next.
-  const uint8_t *const body = data + kHead;
-  std::vector<char> qos(body, body + qosLength);
-  std::vector<char> info(body + qosLength, body + qosLength + infoLength);
-  std::vector<char> payload(body + qosLength + infoLength, data + size);
+  presfuzz::ReceivedDataParts parts =
+      presfuzz::cutReceivedData(data + kHead, size - kHead, le16(data + 2), le16(data + 4));
+  std::vector<char> &qos = parts.qos;
+  std::vector<char> &info = parts.info;
+  std::vector<char> &payload = parts.payload;
+  const size_t qosLength = qos.size();
 
   PRESCstReaderCollatorProperty prop = korvane::test::collatorProgramProperty("FuzzTopic");
   if (data[6] == 0) {

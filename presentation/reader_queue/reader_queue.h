@@ -90,6 +90,13 @@ struct PRESPsReaderQueueQueryConditionContentFilterEntry {
 // ---------------------------------------------------------------------------------------------
 // Entries and samples
 // ---------------------------------------------------------------------------------------------
+// A relaying virtual writer that committed a sample, and the sequence number it gave it.
+struct PRESPsReaderQueueSampleRelay {
+  PRESReaderQueueVirtualWriter *virtualWriter;
+  REDASequenceNumber sn;
+};
+constexpr int32_t PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX = 5;
+
 struct PRESPsReaderQueueSample {
   REDAInlineListNode node;  // in its entry's sample list; first member
   PRESPsReaderQueueEntry *entry;
@@ -121,6 +128,8 @@ struct PRESPsReaderQueueSample {
   int32_t taken;
   int32_t removed;
   int32_t persisted;
+  PRESPsReaderQueueSampleRelay relays[PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX];
+  int32_t relayCount;
 };
 
 struct PRESPsReaderQueueEntry {
@@ -197,6 +206,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   char roleNameBuffer[65];
   PRESPresentationQosPolicy presentationQos;
   int32_t maxBatchSampleCount;
+  REDASequenceNumber lastLocalSn;  // the last number given to a sample the reader added itself
   int32_t bypassResourceLimits;
   int32_t virtualQueueSampleCount;
   int32_t bestEffort;
@@ -206,6 +216,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   REDAInlineListNode queueListNode;  // in the queue's _remoteWriterQueueList
   REDAInlineListNode matchListNode;  // in the caller's match record
   int32_t autopurgeVirtualGuid;
+  int32_t unreportedAckCount;  // acknowledged samples not yet announced in an APP_ACK
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -331,6 +342,26 @@ PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQue
 int PRESPsReaderQueue_initializeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *me);
+// Closes the database state of the queue's durable reader state, if any, before the reader's
+// record goes; a second call (deletion's) does nothing.
+void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *me);
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+// ---------------------------------------------------------------------------------------------
+// The sample kind of PRESPsReaderQueue_addSample: a data sample; any other value is a not-alive
+// notification.
+constexpr int32_t PRES_PS_READER_QUEUE_SAMPLE_KIND_DATA = 0;
+// 1 when a sample may become visible after the queue's last one by source timestamp: not earlier
+// than it, at the same time only from a writer whose GUID is not greater, and not from beyond the
+// tolerance ahead of referenceTime.
+int PRESPsReaderQueue_isSampleInDestinationOrder(PRESPsReaderQueue *me, const PRESPsReaderQueueSample *sample,
+                                                 const QEXNtpTime *referenceTime, const QEXNtpTime *tolerance);
+// The first visible sample, in the polled order, of that original virtual writer with that
+// virtual sequence number; null when there is none.
+PRESPsReaderQueueSample *PRESPsReaderQueue_findEntrySampleByVirtualSn(PRESPsReaderQueue *me,
+                                                                      const MIGRtpsGuid *virtualWriterGuid,
+                                                                      const REDASequenceNumber *virtualSn);
 
 // ---------------------------------------------------------------------------------------------
 // Storing received data

@@ -141,6 +141,11 @@ void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *me,
                               !isWithinMaxDuration(policy->autopurgeDisposedSamplesDelay),
                           "!precondition", return);
   PRESReaderDataLifecycleQosPolicy &current = me->_property.readerDataLifecycleQos;
+  // A finite delay set after creation must be able to purge: visible samples are examined for
+  // expiry only while _checkExpiration is set.
+  if (!isInfinite(policy->autopurgeNowriterSamplesDelay) || !isInfinite(policy->autopurgeDisposedSamplesDelay)) {
+    me->_checkExpiration = 1;
+  }
   if (QEXNtpTime_compare(current.autopurgeNowriterSamplesDelay, policy->autopurgeNowriterSamplesDelay) != 0) {
     uint32_t readScratch = 0;
     uint32_t queryScratch = 0;

@@ -6,12 +6,14 @@
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_endpoint_locators.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/committal_info.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "protocol/anon_reader_service.h"
 #include "protocol/be_reader_service.h"
@@ -107,18 +109,6 @@ bool PRESPsService_fillReaderLocators(PRESPsService *service, COMMENDLocalReader
   return true;
 }
 
-void PRESPsService_applyQueryConditionStates(PRESPsServiceReaderRW *rw, const uint32_t *queryConditionState,
-                                             REDAWorker *worker) {
-  uint32_t mask = queryConditionState[0];
-  while (mask != 0) {
-    const uint32_t lowest = mask & (0u - mask);
-    const int32_t index = __builtin_ctz(lowest);
-    rw->_queryConditionState.states[index] = queryConditionState[1 + index];
-    PRESReadCondition_updateQueryConditionTriggers(rw, index, worker);
-    mask &= ~lowest;
-  }
-}
-
 int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceReaderRW *rw,
                                             const PRESPsServiceReaderPropertyChange *change,
                                             const PRESPsServiceReaderAnnouncement *announcement, REDAWorker *worker) {
@@ -139,7 +129,7 @@ int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failRea
 
   // The store's settings; the lifecycle change reports the condition states after it.
   uint32_t readConditionState = 0;
-  uint32_t queryConditionState[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+  uint32_t queryConditionState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
   if (rw->_queue != nullptr) {
     PRESPsReaderQueue_setMinimumSeparation(rw->_queue, &rw->_timeBasedFilterMinSeparation);
     PRESPsReaderQueue_setReaderDataLifecyclePolicy(rw->_queue, &rw->_readerDataLifecycle, &now, &readConditionState,
@@ -150,12 +140,8 @@ int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failRea
     PRESCstReaderCollator_setReaderDataLifecyclePolicy(rw->_collator, &rw->_readerDataLifecycle, &now,
                                                        &readConditionState, queryConditionState);
   }
-  const bool topicQueries = rw->_topicQueryList != nullptr;
-  rw->_readConditionState.currentState = topicQueries ? PRESReadCondition_getReadConditionState(rw) : readConditionState;
-  if (rw->_readConditionCount > 0) PRESReadCondition_updateReadConditionTriggers(rw, worker);
-  if (topicQueries) PRESReadCondition_getQueryConditionState(rw, queryConditionState);
-  PRESPsService_applyQueryConditionStates(rw, queryConditionState, worker);
-  if (rw->_hasIndexCondition) PRESPsReader_updateIndexConditionChanges(rw, worker);
+  // The read, query (every filter index the store reports, lowest first) and index conditions.
+  PRESPsService_updateReaderConditions(rw, readConditionState, queryConditionState, false, worker);
   if (isolated) {
     if (failReason != nullptr) *failReason = PRES_RETCODE_OK;
     return 1;

@@ -40,12 +40,6 @@ struct PRESPsServiceReaderAnnouncement {
 bool PRESPsService_fillReaderLocators(PRESPsService *service, COMMENDLocalReaderProperty *common,
                                       const PRESPsServiceReaderRW *rw, const char *method, REDAWorker *worker);
 
-// Brings the reader's query conditions up to date from a query-condition state record (word 0
-// the set of filter indexes, word 1 + n the state of index n): each index of the set, lowest
-// first, takes its state and has its conditions' triggers recomputed.
-void PRESPsService_applyQueryConditionStates(PRESPsServiceReaderRW *rw, const uint32_t *queryConditionState,
-                                             REDAWorker *worker);
-
 // 0 after a logged failure (failReason 0x020D1001); what was pushed stays pushed.
 int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceReaderRW *rw,
                                             const PRESPsServiceReaderPropertyChange *change,

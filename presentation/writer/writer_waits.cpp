@@ -384,11 +384,14 @@ int32_t PRESPsWriterGroup_waitFor(PRESPsWriterGroup *writerGroup, int32_t waitTy
       delay = timeoutDelayOf(rw);
     });
   }
-  if (node->pendingWriterCount > 0) REDAInlineList_addNodeToBackEA(&groupRW->waitForList, &node->node);
+  // Read under the publisher's area: once it is left, the writers' callbacks count the node down.
+  const bool waiting = node->pendingWriterCount > 0;
+  if (waiting) REDAInlineList_addNodeToBackEA(&groupRW->waitForList, &node->node);
   REDACursor_finishReadWriteArea(groupCursor);
+  groupRW = nullptr;
 
   int32_t result = PRES_RETCODE_OK;
-  if (node->pendingWriterCount > 0) {
+  if (waiting) {
     const QEXOsapiSemaphoreStatus taken = QEXOsapiSemaphore_take(node->semaphore, timeout);
     if (taken == QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT) sleepDelay(delay);
     groupRW = static_cast<PRESPsServiceWriterGroupRW *>(REDACursor_modifyReadWriteArea(groupCursor, nullptr));
@@ -418,11 +421,16 @@ int32_t PRESPsWriterGroup_waitFor(PRESPsWriterGroup *writerGroup, int32_t waitTy
       if (PRESPsServiceWriterRW_isEnabled(rw)) PRESPsWriter_unregisterWaitForAckCallback(nullptr, rw, &storage);
     });
   }
+  // A node still listed (the publisher's area could not be reopened) stays with the record.
+  bool listed = true;
   if (groupRW != nullptr) {
     if (node->node.inlineList != nullptr) REDAInlineList_removeNodeEA(&groupRW->waitForList, &node->node);
+    listed = false;
     REDACursor_finishReadWriteArea(groupCursor);
+  } else {
+    listed = waiting;
   }
-  if (node->node.inlineList == nullptr) REDAFastBufferPool_returnBuffer(service->pools.writerGroupWaitForBufferPool, node);
+  if (!listed) REDAFastBufferPool_returnBuffer(service->pools.writerGroupWaitForBufferPool, node);
   return result;
 }
 

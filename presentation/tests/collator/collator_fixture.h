@@ -16,6 +16,7 @@
 #include "cdr/stream.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/tests/collator/virtual_writer_fixture.h"
+#include "presentation/tests/fixtures/received_data_builder.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 
@@ -24,64 +25,6 @@ namespace korvane::test {
 // Status-info bits of a DATA's inline QoS.
 constexpr uint32_t kStatusDisposed = 0x1;
 constexpr uint32_t kStatusUnregistered = 0x2;
-
-// Inline-QoS parameter ids the tests send.
-constexpr uint16_t kPidKeyHash = 0x0070;
-constexpr uint16_t kPidStatusInfo = 0x0071;
-constexpr uint16_t kPidCoherentSet = 0x0056;
-
-// A parameter list in the byte order of the submessage (little endian: E flag set), ended by the
-// sentinel unless told otherwise.
-struct InlineQos {
-  std::vector<char> bytes;
-  bool sentinel = true;
-
-  InlineQos &add(uint16_t id, const std::vector<char> &value) {
-    const uint16_t length = static_cast<uint16_t>((value.size() + 3) & ~size_t{3});
-    putLe16(id);
-    putLe16(length);
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    bytes.resize(bytes.size() + (length - value.size()), 0);
-    return *this;
-  }
-  // A value of declared length that may differ from what follows (hostile lists).
-  InlineQos &addRaw(uint16_t id, uint16_t declaredLength, const std::vector<char> &value) {
-    putLe16(id);
-    putLe16(declaredLength);
-    bytes.insert(bytes.end(), value.begin(), value.end());
-    return *this;
-  }
-  // Status info: four octets, the flags in the last (the value is big endian on the wire).
-  InlineQos &statusInfo(uint32_t flags) {
-    return add(kPidStatusInfo, {0, 0, static_cast<char>((flags >> 8) & 0xFF), static_cast<char>(flags & 0xFF)});
-  }
-  InlineQos &keyHash(const MIGRtpsKeyHash &hash) {
-    return add(kPidKeyHash, std::vector<char>(hash.value, hash.value + 16));
-  }
-  // A sequence number: high word, then low word, each in the list's byte order.
-  InlineQos &coherentSet(int64_t sn) {
-    std::vector<char> v(8);
-    const uint32_t high = static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32);
-    const uint32_t low = static_cast<uint32_t>(sn);
-    std::memcpy(v.data(), &high, 4);
-    std::memcpy(v.data() + 4, &low, 4);
-    return add(kPidCoherentSet, v);
-  }
-  std::vector<char> finished() const {
-    std::vector<char> out = bytes;
-    if (sentinel) {
-      out.insert(out.end(), {1, 0, 0, 0});
-    }
-    return out;
-  }
-  bool empty() const { return bytes.empty() && sentinel; }
-
- private:
-  void putLe16(uint16_t v) {
-    bytes.push_back(static_cast<char>(v & 0xFF));
-    bytes.push_back(static_cast<char>(v >> 8));
-  }
-};
 
 // What one DATA carries.
 struct DataSpec {
@@ -142,6 +85,117 @@ struct TakenSample {
   PRESTypePluginInstanceHandle instanceHandle{};
   PRESTypePluginInstanceHandle publicationHandle{};
   PRESSampleInfo info{};  // the whole record, for the fields not copied above
+};
+
+// One lent sample of a test type and its info, copied.
+inline TakenSample takenSampleOf(const PRESSampleInfo *info, const void *data) {
+  TakenSample t;
+  t.validData = info->validData != 0;
+  t.sampleState = info->sampleState;
+  t.viewState = info->viewState;
+  t.instanceState = info->instanceState;
+  t.sampleRank = info->sampleRank;
+  t.generationRank = info->generationRank;
+  t.absoluteGenerationRank = info->absoluteGenerationRank;
+  t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
+  t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
+  t.instanceHandle = info->instanceHandle;
+  t.publicationHandle = info->publicationHandle;
+  t.info = *info;
+  const auto *sample = static_cast<const TestTypeSample *>(data);
+  if (t.validData && sample != nullptr) {
+    t.keyByte = sample->key[0];
+    t.value = sample->value;
+  }
+  return t;
+}
+
+// The reliable protocol's view of each writer queue: the numbers received or given up by a GAP,
+// and the writer's first available number (a heartbeat that starts later than 1).
+struct RelevantNumbers {
+  std::map<const void *, std::set<int64_t>> received;
+  std::map<const void *, int64_t> base;
+  // The lowest number from the writer's first available one on that is neither received nor
+  // given up.
+  int64_t firstRelevantOf(const void *queue) {
+    int64_t sn = base.count(queue) != 0 ? base[queue] : 1;
+    const std::set<int64_t> &got = received[queue];
+    while (got.count(sn) != 0) ++sn;
+    return sn;
+  }
+};
+
+// Builds the received samples (DATA descriptors with payload and inline QoS) of a test type, in
+// buffers of its own that stay valid until the next build.
+struct GeneratorSampleBuilder {
+  explicit GeneratorSampleBuilder(TestType *type) : type_(type) {}
+
+  // The serialized sample (or key) of a DATA, with its encapsulation header.
+  std::vector<char> payloadOf(uint8_t keyByte, int32_t value, bool keyOnly) {
+    auto sample = makeTestSample(keyByte, value);
+    std::vector<char> out(16 + sizeof(TestTypeSample));
+    QEXCdrStream s;
+    QEXCdrStream_init(&s);
+    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
+    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
+    int ok = 0;
+    if (keyOnly) {
+      ok = type_->plugin.serializeKeyFnc(type_->endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1,
+                                        nullptr);
+    } else {
+      ok = type_->plugin.serializeFnc(type_->endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr);
+    }
+    EXPECT_EQ(ok, 1);
+    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
+    return out;
+  }
+  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) {
+    auto sample = makeTestSample(keyByte, 0);
+    PRESTypePluginKeyHash hash{};
+    EXPECT_EQ(type_->plugin.instanceToKeyHashFnc(type_->endpointData(), &hash, sample.get()), 1);
+    MIGRtpsKeyHash out{};
+    std::memcpy(out.value, hash.value, 16);
+    out.length = 16;
+    return out;
+  }
+
+  // Builds the received sample of spec into the builder's buffers (valid until the next call).
+  MIGGeneratorSample &build(const DataSpec &spec) {
+    sample_ = MIGGeneratorSample{};
+    sample_.sn = snOf(spec.sn);
+    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
+    sample_.relatedSn = REDASequenceNumber{-1, 0xFFFFFFFFu};
+    sample_.targetReaderGuid = GUID_UNKNOWN;
+    sample_.flags = 0x01;  // little endian
+    sample_.sourceVendorId = spec.vendorId;
+    if (spec.sourceTimestamp.sec != 0 || spec.sourceTimestamp.frac != 0) {
+      sample_.sourceTimestamp = spec.sourceTimestamp;
+      sample_.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
+    }
+    payload_.clear();
+    if (!spec.noPayload) {
+      payload_ = payloadOf(spec.keyByte, spec.value, spec.keyOnly);
+      sample_.flags |= spec.keyOnly ? 0x08 : 0x04;
+      sample_.data = {static_cast<int32_t>(payload_.size()), payload_.data()};
+    }
+    InlineQos qos = spec.extraQos;
+    if (spec.statusInfo != 0) qos.statusInfo(spec.statusInfo);
+    if (spec.withKeyHash) qos.keyHash(keyHashOf(spec.keyByte));
+    if (!qos.empty()) {
+      inlineQos_ = qos.finished();
+      sample_.flags |= 0x02;
+      sample_.inlineQos = {static_cast<int32_t>(inlineQos_.size()), inlineQos_.data()};
+      sample_.inlineQosLength = static_cast<int32_t>(inlineQos_.size());
+    }
+    return sample_;
+  }
+
+  MIGGeneratorSample sample_{};
+  std::vector<char> payload_;
+  std::vector<char> inlineQos_;
+
+ private:
+  TestType *type_;
 };
 
 class CollatorTest : public PassiveParticipantTest {
@@ -212,65 +266,13 @@ class CollatorTest : public PassiveParticipantTest {
                                                          &now, &now, 1);
   }
 
-  // The serialized sample (or key) of a DATA, with its encapsulation header.
+  // The serialized sample (or key) of a DATA, the key hash of a key byte, and the received sample
+  // of spec in the fixture's buffers (valid until the next call).
   std::vector<char> payloadOf(uint8_t keyByte, int32_t value, bool keyOnly) {
-    auto sample = makeTestSample(keyByte, value);
-    std::vector<char> out(16 + sizeof(TestTypeSample));
-    QEXCdrStream s;
-    QEXCdrStream_init(&s);
-    QEXCdrStream_set(&s, out.data(), static_cast<int32_t>(out.size()));
-    QEXCdrStream_setEndian(&s, QEX_CDR_LITTLE_ENDIAN);
-    int ok = 0;
-    if (keyOnly) {
-      ok = type_.plugin.serializeKeyFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1,
-                                        nullptr);
-    } else {
-      ok = type_.plugin.serializeFnc(type_.endpointData(), sample.get(), &s, 1, ENCAPSULATION_ID_CDR_LE, 1, nullptr);
-    }
-    EXPECT_EQ(ok, 1);
-    out.resize(static_cast<size_t>(QEXCdrStream_getCurrentPositionOffset(&s)));
-    return out;
+    return builder_.payloadOf(keyByte, value, keyOnly);
   }
-  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) {
-    auto sample = makeTestSample(keyByte, 0);
-    PRESTypePluginKeyHash hash{};
-    EXPECT_EQ(type_.plugin.instanceToKeyHashFnc(type_.endpointData(), &hash, sample.get()), 1);
-    MIGRtpsKeyHash out{};
-    std::memcpy(out.value, hash.value, 16);
-    out.length = 16;
-    return out;
-  }
-
-  // Builds the received sample of spec into the fixture's buffers (valid until the next call).
-  MIGGeneratorSample &build(const DataSpec &spec) {
-    sample_ = MIGGeneratorSample{};
-    sample_.sn = snOf(spec.sn);
-    sample_.virtualSn = spec.virtualSn != 0 ? snOf(spec.virtualSn) : sample_.sn;
-    sample_.relatedSn = kSnUnknownValue;
-    sample_.targetReaderGuid = GUID_UNKNOWN;
-    sample_.flags = 0x01;  // little endian
-    sample_.sourceVendorId = spec.vendorId;
-    if (spec.sourceTimestamp.sec != 0 || spec.sourceTimestamp.frac != 0) {
-      sample_.sourceTimestamp = spec.sourceTimestamp;
-      sample_.flags2 |= MIG_GENERATOR_SAMPLE_FLAGS2_TIMESTAMP_VALID;
-    }
-    payload_.clear();
-    if (!spec.noPayload) {
-      payload_ = payloadOf(spec.keyByte, spec.value, spec.keyOnly);
-      sample_.flags |= spec.keyOnly ? 0x08 : 0x04;
-      sample_.data = {static_cast<int32_t>(payload_.size()), payload_.data()};
-    }
-    InlineQos qos = spec.extraQos;
-    if (spec.statusInfo != 0) qos.statusInfo(spec.statusInfo);
-    if (spec.withKeyHash) qos.keyHash(keyHashOf(spec.keyByte));
-    if (!qos.empty()) {
-      inlineQos_ = qos.finished();
-      sample_.flags |= 0x02;
-      sample_.inlineQos = {static_cast<int32_t>(inlineQos_.size()), inlineQos_.data()};
-      sample_.inlineQosLength = static_cast<int32_t>(inlineQos_.size());
-    }
-    return sample_;
-  }
+  MIGRtpsKeyHash keyHashOf(uint8_t keyByte) { return builder_.keyHashOf(keyByte); }
+  MIGGeneratorSample &build(const DataSpec &spec) { return builder_.build(spec); }
 
   // Stores a received sample through the collator's receive path; the reliable protocol's first
   // relevant number is the queue's (set with relevant()).
@@ -294,14 +296,8 @@ class CollatorTest : public PassiveParticipantTest {
                      int32_t reservedCount = -1) {
     return store(queue, build(spec), strength, 1, reservedCount);
   }
-  // The reliable protocol's first relevant number of a queue: the lowest number from the writer's
-  // first available one on that is neither received nor given up by a GAP.
-  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) {
-    int64_t sn = base_.count(queue) != 0 ? base_[queue] : 1;
-    const std::set<int64_t> &got = received_[queue];
-    while (got.count(sn) != 0) ++sn;
-    return sn;
-  }
+  // The reliable protocol's first relevant number of a queue.
+  int64_t firstRelevantOf(PRESCstReaderCollatorRemoteWriterQueue *queue) { return relevant_.firstRelevantOf(queue); }
   // The writer's first available number (a heartbeat that starts later than 1).
   void firstAvailable(PRESCstReaderCollatorRemoteWriterQueue *queue, int64_t sn) { base_[queue] = sn; }
   // A GAP for first..last: the protocol moves the first relevant number and reports the commit.
@@ -335,27 +331,7 @@ class CollatorTest : public PassiveParticipantTest {
   }
 
   // One lent sample and its info, copied.
-  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) {
-    TakenSample t;
-    t.validData = info->validData != 0;
-    t.sampleState = info->sampleState;
-    t.viewState = info->viewState;
-    t.instanceState = info->instanceState;
-    t.sampleRank = info->sampleRank;
-    t.generationRank = info->generationRank;
-    t.absoluteGenerationRank = info->absoluteGenerationRank;
-    t.sn = REDASequenceNumber_toInt64(info->publicationSequenceNumber);
-    t.receptionSn = REDASequenceNumber_toInt64(info->receptionSequenceNumber);
-    t.instanceHandle = info->instanceHandle;
-    t.publicationHandle = info->publicationHandle;
-    t.info = *info;
-    const auto *sample = static_cast<const TestTypeSample *>(data);
-    if (t.validData && sample != nullptr) {
-      t.keyByte = sample->key[0];
-      t.value = sample->value;
-    }
-    return t;
-  }
+  static TakenSample copyOf(const PRESSampleInfo *info, const void *data) { return takenSampleOf(info, data); }
 
   // Reads or takes up to max samples with the masks, hands each lent sample with its info to
   // each, then returns the loan; the read's or take's result.
@@ -411,11 +387,10 @@ class CollatorTest : public PassiveParticipantTest {
   RecordingReaderQueueListener *listener_ = nullptr;  // the store listener create() hands over, if any
   uint32_t readConditionState_ = 0;
   uint32_t queryConditionState_[33] = {};  // the change record: changed bits, then a state per filter
-  std::map<PRESCstReaderCollatorRemoteWriterQueue *, std::set<int64_t>> received_;
-  std::map<PRESCstReaderCollatorRemoteWriterQueue *, int64_t> base_;
-  MIGGeneratorSample sample_{};
-  std::vector<char> payload_;
-  std::vector<char> inlineQos_;
+  RelevantNumbers relevant_;
+  std::map<const void *, std::set<int64_t>> &received_ = relevant_.received;
+  std::map<const void *, int64_t> &base_ = relevant_.base;
+  GeneratorSampleBuilder builder_{&type_};
 };
 
 }  // namespace korvane::test

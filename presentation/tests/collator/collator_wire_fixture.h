@@ -15,25 +15,6 @@
 
 namespace korvane::test {
 
-// Flags of a batch sample-information record.
-constexpr uint8_t kRecordTimestamp = 0x01;
-constexpr uint8_t kRecordInlineQos = 0x02;
-constexpr uint8_t kRecordSnOffset = 0x04;
-constexpr uint8_t kRecordData = 0x08;
-constexpr uint8_t kRecordDropped = 0x10;
-constexpr uint8_t kRecordKey = 0x20;
-
-// One sample of a batch. The lengths the record declares are the true ones unless overridden.
-struct BatchSampleSpec {
-  uint8_t keyByte = 1;
-  int32_t value = 0;
-  uint8_t flags = kRecordData;  // kRecordInlineQos and kRecordSnOffset are added as needed
-  uint32_t snOffset = 0;        // written (flag 0x04) when non-zero
-  InlineQos qos;                // written (flag 0x02) when not empty
-  int64_t declaredLength = -1;  // serializedDataLength as sent; -1: the true one
-  int32_t declaredOctetsToInlineQos = -1;  // -1: the true one
-};
-
 // A DATA that carries a batch: batchSampleCount is the count the submessage declares.
 struct BatchSpec {
   int64_t sn = 1;
@@ -63,26 +44,6 @@ struct CountingContentFilter {
   }
 };
 
-// Little-endian values of parameters.
-inline void putLe32(std::vector<char> *out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-// A GUID: four words, each most significant octet first (GUIDs are octet arrays on the wire).
-inline std::vector<char> guidValue(const MIGRtpsGuid &g) {
-  std::vector<char> v;
-  for (uint32_t w : {g.prefix.hostId, g.prefix.appId, g.prefix.instanceId, g.objectId}) {
-    for (int i = 3; i >= 0; --i) v.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
-  }
-  return v;
-}
-// A sequence number in the list's byte order (little endian): high word, then low word.
-inline std::vector<char> snValue(int64_t sn) {
-  std::vector<char> v;
-  putLe32(&v, static_cast<uint32_t>(static_cast<uint64_t>(sn) >> 32));
-  putLe32(&v, static_cast<uint32_t>(sn));
-  return v;
-}
-inline bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) { return MIGRtpsGuid_compare(&a, &b) == 0; }
 inline MIGRtpsGuid guidOfOctets(const PRESOctetGuid &octets) {
   MIGRtpsGuid g{};
   PRESOctetGuid_toRtpsGuid(&octets, &g);
@@ -124,26 +85,7 @@ class CollatorWireTest : public CollatorTest {
       if ((s.flags & kRecordDropped) == 0 && (s.flags & (kRecordData | kRecordKey)) != 0) {
         payload = batchPayloadOf(s.keyByte, s.value, (s.flags & kRecordKey) != 0);
       }
-      uint8_t flags = s.flags;
-      if (s.snOffset != 0) flags |= kRecordSnOffset;
-      const std::vector<char> qos = s.qos.empty() ? std::vector<char>{} : s.qos.finished();
-      if (!qos.empty()) flags |= kRecordInlineQos;
-      const uint32_t fields = 4u + ((flags & kRecordTimestamp) ? 8u : 0u) + ((flags & kRecordSnOffset) ? 4u : 0u);
-      const uint32_t octets = s.declaredOctetsToInlineQos >= 0 ? static_cast<uint32_t>(s.declaredOctetsToInlineQos)
-                                                               : fields;
-      const uint32_t length = s.declaredLength >= 0 ? static_cast<uint32_t>(s.declaredLength)
-                                                    : static_cast<uint32_t>(payload.size());
-      batchInfo_.push_back(0);
-      batchInfo_.push_back(static_cast<char>(flags));
-      batchInfo_.push_back(static_cast<char>(octets & 0xFF));
-      batchInfo_.push_back(static_cast<char>((octets >> 8) & 0xFF));
-      putLe32(&batchInfo_, length);
-      if (flags & kRecordTimestamp) {
-        putLe32(&batchInfo_, 100);
-        putLe32(&batchInfo_, 0);
-      }
-      if (flags & kRecordSnOffset) putLe32(&batchInfo_, s.snOffset);
-      batchInfo_.insert(batchInfo_.end(), qos.begin(), qos.end());
+      appendBatchSample(&batchInfo_, s, payload);
       batchPayload_.insert(batchPayload_.end(), payload.begin(), payload.end());
     }
     batchPayload_.resize(batchPayload_.size() - std::min<size_t>(batchPayload_.size(), spec.payloadCut));

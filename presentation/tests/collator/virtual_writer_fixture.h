@@ -12,6 +12,7 @@
 #include "presentation/collator/virtual_reader.h"
 #include "presentation/collator/virtual_writer.h"
 #include "presentation/collator/virtual_writer_list.h"
+#include "presentation/tests/collator/virtual_writer_list_property.h"
 #include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
@@ -30,24 +31,6 @@ inline std::string text(REDASequenceNumberIntervalList *list) {
     s += "[" + std::to_string(valueOf(i->firstSn)) + "," + std::to_string(valueOf(i->lastSn)) + "]";
   }
   return s;
-}
-
-// A property with growing pools, reliable, topic scope, no endpoint groups and zero time-outs.
-inline PRESReaderQueueVirtualWriterListProperty listProperty(int32_t acknowledgmentKind = 0) {
-  PRESReaderQueueVirtualWriterListProperty p{};
-  const REDAFastBufferPoolGrowthProperty growth = {2, -1, -1};
-  p.physicalWriterAllocation = growth;
-  p.virtualWriterAllocation = growth;
-  p.virtualSampleAllocation = growth;
-  p.intervalAllocation = growth;
-  p.maxPhysicalSamplesPerVirtualSample = 5;
-  p.acknowledgmentKind = acknowledgmentKind;
-  p.intervalUserDataSize = 0;
-  p.presentationQos = {PRES_TOPIC_PRESENTATION_QOS, 0, 1};
-  p.virtualReaderAllocation = growth;
-  p.remoteWriterAllocation = growth;
-  p.reliabilityQos.kind = PRES_RELIABLE_RELIABILITY_QOS;
-  return p;
 }
 
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};

@@ -213,7 +213,7 @@ TEST_F(ReaderQueueSettingsTest, LifecycleWithTheSameNoWriterDelayStoresTheOthers
   EXPECT_EQ(q()._property.readerDataLifecycleQos.autopurgeDisposedSamplesDelay.sec, 3);
   EXPECT_EQ(q()._property.readerDataLifecycleQos.autopurgeDisposedInstancesDelay.sec, 0);
   EXPECT_EQ(readConditionState, PRESReadCondition_computeQueueState(1, 0, 1, 1, 1));
-  EXPECT_EQ(q()._checkExpiration, 0);  // left as creation set it
+  EXPECT_EQ(q()._checkExpiration, 1);  // a finite disposed-samples delay must be able to purge
 
   const PRESReaderDataLifecycleQosPolicy tooLong{kInfinite, {100000001, 0}, {0, 0}};
   PRESPsReaderQueue_setReaderDataLifecyclePolicy(&q(), &tooLong, &now, &readConditionState, nullptr);

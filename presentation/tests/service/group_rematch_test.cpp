@@ -52,11 +52,12 @@ class GroupRematchTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
     RemoteEndpointFixtureOn<ReaderMatchingFixture>::TearDown();
   }
   // The subscriber's partition changed through the service's group property change.
-  void setSubscriberPartition(const char *text) {
+  void setSubscriberPartition(const char *text, PRESSequenceOctet groupData = {}) {
     PRESPsReaderGroupProperty p;
     PRESPsReaderGroupProperty_initialize(&p);
     p.partition = {static_cast<uint32_t>(std::strlen(text) + 1), static_cast<uint32_t>(std::strlen(text)),
                    const_cast<char *>(text)};
+    p.groupData = groupData;
     int failReason = 0;
     ASSERT_EQ(1, ops()->setGroupProperty(ops(), &failReason, subscriber_, &p, worker_)) << log_.text();
   }
@@ -66,6 +67,14 @@ class GroupRematchTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
     PRESPartitionQosPolicy out{sizeof text, 0, text};
     EXPECT_EQ(1, PRESPsService_copyGroupPartition(service_, &out, &recordOf(e)->_groupPartition, worker_));
     return text;
+  }
+  // The re-matching events among the recorded posts, with their due times.
+  std::vector<QEXNtpTime> modifyEvents(const RecordingGenerator &g) {
+    std::vector<QEXNtpTime> times;
+    for (const RecordingGenerator::Post &p : g.posts) {
+      if (p.listener == &service_->eventListeners.modifyLocalEndpoint.base) times.push_back(p.time);
+    }
+    return times;
   }
   int32_t matchedCount(PRESLocalEndpoint *e) { return recordOf(e)->statuses.subscriptionMatch.currentCount; }
   LocalConfigLog config_;
@@ -100,6 +109,29 @@ TEST_F(GroupRematchTest, APartitionChangeUnmatchesAndRematchesARemoteWriterAndMo
   fireEvents();
   EXPECT_EQ(1, matchedCount(reader_)) << log_.text();
   EXPECT_EQ(0, partitionReferenceCount(service_, worker_, "B")) << "nothing holds the old partition";
+}
+
+// A change of the group data alone re-announces the enabled reader but posts no re-matching event
+// and leaves its partition; a partition change posts one, due now on the participant's clock.
+TEST_F(GroupRematchTest, GroupDataAloneIsAnnouncedWithoutRematchingAPartitionChangeRematchesNow) {
+  subscriber_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  ASSERT_NO_FATAL_FAILURE(setSubscriberPartition("A"));
+  config_.changed.clear();
+  uint8_t data[] = {4, 2};
+  {
+    RecordingGenerator events(service_->_facade);
+    ASSERT_NO_FATAL_FAILURE(setSubscriberPartition("A", PRESSequenceOctet{sizeof data, sizeof data, data}));
+    EXPECT_EQ(1u, config_.changed.size()) << log_.text();
+    EXPECT_TRUE(modifyEvents(events).empty());
+    EXPECT_EQ("A", partitionOf(reader_));
+  }
+  {
+    RecordingGenerator events(service_->_facade);
+    ASSERT_NO_FATAL_FAILURE(setSubscriberPartition("B", PRESSequenceOctet{sizeof data, sizeof data, data}));
+    const std::vector<QEXNtpTime> times = modifyEvents(events);
+    ASSERT_EQ(1u, times.size()) << log_.text();
+    EXPECT_EQ(manual_.now.sec, times[0].sec) << "a reader's re-evaluation is due now";
+  }
 }
 
 // A partition of 255 characters, the most a partition text holds, reaches the readers and their

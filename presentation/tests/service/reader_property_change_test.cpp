@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/service/service_fixture.h"
@@ -120,18 +121,18 @@ TEST_F(ReaderPropertyChangeTest, ARefusedImmutableChangeLeavesRecordBuffersAndEp
   EXPECT_TRUE(pushed_.empty());
 }
 
-// The states of filter indexes 0, 5 and 31 reach the reader's entries; an index outside the set
-// keeps its state.
+// The condition update a change ends with: the states of filter indexes 0, 5 and 31 reach the
+// reader's entries; an index outside the set keeps its state.
 TEST_F(ReaderPropertyChangeTest, QueryConditionStatesOfIndexes0And5And31AreTaken) {
   PRESPsServiceReaderRW *rw = record();
   rw->_queryConditionState.states[1] = 0xAAu;
-  uint32_t source[1 + PRES_QUERY_CONDITION_STATE_COUNT] = {};
+  uint32_t source[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
   source[0] = (1u << 0) | (1u << 5) | (1u << 31);
   source[1 + 0] = 0x11u;
   source[1 + 1] = 0x77u;  // not in the set
   source[1 + 5] = 0x22u;
   source[1 + 31] = 0x33u;
-  PRESPsService_applyQueryConditionStates(rw, source, worker_);
+  PRESPsService_updateReaderConditions(rw, 0, source, false, worker_);
   EXPECT_EQ(0x11u, rw->_queryConditionState.states[0]);
   EXPECT_EQ(0xAAu, rw->_queryConditionState.states[1]);
   EXPECT_EQ(0x22u, rw->_queryConditionState.states[5]);

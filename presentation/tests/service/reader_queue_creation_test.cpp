@@ -24,7 +24,7 @@
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
 #include "presentation/reader/reader_record_access.h"
-#include "presentation/tests/doubles/reader_queue_new_double.h"
+#include "presentation/reader_queue/reader_queue.h"
 #include "presentation/tests/fixtures/reader_store_creation.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
@@ -64,7 +64,6 @@ class ReaderQueueCreationTest : public ServiceTest {
   void SetUp() override {
     ServiceTest::SetUp();
     if (HasFatalFailure()) return;
-    readerQueueNewDouble().reset();
     ASSERT_NE(nullptr, newService());
     topic_ = makeTopic("Squares");
     ASSERT_NE(nullptr, topic_);
@@ -77,7 +76,6 @@ class ReaderQueueCreationTest : public ServiceTest {
     for (PRESGroup *g : groups_) {
       EXPECT_EQ(1, ops()->destroyAllLocalEndpointsInGroup(ops(), &failReason, g, worker_)) << log_.text();
     }
-    readerQueueNewDouble().reset();
     ServiceTest::TearDown();
   }
 
@@ -606,8 +604,8 @@ TEST_F(ReaderQueueCreationTest, AFailedAllocationLeavesNothing) {
   EXPECT_NE(nullptr, group->virtualWriterList);
 }
 
-// Unkeyed readers get the plain queue (made by the queue work; its stand-in here only keeps the
-// property): one row per kind and store, the queue's own rules beside the shared ones.
+// Unkeyed readers get the plain queue: one row per kind and store, the queue's own rules beside
+// the shared ones.
 TEST_F(ReaderQueueCreationTest, AnUnkeyedReadersQueueTakesTheSameSettings) {
   PRESGroup *g = subscriber(PRES_TOPIC_PRESENTATION_QOS);
   auto tweak = [](PRESPsReaderProperty &p) {
@@ -616,40 +614,51 @@ TEST_F(ReaderQueueCreationTest, AnUnkeyedReadersQueueTakesTheSameSettings) {
     p.deadline.period = {4, 0};
     p.timeBasedFilter.minimumSeparation = {1, 0};
     p.resourceLimits.initialSamples = 7;
+    p.resourceLimits.maxSamples = 70;
   };
   const Properties properties = {{"dds.data_reader.type_support.use_42e_alignment", "true"}};
   PRESLocalEndpoint *user = reader(g, 0x04, tweak, properties);
   PRESLocalEndpoint *other = reader(g, 0x3C, tweak, properties);
   ASSERT_TRUE(user && other);
-  ReaderQueueNewDouble &queue = readerQueueNewDouble();
-  queue.armed = true;
 
-  EXPECT_EQ(nullptr, create(user));
-  ASSERT_EQ(1, queue.calls);
-  EXPECT_TRUE(log_.contains("!create ReaderQueue")) << log_.text();
-  EXPECT_EQ(PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY, queue.property.virtualReliabilityKind);
-  EXPECT_EQ(0, queue.property.restoreState);
-  EXPECT_EQ(1, queue.property.use42eAlignment);
-  EXPECT_EQ(4, queue.property.deadlineQos.period.sec) << "the queue takes the reader's deadline";
-  EXPECT_EQ(1, queue.property.timeBasedFilterQos.minimumSeparation.sec);
-  EXPECT_EQ(1, queue.property.reliabilityQos.acknowledgmentKind);
-  EXPECT_EQ(7, queue.property.sampleCount.initial);
-  EXPECT_EQ(user->parent.guid.objectId, queue.property.guid.objectId);
+  auto *queue = static_cast<PRESPsReaderQueue *>(create(user));
+  ASSERT_NE(nullptr, queue) << log_.text();
+  const PRESPsReaderQueueProperty *p = &queue->_property;
+  EXPECT_EQ(PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY, p->virtualReliabilityKind);
+  EXPECT_EQ(0, p->restoreState);
+  EXPECT_EQ(1, p->use42eAlignment);
+  EXPECT_EQ(1, queue->_use42eAlignment);
+  EXPECT_EQ(4, p->deadlineQos.period.sec) << "the queue takes the reader's deadline";
+  EXPECT_EQ(1, queue->_deadlineEnabled);
+  EXPECT_EQ(1, p->timeBasedFilterQos.minimumSeparation.sec);
+  EXPECT_EQ(1, p->reliabilityQos.acknowledgmentKind);
+  EXPECT_NE(nullptr, queue->_virtualWriterList) << "acknowledgement by the application needs virtual writers";
+  EXPECT_EQ(7, p->sampleCount.initial);
+  EXPECT_EQ(70, queue->_maxSamples);
+  EXPECT_EQ(user->parent.guid.objectId, p->guid.objectId);
+  EXPECT_EQ(1, queue->_queueKind);
+  EXPECT_EQ(recordOf(user), queue->_reader);
+  PRESPsReaderQueue_delete(queue);
 
-  EXPECT_EQ(nullptr, create(other));
-  ASSERT_EQ(2, queue.calls);
-  EXPECT_EQ(0, queue.property.virtualReliabilityKind);
-  EXPECT_EQ(0, queue.property.use42eAlignment);
+  queue = static_cast<PRESPsReaderQueue *>(create(other));
+  ASSERT_NE(nullptr, queue) << log_.text();
+  EXPECT_EQ(0, queue->_property.virtualReliabilityKind);
+  EXPECT_EQ(0, queue->_property.use42eAlignment);
+  PRESPsReaderQueue_delete(queue);
 
   // The topic query's queue: protocol acknowledgement, no deadline, no time-based filter.
   const PRESOctetGuid query = {{1}};
-  EXPECT_EQ(nullptr, create(user, &query));
-  ASSERT_EQ(3, queue.calls);
-  EXPECT_EQ(PRES_PROTOCOL_ACKNOWLEDGMENT_MODE, queue.property.reliabilityQos.acknowledgmentKind);
-  EXPECT_EQ(INFINITE.sec, queue.property.deadlineQos.period.sec);
-  EXPECT_EQ(0, queue.property.timeBasedFilterQos.minimumSeparation.sec);
-  EXPECT_EQ(0, std::memcmp(&query, &queue.property.topicQueryGuid, sizeof query));
-  EXPECT_EQ(nullptr, queue.contentFilter);
+  queue = static_cast<PRESPsReaderQueue *>(create(user, &query));
+  ASSERT_NE(nullptr, queue) << log_.text();
+  p = &queue->_property;
+  EXPECT_EQ(PRES_PROTOCOL_ACKNOWLEDGMENT_MODE, p->reliabilityQos.acknowledgmentKind);
+  EXPECT_EQ(INFINITE.sec, p->deadlineQos.period.sec);
+  EXPECT_EQ(0, queue->_deadlineEnabled);
+  EXPECT_EQ(0, p->timeBasedFilterQos.minimumSeparation.sec);
+  EXPECT_EQ(0, std::memcmp(&query, &p->topicQueryGuid, sizeof query));
+  EXPECT_EQ(2, queue->_queueKind);
+  EXPECT_EQ(nullptr, queue->_contentFilter);
+  PRESPsReaderQueue_delete(queue);
 }
 
 // Lookups that fall back on the participant's property list.
@@ -665,7 +674,6 @@ class ReaderQueueCreationParticipantTest : public ReaderQueueCreationTest {
                    {"dds.data_reader.queue.instance_order_access_kind", "BY_KEY_HASH"}});
     property_.parameter.properties = participantList_->policy;
     property_.typeSupportCdrPaddingKind = 1;  // padding left unset
-    readerQueueNewDouble().reset();
     ASSERT_NE(nullptr, newService());
     topic_ = makeTopic("Squares");
     ASSERT_NE(nullptr, topic_);

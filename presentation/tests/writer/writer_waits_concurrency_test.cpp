@@ -14,12 +14,14 @@
 #include "containers/buffer_pool.h"
 #include "containers/worker.h"
 #include "platform/semaphore.h"
+#include "presentation/collator/virtual_writer_list.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/endpoint_status_access.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
+#include "presentation/values/property.h"
 #include "presentation/writer/ps_writer.h"
 
 namespace korvane::test {
@@ -61,6 +63,14 @@ class WriterWaitsTest : public WriterFixture {
   int32_t waitersOf(PRESPsWriter *w, REDAWorker *worker) {
     PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker);
     return record.rw() != nullptr ? record.rw()->_ackWaiterList._size : -1;
+  }
+  // Waits up to 20 s for the other worker's wait to end; past that the test fails and the waiting
+  // thread is released through its semaphore.
+  void awaitWaiter(std::future<int32_t> &result, const char *failure) {
+    if (result.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    ADD_FAILURE() << failure;
+    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
   }
   PRESPsWriterGroup *publisher() { return reinterpret_cast<PRESPsWriterGroup *>(publisher_); }
   PRESPsServiceWriterGroupRW *publisherRecord() {
@@ -263,15 +273,67 @@ TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed
   rw_ = nullptr;  // the fixture leaves the deleted writer alone
   writer_ = nullptr;
   ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
-  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the wait was not woken by the deletion";
-    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
-  }
+  awaitWaiter(result, "the wait was not woken by the deletion");
   EXPECT_EQ(PRES_RETCODE_ERROR, result.get());
   EXPECT_NE(std::string::npos, log_.text().find("PRESPsWriter_waitFor:pres psWriter already destroyed")) << log_.text();
 }
 
+
+// With application acknowledgements a sample wait registers a node for that sample: it times out
+// while nothing says the sample is acknowledged, and ends OK when another thread's wake-up names
+// the sample.
+TEST_F(WriterWaitsTest, ASampleWaitWithApplicationAcknowledgementWaitsForThatSample) {
+  // A writer whose history keeps application acknowledgements.
+  driverProperty_.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  PRESPsServiceWriterRW *rw = addEnabledWriter();
+  ASSERT_NE(nullptr, rw);
+  ASSERT_NO_FATAL_FAILURE(giveWaitPool(rw));
+  ASSERT_EQ(1, writeTo(rw, 1));
+  char name[] = "dds.data_writer.ack_mode_in_wait_for_acknowledgments";
+  char value[] = "APP_ACK";
+  PRESProperty entry{name, value, 0};
+  const PRESPropertyQosPolicy kept = rw->_propertyList;
+  rw->_propertyList = PRESPropertyQosPolicy{1, 1, &entry, 0, 0, nullptr};
+  PRESPsWriter *w = rw->_endpoint;
+  PRESOriginalWriterInfo identity{};
+  identity.writerGuid = w->_parent.parent.guid;
+  identity.sn = {0, 1};
+  const QEXNtpTime shortWait{0, 0x19999999u};  // 100 ms
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, PRESPsWriter_waitForSampleAcknowledgement(w, &identity, &shortWait, worker_))
+      << log_.text();
+  std::thread waker([&] {
+    for (int i = 0; i < 2000 && waitersOf(w, other_) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(PRES_RETCODE_OK, PRESPsService_forceWaitForAcknowledgementsTrigger(w, &identity, other_));
+  });
+  const QEXNtpTime longWait{20, 0};
+  EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriter_waitForSampleAcknowledgement(w, &identity, &longWait, worker_))
+      << log_.text();
+  waker.join();
+  rw->_propertyList = kept;
+  EXPECT_EQ(0, waitersOf(w, worker_));
+}
+
+// With "dds.data_writer.timout_delay_in_wait_for_acknowledgments" at 1, a wait that times out
+// sleeps a further second before it reports TIMEOUT.
+TEST_F(WriterWaitsTest, ATimedOutWaitSleepsTheConfiguredDelayBeforeReturning) {
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  char name[] = "dds.data_writer.timout_delay_in_wait_for_acknowledgments";
+  char value[] = "1";
+  PRESProperty entry{name, value, 0};
+  const PRESPropertyQosPolicy kept = rw_->_propertyList;
+  rw_->_propertyList = PRESPropertyQosPolicy{1, 1, &entry, 0, 0, nullptr};
+  const QEXNtpTime wait{0, 0x0CCCCCCCu};  // 50 ms
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t result = PRESPsWriter_waitForAcknowledgements(writer(), &wait, worker_);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  rw_->_propertyList = kept;
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, result) << log_.text();
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
+  EXPECT_EQ(0, waiterCount());
+}
 
 // A publisher over three reliable writers, the third with nothing to acknowledge: its wait leaves a
 // node on the first two only and ends OK once both are acknowledged, not after the first alone.
@@ -284,8 +346,10 @@ TEST_F(WriterWaitsTest, APublisherWaitOverThreeWritersEndsWhenTheTwoPendingOnesA
   ASSERT_NO_FATAL_FAILURE(giveWaitPool(third));
   publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
   const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  log_.clear();
   EXPECT_EQ(PRES_RETCODE_OK, PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, worker_))
       << "nothing pending: " << log_.text();
+  EXPECT_FALSE(log_.contains("precondition")) << "the publisher's record is closed once: " << log_.text();
 
   ASSERT_EQ(1, write(1));
   finishAll();
@@ -304,11 +368,7 @@ TEST_F(WriterWaitsTest, APublisherWaitOverThreeWritersEndsWhenTheTwoPendingOnesA
   EXPECT_EQ(std::future_status::timeout, result.wait_for(std::chrono::milliseconds(200)))
       << "one writer of two acknowledged";
   acknowledgeAll(writers[1], worker_);
-  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the publisher wait was not woken";
-    auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(other_, service_->tables.semaphorePerWorker));
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) QEXOsapiSemaphore_give(sem);
-  }
+  awaitWaiter(result, "the publisher wait was not woken");
   EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
   for (PRESPsWriter *w : writers) EXPECT_EQ(0, waitersOf(w, worker_)) << "every writer's node leaves with the wait";
   EXPECT_EQ(0, publisherRecord()->waitForList._size);
@@ -333,6 +393,31 @@ TEST_F(WriterWaitsTest, APublisherWaitThatTimesOutLeavesNoNodeBehind) {
   auto *sem = static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(worker_, service_->tables.semaphorePerWorker));
   const QEXNtpTime zero{0, 0};
   EXPECT_EQ(QEX_OSAPI_SEMAPHORE_STATUS_TIMEOUT, QEXOsapiSemaphore_take(sem, &zero));
+}
+
+// Deleting the only pending writer of a publisher wakes the publisher's wait: the deletion fires the
+// writer's node, and with nothing left pending the wait ends.
+TEST_F(WriterWaitsTest, DeletingAPublishersPendingWriterEndsThePublisherWait) {
+  publisher_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+  ASSERT_EQ(1, write(1));
+  finishAll();
+  const QEXNtpTime infinite{0x7FFFFFFF, 0xFFFFFFFFu};
+  auto result = std::async(std::launch::async,
+                           [&] { return PRESPsWriterGroup_waitForAcknowledgements(publisher(), &infinite, other_); });
+  bool registered = false;
+  for (int i = 0; i < 1000 && !registered; ++i) {
+    registered = waitersOf(writer(), worker_) == 1;
+    if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(registered);
+  int failReason = 0;
+  PRESLocalEndpoint *endpoint = writer_;
+  rw_ = nullptr;
+  writer_ = nullptr;
+  ASSERT_EQ(1, ops()->destroyLocalEndpoint(ops(), &failReason, publisher_, endpoint, worker_)) << log_.text();
+  awaitWaiter(result, "the publisher wait was not woken by the deletion");
+  EXPECT_EQ(PRES_RETCODE_OK, result.get()) << log_.text();
+  EXPECT_EQ(0, publisherRecord()->waitForList._size);
 }
 
 }  // namespace
