@@ -323,10 +323,12 @@ TEST_F(CoherentSetPair, ASetOverTwoWritersIsVisibleOnlyWholeWithOneDataInFiveLos
   for (int round = 0; round < 3 && !HasFatalFailure(); ++round) exchangeOneSet();
 }
 
-// Known fault, left for the reader's store: under GROUP access scope two batching writers of one
-// publisher share the group's virtual GUID, and the reader keeps only the batches of the first of
-// them to reach it (the other's samples are taken for repeats of the first one's). The end of the
-// set flushes both batches and sends both markers (each writer pushes two DATA).
+// Known fault, left for the writer history's batches: under GROUP access scope two batching
+// writers of one publisher share the group's virtual GUID, and their samples are numbered across
+// the publisher, but each batch still takes its writer history's own next virtual number, so the
+// second writer's batch repeats the first one's numbers and the reader keeps only the batches of
+// the first writer to reach it. The end of the set flushes both batches and sends both markers
+// (each writer pushes two DATA).
 TEST_F(CoherentSetPair, DISABLED_ASetOverTwoBatchingWritersIsVisibleOnlyWhole) {
   startCoherentExchange(nullptr, true);
   if (HasFatalFailure()) return;
