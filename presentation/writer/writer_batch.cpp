@@ -64,10 +64,6 @@ QEXNtpTime readClock(const PRESPsService *service) {
   return now;
 }
 
-void setFailReason(int32_t *failReason, int32_t reason) {
-  if (failReason != nullptr) *failReason = reason;
-}
-
 REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.firstSn != nullptr ? rw->_rtpsWriters.firstSn : &rw->_rtpsWriters.inlineSn[0];
 }
@@ -164,7 +160,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
                                       REDACursor *writerCursor, int mayBlock, int disarmEvent,
                                       const QEXNtpTime *sendTime, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_flushBatchWithCursor";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, service == nullptr || rwWriter == nullptr || writerCursor == nullptr || worker == nullptr,
                     "service == ((void *)0) || rwWriter == ((void *)0) || writerCursor == ((void *)0) || "
                     "worker == ((void *)0)",
@@ -224,11 +220,11 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
     bool wait = false;
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
-        setFailReason(failReason, PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
+        PRESParticipantTable_setFailReason(failReason, PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "sequence number order");
         break;
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
-        setFailReason(failReason, PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
+        PRESParticipantTable_setFailReason(failReason, PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "timestamp order");
         break;
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_LIFESPAN_EXPIRED:
@@ -236,11 +232,11 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
         break;
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "collator out of resources");
-        setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+        PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
         break;
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "collator write no instance");
-        setFailReason(failReason, PRES_WRITE_RETCODE_NO_INSTANCE);
+        PRESParticipantTable_setFailReason(failReason, PRES_WRITE_RETCODE_NO_INSTANCE);
         break;
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_RESOURCE_CONTENTION:
         PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "unexpected outstanding loans");
@@ -258,7 +254,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
     if (!wait) break;
     if (isZero(rw->_maxBlockingTime) || !mayBlock) {
       if (mayBlock) PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "max blocking time expired");
-      setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
         PRESPsReaderWriter_logTrailingReader(service, rw, worker);
       }
@@ -271,7 +267,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
     // touched again.
     if (!PRESPsReaderWriter_blockWriter(service, &blockReason, writerCursor, rw, semaphore.semaphore, &semaphore.wr,
                                         &originalSendTime, &now, worker)) {
-      if (blockReason == PRES_RETCODE_TIMEOUT) setFailReason(failReason, PRES_RETCODE_TIMEOUT);
+      if (blockReason == PRES_RETCODE_TIMEOUT) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       semaphore.release();
       return 0;
     }
@@ -321,7 +317,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
     }
   }
   if (!semaphore.release()) result = 0;
-  if (result) setFailReason(failReason, PRES_RETCODE_OK);
+  if (result) PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return result;
 }
 
@@ -356,7 +352,7 @@ bool flushForWrite(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   } else {
     PRES_logError(SUB, method, &ERROR_FLUSHING_BATCH);
   }
-  setFailReason(failReason, fr);
+  PRESParticipantTable_setFailReason(failReason, fr);
   return false;
 }
 
@@ -417,7 +413,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   if (!serialize(&fr, &flushRequested)) {
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
-        setFailReason(failReason,
+        PRESParticipantTable_setFailReason(failReason,
                       in.sourceTimestamp != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_CLOCK_TIME_ORDER);
         PRES_logWarning(SUB, method, &PRESLog_ANY_FAILURE_s, "timestamp order");
         return 0;
@@ -428,11 +424,11 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
       default:
         PRES_logError(SUB, method, &ERROR_SERIALIZING_BATCH_SAMPLE);
         if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER) {
-          setFailReason(failReason, PRES_WRITE_RETCODE_GIVEN_ORDER);
+          PRESParticipantTable_setFailReason(failReason, PRES_WRITE_RETCODE_GIVEN_ORDER);
         } else if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OUT_OF_RESOURCES) {
-          setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
+          PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
         } else if (fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL) {
-          setFailReason(failReason, PRES_PS_WRITER_RETCODE_BATCH_HISTORY_FULL);
+          PRESParticipantTable_setFailReason(failReason, PRES_PS_WRITER_RETCODE_BATCH_HISTORY_FULL);
         }
         return 0;
     }
@@ -450,7 +446,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
     }
     if (!arm()) return 0;
   }
-  setFailReason(failReason, PRES_RETCODE_OK);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);
   return 1;
 }
 
@@ -462,7 +458,7 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
                                     PRESWriterHistoryDriver * /*exposedDriver*/, PRESPsWriterWriteParams *writeParams,
                                     REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_writeBatchInternal";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD,
                     writer == nullptr || writeParams == nullptr || writeParams->handle == nullptr || worker == nullptr ||
                         (directedReaderHandle != nullptr && !PRESPsWriter_isValidDirectedHandle(directedReaderHandle)),
@@ -510,7 +506,7 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
                                       const QEXNtpTime *sendTime, uint16_t sampleFlag,
                                       PRESPsWriterWriteParams *writeParams, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_writeBatchWithCursor";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD,
                     service == nullptr || writeParams == nullptr || handle == nullptr || worker == nullptr ||
                         writerCursor == nullptr || rwWriter == nullptr || sendTime == nullptr ||
@@ -541,7 +537,7 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
 // ---------------------------------------------------------------------------------------------
 int PRESPsWriter_flushBatchInternal(PRESPsWriter *writer, int32_t *failReason, int mayBlock, REDAWorker *worker) {
   const char *const METHOD = "PRESPsWriter_flushBatchInternal";
-  setFailReason(failReason, PRES_RETCODE_ERROR);
+  PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_ERROR);
   PRES_precondition(SUB, METHOD, writer == nullptr || worker == nullptr, "me == ((void *)0) || worker == ((void *)0)",
                     return 0);
   PRESPsService *service = PRESPsService_fromService(writer->_parent.service);
@@ -556,7 +552,7 @@ int PRESPsWriter_flushBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
   const int result = PRESPsWriter_flushBatchWithCursor(&fr, service, rw, cursor, mayBlock, 1, &sendTime, worker);
   if ((cursor->_state & REDA_CURSOR_STATE_MODIFYING) != 0) REDACursor_finishReadWriteArea(cursor);
   if (!result && fr != PRES_RETCODE_TIMEOUT) PRES_logError(SUB, METHOD, &ERROR_FLUSHING_BATCH);
-  setFailReason(failReason, result ? PRES_RETCODE_OK : fr);
+  PRESParticipantTable_setFailReason(failReason, result ? PRES_RETCODE_OK : fr);
   return result;
 }
 
