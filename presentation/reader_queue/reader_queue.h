@@ -214,7 +214,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   int32_t ownsPhysicalWriters;
   PRESPsReaderQueue *readerQueue;
   REDAInlineListNode queueListNode;  // in the queue's _remoteWriterQueueList
-  REDAInlineListNode matchListNode;  // in the caller's match record
+  PRESPsReaderQueueListNode matchListNode;  // in the caller's match record; owner: this queue
   int32_t autopurgeVirtualGuid;
   int32_t unreportedAckCount;  // acknowledged samples not yet announced in an APP_ACK
 };

@@ -325,7 +325,9 @@ int PRESPsReaderQueue_getRemoteWriterLowestSn(PRESPsReaderQueue *me, REDASequenc
 }
 
 REDAInlineListNode *PRESPsReaderQueue_getRemoteWriterQueueNode(PRESPsReaderQueue *, PRESPsReaderQueueRemoteWriterQueue *queue) {
-  return queue != nullptr ? &queue->matchListNode : nullptr;
+  if (queue == nullptr) return nullptr;
+  queue->matchListNode.owner = queue;  // the match record's walks find the queue through its node
+  return &queue->matchListNode.node;
 }
 
 PRESPsReaderQueue *PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(PRESPsReaderQueueRemoteWriterQueue *queue) {

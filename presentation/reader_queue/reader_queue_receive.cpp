@@ -488,6 +488,7 @@ int PRESPsReaderQueue_newWriterInfo(PRESPsReaderQueue *me, int32_t *lostCount, i
       me->_virtualWriterList == nullptr) {
     return 0;
   }
+  HeapActivity activity(me, METHOD);
   *lostCount = 0;
   *rejectedCount = 0;
   if (newVirtualWriter != nullptr) *newVirtualWriter = 0;
@@ -648,6 +649,7 @@ int PRESPsReaderQueue_addSample(PRESPsReaderQueue *me, int *dataAvailable, int *
                           "rejectedReason == ((void *)0) || writerGuid == ((void *)0) || receptionTimestamp == "
                           "((void *)0) || now == ((void *)0)",
                           return 0);
+  HeapActivity activity(me, METHOD);
   *dataAvailable = 0;
   *sampleRejected = 0;
   uint32_t stateScratch = 0;

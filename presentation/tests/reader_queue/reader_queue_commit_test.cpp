@@ -160,7 +160,8 @@ TEST(ReaderQueueRemoteWriterQueue, CreationSetsTheRecordAndTheAccessorsNameIt) {
   EXPECT_EQ(PRESPsReaderQueue_findRemoteWriterQueue(h.q(), &guid), w);
   const MIGRtpsGuid other = HandQueue::writerGuid(8);
   EXPECT_EQ(PRESPsReaderQueue_findRemoteWriterQueue(h.q(), &other), nullptr);
-  EXPECT_EQ(PRESPsReaderQueue_getRemoteWriterQueueNode(h.q(), w), &w->matchListNode);
+  EXPECT_EQ(PRESPsReaderQueue_getRemoteWriterQueueNode(h.q(), w), &w->matchListNode.node);
+  EXPECT_EQ(w->matchListNode.owner, w) << "the match record finds the queue through its node";
   EXPECT_EQ(PRESPsReaderQueueRemoteWriterQueue_getReaderQueue(w), h.q());
   EXPECT_EQ(MIGRtpsGuid_compare(PRESPsReaderQueueRemoteWriterQueue_getWriterGuid(w), &guid), 0);
 }

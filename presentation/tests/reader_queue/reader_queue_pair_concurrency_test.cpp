@@ -1,0 +1,95 @@
+// An unkeyed reader over two whole participants on UDPv4 loopback, with the real protocol
+// services and the participants' threads running: B's reader (entity kind 0x04) keeps what A's
+// reliable writer sends in its plain reader queue, and takes every sample once, in the order
+// written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "presentation/service/reader_record.h"
+#include "presentation/tests/fixtures/participant_pair.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
+#include "presentation/writer/writer_destinations.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr int32_t kUnkeyedWriterKind = 0x03;
+constexpr int32_t kUnkeyedReaderKind = 0x04;
+
+class ReaderQueuePair : public ParticipantPairTest {
+ protected:
+  // A subscriber of B with a reliable unkeyed reader that keeps all samples.
+  PRESLocalEndpoint *createUnkeyedReader() {
+    PRESPsReaderGroupProperty g;
+    PRESPsReaderGroupProperty_initialize(&g);
+    PRESPsReaderProperty r;
+    PRESPsReaderProperty_initialize(&r);
+    r.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
+    r.history.kind = kKeepAllHistory;
+    return createGroupAndEndpoint(&b_, kSubscriberKind, &g, kUnkeyedReaderKind, r, nullptr);
+  }
+  // A publisher of A with a reliable unkeyed writer that keeps all samples.
+  PRESLocalEndpoint *createUnkeyedWriter() {
+    PRESPsWriterGroupProperty g;
+    PRESPsWriterGroupProperty_initialize(&g);
+    PRESPsWriterProperty w;
+    PRESPsWriterProperty_initialize(&w);
+    w.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
+    w.history.kind = kKeepAllHistory;
+    w.protocol.rtpsReliableWriter.lowWatermark = kPairLowWatermark;
+    w.protocol.rtpsReliableWriter.highWatermark = kPairHighWatermark;
+    return createGroupAndEndpoint(&a_, kPublisherKind, &g, kUnkeyedWriterKind, w, nullptr);
+  }
+  // Whether A's writer has matched B's reader.
+  bool writerMatched() {
+    auto *writer = reinterpret_cast<PRESPsWriter *>(a_.endpoint);
+    REDACursor *iterator = nullptr;
+    if (!PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, nullptr, worker_)) return false;
+    PRESTypePluginInstanceHandle h{};
+    const bool any = PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &h, worker_) != 0;
+    PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker_);
+    return any;
+  }
+  static PRESPsServiceReaderRW *recordOf(PRESLocalEndpoint *e) {
+    return reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(e) -
+                                                     offsetof(PRESPsServiceReaderRW, endpoint));
+  }
+};
+
+TEST_F(ReaderQueuePair, AnUnkeyedReaderTakesEverySampleOnceInOrder) {
+  ASSERT_NE(nullptr, createUnkeyedWriter());
+  ASSERT_NE(nullptr, createUnkeyedReader());
+  enablePairEndpoints();
+  if (HasFatalFailure()) return;
+  EXPECT_NE(nullptr, recordOf(b_.endpoint)->_queue) << "the unkeyed reader keeps a plain queue";
+  EXPECT_EQ(nullptr, recordOf(b_.endpoint)->_collator);
+  assertPairByHand();
+  if (HasFatalFailure()) return;
+  // The reader is volatile: only what is written once the writer knows it reaches it.
+  ASSERT_TRUE(waitUntil([&] { return writerMatched(); })) << log_.text();
+
+  constexpr int kSamples = 3;
+  for (int i = 0; i < kSamples; ++i) {
+    auto sample = makeTestSample(1, 100 + i);
+    int failReason = 0;
+    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason)) << std::hex << failReason << log_.text();
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0) << log_.text();
+    return arrivals.size() >= static_cast<size_t>(kSamples);
+  })) << arrivals.size() << " taken\n"
+      << log_.text();
+  ASSERT_EQ(static_cast<size_t>(kSamples), arrivals.size());
+  for (int i = 0; i < kSamples; ++i) {
+    EXPECT_EQ(100 + i, arrivals[static_cast<size_t>(i)].value) << i;
+    EXPECT_EQ(i + 1, REDASequenceNumber_toInt64(arrivals[static_cast<size_t>(i)].sn)) << i;
+  }
+  takeAvailable(b_.endpoint, &arrivals, worker_);
+  EXPECT_EQ(static_cast<size_t>(kSamples), arrivals.size()) << "nothing twice";
+}
+
+}  // namespace
+}  // namespace korvane::test
