@@ -25,7 +25,7 @@ const QEXLogMessage HAS_TOPICS_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B0),
 const QEXLogMessage HAS_FLOW_CONTROLLERS_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B1),
                                               "has %d flow controllers on participant\n"};
 const QEXLogMessage HAS_SERVICES_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B2), "has %d services on participant\n"};
-const QEXLogMessage ENABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B3), "!enable %s\n"};
+const QEXLogMessage ENABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B5), "!enable %s\n"};
 const QEXLogMessage REMOVE_TABLE_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0B4), "!remove table %s\n"};
 
 int32_t stateOf(const PRESParticipant *me) { return me->_parent.state.load(std::memory_order_acquire); }

@@ -49,7 +49,7 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr QEXNtpTime TIME_INFINITE = {0x7FFFFFFF, 0xFFFFFFFFu};
 
 const QEXLogMessage SECURITY_FAILURE_xxxxs = {
-    QEXLog_makeId(M, 8, 0x501), "[Local Participant: %x %x %x | Local Endpoint: %x] !security function %s\n"};
+    QEXLog_makeId(M, 8, 0x508), "[Local Participant: %x %x %x | Local Endpoint: %x] !security function %s\n"};
 
 void setFailReason(int *failReason, int32_t value) {
   if (failReason != nullptr) *failReason = value;

@@ -40,8 +40,8 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr int32_t GROUP_ACCESS_SCOPE = 2;
 constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
-const QEXLogMessage ERROR_FLUSHING_BATCH = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C1), "error flushing batch\n"};
-const QEXLogMessage ERROR_SERIALIZING_BATCH_SAMPLE = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C2),
+const QEXLogMessage ERROR_FLUSHING_BATCH = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0E2), "error flushing batch\n"};
+const QEXLogMessage ERROR_SERIALIZING_BATCH_SAMPLE = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0E3),
                                                       "error serializing batch sample\n"};
 
 // The batch flush event's storage: the writer's record, then the service. The event thread

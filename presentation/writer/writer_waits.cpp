@@ -28,7 +28,7 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-const QEXLogMessage PROPERTY_NOT_SUPPORTED_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C1),
+const QEXLogMessage PROPERTY_NOT_SUPPORTED_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0E1),
                                                 "%s: Value for '%s' property not supported\n"};
 constexpr const char *ACK_MODE_PROPERTY = "dds.data_writer.ack_mode_in_wait_for_acknowledgments";
 constexpr const char *TIMEOUT_DELAY_PROPERTY = "dds.data_writer.timout_delay_in_wait_for_acknowledgments";
