@@ -17,10 +17,14 @@
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/group_rematch.h"
+#include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_record.h"
+#include "presentation/service/reader_timed_events.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_events.h"
 #include "presentation/service/service_tables.h"
+#include "protocol/facade.h"
 
 namespace {
 
@@ -182,6 +186,24 @@ int PRESPsService_notifyOfTopicDataChange(PRESService *service, const REDAWeakRe
   }
   if (!PRESPsService_notifyOfTopicDataChangeWithStrings(me, topicTypeWR, topicData, topicName, typeName, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "PRESPsService_notifyOfTopicDataChangeWithStrings");
+    return 0;
+  }
+  return 1;
+}
+
+// The reader's application acknowledgements go out at once, on the event thread: the send event
+// is posted for now, keyed by the reader's record, so that a send already pending for the reader
+// moves to now instead of a second one being added.
+int PRESPsService_postReaderImmediateAppAckSendEvent(PRESPsService *me, const REDAWeakReference *readerWR) {
+  const char *const METHOD = "PRESPsService_postReaderImmediateAppAckSendEvent";
+  PRES_precondition(SUB, METHOD, me == nullptr || readerWR == nullptr, "me == (0) || readerWR == (0)", return 0);
+  const QEXEventGeneratorListenerStorage storage =
+      PRESPsServiceEvent_toStorage(PRESPsServiceReaderAppAckSendEventStorage{*readerWR});
+  QEXEventGenerator *generator = me->_facade != nullptr ? me->_facade->eventGenerator : nullptr;
+  if (generator == nullptr ||
+      !generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO, &me->eventListeners.readerAppAckSend.base, &storage,
+                            PRES_READER_APP_ACK_SEND_EVENT_COMPARE_LENGTH)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
     return 0;
   }
   return 1;

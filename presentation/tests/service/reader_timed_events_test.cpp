@@ -13,10 +13,12 @@
 #include "containers/passive_generator.h"
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
+#include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/reader_timed_events.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
+#include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -93,6 +95,42 @@ TEST_F(ReaderTimedEventsTest, TheAppAckEventSendsOnePerAcknowledgedWriterAndEmpt
   // Nothing left: a second event sends nothing.
   EXPECT_EQ(0, fireAppAck());
   EXPECT_EQ(3, protocolCalls_.count("srr", "sendAppAck"));
+}
+
+// A store asking for its acknowledgements to go out now posts the reader's send event for now with
+// no snooze, keyed by the whole reader reference (a second ask moves the pending one); fired, the
+// posted event sends what the collator acknowledged. A refused post and missing arguments fail.
+TEST_F(ReaderTimedEventsTest, AnImmediateSendPostsTheReadersEventForNowKeyedByTheReader) {
+  ASSERT_NE(nullptr, remakeCollator(reader_, [](PRESCstReaderCollatorProperty &property) {
+    property.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  }));
+  reader()->_ackMode = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  FixtureRemoteWriter &w = addRemoteWriter(1);
+  ASSERT_EQ(1, deliver(addMatch(w), 1, 1, 1)) << log_.text();
+  ASSERT_EQ(1, takeAllCount());
+  ASSERT_EQ(1, PRESCstReaderCollator_acknowledgeAllReadSamples(collator(), nullptr)) << log_.text();
+
+  RecordingGenerator generator(service_->_facade);
+  const REDAWeakReference readerWR = reinterpret_cast<PRESPsReader *>(reader_)->selfReference;
+  ASSERT_EQ(1, PRESPsService_postReaderImmediateAppAckSendEvent(service_, &readerWR)) << log_.text();
+  ASSERT_EQ(1u, generator.posts.size());
+  const RecordingGenerator::Post &post = generator.posts[0];
+  EXPECT_EQ(&service_->eventListeners.readerAppAckSend.base, post.listener);
+  EXPECT_EQ(0, QEXNtpTime_compare(post.time, QEXNtpTime{0, 0}));
+  EXPECT_EQ(0, QEXNtpTime_compare(post.snooze, QEXNtpTime{0, 0}));
+  EXPECT_EQ(PRES_READER_APP_ACK_SEND_EVENT_COMPARE_LENGTH, post.length);
+  const auto event = PRESPsServiceEvent_fromStorage<PRESPsServiceReaderAppAckSendEventStorage>(&post.storage);
+  EXPECT_EQ(0, std::memcmp(&readerWR, &event.readerWR, sizeof readerWR));
+  EXPECT_EQ(0, fire(service_->eventListeners.readerAppAckSend, event));
+  EXPECT_EQ(1, protocolCalls_.count("srr", "sendAppAck"));
+
+  generator.answer = 0;
+  EXPECT_EQ(0, PRESPsService_postReaderImmediateAppAckSendEvent(service_, &readerWR));
+  EXPECT_EQ(1, log_.count("!add event")) << log_.text();
+  EXPECT_EQ(0, PRESPsService_postReaderImmediateAppAckSendEvent(nullptr, &readerWR));
+  EXPECT_EQ(0, PRESPsService_postReaderImmediateAppAckSendEvent(service_, nullptr));
+  EXPECT_EQ(2, log_.count("me == (0) || readerWR == (0)")) << log_.text();
+  EXPECT_EQ(2u, generator.posts.size()) << "nothing posted without a service or a reader";
 }
 
 // What sends nothing: protocol acknowledgement mode (logged once), a reader not enabled, a service
