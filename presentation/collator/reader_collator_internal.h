@@ -760,19 +760,16 @@ void setStoreDefaults(Property *p) {
   p->poolBufferMaxSize = -1;
 }
 
-// Gives back a store's physical copies in every virtual sample of its virtual reader: each copy
-// of ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
-// copies move down).
+// Gives back a store's physical copies in the virtual samples of one virtual writer: each copy of
+// ownerKind that mine(copy) claims goes to giveBack(copy) and leaves the sample's array (later
+// copies move down); with removeEmptied, a virtual sample left without copies is removed.
 template <class Mine, class GiveBack>
-void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
-                               GiveBack &&giveBack) {
-  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
-       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
-    for (PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw); vs != nullptr;
-         vs = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw)) {
-      if (vs->ownerKind != ownerKind) {
-        continue;
-      }
+void returnVirtualWriterSampleCopies(PRESReaderQueueVirtualWriter *vw, int32_t ownerKind, Mine &&mine,
+                                     GiveBack &&giveBack, bool removeEmptied) {
+  PRESReaderQueueVirtualSample *vs = PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw);
+  while (vs != nullptr) {
+    PRESReaderQueueVirtualSample *next = PRESReaderQueueVirtualWriter_getNextVirtualSample(vw);
+    if (vs->ownerKind == ownerKind) {
       for (int32_t i = 0; i < vs->copyCount;) {
         if (!mine(vs->copies[i])) {
           ++i;
@@ -782,7 +779,18 @@ void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int3
         std::memmove(&vs->copies[i], &vs->copies[i + 1], sizeof(void *) * static_cast<size_t>(vs->copyCount - i - 1));
         --vs->copyCount;
       }
+      if (removeEmptied && vs->copyCount == 0) PRESReaderQueueVirtualWriter_removeVirtualSample(vw, vs);
     }
+    vs = next;
+  }
+}
+// The same over every virtual writer of a store's virtual reader.
+template <class Mine, class GiveBack>
+void returnVirtualSampleCopies(PRESReaderQueueVirtualReader *virtualReader, int32_t ownerKind, Mine &&mine,
+                               GiveBack &&giveBack) {
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualReader_getFirstVirtualWriter(virtualReader);
+       vw != nullptr; vw = PRESReaderQueueVirtualReader_getNextVirtualWriter(virtualReader)) {
+    returnVirtualWriterSampleCopies(vw, ownerKind, mine, giveBack, false);
   }
 }
 

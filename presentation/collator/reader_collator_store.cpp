@@ -32,7 +32,6 @@ int32_t messageKindOf(uint32_t statusInfo) {
   return dispose ? PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE : PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DATA;
 }
 
-void guidFromOctets(MIGRtpsGuid *guid, const PRESOctetGuid &octets) { PRESOctetGuid_toRtpsGuid(&octets, guid); }
 
 // The collator's side of the walks it shares with the unkeyed reader queue.
 struct CollatorWalkTraits {
@@ -190,25 +189,7 @@ int PRESCstReaderCollator_storeInlineQos(PRESCstReaderCollator *me, PRESCstReade
       entry->hasRemoteWriterQueue = 0;
     }
     entry->isDirectedToReader = 1;
-    const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
-                                      &localData->sourceGuid, &localData->relatedSourceGuid,
-                                      &localData->relatedReaderGuid};
-    MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
-                               &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
-    for (int i = 0; i < 5; ++i) {
-      if (!PRESOctetGuid_isZero(octets[i])) {
-        guidFromOctets(targets[i], *octets[i]);
-      }
-    }
-    if (!snIsUnknown(localData->virtualSn)) {
-      entry->originalVirtualSn = localData->virtualSn;
-    }
-    if (!snIsUnknown(localData->relatedVirtualSn)) {
-      entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
-    }
-    if (localData->statusFlags != 0) {
-      entry->firstSample.statusFlags = localData->statusFlags;
-    }
+    takeLocalIdentity(entry, localData);
     return 1;
   }
   const bool batch = data->batchSampleInfo.pointer != nullptr;
@@ -369,19 +350,13 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
                              "== ((void *)0))",
                              return 0);
   if (localData != nullptr) {
-    if (localData->userData != nullptr && sample->userData != nullptr &&
-        !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, sample->userData, localData->userData)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy local data to sample");
-      return 0;
-    }
-    return 1;
+    return copyLocalData<PRESLog_SUBMODULE_COLLATOR>(me, sample, localData->userData, METHOD);
   }
   QEXCdrStream *stream = me->_stream;
-  if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+  char *const start = samplePayloadStart<PRESLog_SUBMODULE_COLLATOR>(stream, serializedDataLength, METHOD);
+  if (start == nullptr) {
     return 0;
   }
-  char *const start = QEXCdrStream_getCurrentPosition(stream);
   if (!sample->isDropped) {
     const bool cfPending = me->_contentFilter != nullptr && me->_contentFilter->evaluate != nullptr &&
                            sample->contentFilterResult == 0;
@@ -463,12 +438,7 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
       }
     }
   }
-  QEXCdrStream_setCurrentPosition(stream, start);
-  if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
-    return 0;
-  }
-  return 1;
+  return skipSamplePayload<PRESLog_SUBMODULE_COLLATOR>(stream, start, serializedDataLength, METHOD);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -608,4 +608,65 @@ int readBatchEncapsulation(Store *me, const char *what, const char *method) {
   return 1;
 }
 
+// A local sample's data copied into the store's sample: nothing to copy leaves the sample as it is;
+// 0 after logging when the sample has no data to copy into or the type cannot copy.
+template <uint32_t Submodule, class Store, class Sample>
+int copyLocalData(Store *me, Sample *sample, const void *localUserData, const char *method) {
+  if (localUserData == nullptr) {
+    return 1;
+  }
+  if (sample->userData == nullptr ||
+      !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, sample->userData, localUserData)) {
+    PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "copy local data to sample");
+    return 0;
+  }
+  return 1;
+}
+
+// The start of one sample's payload at the store's stream, or null after logging when the
+// declared length is negative or reaches past the payload.
+template <uint32_t Submodule>
+char *samplePayloadStart(QEXCdrStream *stream, int32_t serializedDataLength, const char *method) {
+  if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
+    PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    return nullptr;
+  }
+  return QEXCdrStream_getCurrentPosition(stream);
+}
+// The stream set behind the sample's payload; 0 after logging when that is outside the stream.
+template <uint32_t Submodule>
+int skipSamplePayload(QEXCdrStream *stream, char *start, int32_t serializedDataLength, const char *method) {
+  QEXCdrStream_setCurrentPosition(stream, start);
+  if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
+    PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    return 0;
+  }
+  return 1;
+}
+
+// What a local sample names of its writers and reader replaces the entry's, each GUID when not
+// zero, each sequence number when known; non-zero status flags replace the first sample's.
+template <class Entry>
+void takeLocalIdentity(Entry *entry, const PRESCstReaderCollatorLocalData *localData) {
+  const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
+                                    &localData->sourceGuid, &localData->relatedSourceGuid,
+                                    &localData->relatedReaderGuid};
+  MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
+                             &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
+  for (int i = 0; i < 5; ++i) {
+    if (!PRESOctetGuid_isZero(octets[i])) {
+      PRESOctetGuid_toRtpsGuid(octets[i], targets[i]);
+    }
+  }
+  if (!snIsUnknown(localData->virtualSn)) {
+    entry->originalVirtualSn = localData->virtualSn;
+  }
+  if (!snIsUnknown(localData->relatedVirtualSn)) {
+    entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
+  }
+  if (localData->statusFlags != 0) {
+    entry->firstSample.statusFlags = localData->statusFlags;
+  }
+}
+
 }  // namespace pres_collator

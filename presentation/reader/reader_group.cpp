@@ -20,6 +20,7 @@
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/service_access.h"
+#include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_record.h"
@@ -102,31 +103,13 @@ PRESPsReaderQueueGroupSample *firstSampleOf(PRESPsReaderQueueGroupSampleList *li
   return reinterpret_cast<PRESPsReaderQueueGroupSample *>(REDAInlineList_getFirst(&list->sampleList));
 }
 
-QEXNtpTime receiveTimeOf(PRESPsService *service) {
-  QEXNtpTime now = {0, 0};
-  QEXClock *clock = service->_facade != nullptr && service->_facade->internalClock != nullptr
-                        ? service->_facade->internalClock
-                        : service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
-
-// Prunes the enabled reader's store at the receive clock's time and brings its conditions up to
+// Prunes the enabled reader's store at the participant's time and brings its conditions up to
 // date from what the store reports, as a read does; whether the reader then holds samples in the
 // states of stateMask.
 bool readerHasSamplesInStates(PRESPsService *service, PRESPsServiceReaderRW *rw, uint32_t stateMask,
                               REDAWorker *worker) {
-  const QEXNtpTime now = receiveTimeOf(service);
-  uint32_t readState = 0;
-  uint32_t queryState[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
-  if (PRESPsReader_isUnkeyedKind(rw->_endpoint->_parent.parent.guid.objectId)) {
-    if (rw->_queue != nullptr) {
-      PRESPsReaderQueue_pruneAndUpdate(rw->_queue, &now, 0, 0, nullptr, 0, nullptr, 0, &readState, queryState);
-    }
-  } else if (rw->_collator != nullptr) {
-    PRESCstReaderCollator_pruneAndUpdate(rw->_collator, &now, 0, 0, nullptr, 0, nullptr, 0, &readState, queryState);
-  }
-  PRESPsService_updateReaderConditions(rw, readState, queryState, false, worker);
+  const QEXNtpTime now = PRESPsService_getParticipantTime(service);
+  PRESPsService_pruneReaderStoreAndUpdateConditions(rw, &now, worker);
   return (rw->_readConditionState.currentState & stateMask) != 0;
 }
 

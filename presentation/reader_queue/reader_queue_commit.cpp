@@ -391,29 +391,6 @@ void returnUnseenEntry(PRESPsReaderQueue *me, PRESPsReaderQueueEntry *entry) {
   PRESPsReaderQueue_returnQueueEntry(me, entry);
 }
 
-// The virtual samples of one virtual writer lose the entries that came through the queue.
-void dropVirtualSampleEntries(PRESPsReaderQueue *me, PRESReaderQueueVirtualWriter *writer,
-                              PRESPsReaderQueueRemoteWriterQueue *queue) {
-  PRESReaderQueueVirtualSample *sample = PRESReaderQueueVirtualWriter_getFirstVirtualSample(writer);
-  while (sample != nullptr) {
-    PRESReaderQueueVirtualSample *next = PRESReaderQueueVirtualWriter_getNextVirtualSample(writer);
-    if (sample->ownerKind == PRES_READER_QUEUE_OWNER_KIND_QUEUE) {
-      int32_t kept = 0;
-      for (int32_t i = 0; i < sample->copyCount; ++i) {
-        auto *entry = static_cast<PRESPsReaderQueueEntry *>(sample->copies[i]);
-        if (entry != nullptr && entry->remoteWriterQueue == queue) {
-          returnUnseenEntry(me, entry);
-        } else {
-          sample->copies[kept++] = sample->copies[i];
-        }
-      }
-      sample->copyCount = kept;
-      if (kept == 0) PRESReaderQueueVirtualWriter_removeVirtualSample(writer, sample);
-    }
-    sample = next;
-  }
-}
-
 // The writer is gone or not alive: the last active one leaves the instance without writers, and
 // an owner hands the ownership on. 1 when the instance became NOT_ALIVE_NO_WRITERS.
 int makeInactive(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *queue, const QEXNtpTime *timestamp,
@@ -632,7 +609,11 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReade
   if (tracksPhysicalWriters(me) && me->_virtualWriterList != nullptr) {
     for (PRESReaderQueueVirtualWriter *w = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(me->_virtualWriterList);
          w != nullptr; w = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(me->_virtualWriterList)) {
-      if (PRESReaderQueueVirtualWriter_removePhysicalWriter(w, &queue->writerGuid)) dropVirtualSampleEntries(me, w, queue);
+      if (!PRESReaderQueueVirtualWriter_removePhysicalWriter(w, &queue->writerGuid)) continue;
+      returnVirtualWriterSampleCopies(
+          w, PRES_READER_QUEUE_OWNER_KIND_QUEUE,
+          [queue](void *copy) { return static_cast<PRESPsReaderQueueEntry *>(copy)->remoteWriterQueue == queue; },
+          [me](void *copy) { returnUnseenEntry(me, static_cast<PRESPsReaderQueueEntry *>(copy)); }, true);
     }
     queue->virtualQueueSampleCount = 0;
   }

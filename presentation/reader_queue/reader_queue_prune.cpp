@@ -151,13 +151,9 @@ void retime(PRESPsReaderQueue *me, Entry *entry, int32_t kind, const QEXNtpTime 
   }
 }
 
-// Visible samples are examined when a writer has a finite lifespan, when an autopurge delay is
-// finite (also one set after creation), or when the caller forces the walk.
-bool examinesVisibleSamples(const PRESPsReaderQueue *me, int force) {
-  const PRESReaderDataLifecycleQosPolicy &lifecycle = me->_property.readerDataLifecycleQos;
-  return force || me->_checkExpiration || !isInfinite(lifecycle.autopurgeNowriterSamplesDelay) ||
-         !isInfinite(lifecycle.autopurgeDisposedSamplesDelay);
-}
+// Visible samples are examined once a writer has a finite lifespan or an autopurge delay is
+// finite (the setters turn _checkExpiration on), or when the caller forces the walk.
+bool examinesVisibleSamples(const PRESPsReaderQueue *me, int force) { return force || me->_checkExpiration; }
 
 }  // namespace
 

@@ -802,8 +802,9 @@ void PRESPsReaderQueue_finish(PRESPsReaderQueue *me, void **dataArray, int32_t d
   }
   me->_outstandingLoanCount -= counted;
   if (prune) {
+    // An entry is known to have expired: the walk runs whatever the queue's lifespans say.
     uint32_t readScratch = 0;
-    PRESPsReaderQueue_pruneAndUpdate(me, &now, 0, 0, nullptr, 0, nullptr, 0, &readScratch, changes);
+    PRESPsReaderQueue_pruneAndUpdate(me, &now, 0, 0, nullptr, 0, nullptr, 1, &readScratch, changes);
   }
   reportChanges(me, changes, queryConditionState);
   if (readConditionState != nullptr) *readConditionState = PRESPsReaderQueue_getReadConditionState(me);

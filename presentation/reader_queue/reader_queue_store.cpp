@@ -75,12 +75,20 @@ void addSampleToEntry(Queue *me, Entry *entry, Sample *sample) {
   entryCountChanged(me);
 }
 
+// An entry whose unread samples the application will never see once given back: a visible
+// entry (it has a reception number) of a queue under application acknowledgement. An entry given
+// back before it was visible is the protocol's to receive again, not acknowledged.
+bool underApplicationAcknowledgement(const Queue *me, const Entry *entry) {
+  return me->_virtualWriterList != nullptr &&
+         me->_property.reliabilityQos.acknowledgmentKind != PRES_PROTOCOL_ACKNOWLEDGMENT_MODE &&
+         (entry->autoAcknowledge || !snIsUnknown(entry->receptionSn));
+}
+
 // Acknowledges a sample given back unread under application acknowledgement: on its original
 // virtual writer and, when that is another, on the sending writer's. Returns whether a virtual
 // writer's state changed (for a single persist at the end).
 bool autoAcknowledge(Queue *me, Entry *entry, Sample *sample, int persistNow, const char *method) {
-  if (sample->sampleState != PRES_NOT_READ_SAMPLE_STATE || !entry->autoAcknowledge ||
-      me->_virtualWriterList == nullptr) {
+  if (sample->sampleState != PRES_NOT_READ_SAMPLE_STATE || !underApplicationAcknowledgement(me, entry)) {
     return false;
   }
   bool changed = false;
@@ -356,25 +364,7 @@ int PRESPsReaderQueue_storeInlineQos(PRESPsReaderQueue *me, PRESPsReaderQueueEnt
   if (localData != nullptr) {
     entry->originalVirtualWriterGuid = remoteWriterQueue->virtualGuid;
     entry->isDirectedToReader = 1;
-    const PRESOctetGuid *octets[5] = {&localData->virtualWriterGuid, &localData->relatedVirtualWriterGuid,
-                                      &localData->sourceGuid, &localData->relatedSourceGuid,
-                                      &localData->relatedReaderGuid};
-    MIGRtpsGuid *targets[5] = {&entry->originalVirtualWriterGuid, &entry->relatedOriginalVirtualWriterGuid,
-                               &entry->sourceGuid, &entry->relatedSourceGuid, &entry->relatedReaderGuid};
-    for (int i = 0; i < 5; ++i) {
-      if (!PRESOctetGuid_isZero(octets[i])) {
-        PRESOctetGuid_toRtpsGuid(octets[i], targets[i]);
-      }
-    }
-    if (!snIsUnknown(localData->virtualSn)) {
-      entry->originalVirtualSn = localData->virtualSn;
-    }
-    if (!snIsUnknown(localData->relatedVirtualSn)) {
-      entry->relatedOriginalVirtualSn = localData->relatedVirtualSn;
-    }
-    if (localData->statusFlags != 0) {
-      entry->firstSample.statusFlags = localData->statusFlags;
-    }
+    takeLocalIdentity(entry, localData);
     return 1;
   }
   StoreInlineQosFindings findings;
@@ -474,28 +464,19 @@ int PRESPsReaderQueue_storeSampleData(PRESPsReaderQueue *me, PRESPsReaderQueueEn
                           "me == ((void *)0) || entry == ((void *)0) || sample == ((void *)0) || (data == ((void "
                           "*)0) && localData == ((void *)0))",
                           return 0);
+  constexpr uint32_t SUBMODULE = PRESLog_SUBMODULE_READER_QUEUE;
   if (localData != nullptr) {
-    if (localData->userData == nullptr) {
-      return 1;
-    }
-    if (sample->userData == nullptr ||
-        !me->_typePlugin->copySampleFnc(me->_typePluginEndpointData, sample->userData, localData->userData)) {
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "copy local data to sample");
-      return 0;
-    }
-    return 1;
+    return copyLocalData<SUBMODULE>(me, sample, localData->userData, METHOD);
   }
   QEXCdrStream *stream = me->_stream;
   // A declared length never reaches past the payload.
-  if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+  char *const start = samplePayloadStart<SUBMODULE>(stream, serializedDataLength, METHOD);
+  if (start == nullptr) {
     return 0;
   }
-  char *const start = QEXCdrStream_getCurrentPosition(stream);
   // The first sample of a DATA carries the encapsulation header; a batch's samples follow one
   // header read for the whole batch.
   const bool first = sample == &entry->firstSample;
-  constexpr uint32_t SUBMODULE = PRESLog_SUBMODULE_READER_QUEUE;
   bool failed = false;
   if (!sample->isDropped) {
     const PRESContentFilterPolicy *cf = me->_contentFilter;
@@ -539,12 +520,7 @@ int PRESPsReaderQueue_storeSampleData(PRESPsReaderQueue *me, PRESPsReaderQueueEn
   if (failed) {
     return 0;
   }
-  QEXCdrStream_setCurrentPosition(stream, start);
-  if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
-    return 0;
-  }
-  return 1;
+  return skipSamplePayload<SUBMODULE>(stream, start, serializedDataLength, METHOD);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,10 +643,12 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
         return 1;
       }
     }
-    if (localData != nullptr && allocate) {
-      remoteWriterQueue->lastLocalSn = localDataSn;  // only once the sample is kept
+    if (allocate) {
+      if (localData != nullptr) {
+        remoteWriterQueue->lastLocalSn = localDataSn;  // only once the sample is kept
+      }
+      if (count != nullptr) ++*count;
     }
-    if (count != nullptr) ++*count;
     return 1;
   }
 
@@ -716,6 +694,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       return 0;
     }
     QEXCdrStream_resetPosition(info);
+    bufferStream(me->_stream, data->data.pointer, data->data.length, data->flags);
   }
 
   if (!allocate) {
@@ -731,6 +710,13 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
             return failAll();
           }
           if (sample->serializedSize > 0) {
+            // The payload the allocate pass located lies in this DATA's payload, or the entries
+            // are not this DATA's.
+            const int64_t at = sample->serializedPosition - data->data.pointer;
+            if (at < 0 || at > static_cast<int64_t>(data->data.length) - sample->serializedSize) {
+              PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+              return failAll();
+            }
             QEXCdrStream_setCurrentPosition(me->_stream, sample->serializedPosition);
             if (!PRESPsReaderQueue_storeSampleData(me, e, sample, data, nullptr, decodingKeyHandle,
                                                    sample->serializedSize, worker)) {

@@ -25,6 +25,9 @@ constexpr int PRES_PS_SERVICE_READER_CURSOR_SUBSCRIBER_ITERATION = 8;
 // subscriber's record open while the listener may call the others.
 constexpr int PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER = 4;
 constexpr int PRES_PS_SERVICE_GROUP_CURSOR_SUBSCRIBER_LISTENER = 5;
+// The writer group table: the callback of a publisher's wait, which runs inside whatever operation
+// changed a writer's acknowledgement state (writer groups leave the subscriber's slots free).
+constexpr int PRES_PS_SERVICE_WRITER_GROUP_CURSOR_WAIT_CALLBACK = 4;
 
 static_assert(PRES_PS_SERVICE_WRITER_CURSOR_NESTED_CALLBACK < PRES_PS_SERVICE_WRITER_CURSOR_COUNT,
               "the writer table has a cursor for each slot");

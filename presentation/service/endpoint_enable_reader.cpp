@@ -23,6 +23,7 @@
 #include "presentation/service/group_record.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/loopback_destinations.h"
+#include "presentation/service/reader_property_change.h"
 #include "presentation/service/reader_queue_creation.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/values/property.h"
@@ -243,23 +244,7 @@ int PRESPsService_enableLocalReaderSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       std::memcpy(common.aliasList, rw->_enabledTransports,
                   sizeof common.aliasList < sizeof rw->_enabledTransports ? sizeof common.aliasList
                                                                           : sizeof rw->_enabledTransports);
-      common.unicastLocatorCount = 0;
-      if (!PRESParticipant_fillLocalEndpointLocator(participant, &common.unicastLocatorCount, common.unicastLocators,
-                                                    &rw->_unicastLocators.value, objectId, 0, worker)) {
-        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "fillEndpointLocator (unicast)");
-        break;
-      }
-      PRESLocatorQosPolicy multicast{};
-      multicast.count = rw->_multicastLocators.count;
-      for (int32_t i = 0; i < multicast.count && i < PRES_MULTICAST_LOCATOR_LIST_MAX_SIZE; ++i) {
-        multicast.locators[i] = rw->_multicastLocators.locators[i];
-      }
-      common.multicastLocatorCount = 0;
-      if (!PRESParticipant_fillLocalEndpointLocator(participant, &common.multicastLocatorCount,
-                                                    common.multicastLocators, &multicast, objectId, 1, worker)) {
-        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "fillEndpointLocator (multicast)");
-        break;
-      }
+      if (!PRESPsService_fillReaderLocators(service, &common, rw, METHOD, worker)) break;
       property->reserved = requestDepth;
       int64_t value = 0;
       property->receiveWindowSize =

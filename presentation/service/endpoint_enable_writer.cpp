@@ -49,6 +49,7 @@
 #include "protocol/anon_writer_service.h"
 #include "protocol/be_writer_service.h"
 #include "protocol/facade.h"
+#include "presentation/writer/writer_waits.h"
 #include "protocol/writer_records.h"
 #include "protocol/writer_service.h"
 #include "rtps/filter_status.h"
@@ -440,7 +441,7 @@ void undoWriter(PRESPsServiceEnableFrame *f, PRESPsServiceWriterRW *rw, const Wr
 
 int PRESPsService_writerWaitForAcknowledgementBufferInitialize(void *buffer) {
   // Each waiter knows its own buffer, for the wait that hands it back.
-  static_cast<PRESPsServiceWriterAckWaiter *>(buffer)->data = buffer;
+  static_cast<PRESPsWriterWaitNode *>(buffer)->self = static_cast<PRESPsWriterWaitNode *>(buffer);
   return 1;
 }
 
@@ -702,7 +703,7 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     waiterGrowth.growth = {writerLimits.initialConcurrentBlockingThreads, writerLimits.maxConcurrentBlockingThreads,
                            writerLimits.concurrentBlockingThreadsIncrement};
     rw->_waitForAcknowledgementPool = REDAFastBufferPool_newWithNotification(
-        sizeof(PRESPsServiceWriterAckWaiter), alignof(PRESPsServiceWriterAckWaiter), &waitForAcknowledgementBufferInitialize,
+        sizeof(PRESPsWriterWaitNode), alignof(PRESPsWriterWaitNode), &waitForAcknowledgementBufferInitialize,
         nullptr, nullptr, nullptr, &waiterGrowth);
     if (rw->_waitForAcknowledgementPool == nullptr) {
       PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "WaitForAcknowledgement BufferPool");

@@ -9,6 +9,7 @@
 #include "presentation/service/final_reader_property.h"
 #include "presentation/service/final_writer_property.h"
 #include "presentation/service/group_record.h"
+#include "presentation/service/group_rematch.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/reader_property_change.h"
 #include "presentation/service/reader_record.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr const char *METHOD = "PRESPsService_setLocalEndpointProperty";
 constexpr QEXNtpTime TIME_ZERO = {0, 0};
-constexpr int32_t RETCODE_IGNORED_REMOTE_ENDPOINT = 0x020D1013;
 constexpr int32_t GROUP_ACCESS_SCOPE = 2;
 const QEXLogMessage RETURN_BUFFER_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 8, 0x7A1), "!return buffer for %s\n"};
 
@@ -161,26 +161,9 @@ struct Closing {
 // endpoint's own remote image. Their failures are logged only.
 void closeChange(PRESPsService *me, const Closing &c, const void *finalProperty, const void *remoteProperty,
                  REDAWorker *worker) {
-  if (c.matching) {
-    const PRESPsServiceEndpointEventStorage modify{c.endpointWR, c.guid.objectId};
-    const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(modify);
-    QEXEventGenerator *generator = me->_facade != nullptr ? me->_facade->eventGenerator : nullptr;
-    if (generator == nullptr || !generator->postEvent(generator, &TIME_ZERO, &TIME_ZERO,
-                                                      &me->eventListeners.modifyLocalEndpoint.base, &storage, 0)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "event");
-    }
-  }
-  PRESPsServiceLocalEndpointConfigListener *listener = me->_localEndpointConfigListener.load(std::memory_order_acquire);
-  if (listener != nullptr && listener->onAfterLocalEndpointPropertyChanged != nullptr) {
-    listener->onAfterLocalEndpointPropertyChanged(listener, &c.guid, finalProperty, worker);
-  }
-  if (c.matching && c.localMatch) {
-    int reason = PRES_RETCODE_OK;
-    if (!PRESPsService_assertRemoteEndpointWithLinkEvent(&me->_parent, &reason, &c.guid, remoteProperty, worker) &&
-        reason != RETCODE_IGNORED_REMOTE_ENDPOINT) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ASSERT_FAILURE_s, "remote endpoint");
-    }
-  }
+  if (c.matching) PRESPsService_postModifyLocalEndpointEvent(me, &c.endpointWR, c.guid.objectId, &TIME_ZERO, METHOD);
+  PRESPsService_announceChangedLocalEndpoint(me, &c.guid, finalProperty,
+                                             c.matching && c.localMatch ? remoteProperty : nullptr, METHOD, worker);
 }
 
 // The writer's steps on its open record; the closing values in *c.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "containers/inline_list.h"
 #include "containers/weak_reference.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_property.h"
@@ -44,6 +45,9 @@ struct PRESPsServiceWriterGroupRW {
   int32_t coherentChangesDepth;
   int32_t suspendedPublicationsDepth;
   PRESPsWriterGroup group;
+  // The threads waiting until the group's writers are acknowledged: PRESPsWriterGroupWaitNode
+  // buffers of the service's "WriterGroup WaitFor BufferPool", oldest first.
+  REDAInlineList waitForList;
 };
 
 struct PRESPsServiceReaderGroupRW {

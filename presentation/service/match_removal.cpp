@@ -25,6 +25,7 @@
 #include "presentation/service/reader_queue_notification.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/service/reader_sample_listener.h"
+#include "presentation/service/remote_topic_queries.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_event_frame.h"
@@ -582,6 +583,10 @@ int32_t PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent(
     case 0x3D:
       if (!PRESPsService_removeRemoteReaderInWrrTable(service, &event.remoteGuid, worker)) {
         PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeRemoteReaderInWrrTable");
+      }
+      // The reader's topic queries go with it.
+      if (!PRESPsService_cancelRemoteReaderTopicQueries(service, nullptr, &event.remoteGuid, worker)) {
+        PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "cancelRemoteReaderTopicQueries");
       }
       return 0;
     case 0x02:

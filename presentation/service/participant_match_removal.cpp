@@ -25,6 +25,7 @@
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/partition_table.h"
 #include "presentation/service/remote_endpoint_record.h"
+#include "presentation/service/remote_topic_queries.h"
 #include "presentation/service/service_access.h"
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
@@ -272,6 +273,11 @@ int PRESPsService_internalRemoveMatchingRemoteEndpoints(
             [&] { return PRESPsService_removeRrwRecordWithCursor(me, &removal, match, reader, worker) != 0; })) {
       return 0;
     }
+  }
+
+  // The topic queries of the removed readers go with them.
+  if (!PRESPsService_cancelRemoteReaderTopicQueries(me, nullptr, &request, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "cancelRemoteReaderTopicQueries");
   }
 
   if (remoteParticipantInterceptorHandle != nullptr &&

@@ -8,6 +8,7 @@
 
 #include "platform/ntp_time.h"
 
+struct COMMENDLocalReaderProperty;
 struct PRESPsAnonReaderProperty;
 struct PRESPsRemoteReaderProperty;
 struct PRESPsService;
@@ -32,6 +33,12 @@ struct PRESPsServiceReaderAnnouncement {
   PRESPsAnonReaderProperty *finalProperty;
   PRESPsRemoteReaderProperty *remoteReaderProperty;  // filled only for a matching, locally asserted reader
 };
+
+// The entry ports of the reader's RTPS reader: its unicast locators, then its multicast ones, from
+// the record's locator policies. false after "!%s" with "fillEndpointLocator (unicast)" or
+// "fillEndpointLocator (multicast)" under method.
+bool PRESPsService_fillReaderLocators(PRESPsService *service, COMMENDLocalReaderProperty *common,
+                                      const PRESPsServiceReaderRW *rw, const char *method, REDAWorker *worker);
 
 // 0 after a logged failure (failReason 0x020D1001); what was pushed stays pushed.
 int PRESPsService_applyReaderPropertyChange(PRESPsService *service, int *failReason, PRESPsServiceReaderRW *rw,

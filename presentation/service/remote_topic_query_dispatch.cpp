@@ -2,6 +2,8 @@
 // them.
 #include "presentation/service/remote_topic_query_dispatch.h"
 
+#include "containers/skiplist.h"
+
 #include "platform/log.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/topics/topic.h"
@@ -97,6 +99,17 @@ void PRESPsServiceRemoteTopicQueryIterator_finish(PRESPsServiceRemoteTopicQueryI
   REDACursor_finish(iterator);
 }
 
+namespace {
+// Whether the writer has begun the query and not seen it cancelled.
+bool writerServes(PRESPsServiceWriterRW *rwWriter, const MIGRtpsGuid *topicQueryGuid) {
+  if (rwWriter->_matchedTopicQueryList == nullptr) return false;
+  REDASkiplistNode *node = nullptr;
+  int found = 0;
+  REDASkiplist_findNode(rwWriter->_matchedTopicQueryList, &node, &found, topicQueryGuid);
+  return found != 0;
+}
+}  // namespace
+
 void PRESPsService_dispatchMatchingTopicQueries(PRESPsService *service, REDACursor *writerCursor,
                                                 PRESPsServiceWriterRW *rwWriter, const MIGRtpsGuid *remoteReaderGuid,
                                                 int64_t remoteReaderSyncSequenceNumber, int32_t event,
@@ -128,7 +141,14 @@ void PRESPsService_dispatchMatchingTopicQueries(PRESPsService *service, REDACurs
     }
     PRESPsServiceRemoteTopicQueryStateTransition transition{};
     PRESPsServiceRemoteTopicQueryState_getNextState(&transition, rw, event, remoteReaderSyncSequenceNumber);
-    if (!transition.dispatch) continue;
+    // A reader change reaches the reader's writers one after the other: the first moves a waiting
+    // query on to dispatched, and the others would never be handed it. In sync, a writer that does
+    // not serve the query yet is handed it all the same.
+    if (!transition.dispatch &&
+        !(event == PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_EVENT_READER_CHANGED &&
+          transition.nextState == PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_STATE_DISPATCHED && !writerServes(rwWriter, key))) {
+      continue;
+    }
     int failReason = 0;
     if (!PRESPsWriter_beginTopicQueryPublication(writerCursor, rwWriter, &failReason, &rw->selection, key,
                                                  &readerHandle, &ro->topicQueryInstanceHandle, worker)) {

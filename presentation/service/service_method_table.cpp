@@ -4,10 +4,12 @@
 #include "presentation/service/matching.h"
 #include "presentation/service/remote_endpoint_assertion.h"
 #include "presentation/service/remote_endpoint_removal.h"
+#include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/service_notifications.h"
 
 void PRESPsService_fillMethodTable(PRESService *methods) {
   PRESService &m = *methods;
@@ -23,11 +25,13 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.removeMatchingRemoteEndpoints = &PRESPsService_removeMatchingRemoteEndpoints;
   m.unregisterRemoteEndpoint = &PRESPsService_unregisterRemoteEndpoint;
   m.unregisterMatchingRemoteEndpoints = &PRESPsService_unregisterMatchingRemoteEndpoints;
+  m.notifyOfTopicDataChange = &PRESPsService_notifyOfTopicDataChange;
   m.setLocalEndpointConfigListener = &PRESPsService_setLocalEndpointConfigListener;
   m.getLocalEndpointConfigListener = &PRESPsService_getLocalEndpointConfigListener;
   m.setRemoteEndpointConfigListener = &PRESPsService_setRemoteEndpointConfigListener;
   m.getRemoteEndpointConfigListener = &PRESPsService_getRemoteEndpointConfigListener;
   m.getBuiltinChannelForwarder = &PRESPsService_getBuiltinChannelForwarder;
+  m.notifyOfContentFilterPolicyChange = &PRESPsService_notifyOfContentFilterPolicyChange;
   m.lookupEntity = &PRESPsService_lookupEntity;
   m.enableGroup = &PRESPsService_enableGroup;
   m.enableLocalEndpoint = &PRESPsService_enableLocalEndpoint;
@@ -38,6 +42,7 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.destroyAllEntities = &PRESPsService_destroyAllEntities;
   m.delete_ = &PRESPsService_delete;
   m.shutdown = &PRESPsService_shutdown;
+  m.cleanup = &PRESPsService_cleanup;
   m.setLocalEndpointProperty = &PRESPsService_setLocalEndpointProperty;
   m.getLocalEndpointProperty = &PRESPsService_getLocalEndpointProperty;
   m.setLocalEndpointListener = &PRESPsService_setLocalEndpointListener;

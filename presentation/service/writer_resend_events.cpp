@@ -195,7 +195,10 @@ int32_t PRESPsService_onWriterServiceDispatchActiveTopicQueriesEvent(
     int reschedule = 0;
     if (!PRESPsWriter_publishActiveTopicQueries(cursor, rw, &failReason, &reschedule, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "dispatch active topic queries");
-    } else if (reschedule) {
+    }
+    // A pass that failed for some queries still asks for the next one: the queries it could not
+    // serve stay listed and nothing else would post the event again.
+    if (reschedule) {
       *newTime = PRESParticipant_addTime(*now, rw->_topicQueryDispatch.publicationPeriod);
       *newSnooze = NO_WAIT;
       result = 1;

@@ -143,7 +143,7 @@ PRESPsWriterActiveTopicQuery *PRESPsWriter_finalizeTopicQuery(PRESPsServiceWrite
   PRES_precondition(SUB, METHOD, rwWriter == nullptr || rwWriter->_activeTopicQueryBufferPool == nullptr,
                     "rwWriter->_activeTopicQueryBufferPool == ((void *)0)", return nullptr);
   PRES_precondition(SUB, METHOD, tq == nullptr, "tq == ((void *)0)", return nullptr);
-  if (tq->filter != nullptr) PRESParticipant_finalizeContentFilteredTopicPolicy(tq->filter);
+  PRESParticipant_finalizeContentFilteredTopicPolicy(&tq->iterator.filter);
   auto *next = reinterpret_cast<PRESPsWriterActiveTopicQuery *>(tq->node.next);
   REDAInlineList_removeNodeEA(&rwWriter->_activeTopicQueryList, &tq->node);
   REDAFastBufferPool_returnBuffer(rwWriter->_activeTopicQueryBufferPool, tq);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "containers/inline_list.h"
+#include "presentation/driver/writer_history_query_iterator.h"
 #include "presentation/service/endpoint_status.h"
 #include "presentation/service/writer_record.h"
 #include "rtps/guid.h"
@@ -15,12 +16,13 @@ struct PRESPsService;
 struct REDACursor;
 struct REDAWorker;
 
-// One active topic query of a writer. The node owns its content filter policy.
+// One active topic query of a writer. The node owns the content filter policy its iterator holds.
 struct PRESPsWriterActiveTopicQuery {
   REDAInlineListNode node;  // in the writer's _activeTopicQueryList
   MIGRtpsGuid topicQueryGuid;
   PRESInstanceHandle directedReaderHandle;
-  PRESContentFilterPolicy *filter;  // null for a query without filter
+  // The walk over the history the query still has to publish, with the query's compiled filter.
+  PRESWriterHistoryQueryIterator iterator;
 };
 
 // The writer's active-query list, with a node pool when topic-query dispatch is on (its initial
@@ -47,8 +49,8 @@ PRESPsWriterActiveTopicQuery *PRESPsWriter_finalizeTopicQuery(PRESPsServiceWrite
 // Releases every active query of the writer; 1.
 int PRESPsWriter_cancelAllActiveTopicQueries(PRESPsServiceWriterRW *rwWriter);
 // One publication pass over the writer's active queries, with the writer's record held through
-// writerCursor; *reschedule becomes 1 when a query still has samples to publish. 1, or 0 with
-// *failReason set.
+// writerCursor; *reschedule becomes 1 when a query still has samples to publish, or when one
+// could not be served (0 with *failReason set: that query stays for the next pass).
 int PRESPsWriter_publishActiveTopicQueries(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
                                            int32_t *failReason, int *reschedule, REDAWorker *worker);
 
@@ -59,7 +61,8 @@ void PRESPsService_removeFilteredTypeWriterRecord(PRESPsService *service, const 
 
 // Accepts one topic query on the writer the cursor stands on (rwWriter its open area, or null to
 // let the call open and close it): the writer publishes its history selected by dataSelection to
-// the reader the directed handle names. 0 with failReason on refusal (a query it serves already).
+// the reader the directed handle names. 0 with failReason on refusal (a query it serves already,
+// a selection that does not compile); a refused query leaves nothing behind (no GUID, no count).
 int PRESPsWriter_beginTopicQueryPublication(REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter, int *failReason,
                                             const PRESTopicQuerySelection *dataSelection,
                                             const MIGRtpsGuid *topicQueryGuid,

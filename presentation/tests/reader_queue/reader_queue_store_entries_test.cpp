@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "presentation/participant/filters/content_filtered_topic_table.h"
+#include "presentation/reader_queue/reader_queue_virtual.h"
+#include "presentation/tests/participant_harness.h"
 #include "presentation/tests/reader_queue/reader_queue_store_fixture.h"
 
 namespace korvane::test {
@@ -416,6 +418,24 @@ TEST_F(ReaderQueueStoreTest, AllocateThenDeserializePass) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(valueOf(samples[i]), 50 + i);
   REDAInlineList_removeNodeEA(&list, &entry->listNode);
   entries_.push_back(entry);
+
+  // A deserialize pass handed another DATA than the one its entries were made from reads none of
+  // it: the entries go back. The other DATA's payload starts 8 octets into the first one's, so
+  // that the first position found before lies just before it and the stream's own bounds would
+  // still let it be read.
+  std::vector<char> twice(payload_);
+  twice.insert(twice.end(), payload_.begin(), payload_.end());
+  MIGGeneratorSample first = data;
+  first.data = {static_cast<int32_t>(payload_.size()), twice.data()};
+  MIGGeneratorSample other = data;
+  other.data = {static_cast<int32_t>(payload_.size()), twice.data() + 8};
+  ASSERT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, &count, &list, writer_.get(), &first, nullptr,
+                                                 nullptr, 0, 1, 0, 1, 0, nullptr),
+            1);
+  EXPECT_EQ(PRESPsReaderQueue_storeSampleToEntry(&q(), &failReason, nullptr, &list, writer_.get(), &other, nullptr,
+                                                 nullptr, 0, 1, 0, 0, 1, nullptr),
+            0);
+  EXPECT_EQ(REDAInlineList_getFirst(&list), nullptr);
 }
 
 // The value of an unkeyed sample read at the stream's position (the data behind its header).
@@ -485,6 +505,47 @@ TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
   EXPECT_EQ(type().data.deserializeCalls, calls);
   q()._queryConditionFilterInfo = nullptr;
   q()._queryConditionFilterMask = 0;
+}
+
+// Under application acknowledgement, a visible sample given back unread is acknowledged on its
+// virtual writer (the application will never see it); a read one, or one of an entry given back
+// before it was visible, is not.
+TEST_F(ReaderQueueStoreTest, UnreadVisibleSamplesGivenBackAreAcknowledged) {
+  useVirtualWriters(PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE);
+  ManualClock clock;
+  q()._clock = &clock.base;
+  q()._property.reliabilityQos.acknowledgmentKind = PRES_APPLICATION_EXPLICIT_ACKNOWLEDGMENT_MODE;
+  q()._property.samplesPerAppAck = -1;
+  // Whether the virtual writer already held the number as acknowledged.
+  auto acknowledgedBefore = [&](int64_t sn) {
+    const REDASequenceNumber n = REDASequenceNumber_fromInt64(sn);
+    int modified = 0;
+    EXPECT_EQ(PRESPsReaderQueue_acknowledgeVirtualSample(&q(), &modified, writer_->virtualWriter, nullptr, &n,
+                                                         nullptr, 0),
+              1);
+    return modified == 0;
+  };
+  struct Case {
+    const char *name;
+    int64_t sn;
+    bool visible;
+    int32_t sampleState;
+    bool acknowledged;
+  };
+  for (const Case &c : {Case{"visible, unread", 5, true, PRES_NOT_READ_SAMPLE_STATE, true},
+                        Case{"visible, read", 6, true, PRES_READ_SAMPLE_STATE, false},
+                        Case{"never visible", 7, false, PRES_NOT_READ_SAMPLE_STATE, false}}) {
+    SCOPED_TRACE(c.name);
+    QueueData d;
+    d.sn = c.sn;
+    ASSERT_EQ(store(d), 1);
+    ASSERT_EQ(lastEntries_.size(), 1u);
+    PRESPsReaderQueueEntry *entry = lastEntries_[0];
+    if (c.visible) entry->receptionSn = REDASequenceNumber_fromInt64(c.sn);
+    entry->firstSample.sampleState = c.sampleState;
+    returnStored();
+    EXPECT_EQ(acknowledgedBefore(c.sn), c.acknowledged);
+  }
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ class ReaderQueueStoreFixture : public ReaderQueueRecordFixture {
   std::unique_ptr<PRESPsReaderQueueRemoteWriterQueue> makeWriterQueue(const MIGRtpsGuid &guid, int32_t serviceKind) {
     return world_->writerQueue(guid, serviceKind);
   }
-  void useVirtualWriters() { ASSERT_TRUE(world_->useVirtualWriters(writer_.get())); }
+  void useVirtualWriters(int32_t acknowledgmentKind = 0) {
+    ASSERT_TRUE(world_->useVirtualWriters(writer_.get(), acknowledgmentKind));
+  }
   void useSignatures() { q()._sampleSignaturePool = world_->signaturePool; }
   TestType &type() { return world_->type; }
 

@@ -74,8 +74,8 @@ class ReaderQueueStoreWorld {
 
   // A virtual writer list with the reader's virtual reader (durable state off); the writer queue's
   // own virtual writer in it when one is given. False when the list cannot be made.
-  bool useVirtualWriters(PRESPsReaderQueueRemoteWriterQueue *writer) {
-    const PRESReaderQueueVirtualWriterListProperty p = listProperty();
+  bool useVirtualWriters(PRESPsReaderQueueRemoteWriterQueue *writer, int32_t acknowledgmentKind = 0) {
+    const PRESReaderQueueVirtualWriterListProperty p = listProperty(acknowledgmentKind);
     virtualWriterList = PRESReaderQueueVirtualWriterList_new(&p, nullptr, nullptr);
     if (virtualWriterList == nullptr) return false;
     const PRESReaderQueueVirtualReaderProperty readerProperty = {0, 1, 0, {0, 0, 0}, 0x7FFF};

@@ -19,7 +19,8 @@ constexpr QEXNtpTime kNever = {0x7FFFFFFF, 0xFFFFFFFFu};
 class ReaderQueueTakeTest : public ReaderQueueTest {
  protected:
   // A matched writer n whose virtual GUID is its own (none announced).
-  PRESPsReaderQueueRemoteWriterQueue *addWriter(uint32_t n, QEXNtpTime lifespan = kNever) {
+  PRESPsReaderQueueRemoteWriterQueue *addWriter(uint32_t n, QEXNtpTime lifespan = kNever,
+                                                PRESPsReaderQueue *target = nullptr) {
     const MIGRtpsGuid guid = guidOf(n);
     const MIGRtpsGuid none{};
     const PRESLifespanQosPolicy lifespanQos = {lifespan};
@@ -27,13 +28,22 @@ class ReaderQueueTakeTest : public ReaderQueueTest {
     const PRESPresentationQosPolicy presentation = prop_.presentationQos;
     const char *const roleName = nullptr;
     int reason = 0;
-    return PRESPsReaderQueue_getRemoteWriterQueue(queue_, &reason, nullptr, &guid, &none, &none, &lifespanQos, nullptr,
-                                                  &service, &roleName, &presentation, nullptr, 0);
+    return PRESPsReaderQueue_getRemoteWriterQueue(target != nullptr ? target : queue_, &reason, nullptr, &guid, &none,
+                                                  &none, &lifespanQos, nullptr, &service, &roleName, &presentation,
+                                                  nullptr, 0);
   }
   // Stores the DATA of sample sn with value in the writer's queue, as the receive path stores it,
   // and commits the writer's samples below sn + 1.
   int storeAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn, int32_t value) {
     return storeAndCommit(w, build(sampleSpec(sn, value)), sn + 1);
+  }
+  // The same into another queue of the test.
+  int storeAndCommitInto(PRESPsReaderQueue *target, PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn, int32_t value) {
+    PRESPsReaderQueue *own = queue_;
+    queue_ = target;
+    const int r = storeAndCommit(w, sn, value);
+    queue_ = own;
+    return r;
   }
   // A DATA_BATCH from sn on with one sample per value (records with data only), committed.
   int storeBatchAndCommit(PRESPsReaderQueueRemoteWriterQueue *w, int64_t sn, const std::vector<int32_t> &values) {
@@ -378,6 +388,27 @@ TEST_F(ReaderQueueTakeTest, AQueryFilterSelectsItsSamplesAndItsWordFollowsTheirT
   expectOracle("rest taken");
 }
 
+// A read that turns the instance NOT_NEW changes the state word of every filter (the word names
+// the view state), also of a filter none of whose samples was read: each is reported again.
+TEST_F(ReaderQueueTakeTest, TurningTheInstanceNotNewReportsEveryFiltersWordAgain) {
+  keepAll();
+  prop_.maxQueryConditionFilters = 4;
+  ASSERT_TRUE(create());
+  ValueFilter even;
+  uint32_t state[33] = {};
+  PRESPsReaderQueue_addQueryConditionFilter(queue_, 1, nullptr, nullptr, ValueFilter::evaluate, nullptr, &even, 0,
+                                            nullptr, state);
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  storeAndCommit(w, 1, 1);
+  storeAndCommit(w, 2, 2);
+  for (uint32_t &word : queryConditionState_) word = 0;
+  EXPECT_EQ(valuesOf(readOrTake(false, 1)), (std::vector<int32_t>{1})) << "only the odd sample, outside the filter";
+  EXPECT_EQ(q()._viewState, PRES_NOT_NEW_VIEW_STATE);
+  ASSERT_NE(queryConditionState_[0] & (1u << 1), 0u) << "the filter's word changed with the view state";
+  EXPECT_EQ(queryConditionState_[1 + 1], stateWordOf(0, 1));
+  expectOracle("read outside the filter");
+}
+
 // Virtual reliability: every committed entry passes through its virtual writer, which delivers each
 // virtual sequence number once, whichever of two writers that share it brings it first; an entry
 // of another topic query goes back without being counted.
@@ -470,6 +501,91 @@ TEST_F(ReaderQueueTakeTest, AnIndexConditionSelectsItsWritersSamplesInIndexOrder
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{11, 12}));
   expectOracle("the index's samples gone");
   ASSERT_EQ(1, PRESPsReaderQueue_deleteIndexCondition(queue_, &owner, condition));
+}
+
+// Group-ordered access: two readers of one subscriber share its virtual writer list, whose group
+// sample list keeps their samples in commit order; inside the subscriber's access bracket a read
+// of one reader lends its samples only while they come next in that order.
+TEST_F(ReaderQueueTakeTest, GroupOrderedAccessLendsEachReadersSamplesInTheSubscribersOrder) {
+  keepAll();
+  makeReliable();
+  prop_.virtualReliabilityKind = PRES_RELIABLE_VIRTUAL_RELIABILITY;
+  prop_.presentationQos = {PRES_GROUP_PRESENTATION_QOS, 0, 1};
+  RecordingReaderQueueListener listener;
+  listener_ = &listener;
+  const int64_t heapAtStart = QEXOsapiHeap_g_outstandingAllocations.load();
+  PRESReaderQueueVirtualWriterListProperty listProp = listProperty(0);
+  listProp.presentationQos = prop_.presentationQos;
+  PRESReaderQueueVirtualWriterList *list =
+      PRESReaderQueueVirtualWriterList_new(&listProp, &listener.listener, &listener.storage);
+  ASSERT_NE(list, nullptr);
+  REDAObjectPerWorker *iterators = REDAWorkerFactory_createObjectPerWorker(
+      factory_, "group sample iterator", &PRESPsReaderQueueGroupSampleIterator_new, nullptr,
+      &PRESPsReaderQueueGroupSampleIterator_delete, nullptr);
+  ASSERT_NE(iterators, nullptr);
+  list->groupSampleList.iteratorFactory = iterators;
+  ASSERT_TRUE(create(nullptr, nullptr, list));
+  PRESPsReaderQueueProperty otherProp = prop_;
+  otherProp.guid = guidOf(101, 0x00000104u);
+  otherProp.virtualGuid = otherProp.guid;
+  int otherReader = 0;
+  PRESPsReaderQueue *other = PRESPsReaderQueue_new(&otherProp, &listener.listener, &listener.storage, &type_.plugin,
+                                                   type_.endpointData(), &manual_.base, nullptr, nullptr, nullptr,
+                                                   list, nullptr, &otherReader);
+  ASSERT_NE(other, nullptr);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2, kNever, other);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  storeAndCommitInto(queue_, a, 1, 11);
+  storeAndCommitInto(other, b, 1, 21);
+  storeAndCommitInto(queue_, a, 2, 12);
+  EXPECT_EQ(list->groupSampleList.sampleList._size, 3);
+  // The subscriber's access bracket, as the reader group opens it for this worker.
+  auto *iterator = static_cast<PRESPsReaderQueueGroupSampleIterator *>(REDAWorker_assertObject(worker_, iterators));
+  ASSERT_NE(iterator, nullptr);
+  iterator->list = &list->groupSampleList;
+  iterator->accessCount = 1;
+  REDAInlineList_addNodeToBackEA(&list->groupSampleList.iteratorList, &iterator->node);
+  iterator->current =
+      reinterpret_cast<PRESPsReaderQueueGroupSample *>(REDAInlineList_getFirst(&list->groupSampleList.sampleList));
+  auto readFrom = [&](PRESPsReaderQueue *store) {
+    void **data = nullptr;
+    void **infos = nullptr;
+    int32_t dataCount = 0, infoCount = 0, failReason = 0;
+    std::vector<int32_t> values;
+    EXPECT_EQ(1, PRESPsReaderQueue_read(store, &failReason, &data, &dataCount, &infos, &infoCount, -1,
+                                        PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, -1, nullptr,
+                                        nullptr, nullptr, worker_));
+    for (int32_t i = 0; i < infoCount; ++i) {
+      values.push_back(takenSampleOf(static_cast<PRESSampleInfo *>(infos[i]), data[i]).value);
+    }
+    PRESPsReaderQueue_finish(store, data, dataCount, infos, infoCount, nullptr, nullptr, worker_);
+    PRESPsReaderQueue_returnSampleArrays(store, &infos, &data);
+    return values;
+  };
+  EXPECT_EQ(readFrom(other), std::vector<int32_t>{}) << "the first sample in the subscriber's order is the other's";
+  EXPECT_EQ(readFrom(queue_), std::vector<int32_t>{11});
+  EXPECT_EQ(readFrom(queue_), std::vector<int32_t>{}) << "the other reader's sample comes next";
+  EXPECT_EQ(readFrom(other), std::vector<int32_t>{21});
+  EXPECT_EQ(readFrom(queue_), std::vector<int32_t>{12});
+  // Outside the bracket the reader lends in its own order.
+  REDAInlineList_removeNodeEA(&list->groupSampleList.iteratorList, &iterator->node);
+  iterator->list = nullptr;
+  iterator->accessCount = 0;
+  EXPECT_EQ(readFrom(queue_), (std::vector<int32_t>{11, 12}));
+  // As the service ends a reader: its writer queues go back first, which takes them out of the
+  // subscriber's virtual writers.
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(other));
+  EXPECT_EQ(1, PRESPsReaderQueue_returnAllRemoteWriterQueues(queue_));
+  PRESPsReaderQueue_delete(other);
+  REDAWorkerFactory_destroyObjectPerWorker(factory_, iterators, worker_);
+  list->groupSampleList.iteratorFactory = nullptr;
+  // The subscriber's list outlives its readers' queues: every block is back once it goes too.
+  PRESPsReaderQueue_delete(queue_);
+  queue_ = nullptr;
+  PRESReaderQueueVirtualWriterList_delete(list);
+  EXPECT_EQ(heapAtStart, QEXOsapiHeap_g_outstandingAllocations.load()) << "heap blocks left";
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
+#include "presentation/collator/odbc_database_connection.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_filters.h"
 #include "presentation/reader_queue/reader_queue_visibility.h"
 #include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
+#include "testsupport/test_env.h"
+
+KORVANE_TEST_ODBC_LIBRARIES_KEEP_MEMORY
 
 namespace {
 
@@ -521,6 +526,87 @@ TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWi
   EXPECT_EQ(deliver(relay, 3, 3).available, 1);  // its own samples
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
   expectOracle("past the limit");
+}
+
+// With a deadline, an owner that weakens has the ownership recalculated: a stronger active writer
+// takes it over, and the entry that weakened the owner is dropped.
+TEST_F(ReaderQueueVisibilityTest, AWeakeningOwnerLosesToAStrongerWriterUnderADeadline) {
+  prop_.ownershipQos.kind = 1;
+  prop_.deadlineQos.period = {10, 0};
+  ASSERT_TRUE(create());
+  ASSERT_EQ(q()._deadlineEnabled, 1);
+  PRESPsReaderQueueRemoteWriterQueue *a = addWriter(1);
+  PRESPsReaderQueueRemoteWriterQueue *b = addWriter(2);
+  stored(a, 1, 1)->ownershipStrength = 8;
+  EXPECT_EQ(commitUpTo(a, 2).available, 1);
+  stored(b, 1, 2)->ownershipStrength = 5;
+  EXPECT_EQ(commitUpTo(b, 2).available, 0);  // weaker than the owner
+  stored(a, 2, 3)->ownershipStrength = 2;
+  EXPECT_EQ(commitUpTo(a, 3).available, 0);  // the owner weakened below b
+  EXPECT_EQ(MIGRtpsGuid_compare(&q()._ownerGuid, &b->writerGuid), 0);
+  EXPECT_EQ(q()._ownerStrength, 5);
+  stored(b, 2, 4)->ownershipStrength = 5;
+  EXPECT_EQ(commitUpTo(b, 3).available, 1);
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 4}));
+  expectOracle("ownership passed on");
+}
+
+// Relays under durable state with protocol acknowledgement: a second relay's copy of a visible
+// sample is recorded on that sample (up to five relays); once its list is full the relay's
+// virtual writer keeps the number in the durable state instead.
+class ReaderQueueDurableRelayTest : public ReaderQueueVisibilityTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string reason;
+    dir_ = korvane::test::makeSqliteDataSource("korvane_relay_state_", kDsn, "relay.db", &reason);
+    ASSERT_FALSE(dir_.empty()) << reason;
+  }
+  static void TearDownTestSuite() { korvane::test::removeSqliteDataSource(dir_, {"relay.db", "relay.db-journal"}); }
+  void SetUp() override {
+    ReaderQueueVisibilityTest::SetUp();
+    if (HasFatalFailure()) return;
+    group_ = PRESOdbcDatabaseConnectionGroup_new();
+    ASSERT_NE(group_, nullptr);
+    cx_ = PRESOdbcDatabaseConnectionGroup_assertDatabaseConnection(group_, kDsn, "operator", "", nullptr, nullptr);
+    ASSERT_NE(cx_, nullptr) << "the SQLite data source does not open";
+    prop_.virtualReliabilityKind = 1;  // virtual writers, delivered as committed
+  }
+  void TearDown() override {
+    destroyQueue();
+    PRESOdbcDatabaseConnectionGroup_delete(group_);
+    ReaderQueueVisibilityTest::TearDown();
+  }
+  static constexpr const char *kDsn = "korvane_relay_state";
+  static inline std::string dir_;
+  PRESOdbcDatabaseConnectionGroup *group_ = nullptr;
+  PRESOdbcDatabaseConnection *cx_ = nullptr;
+};
+
+TEST_F(ReaderQueueDurableRelayTest, ARelaysDuplicateIsRecordedOnTheSampleItRepeats) {
+  ASSERT_TRUE(create(nullptr, nullptr, nullptr, cx_)) << log_.text();
+  ASSERT_TRUE(PRESReaderQueueVirtualReader_usesOdbc(q()._virtualReader));
+  PRESPsReaderQueueRemoteWriterQueue *first = addWriter(1, {0x7FFFFFFF, 0xFFFFFFFFu}, {1});
+  PRESPsReaderQueueRemoteWriterQueue *second = addWriter(2, {0x7FFFFFFF, 0xFFFFFFFFu}, {1});
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const MIGRtpsGuid original = korvane::test::guidOf(50);
+  claimOriginal(stored(first, 1, 1), original, 7);
+  EXPECT_EQ(commitUpTo(first, 2).available, 1);
+  PRESPsReaderQueueSample &visible = q()._polledEntryFirst->firstSample;
+  ASSERT_EQ(visible.relayCount, 1);  // the first relay itself
+  claimOriginal(stored(second, 1, 2), original, 7);
+  EXPECT_EQ(commitUpTo(second, 2).available, 0);  // a duplicate
+  ASSERT_EQ(visible.relayCount, 2);
+  EXPECT_EQ(visible.relays[1].virtualWriter, second->virtualWriter);
+  EXPECT_EQ(snCmp(visible.relays[1].sn, sn(1)), 0);
+  // A full relay list: the number goes to the relay's durable state.
+  visible.relayCount = PRES_PS_READER_QUEUE_SAMPLE_RELAY_MAX;
+  claimOriginal(stored(second, 2, 3), original, 7);
+  EXPECT_EQ(commitUpTo(second, 3).available, 0);
+  EXPECT_EQ(snCmp(second->virtualWriter->storedVirtualSn, sn(2)), 0);
+  EXPECT_EQ(log_.count("error persisting virtual wirter state"), 0) << log_.text();
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1}));
+  expectOracle("relayed twice");
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/group_rematch_double.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 #include "presentation/tests/service/service_fixture.h"
@@ -659,19 +658,17 @@ TEST_F(ServiceEndpointsTest, AnEnabledGroupRematchesOnAPartitionChangeAndHandsIt
   ASSERT_TRUE(writers[0] && writers[1] && stranger) << log_.text();
   publisher->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
 
-  GroupRematchDouble &rematch = GroupRematchDouble::instance();
   int failReason = 0;
-  rematch = GroupRematchDouble{1, {}};
+  // The group and its writers hold the partition; the re-matching moves the writers with it.
+  const int32_t holders = partitionReferences("north");
   PRESPsWriterGroupProperty moved = p;
   char south[] = "south";
   moved.partition = {sizeof south, sizeof south - 1, south};
   EXPECT_EQ(1, ops()->setGroupProperty(ops(), &failReason, publisher, &moved, worker_)) << log_.text();
-  ASSERT_EQ(1u, rematch.calls.size());
-  EXPECT_EQ(publisher, rematch.calls[0].group);
-  EXPECT_EQ(1, rematch.calls[0].partitionChanged);
-  rematch = GroupRematchDouble{};
+  EXPECT_EQ(0, partitionReferences("north"));
+  EXPECT_EQ(holders, partitionReferences("south"));
   EXPECT_EQ(1, ops()->setGroupProperty(ops(), &failReason, publisher, &moved, worker_)) << "nothing changed";
-  EXPECT_TRUE(rematch.calls.empty());
+  EXPECT_EQ(holders, partitionReferences("south"));
 
   PRESPsWriterListener listener{};
   {

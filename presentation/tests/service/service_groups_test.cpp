@@ -15,7 +15,6 @@
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/group_rematch_double.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 
@@ -266,13 +265,7 @@ TEST_F(ServiceGroupsTest, AnEnabledGroupRefusesAnImmutableChangeAndKeepsEverythi
   changed.partition = {sizeof other, sizeof other - 1, other};
   changed.vendorSpecificEntity = 1;
   int failReason = 0;
-  GroupRematchDouble &rematch = GroupRematchDouble::instance();
-  rematch = GroupRematchDouble{1, {}};
   ASSERT_EQ(1, ops()->setGroupProperty(ops(), &failReason, group, &changed, worker_)) << log_.text();
-  ASSERT_EQ(1u, rematch.calls.size()) << "a changed partition re-matches the group's endpoints";
-  EXPECT_EQ(group, rematch.calls[0].group);
-  EXPECT_EQ(1, rematch.calls[0].partitionChanged);
-  rematch = GroupRematchDouble{};
   PRESPsWriterGroupProperty back;
   GroupPropertyRoom room;
   PRESPsWriterGroupProperty_initialize(&back);

@@ -18,10 +18,12 @@
 #include "presentation/service/reader_queue_listener.h"
 #include "presentation/service/reader_sample_listener.h"
 #include "presentation/service/reader_timed_events.h"
+#include "presentation/service/service_cleanup.h"
 #include "presentation/service/service_core.h"
 #include "presentation/service/service_endpoints.h"
 #include "presentation/service/service_groups.h"
 #include "presentation/service/service_lookup.h"
+#include "presentation/service/service_notifications.h"
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_activity_callbacks.h"
 #include "presentation/service/writer_events.h"
@@ -47,7 +49,6 @@ struct Row {
   const char *filledBy;
 };
 
-constexpr const char *QUEUE = "reader queue and endpoint property changes";
 constexpr const char *SECURITY_CHANNEL = "security channel";
 constexpr const char *CALLBACKS = "protocol callbacks and timed events";
 constexpr const char *NEVER = "never filled: no poster";
@@ -64,13 +65,13 @@ const Row SLOTS[] = {
     {8, "removeMatchingRemoteEndpoints", any(&PRESPsService_removeMatchingRemoteEndpoints), nullptr},
     {9, "unregisterRemoteEndpoint", any(&PRESPsService_unregisterRemoteEndpoint), nullptr},
     {10, "unregisterMatchingRemoteEndpoints", any(&PRESPsService_unregisterMatchingRemoteEndpoints), nullptr},
-    {11, "notifyOfTopicDataChange", nullptr, QUEUE},
+    {11, "notifyOfTopicDataChange", any(&PRESPsService_notifyOfTopicDataChange), nullptr},
     {12, "setLocalEndpointConfigListener", any(&PRESPsService_setLocalEndpointConfigListener), nullptr},
     {13, "getLocalEndpointConfigListener", any(&PRESPsService_getLocalEndpointConfigListener), nullptr},
     {14, "setRemoteEndpointConfigListener", any(&PRESPsService_setRemoteEndpointConfigListener), nullptr},
     {15, "getRemoteEndpointConfigListener", any(&PRESPsService_getRemoteEndpointConfigListener), nullptr},
     {16, "getBuiltinChannelForwarder", any(&PRESPsService_getBuiltinChannelForwarder), nullptr},
-    {17, "notifyOfContentFilterPolicyChange", nullptr, QUEUE},
+    {17, "notifyOfContentFilterPolicyChange", any(&PRESPsService_notifyOfContentFilterPolicyChange), nullptr},
     {18, "lookupEntity", any(&PRESPsService_lookupEntity), nullptr},
     {19, "dispatchBuiltinChannelSample", nullptr, SECURITY_CHANNEL},
     {20, "enableGroup", any(&PRESPsService_enableGroup), nullptr},
@@ -93,7 +94,7 @@ const Row SLOTS[] = {
     {37, "lookupEndpointFromGroup", any(&PRESPsService_lookupEndpointFromGroup), nullptr},
     {38, "lookupEndpointByGuidFromGroup", any(&PRESPsService_lookupEndpointByGuidFromGroup), nullptr},
     {39, "destroyAllLocalEndpointsInGroup", any(&PRESPsService_destroyAllLocalEndpointsInGroup), nullptr},
-    {40, "cleanup", nullptr, QUEUE},
+    {40, "cleanup", any(&PRESPsService_cleanup), nullptr},
     {41, "finalizeFilteredRemoteReader", any(&PRESPsService_finalizeFilteredRemoteReader), nullptr},
     {42, "finalizeFilteredTypeWriter", any(&PRESPsService_finalizeFilteredTypeWriter), nullptr},
 };

@@ -216,7 +216,8 @@ class WriterTopicQueryDispatchEventTest : public WriterFixture {
 };
 
 // The event reaches the publication pass only for an enabled writer of an enabled service; a
-// failed pass is logged and ends the event.
+// writer with no active query asks for no next firing. (The passes themselves, their failures
+// and their rescheduling are the writer's topic-query publication tests.)
 TEST_F(WriterTopicQueryDispatchEventTest, OnlyAnEnabledWriterIsDispatched) {
   ASSERT_NO_FATAL_FAILURE(enableWriter());
   EXPECT_EQ(0, fire(nullptr));
@@ -228,11 +229,9 @@ TEST_F(WriterTopicQueryDispatchEventTest, OnlyAnEnabledWriterIsDispatched) {
   EXPECT_EQ(0, fire(service_));
   writer_->parent.state.store(PRES_ENTITY_STATE_ENABLED);
   log_.clear();
-  int32_t result = -1;
-  EXPECT_NONFATAL_FAILURE(result = fire(service_), "PRESPsWriter_publishActiveTopicQueries reached");
-  EXPECT_EQ(0, result);
+  EXPECT_EQ(0, fire(service_));
   EXPECT_EQ(-1, newTime_.sec) << "no next firing";
-  EXPECT_NE(std::string::npos, log_.text().find("!dispatch active topic queries")) << log_.text();
+  EXPECT_EQ(std::string::npos, log_.text().find("!dispatch active topic queries")) << log_.text();
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class WriteRoadFixture : public WriterFixture {
       c.lastSn = sessionSn_[1];
       c.firstVirtualSn = sessionSn_[2];
       c.lastVirtualSn = sessionSn_[3];
-      c.channelIndex = sessionIds_;
+      c.channelIndex = slots_.sessionIds;
       rw_->_rtpsWriterCount = 2;
     }
     for (int32_t s = 0; s < sessions; ++s) {
@@ -110,6 +110,7 @@ class WriteRoadFixture : public WriterFixture {
                REDAWorker *worker = nullptr, PRESOriginalWriterInfo *identityOut = nullptr) {
     TestTypeSample data{};
     data.key[0] = static_cast<uint8_t>(key);
+    data.value = value_;
     PRESTypePluginInstanceHandle nil;
     PRESTypePluginInstanceHandle_setNil(&nil);
     PRESPsWriterWriteParams params{};
@@ -145,6 +146,7 @@ class WriteRoadFixture : public WriterFixture {
   }
 
   REDAInlineList *locatorList_ = nullptr;  // the locators of the next writes, or null
+  int32_t value_ = 0;                      // the value of the next writes' samples
   std::mutex roadMutex_;
   std::vector<RoadWrite> roadWrites_;
   PRESPsServiceWriterInfo sessionInfo_[2]{};
