@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "containers/inline_list.h"
+#include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
 #include "presentation/participant/participant_dispatch.h"
@@ -59,6 +60,10 @@ struct PRESPsWriterGroup {
   PRESEventThread topicQueryDispatchEventThread;
   MIGRtpsGuid virtualGuid;
   int32_t carriedWords[2];
+  // Under GROUP access scope the group's batching writers share virtualGuid; the samples they
+  // write are numbered across the group: the last number given (changed in the writers' area,
+  // which the group's writers share).
+  REDASequenceNumber lastGroupSn;
   REDAInlineList writerInfoInlineList;
   MIGRtpsWriterInfoList writerInfoList;  // bound to writerInfoInlineList
 };

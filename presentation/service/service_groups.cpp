@@ -280,6 +280,7 @@ PRESGroup *PRESPsService_createGroup(PRESService *service, int *failReason, int 
     group->_parent.state.store(PRES_ENTITY_STATE_CREATED, std::memory_order_release);
     w->group.virtualGuid = virtualGuidOf(me, guid);
     w->group.carriedWords[0] = w->group.carriedWords[1] = 0;
+    w->group.lastGroupSn = REDASequenceNumber{0, 0};
     REDAInlineList_init(&w->group.writerInfoInlineList);
     if (!MIGRtpsWriterInfoList_initFromInlineList(&w->group.writerInfoList, &w->group.writerInfoInlineList)) {
       PRES_logError(SUB, METHOD, &WRITER_INFO_LIST_FAILURE);

@@ -65,10 +65,10 @@ QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
   return QEXNtpTime_add(a, b);
 }
 
-// What is left of the maximum blocking time since the operation began: the maximum itself when it
-// is infinite, zero once it is spent.
-QEXNtpTime remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
-                              const QEXNtpTime &now) {
+}  // namespace
+
+QEXNtpTime PRESPsWriter_remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
+                                           const QEXNtpTime &now) {
   if (QEXNtpTime_isInfinite(&maxBlockingTime)) return maxBlockingTime;
   const QEXNtpTime elapsed =
       QEXNtpTime_isInfinite(&originalSendTime) ? QEXNtpTime{0, 0} : QEXNtpTime_subtract(now, originalSendTime);
@@ -76,8 +76,7 @@ QEXNtpTime remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTim
   return QEXNtpTime_subtract(maxBlockingTime, elapsed);
 }
 
-// The reader GUID of a directed write: the handle's octets as four big-endian words.
-MIGRtpsGuid readerGuidOf(const PRESInstanceHandle &handle) {
+MIGRtpsGuid PRESPsWriter_directedReaderGuid(const PRESInstanceHandle &handle) {
   PRESOctetGuid octets{};
   std::memcpy(octets.value, handle.keyHash, sizeof octets.value);
   MIGRtpsGuid guid{};
@@ -85,9 +84,11 @@ MIGRtpsGuid readerGuidOf(const PRESInstanceHandle &handle) {
   return guid;
 }
 
-bool isValidDirectedHandle(const PRESInstanceHandle *handle) {
+bool PRESPsWriter_isValidDirectedHandle(const PRESInstanceHandle *handle) {
   return handle->isValid != 0 && handle->length == 16;
 }
+
+namespace {
 
 // The per-channel sequence numbers of the record: first, last, first virtual (by result index or
 // session id as the caller uses them).
@@ -533,7 +534,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   PRES_precondition(SUB, METHOD,
                     writer == nullptr || instanceData == nullptr || worker == nullptr || writeParams == nullptr ||
                         writeParams->handle == nullptr ||
-                        (directedReaderHandle != nullptr && !isValidDirectedHandle(directedReaderHandle)),
+                        (directedReaderHandle != nullptr && !PRESPsWriter_isValidDirectedHandle(directedReaderHandle)),
                     "writer == ((void *)0) || instanceData == ((void *)0) || worker == ((void *)0) || "
                     "writeParams == ((void *)0) || writeParams->handle == ((void *)0) || "
                     "(directedReaderHandle != ((void *)0) && !directedReaderHandle->isValid)",
@@ -546,7 +547,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     cookie.pointer = reinterpret_cast<char *>(writeParams->cookie->_buffer);
   }
   MIGRtpsGuid readerGuid{};
-  if (directedReaderHandle != nullptr) readerGuid = readerGuidOf(*directedReaderHandle);
+  if (directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*directedReaderHandle);
 
   WriteRoad road(service, writer, failReason, worker, METHOD);
   road.now = readClock(service);
@@ -737,7 +738,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   if ((objectId & BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &road.now, worker);
   }
-  const QEXNtpTime blockTime = remainingBlockTime(rw->_maxBlockingTime, road.originalSendTime, road.now);
+  const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, road.originalSendTime, road.now);
   const bool anonymous = (rw->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
   if (anonymous && sampleCount > 1) {
     PRES_logError(SUB, METHOD, &QEX_LOG_PRECONDITION_s,
@@ -817,14 +818,14 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   PRES_precondition(SUB, METHOD,
                     writer == nullptr || existingSample == nullptr || worker == nullptr || rwWriter == nullptr ||
                         writerCursor == nullptr ||
-                        (directedReaderHandle != nullptr && !isValidDirectedHandle(directedReaderHandle)),
+                        (directedReaderHandle != nullptr && !PRESPsWriter_isValidDirectedHandle(directedReaderHandle)),
                     "writer == ((void *)0) || existingSample == ((void *)0) || worker == ((void *)0) || "
                     "(directedReaderHandle != ((void *)0) && !directedReaderHandle->isValid)",
                     return 0);
   PRESPsService *service = PRESPsService_fromService(writer->_parent.service);
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   MIGRtpsGuid readerGuid{};
-  if (directedReaderHandle != nullptr) readerGuid = readerGuidOf(*directedReaderHandle);
+  if (directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*directedReaderHandle);
   QEXNtpTime now = readClock(service);
   if (!PRESPsServiceWriterRW_isEnabled(rwWriter) || rwWriter->_whDriver == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
@@ -899,7 +900,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   if ((writer->_parent.parent.guid.objectId & BUILTIN_ENTITY_KIND_BIT) == 0 && service->_participant != nullptr) {
     PRESParticipant_updateLiveliness(service->_participant, &now, worker);
   }
-  const QEXNtpTime blockTime = remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now);
+  const QEXNtpTime blockTime = PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now);
   ZOVA_WriterHistory_Sample *sample = state.historySamples[0];
   if (sample == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_PRECONDITION_s, "singleSample == ((void *)0)");

@@ -67,6 +67,17 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
                                            const PRESInstanceHandle *directedReaderHandle, int isLastSample,
                                            ZOVA_WriterHistory_Sample *existingSample, REDAWorker *worker);
 
+// What is left of the writer's maximum blocking time at now for an operation that began at
+// originalSendTime (an infinite one counts as no time spent): the maximum itself when it is
+// infinite, zero once it is spent.
+QEXNtpTime PRESPsWriter_remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
+                                           const QEXNtpTime &now);
+
+// A directed write's reader: its handle is valid with 16 octets, which are the reader's GUID as
+// four big-endian words.
+bool PRESPsWriter_isValidDirectedHandle(const PRESInstanceHandle *handle);
+MIGRtpsGuid PRESPsWriter_directedReaderGuid(const PRESInstanceHandle &handle);
+
 // The writer's result arrays (the history samples of the last add, by result index, with their
 // session ids), one entry per session: made on the first write and kept; 0 after "!create %s".
 // Every road that adds to the history and hands the samples over with PRESPsWriter_writeCommend

@@ -12,10 +12,10 @@
 #include "presentation/service/deadline_events.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/service_events.h"
-#include "presentation/tests/doubles/writer_batch_flush_double.h"
 #include "presentation/tests/fixtures/reader_fixture.h"
 #include "presentation/tests/fixtures/writer_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/writer/batch_writer_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -174,11 +174,6 @@ class WriterDeadlineTest : public WriterFixture {
     rw_->listenerMask = 0x200;
     g_writerMissed = 0;
     g_writerMissedTotal = 0;
-    writerBatchFlushDouble() = WriterBatchFlushDouble{};
-  }
-  void TearDown() override {
-    writerBatchFlushDouble() = WriterBatchFlushDouble{};
-    WriterFixture::TearDown();
   }
   // The deadline chain of a writer with one instance written at 1000 s and a period of 5 s.
   RecordingGenerator::Post startChain() {
@@ -236,36 +231,57 @@ TEST_F(WriterDeadlineTest, ADeadlineAlreadyMissedIsReportedWhenTheChainStarts) {
   EXPECT_EQ(1011, posts[0].time.sec);
 }
 
+// A batching writer (batches of one sample, a history of one batch, a flush delay of 1 s) with
+// the deadline listener.
+class BatchingWriterDeadlineTest : public BatchWriterFixture {
+ protected:
+  void SetUp() override {
+    BatchWriterFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(enableBatching(1, 1, QEXNtpTime{1, 0}));
+    listener_.onOfferedDeadlineMissed = &onOfferedDeadlineMissed;
+    rw_->listener = &listener_;
+    rw_->listenerMask = 0x200;
+    g_writerMissed = 0;
+    g_writerMissedTotal = 0;
+  }
+  PRESPsWriterListener listener_{};
+};
+
 // A batching writer flushes its open batch first. A flush that timed out skips this check only:
 // the chain goes on at now + period, so later missed deadlines are still reported; any other
 // failure ends the chain.
-TEST_F(WriterDeadlineTest, ABatchFlushTimeOutKeepsTheChain) {
-  const RecordingGenerator::Post post = startChain();
-  rw_->_batch.enable = 1;
-  rw_->_batch.threadSafeWrite = 1;
-  WriterBatchFlushDouble &flush = writerBatchFlushDouble();
-  flush.armed = true;
-  flush.result = 0;
-  flush.failReason = 0x020D100A;
+TEST_F(BatchingWriterDeadlineTest, ABatchFlushTimeOutKeepsTheChain) {
+  int32_t fr = 0;
+  ASSERT_EQ(1, batchWrite(1, 1, &fr)) << log_.text();
+  // The second batch cannot go out: the first fills the history until acknowledged.
+  ASSERT_EQ(1, batchWrite(1, 2, &fr)) << log_.text();
+  ASSERT_EQ(1u, reliableWrites().size());
+  rw_->_deadline = {5, 0};
+  ASSERT_EQ(1, PRESPsService_updateDeadline(service_, rw_, PRES_PS_SERVICE_LEASE_ENDPOINT_WRITER, worker_))
+      << log_.text();
+  auto posts = postsTo(service_->eventListeners.writerDeadline);
+  ASSERT_EQ(1u, posts.size());
+  g_writerMissed = 0;
   manual_.now = {1005, 0};
   QEXNtpTime newTime{};
-  EXPECT_EQ(1, fireDeadline(service_->eventListeners.writerDeadline, post.storage, now(), &newTime, worker_))
+  EXPECT_EQ(1, fireDeadline(service_->eventListeners.writerDeadline, posts[0].storage, now(), &newTime, worker_))
       << log_.text();
-  EXPECT_EQ(1, flush.calls);
+  EXPECT_EQ(1u, reliableWrites().size()) << "the flush timed out";
   EXPECT_EQ(1010, newTime.sec);
   EXPECT_EQ(0, g_writerMissed) << "this check was skipped";
-  // The next firing flushes and reports.
-  flush.result = 1;
+  // Once acknowledged, the next firing flushes and reports.
+  acknowledgeUpTo(REDASequenceNumber{0, 2});
   manual_.now = {1010, 0};
-  EXPECT_EQ(1, fireDeadline(service_->eventListeners.writerDeadline, post.storage, now(), &newTime, worker_));
-  EXPECT_EQ(2, flush.calls);
+  EXPECT_EQ(1, fireDeadline(service_->eventListeners.writerDeadline, posts[0].storage, now(), &newTime, worker_))
+      << log_.text();
+  EXPECT_EQ(2u, reliableWrites().size());
   EXPECT_EQ(1, g_writerMissed);
-  // Another failure ends the chain with its line.
-  flush.result = 0;
-  flush.failReason = 0x020D1001;
+  // Another failure (the flush event cannot be disarmed) ends the chain with its line.
+  batchGenerator_.answer = 0;
   log_.clear();
-  EXPECT_EQ(0, fireDeadline(service_->eventListeners.writerDeadline, post.storage, now(), &newTime, worker_));
-  EXPECT_NE(std::string::npos, log_.text().find("!flush batch"));
+  EXPECT_EQ(0, fireDeadline(service_->eventListeners.writerDeadline, posts[0].storage, now(), &newTime, worker_));
+  EXPECT_NE(std::string::npos, log_.text().find("!flush batch")) << log_.text();
 }
 
 TEST_F(WriterDeadlineTest, AWriterThatIsNotEnabledEndsItsChain) {

@@ -29,6 +29,8 @@ struct RoadWrite {
   MIGRtpsGuid targetReaderGuid;
   bool withFilterStatus;
   std::vector<uint32_t> destinationPorts;  // the locators the sample is sent to alone
+  REDASequenceNumber virtualSn{};          // a batch's: that of its first sample
+  int32_t batchSampleCount = 0;
 };
 
 class WriteRoadFixture : public WriterFixture {
@@ -43,7 +45,8 @@ class WriteRoadFixture : public WriterFixture {
                                const QEXNtpTime *, const QEXNtpTime *, COMMENDFilterStatusEx *filterStatus, REDAWorker *) {
         FakeWriterService *f = FakeWriterService::of(me);
         std::lock_guard<std::mutex> lock(road_->roadMutex_);
-        RoadWrite w{f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid, filterStatus != nullptr, {}};
+        RoadWrite w{f->name, writer->_referentIndex, sample->sn, sample->targetReaderGuid, filterStatus != nullptr, {},
+                    sample->virtualSn, sample->batchSampleCount};
         for (int32_t i = 0; i < sample->destinationLocatorCount; ++i) {
           w.destinationPorts.push_back(sample->destinationLocators[i].port);
         }
