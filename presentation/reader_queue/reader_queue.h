@@ -339,6 +339,9 @@ void PRESPsReaderQueue_setReaderDataLifecyclePolicy(PRESPsReaderQueue *me,
                                                     REDAWorker *worker);
 int PRESPsReaderQueue_hasOutstandingLoans(PRESPsReaderQueue *me);
 PRESReaderQueueVirtualReader *PRESPsReaderQueue_getVirtualReader(PRESPsReaderQueue *me);
+// The queue's own virtual writer list passes to the caller (a group-ordered subscriber): the
+// queue's deletion leaves it.
+void PRESPsReaderQueue_giveUpVirtualWriterList(PRESPsReaderQueue *me);
 int PRESPsReaderQueue_initializeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeSampleInfo(void *info, void *queue);
 void PRESPsReaderQueue_finalizeOdbc(PRESPsReaderQueue *me);

@@ -26,7 +26,7 @@ void setDefault(PRESPsReaderQueueProperty *p) { setStoreDefaults(p); }
 int initializeInfo(void *buffer, void *param) { return PRESPsReaderQueue_initializeSampleInfo(buffer, param); }
 void finalizeInfo(void *buffer, void *param) { PRESPsReaderQueue_finalizeSampleInfo(buffer, param); }
 
-void deleteQueue(Queue *me, bool creationFailed);
+void deleteQueue(Queue *me);
 
 bool fail(const char *what) {
   PRES_QUEUE_ERROR(kNewMethod, &QEX_LOG_CREATION_FAILURE_s, what);
@@ -260,7 +260,7 @@ PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *proper
   if (QEXOsapiHeap_allocateStructure(&me->_statistics, "struct PRESPsDataReaderCacheStatus") == nullptr) {
     PRES_QUEUE_ERROR(kNewMethod, &PRESLog_COLLATOR_NO_SPACE_STRUCTURE_d,
                      static_cast<int>(sizeof(PRESPsDataReaderCacheStatus)));
-    deleteQueue(me, true);
+    deleteQueue(me);
     return nullptr;
   }
   std::memset(me->_statistics, 0, sizeof(*me->_statistics));
@@ -269,7 +269,7 @@ PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *proper
   PRESReaderQueueComittalInfo_initialize(&me->_committalInfo, PRES_READER_QUEUE_COMITTAL_INFO_KIND_QUEUE, me, reader);
   if (!PRESPsReaderQueueProperty_copy(&me->_property, given)) {
     PRES_QUEUE_ERROR(kNewMethod, &QEX_LOG_INIT_FAILURE_s, "property");
-    deleteQueue(me, true);
+    deleteQueue(me);
     return nullptr;
   }
   me->_queueKind = PRESOctetGuid_isZero(&me->_property.topicQueryGuid) ? 1 : 2;
@@ -289,7 +289,7 @@ PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *proper
   me->_typePluginEndpointData = typePluginEndpointData;
   me->_contentFilter = contentFilter;
   if (!build(me, given, infoHooks, odbcConnection, groupVirtualWriterList, security)) {
-    deleteQueue(me, true);
+    deleteQueue(me);
     return nullptr;
   }
   return me;
@@ -297,9 +297,9 @@ PRESPsReaderQueue *PRESPsReaderQueue_new(const PRESPsReaderQueueProperty *proper
 
 namespace {
 
-// A queue's deletion; a queue whose creation failed also deletes a virtual writer list it made
-// for a group-ordered subscriber, which never received it.
-void deleteQueue(Queue *me, bool creationFailed) {
+// A queue's deletion, with the virtual writer list it made unless a group-ordered subscriber took
+// that list over.
+void deleteQueue(Queue *me) {
   PRESPsReaderQueue_finalizeOdbc(me);
   if (me->_serializedSampleBuffer != nullptr) {
     QEXOsapiHeap_freeBufferAligned(me->_serializedSampleBuffer);
@@ -327,8 +327,7 @@ void deleteQueue(Queue *me, bool creationFailed) {
       PRESReaderQueueVirtualWriterList_deleteVirtualReader(me->_virtualWriterList, me->_virtualReader);
       me->_virtualReader = nullptr;
     }
-    if (me->_ownsVirtualWriterList &&
-        (creationFailed || me->_property.presentationQos.accessScope < PRES_GROUP_PRESENTATION_QOS)) {
+    if (me->_ownsVirtualWriterList) {
       PRESReaderQueueVirtualWriterList_delete(me->_virtualWriterList);
     }
     me->_virtualWriterList = nullptr;
@@ -364,7 +363,12 @@ void PRESPsReaderQueue_delete(PRESPsReaderQueue *me) {
   }
   PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_delete", me->_outstandingLoanCount != 0,
                           "me->_outstandingLoanCount != 0", return);
-  deleteQueue(me, false);
+  deleteQueue(me);
+}
+
+void PRESPsReaderQueue_giveUpVirtualWriterList(PRESPsReaderQueue *me) {
+  PRES_QUEUE_PRECONDITION("PRESPsReaderQueue_giveUpVirtualWriterList", me == nullptr, "me == ((void *)0)", return);
+  me->_ownsVirtualWriterList = 0;
 }
 
 void PRESPsReaderQueue_finalizeDurableState(PRESPsReaderQueue *me) {

@@ -16,6 +16,7 @@
 #include "presentation/collator/odbc_database_connection.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/participant/participant_core.h"
+#include "presentation/reader_queue/reader_queue.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/read_condition.h"
@@ -407,7 +408,11 @@ void shareVirtualWriterList(const StoreSettings &s, void *store, PRESPsServiceRe
       s.keyed ? PRESCstReaderCollator_getVirtualWriterList(static_cast<PRESCstReaderCollator *>(store))
               : PRESPsReaderQueue_getVirtualWriterList(static_cast<PRESPsReaderQueue *>(store));
   if (list == nullptr) return;
-  if (s.keyed) PRESCstReaderCollator_giveUpVirtualWriterList(static_cast<PRESCstReaderCollator *>(store));
+  if (s.keyed) {
+    PRESCstReaderCollator_giveUpVirtualWriterList(static_cast<PRESCstReaderCollator *>(store));
+  } else {
+    PRESPsReaderQueue_giveUpVirtualWriterList(static_cast<PRESPsReaderQueue *>(store));
+  }
   group->virtualWriterList = list;
   PRESPsReaderGroup *entity = group->_groupEntity;
   if (entity != nullptr) {

@@ -266,6 +266,27 @@ TEST_F(ReaderQueueNewTest, AFailedAllocationAnywhereLeavesNothingBehind) {
   queue_ = nullptr;
 }
 
+// A group-ordered queue makes its own virtual writer list when its subscriber has none: the
+// subscriber takes it over (the queue's deletion then leaves it), and a list nobody took over goes
+// with the queue.
+TEST_F(ReaderQueueNewTest, AGroupOrderedQueueDeletesItsListUnlessTheSubscriberTookIt) {
+  prop_.presentationQos = {PRES_GROUP_PRESENTATION_QOS, 0, 1};
+  prop_.reliabilityQos.acknowledgmentKind = 1;
+  ASSERT_TRUE(create()) << log_.text();
+  ASSERT_NE(nullptr, q()._virtualWriterList);
+  destroyQueue();  // checks that no block is left
+
+  ASSERT_TRUE(create()) << log_.text();
+  PRESReaderQueueVirtualWriterList *list = PRESPsReaderQueue_getVirtualWriterList(queue_);
+  ASSERT_NE(nullptr, list);
+  PRESPsReaderQueue_giveUpVirtualWriterList(queue_);
+  PRESPsReaderQueue_delete(queue_);
+  queue_ = nullptr;
+  EXPECT_NE(heapBefore_, QEXOsapiHeap_g_outstandingAllocations.load()) << "the subscriber's list stays";
+  PRESReaderQueueVirtualWriterList_delete(list);
+  EXPECT_EQ(heapBefore_, QEXOsapiHeap_g_outstandingAllocations.load());
+}
+
 TEST_F(ReaderQueueNewTest, DeletionIsRefusedWhileALoanIsOut) {
   ASSERT_TRUE(create());
   q()._outstandingLoanCount = 1;

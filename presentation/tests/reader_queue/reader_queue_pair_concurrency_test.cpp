@@ -20,28 +20,6 @@ constexpr int32_t kUnkeyedReaderKind = 0x04;
 
 class ReaderQueuePair : public ParticipantPairTest {
  protected:
-  // A subscriber of B with a reliable unkeyed reader that keeps all samples.
-  PRESLocalEndpoint *createUnkeyedReader() {
-    PRESPsReaderGroupProperty g;
-    PRESPsReaderGroupProperty_initialize(&g);
-    PRESPsReaderProperty r;
-    PRESPsReaderProperty_initialize(&r);
-    r.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
-    r.history.kind = kKeepAllHistory;
-    return createGroupAndEndpoint(&b_, kSubscriberKind, &g, kUnkeyedReaderKind, r, nullptr);
-  }
-  // A publisher of A with a reliable unkeyed writer that keeps all samples.
-  PRESLocalEndpoint *createUnkeyedWriter() {
-    PRESPsWriterGroupProperty g;
-    PRESPsWriterGroupProperty_initialize(&g);
-    PRESPsWriterProperty w;
-    PRESPsWriterProperty_initialize(&w);
-    w.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
-    w.history.kind = kKeepAllHistory;
-    w.protocol.rtpsReliableWriter.lowWatermark = kPairLowWatermark;
-    w.protocol.rtpsReliableWriter.highWatermark = kPairHighWatermark;
-    return createGroupAndEndpoint(&a_, kPublisherKind, &g, kUnkeyedWriterKind, w, nullptr);
-  }
   // Whether A's writer has matched B's reader.
   bool writerMatched() {
     auto *writer = reinterpret_cast<PRESPsWriter *>(a_.endpoint);
@@ -59,8 +37,9 @@ class ReaderQueuePair : public ParticipantPairTest {
 };
 
 TEST_F(ReaderQueuePair, AnUnkeyedReaderTakesEverySampleOnceInOrder) {
-  ASSERT_NE(nullptr, createUnkeyedWriter());
-  ASSERT_NE(nullptr, createUnkeyedReader());
+  pairReaderKeepsAll_ = true;
+  ASSERT_NE(nullptr, createPairWriter(nullptr, nullptr, kUnkeyedWriterKind));
+  ASSERT_NE(nullptr, createPairReader(nullptr, nullptr, nullptr, kUnkeyedReaderKind));
   enablePairEndpoints();
   if (HasFatalFailure()) return;
   EXPECT_NE(nullptr, recordOf(b_.endpoint)->_queue) << "the unkeyed reader keeps a plain queue";
