@@ -104,27 +104,53 @@ void finalizeWriterFilter(REDACursor *filteredTypeWriter, const REDAWeakReferenc
   ro->presContentFilter.writerFinalize(ro->presContentFilter.filterData, ro->reservedData, &remoteReaderGuid);
 }
 
+// The writer's record, closed for a call out, claimed again afterwards through its weak reference:
+// the record it names, open for change, or null after the logged failure (the writer gone, or its
+// area not to be had) with the area closed.
+PRESPsServiceWriterRW *reclaimWriter(REDACursor *writerCursor, const REDAWeakReference &writerWR, const char *method) {
+  if (!REDACursor_gotoWeakReference(writerCursor, nullptr, &writerWR)) {
+    PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+    return nullptr;
+  }
+  auto *writer = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(writerCursor, nullptr));
+  if (writer == nullptr) PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
+  return writer;
+}
+
 // The remote reader leaves the RTPS writers of every channel that serves it, and a reliable one
-// with a virtual GUID leaves the writer history; the reliable flag of the last service told.
-bool removeFromWriterProtocols(PRESPsService *service, PRESPsServiceWriterRW *writer, PRESPsServiceWrrRW *m,
-                               const PRESPsServiceMatchingKey &key, int *reliable, const char *method,
-                               REDAWorker *worker) {
+// with a virtual GUID leaves the writer history; the reliable flag of the last service told. The
+// writer's area, open on entry, is closed while the writer services run: they report back through
+// the writer callbacks (a changed acknowledgement mode, for one), which claim the writer's record
+// themselves. The match area stays open, so the writer's exclusive area stays held throughout.
+// Returns the writer's area claimed again, or null after a logged failure with the area closed.
+PRESPsServiceWriterRW *removeFromWriterProtocols(PRESPsService *service, REDACursor *writerCursor,
+                                                 const REDAWeakReference &writerWR, PRESPsServiceWriterRW *writer,
+                                                 PRESPsServiceWrrRW *m, const PRESPsServiceMatchingKey &key,
+                                                 int *reliable, const char *method, REDAWorker *worker) {
   const int32_t channels = writer->_rtpsWriterCount;
   for (int32_t i = 0; i < channels; ++i) {
     if (!PRESSequenceLocatorFilterMatchStatus_servesChannel(&m->_seqFilterMatchStatus, i)) continue;
     const uint32_t channelId = key.localObjectId + static_cast<uint32_t>(i) * 256u;
-    if ((m->_matchingKindMask & PRES_PS_SERVICE_MATCHING_BEST_EFFORT) != 0 && service->_beWriterService != nullptr) {
-      COMMENDWriterService *be = &service->_beWriterService->methods;
-      be->removeRemoteReader(be, channelId, &key.remoteGuid, worker);
-      logProtocolRemoval(key, channelId, "best effort writer", method);
-      *reliable = 0;
+    const bool bestEffort =
+        (m->_matchingKindMask & PRES_PS_SERVICE_MATCHING_BEST_EFFORT) != 0 && service->_beWriterService != nullptr;
+    const bool reliableService = (m->_matchingKindMask & PRES_PS_SERVICE_MATCHING_RELIABLE) != 0;
+    if (bestEffort || (reliableService && service->_srWriterService != nullptr)) {
+      REDACursor_finishReadWriteArea(writerCursor);
+      if (bestEffort) {
+        COMMENDWriterService *be = &service->_beWriterService->methods;
+        be->removeRemoteReader(be, channelId, &key.remoteGuid, worker);
+        logProtocolRemoval(key, channelId, "best effort writer", method);
+      }
+      if (reliableService && service->_srWriterService != nullptr) {
+        COMMENDWriterService *sr = &service->_srWriterService->methods;
+        sr->removeRemoteReader(sr, channelId, &key.remoteGuid, worker);
+        logProtocolRemoval(key, channelId, "reliable writer", method);
+      }
+      writer = reclaimWriter(writerCursor, writerWR, method);
+      if (writer == nullptr) return nullptr;
     }
-    if ((m->_matchingKindMask & PRES_PS_SERVICE_MATCHING_RELIABLE) == 0) continue;
-    if (service->_srWriterService != nullptr) {
-      COMMENDWriterService *sr = &service->_srWriterService->methods;
-      sr->removeRemoteReader(sr, channelId, &key.remoteGuid, worker);
-      logProtocolRemoval(key, channelId, "reliable writer", method);
-    }
+    if (bestEffort) *reliable = 0;
+    if (!reliableService) continue;
     *reliable = 1;
     if (isZeroGuid(m->_remoteReaderVirtualGuid) || writer->_whDriver == nullptr) continue;
     int32_t sessions[2] = {-1, -2};
@@ -134,12 +160,13 @@ bool removeFromWriterProtocols(PRESPsService *service, PRESPsServiceWriterRW *wr
     if (!PRESWriterHistoryDriver_removeRemoteReader(writer->_whDriver, &key.remoteGuid, &m->_remoteReaderVirtualGuid,
                                                     i, m->_remoteReaderAckKind, worker)) {
       PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "whDriver->removeRemoteReader");
-      return false;
+      REDACursor_finishReadWriteArea(writerCursor);
+      return nullptr;
     }
     PRESWriterHistoryDriver_getNonReclaimableCount(writer->_whDriver, after, 2, sessions);
     PRESPsService_checkReliableQueueStatus(service, writer, before[0], after[0], before[1], after[1], worker);
   }
-  return true;
+  return writer;
 }
 
 // What a reader-side removal counts of one record: its pair's entry.
@@ -243,12 +270,13 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
   }
   const PRESPsServiceMatchingKey key = *keyArea;
   const REDAWeakReference remoteReaderWR = ro->remoteReaderWR;
+  const REDAWeakReference writerWR = ro->writerWR;
   if (isDeleted(m->_state)) {
     REDACursor_finishReadWriteArea(match);
     return 1;
   }
   REDACursor *writerCursor = cursors->writer;
-  if (!REDACursor_gotoWeakReference(writerCursor, nullptr, &ro->writerWR)) {
+  if (!REDACursor_gotoWeakReference(writerCursor, nullptr, &writerWR)) {
     if (mode->participantForm) {
       PRES_logError(SUB, method, &PRESLog_GOTO_WR_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
     } else {
@@ -271,8 +299,9 @@ int PRESPsService_removeWrrRecordWithCursor(PRESPsService *service, const PRESPs
     REDACursor_finishReadWriteArea(writerCursor);
   };
   int reliable = 0;
-  if (!removeFromWriterProtocols(service, writer, m, key, &reliable, method, worker)) {
-    closeBoth();
+  writer = removeFromWriterProtocols(service, writerCursor, writerWR, writer, m, key, &reliable, method, worker);
+  if (writer == nullptr) {
+    REDACursor_finishReadWriteArea(match);
     return 0;
   }
   PRESPsWriter *endpoint = writer->_endpoint;

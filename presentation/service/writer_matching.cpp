@@ -784,6 +784,13 @@ PairResult reevaluatePair(Pass &p, LocalWriter &w, RemoteReader &r, PRESPsServic
                                                                      service->pools.locatorFilterMatchStatusBufferPool);
     }
   };
+  // The reader's re-evaluation holds the writer's record claimed so far; what follows calls the
+  // writer services and the history, whose callbacks claim it themselves.
+  if (!writerSide && !unfreezeWriter(p)) {
+    REDACursor_finishReadWriteArea(p.match);
+    returnOld();
+    return PAIR_ABORT;
+  }
   if (before && !now) {
     if (!loseMatch(p, w, r, m, oldStatus, qosAlone, copy)) result = PAIR_ABORT;
     returnOld();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "presentation/conditions/condition.h"
 #include "presentation/entity.h"
@@ -135,6 +136,55 @@ TEST_F(WriterMatchRemovalTest, ARemovedRemoteReaderLeavesEveryChannelAndTheHisto
   EXPECT_EQ(0, static_cast<int>(protocolCalls_.calls.size()));
   EXPECT_EQ(1u, deleted.pairs.size());
   PRESPsService_setStatusListener(service_, nullptr, worker_);
+}
+
+// Of two remote readers, one with positive acknowledgements disabled: when that one is removed,
+// the reliable writer service's report of the changed acknowledgement mode reaches the writer
+// (its record is not held by the removal while the service runs), so the writer no longer counts
+// readers without positive acknowledgements and the history's keep duration follows; the other
+// reader stays matched.
+TEST_F(WriterMatchRemovalTest, RemovingTheReaderWithoutPositiveAcksBringsTheWriterBackToPositiveAcks) {
+  // One RTPS writer: the history has the one session its storage names.
+  rw_->_rtpsWriterCount = 1;
+  const MIGRtpsGuid acking = guidOf(5, 0x00000107u);
+  const MIGRtpsGuid ackless = guidOf(6, 0x00000107u);
+  linkReader(acking, ACTIVE, true, PRES_PS_SERVICE_MATCHING_RELIABLE, acking);
+  linkReader(ackless, ACTIVE, true, PRES_PS_SERVICE_MATCHING_RELIABLE, ackless);
+  // What the writer service reported when the reader without acknowledgements was asserted.
+  rw_->_positiveAcksDisabledByReaders = 1;
+  ASSERT_EQ(2, rw_->statuses.publicationMatch.currentCount);
+  // The reliable writer service: the leaving of the one reader without positive
+  // acknowledgements turns the mode back, reported from inside removeRemoteReader.
+  static MIGRtpsGuid s_ackless;
+  static std::vector<int> s_answers;
+  s_ackless = ackless;
+  s_answers.clear();
+  const auto original = srWriter_.methods.removeRemoteReader;
+  srWriter_.methods.removeRemoteReader = [](COMMENDWriterService *me, uint32_t oid, const MIGRtpsGuid *reader,
+                                            REDAWorker *) {
+    if (std::memcmp(reader, &s_ackless, sizeof s_ackless) == 0) {
+      s_answers.push_back(reportAckModeChanged(0, 1, 0));
+    }
+    return FakeWriterService::of(me)->note("removeRemoteReader", oid);
+  };
+  log_.clear();
+
+  const int removed = PRESPsService_removeRemoteReaderInWrrTable(service_, &ackless, worker_);
+  srWriter_.methods.removeRemoteReader = original;
+
+  ASSERT_EQ(1, removed) << log_.text();
+  ASSERT_EQ(1u, s_answers.size());
+  EXPECT_EQ(1, s_answers[0]) << log_.text();
+  EXPECT_EQ(0, rw_->_positiveAcksDisabledByReaders);
+  EXPECT_EQ(0, log_.count("!freeze")) << log_.text();
+  EXPECT_EQ(0, log_.count("!get pres psWriter")) << log_.text();
+  // The removal itself is whole: the writer service and the history let the reader go, and it is
+  // reported gone; the reader with acknowledgements stays.
+  EXPECT_EQ(1, protocolCalls_.count("srw", "removeRemoteReader"));
+  EXPECT_EQ(1u, removedFromHistory_.size());
+  EXPECT_EQ(1, rw_->statuses.publicationMatch.currentCount);
+  EXPECT_EQ(1, log_.count("writer liveliness change to ACTIVE_DELETED")) << log_.text();
+  EXPECT_EQ(1, matchCount());
 }
 
 // The removal's report and its protocol calls follow the record: an inactive match is dropped

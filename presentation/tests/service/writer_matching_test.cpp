@@ -269,6 +269,50 @@ TEST_F(WriterMatchingTest, ReaderPartitionChangeMatchesAndUnmatchesWithEveryAsse
   EXPECT_EQ(0, offered().totalCount);
 }
 
+// A reader without positive acknowledgements that a partition change unmatches: the reliable
+// writer service reports the writer's changed acknowledgement mode from inside its
+// removeRemoteReader, and the report reaches the writer, whose record the re-evaluation does not
+// hold claimed while the service runs.
+TEST_F(WriterMatchingTest, AReaderLostByItsOwnChangeLetsTheWriterLearnItsAckMode) {
+  setWriterPartition("A");
+  RemoteReaderSpec reader = compatibleReader(1);
+  reader.rw.partitionWR = partition("A");
+  reader.rw.disablePositiveAcks = 1;
+  const REDAWeakReference readerWR = addReader(reader);
+  ASSERT_EQ(1, linkFromReader(readerWR)) << log_.text();
+  ASSERT_EQ(1, matched().currentCount);
+  // What the writer service reported when it took the reader.
+  ASSERT_EQ(1, reportAckModeChanged(0, 0, 1)) << log_.text();
+  ASSERT_EQ(1, rw_->_positiveAcksDisabledByReaders);
+  static std::vector<int> s_answers;
+  s_answers.clear();
+  const auto recording = srWriter_.methods.removeRemoteReader;
+  static decltype(srWriter_.methods.removeRemoteReader) s_recording = nullptr;
+  s_recording = recording;
+  srWriter_.methods.removeRemoteReader = [](COMMENDWriterService *me, uint32_t oid, const MIGRtpsGuid *guid,
+                                            REDAWorker *worker) {
+    s_answers.push_back(reportAckModeChanged(0, 0, 0));
+    return s_recording(me, oid, guid, worker);
+  };
+  const REDAWeakReference b = partition("B");
+  ASSERT_TRUE(modifyRecord<PRESPsServiceRemoteReaderRW>(
+      service_->tables.remoteReaderCursor[0], readerWR,
+      [&](PRESPsServiceRemoteReaderRW &rw, const void *, const void *) { rw.partitionWR = b; }));
+  log_.clear();
+
+  const int modified = PRESPsService_modifyRemoteReaderInWrrTable(service_, &readerWR, worker_);
+  srWriter_.methods.removeRemoteReader = recording;
+
+  ASSERT_EQ(1, modified) << log_.text();
+  EXPECT_EQ(0, matched().currentCount);
+  EXPECT_TRUE(everyAssertRemoved());
+  ASSERT_EQ(1u, s_answers.size());
+  EXPECT_EQ(1, s_answers[0]) << log_.text();
+  EXPECT_EQ(0, rw_->_positiveAcksDisabledByReaders);
+  EXPECT_EQ(0, log_.count("!freeze")) << log_.text();
+  EXPECT_EQ(0, log_.count("!get pres psWriter")) << log_.text();
+}
+
 TEST_F(WriterMatchingTest, WriterPartitionChangeMatchesAndUnmatches) {
   setWriterPartition("A");
   RemoteReaderSpec reader = compatibleReader(1);
