@@ -1,0 +1,52 @@
+// The participant's memory of the locator pings it received ("locatorRemoteParticipant"): per
+// remote participant and local locator, when that participant's last ping arrived there and
+// whether the locator still counts as reachable from it. The records, their compares and printers
+// are in remote_participant_records.h; the table is made with the participant's remote tables.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/cursor.h"
+#include "containers/worker.h"
+#include "netio/locator.h"
+#include "platform/ntp_time.h"
+#include "presentation/participant/participant_core.h"
+#include "presentation/participant/remote/remote_participant_records.h"
+#include "rtps/guid.h"
+
+// The walk over the whole table; the caller owns the record, the table functions fill and clear
+// it. The table stays locked from getIterator to returnIterator.
+struct PRESLocatorParticipantTableIterator {
+  REDACursor *cursor;
+  const PRESLocatorParticipantKey *key;
+  const PRESLocatorParticipantRO *readOnlyArea;
+  PRESLocatorParticipantRW *readWriteArea;  // open for modification until the next step or the return
+};
+
+// Creates or refreshes the record (remote participant, locator). A participant's first record
+// fixes its lease (infinite for null) and secure flag; later records take them from it. Without
+// createIfAbsent a participant that has no record is left alone (1, nothing changed). 1 / 0.
+int PRESLocatorParticipantTable_assertLocator(PRESParticipant *participant,
+                                              const MIGRtpsGuidPrefix *remoteParticipantId,
+                                              const QEXNetioLocator *locator, const QEXNtpTime *leaseDuration,
+                                              int secure, int createIfAbsent, REDAWorker *worker);
+// assertLocator for each locator in array order; stops at the first failure. 1 / 0.
+int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *participant,
+                                                  const MIGRtpsGuidPrefix *remoteParticipantId,
+                                                  const QEXNetioLocator *locators, int32_t count,
+                                                  const QEXNtpTime *leaseDuration, int secure, int createIfAbsent,
+                                                  REDAWorker *worker);
+int PRESLocatorParticipantTable_getIterator(PRESParticipant *participant, PRESLocatorParticipantTableIterator *iterator,
+                                            REDAWorker *worker);
+// The next record (1), or 0 at the end or on a failure (which is logged).
+int PRESLocatorParticipantTable_getNextLocatorPing(PRESParticipant *participant,
+                                                   PRESLocatorParticipantTableIterator *iterator);
+void PRESLocatorParticipantTable_returnIterator(PRESParticipant *participant,
+                                                PRESLocatorParticipantTableIterator *iterator);
+// Removes every record of the remote participant. 1 / 0 (0 also for a table with no record at or
+// after the participant's lowest key).
+int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESParticipant *participant,
+                                                                      const MIGRtpsGuidPrefix *remoteParticipant,
+                                                                      REDAWorker *worker);
+// Diagnostic dump of every record.
+void PRESLocatorParticipantTable_printI(PRESParticipant *participant, REDAWorker *worker);

@@ -1,0 +1,181 @@
+// Test-only stand-ins for the locator ping channel's operations that are not written yet. No test
+// may reach them.
+#include <gtest/gtest.h>
+
+#include "presentation/participant/locator_ping_channel.h"
+#include "presentation/participant/locator_ping_endpoints.h"
+#include "presentation/participant/locator_ping_table.h"
+#include "presentation/service/remote_locator_loss.h"
+
+#define KORVANE_PENDING(NAME) ADD_FAILURE() << #NAME " reached"
+
+int PRESLocatorParticipantTable_assertLocator(PRESParticipant *, const MIGRtpsGuidPrefix *, const QEXNetioLocator *,
+                                              const QEXNtpTime *, int, int, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_assertLocator);
+  return 0;
+}
+int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *, const MIGRtpsGuidPrefix *,
+                                                  const QEXNetioLocator *, int32_t, const QEXNtpTime *, int, int,
+                                                  REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_assertLocatorList);
+  return 0;
+}
+int PRESLocatorParticipantTable_getIterator(PRESParticipant *, PRESLocatorParticipantTableIterator *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_getIterator);
+  return 0;
+}
+int PRESLocatorParticipantTable_getNextLocatorPing(PRESParticipant *, PRESLocatorParticipantTableIterator *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_getNextLocatorPing);
+  return 0;
+}
+void PRESLocatorParticipantTable_returnIterator(PRESParticipant *, PRESLocatorParticipantTableIterator *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_returnIterator);
+}
+int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESParticipant *, const MIGRtpsGuidPrefix *,
+                                                                      REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant);
+  return 0;
+}
+void PRESLocatorParticipantTable_printI(PRESParticipant *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorParticipantTable_printI);
+}
+
+PRESLocatorPingChannel *PRESLocatorPingChannel_new(PRESParticipant *, COMMENDFacade *, REDAExclusiveArea *,
+                                                   REDAExclusiveArea *, const PRESLocatorPingChannelProperty *,
+                                                   REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_new);
+  return nullptr;
+}
+int PRESLocatorPingChannel_enable(PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_enable);
+  return 0;
+}
+int PRESLocatorPingChannel_shutdown(PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_shutdown);
+  return 0;
+}
+void PRESLocatorPingChannel_delete(PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_delete);
+}
+int PRESLocatorPingChannel_suspendPingI(PRESLocatorPingChannel *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_suspendPingI);
+  return 0;
+}
+int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_resumePingI);
+  return 0;
+}
+int PRESLocatorPingChannel_assertRemoteParticipantDestinations(PRESLocatorPingChannel *,
+                                                               const PRESParticipantParameter *,
+                                                               const PRESParticipantParameter *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_assertRemoteParticipantDestinations);
+  return 0;
+}
+int PRESLocatorPingChannel_addDestinations(PRESLocatorPingChannel *, const QEXNetioLocator *, int32_t,
+                                           REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_addDestinations);
+  return 0;
+}
+int PRESLocatorPingChannel_updateDestinations(PRESLocatorPingChannel *, const PRESLocatorQosPolicy *,
+                                              const PRESLocatorQosPolicy *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_updateDestinations);
+  return 0;
+}
+int PRESLocatorPingChannel_pingRemoteLocators(PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_pingRemoteLocators);
+  return 0;
+}
+int PRESLocatorPingChannel_checkLocalLocators(PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_checkLocalLocators);
+  return 0;
+}
+int PRESLocatorPingChannel_sendLocatorList(PRESLocatorPingChannel *, const MIGRtpsGuidPrefix *, int, REDAInlineList *,
+                                           REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingChannel_sendLocatorList);
+  return 0;
+}
+int32_t PRESLocatorPingEventGeneratorListener_onPingRemoteLocatorsEvent(QEXEventGeneratorListener *, QEXNtpTime *,
+                                                                        QEXNtpTime *, const QEXNtpTime *,
+                                                                        const QEXNtpTime *, const QEXNtpTime *,
+                                                                        QEXEventGeneratorListenerStorage *,
+                                                                        REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onPingRemoteLocatorsEvent);
+  return 0;
+}
+int32_t PRESLocatorPingEventGeneratorListener_onCheckLocalLocatorsEvent(QEXEventGeneratorListener *, QEXNtpTime *,
+                                                                        QEXNtpTime *, const QEXNtpTime *,
+                                                                        const QEXNtpTime *, const QEXNtpTime *,
+                                                                        QEXEventGeneratorListenerStorage *,
+                                                                        REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onCheckLocalLocatorsEvent);
+  return 0;
+}
+int32_t PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent(
+    QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
+    const QEXNtpTime *, QEXEventGeneratorListenerStorage *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent);
+  return 0;
+}
+
+PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *, PRESPsWriterGroup *, PRESTopic *,
+                                                 QEXNetioDestinationList *, PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_new);
+  return nullptr;
+}
+int PRESLocatorPingWriter_enable(PRESLocatorPingWriter *, QEXNetioDestinationList *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_enable);
+  return 0;
+}
+int PRESLocatorPingWriter_write(PRESLocatorPingWriter *, const PRESLocatorPingMessage *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_write);
+  return 0;
+}
+int PRESLocatorPingWriter_updateDestinations(PRESLocatorPingWriter *, QEXNetioDestinationList *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_updateDestinations);
+  return 0;
+}
+int PRESLocatorPingWriter_suspendPingI(PRESLocatorPingWriter *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_suspendPingI);
+  return 0;
+}
+int PRESLocatorPingWriter_resumePingI(PRESLocatorPingWriter *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_resumePingI);
+  return 0;
+}
+int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingWriter_shutdown);
+  return 0;
+}
+void PRESLocatorPingWriter_delete(PRESLocatorPingWriter *) { KORVANE_PENDING(PRESLocatorPingWriter_delete); }
+PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *, PRESPsReaderGroup *, PRESTopic *,
+                                                 PRESLocatorPingChannel *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingReader_new);
+  return nullptr;
+}
+int PRESLocatorPingReader_enable(PRESLocatorPingReader *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingReader_enable);
+  return 0;
+}
+int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingReader_shutdown);
+  return 0;
+}
+void PRESLocatorPingReader_delete(PRESLocatorPingReader *) { KORVANE_PENDING(PRESLocatorPingReader_delete); }
+void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *, PRESPsReader *, REDAWorker *) {
+  KORVANE_PENDING(PRESLocatorPingReaderGroupListener_onDataAvailable);
+}
+
+int PRESPsService_updateLossProbability(const QEXNetioLocator *, float *, int32_t, int *, QEXNetioDestinationList *) {
+  KORVANE_PENDING(PRESPsService_updateLossProbability);
+  return 0;
+}
+int PRESPsService_updateRemoteReadersLocatorsLossProbability(PRESPsService *, const MIGRtpsGuidPrefix *,
+                                                             QEXNetioDestinationList *, REDAWorker *) {
+  KORVANE_PENDING(PRESPsService_updateRemoteReadersLocatorsLossProbability);
+  return 0;
+}
+int PRESPsService_updateRemoteWritersLocatorLossProbability(PRESPsService *, const MIGRtpsGuidPrefix *,
+                                                            QEXNetioDestinationList *, REDAWorker *) {
+  KORVANE_PENDING(PRESPsService_updateRemoteWritersLocatorLossProbability);
+  return 0;
+}
