@@ -9,37 +9,6 @@
 
 #define KORVANE_PENDING(NAME) ADD_FAILURE() << #NAME " reached"
 
-int PRESLocatorParticipantTable_assertLocator(PRESParticipant *, const MIGRtpsGuidPrefix *, const QEXNetioLocator *,
-                                              const QEXNtpTime *, int, int, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_assertLocator);
-  return 0;
-}
-int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *, const MIGRtpsGuidPrefix *,
-                                                  const QEXNetioLocator *, int32_t, const QEXNtpTime *, int, int,
-                                                  REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_assertLocatorList);
-  return 0;
-}
-int PRESLocatorParticipantTable_getIterator(PRESParticipant *, PRESLocatorParticipantTableIterator *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_getIterator);
-  return 0;
-}
-int PRESLocatorParticipantTable_getNextLocatorPing(PRESParticipant *, PRESLocatorParticipantTableIterator *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_getNextLocatorPing);
-  return 0;
-}
-void PRESLocatorParticipantTable_returnIterator(PRESParticipant *, PRESLocatorParticipantTableIterator *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_returnIterator);
-}
-int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESParticipant *, const MIGRtpsGuidPrefix *,
-                                                                      REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant);
-  return 0;
-}
-void PRESLocatorParticipantTable_printI(PRESParticipant *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorParticipantTable_printI);
-}
-
 PRESLocatorPingChannel *PRESLocatorPingChannel_new(PRESParticipant *, COMMENDFacade *, REDAExclusiveArea *,
                                                    REDAExclusiveArea *, const PRESLocatorPingChannelProperty *,
                                                    REDAWorker *) {
