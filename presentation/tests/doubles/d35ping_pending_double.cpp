@@ -134,17 +134,3 @@ void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *, 
   KORVANE_PENDING(PRESLocatorPingReaderGroupListener_onDataAvailable);
 }
 
-int PRESPsService_updateLossProbability(const QEXNetioLocator *, float *, int32_t, int *, QEXNetioDestinationList *) {
-  KORVANE_PENDING(PRESPsService_updateLossProbability);
-  return 0;
-}
-int PRESPsService_updateRemoteReadersLocatorsLossProbability(PRESPsService *, const MIGRtpsGuidPrefix *,
-                                                             QEXNetioDestinationList *, REDAWorker *) {
-  KORVANE_PENDING(PRESPsService_updateRemoteReadersLocatorsLossProbability);
-  return 0;
-}
-int PRESPsService_updateRemoteWritersLocatorLossProbability(PRESPsService *, const MIGRtpsGuidPrefix *,
-                                                            QEXNetioDestinationList *, REDAWorker *) {
-  KORVANE_PENDING(PRESPsService_updateRemoteWritersLocatorLossProbability);
-  return 0;
-}
