@@ -18,6 +18,26 @@
 
 struct COMMENDFacade;
 struct PRESLocatorPingChannel;
+struct PRESLocatorPingReader;
+struct PRESLocatorPingWriter;
+struct PRESPsReaderGroup;
+struct PRESPsWriter;
+struct PRESPsWriterGroup;
+struct PRESPsServiceBuiltinChannelForwarder;
+
+// The channel's endpoints under a participant's prefix.
+constexpr uint32_t PRES_LOCATOR_PING_WRITER_OID = 0x00020182u;
+constexpr uint32_t PRES_LOCATOR_PING_READER_OID = 0x00020187u;
+constexpr uint32_t PRES_SERVICE_REQUEST_WRITER_OID = 0x00020082u;
+constexpr uint32_t PRES_SERVICE_REQUEST_SECURE_WRITER_OID = 0xFF020082u;
+constexpr uint32_t PRES_SERVICE_REQUEST_READER_OID = 0x00020087u;
+constexpr uint32_t PRES_SERVICE_REQUEST_SECURE_READER_OID = 0xFF020087u;
+// The service id of a locator reachability report.
+constexpr int32_t PRES_LOCATOR_REACHABILITY_SERVICE_ID = 2;
+// The vendor built-in endpoint bits the participant announces with a channel; remote participants
+// that announce the second take part in pinging.
+constexpr uint32_t PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS = 0x4u | 0x8u;
+constexpr uint32_t PRES_LOCATOR_PING_REMOTE_BUILTIN_ENDPOINT_BIT = 0x8u;
 
 // Given to creation and copied into the channel. A period whose seconds are 0x7FFFFFFF is
 // infinite: its event is never posted.
@@ -26,6 +46,39 @@ struct PRESLocatorPingChannelProperty {
   QEXNtpTime assertPeriod;
   QEXNtpTime changeDetectionPeriod;
   int32_t metatrafficTransportPriority;
+};
+
+// One of the channel's three event listeners: the generator hands the base's address back.
+struct PRESLocatorPingEventListener {
+  QEXEventGeneratorListener base;
+  PRESLocatorPingChannel *channel;
+};
+
+struct PRESLocatorPingChannel {
+  PRESLocatorPingChannelProperty property;
+  PRESParticipant *participant;  // not owned
+  MIGRtpsGuid participantGuid;
+  COMMENDFacade *facade;  // its clock and event generator
+  PRESTypePlugin *typePlugin;
+  PRESTopic *topic;
+  // The locators pinged, one reference per announcement; guarded by writerGroupEA.
+  QEXNetioDestinationList destinations;
+  REDAExclusiveArea *writerGroupEA;
+  PRESLocatorPingWriter *writer;
+  PRESPsWriterGroup *writerGroup;
+  PRESLocatorPingReader *reader;
+  PRESPsReaderGroup *readerGroup;
+  // Under writerGroupEA: enabled, and the epochs that retire the events posted before them.
+  int32_t enabled;
+  uint32_t eventEpoch;
+  uint32_t updateEpoch;
+  PRESLocatorPingEventListener pingListener;
+  PRESLocatorPingEventListener checkListener;
+  PRESLocatorPingEventListener updateListener;
+  const PRESPsServiceBuiltinChannelForwarder *forwarder;
+  void *serviceRequestSample;  // the one report sample, reused for every report
+  PRESPsWriter *serviceRequestWriter;
+  PRESPsWriter *secureServiceRequestWriter;
 };
 
 // The new, disabled channel, or null.

@@ -191,6 +191,37 @@ void PRESLocatorParticipantTable_returnIterator(PRESParticipant * /*participant*
   *iterator = PRESLocatorParticipantTableIterator{};
 }
 
+void PRESLocatorParticipantTable_markParticipantUnreported(PRESParticipant *participant,
+                                                          PRESLocatorParticipantTableIterator *iterator,
+                                                          const MIGRtpsGuidPrefix *remoteParticipant) {
+  const char *const METHOD = "PRESLocatorParticipantTable_markParticipantUnreported";
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return);
+  PRES_precondition(SUB, METHOD, iterator == nullptr || iterator->cursor == nullptr, "iterator == (0)", return);
+  PRES_precondition(SUB, METHOD, remoteParticipant == nullptr, "remoteParticipant == (0)", return);
+  REDACursor *cursor = iterator->cursor;
+  if (iterator->readWriteArea != nullptr) {
+    REDACursor_finishReadWriteArea(cursor);
+  }
+  iterator->key = nullptr;
+  iterator->readOnlyArea = nullptr;
+  iterator->readWriteArea = nullptr;
+  const PRESLocatorParticipantKey first = lowestKey(*remoteParticipant);
+  if (!REDACursor_gotoKeyLargerOrEqual(cursor, nullptr, &first)) return;
+  do {
+    if (!sameParticipant(static_cast<const PRESLocatorParticipantKey *>(REDACursor_getKey(cursor)),
+                         *remoteParticipant)) {
+      return;
+    }
+    auto *rw = static_cast<PRESLocatorParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    if (rw == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "local locator");
+      return;
+    }
+    rw->reported = 0;
+    REDACursor_finishReadWriteArea(cursor);
+  } while (REDACursor_gotoNext(cursor));
+}
+
 int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESParticipant *participant,
                                                                       const MIGRtpsGuidPrefix *remoteParticipant,
                                                                       REDAWorker *worker) {

@@ -43,6 +43,12 @@ int PRESLocatorParticipantTable_getNextLocatorPing(PRESParticipant *participant,
                                                    PRESLocatorParticipantTableIterator *iterator);
 void PRESLocatorParticipantTable_returnIterator(PRESParticipant *participant,
                                                 PRESLocatorParticipantTableIterator *iterator);
+// During a walk: marks every record of the remote participant not reported, so that the next walk
+// reports it again (its report could not be sent). Ends the walk's open read-write area and leaves
+// the cursor past that participant's records: the walk ends after it.
+void PRESLocatorParticipantTable_markParticipantUnreported(PRESParticipant *participant,
+                                                          PRESLocatorParticipantTableIterator *iterator,
+                                                          const MIGRtpsGuidPrefix *remoteParticipant);
 // Removes every record of the remote participant. 1 / 0 (0 also for a table with no record at or
 // after the participant's lowest key).
 int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESParticipant *participant,

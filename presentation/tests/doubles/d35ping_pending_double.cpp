@@ -34,57 +34,6 @@ int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *) {
   KORVANE_PENDING(PRESLocatorPingChannel_resumePingI);
   return 0;
 }
-int PRESLocatorPingChannel_assertRemoteParticipantDestinations(PRESLocatorPingChannel *,
-                                                               const PRESParticipantParameter *,
-                                                               const PRESParticipantParameter *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_assertRemoteParticipantDestinations);
-  return 0;
-}
-int PRESLocatorPingChannel_addDestinations(PRESLocatorPingChannel *, const QEXNetioLocator *, int32_t,
-                                           REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_addDestinations);
-  return 0;
-}
-int PRESLocatorPingChannel_updateDestinations(PRESLocatorPingChannel *, const PRESLocatorQosPolicy *,
-                                              const PRESLocatorQosPolicy *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_updateDestinations);
-  return 0;
-}
-int PRESLocatorPingChannel_pingRemoteLocators(PRESLocatorPingChannel *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_pingRemoteLocators);
-  return 0;
-}
-int PRESLocatorPingChannel_checkLocalLocators(PRESLocatorPingChannel *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_checkLocalLocators);
-  return 0;
-}
-int PRESLocatorPingChannel_sendLocatorList(PRESLocatorPingChannel *, const MIGRtpsGuidPrefix *, int, REDAInlineList *,
-                                           REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_sendLocatorList);
-  return 0;
-}
-int32_t PRESLocatorPingEventGeneratorListener_onPingRemoteLocatorsEvent(QEXEventGeneratorListener *, QEXNtpTime *,
-                                                                        QEXNtpTime *, const QEXNtpTime *,
-                                                                        const QEXNtpTime *, const QEXNtpTime *,
-                                                                        QEXEventGeneratorListenerStorage *,
-                                                                        REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onPingRemoteLocatorsEvent);
-  return 0;
-}
-int32_t PRESLocatorPingEventGeneratorListener_onCheckLocalLocatorsEvent(QEXEventGeneratorListener *, QEXNtpTime *,
-                                                                        QEXNtpTime *, const QEXNtpTime *,
-                                                                        const QEXNtpTime *, const QEXNtpTime *,
-                                                                        QEXEventGeneratorListenerStorage *,
-                                                                        REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onCheckLocalLocatorsEvent);
-  return 0;
-}
-int32_t PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent(
-    QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
-    const QEXNtpTime *, QEXEventGeneratorListenerStorage *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent);
-  return 0;
-}
 
 PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *, PRESPsWriterGroup *, PRESTopic *,
                                                  QEXNetioDestinationList *, PRESLocatorPingChannel *, REDAWorker *) {
