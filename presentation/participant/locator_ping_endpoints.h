@@ -3,6 +3,7 @@
 // pings of any participant and refreshes the locator-participant table with them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "containers/worker.h"
@@ -10,14 +11,35 @@
 #include "presentation/channel_types/locator_ping_message.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_types.h"
+#include "presentation/service/endpoint_property.h"
+#include "presentation/service/endpoint_status.h"
 
 struct PRESLocatorPingChannel;
-struct PRESLocatorPingWriter;
-struct PRESLocatorPingReader;
+struct PRESPsWriter;
 struct PRESPsWriterGroup;
 struct PRESPsReaderGroup;
 struct PRESPsReader;
-struct PRESPsReaderListener;
+
+struct PRESLocatorPingWriter {
+  // The anonymous writer's property, handed whole to the service at enable and at every change of
+  // the destinations (which it carries only for that call).
+  PRESPsWriterProperty property;
+  PRESParticipant *participant;  // not owned
+  PRESPsWriter *writer;          // destroyed by shutdown
+  PRESPsWriterGroup *writerGroup;
+  MIGRtpsGuid participantGuid;  // also the key of the writer's one instance
+  PRESTypePluginInstanceHandle instanceHandle;
+  // Set and read without the channel's area (suspend and resume come from the participant's glue
+  // while pings are written on the event thread).
+  std::atomic<int32_t> suspended;
+};
+
+struct PRESLocatorPingReader {
+  PRESPsReaderListener listener;  // first: the service hands its address back; data available only
+  PRESParticipant *participant;   // not owned
+  PRESPsReader *reader;           // destroyed by shutdown
+  PRESPsReaderGroup *readerGroup;
+};
 
 // A writer record with a disabled endpoint, or null.
 PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *participant, PRESPsWriterGroup *writerGroup,

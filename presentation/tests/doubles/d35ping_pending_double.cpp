@@ -26,15 +26,6 @@ int PRESLocatorPingChannel_shutdown(PRESLocatorPingChannel *, REDAWorker *) {
 void PRESLocatorPingChannel_delete(PRESLocatorPingChannel *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingChannel_delete);
 }
-int PRESLocatorPingChannel_suspendPingI(PRESLocatorPingChannel *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_suspendPingI);
-  return 0;
-}
-int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_resumePingI);
-  return 0;
-}
-
 PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *, PRESPsWriterGroup *, PRESTopic *,
                                                  QEXNetioDestinationList *, PRESLocatorPingChannel *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingWriter_new);
@@ -44,41 +35,11 @@ int PRESLocatorPingWriter_enable(PRESLocatorPingWriter *, QEXNetioDestinationLis
   KORVANE_PENDING(PRESLocatorPingWriter_enable);
   return 0;
 }
-int PRESLocatorPingWriter_write(PRESLocatorPingWriter *, const PRESLocatorPingMessage *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingWriter_write);
-  return 0;
-}
-int PRESLocatorPingWriter_updateDestinations(PRESLocatorPingWriter *, QEXNetioDestinationList *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingWriter_updateDestinations);
-  return 0;
-}
-int PRESLocatorPingWriter_suspendPingI(PRESLocatorPingWriter *) {
-  KORVANE_PENDING(PRESLocatorPingWriter_suspendPingI);
-  return 0;
-}
-int PRESLocatorPingWriter_resumePingI(PRESLocatorPingWriter *) {
-  KORVANE_PENDING(PRESLocatorPingWriter_resumePingI);
-  return 0;
-}
-int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingWriter_shutdown);
-  return 0;
-}
-void PRESLocatorPingWriter_delete(PRESLocatorPingWriter *) { KORVANE_PENDING(PRESLocatorPingWriter_delete); }
 PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *, PRESPsReaderGroup *, PRESTopic *,
                                                  PRESLocatorPingChannel *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingReader_new);
   return nullptr;
 }
-int PRESLocatorPingReader_enable(PRESLocatorPingReader *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingReader_enable);
-  return 0;
-}
-int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingReader_shutdown);
-  return 0;
-}
-void PRESLocatorPingReader_delete(PRESLocatorPingReader *) { KORVANE_PENDING(PRESLocatorPingReader_delete); }
 void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *, PRESPsReader *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingReaderGroupListener_onDataAvailable);
 }

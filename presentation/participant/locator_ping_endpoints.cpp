@@ -1,0 +1,159 @@
+#include "presentation/participant/locator_ping_endpoints.h"
+
+#include "platform/heap.h"
+#include "presentation/participant/locator_ping_channel.h"
+#include "presentation/participant/participant_dispatch.h"
+#include "presentation/pres_log.h"
+#include "presentation/service/endpoint_property_change.h"
+#include "presentation/service/local_endpoint.h"
+#include "presentation/service/service_endpoints.h"
+#include "presentation/writer/ps_writer.h"
+#include "presentation/writer/write_road.h"
+#include "presentation/writer/writer_destinations.h"
+
+namespace {
+
+constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
+constexpr uint32_t M = QEXLog_MODULE_PRES;
+constexpr uint32_t LOCATOR_PING = 0xB;
+
+const QEXLogMessage SET_WRITER_PROPERTY_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x010),
+                                                   "Failed to set writer property\n"};
+const QEXLogMessage LOCATOR_LIST_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x012),
+                                            "Failed to get the locator directed write destination list\n"};
+const QEXLogMessage DIRECTED_WRITE_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x013),
+                                              "Failed to complete directed write\n"};
+const QEXLogMessage SET_READER_LISTENER_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x014),
+                                                   "Failed to set reader listener\n"};
+const QEXLogMessage DESTROY_ENDPOINT_FAILURE_s = {QEXLog_makeId(M, LOCATOR_PING, 0x016),
+                                                  "Failed to destroy %s endpoint\n"};
+
+PRESLocalEndpoint *endpointOf(void *endpoint) { return static_cast<PRESLocalEndpoint *>(endpoint); }
+
+}  // namespace
+
+int PRESLocatorPingWriter_write(PRESLocatorPingWriter *me, const PRESLocatorPingMessage *data, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingWriter_write";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  PRES_precondition(SUB, METHOD, data == nullptr, "data == (0)", return 0);
+  // A suspended writer drops the ping: it is not queued for later.
+  if (me->suspended.load(std::memory_order_acquire) != 0) return 1;
+  REDAInlineList *locatorList = PRESPsWriter_getLocatorList(me->writer, &data->locator, 1, worker);
+  if (locatorList == nullptr) {
+    PRES_logError(SUB, METHOD, &LOCATOR_LIST_FAILURE);
+    return 0;
+  }
+  PRESPsWriterWriteParams writeParams{};
+  writeParams.handle = &me->instanceHandle;
+  writeParams.identity.sn = {-1, 0xFFFFFFFFu};
+  writeParams.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+  writeParams.locatorList = locatorList;
+  int32_t failReason = PRES_RETCODE_OK;
+  const int ok = PRESPsWriter_writeInternal(me->writer, &failReason, -1, nullptr, nullptr, data, &writeParams, worker);
+  if (!ok) PRES_logError(SUB, METHOD, &DIRECTED_WRITE_FAILURE);
+  PRESPsWriter_returnLocatorList(me->writer, locatorList, worker);
+  return ok;
+}
+
+int PRESLocatorPingWriter_updateDestinations(PRESLocatorPingWriter *me, QEXNetioDestinationList *destinationList,
+                                             REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingWriter_updateDestinations";
+  if (me == nullptr || me->writer == nullptr) {
+    PRES_logError(SUB, METHOD, &SET_WRITER_PROPERTY_FAILURE);
+    return 0;
+  }
+  PRESLocalEndpoint *endpoint = endpointOf(me->writer);
+  me->property.anonDestinationList = destinationList;
+  int failReason = PRES_RETCODE_OK;
+  const int ok = PRESPsService_setLocalEndpointProperty(endpoint->service, &failReason, endpoint, &me->property,
+                                                        worker);
+  me->property.anonDestinationList = nullptr;
+  if (!ok) {
+    PRES_logError(SUB, METHOD, &SET_WRITER_PROPERTY_FAILURE);
+    return 0;
+  }
+  return 1;
+}
+
+int PRESLocatorPingWriter_suspendPingI(PRESLocatorPingWriter *me) {
+  PRES_precondition(SUB, "PRESLocatorPingWriter_suspendPingI", me == nullptr, "me == (0)", return 0);
+  me->suspended.store(1, std::memory_order_release);
+  return 1;
+}
+
+int PRESLocatorPingWriter_resumePingI(PRESLocatorPingWriter *me) {
+  PRES_precondition(SUB, "PRESLocatorPingWriter_resumePingI", me == nullptr, "me == (0)", return 0);
+  me->suspended.store(0, std::memory_order_release);
+  return 1;
+}
+
+int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *me, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingWriter_shutdown";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  if (me->writer == nullptr) return 1;
+  int failReason = PRES_RETCODE_OK;
+  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason, reinterpret_cast<PRESGroup *>(me->writerGroup),
+                                            endpointOf(me->writer), worker)) {
+    PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "writer");
+    return 0;
+  }
+  me->writer = nullptr;
+  return 1;
+}
+
+void PRESLocatorPingWriter_delete(PRESLocatorPingWriter *me) {
+  PRES_precondition(SUB, "PRESLocatorPingWriter_delete", me == nullptr, "me == (0)", return);
+  me->~PRESLocatorPingWriter();
+  QEXOsapiHeap_freeStructure(me);
+}
+
+int PRESLocatorPingReader_enable(PRESLocatorPingReader *me, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingReader_enable";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  PRESLocalEndpoint *endpoint = endpointOf(me->reader);
+  int failReason = PRES_RETCODE_OK;
+  if (endpoint == nullptr || !PRESPsService_enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "reader");
+    return 0;
+  }
+  return 1;
+}
+
+int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingReader_shutdown";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  if (me->reader == nullptr) return 1;
+  PRESLocalEndpoint *endpoint = endpointOf(me->reader);
+  int failReason = PRES_RETCODE_OK;
+  // No callback may run on an endpoint that is going.
+  if (!PRESPsService_setLocalEndpointListener(endpoint->service, &failReason, endpoint, nullptr, 0, worker)) {
+    PRES_logError(SUB, METHOD, &SET_READER_LISTENER_FAILURE);
+    return 0;
+  }
+  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason, reinterpret_cast<PRESGroup *>(me->readerGroup),
+                                            endpoint, worker)) {
+    PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "reader");
+    return 0;
+  }
+  me->reader = nullptr;
+  return 1;
+}
+
+void PRESLocatorPingReader_delete(PRESLocatorPingReader *me) {
+  PRES_precondition(SUB, "PRESLocatorPingReader_delete", me == nullptr, "me == (0)", return);
+  QEXOsapiHeap_freeStructure(me);
+}
+
+int PRESLocatorPingChannel_suspendPingI(PRESLocatorPingChannel *me) {
+  PRES_precondition(SUB, "PRESLocatorPingChannel_suspendPingI", me == nullptr, "me == (0)", return 0);
+  return PRESLocatorPingWriter_suspendPingI(me->writer);
+}
+
+int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *me) {
+  PRES_precondition(SUB, "PRESLocatorPingChannel_resumePingI", me == nullptr, "me == (0)", return 0);
+  return PRESLocatorPingWriter_resumePingI(me->writer);
+}
