@@ -19,13 +19,6 @@ int PRESLocatorPingChannel_enable(PRESLocatorPingChannel *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingChannel_enable);
   return 0;
 }
-int PRESLocatorPingChannel_shutdown(PRESLocatorPingChannel *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_shutdown);
-  return 0;
-}
-void PRESLocatorPingChannel_delete(PRESLocatorPingChannel *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingChannel_delete);
-}
 PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *, PRESPsWriterGroup *, PRESTopic *,
                                                  QEXNetioDestinationList *, PRESLocatorPingChannel *, REDAWorker *) {
   KORVANE_PENDING(PRESLocatorPingWriter_new);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
+#include "platform/heap.h"
+#include "presentation/participant/participant_attachments.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/remote_endpoint_removal.h"
@@ -258,6 +261,51 @@ TEST_F(LocatorPingChannelTest, EventsRunOnlyForTheirEpochAndDestinationChangesCo
   EXPECT_EQ(fire(&channel_.checkListener, 0xFFFFFFFFu, &newTime), 1);
   EXPECT_EQ(newTime.sec, QEX_NTP_TIME_SEC_MAX);
   EXPECT_EQ(newTime.frac, QEX_NTP_TIME_FRAC_MAX);
+}
+
+// After shutdown the participant no longer hands remote participants or endpoints to the channel
+// (delete frees it), and every event posted before does nothing.
+TEST_F(LocatorPingChannelTest, ShutdownDetachesTheChannelAndRetiresItsEvents) {
+  ASSERT_EQ(PRESParticipant_setLocatorPingChannel(me_.get(), &channel_), 1);
+  channel_.enabled = 1;
+  channel_.eventEpoch = 1;
+  const QEXNetioLocator l = port(5);
+  ASSERT_EQ(PRESLocatorPingChannel_addDestinations(&channel_, &l, 1, worker_), 1);
+  ASSERT_EQ(events_->posts.size(), 1u);
+  const uint32_t updateEpoch = events_->posts[0].storage.field[0];
+  QEXNtpTime newTime{};
+  ASSERT_EQ(fire(&channel_.checkListener, 1, &newTime), 1);
+
+  ASSERT_EQ(PRESLocatorPingChannel_shutdown(&channel_, worker_), 1) << log_.text();
+  EXPECT_EQ(me_->_locatorPingChannel.load(), nullptr);
+  EXPECT_EQ(channel_.enabled, 0);
+  EXPECT_EQ(fire(&channel_.checkListener, 1, &newTime), 0);
+  EXPECT_EQ(fire(&channel_.updateListener, updateEpoch, &newTime), 0);
+  // Destination changes after shutdown post nothing.
+  ASSERT_EQ(PRESLocatorPingChannel_removeDestinations(&channel_, &l, 1, worker_), 1);
+  EXPECT_EQ(events_->posts.size(), 1u);
+
+  // A channel attached in its place is not detached by a second shutdown of this one.
+  PRESLocatorPingChannel other{};
+  ASSERT_EQ(PRESParticipant_setLocatorPingChannel(me_.get(), &other), 1);
+  ASSERT_EQ(PRESLocatorPingChannel_shutdown(&channel_, worker_), 1);
+  EXPECT_EQ(me_->_locatorPingChannel.load(), &other);
+  me_->_locatorPingChannel.store(nullptr);
+}
+
+// Delete frees the channel with the destinations it still holds (the leak check sees the rest).
+TEST_F(LocatorPingChannelTest, DeleteFreesWhatShutdownLeft) {
+  PRESLocatorPingChannel *channel = nullptr;
+  ASSERT_NE(QEXOsapiHeap_allocateStructure(&channel, "struct PRESLocatorPingChannel"), nullptr);
+  new (channel) PRESLocatorPingChannel();
+  channel->participant = me_.get();
+  channel->writerGroupEA = ea_;
+  ASSERT_EQ(QEXNetioDestinationList_init(&channel->destinations, ea_), 1);
+  const QEXNetioLocator l[2] = {port(5), port(6)};
+  ASSERT_EQ(PRESLocatorPingChannel_addDestinations(channel, l, 2, worker_), 1);
+  ASSERT_EQ(PRESLocatorPingChannel_shutdown(channel, worker_), 1);
+  PRESLocatorPingChannel_delete(channel, worker_);
+  PRESLocatorPingChannel_delete(nullptr, worker_);
 }
 
 }  // namespace
