@@ -12,6 +12,7 @@
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/remote/participant_purge.h"
+#include "presentation/participant/topics/topic.h"
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/pres_log.h"
@@ -441,16 +442,10 @@ int PRESLocatorPingChannel_sendLocatorList(PRESLocatorPingChannel *me, const MIG
   writeParams.handle = &instanceHandle;
   writeParams.identity.sn = {-1, 0xFFFFFFFFu};
   writeParams.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
-  // The one reader addressed: the remote participant's service-request reader, its GUID's four
-  // words most significant byte first.
+  // The one reader addressed: the remote participant's service-request reader.
   PRESTypePluginInstanceHandle readerHandle{};
-  const uint32_t readerGuid[4] = {remoteParticipantId->hostId, remoteParticipantId->appId,
-                                  remoteParticipantId->instanceId, readerObjectId};
-  for (int w = 0; w < 4; ++w) {
-    for (int b = 0; b < 4; ++b) readerHandle.keyHash[4 * w + b] = static_cast<unsigned char>(readerGuid[w] >> (24 - 8 * b));
-  }
-  readerHandle.length = 16;
-  readerHandle.isValid = 1;
+  const MIGRtpsGuid readerGuid = {*remoteParticipantId, readerObjectId};
+  PRESTopic_guidToInstanceHandle(&readerHandle, &readerGuid);
   int32_t failReason = 0;
   if (!PRESPsWriter_writeInternal(writer, &failReason, -1, &readerHandle, nullptr, me->serviceRequestSample,
                                   &writeParams, worker)) {
