@@ -8,15 +8,15 @@
 #include "cdr/type_plugin.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/locator_ping_endpoints.h"
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/participant/topics/topic.h"
-#include "presentation/driver/writer_history_driver.h"
-#include "presentation/service/remote_endpoint_property.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/service/remote_endpoint_property.h"
 #include "presentation/writer/ps_writer.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_instances.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
-constexpr uint32_t LOCATOR_PING = 0xB;
+constexpr uint32_t LOCATOR_PING = PRESLog_GROUP_LOCATOR_PING;
 
 const QEXLogMessage WRITE_PING_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x00E), "Failed to write locator ping\n"};
 const QEXLogMessage DESTINATION_LIST_FAILURE_s = {QEXLog_makeId(M, LOCATOR_PING, 0x00F),
@@ -37,8 +37,6 @@ const QEXLogMessage REMOVE_DESTINATION_FAILURE = {QEXLog_makeId(M, LOCATOR_PING,
                                                   "Failed to remove destination locator\n"};
 const QEXLogMessage UPDATE_DESTINATION_FAILURE_s = {QEXLog_makeId(M, LOCATOR_PING, 0x019),
                                                     "Failed to update destination %s locator\n"};
-const QEXLogMessage ASSERT_LOCATOR_PARTICIPANT_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x01A),
-                                                          "Failed to assert locator participant\n"};
 const QEXLogMessage REMOVE_RECORD_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x01B),
                                              "Failed to remove locator ping record\n"};
 const QEXLogMessage UPDATE_RECORD_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x01C),
@@ -127,6 +125,15 @@ int updateList(PRESLocatorPingChannel *me, const List &oldList, const List &newL
   return 1;
 }
 
+// updateList with the failure logged under method, naming the list.
+template <typename List>
+bool updateListOrLog(PRESLocatorPingChannel *me, const List &oldList, const List &newList, const char *which,
+                     const char *method, REDAWorker *worker) {
+  if (updateList(me, oldList, newList, worker)) return true;
+  PRES_logError(SUB, method, &UPDATE_DESTINATION_FAILURE_s, which);
+  return false;
+}
+
 // An endpoint's ping destinations are exactly the locators it announced itself: a list it left
 // empty is its participant's, which the participant's own assertion counts. The removal of a remote
 // endpoint takes the same lists back (PRESPsService_removeEndpointPingDestinations).
@@ -191,20 +198,19 @@ int PRESLocatorPingChannel_assertRemoteParticipantDestinations(PRESLocatorPingCh
     return 1;
   }
   const PRESParticipantParameter &o = *oldParameter;
-  if (!updateList(me, o.metatrafficMulticastLocators, p.metatrafficMulticastLocators, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "metatraffic multicast");
+  if (!updateListOrLog(me, o.metatrafficMulticastLocators, p.metatrafficMulticastLocators, "metatraffic multicast",
+                       METHOD, worker)) {
     return 0;
   }
-  if (!updateList(me, o.metatrafficUnicastLocators, p.metatrafficUnicastLocators, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "metatraffic unicast");
+  if (!updateListOrLog(me, o.metatrafficUnicastLocators, p.metatrafficUnicastLocators, "metatraffic unicast", METHOD,
+                       worker)) {
     return 0;
   }
-  if (!updateList(me, o.defaultMulticastLocators, p.defaultMulticastLocators, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "default multicast");
+  if (!updateListOrLog(me, o.defaultMulticastLocators, p.defaultMulticastLocators, "default multicast", METHOD,
+                       worker)) {
     return 0;
   }
-  if (!updateList(me, o.defaultUnicastLocators, p.defaultUnicastLocators, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "default unicast");
+  if (!updateListOrLog(me, o.defaultUnicastLocators, p.defaultUnicastLocators, "default unicast", METHOD, worker)) {
     return 0;
   }
   return 1;
@@ -234,14 +240,14 @@ int PRESLocatorPingChannel_assertRemoteParticipant(PRESLocatorPingChannel *me,
   const PRESParticipantParameter &own = local->parameter;
   const QEXNtpTime *lease = &parameter->locatorReachabilityLeaseDuration;
   auto seed = [&](const QEXNetioLocator *locators, int32_t count) {
-    return PRESLocatorParticipantTable_assertLocatorList(me->participant, remoteParticipantId, locators, count,
-                                                         lease, secure, 1, worker) != 0;
+    return PRESLocatorParticipantTable_assertLocatorList(me->participant, remoteParticipantId, locators, count, lease,
+                                                         secure, 1, worker) != 0;
   };
   if (!seed(own.metatrafficMulticastLocators.locators, own.metatrafficMulticastLocators.count) ||
       !seed(own.metatrafficUnicastLocators.locators, own.metatrafficUnicastLocators.count) ||
       !seed(own.defaultMulticastLocators.locators, own.defaultMulticastLocators.count) ||
       !seed(own.defaultUnicastLocators.locators, own.defaultUnicastLocators.count)) {
-    PRES_logError(SUB, METHOD, &ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+    PRES_logError(SUB, METHOD, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
     return 0;
   }
   return 1;
@@ -276,9 +282,8 @@ int PRESLocatorPingChannel_removeRemoteParticipant(PRESLocatorPingChannel *me,
 }
 
 int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChannel *me,
-                                                            const MIGRtpsGuid *remoteEndpointGuid,
-                                                            const void *property, const void *oldProperty,
-                                                            REDAWorker *worker) {
+                                                            const MIGRtpsGuid *remoteEndpointGuid, const void *property,
+                                                            const void *oldProperty, REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorPingChannel_assertRemoteEndpointDestinations";
   PRES_precondition(SUB, METHOD,
                     me == nullptr || remoteEndpointGuid == nullptr || property == nullptr || worker == nullptr,
@@ -315,14 +320,8 @@ int PRESLocatorPingChannel_assertRemoteEndpointDestinations(PRESLocatorPingChann
     return 1;
   }
   const auto &o = static_cast<const PRESPsRemoteReaderProperty *>(oldProperty)->parameter;
-  if (!updateList(me, o.unicastLocator, p.unicastLocator, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "reader unicast");
-    return 0;
-  }
-  if (!updateList(me, o.multicastLocator, p.multicastLocator, worker)) {
-    PRES_logError(SUB, METHOD, &UPDATE_DESTINATION_FAILURE_s, "reader multicast");
-    return 0;
-  }
+  if (!updateListOrLog(me, o.unicastLocator, p.unicastLocator, "reader unicast", METHOD, worker)) return 0;
+  if (!updateListOrLog(me, o.multicastLocator, p.multicastLocator, "reader multicast", METHOD, worker)) return 0;
   return 1;
 }
 
@@ -394,8 +393,7 @@ int PRESLocatorPingChannel_checkLocalLocators(PRESLocatorPingChannel *me, REDAWo
       changed = false;
     }
     if (rw->status == PRES_LOCATOR_PARTICIPANT_STATUS_ACTIVE) {
-      if (PRESParticipant_isLivelinessExpired(me->participant, &rw->timestamp,
-                                              &iterator.readOnlyArea->leaseDuration)) {
+      if (PRESParticipant_isLivelinessExpired(me->participant, &rw->timestamp, &iterator.readOnlyArea->leaseDuration)) {
         rw->status = PRES_LOCATOR_PARTICIPANT_STATUS_INACTIVE;
         rw->reported = 0;
       } else {
@@ -519,8 +517,8 @@ int32_t PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent(
     QEXEventGeneratorListener *listener, QEXNtpTime *newTime, QEXNtpTime * /*newSnooze*/, const QEXNtpTime * /*now*/,
     const QEXNtpTime *time, const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorPingEventGeneratorListener_onUpdateWriteDestinationsEvent";
-  return onChannelEvent(METHOD, listener, newTime, time, snooze, storage, worker,
-                        &PRESLocatorPingChannel::updateEpoch, [&](PRESLocatorPingChannel *me) {
+  return onChannelEvent(METHOD, listener, newTime, time, snooze, storage, worker, &PRESLocatorPingChannel::updateEpoch,
+                        [&](PRESLocatorPingChannel *me) {
                           if (!PRESLocatorPingWriter_updateDestinations(me->writer, &me->destinations, worker)) {
                             PRES_logError(SUB, METHOD, &UPDATE_RECORD_FAILURE);
                           }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
-constexpr uint32_t LOCATOR_PING = 0xB;
+constexpr uint32_t LOCATOR_PING = PRESLog_GROUP_LOCATOR_PING;
 
 const QEXLogMessage DESTROY_GROUP_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x002),
                                              "Failed to destroy locator ping local group\n"};

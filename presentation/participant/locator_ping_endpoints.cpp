@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
-constexpr uint32_t LOCATOR_PING = 0xB;
+constexpr uint32_t LOCATOR_PING = PRESLog_GROUP_LOCATOR_PING;
 
 const QEXLogMessage SET_WRITER_PROPERTY_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x010),
                                                    "Failed to set writer property\n"};
@@ -66,8 +66,8 @@ int PRESLocatorPingWriter_updateDestinations(PRESLocatorPingWriter *me, QEXNetio
   PRESLocalEndpoint *endpoint = endpointOf(me->writer);
   me->property.anonDestinationList = destinationList;
   int failReason = PRES_RETCODE_OK;
-  const int ok = PRESPsService_setLocalEndpointProperty(endpoint->service, &failReason, endpoint, &me->property,
-                                                        worker);
+  const int ok =
+      PRESPsService_setLocalEndpointProperty(endpoint->service, &failReason, endpoint, &me->property, worker);
   me->property.anonDestinationList = nullptr;
   if (!ok) {
     PRES_logError(SUB, METHOD, &SET_WRITER_PROPERTY_FAILURE);
@@ -94,8 +94,9 @@ int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *me, REDAWorker *worker
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
   if (me->writer == nullptr) return 1;
   int failReason = PRES_RETCODE_OK;
-  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason, reinterpret_cast<PRESGroup *>(me->writerGroup),
-                                            endpointOf(me->writer), worker)) {
+  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason,
+                                            reinterpret_cast<PRESGroup *>(me->writerGroup), endpointOf(me->writer),
+                                            worker)) {
     PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "writer");
     return 0;
   }
@@ -104,7 +105,7 @@ int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *me, REDAWorker *worker
 }
 
 void PRESLocatorPingWriter_delete(PRESLocatorPingWriter *me) {
-  PRES_precondition(SUB, "PRESLocatorPingWriter_delete", me == nullptr, "me == (0)", return);
+  PRES_precondition(SUB, "PRESLocatorPingWriter_delete", me == nullptr, "me == (0)", return );
   me->~PRESLocatorPingWriter();
   QEXOsapiHeap_freeStructure(me);
 }
@@ -134,8 +135,8 @@ int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker
     PRES_logError(SUB, METHOD, &SET_READER_LISTENER_FAILURE);
     return 0;
   }
-  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason, reinterpret_cast<PRESGroup *>(me->readerGroup),
-                                            endpoint, worker)) {
+  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason,
+                                            reinterpret_cast<PRESGroup *>(me->readerGroup), endpoint, worker)) {
     PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "reader");
     return 0;
   }
@@ -144,7 +145,7 @@ int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker
 }
 
 void PRESLocatorPingReader_delete(PRESLocatorPingReader *me) {
-  PRES_precondition(SUB, "PRESLocatorPingReader_delete", me == nullptr, "me == (0)", return);
+  PRES_precondition(SUB, "PRESLocatorPingReader_delete", me == nullptr, "me == (0)", return );
   QEXOsapiHeap_freeStructure(me);
 }
 

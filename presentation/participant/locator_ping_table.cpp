@@ -11,11 +11,7 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
-constexpr uint32_t M = QEXLog_MODULE_PRES;
 const char *const TABLE = "locatorRemoteParticipant";
-
-const QEXLogMessage ASSERT_LOCATOR_PARTICIPANT_FAILURE = {QEXLog_makeId(M, 0xB, 0x01A),
-                                                          "Failed to assert locator participant\n"};
 
 constexpr QEXNtpTime TIME_INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 
@@ -92,6 +88,9 @@ int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRt
 
 }  // namespace
 
+const QEXLogMessage PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, PRESLog_GROUP_LOCATOR_PING, 0x01A), "Failed to assert locator participant\n"};
+
 int PRESLocatorParticipantTable_assertLocator(PRESParticipant *participant,
                                               const MIGRtpsGuidPrefix *remoteParticipantId,
                                               const QEXNetioLocator *locator, const QEXNtpTime *leaseDuration,
@@ -101,8 +100,8 @@ int PRESLocatorParticipantTable_assertLocator(PRESParticipant *participant,
   PRES_precondition(SUB, METHOD, remoteParticipantId == nullptr, "remoteParticipantId == (0)", return 0);
   PRES_precondition(SUB, METHOD, locator == nullptr, "locator == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker, METHOD, TABLE, true);
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                        METHOD, TABLE, true);
   if (cursor == nullptr) return 0;
   const int ok = assertLocatorWithCursor(participant, cursor, *remoteParticipantId, *locator, leaseDuration, secure,
                                          createIfAbsent);
@@ -123,7 +122,7 @@ int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *participant,
   for (int32_t i = 0; i < count; ++i) {
     if (!PRESLocatorParticipantTable_assertLocator(participant, remoteParticipantId, &locators[i], leaseDuration,
                                                    secure, createIfAbsent, worker)) {
-      PRES_logError(SUB, METHOD, &ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
       return 0;
     }
   }
@@ -138,8 +137,8 @@ int PRESLocatorParticipantTable_getIterator(PRESParticipant *participant, PRESLo
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
   *iterator = PRESLocatorParticipantTableIterator{};
   // The start helper finishes a cursor whose lock was refused, so nothing started is left.
-  iterator->cursor =
-      PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker, METHOD, TABLE, true);
+  iterator->cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                      METHOD, TABLE, true);
   if (iterator->cursor == nullptr) return 0;
   REDACursor_gotoTop(iterator->cursor);
   return 1;
@@ -182,8 +181,7 @@ int PRESLocatorParticipantTable_getNextLocatorPing(PRESParticipant *participant,
 
 void PRESLocatorParticipantTable_returnIterator(PRESParticipant * /*participant*/,
                                                 PRESLocatorParticipantTableIterator *iterator) {
-  PRES_precondition(SUB, "PRESLocatorParticipantTable_returnIterator", iterator == nullptr, "iterator == (0)",
-                    return);
+  PRES_precondition(SUB, "PRESLocatorParticipantTable_returnIterator", iterator == nullptr, "iterator == (0)", return );
   if (iterator->cursor != nullptr) {
     // Finishing the cursor also ends an open modification and the table lock.
     REDACursor_finish(iterator->cursor);
@@ -192,12 +190,12 @@ void PRESLocatorParticipantTable_returnIterator(PRESParticipant * /*participant*
 }
 
 void PRESLocatorParticipantTable_markParticipantUnreported(PRESParticipant *participant,
-                                                          PRESLocatorParticipantTableIterator *iterator,
-                                                          const MIGRtpsGuidPrefix *remoteParticipant) {
+                                                           PRESLocatorParticipantTableIterator *iterator,
+                                                           const MIGRtpsGuidPrefix *remoteParticipant) {
   const char *const METHOD = "PRESLocatorParticipantTable_markParticipantUnreported";
-  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return);
-  PRES_precondition(SUB, METHOD, iterator == nullptr || iterator->cursor == nullptr, "iterator == (0)", return);
-  PRES_precondition(SUB, METHOD, remoteParticipant == nullptr, "remoteParticipant == (0)", return);
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return );
+  PRES_precondition(SUB, METHOD, iterator == nullptr || iterator->cursor == nullptr, "iterator == (0)", return );
+  PRES_precondition(SUB, METHOD, remoteParticipant == nullptr, "remoteParticipant == (0)", return );
   REDACursor *cursor = iterator->cursor;
   if (iterator->readWriteArea != nullptr) {
     REDACursor_finishReadWriteArea(cursor);
@@ -229,8 +227,8 @@ int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESPartic
   PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return 0);
   PRES_precondition(SUB, METHOD, remoteParticipant == nullptr, "remoteParticipant == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker, METHOD, TABLE, true);
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                        METHOD, TABLE, true);
   if (cursor == nullptr) return 0;
   int ok = 1;
   const PRESLocatorParticipantKey first = lowestKey(*remoteParticipant);
@@ -256,9 +254,9 @@ int PRESLocatorParticipantTable_removePingLocatorRecordsByParticipant(PRESPartic
 
 void PRESLocatorParticipantTable_printI(PRESParticipant *participant, REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorParticipantTable_printI";
-  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return);
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker, METHOD, TABLE, true);
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return );
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                        METHOD, TABLE, true);
   if (cursor == nullptr) return;
   QEXLog_printf("HostId | appId | instanceId | locator | timestamp | status\n");
   REDACursor_gotoTop(cursor);

@@ -9,10 +9,15 @@
 #include "containers/cursor.h"
 #include "containers/worker.h"
 #include "netio/locator.h"
+#include "platform/log.h"
 #include "platform/ntp_time.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "rtps/guid.h"
+
+// The message group of the locator ping channel, its table, writer and reader.
+constexpr uint32_t PRESLog_GROUP_LOCATOR_PING = 0xB;
+extern const QEXLogMessage PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE;  // "Failed to assert locator participant"
 
 // The walk over the whole table; the caller owns the record, the table functions fill and clear
 // it. The table stays locked from getIterator to returnIterator.

@@ -45,7 +45,8 @@ class LocatorPingChannelTest : public korvane::test::ParticipantRecordTest {
     channel_.writerGroupEA = ea_;
     channel_.property.assertPeriod = {1, 0};
     channel_.property.changeDetectionPeriod = {1, 0};
-    for (PRESLocatorPingEventListener *l : {&channel_.pingListener, &channel_.checkListener, &channel_.updateListener}) {
+    for (PRESLocatorPingEventListener *l :
+         {&channel_.pingListener, &channel_.checkListener, &channel_.updateListener}) {
       l->channel = &channel_;
     }
     channel_.pingListener.base.onEvent = &PRESLocatorPingEventGeneratorListener_onPingRemoteLocatorsEvent;
@@ -183,7 +184,8 @@ TEST_F(LocatorPingChannelTest, EndpointsAssertedChangedAndRemovedLeaveThePartici
   const MIGRtpsGuid notAnEndpoint{{0xA, 0xA, 0xA}, 0x1C1};
   PRESPsRemoteReaderProperty p;
   PRESPsRemoteReaderProperty_initialize(&p);
-  EXPECT_EQ(PRESLocatorPingChannel_assertRemoteEndpointDestinations(&channel_, &notAnEndpoint, &p, nullptr, worker_), 0);
+  EXPECT_EQ(PRESLocatorPingChannel_assertRemoteEndpointDestinations(&channel_, &notAnEndpoint, &p, nullptr, worker_),
+            0);
   EXPECT_TRUE(log_.contains("!unexpected RWType")) << log_.text();
 }
 
