@@ -77,10 +77,7 @@ bool postEvent(PRESLocatorPingChannel *me, PRESLocatorPingEventListener *listene
 
 template <typename List>
 bool inList(const QEXNetioLocator &locator, const List &list) {
-  for (int32_t i = 0; i < list.count; ++i) {
-    if (QEXNetioLocator_compare(&locator, &list.locators[i]) == 0) return true;
-  }
-  return false;
+  return QEXNetioLocator_isInArray(&locator, list.count, list.locators) != 0;
 }
 
 // One reference more (add) or less for each locator; an update event when the set changed.

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 
@@ -34,9 +36,10 @@ bool readClock(PRESParticipant *me, QEXNtpTime *now) {
   return me->clock != nullptr && me->clock->getTime(me->clock, now);
 }
 
+// mayCreate false: only an existing record (participant, locator) is refreshed.
 int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRtpsGuidPrefix &id,
                             const QEXNetioLocator &locator, const QEXNtpTime *leaseDuration, int secure,
-                            int createIfAbsent) {
+                            int createIfAbsent, bool mayCreate = true, bool *dropped = nullptr) {
   const char *const METHOD = "PRESLocatorParticipantTable_assertLocator";
   PRESLocatorParticipantKey key = lowestKey(id);
   PRESLocatorParticipantRO ro{leaseDuration != nullptr ? *leaseDuration : TIME_INFINITE, secure};
@@ -74,6 +77,10 @@ int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRt
     REDACursor_finishReadWriteArea(cursor);
     return 1;
   }
+  if (!mayCreate) {
+    if (dropped != nullptr) *dropped = true;
+    return 1;
+  }
   PRESLocatorParticipantRW rw{};
   rw.timestamp = now;
   rw.status = PRES_LOCATOR_PARTICIPANT_STATUS_ACTIVE;
@@ -106,6 +113,38 @@ int PRESLocatorParticipantTable_assertLocator(PRESParticipant *participant,
   const int ok = assertLocatorWithCursor(participant, cursor, *remoteParticipantId, *locator, leaseDuration, secure,
                                          createIfAbsent);
   REDACursor_finish(cursor);
+  return ok;
+}
+
+int PRESLocatorParticipantTable_assertPingLocator(PRESParticipant *participant,
+                                                  const MIGRtpsGuidPrefix *remoteParticipantId,
+                                                  const QEXNetioLocator *locator, uint64_t *droppedCount,
+                                                  REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorParticipantTable_assertPingLocator";
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return 0);
+  PRES_precondition(SUB, METHOD, remoteParticipantId == nullptr, "remoteParticipantId == (0)", return 0);
+  PRES_precondition(SUB, METHOD, locator == nullptr, "locator == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  auto own = std::make_unique<PRESParticipantProperty>();
+  if (!PRESParticipant_getProperty(participant, own.get(), worker)) {
+    PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "property");
+    return 0;
+  }
+  const PRESParticipantParameter &p = own->parameter;
+  const bool announced =
+      QEXNetioLocator_isInArray(locator, p.metatrafficUnicastLocators.count, p.metatrafficUnicastLocators.locators) ||
+      QEXNetioLocator_isInArray(locator, p.metatrafficMulticastLocators.count,
+                                p.metatrafficMulticastLocators.locators) ||
+      QEXNetioLocator_isInArray(locator, p.defaultUnicastLocators.count, p.defaultUnicastLocators.locators) ||
+      QEXNetioLocator_isInArray(locator, p.defaultMulticastLocators.count, p.defaultMulticastLocators.locators);
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                        METHOD, TABLE, true);
+  if (cursor == nullptr) return 0;
+  bool dropped = false;
+  const int ok = assertLocatorWithCursor(participant, cursor, *remoteParticipantId, *locator, nullptr, 0, 0, announced,
+                                         &dropped);
+  REDACursor_finish(cursor);
+  if (dropped && droppedCount != nullptr) ++*droppedCount;
   return ok;
 }
 

@@ -35,6 +35,15 @@ int PRESLocatorParticipantTable_assertLocator(PRESParticipant *participant,
                                               const MIGRtpsGuidPrefix *remoteParticipantId,
                                               const QEXNetioLocator *locator, const QEXNtpTime *leaseDuration,
                                               int secure, int createIfAbsent, REDAWorker *worker);
+// A received ping of a remote participant on one of our locators: refreshes the record
+// (participant, locator), and makes one for a participant the table holds only when the locator is
+// one the local participant announces (its four lists); any other locator a ping names is dropped
+// and counted in droppedCount (may be null), so that no peer grows the table. Pings of
+// participants the table does not hold change nothing. 1 / 0.
+int PRESLocatorParticipantTable_assertPingLocator(PRESParticipant *participant,
+                                                  const MIGRtpsGuidPrefix *remoteParticipantId,
+                                                  const QEXNetioLocator *locator, uint64_t *droppedCount,
+                                                  REDAWorker *worker);
 // assertLocator for each locator in array order; stops at the first failure. 1 / 0.
 int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *participant,
                                                   const MIGRtpsGuidPrefix *remoteParticipantId,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "presentation/participant/remote/participant_remote_tables.h"
@@ -244,6 +246,49 @@ TEST_F(LocatorPingTable, TheDumpListsEveryRecordWithItsStatus) {
   EXPECT_EQ(log_.count("| 100.000000 | INACTIVE (2)"), 1) << log_.text();
   EXPECT_TRUE(log_.contains("16 | 32 | 48 |")) << log_.text();
   EXPECT_NE(out.find("----------------"), std::string::npos);
+}
+
+// A ping refreshes the records a remote participant has; it adds one only for a locator the local
+// participant announces. A flood of pings naming made-up locators, and pings of participants the
+// table does not hold, leave the table as it was and are counted.
+TEST_F(LocatorPingTable, PingsNamingForeignLocatorsDoNotGrowTheTable) {
+  PRESParticipantParameter &own = me_->_property.parameter;
+  own.metatrafficUnicastLocators.count = 1;
+  own.metatrafficUnicastLocators.locators[0] = udp(7410);
+  own.defaultUnicastLocators.count = 1;
+  own.defaultUnicastLocators.locators[0] = udp(7412);
+  ASSERT_EQ(seed(a_, {udp(7410)}, &lease_, 0), 1);
+
+  uint64_t dropped = 0;
+  const char *fromEnv = std::getenv("KORVANE_TEST_SEED");
+  const uint32_t seedValue = fromEnv != nullptr ? static_cast<uint32_t>(std::strtoul(fromEnv, nullptr, 0)) : 35u;
+  std::printf("seed %u\n", seedValue);
+  std::mt19937 random(seedValue);
+  for (int i = 0; i < 10000; ++i) {
+    QEXNetioLocator l{};
+    l.kind = static_cast<int32_t>(random() % 3);
+    for (uint8_t &octet : l.address.network_ordered_value) octet = static_cast<uint8_t>(random());
+    l.address.network_ordered_value[0] = 10;  // never one of the participant's own
+    l.port = random();
+    ASSERT_EQ(PRESLocatorParticipantTable_assertPingLocator(me_.get(), &a_, &l, &dropped, worker_), 1);
+    ASSERT_EQ(PRESLocatorParticipantTable_assertPingLocator(me_.get(), &b_, &l, &dropped, worker_), 1);
+  }
+  EXPECT_EQ(dropped, 10000u) << "the known participant's pings on foreign locators";
+  std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 1u);
+
+  // An announced locator without a record gets one; an existing record is refreshed.
+  clock_.now = {130, 0};
+  const QEXNetioLocator announced = udp(7412);
+  const QEXNetioLocator seeded = udp(7410);
+  EXPECT_EQ(PRESLocatorParticipantTable_assertPingLocator(me_.get(), &a_, &announced, &dropped, worker_), 1);
+  EXPECT_EQ(PRESLocatorParticipantTable_assertPingLocator(me_.get(), &a_, &seeded, &dropped, worker_), 1);
+  r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].rw.timestamp.sec, 130);
+  EXPECT_EQ(r[1].key.locator.port, 7412u);
+  EXPECT_EQ(r[1].ro.leaseDuration.sec, 3);
+  EXPECT_EQ(dropped, 10000u);
 }
 
 }  // namespace
