@@ -1,9 +1,17 @@
 #include "presentation/participant/locator_ping_endpoints.h"
 
+#include <cstring>
+
 #include "platform/heap.h"
+#include "presentation/collator/reader_collator.h"
 #include "presentation/participant/locator_ping_channel.h"
+#include "presentation/participant/locator_ping_table.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
+#include "presentation/reader/reader_read.h"
+#include "presentation/reader/sample_info.h"
 #include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/local_endpoint.h"
 #include "presentation/service/service_endpoints.h"
@@ -25,10 +33,23 @@ const QEXLogMessage DIRECTED_WRITE_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x0
                                               "Failed to complete directed write\n"};
 const QEXLogMessage SET_READER_LISTENER_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x014),
                                                    "Failed to set reader listener\n"};
+const QEXLogMessage TAKE_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x015), "Failed to take sample from reader\n"};
+const QEXLogMessage FOREIGN_PING_xxx = {QEXLog_makeId(M, LOCATOR_PING, 0x024),
+                                        "dropped a locator ping naming %08x.%08x.%08x that its writer did not send\n"};
 const QEXLogMessage DESTROY_ENDPOINT_FAILURE_s = {QEXLog_makeId(M, LOCATOR_PING, 0x016),
                                                   "Failed to destroy %s endpoint\n"};
 
 PRESLocalEndpoint *endpointOf(void *endpoint) { return static_cast<PRESLocalEndpoint *>(endpoint); }
+
+// True when the sample came from the ping writer of the participant the ping names: a ping that
+// names another participant would refresh that one's records.
+bool sentByNamedParticipant(const PRESSampleInfo &info, const MIGRtpsGuid &named) {
+  if (!info.publicationHandle.isValid) return false;
+  PRESTypePluginInstanceHandle expected{};
+  const MIGRtpsGuid writer = {named.prefix, PRES_LOCATOR_PING_WRITER_OID};
+  PRESTopic_guidToInstanceHandle(&expected, &writer);
+  return std::memcmp(expected.keyHash, info.publicationHandle.keyHash, 12) == 0;
+}
 
 }  // namespace
 
@@ -157,4 +178,40 @@ int PRESLocatorPingChannel_suspendPingI(PRESLocatorPingChannel *me) {
 int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *me) {
   PRES_precondition(SUB, "PRESLocatorPingChannel_resumePingI", me == nullptr, "me == (0)", return 0);
   return PRESLocatorPingWriter_resumePingI(me->writer);
+}
+
+void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader,
+                                                        REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingReaderGroupListener_onDataAvailable";
+  PRES_precondition(SUB, METHOD, listener == nullptr || reader == nullptr || worker == nullptr,
+                    "listener == (0) || reader == (0) || worker == (0)", return);
+  auto *me = reinterpret_cast<PRESLocatorPingReader *>(listener);
+  void **data = nullptr;
+  PRESSampleInfo **info = nullptr;
+  int32_t dataCount = 0;
+  int32_t infoCount = 0;
+  int failReason = PRES_RETCODE_OK;
+  if (!PRESPsReader_take(reader, &failReason, &data, &dataCount, &info, &infoCount, -1, PRES_ANY_STATE_MASK,
+                         PRES_ANY_STATE_MASK, PRES_ANY_STATE_MASK, worker)) {
+    PRES_logError(SUB, METHOD, &TAKE_FAILURE);
+    return;
+  }
+  for (int32_t i = 0; i < dataCount && i < infoCount; ++i) {
+    MIGRtpsGuid local{};
+    PRESParticipant_getGuid(me->participant, &local);
+    if (info[i] == nullptr || !info[i]->validData || data[i] == nullptr) continue;
+    const auto *ping = static_cast<const PRESLocatorPingMessage *>(data[i]);
+    if (MIGRtpsGuid_compare(&ping->guid, &local) == 0) continue;  // our own ping
+    if (!sentByNamedParticipant(*info[i], ping->guid)) {
+      ++me->droppedPingCount;
+      PRES_logWarning(SUB, METHOD, &FOREIGN_PING_xxx, ping->guid.prefix.hostId, ping->guid.prefix.appId,
+                      ping->guid.prefix.instanceId);
+      continue;
+    }
+    if (!PRESLocatorParticipantTable_assertPingLocator(me->participant, &ping->guid.prefix, &ping->locator,
+                                                       &me->droppedPingCount, worker)) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "assert ping\n");
+    }
+  }
+  PRESPsReader_finish(reader, data, dataCount, info, infoCount, 0, worker);
 }

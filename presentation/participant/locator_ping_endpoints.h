@@ -39,6 +39,8 @@ struct PRESLocatorPingReader {
   PRESParticipant *participant;   // not owned
   PRESPsReader *reader;           // destroyed by shutdown
   PRESPsReaderGroup *readerGroup;
+  // Pings dropped: not sent by the participant they name, or naming a locator we do not announce.
+  uint64_t droppedPingCount;
 };
 
 // A writer record with a disabled endpoint, or null.

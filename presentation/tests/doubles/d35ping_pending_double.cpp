@@ -33,7 +33,3 @@ PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *, PRESPsReader
   KORVANE_PENDING(PRESLocatorPingReader_new);
   return nullptr;
 }
-void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *, PRESPsReader *, REDAWorker *) {
-  KORVANE_PENDING(PRESLocatorPingReaderGroupListener_onDataAvailable);
-}
-

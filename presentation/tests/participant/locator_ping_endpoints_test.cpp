@@ -78,7 +78,8 @@ TEST_F(LocatorPingEndpoints, NullArgumentsFailWithThePrecondition) {
   EXPECT_EQ(PRESLocatorPingChannel_suspendPingI(nullptr), 0);
   PRESLocatorPingWriter_delete(nullptr);
   PRESLocatorPingReader_delete(nullptr);
-  EXPECT_EQ(log_.count("!precondition"), 10) << log_.text();
+  PRESLocatorPingReaderGroupListener_onDataAvailable(&reader_->listener, nullptr, worker_);
+  EXPECT_EQ(log_.count("!precondition"), 11) << log_.text();
 }
 
 }  // namespace
