@@ -83,6 +83,9 @@ bool inList(const QEXNetioLocator &locator, const List &list) {
 // One reference more (add) or less for each locator; an update event when the set changed.
 int changeDestinations(PRESLocatorPingChannel *me, const QEXNetioLocator *locators, int32_t count, bool add,
                        const char *method, REDAWorker *worker) {
+  PRES_precondition(SUB, method, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, method, count > 0 && locators == nullptr, "locators == (0)", return 0);
+  PRES_precondition(SUB, method, worker == nullptr, "worker == (0)", return 0);
   if (!REDAWorker_enterExclusiveAreaOrLog(worker, nullptr, me->writerGroupEA, PRESLog_g_module, SUB, method)) {
     return 0;
   }
@@ -152,20 +155,12 @@ int isSecure(PRESParticipant *participant, const PRESParticipantParameter &param
 
 int PRESLocatorPingChannel_addDestinations(PRESLocatorPingChannel *me, const QEXNetioLocator *locators, int32_t count,
                                            REDAWorker *worker) {
-  const char *const METHOD = "PRESLocatorPingChannel_addDestinations";
-  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
-  PRES_precondition(SUB, METHOD, count > 0 && locators == nullptr, "locators == (0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  return changeDestinations(me, locators, count, true, METHOD, worker);
+  return changeDestinations(me, locators, count, true, "PRESLocatorPingChannel_addDestinations", worker);
 }
 
 int PRESLocatorPingChannel_removeDestinations(PRESLocatorPingChannel *me, const QEXNetioLocator *locators,
                                               int32_t count, REDAWorker *worker) {
-  const char *const METHOD = "PRESLocatorPingChannel_removeDestinations";
-  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
-  PRES_precondition(SUB, METHOD, count > 0 && locators == nullptr, "locators == (0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  return changeDestinations(me, locators, count, false, METHOD, worker);
+  return changeDestinations(me, locators, count, false, "PRESLocatorPingChannel_removeDestinations", worker);
 }
 
 int PRESLocatorPingChannel_updateDestinations(PRESLocatorPingChannel *me, const PRESLocatorQosPolicy *oldList,
