@@ -367,7 +367,8 @@ int PRESPsService_removeEndpointPingDestinations(PRESLocatorPingChannel *channel
       !PRESLocatorPingChannel_removeDestinations(channel, unicast->value.locators, unicast->value.count, worker)) {
     ok = 0;
   }
-  if (multicast != nullptr && multicast->value.count > 0 &&
+  // A list taken from the participant was never added for the endpoint: the participant counts it.
+  if (multicast != nullptr && !multicast->isDerived && multicast->value.count > 0 &&
       !PRESLocatorPingChannel_removeDestinations(channel, multicast->value.locators, multicast->value.count, worker)) {
     ok = 0;
   }

@@ -58,8 +58,8 @@ void PRESPsService_notifyRemovedEndpointDestruction(PRESPsService *me, const PRE
                                                     REDAWorker *worker);
 
 // The locator ping channel forgets what a remote endpoint's assertion gave it: the endpoint's
-// unicast locators unless they are its participant's defaults, and a reader's multicast locators
-// (null for a writer). 1, or 0 when the channel refused a list (the other is still removed).
+// unicast locators and a reader's multicast locators (null for a writer), each unless it is its
+// participant's list. 1, or 0 when the channel refused a list (the other is still removed).
 struct PRESLocatorPingChannel;
 int PRESPsService_removeEndpointPingDestinations(PRESLocatorPingChannel *channel,
                                                  const PRESLocatorDerivableQosPolicy *unicast,

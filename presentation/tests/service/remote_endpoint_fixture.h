@@ -18,7 +18,7 @@
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/service_tables.h"
-#include "presentation/tests/doubles/ping_channel_calls.h"
+#include "presentation/participant/locator_ping_channel.h"
 #include "presentation/tests/fixtures/service_fixture.h"
 #include "presentation/tests/test_locators.h"
 
@@ -90,20 +90,32 @@ class RemoteEndpointFixtureOn : public Base {
         PRESPsService_removeRemoteEndpoint(ops(), &failReason, &g, worker_);
       }
     }
-    PingChannelCalls::instance().reset();
+    if (pingEa_ != nullptr) {
+      QEXNetioDestinationList_finalize(&pingChannel_.destinations);
+      REDAWorkerFactory_destroyExclusiveArea(this->factory_, pingEa_);
+      pingEa_ = nullptr;
+    }
     Base::TearDown();
   }
 
-  // A ping channel attached whose destination calls answer as given, with a listener installed.
-  PingChannelCalls &attachPingChannel(int assertAnswer, int removeAnswer, ConfigListenerLog *listener) {
+  // A locator ping channel attached with only what its destinations need (not enabled, so no
+  // update event), with a listener installed. breakPingChannel() makes every later destination
+  // change fail: its area can no longer be entered.
+  PRESLocatorPingChannel &attachPingChannel(ConfigListenerLog *listener) {
     service_->_remoteEndpointConfigListener.store(&listener->listener);
-    participant_->_locatorPingChannel.store(reinterpret_cast<PRESLocatorPingChannel *>(&channel_));
-    PingChannelCalls &ping = PingChannelCalls::instance();
-    ping.assertsAllowed = 1;
-    ping.assertAnswer = assertAnswer;
-    ping.removesAllowed = 1;
-    ping.removeAnswer = removeAnswer;
-    return ping;
+    pingEa_ = REDAWorkerFactory_createExclusiveArea(this->factory_, 70);
+    EXPECT_NE(pingEa_, nullptr);
+    pingChannel_.participant = participant_;
+    pingChannel_.writerGroupEA = pingEa_;
+    EXPECT_EQ(QEXNetioDestinationList_init(&pingChannel_.destinations, pingEa_), 1);
+    participant_->_locatorPingChannel.store(&pingChannel_);
+    return pingChannel_;
+  }
+  void breakPingChannel() { pingChannel_.writerGroupEA = nullptr; }
+  // The references the channel holds on a locator (0: not a destination).
+  int32_t pingReferences(const QEXNetioLocator &locator) {
+    const QEXNetioDestinationListNode *node = QEXNetioDestinationList_find(&pingChannel_.destinations, &locator);
+    return node != nullptr ? node->refCount : 0;
   }
 
   // A writer announcement: reliable, one unicast locator, topic "Praline" of type "Shape".
@@ -215,7 +227,8 @@ class RemoteEndpointFixtureOn : public Base {
 
   std::deque<std::string> names_;  // a deque never moves the strings the announcements point into
   std::vector<MIGRtpsGuid> asserted_;
-  int channel_ = 0;  // stands for a ping channel: only its address is used
+  PRESLocatorPingChannel pingChannel_{};
+  REDAExclusiveArea *pingEa_ = nullptr;
 };
 
 using RemoteEndpointFixture = RemoteEndpointFixtureOn<ServiceFixture>;

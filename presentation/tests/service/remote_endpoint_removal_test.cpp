@@ -146,19 +146,21 @@ TEST_F(RemoteEndpointRemovalTest, RemovingByTopicTakesEveryEndpointOfThatTopicNa
 // the listener hears of it.
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelStillUndoesTheMatches) {
   ConfigListenerLog listener;
-  PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
-  ping.removesAllowed = 2;
+  attachPingChannel(&listener);
   const MIGRtpsGuid g = remoteGuid(1, 0x07);
   PRESPsRemoteReaderProperty r = reader();
   ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
-  EXPECT_EQ(1, ping.asserts);
+  EXPECT_EQ(1, pingReferences(udpv4Locator(127, 0, 0, 1, 7412)));
+  EXPECT_EQ(1, pingReferences(udpv4Locator(239, 255, 0, 1, 7401)));
+  breakPingChannel();
 
   RecordingGenerator events(service_->_facade);
   int failReason = 0;
+  log_.clear();
   EXPECT_EQ(0, remove(g, &failReason));
   EXPECT_TRUE(log_.contains("Failed to remove destination locator")) << log_.text();
   // The reader's own unicast list and its multicast list, each in a call of its own.
-  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{7412}, {7401}}), ping.removedPorts);
+  EXPECT_EQ(2, log_.count("PRESLocatorPingChannel_removeDestinations")) << log_.text();
   EXPECT_FALSE(hasRemote(g));
   EXPECT_EQ(1u, removals(events, service_).size()) << "the matches of the vanished reader are undone";
   EXPECT_EQ((std::vector<std::string>{"creation", "destruction"}), listener.calls);
@@ -173,11 +175,11 @@ class RemoteReaderRemovalTest : public RemoteEndpointFixtureOn<WriterMatchingFix
 
 TEST_F(RemoteReaderRemovalTest, AFailingPingChannelStillUnmatchesTheLocalWriter) {
   ConfigListenerLog listener;
-  PingChannelCalls &ping = attachPingChannel(1, 0, &listener);
-  ping.removesAllowed = 2;
+  attachPingChannel(&listener);
   const MIGRtpsGuid g = ownGuid(0x107);
   PRESPsRemoteReaderProperty r = undemandingReader("Squares");
   ASSERT_EQ(1, assertRemote(g, &r, nullptr, 0)) << log_.text();
+  breakPingChannel();
   PRESPsServiceWrrRW m{};
   ASSERT_TRUE(findMatch(g, &m)) << log_.text();
   ASSERT_EQ(1, matched().currentCount);
@@ -197,7 +199,8 @@ TEST_F(RemoteReaderRemovalTest, AFailingPingChannelStillUnmatchesTheLocalWriter)
 // without the listener.
 TEST_F(RemoteEndpointRemovalTest, AFailingPingChannelAtAssertionIsLoggedOnly) {
   ConfigListenerLog listener;
-  attachPingChannel(0, 1, &listener);
+  attachPingChannel(&listener);
+  breakPingChannel();
   PRESPsRemoteWriterProperty w = writer();
   ASSERT_EQ(1, assertRemote(remoteGuid(1, 0x02), &w)) << log_.text();
   EXPECT_TRUE(log_.contains("Failed to assert remote endpoint destinations")) << log_.text();
@@ -352,6 +355,37 @@ TEST_F(RemoteEndpointRemovalTest, FinalizingAFilterTypeDropsOnlyItsPoliciesOfLiv
   while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
   REDACursor_finish(c);
 }
+
+// A reader that announced no multicast locator keeps its participant's in its record; removing the
+// reader must not take back a reference its assertion never gave, or the participant's own
+// multicast locator stops being pinged while the participant lives.
+TEST_F(RemoteEndpointRemovalTest, RemovingAReaderLeavesThePingReferencesOfItsParticipantsLists) {
+  ConfigListenerLog listener;
+  attachPingChannel(&listener);
+  PRESMulticastLocatorQosPolicy &announced = participant_->_property.parameter.metatrafficMulticastLocators;
+  announced.count = 1;
+  announced.locators[0] = udpv4Locator(239, 255, 0, 1, 7400);
+  const MIGRtpsGuid g = ownGuid(0x000200C7);  // a built-in reader: it derives the metatraffic lists
+  PRESPsRemoteReaderProperty r = reader();
+  r.parameter.multicastLocator.count = 0;
+  ASSERT_EQ(1, assertRemote(g, &r)) << log_.text();
+  PRESPsServiceRemoteReaderRO ro;
+  PRESPsServiceRemoteReaderRW rw{};
+  ASSERT_TRUE(readRemote(g, &ro, &rw));
+  ASSERT_EQ(1, rw.multicastLocator.isDerived);
+  ASSERT_GT(rw.multicastLocator.value.count, 0) << "the participant announces a metatraffic multicast locator";
+  const QEXNetioLocator participantMulticast = rw.multicastLocator.value.locators[0];
+  EXPECT_EQ(0, pingReferences(participantMulticast)) << "the reader's assertion adds only what it announced";
+  // The participant's own assertion counted its multicast list once.
+  ASSERT_EQ(1, PRESLocatorPingChannel_addDestinations(&pingChannel_, &participantMulticast, 1, worker_));
+
+  int failReason = 0;
+  EXPECT_EQ(1, remove(g, &failReason)) << log_.text();
+  asserted_.clear();
+  EXPECT_EQ(1, pingReferences(participantMulticast));
+  EXPECT_EQ(0, pingReferences(udpv4Locator(127, 0, 0, 1, 7412)));
+}
+
 
 }  // namespace
 }  // namespace korvane::test
