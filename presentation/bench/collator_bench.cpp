@@ -3,15 +3,16 @@
 // instance lookup, commit) and taken back in blocks of 1,000, over 1 instance and over 1,000
 // instances; beside the bare deserialization of the same serialized samples by the type plug-in,
 // which the store does once per DATA. The difference is the collator's own cost per sample.
+// Built on the tests' fixtures and doubles; a stand-in reached ends the run with an error.
+// KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "presentation/tests/collator/collator_program.h"
-#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void BM_CollatorStoreAndTake(benchmark::State &state) {
       break;
     }
   }
+  if (::testing::Test::HasFailure()) state.SkipWithError("a test stand-in was reached");
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(BM_CollatorStoreAndTake)->ArgName("instances")->Arg(1)->Arg(1000);

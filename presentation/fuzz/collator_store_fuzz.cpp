@@ -20,7 +20,11 @@
 // Checked: nothing read outside the input (the sanitizers), no more valid samples taken than the
 // DATA carried times the number of times it was received (a repeated number is the protocol's
 // to filter), no loan left after finishing, no sample or entry still counted once the writer is
-// gone and everything is taken, every block given back at deletion (LeakSanitizer).
+// gone and everything is taken, every block given back at deletion (LeakSanitizer), and no
+// stand-in of the tests' doubles reached (the service's security and locator-ping paths, which
+// this reader never takes).
+//
+// KORVANE_FUZZ_TEST_FIXTURES
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +32,13 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "presentation/collator/reader_collator.h"
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/fuzz/received_data_parts.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/tests/collator/collator_program.h"
-#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 
 namespace {
 
@@ -177,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(collator->_sampleCount == 0 && collator->_entryCount == 0);
   check(PRESCstReaderCollator_hasOutstandingLoans(collator) == 0);
   PRESCstReaderCollator_delete(collator);
+  check(!::testing::Test::HasFailure());
   return 0;
 }

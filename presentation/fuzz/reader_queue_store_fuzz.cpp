@@ -17,19 +17,22 @@
 //
 // Checked: nothing read outside the input (the sanitizers), no more samples kept than the DATA
 // declares, the samples counted are the samples in the entries made, every entry, sample and
-// signature buffer back in its pool afterwards, every block given back (LeakSanitizer).
+// signature buffer back in its pool afterwards, every block given back (LeakSanitizer), and no
+// stand-in of the tests' doubles reached (the service's security and locator-ping paths, which
+// this queue never takes).
+//
+// KORVANE_FUZZ_TEST_FIXTURES
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "presentation/fuzz/channel_type_support.h"
 #include "presentation/fuzz/received_data_parts.h"
 #include "presentation/participant/filters/content_filtered_topic_table.h"
-#include "presentation/tests/doubles/ps_reader_queue_acknowledge_absent.h"
-#include "presentation/tests/doubles/ps_reader_queue_commit_absent.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 #include "presentation/tests/reader_queue/reader_queue_store_program.h"
 
 namespace {
@@ -133,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(korvane::test::ReaderQueueStoreWorld::inUse(world.entryPool) == 0);
   check(korvane::test::ReaderQueueStoreWorld::inUse(world.samplePool) == 0);
   check(korvane::test::ReaderQueueStoreWorld::inUse(world.signaturePool) == 0);
+  check(!::testing::Test::HasFailure());
   return 0;
 }

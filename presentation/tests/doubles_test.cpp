@@ -25,13 +25,14 @@ std::filesystem::path selfDirectory() {
   return std::filesystem::path(buffer).parent_path();
 }
 
-// Function names a double defines: a definition line starting in column 0 with a return type.
+// Function names a double defines: a definition line starting in column 0 with a return type,
+// in a source file or in a header that programs without the test framework include.
 std::set<std::string> doubleNames() {
   std::set<std::string> names;
   const std::filesystem::path dir = std::filesystem::path(KORVANE_TEST_DATA_DIR).parent_path() / "doubles";
   const std::regex definition(R"(^[A-Za-z_][A-Za-z0-9_ \*]*\b([A-Z][A-Za-z0-9]*_[A-Za-z0-9_]+)\()");
   for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".cpp") continue;
+    if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::string line;
     std::smatch m;
