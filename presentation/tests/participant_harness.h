@@ -328,15 +328,36 @@ struct RecordingSecurityForwarder {
     // The slots the layers above call: present, and a test that reaches one fails.
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
-         {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.verifyPrivateSignature, &t.beginHandshakeReply,
-          &t.processHandshake,
-          &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
-          &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
+         {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.assertLocalEndpointInterceptorState,
           &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
           &t.setLocalDataWriterInterceptorState, &t.transformOutgoingLocalDataWriterInterceptorState,
           &t.transformIncomingLocalDataWriterInterceptorState}) {
       *slot = other;
     }
+    // The handshake, token and signature slots: present, and a test that reaches one fails.
+    t.verifyPrivateSignature = [](PRESParticipant *, const PRESSecurityOctets *, const PRESSecurityOctets *,
+                                  PRESSecurityHandle) {
+      ADD_FAILURE() << "verifyPrivateSignature called";
+      return 0;
+    };
+    t.beginHandshakeReply = [](PRESParticipant *, PRESSecurityHandle *, PRESSecurityChannelSample *,
+                               const PRESSecurityChannelSample *, PRESSecurityHandle, PRESSecurityHandle,
+                               const MIGRtpsGuidPrefix *, const PRESParticipantSerializedData *) -> int32_t {
+      ADD_FAILURE() << "beginHandshakeReply called";
+      return 1;
+    };
+    t.processHandshake = [](PRESParticipant *, PRESSecurityChannelSample *, const PRESSecurityChannelSample *,
+                            PRESSecurityHandle, const MIGRtpsGuidPrefix *) -> int32_t {
+      ADD_FAILURE() << "processHandshake called";
+      return 1;
+    };
+    t.setRemoteParticipantInterceptorState = [](PRESParticipant *, PRESSecurityHandle, PRESSecurityHandle,
+                                                const PRESSecurityChannelSample *) {
+      ADD_FAILURE() << "setRemoteParticipantInterceptorState called";
+      return 0;
+    };
+    t.setRemoteDataWriterInterceptorState = t.setRemoteParticipantInterceptorState;
+    t.setRemoteDataReaderInterceptorState = t.setRemoteParticipantInterceptorState;
   }
   ~RecordingSecurityForwarder() { current = nullptr; }
   static int record(const char *name, PRESSecurityHandle h) {
