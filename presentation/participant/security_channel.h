@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "containers/inline_list.h"
+#include "presentation/participant/remote/secure_builtin_endpoints.h"
 #include "rtps/guid.h"
 
 struct PRESParticipant;
@@ -28,11 +29,6 @@ constexpr int32_t PRES_SECURITY_CHANNEL_AUTH_REQUEST = 2;              // "com.q
 constexpr int32_t PRES_SECURITY_CHANNEL_PARTICIPANT_CRYPTO_TOKENS = 3; // "dds.sec.participant_crypto_tokens"
 constexpr int32_t PRES_SECURITY_CHANNEL_DATAWRITER_CRYPTO_TOKENS = 4;  // "dds.sec.datawriter_crypto_tokens"
 constexpr int32_t PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS = 5;  // "dds.sec.datareader_crypto_tokens"
-
-constexpr MIGRtpsObjectId PRES_STATELESS_MESSAGE_WRITER_OBJECT_ID = 0x000201C3;
-constexpr MIGRtpsObjectId PRES_STATELESS_MESSAGE_READER_OBJECT_ID = 0x000201C4;
-constexpr MIGRtpsObjectId PRES_SECURE_VOLATILE_MESSAGE_WRITER_OBJECT_ID = 0xFF0202C3;
-constexpr MIGRtpsObjectId PRES_SECURE_VOLATILE_MESSAGE_READER_OBJECT_ID = 0xFF0202C4;
 
 // The channel topic name every forwarder call names.
 extern const char *const PRES_PARTICIPANT_GENERIC_MESSAGE_CHANNEL_NAME;  // "[ParticipantGenericMessage]"

@@ -387,7 +387,9 @@ struct RecordingPubSubService {
   std::vector<std::string> *journal = nullptr;
   int result = 1;             // what the operations that answer 1 / 0 return
   int32_t removedCount = 0;   // what removeRemoteEndpointsByTopic reports
-  void *entity = nullptr;     // what lookupEntity answers
+  void *entity = nullptr;     // what lookupEntity answers for an object id not in entities
+  std::vector<std::pair<MIGRtpsObjectId, void *>> entities;  // lookupEntity's answers by object id
+  const PRESPsServiceBuiltinChannelForwarder *forwarder = nullptr;  // what getBuiltinChannelForwarder answers
   int groups = 0;
   PRESLocalEndpoint *endpoint = nullptr;  // what createLocalEndpoint returns
   // The arguments of the last createLocalEndpoint.
@@ -487,9 +489,16 @@ struct RecordingPubSubService {
       return note(s, "setRemoteEndpointConfigListener");
     };
     o.getRemoteEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
-    o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
+    o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *guid, REDAWorker *) {
       note(s, "lookupEntity");
+      for (const auto &e : of(s)->entities) {
+        if (e.first == guid->objectId) return e.second;
+      }
       return of(s)->entity;
+    };
+    o.getBuiltinChannelForwarder = [](PRESService *s) {
+      note(s, "getBuiltinChannelForwarder");
+      return of(s)->forwarder;
     };
     o.dispatchBuiltinChannelSample = [](PRESService *s, void *, const char *, int32_t, void *, void *, void *,
                                         REDAWorker *) { return note(s, "dispatchBuiltinChannelSample"); };
