@@ -1,17 +1,10 @@
-// Test-only stand-ins for the security channel's write event, the authentication handshake and
-// the participant crypto tokens while they are being written: each fails the test that reaches it.
+// Test-only stand-ins for the authentication handshake and the participant crypto tokens while
+// they are being written: each fails the test that reaches it.
 #include <gtest/gtest.h>
 
 #include "presentation/participant/authentication_handshake.h"
 #include "presentation/participant/participant_crypto_tokens.h"
-#include "presentation/participant/security_channel_write_event.h"
 
-int32_t PRESParticipant_onSecurityChannelWriteEvent(QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *,
-                                                    const QEXNtpTime *, const QEXNtpTime *, const QEXNtpTime *,
-                                                    QEXEventGeneratorListenerStorage *, REDAWorker *) {
-  ADD_FAILURE() << "PRESParticipant_onSecurityChannelWriteEvent reached";
-  return 0;
-}
 void PRESParticipant_processHandshake(PRESParticipant *, const PRESSampleInfo *, const PRESParticipantGenericMessage *,
                                       const PRESSecurityChannelSample *, REDAWorker *) {
   ADD_FAILURE() << "PRESParticipant_processHandshake reached";
