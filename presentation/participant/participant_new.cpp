@@ -21,6 +21,7 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic_waiters.h"
 #include "presentation/participant/participant_type_objects.h"
+#include "presentation/participant/authentication_handshake.h"
 #include "presentation/participant/security_channel_write_event.h"
 #include "presentation/values/pool_offsets.h"
 #include "presentation/pres_log.h"
@@ -467,12 +468,10 @@ PRESParticipant *PRESParticipant_new(
     }
     me->eventThreadFactory = eventThreadFactory;
 
-    // The authentication check listener gets its operation with the security handshake; nothing
-    // posts it before.
     me->invokeInconsistentTopicListener = {{&PRESParticipant_onInvokeInconsistentTopicListenerEvent}, me};
     me->notifyInconsistentTopicListener = {{&PRESParticipant_notifyInconsistentTopicListenerEvent}, me};
     me->securityChannelWriteListener = {{&PRESParticipant_onSecurityChannelWriteEvent}, me};
-    me->checkAuthenticationInProgressListener = {{nullptr}, me};
+    me->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent}, me};
 
     int32_t seconds = 60;
     PRESSequenceProperty_getInt(&property->parameter.properties, &seconds,

@@ -13,11 +13,3 @@ void PRESParticipant_processAuthRequest(PRESParticipant *, const PRESSampleInfo 
                                         REDAWorker *) {
   ADD_FAILURE() << "PRESParticipant_processAuthRequest reached";
 }
-int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(QEXEventGeneratorListener *, QEXNtpTime *,
-                                                                     QEXNtpTime *, const QEXNtpTime *,
-                                                                     const QEXNtpTime *, const QEXNtpTime *,
-                                                                     QEXEventGeneratorListenerStorage *,
-                                                                     REDAWorker *) {
-  ADD_FAILURE() << "PRESParticipant_onCheckAuthenticationInProgressListenerEvent reached";
-  return 0;
-}
