@@ -8,11 +8,13 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/participant_purge.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/remote/remote_participant_removal.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/participant/remote/remote_participant_table.h"
+#include "presentation/participant/security_channel_write_event.h"
 #include "presentation/pres_log.h"
 #include "protocol/facade.h"
 
@@ -23,17 +25,6 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr const char *RP = "remoteParticipant";
 
 const QEXLogMessage UNEXPECTED_STATUS = {QEXLog_makeId(M, 2, 0x743), "unexpected remote participant security status\n"};
-
-// now + duration; infinite when either is.
-QEXNtpTime addTime(const QEXNtpTime &now, const QEXNtpTime &duration) {
-  if (now.sec == QEX_NTP_TIME_SEC_MAX || duration.sec == QEX_NTP_TIME_SEC_MAX) {
-    return {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-  }
-  const uint64_t frac = uint64_t{now.frac} + uint64_t{duration.frac};
-  const int64_t sec = int64_t{now.sec} + int64_t{duration.sec} + static_cast<int64_t>(frac >> 32);
-  if (sec >= QEX_NTP_TIME_SEC_MAX) return {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-  return {static_cast<int32_t>(sec), static_cast<uint32_t>(frac)};
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ int PRESParticipant_postCheckAuthenticationTimeoutEvent(PRESParticipant *me, con
   const QEXNtpTime snooze = {0, 0};
   bool posted = false;
   if (me->clock != nullptr && me->clock->getTime(me->clock, &now) && generator != nullptr) {
-    const QEXNtpTime time = addTime(now, me->authenticationTimeout);
+    const QEXNtpTime time = PRESParticipant_addTime(now, me->authenticationTimeout);
     posted = generator->postEvent(generator, &time, &snooze, &me->checkAuthenticationInProgressListener.base,
                                   &storage, PRES_CHECK_AUTHENTICATION_EVENT_KEY_LENGTH) != 0;
   }
@@ -71,16 +62,9 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
     const QEXNtpTime *time, const QEXNtpTime *snooze, QEXEventGeneratorListenerStorage *listenerStorage,
     REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_onCheckAuthenticationInProgressListenerEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == (0)", return 0);
-  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == (0)", return 0);
-  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == (0)", return 0);
-  PRES_precondition(SUB, METHOD, now == nullptr, "now == (0)", return 0);
-  PRES_precondition(SUB, METHOD, time == nullptr, "time == (0)", return 0);
-  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == (0)", return 0);
-  PRES_precondition(SUB, METHOD, listenerStorage == nullptr, "storage == (0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  PRESParticipant *me = reinterpret_cast<PRESParticipantEventListener *>(listener)->participant;
-  PRES_precondition(SUB, METHOD, me == nullptr, "participant == (0)", return 0);
+  PRESParticipant *me = PRESParticipantEventListener_checkArguments(METHOD, listener, newTime, newSnooze, now, time,
+                                                                    snooze, listenerStorage, worker);
+  if (me == nullptr) return 0;
   PRESCheckAuthenticationEventStorage s{};
   std::memcpy(&s, listenerStorage, sizeof s);
 

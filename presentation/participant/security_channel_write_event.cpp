@@ -8,6 +8,7 @@
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/participant_purge.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
@@ -26,22 +27,30 @@ const QEXLogMessage NOT_SUPPORTED_SERVICE_ID_ds = {QEXLog_makeId(M, 2, 0x742), "
 
 constexpr int32_t RESEND_PERIOD_SECONDS = 1;
 
-// now + delay; infinite when either is.
-QEXNtpTime addDelay(const QEXNtpTime &now, const QEXNtpTime &delay) {
-  if (now.sec == QEX_NTP_TIME_SEC_MAX || delay.sec == QEX_NTP_TIME_SEC_MAX) {
-    return {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-  }
-  const uint64_t frac = uint64_t{now.frac} + uint64_t{delay.frac};
-  int64_t sec = int64_t{now.sec} + int64_t{delay.sec} + static_cast<int64_t>(frac >> 32);
-  if (sec >= QEX_NTP_TIME_SEC_MAX) return {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
-  return {static_cast<int32_t>(sec), static_cast<uint32_t>(frac)};
-}
-
 PRESSecurityChannel *channelOf(PRESParticipant *me) {
   return me->_securityState.channel.load(std::memory_order_acquire);
 }
 
 }  // namespace
+
+PRESParticipant *PRESParticipantEventListener_checkArguments(const char *method, QEXEventGeneratorListener *listener,
+                                                             QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                             const QEXNtpTime *now, const QEXNtpTime *time,
+                                                             const QEXNtpTime *snooze,
+                                                             QEXEventGeneratorListenerStorage *listenerStorage,
+                                                             REDAWorker *worker) {
+  PRES_precondition(SUB, method, listener == nullptr, "listener == (0)", return nullptr);
+  PRES_precondition(SUB, method, newTime == nullptr, "newTime == (0)", return nullptr);
+  PRES_precondition(SUB, method, newSnooze == nullptr, "newSnooze == (0)", return nullptr);
+  PRES_precondition(SUB, method, now == nullptr, "now == (0)", return nullptr);
+  PRES_precondition(SUB, method, time == nullptr, "time == (0)", return nullptr);
+  PRES_precondition(SUB, method, snooze == nullptr, "snooze == (0)", return nullptr);
+  PRES_precondition(SUB, method, listenerStorage == nullptr, "storage == (0)", return nullptr);
+  PRES_precondition(SUB, method, worker == nullptr, "worker == (0)", return nullptr);
+  PRESParticipant *me = reinterpret_cast<PRESParticipantEventListener *>(listener)->participant;
+  PRES_precondition(SUB, method, me == nullptr, "participant == (0)", return nullptr);
+  return me;
+}
 
 int PRESParticipant_writeOrChangeWriteEvent(PRESParticipant *me, int32_t serviceId,
                                             const MIGRtpsGuid *destParticipantId,
@@ -91,7 +100,7 @@ int PRESParticipant_writeOrChangeWriteEvent(PRESParticipant *me, int32_t service
       PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "security channel write event");
       return 0;
     }
-    time = addDelay(now, me->authenticationRequestDelay);
+    time = PRESParticipant_addTime(now, me->authenticationRequestDelay);
   }
   QEXEventGenerator *generator = me->facade != nullptr ? me->facade->eventGenerator : nullptr;
   if (generator == nullptr || !generator->postEvent(generator, &time, &snooze, &me->securityChannelWriteListener.base,
@@ -108,16 +117,9 @@ int32_t PRESParticipant_onSecurityChannelWriteEvent(QEXEventGeneratorListener *l
                                                     QEXEventGeneratorListenerStorage *listenerStorage,
                                                     REDAWorker *worker) {
   constexpr const char *METHOD = "PRESParticipant_onSecurityChannelWriteEvent";
-  PRES_precondition(SUB, METHOD, listener == nullptr, "listener == (0)", return 0);
-  PRES_precondition(SUB, METHOD, newTime == nullptr, "newTime == (0)", return 0);
-  PRES_precondition(SUB, METHOD, newSnooze == nullptr, "newSnooze == (0)", return 0);
-  PRES_precondition(SUB, METHOD, now == nullptr, "now == (0)", return 0);
-  PRES_precondition(SUB, METHOD, time == nullptr, "time == (0)", return 0);
-  PRES_precondition(SUB, METHOD, snooze == nullptr, "snooze == (0)", return 0);
-  PRES_precondition(SUB, METHOD, listenerStorage == nullptr, "storage == (0)", return 0);
-  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  PRESParticipant *me = reinterpret_cast<PRESParticipantEventListener *>(listener)->participant;
-  PRES_precondition(SUB, METHOD, me == nullptr, "participant == (0)", return 0);
+  PRESParticipant *me = PRESParticipantEventListener_checkArguments(METHOD, listener, newTime, newSnooze, now, time,
+                                                                    snooze, listenerStorage, worker);
+  if (me == nullptr) return 0;
   PRESSecurityChannelWriteEventStorage s{};
   std::memcpy(&s, listenerStorage, sizeof s);
   if (s.cancelled) return 0;

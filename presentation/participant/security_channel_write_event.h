@@ -25,6 +25,17 @@ static_assert(sizeof(PRESSecurityChannelWriteEventStorage) <= sizeof(QEXEventGen
 constexpr int32_t PRES_SECURITY_CHANNEL_WRITE_EVENT_KEY_LENGTH =
     static_cast<int32_t>(offsetof(PRESSecurityChannelWriteEventStorage, resendPeriodSeconds));
 
+struct PRESParticipant;
+
+// The argument checks of the participant's event listeners (each a precondition under method):
+// the listener's participant, or null.
+PRESParticipant *PRESParticipantEventListener_checkArguments(const char *method, QEXEventGeneratorListener *listener,
+                                                             QEXNtpTime *newTime, QEXNtpTime *newSnooze,
+                                                             const QEXNtpTime *now, const QEXNtpTime *time,
+                                                             const QEXNtpTime *snooze,
+                                                             QEXEventGeneratorListenerStorage *listenerStorage,
+                                                             REDAWorker *worker);
+
 int32_t PRESParticipant_onSecurityChannelWriteEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
                                                     QEXNtpTime *newSnooze, const QEXNtpTime *now,
                                                     const QEXNtpTime *time, const QEXNtpTime *snooze,
