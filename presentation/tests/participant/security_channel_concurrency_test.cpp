@@ -33,7 +33,7 @@ class SecurityChannelConcurrencyTest : public ParticipantRecordTest {
   }
   void TearDown() override {
     PRESSecurityChannel_delete(channel_, worker_);
-    PRESParticipant_removeService(me_.get(), nullptr, 1, worker_);
+    EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, 1, worker_));
     ParticipantRecordTest::TearDown();
   }
   Journal journal_;

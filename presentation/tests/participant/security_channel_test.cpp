@@ -32,7 +32,7 @@ class SecurityChannelTest : public ParticipantRecordTest {
     if (channel_ != nullptr) PRESSecurityChannel_delete(channel_, worker_);
     EXPECT_EQ(0, forwarder_.outstanding) << "a sample was not given back";
     PRESParticipant_setSecurityChannel(me_.get(), nullptr);
-    PRESParticipant_removeService(me_.get(), nullptr, SERVICE_ID, worker_);
+    EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, SERVICE_ID, worker_));
     ParticipantRecordTest::TearDown();
   }
   PRESSecurityChannel *create() {

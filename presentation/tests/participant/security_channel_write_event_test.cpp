@@ -52,9 +52,9 @@ class SecurityChannelWriteEventTest : public ParticipantRecordTest {
     }
     me_->_securityState.channel.store(nullptr);
     PRESSecurityChannel_delete(channel_, worker_);
-    PRESParticipant_removeService(me_.get(), nullptr, 1, worker_);
     generator_.reset();
-    me_->facade = nullptr;
+    me_->facade = nullptr;  // a participant with a facade keeps its services until shut down
+    EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, 1, worker_));
     ParticipantRecordTest::TearDown();
   }
 
