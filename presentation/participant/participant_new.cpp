@@ -21,6 +21,8 @@
 #include "presentation/participant/topics/participant_topic_types.h"
 #include "presentation/participant/topics/topic_waiters.h"
 #include "presentation/participant/participant_type_objects.h"
+#include "presentation/participant/authentication_handshake.h"
+#include "presentation/participant/security_channel_write_event.h"
 #include "presentation/values/pool_offsets.h"
 #include "presentation/pres_log.h"
 #include "presentation/participant/topics/topic.h"
@@ -466,12 +468,10 @@ PRESParticipant *PRESParticipant_new(
     }
     me->eventThreadFactory = eventThreadFactory;
 
-    // The security channel write and the authentication check listeners get their operations with
-    // the security handshake; nothing posts them before.
     me->invokeInconsistentTopicListener = {{&PRESParticipant_onInvokeInconsistentTopicListenerEvent}, me};
     me->notifyInconsistentTopicListener = {{&PRESParticipant_notifyInconsistentTopicListenerEvent}, me};
-    me->securityChannelWriteListener = {{nullptr}, me};
-    me->checkAuthenticationInProgressListener = {{nullptr}, me};
+    me->securityChannelWriteListener = {{&PRESParticipant_onSecurityChannelWriteEvent}, me};
+    me->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent}, me};
 
     int32_t seconds = 60;
     PRESSequenceProperty_getInt(&property->parameter.properties, &seconds,

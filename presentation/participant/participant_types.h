@@ -340,6 +340,12 @@ struct PRESTrustedParticipantInfo {
 };
 static_assert(sizeof(PRESTrustedParticipantInfo) == 6, "vendor id and product version, 6 octets");
 
+// Octets handed to a signature check: the signed data or the signature.
+struct PRESSecurityOctets {
+  uint32_t length;
+  const uint8_t *bytes;
+};
+
 struct REDABuffer;
 struct REDAInlineList;
 typedef int (*PRESSecurityForwarder_TransformOutgoingFunction)(PRESParticipant *participant, REDABuffer *encodedBuffer,
@@ -378,7 +384,10 @@ struct PRESSecurityForwarder {
                                              PRESSecurityHandle handshakeHandle, const PRESTrustedState *trustedState);
   PRESSecurityForwarderOperation getMaxPrivateSignatureSize;
   PRESSecurityForwarderOperation privateSign;
-  PRESSecurityForwarderOperation verifyPrivateSignature;
+  // 1 when the signature of the signed data verifies with the remote identity (or the plug-in has
+  // no signature check).
+  int (*verifyPrivateSignature)(PRESParticipant *participant, const PRESSecurityOctets *signedData,
+                                const PRESSecurityOctets *signature, PRESSecurityHandle remoteIdentityHandle);
   int (*getEndpointAttributes)(PRESParticipant *participant, uint32_t *attributeMask,
                                PRESSecurityHandle localPermissionsHandle, const MIGRtpsGuid *endpointGuid,
                                const char *topicName, int32_t endpointType);
@@ -388,8 +397,19 @@ struct PRESSecurityForwarder {
                                const MIGRtpsGuid *remoteReaderGuid, const PRESPsSubscriptionParameter *subscription);
   int (*checkRemoteDataWriter)(PRESParticipant *participant, PRESSecurityHandle remotePermissionsHandle,
                                const MIGRtpsGuid *remoteWriterGuid, const PRESPsPublicationParameter *publication);
-  PRESSecurityForwarderOperation beginHandshakeReply;  // may be null
-  PRESSecurityForwarderOperation processHandshake;     // may be null
+  // The replier's answer to a received handshake request: sets the handshake handle, fills the
+  // outgoing message and returns the validation result (PRES_VALIDATION_*). May be null.
+  int32_t (*beginHandshakeReply)(PRESParticipant *participant, PRESSecurityHandle *handshakeHandle,
+                                 PRESSecurityChannelSample *handshakeMessageOut,
+                                 const PRESSecurityChannelSample *handshakeMessageIn,
+                                 PRESSecurityHandle initiatorIdentityHandle, PRESSecurityHandle replierIdentityHandle,
+                                 const MIGRtpsGuidPrefix *remoteParticipantKey,
+                                 const PRESParticipantSerializedData *localParticipantData);
+  // A received handshake message of an attempt under way: fills the outgoing message when there is
+  // something to send and returns the validation result. May be null.
+  int32_t (*processHandshake)(PRESParticipant *participant, PRESSecurityChannelSample *handshakeMessageOut,
+                              const PRESSecurityChannelSample *handshakeMessageIn,
+                              PRESSecurityHandle handshakeHandle, const MIGRtpsGuidPrefix *remoteParticipantKey);
   // The handle of a new local reader or writer of the participant (its local security handle),
   // given the endpoint's property list; null when the plug-ins refuse it.
   PRESSecurityHandle (*registerLocalDataReader)(PRESParticipant *participant, PRESSecurityHandle participantHandle,
@@ -403,9 +423,17 @@ struct PRESSecurityForwarder {
                                                       int32_t remoteEndpointType);
   int (*checkMatchPermissions)(PRESParticipant *participant, PRESSecurityHandle localPermissionsHandle,
                                PRESSecurityHandle remotePermissionsHandle, int32_t remoteEndpointType);
-  PRESSecurityForwarderOperation setRemoteParticipantInterceptorState;
-  PRESSecurityForwarderOperation setRemoteDataWriterInterceptorState;  // may be null
-  PRESSecurityForwarderOperation setRemoteDataReaderInterceptorState;  // may be null
+  // A remote participant's or remote endpoint's crypto tokens for the crypto plug-in: 1 accepted.
+  // The two endpoint setters may be null.
+  int (*setRemoteParticipantInterceptorState)(PRESParticipant *participant, PRESSecurityHandle localCryptoHandle,
+                                              PRESSecurityHandle remoteCryptoHandle,
+                                              const PRESSecurityChannelSample *tokensMessage);
+  int (*setRemoteDataWriterInterceptorState)(PRESParticipant *participant, PRESSecurityHandle localCryptoHandle,
+                                             PRESSecurityHandle remoteCryptoHandle,
+                                             const PRESSecurityChannelSample *tokensMessage);
+  int (*setRemoteDataReaderInterceptorState)(PRESParticipant *participant, PRESSecurityHandle localCryptoHandle,
+                                             PRESSecurityHandle remoteCryptoHandle,
+                                             const PRESSecurityChannelSample *tokensMessage);
   PRESSecurityForwarderOperation assertLocalEndpointInterceptorState;
   // Protect an outgoing submessage of a local writer or reader, or a whole message: the plain
   // buffers into the encoded buffer, for the receivers' crypto handles. 1 protected.

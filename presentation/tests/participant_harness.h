@@ -328,15 +328,36 @@ struct RecordingSecurityForwarder {
     // The slots the layers above call: present, and a test that reaches one fails.
     PRESSecurityForwarderOperation other = [] { ADD_FAILURE() << "an unexpected forwarder slot was called"; };
     for (PRESSecurityForwarderOperation *slot :
-         {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.verifyPrivateSignature, &t.beginHandshakeReply,
-          &t.processHandshake,
-          &t.setRemoteParticipantInterceptorState, &t.setRemoteDataWriterInterceptorState,
-          &t.setRemoteDataReaderInterceptorState, &t.assertLocalEndpointInterceptorState,
+         {&t.getMaxPrivateSignatureSize, &t.privateSign, &t.assertLocalEndpointInterceptorState,
           &t.transformOutgoingSerializedData, &t.transformIncomingSerializedData,
           &t.setLocalDataWriterInterceptorState, &t.transformOutgoingLocalDataWriterInterceptorState,
           &t.transformIncomingLocalDataWriterInterceptorState}) {
       *slot = other;
     }
+    // The handshake, token and signature slots: present, and a test that reaches one fails.
+    t.verifyPrivateSignature = [](PRESParticipant *, const PRESSecurityOctets *, const PRESSecurityOctets *,
+                                  PRESSecurityHandle) {
+      ADD_FAILURE() << "verifyPrivateSignature called";
+      return 0;
+    };
+    t.beginHandshakeReply = [](PRESParticipant *, PRESSecurityHandle *, PRESSecurityChannelSample *,
+                               const PRESSecurityChannelSample *, PRESSecurityHandle, PRESSecurityHandle,
+                               const MIGRtpsGuidPrefix *, const PRESParticipantSerializedData *) -> int32_t {
+      ADD_FAILURE() << "beginHandshakeReply called";
+      return 1;
+    };
+    t.processHandshake = [](PRESParticipant *, PRESSecurityChannelSample *, const PRESSecurityChannelSample *,
+                            PRESSecurityHandle, const MIGRtpsGuidPrefix *) -> int32_t {
+      ADD_FAILURE() << "processHandshake called";
+      return 1;
+    };
+    t.setRemoteParticipantInterceptorState = [](PRESParticipant *, PRESSecurityHandle, PRESSecurityHandle,
+                                                const PRESSecurityChannelSample *) {
+      ADD_FAILURE() << "setRemoteParticipantInterceptorState called";
+      return 0;
+    };
+    t.setRemoteDataWriterInterceptorState = t.setRemoteParticipantInterceptorState;
+    t.setRemoteDataReaderInterceptorState = t.setRemoteParticipantInterceptorState;
   }
   ~RecordingSecurityForwarder() { current = nullptr; }
   static int record(const char *name, PRESSecurityHandle h) {
@@ -366,7 +387,9 @@ struct RecordingPubSubService {
   std::vector<std::string> *journal = nullptr;
   int result = 1;             // what the operations that answer 1 / 0 return
   int32_t removedCount = 0;   // what removeRemoteEndpointsByTopic reports
-  void *entity = nullptr;     // what lookupEntity answers
+  void *entity = nullptr;     // what lookupEntity answers for an object id not in entities
+  std::vector<std::pair<MIGRtpsObjectId, void *>> entities;  // lookupEntity's answers by object id
+  const PRESPsServiceBuiltinChannelForwarder *forwarder = nullptr;  // what getBuiltinChannelForwarder answers
   int groups = 0;
   PRESLocalEndpoint *endpoint = nullptr;  // what createLocalEndpoint returns
   // The arguments of the last createLocalEndpoint.
@@ -466,9 +489,16 @@ struct RecordingPubSubService {
       return note(s, "setRemoteEndpointConfigListener");
     };
     o.getRemoteEndpointConfigListener = [](PRESService *s) { return of(s)->lastListener; };
-    o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *, REDAWorker *) {
+    o.lookupEntity = [](PRESService *s, int *, const MIGRtpsGuid *guid, REDAWorker *) {
       note(s, "lookupEntity");
+      for (const auto &e : of(s)->entities) {
+        if (e.first == guid->objectId) return e.second;
+      }
       return of(s)->entity;
+    };
+    o.getBuiltinChannelForwarder = [](PRESService *s) {
+      note(s, "getBuiltinChannelForwarder");
+      return of(s)->forwarder;
     };
     o.dispatchBuiltinChannelSample = [](PRESService *s, void *, const char *, int32_t, void *, void *, void *,
                                         REDAWorker *) { return note(s, "dispatchBuiltinChannelSample"); };

@@ -20,6 +20,21 @@
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/values/property.h"
 
+const QEXLogMessage PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 3, 0x411),
+    "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] security: %s\n"};
+const QEXLogMessage PRESLog_REMOTE_SECURITY_FUNCTION_FAILURE_xxxxxxs = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 3, 0x412),
+    "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] !security function %s\n"};
+
+void PRESParticipant_logRemoteSecurity(const PRESParticipant *me, uint32_t level, const char *method,
+                                       const QEXLogMessage *message, const MIGRtpsGuidPrefix *remote,
+                                       const char *text) {
+  const MIGRtpsGuidPrefix &l = me->_parent.guid.prefix;
+  QEXLog_emit(PRESLog_g_module, PRESLog_SUBMODULE_PARTICIPANT, level, method, message, l.hostId, l.appId,
+              l.instanceId, remote->hostId, remote->appId, remote->instanceId, text);
+}
+
 namespace {
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
@@ -30,11 +45,8 @@ constexpr int32_t SECURITY_LOG_WARNING = 4;
 constexpr size_t SECURITY_LOG_BUFFER_SIZE = 128;
 constexpr uint32_t ATTRIBUTE_MATCH_PERMISSION = 0x1;
 
-const QEXLogMessage SECURITY_STATUS_xxxxxxs = {
-    QEXLog_makeId(M, 3, 0x411), "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] security: %s\n"};
-const QEXLogMessage REMOTE_FUNCTION_xxxxxxs = {
-    QEXLog_makeId(M, 3, 0x412),
-    "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] !security function %s\n"};
+const QEXLogMessage &SECURITY_STATUS_xxxxxxs = PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs;
+const QEXLogMessage &REMOTE_FUNCTION_xxxxxxs = PRESLog_REMOTE_SECURITY_FUNCTION_FAILURE_xxxxxxs;
 const QEXLogMessage ENDPOINT_FUNCTION_xxxxxxxs = {
     QEXLog_makeId(M, 3, 0x413),
     "[Local Participant: %x %x %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] !security function %s\n"};
@@ -49,9 +61,7 @@ const MIGRtpsGuidPrefix &localPrefix(const PRESParticipant *me) { return me->_pa
 
 void logRemote(const PRESParticipant *me, uint32_t level, const char *method, const QEXLogMessage *message,
                const MIGRtpsGuidPrefix &remote, const char *text) {
-  const MIGRtpsGuidPrefix &l = localPrefix(me);
-  QEXLog_emit(PRESLog_g_module, SUB, level, method, message, l.hostId, l.appId, l.instanceId, remote.hostId,
-              remote.appId, remote.instanceId, text);
+  PRESParticipant_logRemoteSecurity(me, level, method, message, &remote, text);
 }
 
 void logEndpoint(const PRESParticipant *me, const char *method, const MIGRtpsGuid &remote, const char *text) {

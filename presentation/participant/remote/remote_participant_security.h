@@ -26,6 +26,14 @@ bool PRESParticipant_isBuiltinEndpoint(uint32_t objectId);
 // The entity id of a participant in a GUID.
 constexpr uint32_t PRES_PARTICIPANT_ENTITY_ID = 0x000001C1;
 
+// The security lines about a remote participant: the local and the remote GUID prefix words, then
+// the text, at the given level.
+extern const QEXLogMessage PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs;            // "... security: %s"
+extern const QEXLogMessage PRESLog_REMOTE_SECURITY_FUNCTION_FAILURE_xxxxxxs;  // "... !security function %s"
+void PRESParticipant_logRemoteSecurity(const PRESParticipant *me, uint32_t level, const char *method,
+                                       const QEXLogMessage *message, const MIGRtpsGuidPrefix *remote,
+                                       const char *text);
+
 // Fills security (the primary record, or with primarySecurity given the secondary one of a
 // re-authentication) for the remote participant; the outcome is security->state.
 void PRESParticipant_getRemoteParticipantInitialSecurityState(

@@ -9,6 +9,7 @@
 #include "presentation/participant/participant_core.h"
 #include "rtps/guid.h"
 
+constexpr uint32_t PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID = 0x000201C3;
 constexpr uint32_t PRES_STATELESS_MESSAGE_READER_ENTITY_ID = 0x000201C4;
 constexpr uint32_t PRES_VOLATILE_SECURE_MESSAGE_WRITER_ENTITY_ID = 0xFF0202C3;
 constexpr uint32_t PRES_VOLATILE_SECURE_MESSAGE_READER_ENTITY_ID = 0xFF0202C4;

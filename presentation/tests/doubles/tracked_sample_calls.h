@@ -1,24 +1,16 @@
-// What the stand-ins for the security channel's tracked samples were asked, and how many calls a
-// test expects of each (beyond that they fail the test).
+// What the stand-in for the processing of endpoint crypto tokens was asked, and how many calls a
+// test expects (beyond that it fails the test).
 #pragma once
-
-#include <vector>
-
-struct PRESSecurityChannelSample;
 
 namespace korvane::test {
 
 struct TrackedSampleCalls {
   int processedAllowed = 0;
   int processed = 0;
-  int returnedAllowed = 0;
-  std::vector<PRESSecurityChannelSample *> returned;
   static TrackedSampleCalls &instance();
-  void reset(int processes, int returns) {
+  void reset(int processes) {
     processedAllowed = processes;
     processed = 0;
-    returnedAllowed = returns;
-    returned.clear();
   }
 };
 

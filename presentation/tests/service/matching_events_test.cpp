@@ -5,9 +5,12 @@
 // crypto tokens event that always gives its sample back.
 #include <gtest/gtest.h>
 
+
 #include <string>
 #include <vector>
 
+#include "platform/semaphore.h"
+#include "presentation/participant/security_channel.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/doubles/tracked_sample_calls.h"
@@ -27,10 +30,10 @@ class MatchingEventsTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture>
     if (HasFatalFailure()) return;
     participant_->postEnabled = 1;
     assertRemoteParticipant(remoteGuid(1, 0x02).prefix);
-    TrackedSampleCalls::instance().reset(0, 0);
+    TrackedSampleCalls::instance().reset(0);
   }
   void TearDown() override {
-    TrackedSampleCalls::instance().reset(0, 0);
+    TrackedSampleCalls::instance().reset(0);
     RemoteEndpointFixtureOn<ReaderMatchingFixture>::TearDown();
   }
 
@@ -281,6 +284,7 @@ TEST_F(MatchingEventsTest, NothingHappensWhileTheServiceIsNotEnabled) {
 struct Forwarder {
   static int answer;
   static int transforms;
+  static std::vector<PRESSecurityChannelSample *> returned;  // what came back to the channel
   static PRESPsServiceBuiltinChannelForwarder record() {
     PRESPsServiceBuiltinChannelForwarder f{};
     f.transformSampleToPres = [](const char *channel, int32_t, void *, void *, const void *) {
@@ -288,16 +292,26 @@ struct Forwarder {
       ++transforms;
       return answer;
     };
+    f.deleteSample = [](const char *, int32_t, void *, void *sample) {
+      returned.push_back(static_cast<PRESSecurityChannelSample *>(sample));
+    };
     return f;
   }
 };
 int Forwarder::answer = 1;
 int Forwarder::transforms = 0;
+std::vector<PRESSecurityChannelSample *> Forwarder::returned;
 
 TEST_F(MatchingEventsTest, TheCryptoTokensEventAlwaysGivesItsSampleBack) {
   const PRESPsServiceBuiltinChannelForwarder forwarder = Forwarder::record();
   const PRESPsServiceBuiltinChannelForwarder *former = service_->_builtinChannelForwarder;
   service_->_builtinChannelForwarder = &forwarder;
+  // The participant's security channel, over the same forwarder: the sample goes back through it.
+  PRESSecurityChannel channel{};
+  channel._builtinChannelForwarder = &forwarder;
+  channel._trackedSampleListMutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+  REDAInlineList_init(&channel._trackedSampleList);
+  participant_->_securityState.channel.store(&channel);
   int sampleObject = 0;
   auto *sample = reinterpret_cast<PRESSecurityChannelSample *>(&sampleObject);
   QEXEventGeneratorListenerStorage storage =
@@ -309,26 +323,31 @@ TEST_F(MatchingEventsTest, TheCryptoTokensEventAlwaysGivesItsSampleBack) {
                                                        &newTime_, &newSnooze_, &now_, &zero, &zero, &storage, worker_);
   };
 
-  calls.reset(1, 1);
+  calls.reset(1);
+  Forwarder::returned.clear();
   Forwarder::answer = 1;
   EXPECT_EQ(0, fireOnce());
   EXPECT_EQ(1, calls.processed);
-  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, calls.returned);
+  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
 
-  calls.reset(0, 1);
+  calls.reset(0);
+  Forwarder::returned.clear();
   Forwarder::answer = 0;
   EXPECT_EQ(0, fireOnce());
   EXPECT_TRUE(log_.contains("failed to transform [ParticipantGenericMessage] sample")) << log_.text();
-  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, calls.returned);
+  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
 
-  calls.reset(0, 1);
+  calls.reset(0);
+  Forwarder::returned.clear();
   Forwarder::transforms = 0;
   service_->_enabled.store(0);
   EXPECT_EQ(0, fireOnce());
   EXPECT_EQ(0, Forwarder::transforms);
-  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, calls.returned);
+  EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
   service_->_enabled.store(1);
   service_->_builtinChannelForwarder = former;
+  participant_->_securityState.channel.store(nullptr);
+  QEXOsapiSemaphore_delete(channel._trackedSampleListMutex);
 }
 
 }  // namespace
