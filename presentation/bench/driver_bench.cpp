@@ -4,7 +4,10 @@
 // the driver to prepare the sample (serialization, key hash and inline QoS), so the ratio of the
 // two is the cost of the driver's adapter around the history: the original-writer and window
 // checks, the key hash of the handle, the mapping of the result, the loan's return.
+//
+// KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -13,7 +16,6 @@
 #include "history/memory_plugin.h"
 #include "platform/clock.h"
 #include "presentation/driver/writer_history_driver.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 #include "presentation/tests/type_plugins/test_type_plugins.h"
 #include "presentation/writer/ps_writer.h"
 
@@ -148,6 +150,7 @@ void run(benchmark::State &state, bool throughDriver) {
       return;
     }
   }
+  if (::testing::Test::HasFailure()) state.SkipWithError("a test stand-in was reached");
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));
   // Each add serializes the sample once: the history's add too goes through the driver for it.

@@ -6,14 +6,18 @@
 // Partition: a value read is a terminated string of its length, inside its buffer.
 // Batch walk: every octet changed lies inside the sample-information buffers, only I flags are
 // set, and the batch's sample count never drops below 0 or by more than the samples invalidated.
+// Neither reaches a stand-in of the tests' doubles (the security paths the driver links).
+//
+// KORVANE_FUZZ_TEST_FIXTURES
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/fuzz/channel_type_support.h"
-#include "presentation/tests/doubles/security_channel_absent.h"
 #include "presentation/writer/inline_qos.h"
 
 namespace {
@@ -104,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     batchWalk(data[1], data + 2, size - 2);
   }
+  check(!::testing::Test::HasFailure());
   return 0;
 }
