@@ -593,6 +593,9 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     driver.lifespanQos.duration = rw->_lifespan;
     driver.typePluginQos = rw->_typeSupport.pluginData;
     driver.reliabilityQos.kind = reliable ? 2 : 1;
+    // An application-acknowledging writer keeps each sample until its readers' applications have
+    // acknowledged it, not only the protocol.
+    driver.reliabilityQos.acknowledgmentKind = rw->_ackMode;
     driver.numberOfSessions = channels;
     driver.batchEnabled = batch.enable;
     driver.batchWord = batch.threadSafeWrite;

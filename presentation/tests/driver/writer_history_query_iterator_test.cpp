@@ -23,6 +23,9 @@ int evaluateAbove(void *, void *compiled, const void *sample, const void *) {
   return static_cast<const TestTypeSample *>(sample)->value > f->bound ? 1 : 0;
 }
 
+// What the history's begin_sample_iteration last answered the walk.
+int32_t lastBeginCode = -1;
+
 class QueryIteratorTest : public DriverTest {
  protected:
   void SetUp() override {
@@ -32,8 +35,8 @@ class QueryIteratorTest : public DriverTest {
     wrapped.table.begin_sample_iteration = [](ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *h,
                                               int32_t session, const REDASequenceNumber *sn, int32_t end) -> int32_t {
       WrappedPlugin *me = WrappedPlugin::of(self);
-      if (int32_t r = me->fails("begin_sample_iteration")) return r;
-      return me->real->begin_sample_iteration(me->real, h, session, sn, end);
+      if (int32_t r = me->fails("begin_sample_iteration")) return lastBeginCode = r;
+      return lastBeginCode = me->real->begin_sample_iteration(me->real, h, session, sn, end);
     };
     wrapped.table.next_sample = [](ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **out,
                                    ZOVA_WriterHistory_Handle *h, int32_t session) -> int32_t {
@@ -87,7 +90,9 @@ TEST_F(QueryIteratorTest, EmptySessionBeginsNothingAndSilently) {
   PRESWriterHistoryQueryIterator it{};
   ASSERT_EQ(1, PRESWriterHistoryDriver_createQueryIterator(driver, &it, &policy, 0));
   EXPECT_EQ(0, REDASequenceNumber_toInt64(it.currentSn));
+  lastBeginCode = -1;
   EXPECT_EQ(0, PRESWriterHistoryQueryIterator_begin(&it));
+  EXPECT_EQ(7, lastBeginCode) << "the history's answer for nothing there";
   EXPECT_FALSE(log.contains("begin_sample_iteration")) << log.text();
   // Nothing fetched: the position is where it was.
   EXPECT_EQ(0, REDASequenceNumber_toInt64(it.currentSn));

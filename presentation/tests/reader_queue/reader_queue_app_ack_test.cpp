@@ -6,6 +6,9 @@
 // cursor kept in the writer queue.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "presentation/collator/reader_queue_app_ack.h"
 #include "presentation/collator/virtual_writer_list.h"
 #include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/tests/collator/virtual_writer_fixture.h"
@@ -14,6 +17,14 @@
 
 namespace korvane::test {
 namespace {
+
+// The counts a store of the queue reports to the remote writer queues, recorded in place of
+// counting them.
+std::vector<uint32_t> reportedCounts;
+int recordCount(void *, uint32_t n) {
+  reportedCounts.push_back(n);
+  return 0;
+}
 
 class ReaderQueueAppAckTest : public ReaderQueueRecordFixture {
  protected:
@@ -115,13 +126,36 @@ TEST_F(ReaderQueueAppAckTest, ThreeSamplesPerAppAckAskForOneAppAckAfterTwoAndOne
 }
 
 TEST_F(ReaderQueueAppAckTest, ARangeAbove32BitsCountsAsTheLargest32BitCount) {
-  // With 1,000 samples per APP_ACK, a range of 2^32 + 5 numbers is far more than enough; its count
-  // taken modulo 2^32 (5) would ask for nothing.
-  q()._property.samplesPerAppAck = 1000;
   addWriter(&a, 1);
-  ASSERT_TRUE(acknowledgeRange(a, 1, (int64_t{1} << 32) + 5));
+  addWriter(&b, 2);
+  // The count of first..last as the writer queues are told it: exact below 2^32, else 0xFFFFFFFF,
+  // never the count modulo 2^32. The ranges follow each other, so each is newly acknowledged.
+  constexpr int64_t k32 = int64_t{1} << 32;
+  struct Case {
+    int64_t first, last;
+    uint32_t reported;
+  };
+  const Case cases[] = {
+      {1, k32 - 2, 0xFFFFFFFEu},                // exact
+      {k32 - 1, 2 * k32 - 2, 0xFFFFFFFFu},      // 2^32: 0 modulo 2^32
+      {2 * k32 - 1, 3 * k32 + 3, 0xFFFFFFFFu},  // 2^32 + 5: 5 modulo 2^32
+  };
+  const PRESReaderQueueAppAckStore store =
+      PRESReaderQueueAppAckStore_of(&q(), PRES_READER_QUEUE_OWNER_KIND_QUEUE, recordCount, 0);
+  for (const Case &c : cases) {
+    reportedCounts.clear();
+    const REDASequenceNumber first = snOf(c.first), last = snOf(c.last);
+    ASSERT_EQ(1, PRESReaderQueueAppAckStore_acknowledgeVirtualSamples(&store, a.virtualWriter, nullptr, &first, &last,
+                                                                      nullptr, "test"))
+        << c.first << ".." << c.last;
+    EXPECT_EQ(std::vector<uint32_t>{c.reported}, reportedCounts) << c.first << ".." << c.last;
+  }
+  // Through the queue: with 1,000 samples per APP_ACK the saturated count makes the APP_ACK due at
+  // once, where 5 would ask for nothing.
+  q()._property.samplesPerAppAck = 1000;
+  ASSERT_TRUE(acknowledgeRange(b, 1, k32 + 5));
   EXPECT_EQ(listener_.count("sendAppAck"), 1);
-  EXPECT_TRUE(owesAppAck(a));
+  EXPECT_TRUE(owesAppAck(b));
 }
 
 TEST_F(ReaderQueueAppAckTest, WithoutSamplesPerAppAckOrWithABestEffortWriterNothingIsScheduled) {

@@ -10,7 +10,6 @@
 #include "presentation/service/reader_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
-#include "presentation/writer/writer_destinations.h"
 
 namespace korvane::test {
 namespace {
@@ -20,16 +19,6 @@ constexpr int32_t kUnkeyedReaderKind = 0x04;
 
 class ReaderQueuePair : public ParticipantPairTest {
  protected:
-  // Whether A's writer has matched B's reader.
-  bool writerMatched() {
-    auto *writer = reinterpret_cast<PRESPsWriter *>(a_.endpoint);
-    REDACursor *iterator = nullptr;
-    if (!PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, nullptr, worker_)) return false;
-    PRESTypePluginInstanceHandle h{};
-    const bool any = PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &h, worker_) != 0;
-    PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker_);
-    return any;
-  }
   static PRESPsServiceReaderRW *recordOf(PRESLocalEndpoint *e) {
     return reinterpret_cast<PRESPsServiceReaderRW *>(reinterpret_cast<char *>(e) -
                                                      offsetof(PRESPsServiceReaderRW, endpoint));
@@ -47,7 +36,7 @@ TEST_F(ReaderQueuePair, AnUnkeyedReaderTakesEverySampleOnceInOrder) {
   assertPairByHand();
   if (HasFatalFailure()) return;
   // The reader is volatile: only what is written once the writer knows it reaches it.
-  ASSERT_TRUE(waitUntil([&] { return writerMatched(); })) << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << log_.text();
 
   constexpr int kSamples = 3;
   for (int i = 0; i < kSamples; ++i) {
