@@ -128,14 +128,9 @@ TEST_F(ReaderPropertyChangeTest, ARefusedImmutableChangeLeavesRecordBuffersAndEp
 class UnkeyedReaderPropertyChangeTest : public ReaderPropertyChangeTest {
  protected:
   static int passAll(void *, void *, const void *, const void *) { return 1; }
+  UnkeyedReaderPropertyChangeTest() { pairReaderQueryFilters_ = 32; }
   PRESLocalEndpoint *createReader() override {
-    PRESPsReaderGroupProperty g;
-    PRESPsReaderGroupProperty_initialize(&g);
-    PRESPsReaderProperty r;
-    PRESPsReaderProperty_initialize(&r);
-    r.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
-    r.readerResourceLimits.maxQueryConditionFilters = 32;
-    return createGroupAndEndpoint(&b_, kSubscriberKind, &g, kUnkeyedReaderKind, r, nullptr);
+    return createPairReader(nullptr, nullptr, nullptr, kUnkeyedReaderKind);
   }
   static constexpr int32_t kUnkeyedReaderKind = 0x04;
 };
