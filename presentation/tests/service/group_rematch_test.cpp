@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presentation/service/endpoint_lifecycle.h"
@@ -38,6 +39,22 @@ struct LocalConfigLog {
   }
 };
 
+// The matching pairs the service's status listener was told of, in order: '+' for a new pair,
+// '-' for one that ended, each with its remote endpoint.
+struct MatchingPairLog {
+  PRESPsServiceStatusListener listener{};
+  std::vector<std::pair<char, MIGRtpsGuid>> pairs;
+  MatchingPairLog() {
+    listener.listenerData = this;
+    listener.onNewMatchingPair = [](void *data, const MIGRtpsGuid *, const MIGRtpsGuid *remote, REDAWorker *) {
+      static_cast<MatchingPairLog *>(data)->pairs.emplace_back('+', *remote);
+    };
+    listener.onDeletedMatchingPair = [](void *data, const MIGRtpsGuid *, const MIGRtpsGuid *remote, REDAWorker *) {
+      static_cast<MatchingPairLog *>(data)->pairs.emplace_back('-', *remote);
+    };
+  }
+};
+
 class GroupRematchTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
  protected:
   void SetUp() override {
@@ -48,7 +65,10 @@ class GroupRematchTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
     service_->_localEndpointConfigListener.store(&config_.listener);
   }
   void TearDown() override {
-    if (service_ != nullptr) service_->_localEndpointConfigListener.store(nullptr);
+    if (service_ != nullptr) {
+      service_->_localEndpointConfigListener.store(nullptr);
+      PRESPsService_setStatusListener(service_, nullptr, worker_);
+    }
     RemoteEndpointFixtureOn<ReaderMatchingFixture>::TearDown();
   }
   // The subscriber's partition changed through the service's group property change.
@@ -77,7 +97,10 @@ class GroupRematchTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture> {
     return times;
   }
   int32_t matchedCount(PRESLocalEndpoint *e) { return recordOf(e)->statuses.subscriptionMatch.currentCount; }
+  // The position of a line's first occurrence in the log from position from on (npos without one).
+  size_t logPosition(const std::string &text, size_t from = 0) { return log_.text().find(text, from); }
   LocalConfigLog config_;
+  MatchingPairLog pairs_;
 };
 
 TEST_F(GroupRematchTest, APartitionChangeUnmatchesAndRematchesARemoteWriterAndMovesDisabledReadersToo) {
@@ -95,6 +118,8 @@ TEST_F(GroupRematchTest, APartitionChangeUnmatchesAndRematchesARemoteWriterAndMo
   fireEvents();
   ASSERT_EQ(1, matchedCount(reader_)) << log_.text();
 
+  PRESPsService_setStatusListener(service_, &pairs_.listener, worker_);
+  log_.clear();
   config_.changed.clear();
   ASSERT_NO_FATAL_FAILURE(setSubscriberPartition("B"));
   EXPECT_EQ("B", partitionOf(reader_));
@@ -109,6 +134,16 @@ TEST_F(GroupRematchTest, APartitionChangeUnmatchesAndRematchesARemoteWriterAndMo
   fireEvents();
   EXPECT_EQ(1, matchedCount(reader_)) << log_.text();
   EXPECT_EQ(0, partitionReferenceCount(service_, worker_, "B")) << "nothing holds the old partition";
+  // The active match ended, then a new one started, both with the remote writer.
+  ASSERT_EQ(2u, pairs_.pairs.size()) << log_.text();
+  EXPECT_EQ('-', pairs_.pairs[0].first);
+  EXPECT_EQ('+', pairs_.pairs[1].first);
+  EXPECT_TRUE(sameGuid(g, pairs_.pairs[0].second));
+  EXPECT_TRUE(sameGuid(g, pairs_.pairs[1].second));
+  const size_t deleted = logPosition("reader liveliness change to ACTIVE_DELETED");
+  ASSERT_NE(std::string::npos, deleted) << log_.text();
+  EXPECT_NE(std::string::npos, logPosition("reader liveliness change to NEW ACTIVE", deleted)) << log_.text();
+  EXPECT_EQ(0, log_.count("INACTIVE_DROPPED")) << log_.text();
 }
 
 // A change of the group data alone re-announces the enabled reader but posts no re-matching event

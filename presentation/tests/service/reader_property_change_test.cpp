@@ -2,7 +2,7 @@
 // with its real reliable reader service: a change advances the reader's property-change epoch by
 // exactly one and reaches its RTPS reader; a refused immutable change leaves the record, its
 // buffers and the epoch as they were; query-condition states are taken for every filter index the
-// store reports, the highest included.
+// unkeyed reader's queue lists, the lowest to the highest.
 #include "presentation/service/reader_property_change.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "presentation/service/reader_queue_notification.h"
+#include "presentation/reader/condition_trigger_state.h"
+#include "presentation/reader_queue/reader_queue.h"
+#include "presentation/reader_queue/reader_queue_filters.h"
 #include "presentation/service/reader_record.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "presentation/tests/service/service_fixture.h"
@@ -31,7 +33,7 @@ class ReaderPropertyChangeTest : public ParticipantPairTest {
   void SetUp() override {
     ParticipantPairTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NE(nullptr, createPairReader());
+    ASSERT_NE(nullptr, createReader());
     ASSERT_NO_FATAL_FAILURE(enableSideEndpoints(&b_));
     // The reliable reader service's own setReaderProperty, seen on the way.
     current_ = this;
@@ -48,6 +50,7 @@ class ReaderPropertyChangeTest : public ParticipantPairTest {
     current_ = nullptr;
     ParticipantPairTest::TearDown();
   }
+  virtual PRESLocalEndpoint *createReader() { return createPairReader(); }
   PRESPsReaderProperty readerProperty(EndpointBuffers *room) {
     PRESPsReaderProperty r;
     PRESPsReaderProperty_initialize(&r);
@@ -121,22 +124,53 @@ TEST_F(ReaderPropertyChangeTest, ARefusedImmutableChangeLeavesRecordBuffersAndEp
   EXPECT_TRUE(pushed_.empty());
 }
 
-// The condition update a change ends with: the states of filter indexes 0, 5 and 31 reach the
-// reader's entries; an index outside the set keeps its state.
-TEST_F(ReaderPropertyChangeTest, QueryConditionStatesOfIndexes0And5And31AreTaken) {
+// The pair's reader unkeyed (a plain queue) with room for 32 query-condition filters.
+class UnkeyedReaderPropertyChangeTest : public ReaderPropertyChangeTest {
+ protected:
+  static int passAll(void *, void *, const void *, const void *) { return 1; }
+  UnkeyedReaderPropertyChangeTest() { pairReaderQueryFilters_ = 32; }
+  PRESLocalEndpoint *createReader() override {
+    return createPairReader(nullptr, nullptr, nullptr, kUnkeyedReaderKind);
+  }
+  static constexpr int32_t kUnkeyedReaderKind = 0x04;
+};
+
+// The condition update a change ends with takes the state of every filter the queue lists, from
+// the lowest index to the highest, each from its own word: 0, 5 and 31 get their own counts' state,
+// also a state of 0 (a filter whose last passing sample went); an index the queue does not list
+// keeps its state.
+TEST_F(UnkeyedReaderPropertyChangeTest, QueryConditionStatesOfIndexes0And5And31AreTaken) {
   PRESPsServiceReaderRW *rw = record();
-  rw->_queryConditionState.states[1] = 0xAAu;
-  uint32_t source[PRES_READER_QUEUE_QUERY_CONDITION_STATE_WORDS] = {};
-  source[0] = (1u << 0) | (1u << 5) | (1u << 31);
-  source[1 + 0] = 0x11u;
-  source[1 + 1] = 0x77u;  // not in the set
-  source[1 + 5] = 0x22u;
-  source[1 + 31] = 0x33u;
-  PRESPsService_updateReaderConditions(rw, 0, source, false, worker_);
-  EXPECT_EQ(0x11u, rw->_queryConditionState.states[0]);
-  EXPECT_EQ(0xAAu, rw->_queryConditionState.states[1]);
-  EXPECT_EQ(0x22u, rw->_queryConditionState.states[5]);
-  EXPECT_EQ(0x33u, rw->_queryConditionState.states[31]);
+  PRESPsReaderQueue *queue = rw->_queue;
+  ASSERT_NE(nullptr, queue) << log_.text();
+  const int indexes[] = {0, 5, 31};
+  for (int i : indexes) {
+    PRESPsReaderQueue_addQueryConditionFilter(queue, i, nullptr, nullptr, passAll, nullptr, nullptr, 0, nullptr,
+                                              nullptr);
+  }
+  ASSERT_EQ((1u << 0) | (1u << 5) | (1u << 31), queue->_queryConditionFilterMask) << log_.text();
+  // As if index 0 held a NOT_READ sample, 5 a READ one and 31 none any more; the queue is alive.
+  queue->_viewState = 1;
+  queue->_instanceState = 1;
+  queue->_queryConditionFilterInfo[0].notReadCount = 1;
+  queue->_queryConditionFilterInfo[5].readCount = 1;
+  const uint32_t expected[] = {PRESReadCondition_computeQueueState(0, 1, 1, 1, static_cast<uint32_t>(queue->_queueKind)),
+                               PRESReadCondition_computeQueueState(1, 0, 1, 1, static_cast<uint32_t>(queue->_queueKind)),
+                               0u};
+  ASSERT_NE(0u, expected[0]);
+  ASSERT_NE(0u, expected[1]);
+  ASSERT_NE(expected[0], expected[1]);
+  for (int i : indexes) rw->_queryConditionState.states[i] = 0xAAu;
+  rw->_queryConditionState.states[1] = 0xBBu;
+
+  EndpointBuffers room;
+  int failReason = 0;
+  ASSERT_EQ(1, setProperty(readerProperty(&room), &failReason)) << std::hex << failReason << "\n" << log_.text();
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(expected[k], rw->_queryConditionState.states[indexes[k]]) << "index " << indexes[k];
+  }
+  EXPECT_EQ(0xBBu, rw->_queryConditionState.states[1]) << "not listed";
+  for (int i : indexes) PRESPsReaderQueue_removeQueryConditionFilter(queue, i);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Batching between two whole participants on UDPv4 loopback, with the real protocol services and
 // the participants' threads running: A's reliable keyed writer batches its samples and B's
 // reliable keyed reader takes them. A hundred samples of 64 octets go out in batches of ten (the
-// reliable writer pushes at most ten DATA_BATCH) and are all taken once, each instance's in write
-// order; a batch
-// that never fills goes out on the application's flush, and, with a finite flush delay, on the
+// reader receives at most ten DATA_BATCH) and are all taken in write order; a batch that never
+// fills goes out on the application's flush, and, with a finite flush delay, on the
 // publisher's batch flush thread. A coherent set of five samples written by two writers of one
 // publisher reaches the reader with each writer's part whole or not at all, never before the set
 // ends, also with one DATA in five lost on arrival.
@@ -119,28 +118,26 @@ class BatchPair : public ParticipantPairTest {
 TEST_F(BatchPair, AHundredSamplesGoInTenBatchesAndAreTakenInOrder) {
   startExchange(PRES_PS_SERVICE_TIME_INFINITE);
   if (HasFatalFailure()) return;
-  const uint64_t before = pushedBatches();
+  const MIGRtpsGuid writerGuid = a_.endpoint->parent.guid;
+  const uint64_t before = PairParticipant_readerCounts(b_, writerGuid, worker_).publication.received_sample_count;
+  // Every sample to instance 0 (multiples of kInstances), so the take hands them all out in the
+  // order they were written.
   for (int32_t i = 0; i < kSamples; ++i) {
     int32_t failReason = 0;
-    ASSERT_EQ(1, writeSample(i, &failReason)) << std::hex << failReason << "\n" << log_.text();
+    ASSERT_EQ(1, writeSample(i * kInstances, &failReason)) << std::hex << failReason << "\n" << log_.text();
   }
   const std::vector<Arrival> arrivals = takeUntil(kSamples);
   ASSERT_EQ(static_cast<size_t>(kSamples), arrivals.size()) << log_.text();
-  // Each once, in write order within its instance (a take hands the instances out one by one).
-  std::vector<int32_t> last(kInstances, -1);
-  std::vector<int> seen(kSamples, 0);
-  for (const Arrival &a : arrivals) {
-    ASSERT_TRUE(a.value >= 0 && a.value < kSamples && a.instance >= 0 && a.instance < kInstances);
-    EXPECT_EQ(a.value % kInstances, a.instance);
-    EXPECT_LT(last[a.instance], a.value) << "instance " << a.instance;
-    last[a.instance] = a.value;
-    ++seen[a.value];
+  for (int32_t i = 0; i < kSamples; ++i) {
+    EXPECT_EQ(i * kInstances, arrivals[i].value) << "take " << i;
+    EXPECT_EQ(0, arrivals[i].instance) << "take " << i;
   }
-  for (int32_t i = 0; i < kSamples; ++i) EXPECT_EQ(1, seen[i]) << "sample " << i;
-  const uint64_t pushed = pushedBatches() - before;
-  EXPECT_GE(pushed, 1u);
-  EXPECT_LE(pushed, static_cast<uint64_t>(kSamples / kSamplesPerBatch)) << "the samples went in batches";
-  std::printf("%d samples of 64 octets in %llu DATA_BATCH\n", kSamples, static_cast<unsigned long long>(pushed));
+  // B's reader protocol counts each DATA_BATCH it receives (first copies, no duplicates) once.
+  const uint64_t received =
+      PairParticipant_readerCounts(b_, writerGuid, worker_).publication.received_sample_count - before;
+  EXPECT_GE(received, 1u);
+  EXPECT_LE(received, static_cast<uint64_t>(kSamples / kSamplesPerBatch)) << "the samples went in batches";
+  std::printf("%d samples of 64 octets in %llu DATA_BATCH\n", kSamples, static_cast<unsigned long long>(received));
 }
 
 TEST_F(BatchPair, ABatchThatNeverFillsGoesOutOnTheApplicationsFlush) {
