@@ -578,7 +578,7 @@ int32_t WriterHistoryMemoryPlugin_addSample(
   if (kind_in == ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE) {
     result = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(self, sampleCount_out, sample_out,
                                                                   firstAvailableSn_out, firstAvailableVirtualSn_out, wh,
-                                                                  filterStatus_in, nullptr, &t, &now, sampleValue_in);
+                                                                  filterStatus_in, nullptr, &t, &now, sampleValue_in, nullptr);
     if (result != 0) {
       wh->_nextVirtualSn = wh->_savedNextVirtualSn;
       return result;

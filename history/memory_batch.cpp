@@ -129,6 +129,10 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(ZOVA_Writer
       return ZOVA_WRITERHISTORY_RETCODE_BATCH_FULL;
     }
   }
+  REDAInlineListNode *firstNode = REDAInlineList_getFirst(&entry->sampleInfoList);
+  const REDASequenceNumber firstVirtualSn =
+      firstNode != nullptr ? reinterpret_cast<WriterHistoryMemoryVirtualSample *>(firstNode)->virtualSn
+                           : entry->virtualSn;
   for (int32_t i = 0; i < sessionIdCount; ++i) {
     ZOVA_WriterHistory_Sample *b = wh->_sessionManager->_sessions[sessionId[i]].batchInProgress;
     SessionSampleInfo *info = WriterHistoryMemoryEntry_addSessionSampleInfo(wh, entry, b);
@@ -138,6 +142,10 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroupEntryToSessions(ZOVA_Writer
     const int32_t *position = positionOf(groupSampleInfo, i);
     info->batchPosition[0] = position[0];
     info->batchPosition[1] = position[1];
+    // The batch is known by the virtual number of its first sample, which the writer may have
+    // given (a sample of its publisher's virtual writer) rather than taken from this history's
+    // count when the batch opened.
+    if (b->numberOfVirtualSamples == 0) b->virtualSn = firstVirtualSn;
     b->entries[b->numberOfVirtualSamples] = entry;
     ++b->numberOfVirtualSamples;
     ++b->remainingEntryCount;
@@ -341,7 +349,7 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
     ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
     REDASequenceNumber *firstAvailableSn, REDASequenceNumber *firstAvailableVirtualSn, WriterHistoryMemory *wh,
     const COMMENDFilterStatusEx *filterStatus, void *groupSampleInfo, const QEXNtpTime *timestamp,
-    const QEXNtpTime *now, int32_t sampleValue) {
+    const QEXNtpTime *now, int32_t sampleValue, const ZOVA_WriterHistory_OriginalWriterInfo *identity) {
   const char *const METHOD_NAME = "WriterHistoryMemoryPlugin_addEndCoherentChangeSample";
   WHM_PRECONDITION(METHOD_NAME, sampleCount == ((void *)0), return 1);
   WHM_PRECONDITION(METHOD_NAME,
@@ -371,6 +379,11 @@ int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
       reopen();
       return 2;
     }
+  }
+  // A marker numbered by the writer as its own virtual writer's sample takes that number (the
+  // caller restores the counter when the marker fails).
+  if (identity != nullptr && MIGRtpsGuid_compare(&identity->writerGuid, &wh->_virtualGuid) == 0) {
+    wh->_nextVirtualSn = identity->sn;
   }
   // Reset the marker; its links are given back (removal cleared their samples).
   WriterHistoryMemoryEntry_clearSessionSampleInfos(wh, marker);
@@ -473,7 +486,8 @@ int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin 
     ZOVA_WriterHistory_Sample *none[1] = {nullptr};
     COMMENDFilterStatusEx noFilter{};
     const int32_t r = WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
-        self, &count, none, nullptr, nullptr, wh, &noFilter, g->groupSampleInfo, timestamp_in, timestamp_in, 0);
+        self, &count, none, nullptr, nullptr, wh, &noFilter, g->groupSampleInfo, timestamp_in, timestamp_in, 0,
+        g->originalWriterInfos);
     WHM_PRECONDITION(METHOD_NAME, count != 0, return 1);
     if (r != 0) {
       wh->_nextVirtualSn = wh->_savedNextVirtualSn;

@@ -321,11 +321,13 @@ int32_t WriterHistoryMemoryPlugin_getBatchSampleGroupEntry(
     const QEXNtpTime *timestamp, const QEXNtpTime *timestamps, const ZOVA_WriterHistory_OriginalWriterInfo *owi);
 int32_t WriterHistoryMemoryPlugin_dropBatch(ZOVA_WriterHistory_Plugin *self, int32_t *spaceAvailable,
                                             WriterHistoryMemory *wh, const QEXNtpTime *now, int32_t sessionId);
+// identity (may be null) is the original writer information the writer gave the marker: when it
+// names the history's own virtual writer, the marker takes its virtual number.
 int32_t WriterHistoryMemoryPlugin_addEndCoherentChangeSample(
     ZOVA_WriterHistory_Plugin *self, int32_t *sampleCount, ZOVA_WriterHistory_Sample **sample,
     REDASequenceNumber *firstAvailableSn, REDASequenceNumber *firstAvailableVirtualSn, WriterHistoryMemory *wh,
     const COMMENDFilterStatusEx *filterStatus, void *groupSampleInfo, const QEXNtpTime *timestamp,
-    const QEXNtpTime *now, int32_t sampleValue);
+    const QEXNtpTime *now, int32_t sampleValue, const ZOVA_WriterHistory_OriginalWriterInfo *identity);
 int32_t WriterHistoryMemoryPlugin_addBatchSampleGroup(ZOVA_WriterHistory_Plugin *self,
                                                       ZOVA_WriterHistory_BatchSampleGroup *group_out,
                                                       ZOVA_WriterHistory_Handle *history_in,

@@ -807,9 +807,12 @@ struct BatchDriver : MemoryHistoryDriver {
                                                nullptr));
     return b != nullptr ? b : wh->_sessionManager->_sessions[0].batchInProgress;
   }
-  int32_t group(uint32_t key, int32_t samples, int32_t kind = DATA) {
+  // identities (may be null): the original writer information of each sample.
+  int32_t group(uint32_t key, int32_t samples, int32_t kind = DATA,
+                const ZOVA_WriterHistory_OriginalWriterInfo *identities = nullptr) {
     batch();
     ZOVA_WriterHistory_BatchSampleGroup g{};
+    g.originalWriterInfos = const_cast<ZOVA_WriterHistory_OriginalWriterInfo *>(identities);
     g.kind = kind;
     g.sampleCount = samples;
     g.instanceKeyHash = keyHash(key);
@@ -877,6 +880,40 @@ TEST(MemoryHistoryBatch, KeepLastGroupLargerThanDepth) {
   EXPECT_EQ(2, d.wh->_sampleCount) << "the group keeps its 2 newest samples";
   EXPECT_EQ(1, d.listener.finalizeInBatchCalls);
   d.checkInvariants("group trimmed to the depth");
+}
+
+// A writer that numbers the samples of the history's own virtual writer itself (the batching
+// writers of a publisher of GROUP access scope share one virtual writer and number across it):
+// its batches are known by their first sample's number and its end-of-set marker takes the number
+// given, not the history's next number when the batch opened.
+TEST(MemoryHistoryBatch, BatchesAndMarkersTakeTheNumbersGivenForTheOwnVirtualWriter) {
+  BatchDriver d;
+  d.property.initialBatches = d.property.maxBatches = 4;
+  ASSERT_EQ(0, d.create());
+  const MIGRtpsGuid own = d.wh->_virtualGuid;
+  ASSERT_EQ(0, d.plugin->begin_coherent_changes(d.plugin, d.wh));
+  struct Step {
+    const char *what;
+    int32_t kind;
+    int32_t samples;
+    int64_t firstSn;
+  };
+  const Step steps[] = {{"two samples numbered 7 and 8", DATA, 2, 7},
+                        {"one sample numbered 12 after the others' 9 to 11", DATA, 1, 12},
+                        {"the marker numbered 15", ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, 0, 15}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    ZOVA_WriterHistory_OriginalWriterInfo ids[2] = {{own, REDASequenceNumber_fromInt64(step.firstSn)},
+                                                    {own, REDASequenceNumber_fromInt64(step.firstSn + 1)}};
+    ASSERT_EQ(0, d.group(1, step.samples, step.kind, ids));
+    int32_t count = -1;
+    ASSERT_EQ(0, d.flush(&count));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(step.firstSn, val(d.lent.back()->virtualSn));
+    d.returnAll();
+  }
+  EXPECT_EQ(16, val(d.wh->_nextVirtualSn));
+  d.checkInvariants("numbered batches");
 }
 
 TEST(MemoryHistoryCoherentSets, MarkerAndEmptySet) {

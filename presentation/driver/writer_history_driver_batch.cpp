@@ -1006,16 +1006,29 @@ int PRESWriterHistoryDriver_endCoherentChanges(PRESWriterHistoryDriver *me, int3
   *sampleCount_out = 0;
   const int32_t endianness = me->_property.endianness != -1 ? me->_property.endianness : -1;
   if (me->_property.batchEnabled) {
+    // A writer that writes as its publisher's virtual writer (batching under GROUP access scope)
+    // numbers its marker from the group's record too, as the other writers of the group do their
+    // samples: numbered by the writer alone, it would repeat one of theirs.
+    ZOVA_WriterHistory_OriginalWriterInfo *group = me->_groupInfo;
+    const bool groupMarker = group != nullptr && MIGRtpsGuid_compare(&group->writerGuid, &me->_virtualGuid) == 0;
+    PRESOriginalWriterInfo groupIdentity{};
+    if (groupMarker) {
+      groupIdentity.writerGuid = group->writerGuid;
+      groupIdentity.sn = REDASequenceNumber_plusOne(group->sn);
+    }
     int flush = 0;
     if (!PRESWriterHistoryDriver_serializeSampleInBatch(me, failReason, nullptr, &flush,
                                                         ZOVA_WRITERHISTORY_END_COHERENCY_SAMPLE, endianness, nullptr,
-                                                        nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr,
-                                                        nullptr)) {
+                                                        groupMarker ? &groupIdentity : nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, 0, 0, nullptr, nullptr)) {
       WHD_ERROR(METHOD, &QEX_LOG_ANY_s, "error serializing end coherent change");
       return 0;
     }
-    return PRESWriterHistoryDriver_flush(me, failReason, nullptr, nullptr, sample_out, sampleCount_out, sessionId_out,
-                                         nullptr, 1, nullptr);
+    const int flushed = PRESWriterHistoryDriver_flush(me, failReason, nullptr, nullptr, sample_out, sampleCount_out,
+                                                      sessionId_out, nullptr, 1, nullptr);
+    // The group's number is spent only by a marker that was stored (an empty set writes none).
+    if (flushed && groupMarker && *sampleCount_out > 0) group->sn = groupIdentity.sn;
+    return flushed;
   }
   const MIGRtpsKeyHash nilHash = {{0}, MIG_RTPS_KEY_HASH_MAX_LENGTH};
   QEXNtpTime now{};

@@ -844,8 +844,12 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     storage.value[0] = service;
     storage.value[1] = &writer->selfReference;
     storage.value[2] = rw->_cachedCookiePool;
+    // The group's original-writer record, from which the writers of a GROUP-scope publisher number
+    // their samples across the publisher.
+    PRESPsWriterGroup *group = writer->_group;
     rw->_whDriver = PRESWriterHistoryDriver_new(
-        channelSn(rw, 0, 0), channelSn(rw, 1, 0), channelSn(rw, 3, 0), &driver, &f->guid, &rw->_virtualGuid, nullptr,
+        channelSn(rw, 0, 0), channelSn(rw, 1, 0), channelSn(rw, 3, 0), &driver, &f->guid, &rw->_virtualGuid,
+        group != nullptr ? &group->originalWriterInfo : nullptr,
         nullptr, lists.participant, lists.endpoint, rw->_typePlugin, rw->endpointData, pluginName, plugin, channels,
         channelIndexes(rw), participant->clock, participant->clock, static_cast<int32_t>(encapsulations.size()),
         encapsulations.data(), &rw->whDriverListener, &storage, worker,
@@ -869,7 +873,6 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
       PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "asynchPubThread");
       break;
     }
-    PRESPsWriterGroup *group = writer->_group;
     const uint32_t groupObjectId = group != nullptr ? group->_parent._parent.guid.objectId : 0;
     if (batch.enable && !isInfinite(batch.maxFlushDelay)) {
       if (f->asynchronousPublisher->disableAsynchronousBatch) {

@@ -184,7 +184,7 @@ bool changeWriter(PRESPsService *me, int *failReason, PRESPsServiceWriterRW *rw,
   PRESPsWriterGroupProperty groupProperty{};
   groupProperty.presentation = {g->_accessScope, g->_coherentAccess, g->_orderedAccess};
   if (!PRESPsServiceWriterRW_copyFromProperty(failReason, rw, me, p, &groupProperty, &g->_partition,
-                                              groupVirtualGuid ? &g->group.virtualGuid : nullptr,
+                                              groupVirtualGuid ? &g->group.originalWriterInfo.writerGuid : nullptr,
                                               c->enabled ? 1 : 0, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copyToWriterRW");
     returnTaken(parts, before);

@@ -12,6 +12,7 @@
 #include "containers/sequence_number.h"
 #include "containers/weak_reference.h"
 #include "containers/worker.h"
+#include "history/writer_history.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/event_thread.h"
@@ -58,12 +59,12 @@ struct PRESPsWriterGroup {
   // Started by the first writer that needs them, released when the group is destroyed.
   PRESEventThread batchEventThread;
   PRESEventThread topicQueryDispatchEventThread;
-  MIGRtpsGuid virtualGuid;
+  // The group's original-writer record: its virtual GUID and the last group sequence number
+  // given. Under GROUP access scope every writer of the group numbers its samples from it (the
+  // writers' history drivers hold it from enabling on; it changes in the writers' area, which the
+  // group's writers share), and the batching writers also write as its virtual writer.
+  ZOVA_WriterHistory_OriginalWriterInfo originalWriterInfo;
   int32_t carriedWords[2];
-  // Under GROUP access scope the group's batching writers share virtualGuid; the samples they
-  // write are numbered across the group: the last number given (changed in the writers' area,
-  // which the group's writers share).
-  REDASequenceNumber lastGroupSn;
   REDAInlineList writerInfoInlineList;
   MIGRtpsWriterInfoList writerInfoList;  // bound to writerInfoInlineList
 };

@@ -499,7 +499,7 @@ PRESLocalEndpoint *PRESPsService_createLocalEndpoint(PRESService *service, int *
       PRESPsWriterGroupProperty groupProperty{};
       groupProperty.presentation = {g->_accessScope, g->_coherentAccess, g->_orderedAccess};
       if (!PRESPsServiceWriterRW_copyFromProperty(failReason, w, me, wp, &groupProperty, &g->_partition,
-                                                  groupVirtualGuid ? &g->group.virtualGuid : &guid, 0, worker)) {
+                                                  groupVirtualGuid ? &g->group.originalWriterInfo.writerGuid : &guid, 0, worker)) {
         PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copyToWriterRW");
         break;
       }

@@ -278,9 +278,9 @@ PRESGroup *PRESPsService_createGroup(PRESService *service, int *failReason, int 
     w->coherentChangesDepth = 0;
     w->suspendedPublicationsDepth = 0;
     group->_parent.state.store(PRES_ENTITY_STATE_CREATED, std::memory_order_release);
-    w->group.virtualGuid = virtualGuidOf(me, guid);
+    w->group.originalWriterInfo.writerGuid = virtualGuidOf(me, guid);
     w->group.carriedWords[0] = w->group.carriedWords[1] = 0;
-    w->group.lastGroupSn = REDASequenceNumber{0, 0};
+    w->group.originalWriterInfo.sn = REDASequenceNumber{0, 0};
     REDAInlineList_init(&w->group.writerInfoInlineList);
     if (!MIGRtpsWriterInfoList_initFromInlineList(&w->group.writerInfoList, &w->group.writerInfoInlineList)) {
       PRES_logError(SUB, METHOD, &WRITER_INFO_LIST_FAILURE);

@@ -441,7 +441,7 @@ int PRESPsServiceWriterRW_getGroupVirtualGuid(const PRESPsServiceWriterRW *rw, M
                     "rw == (0) || groupVirtualGuid == (0)", return 0);
   if (rw->_groupAccessScope == PRES_GROUP_PRESENTATION_QOS && rw->_serviceKind != 1 && rw->_endpoint != nullptr &&
       rw->_endpoint->_group != nullptr) {
-    *groupVirtualGuid = rw->_endpoint->_group->virtualGuid;
+    *groupVirtualGuid = rw->_endpoint->_group->originalWriterInfo.writerGuid;
   } else {
     *groupVirtualGuid = rw->_virtualGuid;
   }

@@ -526,6 +526,22 @@ bool filterNewSample(WriteRoad &road, const PRESPsServiceEndpointKey *writerKey,
 
 }  // namespace
 
+const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
+                                                               const PRESOriginalWriterInfo *identity,
+                                                               PRESOriginalWriterInfo *groupIdentity) {
+  if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
+    return identity;
+  }
+  ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
+  if (group == nullptr) return identity;
+  REDASequenceNumber_plusplus(&group->sn);
+  if (identity != nullptr && !isZeroGuid(identity->writerGuid)) return identity;
+  if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
+  groupIdentity->writerGuid = group->writerGuid;
+  groupIdentity->sn = group->sn;
+  return groupIdentity;
+}
+
 int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_t endianness,
                                const PRESInstanceHandle *directedReaderHandle, const PRESOriginalWriterInfo *identity,
                                const void *instanceData, PRESPsWriterWriteParams *writeParams, REDAWorker *worker) {
@@ -563,21 +579,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
 
   // Group sequence numbering.
   PRESOriginalWriterInfo groupIdentity{};
-  if (rw->_groupAccessScope == GROUP_ACCESS_SCOPE && state.groupNumberingExemption != 1) {
-    ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(driver);
-    if (group != nullptr) {
-      REDASequenceNumber_plusplus(&group->sn);
-      if (identity != nullptr && isZeroGuid(identity->writerGuid) &&
-          REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) {
-        group->sn = identity->sn;
-      }
-      if (identity == nullptr || isZeroGuid(identity->writerGuid)) {
-        groupIdentity.writerGuid = group->writerGuid;
-        groupIdentity.sn = group->sn;
-        identity = &groupIdentity;
-      }
-    }
-  }
+  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity);
 
   // Filtering setup.
   const auto *writerKey = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(road.writerCursor));

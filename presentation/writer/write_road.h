@@ -27,6 +27,15 @@ constexpr int32_t PRES_WRITE_RETCODE_CLOCK_TIME_ORDER = 0x020D100C;     // the w
 constexpr int32_t PRES_WRITE_RETCODE_GIVEN_ORDER = 0x020D100D;          // the application gave time or identity
 constexpr int32_t PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY = 0x020D1016; // no identity in hand
 
+// The identity a sample of the writer is added with. Under the GROUP access scope (unless the
+// writer is exempt) every sample, batched or not, advances the publisher's number in the group's
+// original-writer record its history driver holds: a sample without identity, or with a zero-GUID
+// identity, takes that record (a zero-GUID identity with an explicit number first moves the
+// publisher's counter to it) and is given groupIdentity; an identity naming a writer stays as it is.
+const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
+                                                               const PRESOriginalWriterInfo *identity,
+                                                               PRESOriginalWriterInfo *groupIdentity);
+
 // Writes one sample. failReason (may be null) is set to PRES_RETCODE_ERROR on entry and to the
 // reason of a failure; it is not cleared on success. directedReaderHandle (may be null) names the
 // one reader the sample is for; identity (may be null) is the identity the application gave.

@@ -37,8 +37,6 @@
 namespace {
 
 constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
-constexpr int32_t GROUP_ACCESS_SCOPE = 2;
-constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
 const QEXLogMessage ERROR_FLUSHING_BATCH = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0E2), "error flushing batch\n"};
 const QEXLogMessage ERROR_SERIALIZING_BATCH_SAMPLE = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0E3),
@@ -363,7 +361,6 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
                    BatchSample in, const QEXNtpTime &now, int mayBlock, bool armEvent, const char *method,
                    REDAWorker *worker) {
   PRESWriterHistoryDriver *driver = rw->_whDriver;
-  PRESPsWriterWriteState &state = rw->endpoint.writeState;
   // A flush left pending by an earlier write goes first.
   if (PRESWriterHistoryDriver_getFlushBatch(driver) &&
       !flushForWrite(failReason, service, rw, cursor, mayBlock, true, now, method, worker)) {
@@ -378,19 +375,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   // group's virtual writer, so their samples take consecutive numbers across the group (numbered
   // per writer, a reader would drop the second writer's samples as the first one's repeated).
   PRESOriginalWriterInfo groupIdentity{};
-  PRESPsWriterGroup *group = rw->_endpoint != nullptr ? rw->_endpoint->_group : nullptr;
-  if (rw->_groupAccessScope == GROUP_ACCESS_SCOPE && state.groupNumberingExemption != 1 && group != nullptr) {
-    REDASequenceNumber_plusplus(&group->lastGroupSn);
-    const PRESOriginalWriterInfo *given = in.originalWriterInfo;
-    if (given != nullptr && isZeroGuid(given->writerGuid) && REDASequenceNumber_compare(given->sn, UNKNOWN_SN) != 0) {
-      group->lastGroupSn = given->sn;
-    }
-    if (given == nullptr || isZeroGuid(given->writerGuid)) {
-      groupIdentity.writerGuid = group->virtualGuid;
-      groupIdentity.sn = group->lastGroupSn;
-      in.originalWriterInfo = &groupIdentity;
-    }
-  }
+  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity);
   bool eventArmed = false;
   auto arm = [&]() {
     if (!armEvent || eventArmed) return true;

@@ -278,7 +278,6 @@ bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
 bool isZeroGuid(const MIGRtpsGuid &g) {
   return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
 }
-constexpr REDASequenceNumber kAutomaticSn = {-1, 0xFFFFFFFFu};
 
 // The reader a directed operation is for: the handle's octets as a GUID.
 MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandle) {
@@ -312,26 +311,6 @@ REDASequenceNumber *channelSns(PRESPsServiceWriterRW *rw, int which) {
   PRESPsServiceWriterChannels &c = rw->_rtpsWriters;
   REDASequenceNumber *arrays[3] = {c.firstSn, c.lastSn, c.firstVirtualSn};
   return arrays[which] != nullptr ? arrays[which] : &c.inlineSn[which];
-}
-
-// The identity a sample of the writer is added with. Under the GROUP access scope (unless the
-// writer is exempt) every sample advances the publisher's number: a sample without identity, or
-// with a zero-GUID identity, takes the publisher's record (a zero-GUID identity with an explicit
-// number first moves the publisher's counter to it); an identity naming a writer stays as it is.
-const PRESOriginalWriterInfo *settleIdentity(PRESPsServiceWriterRW *rw, const PRESOriginalWriterInfo *identity,
-                                             PRESOriginalWriterInfo *groupIdentity) {
-  constexpr int32_t GROUP_ACCESS_SCOPE = 2;
-  if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
-    return identity;
-  }
-  ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
-  if (group == nullptr) return identity;
-  REDASequenceNumber_plusplus(&group->sn);
-  if (identity != nullptr && !isZeroGuid(identity->writerGuid)) return identity;
-  if (identity != nullptr && REDASequenceNumber_compare(identity->sn, kAutomaticSn) != 0) group->sn = identity->sn;
-  groupIdentity->writerGuid = group->writerGuid;
-  groupIdentity->sn = group->sn;
-  return groupIdentity;
 }
 
 // The wait after a successful operation of a writer without positive acknowledgements, once its
@@ -571,7 +550,7 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   if (!PRESPsWriter_assertResultArrays(rwWriter)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  identity = settleIdentity(rwWriter, identity, &groupIdentity);
+  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
     return 1;
@@ -662,7 +641,7 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   }
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  const PRESOriginalWriterInfo *unregisterIdentity = settleIdentity(rw, ownIdentity, &groupIdentity);
+  const PRESOriginalWriterInfo *unregisterIdentity = PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity);
   if (!scope.unfreeze()) return 0;
   if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
     // A preceding automatic dispose has been written already.

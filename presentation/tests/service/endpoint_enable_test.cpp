@@ -14,6 +14,7 @@
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/service/endpoint_enable_fixture.h"
+#include "presentation/writer/write_road.h"
 
 namespace korvane::test {
 namespace {
@@ -146,6 +147,31 @@ TEST_F(EndpointEnableTest, EnablingAllEntitiesEnablesTheEndpointsOfEveryGroup) {
   EXPECT_EQ((std::vector<uint32_t>{w->parent.guid.objectId}), calls("srw", "createWriter"));
   EXPECT_EQ((std::vector<uint32_t>{r->parent.guid.objectId}), calls("srr", "createReader"));
   EXPECT_EQ(2u, configListener_.enabled.size());
+}
+
+// The writers of a publisher of GROUP access scope number their samples across the publisher
+// from the group's original-writer record, which enabling gives their history drivers: the
+// samples of two writers take the group's numbers in turn, under the group's virtual GUID.
+TEST_F(EndpointEnableTest, TheWritersOfAGroupScopePublisherNumberFromTheGroupsRecord) {
+  PRESGroup *publisher =
+      makeGroup(true, [](void *p) { static_cast<PRESPsWriterGroupProperty *>(p)->presentation = {2, 0, 0}; });
+  ASSERT_NE(nullptr, publisher);
+  PRESLocalEndpoint *writers[2] = {makeWriter(publisher), makeWriter(publisher)};
+  ASSERT_TRUE(writers[0] != nullptr && writers[1] != nullptr);
+  auto *group = reinterpret_cast<PRESPsWriterGroup *>(publisher);
+  for (PRESLocalEndpoint *w : writers) {
+    ASSERT_EQ(1, enable(w)) << log_.text();
+    EXPECT_EQ(&group->originalWriterInfo, PRESWriterHistoryDriver_getGroupInfo(writerRecord(w)->_whDriver));
+  }
+  for (uint32_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    PRESOriginalWriterInfo groupIdentity{};
+    const PRESOriginalWriterInfo *identity =
+        PRESPsWriter_settleGroupIdentity(writerRecord(writers[n % 2]), nullptr, &groupIdentity);
+    ASSERT_EQ(&groupIdentity, identity) << "a sample without identity takes the group's";
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&group->originalWriterInfo.writerGuid, &identity->writerGuid));
+    EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, n}, identity->sn));
+  }
 }
 
 // A matching endpoint is asserted among its service's own remote endpoints.

@@ -77,8 +77,8 @@ TEST_F(ServiceGroupsTest, GroupsGetObjectIdsUnderTheParticipantsPrefix) {
   EXPECT_EQ(2, PRESPsService_getUserGroupCount(service_, 2));
   EXPECT_EQ(1, PRESPsService_getUserGroupCount(service_, 1));
   // Two writer groups made in one clock tick still differ in their virtual GUIDs.
-  const MIGRtpsGuid &a = reinterpret_cast<PRESPsWriterGroup *>(first)->virtualGuid;
-  const MIGRtpsGuid &b = reinterpret_cast<PRESPsWriterGroup *>(second)->virtualGuid;
+  const MIGRtpsGuid &a = reinterpret_cast<PRESPsWriterGroup *>(first)->originalWriterInfo.writerGuid;
+  const MIGRtpsGuid &b = reinterpret_cast<PRESPsWriterGroup *>(second)->originalWriterInfo.writerGuid;
   EXPECT_NE(0, std::memcmp(&a, &b, sizeof a));
 }
 

@@ -440,12 +440,12 @@ TEST(WriterAssertPeriod, SixteenSixteenDivisionWithoutOverflow) {
 
 TEST_F(WriterRecordTest, GroupVirtualGuidAndAckModeText) {
   PRESPsWriterGroup group{};
-  group.virtualGuid = {{5, 5, 5}, 0x80000008};
+  group.originalWriterInfo.writerGuid = {{5, 5, 5}, 0x80000008};
   rw_->endpoint._group = &group;
   ASSERT_EQ(copyFrom(nullptr, 0), 1);
   MIGRtpsGuid guid{};
   ASSERT_EQ(PRESPsServiceWriterRW_getGroupVirtualGuid(rw_.get(), &guid), 1);
-  EXPECT_EQ(MIGRtpsGuid_compare(&guid, &group.virtualGuid), 0) << "group access scope";
+  EXPECT_EQ(MIGRtpsGuid_compare(&guid, &group.originalWriterInfo.writerGuid), 0) << "group access scope";
   rw_->_serviceKind = 1;
   ASSERT_EQ(PRESPsServiceWriterRW_getGroupVirtualGuid(rw_.get(), &guid), 1);
   EXPECT_EQ(MIGRtpsGuid_compare(&guid, &rw_->_virtualGuid), 0) << "service kind 1 keeps its own";

@@ -320,13 +320,12 @@ TEST_F(CoherentSetPair, ASetOverTwoWritersIsVisibleOnlyWholeWithOneDataInFiveLos
   for (int round = 0; round < 3 && !HasFatalFailure(); ++round) exchangeOneSet();
 }
 
-// Known fault, left for the writer history's batches: under GROUP access scope two batching
-// writers of one publisher share the group's virtual GUID, and their samples are numbered across
-// the publisher, but each batch still takes its writer history's own next virtual number, so the
-// second writer's batch repeats the first one's numbers and the reader keeps only the batches of
-// the first writer to reach it. The end of the set flushes both batches and sends both markers
-// (each writer pushes two DATA).
-TEST_F(CoherentSetPair, DISABLED_ASetOverTwoBatchingWritersIsVisibleOnlyWhole) {
+// Under GROUP access scope two batching writers of one publisher share the group's virtual GUID,
+// so their samples, their batches and their end-of-set markers all take the group's numbers: a
+// batch known by its writer history's own next number, or a marker numbered per writer, would
+// repeat the other writer's numbers and the reader would keep only the first writer's part. The
+// end of the set flushes both batches and sends both markers (each writer pushes two DATA).
+TEST_F(CoherentSetPair, ASetOverTwoBatchingWritersIsVisibleOnlyWhole) {
   startCoherentExchange(nullptr, true);
   if (HasFatalFailure()) return;
   exchangeOneSet();

@@ -157,8 +157,8 @@ TEST_F(WriteRoadTest, OnlyUserWritersAssertTheParticipantsLiveliness) {
 TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
   driverProperty_.sampleAllocation = {8, 8, -1};
   driverProperty_.historyKind = 0;  // keep last: the numbering is what is watched
-  groupInfo_.writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
-  groupInfo_.sn = {0, 0};
+  groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
+  groupInfo().sn = {0, 0};
   ASSERT_NO_FATAL_FAILURE(enable());
   rw_->_groupAccessScope = 2;
   int32_t fr = 0;
@@ -171,7 +171,7 @@ TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCo
     MIGRtpsGuid expectedGuid;
     REDASequenceNumber expectedSn;
   };
-  const MIGRtpsGuid group = groupInfo_.writerGuid;
+  const MIGRtpsGuid group = groupInfo().writerGuid;
   const Step steps[] = {
       {"no identity", false, {}, {0, 1}, group, {0, 1}},
       {"no identity again", false, {}, {0, 2}, group, {0, 2}},
@@ -184,14 +184,14 @@ TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCo
     SCOPED_TRACE(s.what);
     ASSERT_EQ(1, writeKey(1, &fr, nullptr, s.withIdentity ? &s.identity : nullptr, nullptr, nullptr, &out))
         << log_.text();
-    EXPECT_EQ(0, REDASequenceNumber_compare(s.counter, groupInfo_.sn));
+    EXPECT_EQ(0, REDASequenceNumber_compare(s.counter, groupInfo().sn));
     EXPECT_EQ(0, MIGRtpsGuid_compare(&s.expectedGuid, &out.writerGuid));
     EXPECT_EQ(0, REDASequenceNumber_compare(s.expectedSn, out.sn));
   }
   // An exempt writer leaves the group's counter alone.
   rw_->endpoint.writeState.groupNumberingExemption = 1;
   ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 13}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 13}, groupInfo().sn));
 }
 
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {

@@ -177,7 +177,7 @@ TEST_F(WriterBatchTest, AWriterNotEnabledNeitherFlushesByEventNorWrites) {
 TEST_F(WriterBatchTest, GroupAccessScopeNumbersTheSamplesAcrossThePublisher) {
   ASSERT_NO_FATAL_FAILURE(enableBatching(4, 8, PRES_PS_SERVICE_TIME_INFINITE));
   rw_->_groupAccessScope = 2;
-  group_->virtualGuid = MIGRtpsGuid{{0x0A, 0x0B, 0x0C}, 0x7F};
+  group_->originalWriterInfo.writerGuid = MIGRtpsGuid{{0x0A, 0x0B, 0x0C}, 0x7F};
   int32_t fr = 0;
   PRESOriginalWriterInfo out[4]{};
   for (int i = 0; i < 2; ++i) {
@@ -190,16 +190,16 @@ TEST_F(WriterBatchTest, GroupAccessScopeNumbersTheSamplesAcrossThePublisher) {
   ASSERT_EQ(1, batchWrite(1, 3, &fr, PRES_PS_WRITER_BATCH_KIND_WRITE, worker_, nullptr, nullptr, &out[3])) << log_.text();
   const uint32_t expected[4] = {1, 2, 10, 11};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(0, MIGRtpsGuid_compare(&group_->virtualGuid, &out[i].writerGuid)) << "write " << i;
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&group_->originalWriterInfo.writerGuid, &out[i].writerGuid)) << "write " << i;
     EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, expected[i]}, out[i].sn)) << "write " << i;
   }
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 11}, group_->lastGroupSn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 11}, group_->originalWriterInfo.sn));
   // A writer exempt from the group numbering keeps its own.
   psWriter()->writeState.groupNumberingExemption = 1;
   PRESOriginalWriterInfo own{};
   ASSERT_EQ(1, batchWrite(1, 4, &fr, PRES_PS_WRITER_BATCH_KIND_WRITE, worker_, nullptr, nullptr, &own)) << log_.text();
-  EXPECT_NE(0, MIGRtpsGuid_compare(&group_->virtualGuid, &own.writerGuid));
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 11}, group_->lastGroupSn));
+  EXPECT_NE(0, MIGRtpsGuid_compare(&group_->originalWriterInfo.writerGuid, &own.writerGuid));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 11}, group_->originalWriterInfo.sn));
 }
 
 }  // namespace

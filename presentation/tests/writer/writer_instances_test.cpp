@@ -616,9 +616,9 @@ TEST_F(WriterInstancesTest, UnregisterWithAutomaticDisposeAndAnExplicitIdentityS
 TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   enableWith(TestTypeKind::Key8);
   rw_->_groupAccessScope = 2;
-  groupInfo_.writerGuid.prefix = {0x0C0C0C0Cu, 0x0D0D0D0Du, 0x0E0E0E0Eu};
-  groupInfo_.writerGuid.objectId = 0x000000C8u;
-  groupInfo_.sn = {0, 10};
+  groupInfo().writerGuid.prefix = {0x0C0C0C0Cu, 0x0D0D0D0Du, 0x0E0E0E0Eu};
+  groupInfo().writerGuid.objectId = 0x000000C8u;
+  groupInfo().sn = {0, 10};
   rw_->_writerDataLifecycle.autodisposeUnregisteredInstances = 1;
   const TestTypeSample a = keyOf(1);
   const PRESTypePluginInstanceHandle nil = nilHandle();
@@ -626,9 +626,9 @@ TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   int failReason = 0;
   ASSERT_EQ(1, unregister(a, &params, nullptr, &failReason)) << log_.text();
   ASSERT_EQ(2u, handed_.size());
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, groupInfo().sn));
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 12}, params.identity.sn));
-  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &params.identity.writerGuid, sizeof groupInfo_.writerGuid));
+  EXPECT_EQ(0, std::memcmp(&groupInfo().writerGuid, &params.identity.writerGuid, sizeof groupInfo().writerGuid));
 
   handed_.clear();
   PRESOriginalWriterInfo zeroGuid{};
@@ -637,16 +637,16 @@ TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   PRESPsWriterWriteParams disposeParams = paramsFor(&nil);
   ASSERT_EQ(1, dispose(b, &disposeParams, &zeroGuid, &failReason)) << log_.text();
   ASSERT_EQ(1u, handed_.size());
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo().sn));
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, disposeParams.identity.sn));
-  EXPECT_EQ(0, std::memcmp(&groupInfo_.writerGuid, &disposeParams.identity.writerGuid, sizeof groupInfo_.writerGuid));
+  EXPECT_EQ(0, std::memcmp(&groupInfo().writerGuid, &disposeParams.identity.writerGuid, sizeof groupInfo().writerGuid));
 
   // A writer exempt from the numbering leaves the counter alone.
   handed_.clear();
   rw_->endpoint.writeState.groupNumberingExemption = 1;
   PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
   ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo_.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo().sn));
 }
 
 // The service destroying a keyed writer whose data lifecycle disposes unregistered instances
