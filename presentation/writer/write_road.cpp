@@ -18,6 +18,7 @@
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/service/record_copy.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_ack_callbacks.h"
@@ -47,17 +48,6 @@ const QEXLogMessage SPIN_DECREASED_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0
 
 constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
-bool isZero(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
-bool isZeroGuid(const MIGRtpsGuid &g) {
-  return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
-}
-
-QEXNtpTime readClock(const PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
 
 // a + b, infinite when either is.
 QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
@@ -395,7 +385,7 @@ struct WriteRoad {
   }
   // Waits for history room once; true when the caller should try again.
   bool block() {
-    if (isZero(rw->_maxBlockingTime)) {
+    if (PRESPsWriter_isZeroTime(rw->_maxBlockingTime)) {
       PRES_logWarning(SUB, method, &PRESLog_TEXT_s, "max blocking time expired");
       fail(PRES_RETCODE_TIMEOUT);
       if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
@@ -535,7 +525,7 @@ const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWrit
   ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
   if (group == nullptr) return identity;
   REDASequenceNumber_plusplus(&group->sn);
-  if (identity != nullptr && !isZeroGuid(identity->writerGuid)) return identity;
+  if (identity != nullptr && !PRESPsServiceRecord_isZeroGuid(identity->writerGuid)) return identity;
   if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
   groupIdentity->writerGuid = group->writerGuid;
   groupIdentity->sn = group->sn;
@@ -566,7 +556,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   if (directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*directedReaderHandle);
 
   WriteRoad road(service, writer, failReason, worker, METHOD);
-  road.now = readClock(service);
+  road.now = PRESPsWriter_readServiceClock(service);
   road.originalSendTime = road.now;
   PRESWorkerStat *stat = nullptr;
   if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
@@ -610,9 +600,9 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       road.fail(PRES_WRITE_RETCODE_NO_INSTANCE);
       return 0;
     }
-    road.now = readClock(service);
+    road.now = PRESPsWriter_readServiceClock(service);
     while (instance == nullptr) {
-      road.now = readClock(service);
+      road.now = PRESPsWriter_readServiceClock(service);
       int32_t fr = 0;
       PRESTypePluginInstanceHandle newHandle{};
       if (!PRESWriterHistoryDriver_registerInstance(driver, &fr, &newHandle, instanceData, handle,
@@ -653,15 +643,15 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
                                     writeParams->priority);
   }
   const PRESOriginalWriterInfo *relatedIdentity =
-      isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
+      PRESPsServiceRecord_isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
   REDACursor_unfreezeReadWriteArea(road.writerCursor);
-  int skipWindowCheck = state.sendWindowEnforcement == 0 && isZero(rw->_maxBlockingTime) ? 1 : 0;
+  int skipWindowCheck = state.sendWindowEnforcement == 0 && PRESPsWriter_isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
 
   // The add, retried after each wait for room.
   bool spun = false;
   bool added = false;
   while (!added) {
-    road.now = readClock(service);
+    road.now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
     int32_t newCounts[2] = {0, 0};
     int32_t countIds[2] = {-1, -2};
@@ -760,7 +750,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     if (state.asynchronousPublishing) {
       sample->receptionTime = addOrInfinite(road.now, state.asynchronousSampleDuration);
     }
-    if (stat != nullptr) stat->sampleAdded = readClock(service);
+    if (stat != nullptr) stat->sampleAdded = PRESPsWriter_readServiceClock(service);
     if (writeParams->locatorList != nullptr) {
       sample->destinationLocators = locators.data();
       sample->destinationLocatorCount = static_cast<int32_t>(locators.size());
@@ -793,17 +783,17 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   if (result && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled && state.positiveAckSpinThreshold != -1 &&
       rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
     REDACursor_finishReadWriteArea(road.writerCursor);
-    const QEXNtpTime start = readClock(service);
+    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
     const QEXNtpTime until = addOrInfinite(start, state.positiveAckPerSampleSpinTime);
     if (!QEXNtpTime_isInfinite(&until)) {
       QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = readClock(service);
+      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
     }
   }
   road.cursors.finishFilters();
   if (!road.releaseSemaphore()) result = 0;
   road.cursors.finishTables();
-  if (result && stat != nullptr) stat->readerNotified = readClock(service);
+  if (result && stat != nullptr) stat->readerNotified = PRESPsWriter_readServiceClock(service);
   return result;
 }
 
@@ -828,7 +818,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
   MIGRtpsGuid readerGuid{};
   if (directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*directedReaderHandle);
-  QEXNtpTime now = readClock(service);
+  QEXNtpTime now = PRESPsWriter_readServiceClock(service);
   if (!PRESPsServiceWriterRW_isEnabled(rwWriter) || rwWriter->_whDriver == nullptr) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
     return 0;
@@ -838,8 +828,8 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
   REDACursor_unfreezeReadWriteArea(writerCursor);
-  const int skipWindowCheck = state.sendWindowEnforcement == 0 && isZero(rw->_maxBlockingTime) ? 1 : 0;
-  now = readClock(service);
+  const int skipWindowCheck = state.sendWindowEnforcement == 0 && PRESPsWriter_isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
+  now = PRESPsWriter_readServiceClock(service);
   const QEXNtpTime originalSendTime = now;
   int32_t oldCounts[2] = {0, 0};
   int32_t newCounts[2] = {0, 0};
@@ -926,4 +916,11 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
     state.historySamples[0] = nullptr;
   }
   return result;
+}
+
+QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service) {
+  QEXNtpTime now{0, 0};
+  QEXClock *clock = service->_clock;
+  if (clock != nullptr) clock->getTime(clock, &now);
+  return now;
 }

@@ -93,3 +93,8 @@ MIGRtpsGuid PRESPsWriter_directedReaderGuid(const PRESInstanceHandle &handle);
 // asserts them first; they go with the writer's loaned-sample pool.
 int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter);
 void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter);
+
+// The service's clock now (zero without a clock), and whether a time is zero: what the roads of
+// the writer read for their send times and blocking limits.
+QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service);
+inline bool PRESPsWriter_isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }

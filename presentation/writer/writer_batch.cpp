@@ -31,6 +31,7 @@
 #include "presentation/service/writer_queue_status.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/values/worker_stat.h"
+#include "presentation/service/record_copy.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_blocking.h"
 
@@ -50,17 +51,6 @@ struct BatchFlushEventStorage {
   PRESPsService *service;
 };
 
-bool isZero(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
-bool isZeroGuid(const MIGRtpsGuid &g) {
-  return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
-}
-
-QEXNtpTime readClock(const PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
 
 REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.firstSn != nullptr ? rw->_rtpsWriters.firstSn : &rw->_rtpsWriters.inlineSn[0];
@@ -174,7 +164,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   const bool turboMode = PRESWriterHistoryDriver_isTurboModeEnabled(driver) != 0;
   // Without a send time nothing counts as spent of the maximum blocking time.
   const QEXNtpTime originalSendTime = sendTime != nullptr ? *sendTime : PRES_PS_SERVICE_TIME_INFINITE;
-  int force = state.sendWindowEnforcement == 0 && isZero(rw->_maxBlockingTime) ? 1 : 0;
+  int force = state.sendWindowEnforcement == 0 && PRESPsWriter_isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
   // The driver's callbacks reach the writer's record through cursors of their own.
   REDACursor_unfreezeReadWriteArea(writerCursor);
 
@@ -187,7 +177,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   bool sent = false;      // the flush succeeded: hand the samples over
   bool expired = false;   // the batch's lifespan ran out: accepted, nothing sent
   for (;;) {
-    now = readClock(service);
+    now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
     int32_t newCounts[2] = {0, 0};
     int32_t countIds[2] = {-1, -2};
@@ -250,7 +240,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
         break;
     }
     if (!wait) break;
-    if (isZero(rw->_maxBlockingTime) || !mayBlock) {
+    if (PRESPsWriter_isZeroTime(rw->_maxBlockingTime) || !mayBlock) {
       if (mayBlock) PRES_logWarning(SUB, METHOD, &PRESLog_TEXT_s, "max blocking time expired");
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
@@ -270,7 +260,7 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
       return 0;
     }
     if (turboMode) {
-      blockedTotal = PRESPsServiceTime_add(blockedTotal, PRESPsServiceTime_subtract(readClock(service), before));
+      blockedTotal = PRESPsServiceTime_add(blockedTotal, PRESPsServiceTime_subtract(PRESPsWriter_readServiceClock(service), before));
     }
     force = state.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL ? 1 : 0;
   }
@@ -303,11 +293,11 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   if (result && sent && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled &&
       state.positiveAckSpinThreshold != -1 && rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
     REDACursor_finishReadWriteArea(writerCursor);
-    const QEXNtpTime start = readClock(service);
+    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
     const QEXNtpTime until = PRESPsServiceTime_add(start, state.positiveAckPerSampleSpinTime);
     if (!PRESPsServiceTime_isInfinite(until)) {
       QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = readClock(service);
+      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
     }
     if (REDACursor_modifyReadWriteArea(writerCursor, nullptr) == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
@@ -455,7 +445,7 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
   // The open batch is written only under the writer's area, whatever the batch policy says of
   // thread-safe writes: the deadline and flush events and the writer's deletion flush it from other
   // threads.
-  QEXNtpTime now = readClock(service);
+  QEXNtpTime now = PRESPsWriter_readServiceClock(service);
   PRESWorkerStat *stat = nullptr;
   if (kind == PRES_PS_WRITER_BATCH_KIND_WRITE) {
     if (!PRESWorkerStat_assertForWorker(worker, &stat, METHOD)) return 0;
@@ -471,14 +461,14 @@ int PRESPsWriter_writeBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
     PRES_logError(SUB, METHOD, &QEX_LOG_ALREADY_DESTROYED_s, PRES_PS_WRITER_TABLE_NAME);
   } else {
     const PRESOriginalWriterInfo *related =
-        isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
+        PRESPsServiceRecord_isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
     const BatchSample in{kind,         endianness,          directedReaderHandle, originalWriterInfo,
                          related,      sample,              writeParams->handle,  writeParams->timestamp,
                          writeParams->priority, static_cast<uint16_t>(writeParams->flags), writeParams};
     result = writeIntoBatch(failReason, service, rw, cursor, in, now, 1, true, METHOD, worker);
   }
   if ((cursor->_state & REDA_CURSOR_STATE_MODIFYING) != 0) REDACursor_finishReadWriteArea(cursor);
-  if (result && stat != nullptr) stat->readerNotified = readClock(service);
+  if (result && stat != nullptr) stat->readerNotified = PRESPsWriter_readServiceClock(service);
   return result;
 }
 
@@ -513,7 +503,7 @@ int PRESPsWriter_writeBatchWithCursor(int32_t *failReason, PRESPsService *servic
                        sample, handle, sourceTimestamp,
                        0,      sampleFlag, writeParams};
   const int result = writeIntoBatch(failReason, service, rwWriter, writerCursor, in, *sendTime, 0, false, METHOD, worker);
-  if (result && stat != nullptr) stat->readerNotified = readClock(service);
+  if (result && stat != nullptr) stat->readerNotified = PRESPsWriter_readServiceClock(service);
   return result;
 }
 
@@ -527,7 +517,7 @@ int PRESPsWriter_flushBatchInternal(PRESPsWriter *writer, int32_t *failReason, i
                     return 0);
   PRESPsService *service = PRESPsService_fromService(writer->_parent.service);
   PRES_precondition(SUB, METHOD, service == nullptr, "service == ((void *)0)", return 0);
-  const QEXNtpTime sendTime = readClock(service);
+  const QEXNtpTime sendTime = PRESPsWriter_readServiceClock(service);
   PRESPsServiceCursors cursors(worker, METHOD);
   REDACursor *cursor = nullptr;
   auto *rw = static_cast<PRESPsServiceWriterRW *>(PRESPsService_openLocalEndpoint(

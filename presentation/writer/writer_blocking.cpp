@@ -21,6 +21,7 @@
 #include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_status_report.h"
+#include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_destinations.h"
 #include "protocol/writer_service.h"
 #include "protocol/writer_statistics.h"
@@ -39,14 +40,6 @@ static_assert(sizeof(REDAWeakReference) == PRES_WRITER_HISTORY_DRIVER_UNBLOCK_ST
 static_assert(std::has_unique_object_representations_v<REDAWeakReference>,
               "a weak reference compares byte for byte");
 
-QEXNtpTime readClock(PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
-
-bool isZero(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
 
 // Reopens the writer's area after a wait and proves the writer is still there and enabled; the
 // area stays unfrozen for the caller.
@@ -83,10 +76,10 @@ int PRESPsReaderWriter_blockWriter(PRESPsService *service, int32_t *failReason, 
                     "!( (writerCursor!=((void *)0)) && ((writerCursor->_state) & 0x10) )", return 0);
   PRES_precondition(SUB, METHOD, rwWriter == nullptr || semaphoreWR == nullptr,
                     "rwWriter == ((void *)0) || semaphoreWR == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, isZero(rwWriter->_maxBlockingTime),
+  PRES_precondition(SUB, METHOD, PRESPsWriter_isZeroTime(rwWriter->_maxBlockingTime),
                     "!(rwWriter->_maxBlockingTime.sec != 0 || rwWriter->_maxBlockingTime.frac != 0)", return 0);
 
-  const QEXNtpTime current = now != nullptr ? *now : readClock(service);
+  const QEXNtpTime current = now != nullptr ? *now : PRESPsWriter_readServiceClock(service);
   const QEXNtpTime maxBlockingTime = rwWriter->_maxBlockingTime;
   QEXNtpTime blockTime = maxBlockingTime;
   if (!QEXNtpTime_isInfinite(&maxBlockingTime)) {
@@ -117,8 +110,8 @@ int PRESPsReaderWriter_blockWriter(PRESPsService *service, int32_t *failReason, 
     if (!QEXNtpTime_isInfinite(&reclaimableAt)) {
       if (rwWriter->_endpoint->writeState.positiveAckSpinWaitEnabled) {
         REDACursor_finishReadWriteArea(writerCursor);
-        QEXNtpTime t = readClock(service);
-        while (QEXNtpTime_compare(t, reclaimableAt) <= 0) t = readClock(service);
+        QEXNtpTime t = PRESPsWriter_readServiceClock(service);
+        while (QEXNtpTime_compare(t, reclaimableAt) <= 0) t = PRESPsWriter_readServiceClock(service);
         PRESPsServiceWriterRW *reopened = nullptr;
         return reopenWriter(writerCursor, &reopened, METHOD) ? 1 : 0;
       }

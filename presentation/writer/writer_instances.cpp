@@ -19,6 +19,7 @@
 #include "presentation/service/writer_record.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/service/writer_ack_callbacks.h"
+#include "presentation/service/record_copy.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_blocking.h"
 
@@ -274,10 +275,6 @@ int PRESPsWriter_freeInstance(PRESPsWriter *writer, int *failReason, const void 
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-bool isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }
-bool isZeroGuid(const MIGRtpsGuid &g) {
-  return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId == 0;
-}
 
 // The reader a directed operation is for: the handle's octets as a GUID.
 MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandle) {
@@ -291,13 +288,13 @@ MIGRtpsGuid readerGuidOf(const PRESTypePluginInstanceHandle *directedReaderHandl
 
 // The related sample identity of the parameters, when it names a writer.
 const PRESOriginalWriterInfo *relatedIdentityOf(const PRESPsWriterWriteParams *writeParams) {
-  return isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
+  return PRESPsServiceRecord_isZeroGuid(writeParams->relatedIdentity.writerGuid) ? nullptr : &writeParams->relatedIdentity;
 }
 
 // Whether the add may skip the send-window check: a writer that does not enforce the window skips
 // it when it cannot block at all, and after a wait for a full window.
 int skipWindowCheckBeforeAdd(const PRESPsServiceWriterRW *rw) {
-  return rw->endpoint.writeState.sendWindowEnforcement == 0 && isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
+  return rw->endpoint.writeState.sendWindowEnforcement == 0 && PRESPsWriter_isZeroTime(rw->_maxBlockingTime) ? 1 : 0;
 }
 int skipWindowCheckAfterBlock(const PRESPsServiceWriterRW *rw, int32_t fr) {
   return rw->endpoint.writeState.sendWindowEnforcement == 0 && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEND_WINDOW_FULL
@@ -428,7 +425,7 @@ class InstanceSampleRoad {
 
   // Waits once for room. cannotBlock and a zero maximum blocking time give the time-out at once.
   bool block(int *failReason, bool cannotBlock, const QEXNtpTime &originalSendTime) {
-    if (cannotBlock || isZeroTime(rw_->_maxBlockingTime)) {
+    if (cannotBlock || PRESPsWriter_isZeroTime(rw_->_maxBlockingTime)) {
       PRES_logWarning(SUB, method_, &QEX_LOG_ANY_s, cannotBlock ? "would have blocked" : "max blocking time expired");
       setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       if (QEXLog_gate(&PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE)) {
