@@ -8,30 +8,12 @@
 #include "presentation/service/writer_record.h"
 #include "presentation/service/writer_topic_queries.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/topic_query_writer_fixture.h"
 
 namespace korvane::test {
 namespace {
 
-class WriterTopicQueriesTest : public ServiceTest {
- protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    if (HasFatalFailure()) return;
-    serviceProperty_.remoteTopicQueryAllocation = {2, 50, 4};
-    ASSERT_NE(nullptr, participant());
-    ASSERT_NE(nullptr, newService());
-    int failReason = 0;
-    PRESTopic *topic = makeTopic("Squares");
-    PRESGroup *publisher = ops()->createGroup(ops(), &failReason, nullptr, 0x08, nullptr, nullptr, 0, nullptr, worker_);
-    ASSERT_TRUE(topic && publisher);
-    PRESLocalEndpoint *writer = ops()->createLocalEndpoint(ops(), &failReason, nullptr, publisher, &topic->localTopicWR,
-                                                           &typePlugin_, 0x02, nullptr, nullptr, 0, worker_);
-    ASSERT_NE(nullptr, writer) << log_.text();
-    rw_ = reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(writer) -
-                                                    offsetof(PRESPsServiceWriterRW, endpoint));
-  }
-  PRESPsServiceWriterRW *rw_ = nullptr;
-};
+class WriterTopicQueriesTest : public TopicQueryWriterTest {};
 
 TEST_F(WriterTopicQueriesTest, WithoutDispatchNothingIsMade) {
   rw_->_topicQueryDispatch.enable = 0;

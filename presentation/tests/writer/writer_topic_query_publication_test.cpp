@@ -11,6 +11,7 @@
 #include "presentation/participant/filters/content_filtered_topic_table.h"
 #include "presentation/service/writer_record.h"
 #include "presentation/tests/participant_harness.h"
+#include "presentation/tests/service/topic_query_writer_fixture.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 #include "presentation/writer/writer_topic_query_publication.h"
 
@@ -20,23 +21,11 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Cancelling one active query
 // ---------------------------------------------------------------------------------------------
-class WriterTopicQueryPublicationTest : public ServiceTest {
+class WriterTopicQueryPublicationTest : public TopicQueryWriterTest {
  protected:
   void SetUp() override {
-    ServiceTest::SetUp();
+    TopicQueryWriterTest::SetUp();
     if (HasFatalFailure()) return;
-    serviceProperty_.remoteTopicQueryAllocation = {2, 50, 4};
-    ASSERT_NE(nullptr, participant());
-    ASSERT_NE(nullptr, newService());
-    int failReason = 0;
-    PRESTopic *topic = makeTopic("Squares");
-    PRESGroup *publisher = ops()->createGroup(ops(), &failReason, nullptr, 0x08, nullptr, nullptr, 0, nullptr, worker_);
-    ASSERT_TRUE(topic && publisher);
-    PRESLocalEndpoint *writer = ops()->createLocalEndpoint(ops(), &failReason, nullptr, publisher, &topic->localTopicWR,
-                                                           &typePlugin_, 0x02, nullptr, nullptr, 0, worker_);
-    ASSERT_NE(nullptr, writer) << log_.text();
-    rw_ = reinterpret_cast<PRESPsServiceWriterRW *>(reinterpret_cast<char *>(writer) -
-                                                    offsetof(PRESPsServiceWriterRW, endpoint));
     if (rw_->_activeTopicQueryBufferPool == nullptr) {
       rw_->_topicQueryDispatch.enable = 1;
       rw_->_writerResourceLimits.initialActiveTopicQueries = 1;
@@ -59,7 +48,6 @@ class WriterTopicQueryPublicationTest : public ServiceTest {
     }
     return out;
   }
-  PRESPsServiceWriterRW *rw_ = nullptr;
 };
 
 TEST_F(WriterTopicQueryPublicationTest, CancelRemovesOnlyTheNamedQuery) {
