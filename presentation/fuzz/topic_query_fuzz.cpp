@@ -246,6 +246,9 @@ class World : public korvane::test::RemoteTopicQueryFixture {
       check(add.sn >= 1 && add.sn <= 5);
       check(VALUES[add.sn - 1] > bound);
     }
+    // Each publication is checked once, against the selection its query had when it went out: a
+    // query cancelled and then stored again under its GUID may carry another selection.
+    historical_.clear();
     check(forwarder_.transforms == forwarder_.returns);
     std::map<uint32_t, int> perParticipant;
     std::set<MIGRtpsGuid, GuidLess> storedGuids;
