@@ -20,6 +20,11 @@
 // A writer's role name kept with its remote-writer queue: up to 64 characters in the queue's own
 // buffer (of 65), a longer one in a heap string. *roleName stays null without a name. Returns the
 // length of a name the heap had no room for (nothing is kept), else 0.
+// Gives back a role name copied by PRESCollator_copyRoleName (heap unless it is in the buffer).
+inline void PRESCollator_freeRoleName(char **roleName, const char *buffer) {
+  if (*roleName != nullptr && *roleName != buffer) QEXOsapiHeap_freeString(*roleName);
+  *roleName = nullptr;
+}
 inline size_t PRESCollator_copyRoleName(char **roleName, char *buffer, const char *name) {
   *roleName = nullptr;
   if (name == nullptr) return 0;

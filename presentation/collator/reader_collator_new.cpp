@@ -444,9 +444,7 @@ void PRESCstReaderCollator_delete(PRESCstReaderCollator *me) {
       }
       REDASkiplist_finalize(&queue->entryList);
     }
-    if (queue->roleName != nullptr && queue->roleName != queue->roleNameBuffer) {
-      QEXOsapiHeap_freeString(queue->roleName);
-    }
+    PRESCollator_freeRoleName(&queue->roleName, queue->roleNameBuffer);
   }
   if (me->_keyedList != nullptr) {
     REDASkiplistNode *node = nullptr;

@@ -246,10 +246,7 @@ int PRESCstReaderCollator_returnRemoteWriterQueue(PRESCstReaderCollator *me,
   if (REDAInlineList_isNodeInList(&me->_remoteWriterQueueList, &queue->collatorNode.node)) {
     REDAInlineList_removeNodeEA(&me->_remoteWriterQueueList, &queue->collatorNode.node);
   }
-  if (queue->roleName != nullptr && queue->roleName != queue->roleNameBuffer) {
-    QEXOsapiHeap_freeString(queue->roleName);
-  }
-  queue->roleName = nullptr;
+  PRESCollator_freeRoleName(&queue->roleName, queue->roleNameBuffer);
   if (!queue->bypassResourceLimits && me->_remoteWriterCount > 0) {
     --me->_remoteWriterCount;
   }

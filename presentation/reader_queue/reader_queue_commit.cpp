@@ -627,7 +627,7 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReade
   if (queue->isActive) result = makeInactive(me, queue, receptionTimestamp, now, readConditionState, queryConditionState);
   // 5. The record goes back.
   REDAInlineList_removeNodeEA(&me->_remoteWriterQueueList, &queue->queueListNode);
-  if (queue->roleName != nullptr && queue->roleName != queue->roleNameBuffer) QEXOsapiHeap_freeString(queue->roleName);
+  PRESCollator_freeRoleName(&queue->roleName, queue->roleNameBuffer);
   if (!queue->bypassResourceLimits && me->_remoteWriterCount > 0) --me->_remoteWriterCount;
   REDAFastBufferPool_returnBuffer(me->_remoteWriterPool, queue);
   if (readConditionState != nullptr) *readConditionState = PRESPsReaderQueue_getReadConditionState(me);

@@ -201,10 +201,7 @@ void releaseRemoteWriterQueue(Queue *me, PRESPsReaderQueueRemoteWriterQueue *que
     }
     REDASkiplist_finalize(&queue->entryList);
   }
-  if (queue->roleName != nullptr && queue->roleName != queue->roleNameBuffer) {
-    QEXOsapiHeap_freeString(queue->roleName);
-  }
-  queue->roleName = nullptr;
+  PRESCollator_freeRoleName(&queue->roleName, queue->roleNameBuffer);
 }
 
 // Gives back this queue's physical samples of every virtual sample of its virtual reader.

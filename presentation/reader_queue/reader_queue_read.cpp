@@ -791,7 +791,6 @@ void PRESPsReaderQueue_finish(PRESPsReaderQueue *me, void **dataArray, int32_t d
           // A take emptied it while others of it were lent: it leaves the polled list now.
           if (entry->inPolledList) {
             PRESPsReaderQueue_unlinkPolledEntry(me, entry);
-            if (me->_indexCount > 0) PRESPsReaderQueue_removeEntryFromIndexManager(me, entry);
           }
           PRESPsReaderQueue_returnQueueEntry(me, entry);
         }

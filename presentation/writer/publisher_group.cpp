@@ -221,7 +221,7 @@ struct MarkerWriter {
 
   bool wait(PRESPsServiceWriterRW *&rwWriter) {
     if (!semaphore.obtain()) return false;
-    if (rwWriter->_maxBlockingTime.sec == 0 && rwWriter->_maxBlockingTime.frac == 0) {
+    if (PRESPsWriter_isZeroTime(rwWriter->_maxBlockingTime)) {
       PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_TIMEOUT);
       return false;
     }
