@@ -89,7 +89,6 @@ int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRt
     PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, "locator");
     return 0;
   }
-  REDACursor_finishReadWriteArea(cursor);
   return 1;
 }
 

@@ -202,12 +202,15 @@ int PRESPsService_assertRemoteTopicQuery(PRESPsService *service, int *failReason
   // refused too when full.
   const int32_t configured = service->remoteTopicQueryAllocation.maximal;
   const int32_t cap = configured < 0 ? PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_UNLIMITED_CAP : configured;
-  if (REDACursor_getTableRecordCount(cursor) >= cap) {
+  const int32_t count = REDACursor_getTableRecordCount(cursor);
+  if (count >= cap) {
     if (failReason != nullptr) *failReason = FAIL_OUT_OF_RESOURCES;
     PRES_logError(SUB, METHOD, &EXCEED_MAXIMUM_COUNT_sd, PRES_PS_REMOTE_TOPIC_QUERY_TABLE_NAME, cap);
     return 0;
   }
-  if (queriesOfParticipant(cursor, relatedReaderGuid->prefix) >= PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_PER_PARTICIPANT_MAX) {
+  // Below 32 queries in all no participant can hold 32: the walk is needed only above.
+  if (count >= PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_PER_PARTICIPANT_MAX &&
+      queriesOfParticipant(cursor, relatedReaderGuid->prefix) >= PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_PER_PARTICIPANT_MAX) {
     if (failReason != nullptr) *failReason = FAIL_OUT_OF_RESOURCES;
     PRES_logError(SUB, METHOD, &EXCEED_MAXIMUM_COUNT_sd, "topic queries of one remote participant",
                   PRES_PS_SERVICE_REMOTE_TOPIC_QUERY_PER_PARTICIPANT_MAX);
@@ -518,19 +521,23 @@ int PRESPsService_cancelTopicQuery(PRESPsService *me, int *failReason, const MIG
   REDACursor *cursor = cursors.start(me->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_ITERATION],
                                      PRES_PS_WRITER_TABLE_NAME, false);
   if (cursor == nullptr) return 0;
+  // The record is gone from the table: every writer that serves the query is told, also after a
+  // writer that could not be, since no later cancellation would find the query again.
+  int result = 1;
   REDACursor_gotoTop(cursor);
   while (REDACursor_gotoNext(cursor)) {
     auto *rw = static_cast<PRESPsServiceWriterRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
       PRES_logError(SUB, METHOD, &QEX_LOG_GET_FAILURE_s, "current writer");
-      return 0;
+      result = 0;
+      continue;
     }
     const bool ok = !servesTopicQuery(rw, *topicQueryGuid) || cancelOnWriter(me, failReason, rw, *topicQueryGuid, METHOD);
     REDACursor_finishReadWriteArea(cursor);
-    if (!ok) return 0;
+    if (!ok) result = 0;
   }
-  setFailReason(failReason, FAIL_OK);
-  return 1;
+  if (result) setFailReason(failReason, FAIL_OK);
+  return result;
 }
 
 int PRESPsService_cancelRemoteReaderTopicQueries(PRESPsService *service, int32_t *cancelled,
