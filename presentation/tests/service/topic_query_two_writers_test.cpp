@@ -189,6 +189,25 @@ TEST_F(TwoWriterTopicQueryTest, TheStateMachineDecidesWhenBothWritersAreHandedTh
   }
 }
 
+// A cancellation whose notifications cannot be posted still stops the query on both writers: the
+// record is gone from the table, so no later cancellation would reach a writer left serving it.
+TEST_F(TwoWriterTopicQueryTest, ACancellationThatCannotNotifyStillStopsTheQueryOnEveryWriter) {
+  const MIGRtpsGuid query = queryGuid(1), reader = readerGuid(1);
+  ASSERT_NO_FATAL_FAILURE(matchReader(reader, 0));
+  ASSERT_EQ(1, receiveQuery(reader, query, 0)) << log_.text();
+  ASSERT_EQ(std::vector<uint32_t>{1}, matchedQueries(volatile_));
+  ASSERT_EQ(std::vector<uint32_t>{1}, matchedQueries(rw_));
+  generator_->answer = 0;
+  int reason = 0;
+  EXPECT_EQ(0, PRESPsService_cancelTopicQuery(service_, &reason, &query, worker_));
+  generator_->answer = 1;
+  EXPECT_TRUE(log_.contains("!add event")) << log_.text();
+  EXPECT_TRUE(matchedQueries(volatile_).empty()) << "the volatile writer";
+  EXPECT_TRUE(matchedQueries(rw_).empty()) << "the transient-local writer";
+  EXPECT_EQ(0, accepted(volatile_).currentCount);
+  EXPECT_EQ(0, accepted(rw_).currentCount);
+}
+
 // Handed over on a match, the query is published by the transient-local writer alone: exactly
 // the matching samples left in its history, once each, to the reader, with the query's GUID, the
 // last flagged, two per pass, one pass per publication period on the injected clock.
