@@ -440,23 +440,26 @@ inline PRESCstReaderCollatorEntry *entryOfNode(REDASkiplistNode *node) {
 }
 
 // One parameter of a parameter list: its id (with the must-understand bit as received), its
-// declared length and where its value lies.
+// declared length and where its value lies; misaligned when a read failed on a length that is
+// not a multiple of 4.
 struct Parameter {
   uint16_t id;
   uint16_t length;
   char *value;
+  bool misaligned;
 };
 constexpr uint16_t kPidSentinel = 0x0001;
 constexpr uint16_t kPidMustUnderstand = 0x4000;
 constexpr uint16_t kPidVendorRange = 0x8000;
 
 // Reads the parameter header at the stream's position and moves past the value. 0 when fewer
-// than 4 bytes remain for the header or the value is longer than what remains after it: a
-// parameter never reaches beyond the list. The sentinel is its four header octets alone: its
-// length field carries no value length (writers put 0 or 1 there), so it is neither checked nor
-// skipped, and a list that ends with it ends with the stream.
+// than 4 bytes remain for the header, the value is longer than what remains after it (a
+// parameter never reaches beyond the list) or its length is not a multiple of 4 (no valid list
+// holds one: the next header would be misplaced). The sentinel is its four header octets alone:
+// its length field carries no value length (writers put 0 or 1 there), so it is neither checked
+// nor skipped, and a list that ends with it ends with the stream.
 inline int readParameter(QEXCdrStream *s, Parameter *p) {
-  *p = Parameter{0, 0, nullptr};
+  *p = Parameter{0, 0, nullptr, false};
   if (!QEXCdrStream_checkSize(s, 4)) {
     return 0;
   }
@@ -466,6 +469,10 @@ inline int readParameter(QEXCdrStream *s, Parameter *p) {
     p->length = 0;
     p->value = QEXCdrStream_getCurrentPosition(s);
     return 1;
+  }
+  if (p->length % 4 != 0) {
+    p->misaligned = true;
+    return 0;
   }
   if (!QEXCdrStream_checkSize(s, p->length)) {
     return 0;

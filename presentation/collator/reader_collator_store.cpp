@@ -306,9 +306,18 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   gotoBatchRecordInlineQos(info, record);
   StoreInlineQosFindings findings;
   const bool relay = own && CollatorWalkTraits::isRelay(remoteWriterQueue);
-  if ((record.flags & kBatchInlineQos) &&
-      !walkBatchSampleInlineQos<CollatorWalkTraits>(info, sample, own, relay, keyHash, &findings, METHOD)) {
-    return fail();
+  if (record.flags & kBatchInlineQos) {
+    const int walk = walkBatchSampleInlineQos<CollatorWalkTraits>(info, sample, own, relay, keyHash, &findings, METHOD);
+    if (walk == 0) {
+      return fail();
+    }
+    if (walk < 0) {
+      // A parameter this reader must understand and does not: the sample is dropped, its payload
+      // still skipped by its length.
+      sample->isDropped = 1;
+      sample->hasKey = 0;
+      sample->hasData = 0;
+    }
   }
   *messageKind = messageKindOf(findings.statusInfo);
   if (!findings.keyHashReceived && (sample->hasData || sample->hasKey)) {

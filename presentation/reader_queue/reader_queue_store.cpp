@@ -443,8 +443,14 @@ int PRESPsReaderQueue_storeBatchSampleInfo(PRESPsReaderQueue *me, int32_t *seria
     const bool own = isOwnVendor(data->sourceVendorId);
     const bool relay = own && remoteWriterQueue != nullptr && QueueWalkTraits::isRelay(remoteWriterQueue);
     StoreInlineQosFindings findings;
-    if (!walkBatchSampleInlineQos<QueueWalkTraits>(info, sample, own, relay, nullptr, &findings, METHOD)) {
+    const int walk = walkBatchSampleInlineQos<QueueWalkTraits>(info, sample, own, relay, nullptr, &findings, METHOD);
+    if (walk == 0) {
       return fail();
+    }
+    if (walk < 0) {
+      // A parameter this reader must understand and does not: the sample is dropped, its payload
+      // still skipped by its length.
+      sample->isDropped = 1;
     }
   }
   return 1;
