@@ -371,10 +371,8 @@ void assertPhysicalWriter(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQu
       queue->roleName, queue, &queue->presentationQos, &service, &queue->lowestSn, PRES_READER_QUEUE_OWNER_KIND_QUEUE);
   if (pw == nullptr) {
     PRES_QUEUE_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
-  } else if (pw->ownerNode.inlineList == nullptr) {
-    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-  } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
-    queue->ownsPhysicalWriters = 0;
+  } else {
+    PRESPsReaderQueue_linkPhysicalWriter(queue, pw);
   }
   (void)me;
 }

@@ -294,8 +294,8 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
             PRES_READER_QUEUE_OWNER_KIND_QUEUE);
         if (pw == nullptr) {
           original = nullptr;
-        } else if (!existed && pw->ownerNode.inlineList == nullptr) {
-          REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+        } else {
+          PRESPsReaderQueue_linkPhysicalWriter(queue, pw);
         }
       }
       if (original == nullptr) {
