@@ -516,20 +516,37 @@ bool filterNewSample(WriteRoad &road, const PRESPsServiceEndpointKey *writerKey,
 
 }  // namespace
 
+PRESPsWriterGroupClaim::~PRESPsWriterGroupClaim() {
+  if (kept || group == nullptr) return;
+  if (REDASequenceNumber_compare(group->sn, taken) == 0) group->sn = before;
+}
+
 const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
                                                                const PRESOriginalWriterInfo *identity,
-                                                               PRESOriginalWriterInfo *groupIdentity) {
+                                                               PRESOriginalWriterInfo *groupIdentity,
+                                                               PRESPsWriterGroupClaim *claim) {
   if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
     return identity;
   }
   ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
   if (group == nullptr) return identity;
+  const REDASequenceNumber before = group->sn;
   REDASequenceNumber_plusplus(&group->sn);
-  if (identity != nullptr && !PRESPsServiceRecord_isZeroGuid(identity->writerGuid)) return identity;
-  if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
-  groupIdentity->writerGuid = group->writerGuid;
-  groupIdentity->sn = group->sn;
-  return groupIdentity;
+  const PRESOriginalWriterInfo *settled = groupIdentity;
+  if (identity != nullptr && !PRESPsServiceRecord_isZeroGuid(identity->writerGuid)) {
+    settled = identity;
+  } else {
+    if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
+    groupIdentity->writerGuid = group->writerGuid;
+    groupIdentity->sn = group->sn;
+  }
+  if (claim != nullptr) {
+    claim->group = group;
+    claim->before = before;
+    claim->taken = group->sn;
+    claim->kept = false;
+  }
+  return settled;
 }
 
 int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_t endianness,
@@ -567,9 +584,10 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
 
-  // Group sequence numbering.
+  // Group sequence numbering: the number goes back unless the sample is added.
   PRESOriginalWriterInfo groupIdentity{};
-  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;
+  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity, &groupClaim);
 
   // Filtering setup.
   const auto *writerKey = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(road.writerCursor));
@@ -681,6 +699,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
                                              worker);
     }
     if (ok) {
+      PRESPsWriterGroupClaim_keep(&groupClaim);
       if (filterFailed) return giveUp();
       added = true;
       break;

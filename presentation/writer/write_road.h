@@ -27,14 +27,35 @@ constexpr int32_t PRES_WRITE_RETCODE_CLOCK_TIME_ORDER = 0x020D100C;     // the w
 constexpr int32_t PRES_WRITE_RETCODE_GIVEN_ORDER = 0x020D100D;          // the application gave time or identity
 constexpr int32_t PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY = 0x020D1016; // no identity in hand
 
+// The group number one write has taken: given back when the write ends without storing its sample
+// (the claim's destruction without PRESPsWriterGroupClaim_keep), so that a failed write leaves no
+// gap in the group's numbering. A number that another write of the group has taken since stays
+// taken (the group's counter is not moved back past it).
+struct ZOVA_WriterHistory_OriginalWriterInfo;
+struct PRESPsWriterGroupClaim {
+  ZOVA_WriterHistory_OriginalWriterInfo *group = nullptr;  // the record numbered; null: none taken
+  REDASequenceNumber before{};                             // its number before the write
+  REDASequenceNumber taken{};                              // its number after
+  bool kept = false;
+
+  PRESPsWriterGroupClaim() = default;
+  PRESPsWriterGroupClaim(const PRESPsWriterGroupClaim &) = delete;
+  PRESPsWriterGroupClaim &operator=(const PRESPsWriterGroupClaim &) = delete;
+  ~PRESPsWriterGroupClaim();
+};
+// The sample was stored under the number: it stays taken.
+inline void PRESPsWriterGroupClaim_keep(PRESPsWriterGroupClaim *claim) { claim->kept = true; }
+
 // The identity a sample of the writer is added with. Under the GROUP access scope (unless the
 // writer is exempt) every sample, batched or not, advances the publisher's number in the group's
 // original-writer record its history driver holds: a sample without identity, or with a zero-GUID
 // identity, takes that record (a zero-GUID identity with an explicit number first moves the
 // publisher's counter to it) and is given groupIdentity; an identity naming a writer stays as it is.
+// claim (may be null: the number is taken for good) records the number taken.
 const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
                                                                const PRESOriginalWriterInfo *identity,
-                                                               PRESOriginalWriterInfo *groupIdentity);
+                                                               PRESOriginalWriterInfo *groupIdentity,
+                                                               PRESPsWriterGroupClaim *claim);
 
 // Writes one sample. failReason (may be null) is set to PRES_RETCODE_ERROR on entry and to the
 // reason of a failure; it is not cleared on success. directedReaderHandle (may be null) names the

@@ -365,7 +365,8 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   // group's virtual writer, so their samples take consecutive numbers across the group (numbered
   // per writer, a reader would drop the second writer's samples as the first one's repeated).
   PRESOriginalWriterInfo groupIdentity{};
-  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the sample goes into a batch
+  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity, &groupClaim);
   bool eventArmed = false;
   auto arm = [&]() {
     if (!armEvent || eventArmed) return true;
@@ -385,7 +386,9 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
   int flushRequested = 0;
   bool retry = false;
-  if (!serialize(&fr, &flushRequested)) {
+  if (serialize(&fr, &flushRequested)) {
+    PRESPsWriterGroupClaim_keep(&groupClaim);
+  } else {
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
         PRESParticipantTable_setFailReason(failReason,
@@ -419,6 +422,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
       PRES_logError(SUB, method, &ERROR_SERIALIZING_BATCH_SAMPLE);
       return 0;
     }
+    PRESPsWriterGroupClaim_keep(&groupClaim);
     if (!arm()) return 0;
   }
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);

@@ -547,7 +547,8 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   if (!PRESPsWriter_assertResultArrays(rwWriter)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the dispose is added
+  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity, &groupClaim);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
     return 1;
@@ -560,11 +561,13 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   return road.run(kDisposeTexts, failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity, timestamp,
                   cannotBlock == 1, *originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
-                    return PRESWriterHistoryDriver_addDispose(
+                    const int added = PRESWriterHistoryDriver_addDispose(
                         rwWriter->_whDriver, fr, identityOut, road.firstSns(), road.firstVirtualSns(),
                         road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, identity,
                         relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority,
                         flags, writeParams, worker);
+                    if (added) PRESPsWriterGroupClaim_keep(&groupClaim);
+                    return added;
                   });
 }
 
@@ -638,7 +641,9 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   }
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  const PRESOriginalWriterInfo *unregisterIdentity = PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the unregister is added
+  const PRESOriginalWriterInfo *unregisterIdentity =
+      PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity, &groupClaim);
   if (!scope.unfreeze()) return 0;
   if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
     // A preceding automatic dispose has been written already.
@@ -648,11 +653,13 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
   const int result = road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
-                    return PRESWriterHistoryDriver_unregisterInstance(
+                    const int added = PRESWriterHistoryDriver_unregisterInstance(
                         rw->_whDriver, fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(),
                         road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, keyHolder,
                         handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck,
                         priority, disposed, writeParams->flags, writeParams, worker);
+                    if (added) PRESPsWriterGroupClaim_keep(&groupClaim);
+                    return added;
                   });
   if (result) positiveAckSpin(service, rw, [&] { scope.close(); });
   return result;

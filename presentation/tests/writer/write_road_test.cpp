@@ -194,6 +194,34 @@ TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCo
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 13}, groupInfo().sn));
 }
 
+// A write of a GROUP-scope writer that fails gives its group number back: the group's numbering
+// has no gap where the failed write was, and the next write takes the number after the last one
+// stored.
+TEST_F(WriteRoadTest, AFailedGroupScopeWriteLeavesNoGapInTheGroupsNumbers) {
+  driverProperty_.destinationOrderKind = 1;  // by source time stamp: an earlier one fails the write
+  driverProperty_.sourceTimestampTolerance = {0, 0};
+  driverProperty_.sampleAllocation = {8, 8, -1};
+  groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
+  groupInfo().sn = {0, 0};
+  ASSERT_NO_FATAL_FAILURE(enable());
+  rw_->_groupAccessScope = 2;
+  int32_t fr = 0;
+  PRESOriginalWriterInfo out{};
+  manual_.now = {2000, 0};
+  const QEXNtpTime first{2000, 0};
+  ASSERT_EQ(1, writeKey(1, &fr, &first, nullptr, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, out.sn));
+  const QEXNtpTime earlier{1990, 0};
+  EXPECT_EQ(0, writeKey(1, &fr, &earlier));
+  EXPECT_EQ(PRES_WRITE_RETCODE_GIVEN_ORDER, fr);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, groupInfo().sn))
+      << "the failed write kept the group's number " << groupInfo().sn.low;
+  const QEXNtpTime later{2001, 0};
+  ASSERT_EQ(1, writeKey(1, &fr, &later, nullptr, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, out.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, groupInfo().sn));
+}
+
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
   ASSERT_NO_FATAL_FAILURE(enable());
   PRESInstanceHandle directed{};
