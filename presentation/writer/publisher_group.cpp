@@ -105,14 +105,6 @@ bool forEachWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char 
   return true;
 }
 
-// The service's reception clock (its own clock when it has none).
-QEXNtpTime receptionTime(const PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
-
 constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
 
 // Whether a writer of the group batches (its batch is flushed before the set's markers).
@@ -175,7 +167,7 @@ struct MarkerWriter {
     for (;;) {
       if (!PRESPsWriter_assertResultArrays(rwWriter)) return false;
       PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
-      const QEXNtpTime now = receptionTime(service);
+      const QEXNtpTime now = PRESPsWriter_readReceptionClock(service);
       int32_t fr = 0;
       int32_t sampleCount = 0;
       if (PRESWriterHistoryDriver_endCoherentChanges(rwWriter->_whDriver, &fr, state.historySamples, &sampleCount,
@@ -256,7 +248,7 @@ int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *fail
   PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
   PRESPsService *service = serviceOf(group);
-  const QEXNtpTime sendTime = receptionTime(service);
+  const QEXNtpTime sendTime = PRESPsWriter_readReceptionClock(service);
   if (rw->coherentChangesDepth == 0) {
     PRESParticipantTable_setFailReason(failReason, PRES_PS_WRITER_GROUP_RETCODE_NO_COHERENT_SET);
     REDACursor_finishReadWriteArea(groupCursor);

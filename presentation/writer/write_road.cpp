@@ -20,6 +20,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/service/record_copy.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_callback_scope.h"
@@ -50,11 +51,6 @@ constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
 
 // a + b, infinite when either is.
-QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
-  if (QEXNtpTime_isInfinite(&a) || QEXNtpTime_isInfinite(&b)) return QEXNtpTime{QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
-  return QEXNtpTime_add(a, b);
-}
-
 }  // namespace
 
 QEXNtpTime PRESPsWriter_remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
@@ -767,7 +763,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     if (sample == nullptr) continue;
     const int32_t s = state.historySessionIds[i];
     if (state.asynchronousPublishing) {
-      sample->receptionTime = addOrInfinite(road.now, state.asynchronousSampleDuration);
+      sample->receptionTime = PRESPsServiceTime_add(road.now, state.asynchronousSampleDuration);
     }
     if (stat != nullptr) stat->sampleAdded = PRESPsWriter_readServiceClock(service);
     if (writeParams->locatorList != nullptr) {
@@ -799,15 +795,9 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
 
   // Exit.
   road.finishSamples(sampleCount);
-  if (result && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled && state.positiveAckSpinThreshold != -1 &&
-      rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
+  if (result && PRESPsWriter_positiveAckSpinDue(rw)) {
     REDACursor_finishReadWriteArea(road.writerCursor);
-    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
-    const QEXNtpTime until = addOrInfinite(start, state.positiveAckPerSampleSpinTime);
-    if (!QEXNtpTime_isInfinite(&until)) {
-      QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
-    }
+    PRESPsWriter_spinPerSample(service->_clock, rw);
   }
   road.cursors.finishFilters();
   if (!road.releaseSemaphore()) result = 0;
@@ -937,9 +927,35 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   return result;
 }
 
-QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service) {
+namespace {
+
+QEXNtpTime readClock(QEXClock *clock) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_clock;
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
+}
+
+}  // namespace
+
+QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service) { return readClock(service->_clock); }
+
+QEXClock *PRESPsWriter_receptionClock(const PRESPsService *service) {
+  return service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
+}
+
+QEXNtpTime PRESPsWriter_readReceptionClock(const PRESPsService *service) {
+  return readClock(PRESPsWriter_receptionClock(service));
+}
+
+bool PRESPsWriter_positiveAckSpinDue(const PRESPsServiceWriterRW *rw) {
+  const PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  return rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled && state.positiveAckSpinThreshold != -1 &&
+         rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold;
+}
+
+void PRESPsWriter_spinPerSample(QEXClock *clock, const PRESPsServiceWriterRW *rw) {
+  const QEXNtpTime start = readClock(clock);
+  const QEXNtpTime until = PRESPsServiceTime_add(start, rw->endpoint.writeState.positiveAckPerSampleSpinTime);
+  if (clock == nullptr || PRESPsServiceTime_isInfinite(until)) return;
+  for (QEXNtpTime t = start; QEXNtpTime_compare(t, until) < 0;) t = readClock(clock);
 }

@@ -15,6 +15,7 @@
 
 struct COMMENDFilterStatusEx;
 struct MIGGeneratorSample;
+struct QEXClock;
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
 struct REDACursor;
@@ -118,4 +119,15 @@ void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter);
 // The service's clock now (zero without a clock), and whether a time is zero: what the roads of
 // the writer read for their send times and blocking limits.
 QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service);
+// The service's reception clock (its own clock when it has none), and now on it (zero without a
+// clock): what the instance roads and the publisher group stamp their operations with.
+QEXClock *PRESPsWriter_receptionClock(const PRESPsService *service);
+QEXNtpTime PRESPsWriter_readReceptionClock(const PRESPsService *service);
+
+// A writer without positive acknowledgements paces itself after a write or a flush once its
+// unacknowledged samples reach the threshold: whether that pause is due, and the pause itself,
+// the clock read until the writer's per-sample spin time has passed (none when that time or the
+// reading is infinite). The caller leaves the writer's record before the pause.
+bool PRESPsWriter_positiveAckSpinDue(const PRESPsServiceWriterRW *rw);
+void PRESPsWriter_spinPerSample(QEXClock *clock, const PRESPsServiceWriterRW *rw);
 inline bool PRESPsWriter_isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }

@@ -290,15 +290,9 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   finishFlushedSamples(rw, now, worker);
 
   // A writer without positive acknowledgements paces itself after a flush as after a write.
-  if (result && sent && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled &&
-      state.positiveAckSpinThreshold != -1 && rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
+  if (result && sent && PRESPsWriter_positiveAckSpinDue(rw)) {
     REDACursor_finishReadWriteArea(writerCursor);
-    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
-    const QEXNtpTime until = PRESPsServiceTime_add(start, state.positiveAckPerSampleSpinTime);
-    if (!PRESPsServiceTime_isInfinite(until)) {
-      QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
-    }
+    PRESPsWriter_spinPerSample(service->_clock, rw);
     if (REDACursor_modifyReadWriteArea(writerCursor, nullptr) == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
       result = 0;

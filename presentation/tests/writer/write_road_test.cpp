@@ -222,6 +222,71 @@ TEST_F(WriteRoadTest, AFailedGroupScopeWriteLeavesNoGapInTheGroupsNumbers) {
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, groupInfo().sn));
 }
 
+// A clock that moves on by one millisecond at every reading.
+struct SteppingClock {
+  QEXClock base{};
+  QEXNtpTime now{500, 0};
+  int readings = 0;
+  SteppingClock() { base.getTime = &getTime; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *t) {
+    auto *self = reinterpret_cast<SteppingClock *>(clock);
+    ++self->readings;
+    *t = self->now;
+    self->now = QEXNtpTime_add(self->now, QEXNtpTime{0, 0x00418937u});  // 1 ms
+    return true;
+  }
+};
+
+// A writer without positive acknowledgements pauses for its per-sample spin time once its
+// unacknowledged samples reach the threshold, and not before; an infinite spin time or a
+// threshold of -1 never pauses.
+TEST_F(WriteRoadTest, AWriterWithoutPositiveAcksPausesItsSpinTimeAtTheThreshold) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  PRESPsWriterWriteState &state = rw_->endpoint.writeState;
+  rw_->_disablePositiveAcks = 1;
+  state.positiveAckSpinWaitEnabled = 1;
+  state.positiveAckSpinThreshold = 2;
+  state.positiveAckPerSampleSpinTime = {0, 0x0147AE14u};  // 5 ms
+  rw_->_unacknowledgedSampleCount = 1;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_));
+  rw_->_unacknowledgedSampleCount = 2;
+  EXPECT_TRUE(PRESPsWriter_positiveAckSpinDue(rw_));
+  SteppingClock clock;
+  PRESPsWriter_spinPerSample(&clock.base, rw_);
+  EXPECT_GE(clock.readings, 6) << "the pause ended before its 5 ms";
+  EXPECT_LE(clock.readings, 7);
+
+  state.positiveAckPerSampleSpinTime = {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
+  clock.readings = 0;
+  PRESPsWriter_spinPerSample(&clock.base, rw_);
+  EXPECT_EQ(clock.readings, 1) << "an infinite spin time is no pause";
+  state.positiveAckSpinThreshold = -1;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_));
+  state.positiveAckSpinThreshold = 2;
+  rw_->_disablePositiveAcks = 0;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_)) << "a writer with positive acknowledgements never pauses";
+
+  // Through the write road, on the service's clock.
+  rw_->_disablePositiveAcks = 1;
+  state.positiveAckPerSampleSpinTime = {0, 0x0147AE14u};
+  int32_t fr = 0;
+  QEXClock *saved = service_->_clock;
+  SteppingClock serviceClock;
+  service_->_clock = &serviceClock.base;
+  rw_->_unacknowledgedSampleCount = 0;
+  state.positiveAckSpinThreshold = 1000;
+  const int ok = writeKey(1, &fr);
+  const int withoutPause = serviceClock.readings;
+  state.positiveAckSpinThreshold = 0;
+  serviceClock.readings = 0;
+  const int ok2 = writeKey(2, &fr);
+  const int withPause = serviceClock.readings;
+  service_->_clock = saved;
+  ASSERT_EQ(1, ok) << log_.text();
+  ASSERT_EQ(1, ok2) << log_.text();
+  EXPECT_GE(withPause - withoutPause, 5) << "the write did not pause";
+}
+
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {
   ASSERT_NO_FATAL_FAILURE(enable());
   PRESInstanceHandle directed{};
