@@ -105,8 +105,6 @@ bool forEachWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char 
   return true;
 }
 
-constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
-
 // Whether a writer of the group batches (its batch is flushed before the set's markers).
 bool anyBatchingWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char *method) {
   bool found = false;
@@ -184,30 +182,9 @@ struct MarkerWriter {
   }
 
   bool handOver(PRESPsServiceWriterRW *rwWriter, int32_t sampleCount, const QEXNtpTime &now) {
-    PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
-    const bool anonymous = (rwWriter->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
     const QEXNtpTime zeroBlock{0, 0};
-    bool ok = true;
-    for (int32_t i = 0; i < sampleCount; ++i) {
-      ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
-      if (sample == nullptr) continue;
-      const int32_t s = state.historySessionIds[i];
-      if (ok && anonymous && (sampleCount > 1 || s != 0)) {
-        PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sampleCount_out > 1 || tmpSessionId != 0");
-        ok = false;
-      }
-      REDASequenceNumber firstUnackedSn{0, 0};
-      if (ok && !PRESPsWriter_writeCommend(service, &firstUnackedSn, rwWriter, i, 0, &zeroBlock, &now, worker)) {
-        ok = false;
-      }
-      if (ok && !anonymous && rwWriter->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
-          !PRESPsService_firstUnackedSnChanged(service, nullptr, rwWriter, &firstUnackedSn, s, nullptr, 0, worker)) {
-        PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first uancked sn");
-        ok = false;
-      }
-      PRESWriterHistoryDriver_finish(rwWriter->_whDriver, sample, &now, worker);
-      state.historySamples[i] = nullptr;
-    }
+    const bool ok = PRESPsWriter_handOverHistorySamples(service, rwWriter, sampleCount, now, zeroBlock, method, worker);
+    PRESPsWriter_finishHistorySamples(rwWriter, now, worker);
     return ok;
   }
 

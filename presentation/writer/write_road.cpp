@@ -86,7 +86,6 @@ REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
                                                     : &rw->_rtpsWriters.inlineSn[2];
 }
 
-int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
 
 // The cursors one write starts, finished last first whatever the outcome: three table cursors
@@ -136,7 +135,7 @@ struct WriteCursors {
 int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter) {
   PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
   if (state.historySamples != nullptr && state.historySessionIds != nullptr) return 1;
-  const size_t count = static_cast<size_t>(sessionCountOf(rwWriter));
+  const size_t count = static_cast<size_t>(PRESPsWriter_sessionCount(rwWriter));
   auto *samples = new (std::nothrow) ZOVA_WriterHistory_Sample *[count]();
   auto *ids = new (std::nothrow) int32_t[count]();
   if (samples == nullptr || ids == nullptr) {
@@ -209,13 +208,13 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
   PRES_precondition(SUB, METHOD,
                     service == nullptr || rwWriter == nullptr || now == nullptr || blockTime == nullptr ||
                         rwWriter->endpoint.writeState.historySamples == nullptr || index < 0 ||
-                        index >= sessionCountOf(rwWriter),
+                        index >= PRESPsWriter_sessionCount(rwWriter),
                     "service == ((void *)0) || rwWriter == ((void *)0) || index out of range", return 0);
   PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
   ZOVA_WriterHistory_Sample *sample = state.historySamples[index];
   const int32_t sessionId = state.historySessionIds[index];
   PRES_precondition(SUB, METHOD, sample == nullptr, "sample == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, sessionId < 0 || sessionId >= sessionCountOf(rwWriter),
+  PRES_precondition(SUB, METHOD, sessionId < 0 || sessionId >= PRESPsWriter_sessionCount(rwWriter),
                     "sessionId >= rwWriter->_sessionCount", return 0);
   sample->writerInlineQos =
       rwWriter->immutableInlineQos._length >= 1 ? reinterpret_cast<const char *>(rwWriter->immutableInlineQos._buffer)
@@ -421,7 +420,7 @@ struct WriteRoad {
       state.historySamples[i] = nullptr;
     }
     // A refused add may leave what it undid in the slots past its count: never a loan.
-    for (int32_t i = count; i < sessionCountOf(rw); ++i) state.historySamples[i] = nullptr;
+    for (int32_t i = count; i < PRESPsWriter_sessionCount(rw); ++i) state.historySamples[i] = nullptr;
   }
   // Gives up after a wait that failed: the add that asked for it left no loan, and a writer
   // deleted meanwhile must not be touched again; only the semaphore record goes.
@@ -789,7 +788,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       result = 0;
       break;
     }
-    if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+    if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
     if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) rw->_highestVirtualSn = sample->virtualSn;
   }
 
@@ -915,7 +914,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
                !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
       PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
     } else {
-      if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+      if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
       if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
         rw->_highestVirtualSn = sample->virtualSn;
       }
@@ -925,6 +924,53 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
     state.historySamples[0] = nullptr;
   }
   return result;
+}
+
+int32_t PRESPsWriter_sessionCount(const PRESPsServiceWriterRW *rw) {
+  return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1;
+}
+
+bool PRESPsWriter_handOverHistorySamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
+                                         const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
+                                         REDAWorker *worker) {
+  PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  const bool anonymous = (rw->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
+    if (sample == nullptr) continue;
+    const int32_t s = state.historySessionIds[i];
+    if (anonymous && (sampleCount > 1 || s != 0)) {
+      PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sampleCount_out > 1 || tmpSessionId != 0");
+      return false;
+    }
+    if (state.asynchronousPublishing) {
+      sample->receptionTime = PRESPsServiceTime_add(now, state.asynchronousSampleDuration);
+    }
+    REDASequenceNumber firstUnackedSn{0, 0};
+    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) return false;
+    if (!anonymous && rw->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
+        !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
+      return false;
+    }
+    if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+    if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
+      rw->_highestVirtualSn = sample->virtualSn;
+    }
+    PRESWriterHistoryDriver_finish(rw->_whDriver, sample, &now, worker);
+    state.historySamples[i] = nullptr;
+  }
+  return true;
+}
+
+void PRESPsWriter_finishHistorySamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker) {
+  PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  if (state.historySamples == nullptr) return;
+  for (int32_t i = 0; i < PRESPsWriter_sessionCount(rw); ++i) {
+    if (state.historySamples[i] == nullptr) continue;
+    PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
+    state.historySamples[i] = nullptr;
+  }
 }
 
 namespace {

@@ -116,6 +116,20 @@ MIGRtpsGuid PRESPsWriter_directedReaderGuid(const PRESInstanceHandle &handle);
 int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter);
 void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter);
 
+// The writer's protocol sessions: one per protocol writer, at least one.
+int32_t PRESPsWriter_sessionCount(const PRESPsServiceWriterRW *rw);
+
+// Hands the samples of the writer's result arrays (the first sampleCount, each of the session its
+// session id names) to the protocol writers in order, each loan returned after its hand-over, and
+// counts each as written: its channel's last written number and the writer's highest virtual
+// number rise to the sample's. An anonymous writer hands over one sample of session 0. false at the
+// first failure (the samples left stay in the arrays for PRESPsWriter_finishHistorySamples).
+bool PRESPsWriter_handOverHistorySamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
+                                         const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
+                                         REDAWorker *worker);
+// Returns every sample of the result arrays that was not handed over.
+void PRESPsWriter_finishHistorySamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker);
+
 // The service's clock now (zero without a clock), and whether a time is zero: what the roads of
 // the writer read for their send times and blocking limits.
 QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service);

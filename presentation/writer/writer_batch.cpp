@@ -58,7 +58,6 @@ REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw) {
 REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.firstVirtualSn != nullptr ? rw->_rtpsWriters.firstVirtualSn : &rw->_rtpsWriters.inlineSn[2];
 }
-int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
 // Posts the writer's batch flush event for time (the infinite time disarms it); false after
 // "!add event".
@@ -79,47 +78,6 @@ bool postFlushEvent(PRESPsService *service, PRESPsServiceWriterRW *rw, const QEX
 bool armFlushEvent(PRESPsService *service, PRESPsServiceWriterRW *rw, const QEXNtpTime &now, const char *method) {
   if (PRESPsServiceTime_isInfinite(rw->_maxFlushDelay)) return true;
   return postFlushEvent(service, rw, PRESPsServiceTime_add(now, rw->_maxFlushDelay), method);
-}
-
-// Hands every produced sample to the protocol writers, in the order of the result arrays, and
-// returns each loan; false at the first failure (the samples left are returned by the caller).
-bool handOverFlushedSamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
-                            const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
-                            REDAWorker *worker) {
-  PRESPsWriterWriteState &state = rw->endpoint.writeState;
-  for (int32_t i = 0; i < sampleCount; ++i) {
-    ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
-    if (sample == nullptr) continue;
-    const int32_t s = state.historySessionIds[i];
-    if (state.asynchronousPublishing) {
-      sample->receptionTime = PRESPsServiceTime_add(now, state.asynchronousSampleDuration);
-    }
-    REDASequenceNumber firstUnackedSn{0, 0};
-    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) return false;
-    if (rw->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
-        !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
-      return false;
-    }
-    if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
-    if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
-      rw->_highestVirtualSn = sample->virtualSn;
-    }
-    PRESWriterHistoryDriver_finish(rw->_whDriver, sample, &now, worker);
-    state.historySamples[i] = nullptr;
-  }
-  return true;
-}
-
-// Returns every produced sample not handed on.
-void finishFlushedSamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker) {
-  PRESPsWriterWriteState &state = rw->endpoint.writeState;
-  if (state.historySamples == nullptr) return;
-  for (int32_t i = 0; i < sessionCountOf(rw); ++i) {
-    if (state.historySamples[i] == nullptr) continue;
-    PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
-    state.historySamples[i] = nullptr;
-  }
 }
 
 }  // namespace
@@ -282,12 +240,12 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
       }
       const QEXNtpTime blockTime =
           mayBlock ? PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now) : PRES_PS_SERVICE_TIME_ZERO;
-      if (result && !handOverFlushedSamples(service, rw, sampleCount, now, blockTime, METHOD, worker)) result = 0;
+      if (result && !PRESPsWriter_handOverHistorySamples(service, rw, sampleCount, now, blockTime, METHOD, worker)) result = 0;
     }
   } else if (expired) {
     result = 1;
   }
-  finishFlushedSamples(rw, now, worker);
+  PRESPsWriter_finishHistorySamples(rw, now, worker);
 
   // A writer without positive acknowledgements paces itself after a flush as after a write.
   if (result && sent && PRESPsWriter_positiveAckSpinDue(rw)) {
