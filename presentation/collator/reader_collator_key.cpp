@@ -377,7 +377,7 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   QEXCdrStream decoded;
   QEXCdrStream *source = stream;
   if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-    if (!decodePayload(me, &decoded, stream, QEXCdrStream_getRemainder(stream),
+    if (!decodeStorePayload<PRESLog_SUBMODULE_COLLATOR>(me, &decoded, stream, QEXCdrStream_getRemainder(stream),
                                              decodingKeyHandle, method)) {
       return 0;
     }
@@ -394,14 +394,6 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   return 1;
 }
 
-// Decodes the length bytes at the stream's position into the collator's decoding buffer (once per
-// sample) and sets decoded over them with the stream's byte order and encapsulation.
-int pres_collator::decodePayload(PRESCstReaderCollator *me, QEXCdrStream *decoded, QEXCdrStream *stream,
-                                 int32_t length, PRESSecurityHandle decodingKeyHandle, const char *method) {
-  return decodeStorePayload<PRESLog_SUBMODULE_COLLATOR>(me, decoded, stream, length, decodingKeyHandle, method);
-}
-
-void pres_collator::releaseDecodeBuffer(PRESCstReaderCollator *me) { releaseStoreDecodeBuffer(me); }
 
 int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                                      const PRESCstReaderCollatorLocalData *localData,
@@ -537,7 +529,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
       MIGRtpsKeyHash sampleKeyHash = nilKeyHash();
       const int ok = PRESCstReaderCollator_getKeyHash(me, &sampleKeyHash, data, nullptr, decodingKeyHandle, r.flags,
                                                       1, r.serializedDataLength);
-      releaseDecodeBuffer(me);
+      releaseStoreDecodeBuffer(me);
       if (!ok) {
         PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "get key hash");
         *keyHash = nilKeyHash();

@@ -561,7 +561,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       sample->sourceGuid = entry->sourceGuid;
     }
     if (storeData && (entry->hasData || entry->hasKey)) {
-      if (!obtainUserData(me, sample)) {
+      if (!obtainStoreUserData(me, sample)) {
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
         return failAll();
@@ -616,7 +616,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
         Sample *nextSample = nextSampleOf(sample);
         if (storeData) {
           QEXCdrStream_setCurrentPosition(me->_stream, sample->payloadPosition);
-          if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+          if ((sample->hasData || sample->hasKey) && !obtainStoreUserData(me, sample)) {
             PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
             if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
             return failAll();
@@ -627,7 +627,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
             PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
             return failAll();
           }
-          releaseDecodeBuffer(me);
+          releaseStoreDecodeBuffer(me);
         }
         if (sample->isDropped) {
           REDAInlineList_removeNodeEA(&e->sampleList, &sample->node);
@@ -693,7 +693,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       }
       QEXCdrStream_incrementCurrentPosition(me->_stream, length);
     } else {
-      if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+      if ((sample->hasData || sample->hasKey) && !obtainStoreUserData(me, sample)) {
         REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
@@ -705,7 +705,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
-      releaseDecodeBuffer(me);
+      releaseStoreDecodeBuffer(me);
     }
     if (checkDuplicates && !sample->isDropped) {
       const int dup = isDuplicate(me, current, sample, remoteWriterQueue, true, sampleLost, lostReason, sampleRejected,

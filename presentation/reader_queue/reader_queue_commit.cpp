@@ -345,7 +345,6 @@ constexpr int FAIL_RECORD = 1;
 constexpr int FAIL_LIMIT = 2;
 constexpr int32_t ALIVE = 1;
 
-bool usesAppAck(const PRESPsReaderQueue *me) { return me->_property.reliabilityQos.acknowledgmentKind > 0; }
 bool tracksPhysicalWriters(const PRESPsReaderQueue *me) {
   return me->_property.virtualReliabilityKind == 2 || usesAppAck(me);
 }
