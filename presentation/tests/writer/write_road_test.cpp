@@ -154,13 +154,21 @@ TEST_F(WriteRoadTest, OnlyUserWritersAssertTheParticipantsLiveliness) {
   participant->_parent.state.store(savedState);
 }
 
-TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
+// The writer enabled as a writer of a GROUP-scope publisher whose numbering starts at 0.
+class WriteRoadGroupTest : public WriteRoadTest {
+ protected:
+  void enableInGroup() {
+    groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
+    groupInfo().sn = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(enable());
+    rw_->_groupAccessScope = 2;
+  }
+};
+
+TEST_F(WriteRoadGroupTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
   driverProperty_.sampleAllocation = {8, 8, -1};
   driverProperty_.historyKind = 0;  // keep last: the numbering is what is watched
-  groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
-  groupInfo().sn = {0, 0};
-  ASSERT_NO_FATAL_FAILURE(enable());
-  rw_->_groupAccessScope = 2;
+  ASSERT_NO_FATAL_FAILURE(enableInGroup());
   int32_t fr = 0;
   PRESOriginalWriterInfo out{};
   struct Step {
@@ -197,14 +205,11 @@ TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCo
 // A write of a GROUP-scope writer that fails gives its group number back: the group's numbering
 // has no gap where the failed write was, and the next write takes the number after the last one
 // stored.
-TEST_F(WriteRoadTest, AFailedGroupScopeWriteLeavesNoGapInTheGroupsNumbers) {
+TEST_F(WriteRoadGroupTest, AFailedGroupScopeWriteLeavesNoGapInTheGroupsNumbers) {
   driverProperty_.destinationOrderKind = 1;  // by source time stamp: an earlier one fails the write
   driverProperty_.sourceTimestampTolerance = {0, 0};
   driverProperty_.sampleAllocation = {8, 8, -1};
-  groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
-  groupInfo().sn = {0, 0};
-  ASSERT_NO_FATAL_FAILURE(enable());
-  rw_->_groupAccessScope = 2;
+  ASSERT_NO_FATAL_FAILURE(enableInGroup());
   int32_t fr = 0;
   PRESOriginalWriterInfo out{};
   manual_.now = {2000, 0};
