@@ -666,14 +666,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   while (!added) {
     road.now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
-    int32_t newCounts[2] = {0, 0};
-    int32_t countIds[2] = {-1, -2};
-    if (rw->_isReliable) PRESWriterHistoryDriver_getNonReclaimableCount(driver, oldCounts, 2, countIds);
-    const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
-    if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !spun) {
-      PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), &road.now);
-      spun = true;
-    }
+    PRESPsWriter_prepareHistoryAttempt(service, rw, oldCounts, &spun, &road.now);
     int32_t fr = 0;
     sampleCount = 0;
     if (stat != nullptr) stat->sampleAddStarted = road.now;
@@ -686,13 +679,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     if (ok && filtering) {
       filterFailed = !filterNewSample(road, writerKey, serializedFiltering, instanceData, &metaData, instance, sampleCount);
     }
-    if (rw->_isReliable) {
-      countIds[0] = -1;
-      countIds[1] = -2;
-      PRESWriterHistoryDriver_getNonReclaimableCount(driver, newCounts, 2, countIds);
-      PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
-                                             worker);
-    }
+    PRESPsWriter_checkHistoryAttempt(service, rw, oldCounts, worker);
     if (ok) {
       PRESPsWriterGroupClaim_keep(&groupClaim);
       if (filterFailed) return giveUp();
@@ -924,6 +911,26 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
     state.historySamples[0] = nullptr;
   }
   return result;
+}
+
+void PRESPsWriter_prepareHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t oldCounts[2],
+                                        bool *spun, const QEXNtpTime *now) {
+  oldCounts[0] = 0;
+  oldCounts[1] = 0;
+  if (rw->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw, oldCounts);
+  const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
+  if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !*spun) {
+    PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), now);
+    *spun = true;
+  }
+}
+
+void PRESPsWriter_checkHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, const int32_t oldCounts[2],
+                                      REDAWorker *worker) {
+  if (!rw->_isReliable) return;
+  int32_t newCounts[2] = {0, 0};
+  PRESPsService_getWriterNonReclaimableCounts(rw, newCounts);
+  PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1], worker);
 }
 
 int32_t PRESPsWriter_sessionCount(const PRESPsServiceWriterRW *rw) {

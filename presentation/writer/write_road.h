@@ -73,6 +73,15 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
                               PRESPsServiceWriterRW *rwWriter, int32_t index, int passFilterStatus,
                               const QEXNtpTime *blockTime, const QEXNtpTime *now, REDAWorker *worker);
 
+// Before each attempt to add to the writer's history or to flush its batch: a reliable writer's
+// non-reclaimable counts (the history's and the fullest session's; zero for another writer) into
+// oldCounts, and on the first attempt (*spun still false) the auto-throttle's spin.
+void PRESPsWriter_prepareHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t oldCounts[2],
+                                        bool *spun, const QEXNtpTime *now);
+// After the attempt: a reliable writer's reliable-queue status from the counts before and after.
+void PRESPsWriter_checkHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, const int32_t oldCounts[2],
+                                      REDAWorker *worker);
+
 // The auto-throttle: adjusts the writer's spin time from the fullest session's unacknowledged
 // count against the reliable queue size and busy-waits that long (spinPerMicrosecond loop
 // iterations per microsecond).

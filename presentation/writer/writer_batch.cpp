@@ -137,26 +137,15 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   for (;;) {
     now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
-    int32_t newCounts[2] = {0, 0};
-    int32_t countIds[2] = {-1, -2};
-    if (rw->_isReliable) PRESWriterHistoryDriver_getNonReclaimableCount(driver, oldCounts, 2, countIds);
-    const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
-    if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !spun) {
-      PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), &now);
-      spun = true;
-    }
+    PRESPsWriter_prepareHistoryAttempt(service, rw, oldCounts, &spun, &now);
     int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
     sampleCount = 0;
     const int flushed = PRESWriterHistoryDriver_flush(driver, &fr, firstSnAt(rw), firstVirtualSnAt(rw),
                                                       state.historySamples, &sampleCount, state.historySessionIds,
                                                       &now, force, worker);
     if (rw->_isReliable) {
-      countIds[0] = -1;
-      countIds[1] = -2;
-      PRESWriterHistoryDriver_getNonReclaimableCount(driver, newCounts, 2, countIds);
       rw->_historyFull = !flushed && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL ? 1 : 0;
-      PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
-                                             worker);
+      PRESPsWriter_checkHistoryAttempt(service, rw, oldCounts, worker);
       rw->_previousHistoryFull = rw->_historyFull;
     }
     if (flushed) {
