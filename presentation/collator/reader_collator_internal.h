@@ -439,6 +439,18 @@ inline PRESCstReaderCollatorEntry *entryOfNode(REDASkiplistNode *node) {
   return node == nullptr ? nullptr : static_cast<PRESCstReaderCollatorEntry *>(node->userData);
 }
 
+// Links a physical-writer record into a remote writer queue's own list (either store); a record
+// already in another queue's list means the queue's list no longer holds all of its records, and
+// the queue's complete flag (complete) is cleared so that its walks go through the virtual writers.
+template <class WriterQueue>
+void linkPhysicalWriter(WriterQueue *queue, PRESReaderQueuePhysicalWriter *pw, int32_t WriterQueue::*complete) {
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
+    queue->*complete = 0;
+  }
+}
+
 // A writer's DATA of number sn is next in the writer's order, so that it may be committed at once:
 // its number is not past bound (null: no bound) nor past the first entry the writer's queue still
 // holds (either store: Entry is the store's entry record).

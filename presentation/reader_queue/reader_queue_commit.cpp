@@ -371,7 +371,7 @@ void assertPhysicalWriter(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQu
   if (pw == nullptr) {
     PRES_QUEUE_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
   } else {
-    PRESPsReaderQueue_linkPhysicalWriter(queue, pw);
+    pres_collator::linkPhysicalWriter(queue, pw, &PRESPsReaderQueueRemoteWriterQueue::ownsPhysicalWriters);
   }
   (void)me;
 }

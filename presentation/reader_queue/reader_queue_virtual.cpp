@@ -145,7 +145,7 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
         PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
         return dropEntry(me, queue, entry);
       }
-      PRESPsReaderQueue_linkPhysicalWriter(queue, own);
+      pres_collator::linkPhysicalWriter(queue, own, &WriterQueue::ownsPhysicalWriters);
       raiseTo(&own->contiguousVirtualSn, first->sn);
       raiseTo(&own->announcedVirtualSn, first->sn);
       raiseTo(&own->lastVirtualSn, first->sn);
@@ -169,7 +169,7 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
                         lostReason, rejectedCount, rejectedReason);
     return dropEntry(me, queue, entry);
   }
-  if (pw != nullptr) PRESPsReaderQueue_linkPhysicalWriter(queue, pw);
+  if (pw != nullptr) pres_collator::linkPhysicalWriter(queue, pw, &WriterQueue::ownsPhysicalWriters);
   // The writer queue keeps counting what waits in virtual samples until their commit.
   queue->virtualQueueSampleCount += count;
   if (existed) return 1;
@@ -354,15 +354,6 @@ PRESReaderQueuePhysicalWriter *nextHolding(Queue *me, WriterQueue *queue, VW *vw
 }
 
 }  // namespace
-
-void PRESPsReaderQueue_linkPhysicalWriter(PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
-                                          PRESReaderQueuePhysicalWriter *physicalWriter) {
-  if (physicalWriter->ownerNode.inlineList == nullptr) {
-    REDAInlineList_addNodeToBackEA(&remoteWriterQueue->physicalWriterList, &physicalWriter->ownerNode);
-  } else if (physicalWriter->ownerNode.inlineList != &remoteWriterQueue->physicalWriterList) {
-    remoteWriterQueue->ownsPhysicalWriters = 0;
-  }
-}
 
 PRESReaderQueuePhysicalWriter *PRESPsReaderQueue_getFirstPhysicalWriter(
     PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue) {

@@ -39,11 +39,6 @@ int PRESPsReaderQueue_acknowledgeAllReadSamples(PRESPsReaderQueue *me, const PRE
 void PRESPsReaderQueue_assertAckedRemoteWritersFromVirtualWriter(PRESPsReaderQueue *me,
                                                                  PRESReaderQueueVirtualWriter *virtualWriter,
                                                                  uint32_t newlyAcknowledged);
-// Links a physical-writer record into the remote-writer queue's own list; a record already in
-// another queue's list means the queue's list no longer holds all of its records, and the walks
-// below then go through the virtual writers.
-void PRESPsReaderQueue_linkPhysicalWriter(PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue,
-                                          PRESReaderQueuePhysicalWriter *physicalWriter);
 // The physical writers of a remote-writer queue, the cursor kept in the queue.
 PRESReaderQueuePhysicalWriter *PRESPsReaderQueue_getFirstPhysicalWriter(
     PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQueue *remoteWriterQueue);

@@ -290,7 +290,7 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
         if (pw == nullptr) {
           original = nullptr;
         } else {
-          PRESPsReaderQueue_linkPhysicalWriter(queue, pw);
+          linkPhysicalWriter(queue, pw, &WriterQueue::ownsPhysicalWriters);
         }
       }
       if (original == nullptr) {
