@@ -137,22 +137,21 @@ TEST_F(CollatorAppAckTest, ARelaysPhysicalWriterJoinsItsListOrTheWalkGoesThrough
   REDAInlineList_init(&another);
   REDAInlineList_addNodeToBackEA(&another, &elsewhere->ownerNode);
 
-  DataSpec spec;
-  spec.sn = 1;
-  spec.keyByte = 1;
-  spec.value = 1;
-  spec.extraQos.add(0x0061, originalWriterValue(firstOriginal, 1));
-  EXPECT_EQ(write(relay, spec).dataAvailable, 1);
+  // The relay's sample n, of instance n, relaying the original's sample 1.
+  auto relayed = [&](int64_t n, const MIGRtpsGuid &original) {
+    DataSpec spec;
+    spec.sn = n;
+    spec.keyByte = static_cast<uint8_t>(n);
+    spec.value = static_cast<int32_t>(n);
+    spec.extraQos.add(0x0061, originalWriterValue(original, 1));
+    return write(relay, spec).dataAvailable;
+  };
+  EXPECT_EQ(relayed(1, firstOriginal), 1);
   EXPECT_EQ(unlinked->ownerNode.inlineList, &relay->physicalWriterList)
       << "a record the virtual writer held already was left out of the relay's list";
   EXPECT_EQ(relay->allPhysicalWritersInList, 1);
 
-  DataSpec next;
-  next.sn = 2;
-  next.keyByte = 2;
-  next.value = 2;
-  next.extraQos.add(0x0061, originalWriterValue(secondOriginal, 1));
-  EXPECT_EQ(write(relay, next).dataAvailable, 1);
+  EXPECT_EQ(relayed(2, secondOriginal), 1);
   EXPECT_EQ(elsewhere->ownerNode.inlineList, &another);
   EXPECT_EQ(relay->allPhysicalWritersInList, 0) << "the relay's list was taken for complete";
   bool found = false;
