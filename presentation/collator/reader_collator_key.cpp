@@ -44,9 +44,10 @@ void copyGuidToKeyHash(MIGRtpsKeyHash *keyHash, const MIGRtpsGuid &guid) {
   keyHash->length = 16;
 }
 
-// Walks the parameters at the stream's position for a key hash (0x0070). DATA: the walk ends at
-// the key hash; batch information: at the sentinel, so that the stream ends behind the sample's
-// parameters. 0 on a malformed list.
+// Walks the parameters at the stream's position for a key hash (0x0070, with or without the
+// must-understand bit, as the store reads it). DATA: the walk ends at the key hash; batch
+// information: at the sentinel, so that the stream ends behind the sample's parameters. 0 on a
+// malformed list.
 int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, bool *found, const char *method) {
   for (;;) {
     Parameter p;
@@ -54,10 +55,11 @@ int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, b
       PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
       return 0;
     }
-    if (p.id == kPidSentinel) {
+    const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
+    if (id == kPidSentinel) {
       return 1;
     }
-    if (p.id == 0x0070) {
+    if (id == 0x0070) {
       QEXCdrStream value;
       valueStream(&value, stream, p);
       if (!MIGRtps_deserializeKeyHash(nullptr, keyHash, &value)) {

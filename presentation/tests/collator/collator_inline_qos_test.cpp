@@ -501,6 +501,11 @@ TEST_F(CollatorBatchTest, RefusedBatchIsNamedByItsFirstKeyedRecord) {
        &hash2},
       {"from the first record's key-hash parameter",
        [&](BatchSpec &b) { b.samples[0].qos.keyHash(hash9); }, &hash9},
+      {"from the first record's key-hash parameter with the must-understand bit",
+       [&](BatchSpec &b) {
+         b.samples[0].qos.add(0x4000 | kPidKeyHash, std::vector<char>(hash9.value, hash9.value + 16));
+       },
+       &hash9},
       {"a record past the payload: no key hash", [](BatchSpec &b) { b.samples[0].declaredLength = 1000; }, nullptr},
       {"octetsToInlineQos past the records: no key hash",
        [](BatchSpec &b) { b.samples[0].declaredOctetsToInlineQos = 60000; }, nullptr},
