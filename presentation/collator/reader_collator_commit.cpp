@@ -303,10 +303,8 @@ PRESCstReaderCollatorRemoteWriterQueue *PRESCstReaderCollator_getRemoteWriterQue
           PRES_READER_QUEUE_OWNER_KIND_COLLATOR);
       if (pw == nullptr) {
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
-      } else if (!existed && pw->ownerNode.inlineList == nullptr) {
-        REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-      } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
-        queue->allPhysicalWritersInList = 0;
+      } else {
+        linkPhysicalWriter(queue, pw, &PRESCstReaderCollatorRemoteWriterQueue::allPhysicalWritersInList);
       }
     }
   }

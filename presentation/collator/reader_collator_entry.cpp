@@ -23,7 +23,6 @@ uint32_t keyBufferHeader(const char *buffer) {
 }
 
 // Gives a sample's own user data back to the type plug-in.
-void releaseUserData(Collator *me, Sample *sample) { releaseStoreUserData(me, sample); }
 
 // The virtual writer of the writer that sent the entry, when that is not its original writer.
 PRESReaderQueueVirtualWriter *sendingVirtualWriterOf(Collator *me, const Entry *entry) {
@@ -87,11 +86,6 @@ PRESCstReaderCollatorSample *pres_collator::takeSampleFromPool(PRESCstReaderColl
   return sample;
 }
 
-// Own user data for a sample from the type plug-in; false when none can be had.
-bool pres_collator::obtainUserData(PRESCstReaderCollator *me, PRESCstReaderCollatorSample *sample) {
-  return obtainStoreUserData(me, sample);
-}
-
 PRESCstReaderCollatorEntry *PRESCstReaderCollator_getCollatorEntry(PRESCstReaderCollator *me, int *failReason,
                                                                    int withSample, int hasData, int hasKey,
                                                                    int allocateUserData, int countAgainstLimit) {
@@ -122,7 +116,7 @@ PRESCstReaderCollatorEntry *PRESCstReaderCollator_getCollatorEntry(PRESCstReader
   if (withSample) {
     Sample *sample = &entry->firstSample;
     if (hasData || hasKey) {
-      if (allocateUserData && !obtainUserData(me, sample)) {
+      if (allocateUserData && !obtainStoreUserData(me, sample)) {
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_CREATION_FAILURE_s, "userData");
         REDAFastBufferPool_returnBuffer(me->_entryPool, entry);
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
@@ -215,7 +209,7 @@ void PRESCstReaderCollator_returnQueueSample(PRESCstReaderCollator *me, PRESCstR
       "me == ((void *)0) || entry == ((void *)0) || entrySample == ((void *)0) || entrySample->entry != entry",
       return);
   autoAcknowledge(me, entry, entrySample, 1, nullptr);
-  releaseUserData(me, entrySample);
+  releaseStoreUserData(me, entrySample);
   entrySample->givenBack = 1;
   if (entrySample != &entry->firstSample) {
     REDAFastBufferPool_returnBuffer(me->_samplePool, entrySample);
@@ -230,7 +224,7 @@ void PRESCstReaderCollator_returnCollatorEntry(PRESCstReaderCollator *me, PRESCs
   bool changed[2] = {false, false};
   while (Sample *sample = firstSampleOf(entry)) {
     autoAcknowledge(me, entry, sample, single ? 1 : 0, changed);
-    releaseUserData(me, sample);
+    releaseStoreUserData(me, sample);
     REDAInlineList_removeNodeEA(&entry->sampleList, &sample->node);
     sample->givenBack = 1;
     if (me->_queryConditionFilterMask != 0 && REDAInlineList_getFirst(&sample->filterMembership) != nullptr) {
@@ -245,7 +239,7 @@ void PRESCstReaderCollator_returnCollatorEntry(PRESCstReaderCollator *me, PRESCs
     }
   }
   // The embedded record of an entry whose samples all left it earlier holds nothing of its own.
-  releaseUserData(me, &entry->firstSample);
+  releaseStoreUserData(me, &entry->firstSample);
   if (!single && usesOdbc(me)) {
     if (changed[0] && entry->originalVirtualWriter != nullptr) {
       persistVirtualWriter(me, entry->originalVirtualWriter, 1, METHOD);

@@ -439,24 +439,55 @@ inline PRESCstReaderCollatorEntry *entryOfNode(REDASkiplistNode *node) {
   return node == nullptr ? nullptr : static_cast<PRESCstReaderCollatorEntry *>(node->userData);
 }
 
+// Links a physical-writer record into a remote writer queue's own list (either store); a record
+// already in another queue's list means the queue's list no longer holds all of its records, and
+// the queue's complete flag (complete) is cleared so that its walks go through the virtual writers.
+template <class WriterQueue>
+void linkPhysicalWriter(WriterQueue *queue, PRESReaderQueuePhysicalWriter *pw, int32_t WriterQueue::*complete) {
+  if (pw->ownerNode.inlineList == nullptr) {
+    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+  } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
+    queue->*complete = 0;
+  }
+}
+
+// A writer's DATA of number sn is next in the writer's order, so that it may be committed at once:
+// its number is not past bound (null: no bound) nor past the first entry the writer's queue still
+// holds (either store: Entry is the store's entry record).
+template <class Entry, class WriterQueue>
+bool isNextInOrder(const WriterQueue *queue, const REDASequenceNumber &sn, const REDASequenceNumber *bound) {
+  if (bound != nullptr && snCompare(sn, *bound) > 0) {
+    return false;
+  }
+  REDASkiplistNode *node = nullptr;
+  REDASkiplist_gotoTopNode(const_cast<REDASkiplist *>(&queue->entryList), &node);
+  if (REDASkiplist_gotoNextNode(const_cast<REDASkiplist *>(&queue->entryList), &node)) {
+    return snCompare(sn, static_cast<const Entry *>(node->userData)->sn) <= 0;
+  }
+  return true;
+}
+
 // One parameter of a parameter list: its id (with the must-understand bit as received), its
-// declared length and where its value lies.
+// declared length and where its value lies; misaligned when a read failed on a length that is
+// not a multiple of 4.
 struct Parameter {
   uint16_t id;
   uint16_t length;
   char *value;
+  bool misaligned;
 };
 constexpr uint16_t kPidSentinel = 0x0001;
 constexpr uint16_t kPidMustUnderstand = 0x4000;
 constexpr uint16_t kPidVendorRange = 0x8000;
 
 // Reads the parameter header at the stream's position and moves past the value. 0 when fewer
-// than 4 bytes remain for the header or the value is longer than what remains after it: a
-// parameter never reaches beyond the list. The sentinel is its four header octets alone: its
-// length field carries no value length (writers put 0 or 1 there), so it is neither checked nor
-// skipped, and a list that ends with it ends with the stream.
+// than 4 bytes remain for the header, the value is longer than what remains after it (a
+// parameter never reaches beyond the list) or its length is not a multiple of 4 (no valid list
+// holds one: the next header would be misplaced). The sentinel is its four header octets alone:
+// its length field carries no value length (writers put 0 or 1 there), so it is neither checked
+// nor skipped, and a list that ends with it ends with the stream.
 inline int readParameter(QEXCdrStream *s, Parameter *p) {
-  *p = Parameter{0, 0, nullptr};
+  *p = Parameter{0, 0, nullptr, false};
   if (!QEXCdrStream_checkSize(s, 4)) {
     return 0;
   }
@@ -466,6 +497,10 @@ inline int readParameter(QEXCdrStream *s, Parameter *p) {
     p->length = 0;
     p->value = QEXCdrStream_getCurrentPosition(s);
     return 1;
+  }
+  if (p->length % 4 != 0) {
+    p->misaligned = true;
+    return 0;
   }
   if (!QEXCdrStream_checkSize(s, p->length)) {
     return 0;
@@ -586,7 +621,9 @@ inline int32_t keyKindOf(const PRESCstReaderCollator *me) { return me->_typePlug
 inline bool usesVirtualQueue(const PRESCstReaderCollator *me) {
   return me->_property.virtualReliabilityKind == PRES_RELIABLE_VIRTUAL_RELIABILITY;
 }
-inline bool usesAppAck(const PRESCstReaderCollator *me) {
+// The reader acknowledges samples as its application does (either store).
+template <class Store>
+inline bool usesAppAck(const Store *me) {
   return me->_property.reliabilityQos.acknowledgmentKind != PRES_PROTOCOL_ACKNOWLEDGMENT_MODE;
 }
 inline bool isKeepLast(const PRESCstReaderCollator *me) { return me->_property.historyQos.kind == PRES_KEEP_LAST_HISTORY_QOS; }
@@ -603,11 +640,13 @@ inline bool usesOdbc(const PRESCstReaderCollator *me) {
   return me->_virtualWriterList != nullptr && me->_virtualReader != nullptr &&
          PRESReaderQueueVirtualReader_usesOdbc(me->_virtualReader);
 }
-// Filters run on the serialized data for these language kinds, or when the reader asks for it.
+// Filters run on the serialized data for these language kinds, or when the reader asks for it
+// (either store).
 template <class Store>
 inline bool filtersOnSerialized(const Store *me) {
-  return me->_typePlugin->languageKind == PRES_TYPEPLUGIN_NON_DDS_TYPE ||
-         me->_typePlugin->languageKind == PRES_TYPEPLUGIN_JAVA_LANGUAGE || me->_filterOnSerializedOnly;
+  const auto language = me->_typePlugin != nullptr ? me->_typePlugin->languageKind : 0;
+  return language == PRES_TYPEPLUGIN_NON_DDS_TYPE || language == PRES_TYPEPLUGIN_JAVA_LANGUAGE ||
+         me->_filterOnSerializedOnly != 0;
 }
 
 // The cache status's sample count follows _entryCount (of either store).
@@ -636,9 +675,6 @@ void reportRejectedKeyHash(PRESCstReaderCollator *me, PRESTypePluginInstanceHand
 // Adds a sample to the index manager and to the query filters when the entry becomes visible.
 PRESCstReaderCollatorSample *takeSampleFromPool(PRESCstReaderCollator *me, PRESCstReaderCollatorEntry *entry);
 void initializeSample(PRESCstReaderCollatorSample *sample, PRESCstReaderCollatorEntry *entry);
-// Own user data for a sample from the type plug-in (its get operation, else its create
-// operation); false when none can be had.
-bool obtainUserData(PRESCstReaderCollator *me, PRESCstReaderCollatorSample *sample);
 // Persists a virtual writer's state; logs "error persisting virtual writer state".
 void persistVirtualWriter(PRESCstReaderCollator *me, PRESReaderQueueVirtualWriter *virtualWriter, int update,
                           const char *method);
@@ -699,12 +735,6 @@ REDASkiplistNode *positionAfterKey(PRESCstReaderCollator *me, const MIGRtpsKeyHa
 // context); 0 after logging.
 int serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, QEXCdrStream *stream,
                             int withEncapsulation, PRESSecurityHandle decodingKeyHandle, const char *method);
-// Decodes length protected bytes at the stream's position once per sample into the collator's
-// decoding buffer and sets decoded over the plain bytes.
-int decodePayload(PRESCstReaderCollator *me, QEXCdrStream *decoded, QEXCdrStream *stream, int32_t length,
-                  PRESSecurityHandle decodingKeyHandle, const char *method);
-// Gives the decoding buffer back and clears the decoded mark.
-void releaseDecodeBuffer(PRESCstReaderCollator *me);
 // The key hash that names a refused batch: its first sample's that has one.
 int batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                  PRESSecurityHandle decodingKeyHandle, const char *method);

@@ -44,9 +44,10 @@ void copyGuidToKeyHash(MIGRtpsKeyHash *keyHash, const MIGRtpsGuid &guid) {
   keyHash->length = 16;
 }
 
-// Walks the parameters at the stream's position for a key hash (0x0070). DATA: the walk ends at
-// the key hash; batch information: at the sentinel, so that the stream ends behind the sample's
-// parameters. 0 on a malformed list.
+// Walks the parameters at the stream's position for a key hash (0x0070, with or without the
+// must-understand bit, as the store reads it). DATA: the walk ends at the key hash; batch
+// information: at the sentinel, so that the stream ends behind the sample's parameters. 0 on a
+// malformed list.
 int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, bool *found, const char *method) {
   for (;;) {
     Parameter p;
@@ -54,10 +55,11 @@ int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, b
       PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
       return 0;
     }
-    if (p.id == kPidSentinel) {
+    const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
+    if (id == kPidSentinel) {
       return 1;
     }
-    if (p.id == 0x0070) {
+    if (id == 0x0070) {
       QEXCdrStream value;
       valueStream(&value, stream, p);
       if (!MIGRtps_deserializeKeyHash(nullptr, keyHash, &value)) {
@@ -377,7 +379,7 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   QEXCdrStream decoded;
   QEXCdrStream *source = stream;
   if (decodingKeyHandle != nullptr && me->_security.participant != nullptr) {
-    if (!decodePayload(me, &decoded, stream, QEXCdrStream_getRemainder(stream),
+    if (!decodeStorePayload<PRESLog_SUBMODULE_COLLATOR>(me, &decoded, stream, QEXCdrStream_getRemainder(stream),
                                              decodingKeyHandle, method)) {
       return 0;
     }
@@ -394,14 +396,6 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   return 1;
 }
 
-// Decodes the length bytes at the stream's position into the collator's decoding buffer (once per
-// sample) and sets decoded over them with the stream's byte order and encapsulation.
-int pres_collator::decodePayload(PRESCstReaderCollator *me, QEXCdrStream *decoded, QEXCdrStream *stream,
-                                 int32_t length, PRESSecurityHandle decodingKeyHandle, const char *method) {
-  return decodeStorePayload<PRESLog_SUBMODULE_COLLATOR>(me, decoded, stream, length, decodingKeyHandle, method);
-}
-
-void pres_collator::releaseDecodeBuffer(PRESCstReaderCollator *me) { releaseStoreDecodeBuffer(me); }
 
 int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                                      const PRESCstReaderCollatorLocalData *localData,
@@ -537,7 +531,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
       MIGRtpsKeyHash sampleKeyHash = nilKeyHash();
       const int ok = PRESCstReaderCollator_getKeyHash(me, &sampleKeyHash, data, nullptr, decodingKeyHandle, r.flags,
                                                       1, r.serializedDataLength);
-      releaseDecodeBuffer(me);
+      releaseStoreDecodeBuffer(me);
       if (!ok) {
         PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "get key hash");
         *keyHash = nilKeyHash();

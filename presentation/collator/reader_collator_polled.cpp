@@ -213,8 +213,8 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
             vw, &reason, &existed, queue->bestEffort ? nullptr : &queue->acknowledgementState, &queue->writerGuid,
             queue->roleName, queue, &queue->presentationQos, &queue->serviceQos, &queue->lowestSn,
             PRES_READER_QUEUE_OWNER_KIND_COLLATOR);
-        if (pw != nullptr && !existed && pw->ownerNode.inlineList == nullptr) {
-          REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+        if (pw != nullptr) {
+          linkPhysicalWriter(queue, pw, &PRESCstReaderCollatorRemoteWriterQueue::allPhysicalWritersInList);
         }
       }
     } else {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/collator/store_walk.h"
 
 using namespace pres_collator;
 
@@ -18,18 +19,6 @@ using Sample = PRESCstReaderCollatorSample;
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
-// The DATA is next in its writer's order: nothing before it is still expected.
-bool isNextInOrder(const Queue *queue, const REDASequenceNumber &sn) {
-  if (snCompare(sn, queue->nextExpectedSn) > 0) {
-    return false;
-  }
-  REDASkiplistNode *node = nullptr;
-  REDASkiplist_gotoTopNode(const_cast<REDASkiplist *>(&queue->entryList), &node);
-  if (REDASkiplist_gotoNextNode(const_cast<REDASkiplist *>(&queue->entryList), &node)) {
-    return snCompare(sn, entryOfNode(node)->sn) <= 0;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -64,7 +53,7 @@ void pres_collator::reportRejectedKeyHash(PRESCstReaderCollator *me, PRESTypePlu
     PRES_COLLATOR_ERROR("PRESCstReaderCollator_newData", &QEX_LOG_ANY_FAILURE_s, "get last instance keyhash");
     keyHash = nilKeyHash();
   }
-  releaseDecodeBuffer(me);
+  releaseStoreDecodeBuffer(me);
   handleFromKeyHash(out, keyHash, isValidWordOf(me));
 }
 
@@ -257,7 +246,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
           }
           MIGRtpsKeyHash keyHash = nilKeyHash();
           PRESCstReaderCollator_getLastInstanceKeyHash(me, &keyHash, data, localData, decodingKeyHandle);
-          releaseDecodeBuffer(me);
+          releaseStoreDecodeBuffer(me);
           int32_t dropped = 0;
           PRESCstReaderCollator_dropCollatorEntries(me, &dropped, &keyHash, readConditionState, queryConditionState,
                                                     still, 0);
@@ -288,7 +277,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
           !PRESCstReaderCollator_pruneAndUpdate(me, now, excess, 0, nullptr, 0, nullptr, 0, readConditionState,
                                                 queryConditionState)) {
         const REDASequenceNumber sn = localData != nullptr ? localData->sn : data->sn;
-        if (!isKeepLast(me) || (reliable && !isNextInOrder(remoteWriterQueue, sn))) {
+        if (!isKeepLast(me) || (reliable && !isNextInOrder<Entry>(remoteWriterQueue, sn, &remoteWriterQueue->nextExpectedSn))) {
           reject(PRES_SAMPLE_REJECTED_BY_SAMPLES_LIMIT, true);
           break;
         }
@@ -296,7 +285,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
         if (!batch) {
           MIGRtpsKeyHash keyHash = nilKeyHash();
           PRESCstReaderCollator_getLastInstanceKeyHash(me, &keyHash, data, localData, decodingKeyHandle);
-          releaseDecodeBuffer(me);
+          releaseStoreDecodeBuffer(me);
           int32_t dropped = 0;
           PRESCstReaderCollator_dropCollatorEntries(me, &dropped, &keyHash, readConditionState, queryConditionState,
                                                     need, 0);
@@ -431,7 +420,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
       if (me->_maxBatchSampleCount < nReceived) me->_maxBatchSampleCount = nReceived;
     }
   } while (false);
-  releaseDecodeBuffer(me);
+  releaseStoreDecodeBuffer(me);
   if (result == 0 && !keepCounts) {
     PRESCstReaderCollator_returnCurrentEntries(me, &entries, nullptr, remoteWriterQueue);
     remoteWriterQueue->heldSampleCount = savedHeld;
@@ -493,7 +482,7 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
   }
   auto giveBack = [&]() {
     PRESCstReaderCollator_returnCollatorEntry(me, entry);
-    releaseDecodeBuffer(me);
+    releaseStoreDecodeBuffer(me);
     *readConditionState = me->_readConditionState;
     return 0;
   };
@@ -530,7 +519,7 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
       return giveBack();
     }
   }
-  releaseDecodeBuffer(me);
+  releaseStoreDecodeBuffer(me);
   ++me->_sampleCount;
   int silent = 0, available = 0, lost = 0, rejected = 0;
   int32_t lr = 0, rr = 0;

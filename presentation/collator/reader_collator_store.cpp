@@ -306,9 +306,18 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
   gotoBatchRecordInlineQos(info, record);
   StoreInlineQosFindings findings;
   const bool relay = own && CollatorWalkTraits::isRelay(remoteWriterQueue);
-  if ((record.flags & kBatchInlineQos) &&
-      !walkBatchSampleInlineQos<CollatorWalkTraits>(info, sample, own, relay, keyHash, &findings, METHOD)) {
-    return fail();
+  if (record.flags & kBatchInlineQos) {
+    const int walk = walkBatchSampleInlineQos<CollatorWalkTraits>(info, sample, own, relay, keyHash, &findings, METHOD);
+    if (walk == 0) {
+      return fail();
+    }
+    if (walk < 0) {
+      // A parameter this reader must understand and does not: the sample is dropped, its payload
+      // still skipped by its length.
+      sample->isDropped = 1;
+      sample->hasKey = 0;
+      sample->hasData = 0;
+    }
   }
   *messageKind = messageKindOf(findings.statusInfo);
   if (!findings.keyHashReceived && (sample->hasData || sample->hasKey)) {
@@ -552,7 +561,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       sample->sourceGuid = entry->sourceGuid;
     }
     if (storeData && (entry->hasData || entry->hasKey)) {
-      if (!obtainUserData(me, sample)) {
+      if (!obtainStoreUserData(me, sample)) {
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
         return failAll();
@@ -607,7 +616,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
         Sample *nextSample = nextSampleOf(sample);
         if (storeData) {
           QEXCdrStream_setCurrentPosition(me->_stream, sample->payloadPosition);
-          if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+          if ((sample->hasData || sample->hasKey) && !obtainStoreUserData(me, sample)) {
             PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
             if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
             return failAll();
@@ -618,7 +627,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
             PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
             return failAll();
           }
-          releaseDecodeBuffer(me);
+          releaseStoreDecodeBuffer(me);
         }
         if (sample->isDropped) {
           REDAInlineList_removeNodeEA(&e->sampleList, &sample->node);
@@ -684,7 +693,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       }
       QEXCdrStream_incrementCurrentPosition(me->_stream, length);
     } else {
-      if ((sample->hasData || sample->hasKey) && !obtainUserData(me, sample)) {
+      if ((sample->hasData || sample->hasKey) && !obtainStoreUserData(me, sample)) {
         REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "sample");
         if (failReason != nullptr) *failReason = PRES_CST_READER_COLLATOR_FAIL_REASON_NO_MEMORY;
@@ -696,7 +705,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
         PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
-      releaseDecodeBuffer(me);
+      releaseStoreDecodeBuffer(me);
     }
     if (checkDuplicates && !sample->isDropped) {
       const int dup = isDuplicate(me, current, sample, remoteWriterQueue, true, sampleLost, lostReason, sampleRejected,

@@ -186,9 +186,7 @@ int PRESCstReaderCollator_addCollatorEntryToVirtualQueue(
         dropEntry(me, entry, dropped);
         return 1;
       }
-      if (own->ownerNode.inlineList == nullptr) {
-        REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &own->ownerNode);
-      }
+      linkPhysicalWriter(queue, own, &PRESCstReaderCollatorRemoteWriterQueue::allPhysicalWritersInList);
     }
   } else {
     entry->originalVirtualWriter = queue->virtualWriter;
@@ -214,11 +212,7 @@ int PRESCstReaderCollator_addCollatorEntryToVirtualQueue(
     return 1;
   }
   if (pw != nullptr) {
-    if (pw->ownerNode.inlineList == nullptr) {
-      REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-    } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
-      queue->allPhysicalWritersInList = 0;
-    }
+    linkPhysicalWriter(queue, pw, &PRESCstReaderCollatorRemoteWriterQueue::allPhysicalWritersInList);
   }
   // The queue's held count covers what waits in virtual samples: an entry stored in the queue's
   // list moves within it, one that was never stored (a best-effort writer's) joins it here. The

@@ -156,6 +156,25 @@ void releaseStoreUserData(Store *me, Sample *sample) {
   sample->ownsUserData = 0;
 }
 
+// A parameter whose length is not a multiple of 4 leaves the rest of its list unreadable.
+constexpr const char *kMisalignedParameter = "parameter length not a multiple of 4 in inline params";
+
+// The inline-QoS ids the stores read (the cases of walkInlineQos, a superset of a batch record's).
+// In a batch record, an id beyond them that carries the must-understand bit makes its sample one
+// this reader cannot take. The id comes without its must-understand bit; vendor-range ids count only from senders of
+// this system, which the walks check before.
+constexpr bool isUnderstoodInlineQos(uint16_t id) {
+  switch (id) {
+    case 0x0006: case 0x001A: case 0x001B: case 0x001D: case 0x001F: case 0x0021: case 0x0023:
+    case 0x0025: case 0x0027: case 0x0029: case 0x002B: case 0x0049: case 0x0055: case 0x0056:
+    case 0x0057: case 0x0061: case 0x0070: case 0x0071: case 0x800F: case 0x8010: case 0x8011:
+    case 0x8012: case 0x8013: case 0x8019:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // What a DATA's inline QoS said beyond the entry's own fields.
 struct StoreInlineQosFindings {
   bool keyHashReceived = false;
@@ -193,6 +212,10 @@ int walkInlineQos(typename Traits::Store *me, typename Traits::Entry *entry, con
   for (;;) {
     Parameter p;
     if (!readParameter(&list, &p)) {
+      if (p.misaligned) {
+        PRES_logError(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, kMisalignedParameter);
+        return -1;
+      }
       PRES_logWarning(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, Traits::kSentinelMissing);
       return 0;
     }
@@ -400,25 +423,42 @@ int readBatchRecordTimeAndSn(QEXCdrStream *info, const BatchRecord &record, type
 
 // The parameters of one batch record (the stream at their start) into the sample: original
 // writer (a relay's only), 0x800F, status info, source, related-source and related-reader GUIDs,
-// and for the keyed store the key hash; other ids are skipped by their length. 0 after logging
-// when a GUID or key hash cannot be read or the list has no sentinel.
+// and for the keyed store the key hash; ids are read without their must-understand bit, other
+// ids are skipped by their length. 1 when the list was read to its sentinel; -1 when it was, but
+// holds an id the reader must understand and does not (the sample is dropped, the rest of the
+// batch kept); 0 after logging when a GUID or key hash cannot be read or the list has no sentinel.
 template <class Traits>
 int walkBatchSampleInlineQos(QEXCdrStream *info, typename Traits::Sample *sample, bool own, bool relay,
                              MIGRtpsKeyHash *keyHash, StoreInlineQosFindings *findings, const char *method) {
+  bool incompatible = false;
   for (;;) {
     Parameter p;
     if (!readParameter(info, &p)) {
+      if (p.misaligned) {
+        PRES_logError(Traits::kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, kMisalignedParameter);
+      }
       return 0;
     }
-    if (p.id == kPidSentinel) {
+    const uint16_t mu = p.id & kPidMustUnderstand;
+    const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
+    if (id == kPidSentinel) {
+      if (incompatible) {
+        PRES_logWarning(Traits::kSubmodule, method, &QEX_LOG_ANY_FAILURE_s,
+                        "dropping batch sample due to incompatible inline QoS");
+        return -1;
+      }
       return 1;
     }
-    if (p.id >= kPidVendorRange && !own) {
+    if (id >= kPidVendorRange && !own) {
+      continue;  // another vendor's extension: not ours to read, whatever its must-understand bit
+    }
+    if (mu && !isUnderstoodInlineQos(id)) {
+      incompatible = true;
       continue;
     }
     QEXCdrStream value;
     valueStream(&value, info, p);
-    switch (p.id) {
+    switch (id) {
       case 0x800F: {
         MIGRtpsGuid guid{};
         REDASequenceNumber sn{};
@@ -456,11 +496,11 @@ int walkBatchSampleInlineQos(QEXCdrStream *info, typename Traits::Sample *sample
       case 0x8010:
       case 0x8011:
       case 0x8012: {
-        MIGRtpsGuid *target = p.id == 0x8010 ? &sample->relatedReaderGuid
-                                             : (p.id == 0x8011 ? &sample->sourceGuid : &sample->relatedSourceGuid);
+        MIGRtpsGuid *target = id == 0x8010 ? &sample->relatedReaderGuid
+                                           : (id == 0x8011 ? &sample->sourceGuid : &sample->relatedSourceGuid);
         if (!readGuid(&value, target)) {
           PRES_logError(Traits::kSubmodule, method, &PRESLog_DESERIALIZATION_ERROR_s,
-                        p.id == 0x8010 ? "related reader GUID" : (p.id == 0x8011 ? "source GUID" : "related source GUID"));
+                        id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
           return 0;
         }
         break;

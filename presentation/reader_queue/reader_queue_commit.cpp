@@ -345,7 +345,6 @@ constexpr int FAIL_RECORD = 1;
 constexpr int FAIL_LIMIT = 2;
 constexpr int32_t ALIVE = 1;
 
-bool usesAppAck(const PRESPsReaderQueue *me) { return me->_property.reliabilityQos.acknowledgmentKind > 0; }
 bool tracksPhysicalWriters(const PRESPsReaderQueue *me) {
   return me->_property.virtualReliabilityKind == 2 || usesAppAck(me);
 }
@@ -371,10 +370,8 @@ void assertPhysicalWriter(PRESPsReaderQueue *me, PRESPsReaderQueueRemoteWriterQu
       queue->roleName, queue, &queue->presentationQos, &service, &queue->lowestSn, PRES_READER_QUEUE_OWNER_KIND_QUEUE);
   if (pw == nullptr) {
     PRES_QUEUE_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
-  } else if (pw->ownerNode.inlineList == nullptr) {
-    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-  } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
-    queue->ownsPhysicalWriters = 0;
+  } else {
+    pres_collator::linkPhysicalWriter(queue, pw, &PRESPsReaderQueueRemoteWriterQueue::ownsPhysicalWriters);
   }
   (void)me;
 }

@@ -27,11 +27,7 @@ bool validFilterIndex(const PRESPsReaderQueue *me, int filterIndex) {
          me->_queryConditionFilterInfo != nullptr;
 }
 
-// Types handled in serialized form only, or a queue told to filter on the serialized form.
-bool filtersOnSerialized(const PRESPsReaderQueue *me) {
-  const int32_t language = me->_typePlugin != nullptr ? me->_typePlugin->languageKind : 0;
-  return language == 0x982467 || language == 0x4A415641 || me->_filterOnSerializedOnly != 0;
-}
+using pres_collator::filtersOnSerialized;
 
 }  // namespace
 

@@ -45,18 +45,6 @@ uint32_t stateWordOf(const Queue *me) {
                                              static_cast<uint32_t>(me->_queueKind));
 }
 
-// The writer's DATA will be committed at once: nothing before it is still expected.
-bool isNextInOrder(const WriterQueue *queue, const REDASequenceNumber &sn, const REDASequenceNumber *firstRelevantSn) {
-  if (firstRelevantSn != nullptr && snCompare(sn, *firstRelevantSn) > 0) {
-    return false;
-  }
-  REDASkiplistNode *node = nullptr;
-  REDASkiplist_gotoTopNode(const_cast<REDASkiplist *>(&queue->entryList), &node);
-  if (REDASkiplist_gotoNextNode(const_cast<REDASkiplist *>(&queue->entryList), &node)) {
-    return snCompare(sn, static_cast<const Entry *>(node->userData)->sn) <= 0;
-  }
-  return true;
-}
 
 // The counts of one stage of the queue, added to the caller's.
 struct StageCounts {
@@ -205,7 +193,7 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
   };
   auto mayDrop = [&]() {
     if (!isKeepLast(me)) return false;
-    return !reliable || isNextInOrder(remoteWriterQueue, dataSn, firstRelevantSn);
+    return !reliable || isNextInOrder<Entry>(remoteWriterQueue, dataSn, firstRelevantSn);
   };
   auto drop = [&](int32_t count) {
     const int32_t before = me->_sampleCount;

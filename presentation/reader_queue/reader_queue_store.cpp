@@ -186,7 +186,7 @@ int isDuplicate(Queue *me, Entry *entry, Sample *sample, WriterQueue *queue) {
 
 // What the queue filters and hashes on the serialized form of a sample, with the stream at its
 // data (behind an encapsulation header of a first sample).
-void filterSerialized(Queue *me, Entry *entry, Sample *sample, QEXCdrStream *s) {
+void filterSerialized(Queue *me, Sample *sample, QEXCdrStream *s) {
   PRESFilterSampleInfo info = filterSampleInfoOf(sample);
   char *const dataStart = QEXCdrStream_getCurrentPosition(s);
   PRESContentFilterPolicy *cf = me->_contentFilter;
@@ -194,7 +194,7 @@ void filterSerialized(Queue *me, Entry *entry, Sample *sample, QEXCdrStream *s) 
       cf->evaluateOnSerializedEnabled) {
     sample->contentFilterResult = cf->evaluateOnSerialized(cf->filterData, cf->handle, s, &info) ? 1 : 2;
   }
-  if (me->_queryConditionFilterMask == 0 || entry->contentFilterResult == 2 || !sample->ownsUserData ||
+  if (me->_queryConditionFilterMask == 0 || sample->contentFilterResult == 2 || !sample->ownsUserData ||
       me->_queryConditionFilterInfo == nullptr) {
     return;
   }
@@ -443,8 +443,14 @@ int PRESPsReaderQueue_storeBatchSampleInfo(PRESPsReaderQueue *me, int32_t *seria
     const bool own = isOwnVendor(data->sourceVendorId);
     const bool relay = own && remoteWriterQueue != nullptr && QueueWalkTraits::isRelay(remoteWriterQueue);
     StoreInlineQosFindings findings;
-    if (!walkBatchSampleInlineQos<QueueWalkTraits>(info, sample, own, relay, nullptr, &findings, METHOD)) {
+    const int walk = walkBatchSampleInlineQos<QueueWalkTraits>(info, sample, own, relay, nullptr, &findings, METHOD);
+    if (walk == 0) {
       return fail();
+    }
+    if (walk < 0) {
+      // A parameter this reader must understand and does not: the sample is dropped, its payload
+      // still skipped by its length.
+      sample->isDropped = 1;
     }
   }
   return 1;
@@ -494,11 +500,12 @@ int PRESPsReaderQueue_storeSampleData(PRESPsReaderQueue *me, PRESPsReaderQueueEn
       }
       if (!failed) {
         alignSampleData(me, s, !first);
-        filterSerialized(me, entry, sample, s);
+        filterSerialized(me, sample, s);
       }
     }
     const bool java = me->_typePlugin->languageKind == PRES_TYPEPLUGIN_JAVA_LANGUAGE;
-    const bool skip = filtersOnSerialized(me) && entry->contentFilterResult == 2 &&
+    // Filtered out, by the writer's information or the reader's own filter just now: not read.
+    const bool skip = filtersOnSerialized(me) && sample->contentFilterResult == 2 &&
                       !(java && cf != nullptr && cf->evaluateOnSerialized == nullptr);
     if (!skip && !failed) {
       StreamGuard guard(stream);

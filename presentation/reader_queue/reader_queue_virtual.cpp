@@ -60,16 +60,6 @@ PRESReaderQueueAppAckStore storeOf(Queue *me) {
   return PRESReaderQueueAppAckStore_of(me, PRES_READER_QUEUE_OWNER_KIND_QUEUE, countForQueue, SUB);
 }
 
-// Links a physical-writer record into the writer queue's own list; a record already in another
-// queue's list means the queue's list no longer holds all of its records.
-void linkPhysicalWriter(WriterQueue *queue, PRESReaderQueuePhysicalWriter *pw) {
-  if (pw->ownerNode.inlineList == nullptr) {
-    REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
-  } else if (pw->ownerNode.inlineList != &queue->physicalWriterList) {
-    queue->ownsPhysicalWriters = 0;
-  }
-}
-
 void raiseTo(REDASequenceNumber *mark, const REDASequenceNumber &sn) {
   if (REDASequenceNumber_compare(*mark, sn) < 0) *mark = sn;
 }
@@ -155,7 +145,7 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
         PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "physical writer into virtual writer");
         return dropEntry(me, queue, entry);
       }
-      linkPhysicalWriter(queue, own);
+      pres_collator::linkPhysicalWriter(queue, own, &WriterQueue::ownsPhysicalWriters);
       raiseTo(&own->contiguousVirtualSn, first->sn);
       raiseTo(&own->announcedVirtualSn, first->sn);
       raiseTo(&own->lastVirtualSn, first->sn);
@@ -179,7 +169,7 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
                         lostReason, rejectedCount, rejectedReason);
     return dropEntry(me, queue, entry);
   }
-  if (pw != nullptr) linkPhysicalWriter(queue, pw);
+  if (pw != nullptr) pres_collator::linkPhysicalWriter(queue, pw, &WriterQueue::ownsPhysicalWriters);
   // The writer queue keeps counting what waits in virtual samples until their commit.
   queue->virtualQueueSampleCount += count;
   if (existed) return 1;

@@ -48,17 +48,12 @@ Sample *lastSample(const Entry *entry) {
   return last;
 }
 
-bool usesAppAck(const Queue *me) { return me->_property.reliabilityQos.acknowledgmentKind > 0; }
 bool usesOdbc(const Queue *me) {
   return me->_virtualReader != nullptr && PRESReaderQueueVirtualReader_usesOdbc(me->_virtualReader);
 }
 bool isExclusive(const Queue *me) { return me->_property.ownershipQos.kind == PRES_EXCLUSIVE_OWNERSHIP_QOS; }
 bool bySourceTimestamp(const Queue *me) {
   return me->_property.destinationOrderQos.kind == PRES_BY_SOURCE_TIMESTAMP_DESTINATIONORDER_QOS;
-}
-bool filtersOnSerialized(const Queue *me) {
-  const int32_t language = me->_typePlugin != nullptr ? me->_typePlugin->languageKind : 0;
-  return language == 0x982467 || language == 0x4A415641 || me->_filterOnSerializedOnly != 0;
 }
 
 // Removes one sample of an entry that is not visible yet.
@@ -294,8 +289,8 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
             PRES_READER_QUEUE_OWNER_KIND_QUEUE);
         if (pw == nullptr) {
           original = nullptr;
-        } else if (!existed && pw->ownerNode.inlineList == nullptr) {
-          REDAInlineList_addNodeToBackEA(&queue->physicalWriterList, &pw->ownerNode);
+        } else {
+          linkPhysicalWriter(queue, pw, &WriterQueue::ownsPhysicalWriters);
         }
       }
       if (original == nullptr) {

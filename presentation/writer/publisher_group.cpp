@@ -105,16 +105,6 @@ bool forEachWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char 
   return true;
 }
 
-// The service's reception clock (its own clock when it has none).
-QEXNtpTime receptionTime(const PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
-
-constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;
-
 // Whether a writer of the group batches (its batch is flushed before the set's markers).
 bool anyBatchingWriter(REDACursor *writerCursor, uint32_t groupObjectId, const char *method) {
   bool found = false;
@@ -175,7 +165,7 @@ struct MarkerWriter {
     for (;;) {
       if (!PRESPsWriter_assertResultArrays(rwWriter)) return false;
       PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
-      const QEXNtpTime now = receptionTime(service);
+      const QEXNtpTime now = PRESPsWriter_readReceptionClock(service);
       int32_t fr = 0;
       int32_t sampleCount = 0;
       if (PRESWriterHistoryDriver_endCoherentChanges(rwWriter->_whDriver, &fr, state.historySamples, &sampleCount,
@@ -192,30 +182,9 @@ struct MarkerWriter {
   }
 
   bool handOver(PRESPsServiceWriterRW *rwWriter, int32_t sampleCount, const QEXNtpTime &now) {
-    PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
-    const bool anonymous = (rwWriter->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
     const QEXNtpTime zeroBlock{0, 0};
-    bool ok = true;
-    for (int32_t i = 0; i < sampleCount; ++i) {
-      ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
-      if (sample == nullptr) continue;
-      const int32_t s = state.historySessionIds[i];
-      if (ok && anonymous && (sampleCount > 1 || s != 0)) {
-        PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sampleCount_out > 1 || tmpSessionId != 0");
-        ok = false;
-      }
-      REDASequenceNumber firstUnackedSn{0, 0};
-      if (ok && !PRESPsWriter_writeCommend(service, &firstUnackedSn, rwWriter, i, 0, &zeroBlock, &now, worker)) {
-        ok = false;
-      }
-      if (ok && !anonymous && rwWriter->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
-          !PRESPsService_firstUnackedSnChanged(service, nullptr, rwWriter, &firstUnackedSn, s, nullptr, 0, worker)) {
-        PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first uancked sn");
-        ok = false;
-      }
-      PRESWriterHistoryDriver_finish(rwWriter->_whDriver, sample, &now, worker);
-      state.historySamples[i] = nullptr;
-    }
+    const bool ok = PRESPsWriter_handOverHistorySamples(service, rwWriter, sampleCount, now, zeroBlock, method, worker);
+    PRESPsWriter_finishHistorySamples(rwWriter, now, worker);
     return ok;
   }
 
@@ -256,7 +225,7 @@ int PRESPsWriterGroup_endCoherentChanges(PRESPsWriterGroup *group, int32_t *fail
   PRESPsServiceWriterGroupRW *rw = enterGroupOperation(cursors, group, failReason, worker, METHOD, &groupCursor);
   if (rw == nullptr) return 0;
   PRESPsService *service = serviceOf(group);
-  const QEXNtpTime sendTime = receptionTime(service);
+  const QEXNtpTime sendTime = PRESPsWriter_readReceptionClock(service);
   if (rw->coherentChangesDepth == 0) {
     PRESParticipantTable_setFailReason(failReason, PRES_PS_WRITER_GROUP_RETCODE_NO_COHERENT_SET);
     REDACursor_finishReadWriteArea(groupCursor);

@@ -20,6 +20,7 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/service/record_copy.h"
 #include "presentation/service/ps_service.h"
+#include "presentation/service/service_event_time.h"
 #include "presentation/service/service_tables.h"
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_callback_scope.h"
@@ -50,11 +51,6 @@ constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
 
 // a + b, infinite when either is.
-QEXNtpTime addOrInfinite(const QEXNtpTime &a, const QEXNtpTime &b) {
-  if (QEXNtpTime_isInfinite(&a) || QEXNtpTime_isInfinite(&b)) return QEXNtpTime{QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
-  return QEXNtpTime_add(a, b);
-}
-
 }  // namespace
 
 QEXNtpTime PRESPsWriter_remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
@@ -90,7 +86,6 @@ REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
                                                     : &rw->_rtpsWriters.inlineSn[2];
 }
 
-int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
 
 // The cursors one write starts, finished last first whatever the outcome: three table cursors
@@ -140,7 +135,7 @@ struct WriteCursors {
 int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter) {
   PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
   if (state.historySamples != nullptr && state.historySessionIds != nullptr) return 1;
-  const size_t count = static_cast<size_t>(sessionCountOf(rwWriter));
+  const size_t count = static_cast<size_t>(PRESPsWriter_sessionCount(rwWriter));
   auto *samples = new (std::nothrow) ZOVA_WriterHistory_Sample *[count]();
   auto *ids = new (std::nothrow) int32_t[count]();
   if (samples == nullptr || ids == nullptr) {
@@ -213,13 +208,13 @@ int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstU
   PRES_precondition(SUB, METHOD,
                     service == nullptr || rwWriter == nullptr || now == nullptr || blockTime == nullptr ||
                         rwWriter->endpoint.writeState.historySamples == nullptr || index < 0 ||
-                        index >= sessionCountOf(rwWriter),
+                        index >= PRESPsWriter_sessionCount(rwWriter),
                     "service == ((void *)0) || rwWriter == ((void *)0) || index out of range", return 0);
   PRESPsWriterWriteState &state = rwWriter->endpoint.writeState;
   ZOVA_WriterHistory_Sample *sample = state.historySamples[index];
   const int32_t sessionId = state.historySessionIds[index];
   PRES_precondition(SUB, METHOD, sample == nullptr, "sample == ((void *)0)", return 0);
-  PRES_precondition(SUB, METHOD, sessionId < 0 || sessionId >= sessionCountOf(rwWriter),
+  PRES_precondition(SUB, METHOD, sessionId < 0 || sessionId >= PRESPsWriter_sessionCount(rwWriter),
                     "sessionId >= rwWriter->_sessionCount", return 0);
   sample->writerInlineQos =
       rwWriter->immutableInlineQos._length >= 1 ? reinterpret_cast<const char *>(rwWriter->immutableInlineQos._buffer)
@@ -425,7 +420,7 @@ struct WriteRoad {
       state.historySamples[i] = nullptr;
     }
     // A refused add may leave what it undid in the slots past its count: never a loan.
-    for (int32_t i = count; i < sessionCountOf(rw); ++i) state.historySamples[i] = nullptr;
+    for (int32_t i = count; i < PRESPsWriter_sessionCount(rw); ++i) state.historySamples[i] = nullptr;
   }
   // Gives up after a wait that failed: the add that asked for it left no loan, and a writer
   // deleted meanwhile must not be touched again; only the semaphore record goes.
@@ -516,20 +511,37 @@ bool filterNewSample(WriteRoad &road, const PRESPsServiceEndpointKey *writerKey,
 
 }  // namespace
 
+PRESPsWriterGroupClaim::~PRESPsWriterGroupClaim() {
+  if (kept || group == nullptr) return;
+  if (REDASequenceNumber_compare(group->sn, taken) == 0) group->sn = before;
+}
+
 const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
                                                                const PRESOriginalWriterInfo *identity,
-                                                               PRESOriginalWriterInfo *groupIdentity) {
+                                                               PRESOriginalWriterInfo *groupIdentity,
+                                                               PRESPsWriterGroupClaim *claim) {
   if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
     return identity;
   }
   ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
   if (group == nullptr) return identity;
+  const REDASequenceNumber before = group->sn;
   REDASequenceNumber_plusplus(&group->sn);
-  if (identity != nullptr && !PRESPsServiceRecord_isZeroGuid(identity->writerGuid)) return identity;
-  if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
-  groupIdentity->writerGuid = group->writerGuid;
-  groupIdentity->sn = group->sn;
-  return groupIdentity;
+  const PRESOriginalWriterInfo *settled = groupIdentity;
+  if (identity != nullptr && !PRESPsServiceRecord_isZeroGuid(identity->writerGuid)) {
+    settled = identity;
+  } else {
+    if (identity != nullptr && REDASequenceNumber_compare(identity->sn, UNKNOWN_SN) != 0) group->sn = identity->sn;
+    groupIdentity->writerGuid = group->writerGuid;
+    groupIdentity->sn = group->sn;
+  }
+  if (claim != nullptr) {
+    claim->group = group;
+    claim->before = before;
+    claim->taken = group->sn;
+    claim->kept = false;
+  }
+  return settled;
 }
 
 int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_t endianness,
@@ -567,9 +579,10 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
 
-  // Group sequence numbering.
+  // Group sequence numbering: the number goes back unless the sample is added.
   PRESOriginalWriterInfo groupIdentity{};
-  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;
+  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity, &groupClaim);
 
   // Filtering setup.
   const auto *writerKey = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(road.writerCursor));
@@ -653,14 +666,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   while (!added) {
     road.now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
-    int32_t newCounts[2] = {0, 0};
-    int32_t countIds[2] = {-1, -2};
-    if (rw->_isReliable) PRESWriterHistoryDriver_getNonReclaimableCount(driver, oldCounts, 2, countIds);
-    const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
-    if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !spun) {
-      PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), &road.now);
-      spun = true;
-    }
+    PRESPsWriter_prepareHistoryAttempt(service, rw, oldCounts, &spun, &road.now);
     int32_t fr = 0;
     sampleCount = 0;
     if (stat != nullptr) stat->sampleAddStarted = road.now;
@@ -673,14 +679,9 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     if (ok && filtering) {
       filterFailed = !filterNewSample(road, writerKey, serializedFiltering, instanceData, &metaData, instance, sampleCount);
     }
-    if (rw->_isReliable) {
-      countIds[0] = -1;
-      countIds[1] = -2;
-      PRESWriterHistoryDriver_getNonReclaimableCount(driver, newCounts, 2, countIds);
-      PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
-                                             worker);
-    }
+    PRESPsWriter_checkHistoryAttempt(service, rw, oldCounts, worker);
     if (ok) {
+      PRESPsWriterGroupClaim_keep(&groupClaim);
       if (filterFailed) return giveUp();
       added = true;
       break;
@@ -748,7 +749,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     if (sample == nullptr) continue;
     const int32_t s = state.historySessionIds[i];
     if (state.asynchronousPublishing) {
-      sample->receptionTime = addOrInfinite(road.now, state.asynchronousSampleDuration);
+      sample->receptionTime = PRESPsServiceTime_add(road.now, state.asynchronousSampleDuration);
     }
     if (stat != nullptr) stat->sampleAdded = PRESPsWriter_readServiceClock(service);
     if (writeParams->locatorList != nullptr) {
@@ -774,21 +775,15 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
       result = 0;
       break;
     }
-    if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+    if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
     if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) rw->_highestVirtualSn = sample->virtualSn;
   }
 
   // Exit.
   road.finishSamples(sampleCount);
-  if (result && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled && state.positiveAckSpinThreshold != -1 &&
-      rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
+  if (result && PRESPsWriter_positiveAckSpinDue(rw)) {
     REDACursor_finishReadWriteArea(road.writerCursor);
-    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
-    const QEXNtpTime until = addOrInfinite(start, state.positiveAckPerSampleSpinTime);
-    if (!QEXNtpTime_isInfinite(&until)) {
-      QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
-    }
+    PRESPsWriter_spinPerSample(service->_clock, rw);
   }
   road.cursors.finishFilters();
   if (!road.releaseSemaphore()) result = 0;
@@ -906,7 +901,7 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
                !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
       PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
     } else {
-      if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+      if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
       if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
         rw->_highestVirtualSn = sample->virtualSn;
       }
@@ -918,9 +913,102 @@ int PRESPsWriter_writeHistoricalWithCursor(PRESPsWriter *writer, int32_t *failRe
   return result;
 }
 
-QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service) {
+void PRESPsWriter_prepareHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t oldCounts[2],
+                                        bool *spun, const QEXNtpTime *now) {
+  oldCounts[0] = 0;
+  oldCounts[1] = 0;
+  if (rw->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw, oldCounts);
+  const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
+  if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !*spun) {
+    PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), now);
+    *spun = true;
+  }
+}
+
+void PRESPsWriter_checkHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, const int32_t oldCounts[2],
+                                      REDAWorker *worker) {
+  if (!rw->_isReliable) return;
+  int32_t newCounts[2] = {0, 0};
+  PRESPsService_getWriterNonReclaimableCounts(rw, newCounts);
+  PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1], worker);
+}
+
+int32_t PRESPsWriter_sessionCount(const PRESPsServiceWriterRW *rw) {
+  return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1;
+}
+
+bool PRESPsWriter_handOverHistorySamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
+                                         const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
+                                         REDAWorker *worker) {
+  PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  const bool anonymous = (rw->_writerKindMask & ANONYMOUS_WRITER_KIND) != 0;
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
+    if (sample == nullptr) continue;
+    const int32_t s = state.historySessionIds[i];
+    if (anonymous && (sampleCount > 1 || s != 0)) {
+      PRES_logError(SUB, method, &QEX_LOG_PRECONDITION_s, "sampleCount_out > 1 || tmpSessionId != 0");
+      return false;
+    }
+    if (state.asynchronousPublishing) {
+      sample->receptionTime = PRESPsServiceTime_add(now, state.asynchronousSampleDuration);
+    }
+    REDASequenceNumber firstUnackedSn{0, 0};
+    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) return false;
+    if (!anonymous && rw->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
+        !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
+      return false;
+    }
+    if (s >= 0 && s < PRESPsWriter_sessionCount(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
+    if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
+      rw->_highestVirtualSn = sample->virtualSn;
+    }
+    PRESWriterHistoryDriver_finish(rw->_whDriver, sample, &now, worker);
+    state.historySamples[i] = nullptr;
+  }
+  return true;
+}
+
+void PRESPsWriter_finishHistorySamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker) {
+  PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  if (state.historySamples == nullptr) return;
+  for (int32_t i = 0; i < PRESPsWriter_sessionCount(rw); ++i) {
+    if (state.historySamples[i] == nullptr) continue;
+    PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
+    state.historySamples[i] = nullptr;
+  }
+}
+
+namespace {
+
+QEXNtpTime readClock(QEXClock *clock) {
   QEXNtpTime now{0, 0};
-  QEXClock *clock = service->_clock;
   if (clock != nullptr) clock->getTime(clock, &now);
   return now;
+}
+
+}  // namespace
+
+QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service) { return readClock(service->_clock); }
+
+QEXClock *PRESPsWriter_receptionClock(const PRESPsService *service) {
+  return service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
+}
+
+QEXNtpTime PRESPsWriter_readReceptionClock(const PRESPsService *service) {
+  return readClock(PRESPsWriter_receptionClock(service));
+}
+
+bool PRESPsWriter_positiveAckSpinDue(const PRESPsServiceWriterRW *rw) {
+  const PRESPsWriterWriteState &state = rw->endpoint.writeState;
+  return rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled && state.positiveAckSpinThreshold != -1 &&
+         rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold;
+}
+
+void PRESPsWriter_spinPerSample(QEXClock *clock, const PRESPsServiceWriterRW *rw) {
+  const QEXNtpTime start = readClock(clock);
+  const QEXNtpTime until = PRESPsServiceTime_add(start, rw->endpoint.writeState.positiveAckPerSampleSpinTime);
+  if (clock == nullptr || PRESPsServiceTime_isInfinite(until)) return;
+  for (QEXNtpTime t = start; QEXNtpTime_compare(t, until) < 0;) t = readClock(clock);
 }

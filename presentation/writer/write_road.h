@@ -15,6 +15,7 @@
 
 struct COMMENDFilterStatusEx;
 struct MIGGeneratorSample;
+struct QEXClock;
 struct PRESPsService;
 struct PRESPsServiceWriterRW;
 struct REDACursor;
@@ -27,14 +28,35 @@ constexpr int32_t PRES_WRITE_RETCODE_CLOCK_TIME_ORDER = 0x020D100C;     // the w
 constexpr int32_t PRES_WRITE_RETCODE_GIVEN_ORDER = 0x020D100D;          // the application gave time or identity
 constexpr int32_t PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY = 0x020D1016; // no identity in hand
 
+// The group number one write has taken: given back when the write ends without storing its sample
+// (the claim's destruction without PRESPsWriterGroupClaim_keep), so that a failed write leaves no
+// gap in the group's numbering. A number that another write of the group has taken since stays
+// taken (the group's counter is not moved back past it).
+struct ZOVA_WriterHistory_OriginalWriterInfo;
+struct PRESPsWriterGroupClaim {
+  ZOVA_WriterHistory_OriginalWriterInfo *group = nullptr;  // the record numbered; null: none taken
+  REDASequenceNumber before{};                             // its number before the write
+  REDASequenceNumber taken{};                              // its number after
+  bool kept = false;
+
+  PRESPsWriterGroupClaim() = default;
+  PRESPsWriterGroupClaim(const PRESPsWriterGroupClaim &) = delete;
+  PRESPsWriterGroupClaim &operator=(const PRESPsWriterGroupClaim &) = delete;
+  ~PRESPsWriterGroupClaim();
+};
+// The sample was stored under the number: it stays taken.
+inline void PRESPsWriterGroupClaim_keep(PRESPsWriterGroupClaim *claim) { claim->kept = true; }
+
 // The identity a sample of the writer is added with. Under the GROUP access scope (unless the
 // writer is exempt) every sample, batched or not, advances the publisher's number in the group's
 // original-writer record its history driver holds: a sample without identity, or with a zero-GUID
 // identity, takes that record (a zero-GUID identity with an explicit number first moves the
 // publisher's counter to it) and is given groupIdentity; an identity naming a writer stays as it is.
+// claim (may be null: the number is taken for good) records the number taken.
 const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
                                                                const PRESOriginalWriterInfo *identity,
-                                                               PRESOriginalWriterInfo *groupIdentity);
+                                                               PRESOriginalWriterInfo *groupIdentity,
+                                                               PRESPsWriterGroupClaim *claim);
 
 // Writes one sample. failReason (may be null) is set to PRES_RETCODE_ERROR on entry and to the
 // reason of a failure; it is not cleared on success. directedReaderHandle (may be null) names the
@@ -50,6 +72,15 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
 int PRESPsWriter_writeCommend(PRESPsService *service, REDASequenceNumber *firstUnackedSnOut,
                               PRESPsServiceWriterRW *rwWriter, int32_t index, int passFilterStatus,
                               const QEXNtpTime *blockTime, const QEXNtpTime *now, REDAWorker *worker);
+
+// Before each attempt to add to the writer's history or to flush its batch: a reliable writer's
+// non-reclaimable counts (the history's and the fullest session's; zero for another writer) into
+// oldCounts, and on the first attempt (*spun still false) the auto-throttle's spin.
+void PRESPsWriter_prepareHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t oldCounts[2],
+                                        bool *spun, const QEXNtpTime *now);
+// After the attempt: a reliable writer's reliable-queue status from the counts before and after.
+void PRESPsWriter_checkHistoryAttempt(PRESPsService *service, PRESPsServiceWriterRW *rw, const int32_t oldCounts[2],
+                                      REDAWorker *worker);
 
 // The auto-throttle: adjusts the writer's spin time from the fullest session's unacknowledged
 // count against the reliable queue size and busy-waits that long (spinPerMicrosecond loop
@@ -94,7 +125,32 @@ MIGRtpsGuid PRESPsWriter_directedReaderGuid(const PRESInstanceHandle &handle);
 int PRESPsWriter_assertResultArrays(PRESPsServiceWriterRW *rwWriter);
 void PRESPsWriter_finalizeResultArrays(PRESPsServiceWriterRW *rwWriter);
 
+// The writer's protocol sessions: one per protocol writer, at least one.
+int32_t PRESPsWriter_sessionCount(const PRESPsServiceWriterRW *rw);
+
+// Hands the samples of the writer's result arrays (the first sampleCount, each of the session its
+// session id names) to the protocol writers in order, each loan returned after its hand-over, and
+// counts each as written: its channel's last written number and the writer's highest virtual
+// number rise to the sample's. An anonymous writer hands over one sample of session 0. false at the
+// first failure (the samples left stay in the arrays for PRESPsWriter_finishHistorySamples).
+bool PRESPsWriter_handOverHistorySamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
+                                         const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
+                                         REDAWorker *worker);
+// Returns every sample of the result arrays that was not handed over.
+void PRESPsWriter_finishHistorySamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker);
+
 // The service's clock now (zero without a clock), and whether a time is zero: what the roads of
 // the writer read for their send times and blocking limits.
 QEXNtpTime PRESPsWriter_readServiceClock(const PRESPsService *service);
+// The service's reception clock (its own clock when it has none), and now on it (zero without a
+// clock): what the instance roads and the publisher group stamp their operations with.
+QEXClock *PRESPsWriter_receptionClock(const PRESPsService *service);
+QEXNtpTime PRESPsWriter_readReceptionClock(const PRESPsService *service);
+
+// A writer without positive acknowledgements paces itself after a write or a flush once its
+// unacknowledged samples reach the threshold: whether that pause is due, and the pause itself,
+// the clock read until the writer's per-sample spin time has passed (none when that time or the
+// reading is infinite). The caller leaves the writer's record before the pause.
+bool PRESPsWriter_positiveAckSpinDue(const PRESPsServiceWriterRW *rw);
+void PRESPsWriter_spinPerSample(QEXClock *clock, const PRESPsServiceWriterRW *rw);
 inline bool PRESPsWriter_isZeroTime(const QEXNtpTime &t) { return t.sec == 0 && t.frac == 0; }

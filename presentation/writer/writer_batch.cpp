@@ -58,7 +58,6 @@ REDASequenceNumber *firstSnAt(PRESPsServiceWriterRW *rw) {
 REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw) {
   return rw->_rtpsWriters.firstVirtualSn != nullptr ? rw->_rtpsWriters.firstVirtualSn : &rw->_rtpsWriters.inlineSn[2];
 }
-int32_t sessionCountOf(const PRESPsServiceWriterRW *rw) { return rw->_rtpsWriterCount > 1 ? rw->_rtpsWriterCount : 1; }
 
 // Posts the writer's batch flush event for time (the infinite time disarms it); false after
 // "!add event".
@@ -79,47 +78,6 @@ bool postFlushEvent(PRESPsService *service, PRESPsServiceWriterRW *rw, const QEX
 bool armFlushEvent(PRESPsService *service, PRESPsServiceWriterRW *rw, const QEXNtpTime &now, const char *method) {
   if (PRESPsServiceTime_isInfinite(rw->_maxFlushDelay)) return true;
   return postFlushEvent(service, rw, PRESPsServiceTime_add(now, rw->_maxFlushDelay), method);
-}
-
-// Hands every produced sample to the protocol writers, in the order of the result arrays, and
-// returns each loan; false at the first failure (the samples left are returned by the caller).
-bool handOverFlushedSamples(PRESPsService *service, PRESPsServiceWriterRW *rw, int32_t sampleCount,
-                            const QEXNtpTime &now, const QEXNtpTime &blockTime, const char *method,
-                            REDAWorker *worker) {
-  PRESPsWriterWriteState &state = rw->endpoint.writeState;
-  for (int32_t i = 0; i < sampleCount; ++i) {
-    ZOVA_WriterHistory_Sample *sample = state.historySamples[i];
-    if (sample == nullptr) continue;
-    const int32_t s = state.historySessionIds[i];
-    if (state.asynchronousPublishing) {
-      sample->receptionTime = PRESPsServiceTime_add(now, state.asynchronousSampleDuration);
-    }
-    REDASequenceNumber firstUnackedSn{0, 0};
-    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) return false;
-    if (rw->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
-        !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
-      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");
-      return false;
-    }
-    if (s >= 0 && s < sessionCountOf(rw)) PRESPsServiceWriterRW_raiseLastSn(rw, s, sample->sn);
-    if (REDASequenceNumber_compare(rw->_highestVirtualSn, sample->virtualSn) < 0) {
-      rw->_highestVirtualSn = sample->virtualSn;
-    }
-    PRESWriterHistoryDriver_finish(rw->_whDriver, sample, &now, worker);
-    state.historySamples[i] = nullptr;
-  }
-  return true;
-}
-
-// Returns every produced sample not handed on.
-void finishFlushedSamples(PRESPsServiceWriterRW *rw, const QEXNtpTime &now, REDAWorker *worker) {
-  PRESPsWriterWriteState &state = rw->endpoint.writeState;
-  if (state.historySamples == nullptr) return;
-  for (int32_t i = 0; i < sessionCountOf(rw); ++i) {
-    if (state.historySamples[i] == nullptr) continue;
-    PRESWriterHistoryDriver_finish(rw->_whDriver, state.historySamples[i], &now, worker);
-    state.historySamples[i] = nullptr;
-  }
 }
 
 }  // namespace
@@ -179,26 +137,15 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
   for (;;) {
     now = PRESPsWriter_readServiceClock(service);
     int32_t oldCounts[2] = {0, 0};
-    int32_t newCounts[2] = {0, 0};
-    int32_t countIds[2] = {-1, -2};
-    if (rw->_isReliable) PRESWriterHistoryDriver_getNonReclaimableCount(driver, oldCounts, 2, countIds);
-    const uint64_t spinPerMicrosecond = service->spinPerMicrosecond.load(std::memory_order_relaxed);
-    if (rw->_autoThrottleEnabled && spinPerMicrosecond != 0 && !spun) {
-      PRESPsWriter_spin(rw, oldCounts[1], static_cast<int64_t>(spinPerMicrosecond), &now);
-      spun = true;
-    }
+    PRESPsWriter_prepareHistoryAttempt(service, rw, oldCounts, &spun, &now);
     int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
     sampleCount = 0;
     const int flushed = PRESWriterHistoryDriver_flush(driver, &fr, firstSnAt(rw), firstVirtualSnAt(rw),
                                                       state.historySamples, &sampleCount, state.historySessionIds,
                                                       &now, force, worker);
     if (rw->_isReliable) {
-      countIds[0] = -1;
-      countIds[1] = -2;
-      PRESWriterHistoryDriver_getNonReclaimableCount(driver, newCounts, 2, countIds);
       rw->_historyFull = !flushed && fr == PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_HISTORY_FULL ? 1 : 0;
-      PRESPsService_checkReliableQueueStatus(service, rw, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
-                                             worker);
+      PRESPsWriter_checkHistoryAttempt(service, rw, oldCounts, worker);
       rw->_previousHistoryFull = rw->_historyFull;
     }
     if (flushed) {
@@ -282,23 +229,17 @@ int PRESPsWriter_flushBatchWithCursor(int *failReason, PRESPsService *service, P
       }
       const QEXNtpTime blockTime =
           mayBlock ? PRESPsWriter_remainingBlockTime(rw->_maxBlockingTime, originalSendTime, now) : PRES_PS_SERVICE_TIME_ZERO;
-      if (result && !handOverFlushedSamples(service, rw, sampleCount, now, blockTime, METHOD, worker)) result = 0;
+      if (result && !PRESPsWriter_handOverHistorySamples(service, rw, sampleCount, now, blockTime, METHOD, worker)) result = 0;
     }
   } else if (expired) {
     result = 1;
   }
-  finishFlushedSamples(rw, now, worker);
+  PRESPsWriter_finishHistorySamples(rw, now, worker);
 
   // A writer without positive acknowledgements paces itself after a flush as after a write.
-  if (result && sent && rw->_disablePositiveAcks && state.positiveAckSpinWaitEnabled &&
-      state.positiveAckSpinThreshold != -1 && rw->_unacknowledgedSampleCount >= state.positiveAckSpinThreshold) {
+  if (result && sent && PRESPsWriter_positiveAckSpinDue(rw)) {
     REDACursor_finishReadWriteArea(writerCursor);
-    const QEXNtpTime start = PRESPsWriter_readServiceClock(service);
-    const QEXNtpTime until = PRESPsServiceTime_add(start, state.positiveAckPerSampleSpinTime);
-    if (!PRESPsServiceTime_isInfinite(until)) {
-      QEXNtpTime t = start;
-      while (QEXNtpTime_compare(t, until) < 0) t = PRESPsWriter_readServiceClock(service);
-    }
+    PRESPsWriter_spinPerSample(service->_clock, rw);
     if (REDACursor_modifyReadWriteArea(writerCursor, nullptr) == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, PRES_PS_WRITER_TABLE_NAME);
       result = 0;
@@ -365,7 +306,8 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   // group's virtual writer, so their samples take consecutive numbers across the group (numbered
   // per writer, a reader would drop the second writer's samples as the first one's repeated).
   PRESOriginalWriterInfo groupIdentity{};
-  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the sample goes into a batch
+  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity, &groupClaim);
   bool eventArmed = false;
   auto arm = [&]() {
     if (!armEvent || eventArmed) return true;
@@ -385,7 +327,9 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
   int flushRequested = 0;
   bool retry = false;
-  if (!serialize(&fr, &flushRequested)) {
+  if (serialize(&fr, &flushRequested)) {
+    PRESPsWriterGroupClaim_keep(&groupClaim);
+  } else {
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
         PRESParticipantTable_setFailReason(failReason,
@@ -419,6 +363,7 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
       PRES_logError(SUB, method, &ERROR_SERIALIZING_BATCH_SAMPLE);
       return 0;
     }
+    PRESPsWriterGroupClaim_keep(&groupClaim);
     if (!arm()) return 0;
   }
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);

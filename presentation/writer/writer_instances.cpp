@@ -110,24 +110,13 @@ class WriterRecordScope {
 
 // The service's reception clock; the participant's clock it was given at creation while the
 // service has no reception clock of its own.
-QEXClock *receptionClockOf(PRESPsService *service) {
-  return service->_receptionClock != nullptr ? service->_receptionClock : service->_clock;
-}
-
-// Now on the service's reception clock.
-QEXNtpTime receptionNow(PRESPsService *service) {
-  QEXNtpTime now{0, 0};
-  QEXClock *clock = receptionClockOf(service);
-  if (clock != nullptr) clock->getTime(clock, &now);
-  return now;
-}
 
 // The source timestamp of an operation: the given one; else now when the service stamps samples
 // with its reception clock, else a reading of its timestamp clock.
 QEXNtpTime settleTimestamp(PRESPsService *service, const QEXNtpTime *given, const QEXNtpTime &now) {
   if (given != nullptr) return *given;
   QEXClock *clock = service->_clock;
-  if (clock == nullptr || clock == receptionClockOf(service)) return now;
+  if (clock == nullptr || clock == PRESPsWriter_receptionClock(service)) return now;
   QEXNtpTime t = now;
   clock->getTime(clock, &t);
   return t;
@@ -158,7 +147,7 @@ int PRESPsWriter_registerInstance(PRESPsWriter *writer, PRESTypePluginInstanceHa
   PRESPsServiceWriterRW *rw = scope.rw();
   if (rw == nullptr) return 0;
   PRESPsService *service = serviceOf(writer);
-  const QEXNtpTime now = receptionNow(service);
+  const QEXNtpTime now = PRESPsWriter_readReceptionClock(service);
   const QEXNtpTime sourceTimestamp = settleTimestamp(service, timestamp, now);
   if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_ANY_s, "no registerInstance");
@@ -310,22 +299,13 @@ REDASequenceNumber *channelSns(PRESPsServiceWriterRW *rw, int which) {
   return arrays[which] != nullptr ? arrays[which] : &c.inlineSn[which];
 }
 
-// The wait after a successful operation of a writer without positive acknowledgements, once its
-// unacknowledged samples reach the threshold: the record is closed first (closeRecord), then the
-// reception clock is read until the per-sample spin time has passed.
+// The pause of a writer without positive acknowledgements after a dispose or an unregister, on the
+// reception clock: the record is closed first (closeRecord).
 template <typename Close>
 void positiveAckSpin(PRESPsService *service, PRESPsServiceWriterRW *rw, Close closeRecord) {
-  const PRESPsWriterWriteState &state = rw->endpoint.writeState;
-  if (!rw->_disablePositiveAcks || !state.positiveAckSpinWaitEnabled || state.positiveAckSpinThreshold == -1 ||
-      rw->_unacknowledgedSampleCount < state.positiveAckSpinThreshold) {
-    return;
-  }
-  const QEXNtpTime spinTime = state.positiveAckPerSampleSpinTime;
+  if (!PRESPsWriter_positiveAckSpinDue(rw)) return;
   closeRecord();
-  const QEXNtpTime start = receptionNow(service);
-  if (QEXNtpTime_isInfinite(&start) || QEXNtpTime_isInfinite(&spinTime)) return;
-  const QEXNtpTime until = QEXNtpTime_add(start, spinTime);
-  for (QEXNtpTime t = start; QEXNtpTime_compare(t, until) < 0;) t = receptionNow(service);
+  PRESPsWriter_spinPerSample(PRESPsWriter_receptionClock(service), rw);
 }
 
 // How one kind of road names its failures.
@@ -359,7 +339,7 @@ class InstanceSampleRoad {
           bool cannotBlock, const QEXNtpTime &originalSendTime, Add add) {
     int skipWindowCheck = skipWindowCheckBeforeAdd(rw_);
     for (;;) {
-      now_ = receptionNow(service_);
+      now_ = PRESPsWriter_readReceptionClock(service_);
       const QEXNtpTime sourceTimestamp = settleTimestamp(service_, timestamp, now_);
       int32_t oldCounts[2] = {0, 0};
       if (rw_->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw_, oldCounts);
@@ -547,7 +527,8 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   if (!PRESPsWriter_assertResultArrays(rwWriter)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the dispose is added
+  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity, &groupClaim);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
     return 1;
@@ -560,11 +541,13 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   return road.run(kDisposeTexts, failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity, timestamp,
                   cannotBlock == 1, *originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
-                    return PRESWriterHistoryDriver_addDispose(
+                    const int added = PRESWriterHistoryDriver_addDispose(
                         rwWriter->_whDriver, fr, identityOut, road.firstSns(), road.firstVirtualSns(),
                         road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, identity,
                         relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority,
                         flags, writeParams, worker);
+                    if (added) PRESPsWriterGroupClaim_keep(&groupClaim);
+                    return added;
                   });
 }
 
@@ -578,7 +561,7 @@ int PRESPsWriter_disposeInternal(PRESPsWriter *writer, int *failReason,
                     return 0);
   PRES_precondition(SUB, METHOD, writeParams == nullptr, "writeParams == ((void *)0)", return 0);
   PRESPsService *service = serviceOf(writer);
-  const QEXNtpTime now = receptionNow(service);
+  const QEXNtpTime now = PRESPsWriter_readReceptionClock(service);
   // The enabled test is the dispose's own.
   WriterRecordScope scope(writer, false, METHOD, worker);
   PRESPsServiceWriterRW *rw = scope.rw();
@@ -621,7 +604,7 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   PRESPsService *service = serviceOf(writer);
-  const QEXNtpTime originalSendTime = receptionNow(service);
+  const QEXNtpTime originalSendTime = PRESPsWriter_readReceptionClock(service);
   WriterRecordScope scope(writer, true, METHOD, worker);
   PRESPsServiceWriterRW *rw = scope.rw();
   if (rw == nullptr) return 0;
@@ -638,7 +621,9 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   }
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
   PRESOriginalWriterInfo groupIdentity{};
-  const PRESOriginalWriterInfo *unregisterIdentity = PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity);
+  PRESPsWriterGroupClaim groupClaim;  // given back unless the unregister is added
+  const PRESOriginalWriterInfo *unregisterIdentity =
+      PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity, &groupClaim);
   if (!scope.unfreeze()) return 0;
   if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
     // A preceding automatic dispose has been written already.
@@ -648,11 +633,13 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
   const int result = road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
-                    return PRESWriterHistoryDriver_unregisterInstance(
+                    const int added = PRESWriterHistoryDriver_unregisterInstance(
                         rw->_whDriver, fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(),
                         road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, keyHolder,
                         handle, unregisterIdentity, relatedIdentity, &sourceTimestamp, &now, skipWindowCheck,
                         priority, disposed, writeParams->flags, writeParams, worker);
+                    if (added) PRESPsWriterGroupClaim_keep(&groupClaim);
+                    return added;
                   });
   if (result) positiveAckSpin(service, rw, [&] { scope.close(); });
   return result;

@@ -110,6 +110,59 @@ TEST_F(CollatorAppAckTest, NumbersNeverPresentedAreAcknowledgedWhenTheNextIsPres
       << "the end of the loan acknowledges what the application saw";
 }
 
+// A relay's sample makes the relay a physical writer of the original virtual writer. The record
+// joins the relay queue's own list also when the virtual writer held it already; one that sits in
+// another queue's list leaves the relay's list incomplete, and the relay's walk over its physical
+// writers then goes through the virtual writers and still finds it.
+TEST_F(CollatorAppAckTest, ARelaysPhysicalWriterJoinsItsListOrTheWalkGoesThroughTheVirtualWriters) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *relay = addWriter(1, 0, kInfinite, PRESServiceQosPolicy{1});
+  ASSERT_NE(relay, nullptr);
+  ASSERT_EQ(relay->allPhysicalWritersInList, 1);
+  auto recordOn = [&](const MIGRtpsGuid &original) {
+    int reason = 0, existed = 0;
+    PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
+        collator_->_virtualWriterList, collator_->_virtualReader, &reason, &original, 1);
+    EXPECT_NE(vw, nullptr);
+    if (vw == nullptr) return static_cast<PRESReaderQueuePhysicalWriter *>(nullptr);
+    return PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+        vw, &reason, &existed, &relay->acknowledgementState, &relay->writerGuid, relay->roleName, relay,
+        &relay->presentationQos, &relay->serviceQos, &relay->lowestSn, PRES_READER_QUEUE_OWNER_KIND_COLLATOR);
+  };
+  const MIGRtpsGuid firstOriginal = guidOf(50), secondOriginal = guidOf(51);
+  PRESReaderQueuePhysicalWriter *unlinked = recordOn(firstOriginal);
+  PRESReaderQueuePhysicalWriter *elsewhere = recordOn(secondOriginal);
+  ASSERT_TRUE(unlinked != nullptr && elsewhere != nullptr);
+  REDAInlineList another;
+  REDAInlineList_init(&another);
+  REDAInlineList_addNodeToBackEA(&another, &elsewhere->ownerNode);
+
+  // The relay's sample n, of instance n, relaying the original's sample 1.
+  auto relayed = [&](int64_t n, const MIGRtpsGuid &original) {
+    DataSpec spec;
+    spec.sn = n;
+    spec.keyByte = static_cast<uint8_t>(n);
+    spec.value = static_cast<int32_t>(n);
+    spec.extraQos.add(0x0061, originalWriterValue(original, 1));
+    return write(relay, spec).dataAvailable;
+  };
+  EXPECT_EQ(relayed(1, firstOriginal), 1);
+  EXPECT_EQ(unlinked->ownerNode.inlineList, &relay->physicalWriterList)
+      << "a record the virtual writer held already was left out of the relay's list";
+  EXPECT_EQ(relay->allPhysicalWritersInList, 1);
+
+  EXPECT_EQ(relayed(2, secondOriginal), 1);
+  EXPECT_EQ(elsewhere->ownerNode.inlineList, &another);
+  EXPECT_EQ(relay->allPhysicalWritersInList, 0) << "the relay's list was taken for complete";
+  bool found = false;
+  for (PRESReaderQueuePhysicalWriter *pw = PRESCstReaderCollator_getFirstPhysicalWriter(collator_, relay);
+       pw != nullptr; pw = PRESCstReaderCollator_getNextPhysicalWriter(collator_, relay)) {
+    found = found || pw == elsewhere;
+  }
+  EXPECT_TRUE(found) << "the walk over the relay's physical writers missed the one in another list";
+  REDAInlineList_removeNodeEA(&another, &elsewhere->ownerNode);
+}
+
 TEST_F(CollatorAppAckTest, RestoredStateDeliversNothingTwice) {
   ASSERT_TRUE(createDurable());
   PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);

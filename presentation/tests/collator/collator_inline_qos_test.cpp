@@ -119,6 +119,9 @@ TEST_F(CollatorInlineQosTest, ParameterWalkTable) {
       {"an unknown standard id with the must-understand bit drops the DATA",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x4099, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, false,
        nullptr},
+      {"a parameter length that is not a multiple of 4 drops the DATA (the next header misplaced onto a sentinel)",
+       [](InlineQos &q, CollatorWireTest &) { q.addRaw(0x0099, 6, {0, 0, 0, 0, 0, 0, 1, 0}); },
+       MIG_RTPS_OWN_VENDOR_ID, true, false, nullptr},
       {"an unknown standard id without it is ignored",
        [](InlineQos &q, CollatorWireTest &) { q.add(0x0099, zeros(4)); }, MIG_RTPS_OWN_VENDOR_ID, true, true,
        aliveWithData},
@@ -298,6 +301,7 @@ struct BatchCase {
   std::string name;
   std::function<void(BatchSpec &)> edit;  // applied to three samples: keys 1, 1, 2 with values 10, 11, 12
   std::vector<int32_t> delivered;         // the values taken afterwards, in order
+  std::function<void(const std::vector<TakenSample> &)> check = nullptr;  // more to see of them
 };
 
 class CollatorBatchTest : public CollatorWireTest {
@@ -356,8 +360,28 @@ TEST_F(CollatorBatchTest, HostileRecordTable) {
        [](BatchSpec &b) { b.samples[2].qos.addRaw(kPidKeyHash, 4, {1, 2, 3, 4}); }, {}},
       {"a record's parameter longer than the records",
        [](BatchSpec &b) { b.samples[2].qos.addRaw(0x0000, 40000, zeros(4)); }, {}},
-      {"a record's unknown must-understand id is skipped",
-       [](BatchSpec &b) { b.samples[1].qos.add(0x4099, zeros(4)); }, {10, 11, 12}},
+      {"a record's unknown must-understand id drops that sample alone",
+       [](BatchSpec &b) { b.samples[1].qos.add(0x4099, zeros(4)); }, {10, 12}},
+      {"a record's unknown id without the bit is skipped",
+       [](BatchSpec &b) { b.samples[1].qos.add(0x0099, zeros(4)); }, {10, 11, 12}},
+      {"a record's known id with the must-understand bit is read as that id: the key hash names the instance",
+       [&](BatchSpec &b) {
+         b.samples[0].qos.add(0x4000 | kPidKeyHash, std::vector<char>(hash2.value, hash2.value + 16));
+       },
+       {10, 11, 12},
+       [&](const std::vector<TakenSample> &taken) {
+         ASSERT_EQ(taken.size(), 3u);
+         EXPECT_EQ(std::memcmp(taken[0].instanceHandle.keyHash, hash2.value, 16), 0)
+             << "the first sample's key hash parameter was not read";
+       }},
+      {"another vendor's extension id with the must-understand bit is skipped",
+       [](BatchSpec &b) {
+         b.vendorId = 0x0101;
+         b.samples[1].qos.add(0xC099, zeros(4));
+       },
+       {10, 11, 12}},
+      {"a record's parameter length that is not a multiple of 4 (the next header misplaced onto a sentinel)",
+       [](BatchSpec &b) { b.samples[2].qos.addRaw(0x0099, 2, {0, 0}); }, {}},
       {"a dropped sample keeps its place and carries nothing",
        [](BatchSpec &b) {
          b.samples[1].flags = kRecordDropped;
@@ -381,6 +405,7 @@ TEST_F(CollatorBatchTest, HostileRecordTable) {
     writeBatch(writer, b);
     const std::vector<TakenSample> taken = takeAll();
     EXPECT_EQ(valuesOf(taken), c.delivered);
+    if (c.check) c.check(taken);
     for (const TakenSample &t : taken) {
       if (t.validData && t.value == 12) {
         EXPECT_EQ(std::memcmp(t.instanceHandle.keyHash, hash2.value, 16), 0) << "the third sample's instance";
@@ -476,6 +501,11 @@ TEST_F(CollatorBatchTest, RefusedBatchIsNamedByItsFirstKeyedRecord) {
        &hash2},
       {"from the first record's key-hash parameter",
        [&](BatchSpec &b) { b.samples[0].qos.keyHash(hash9); }, &hash9},
+      {"from the first record's key-hash parameter with the must-understand bit",
+       [&](BatchSpec &b) {
+         b.samples[0].qos.add(0x4000 | kPidKeyHash, std::vector<char>(hash9.value, hash9.value + 16));
+       },
+       &hash9},
       {"a record past the payload: no key hash", [](BatchSpec &b) { b.samples[0].declaredLength = 1000; }, nullptr},
       {"octetsToInlineQos past the records: no key hash",
        [](BatchSpec &b) { b.samples[0].declaredOctetsToInlineQos = 60000; }, nullptr},

@@ -222,7 +222,7 @@ class M1Pair : public Pair {
 };
 
 // Both participants in this process.
-class M1OneProcess : public M1Pair<ParticipantPairTest> {
+class M1OneProcess : public M1Pair<ReaderFirstPairTest<ParticipantPairTest>> {
  protected:
   // The pair's writer and reader (with the loss setting given), enabled and told to each other:
   // the reader to A first, the writer to B once A matched the reader; then until the writer
@@ -233,21 +233,7 @@ class M1OneProcess : public M1Pair<ParticipantPairTest> {
                                  {"dds.data_reader.loss_percentage", loss}});
     ASSERT_NE(nullptr, createPairWriter());
     ASSERT_NE(nullptr, createPairReader(nullptr, loss != nullptr ? &lossProperty_->policy : nullptr));
-    enablePairEndpoints();
-    if (HasFatalFailure()) return;
-    assertParticipantsToEachOther();
-    if (HasFatalFailure()) return;
-    tellReaderToA();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] {
-      PRESPublicationMatchStatus m{};
-      PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(
-          a_, worker_, [&](PRESPsServiceWriterRW *rw) { m = rw->statuses.publicationMatch; });
-      return m.currentCount == 1;
-    })) << log_.text();
-    tellWriterToB();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return PairParticipant_writerHeardAcknack(a_, worker_); }, 20000)) << log_.text();
+    connectReaderFirst();
   }
 
   // The hundred samples written and taken, checked and printed.

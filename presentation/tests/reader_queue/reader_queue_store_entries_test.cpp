@@ -447,7 +447,8 @@ int32_t serializedValue(const void *stream) {
 
 // A queue that filters on the serialized form: the reader's content filter and the query filters
 // that can evaluate there see the data behind the header, a filter that cannot is left for later,
-// the sample hash covers the data, and a sample the writer filtered out is not deserialized.
+// the sample hash covers the data, and a sample the reader's own filter or the writer filtered out
+// is neither deserialized nor handed to the query filters.
 TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
   q()._filterOnSerializedOnly = 1;
   q()._computeSampleHash = 1;
@@ -469,12 +470,15 @@ TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
 
   struct Case {
     int32_t value;
+    uint32_t evaluated;
     uint32_t passed;
     int32_t status;
+    bool deserialized;
   };
   int64_t sn = 0;
-  for (const Case &c : {Case{12, 0x1, 1}, Case{7, 0x0, 2}}) {
+  for (const Case &c : {Case{12, 0x1, 0x1, 1, true}, Case{7, 0x0, 0x0, 2, false}}) {
     SCOPED_TRACE(c.value);
+    const int before = type().data.deserializeCalls;
     QueueData d;
     d.sn = ++sn;
     d.value = c.value;
@@ -482,8 +486,14 @@ TEST_F(ReaderQueueStoreTest, FiltersOnTheSerializedFormAndHashesTheData) {
     ASSERT_EQ(lastEntries_.size(), 1u);
     const PRESPsReaderQueueSample &sample = lastEntries_[0]->firstSample;
     EXPECT_EQ(sample.contentFilterResult, c.status);
-    EXPECT_EQ(sample.queryEvaluatedMask, 0x1u) << "the filter without a serialized form is left for later";
+    EXPECT_EQ(sample.queryEvaluatedMask, c.evaluated)
+        << "the filter without a serialized form is left for later, a rejected sample is not evaluated";
     EXPECT_EQ(sample.queryPassedMask, c.passed);
+    EXPECT_EQ(type().data.deserializeCalls - before, c.deserialized ? 1 : 0)
+        << "a sample the reader's filter rejected was deserialized all the same";
+    if (!c.deserialized) {
+      continue;
+    }
     EXPECT_EQ(valueOf(&sample), c.value);
     PRESSampleHash expected{};
     PRESSampleHash_initialize(&expected);

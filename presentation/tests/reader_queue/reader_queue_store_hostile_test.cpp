@@ -225,6 +225,41 @@ TEST_F(ReaderQueueHostileTest, HostileDataAndBatchTable) {
          d.batch[0].qos.add(0x0010, zeroOctets(4)).sentinel = false;
        },
        false, "deserialize batch sample info", nullptr},
+      {"a record's unknown must-understand id drops that sample, the rest of the batch is kept",
+       [&](QueueData &d) {
+         batchOf(d, 3);
+         d.batch[1].value = 43;
+         d.batch[1].qos.add(0x4099, zeroOctets(4));
+       },
+       true, "dropping batch sample due to incompatible inline QoS",
+       [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &) {
+         ASSERT_EQ(e->sampleCount, 2);
+         for (auto *n = REDAInlineList_getFirst(&e->sampleList); n != nullptr; n = n->next) {
+           auto *s = reinterpret_cast<PRESPsReaderQueueSample *>(n);
+           EXPECT_EQ(static_cast<const TestTypeSample *>(s->userData)->value, 42) << "the dropped sample was kept";
+         }
+       }},
+      {"a record's known id with the must-understand bit is read as that id",
+       [&](QueueData &d) {
+         batchOf(d, 1);
+         d.batch[0].qos.add(0x4000 | 0x8012, guidValue(kNamedGuid));
+       },
+       true, nullptr,
+       [](PRESPsReaderQueueEntry *e, ReaderQueueHostileTest &) {
+         ASSERT_EQ(e->sampleCount, 1);
+         auto *s = reinterpret_cast<PRESPsReaderQueueSample *>(REDAInlineList_getFirst(&e->sampleList));
+         EXPECT_TRUE(sameGuid(s->relatedSourceGuid, kNamedGuid));
+       }},
+      // A length that is not a multiple of 4, whose misplaced next header would read as a sentinel.
+      {"a parameter length that is not a multiple of 4",
+       [](QueueData &d) { d.qos.addRaw(0x0010, 6, {0, 0, 0, 0, 0, 0, 1, 0}); }, false,
+       "parameter length not a multiple of 4", nullptr},
+      {"a record's parameter length that is not a multiple of 4",
+       [&](QueueData &d) {
+         batchOf(d, 2);
+         d.batch[1].qos.addRaw(0x0010, 2, {0, 0});
+       },
+       false, "parameter length not a multiple of 4", nullptr},
       {"a record's short source GUID from this system",
        [&](QueueData &d) {
          batchOf(d, 1);

@@ -11,6 +11,7 @@
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_filters.h"
+#include "presentation/reader_queue/reader_queue_virtual.h"
 #include "presentation/reader_queue/reader_queue_visibility.h"
 #include "presentation/tests/reader_queue/reader_queue_commit_fixture.h"
 #include "testsupport/test_env.h"
@@ -526,6 +527,56 @@ TEST_F(ReaderQueueVisibilityTest, ARelayPastTheVirtualWriterLimitLosesTheEntryWi
   EXPECT_EQ(deliver(relay, 3, 3).available, 1);  // its own samples
   EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 3}));
   expectOracle("past the limit");
+}
+
+// Under application acknowledgement a relay's sample makes the relay a physical writer of the
+// original virtual writer. The record joins the relay queue's own list also when the virtual
+// writer held it already; one that sits in another queue's list leaves the relay's list
+// incomplete, and the relay's walk over its physical writers then goes through the virtual writers
+// and still finds it.
+TEST_F(ReaderQueueVisibilityTest, ARelaysPhysicalWriterJoinsItsListOrTheWalkGoesThroughTheVirtualWriters) {
+  prop_.reliabilityQos.acknowledgmentKind = 3;
+  ASSERT_TRUE(create());
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(1, {0x7FFFFFFF, 0xFFFFFFFFu}, {1});
+  ASSERT_NE(relay, nullptr);
+  ASSERT_EQ(relay->ownsPhysicalWriters, 1);
+  // The relay's records on two original writers, made before any of their samples arrives.
+  auto recordOn = [&](const MIGRtpsGuid &original) {
+    int reason = 0, existed = 0;
+    PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
+        q()._virtualWriterList, q()._virtualReader, &reason, &original, 1);
+    EXPECT_NE(vw, nullptr);
+    if (vw == nullptr) return static_cast<PRESReaderQueuePhysicalWriter *>(nullptr);
+    const PRESServiceQosPolicy service{relay->serviceQos};
+    return PRESReaderQueueVirtualWriter_assertPhysicalWriter(
+        vw, &reason, &existed, &relay->acknowledgementState, &relay->writerGuid, relay->roleName, relay,
+        &relay->presentationQos, &service, &relay->lowestSn, PRES_READER_QUEUE_OWNER_KIND_QUEUE);
+  };
+  PRESReaderQueuePhysicalWriter *unlinked = recordOn(korvane::test::guidOf(50));
+  PRESReaderQueuePhysicalWriter *elsewhere = recordOn(korvane::test::guidOf(51));
+  ASSERT_TRUE(unlinked != nullptr && elsewhere != nullptr);
+  REDAInlineList another;
+  REDAInlineList_init(&another);
+  REDAInlineList_addNodeToBackEA(&another, &elsewhere->ownerNode);
+
+  claimOriginal(stored(relay, 1, 1), korvane::test::guidOf(50), 1);
+  EXPECT_EQ(commitUpTo(relay, 2).available, 1);
+  EXPECT_EQ(unlinked->ownerNode.inlineList, &relay->physicalWriterList)
+      << "a record the virtual writer held already was left out of the relay's list";
+  EXPECT_EQ(relay->ownsPhysicalWriters, 1);
+
+  claimOriginal(stored(relay, 2, 2), korvane::test::guidOf(51), 1);
+  EXPECT_EQ(commitUpTo(relay, 3).available, 1);
+  EXPECT_EQ(elsewhere->ownerNode.inlineList, &another);
+  EXPECT_EQ(relay->ownsPhysicalWriters, 0) << "the relay's list was taken for complete";
+  bool found = false;
+  for (PRESReaderQueuePhysicalWriter *pw = PRESPsReaderQueue_getFirstPhysicalWriter(queue_, relay); pw != nullptr;
+       pw = PRESPsReaderQueue_getNextPhysicalWriter(queue_, relay)) {
+    found = found || pw == elsewhere;
+  }
+  EXPECT_TRUE(found) << "the walk over the relay's physical writers missed the one in another list";
+  EXPECT_EQ(visibleValues(), (std::vector<int32_t>{1, 2}));
+  REDAInlineList_removeNodeEA(&another, &elsewhere->ownerNode);
 }
 
 // With a deadline, an owner that weakens has the ownership recalculated: a stronger active writer

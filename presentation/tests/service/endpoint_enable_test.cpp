@@ -167,7 +167,7 @@ TEST_F(EndpointEnableTest, TheWritersOfAGroupScopePublisherNumberFromTheGroupsRe
     SCOPED_TRACE(n);
     PRESOriginalWriterInfo groupIdentity{};
     const PRESOriginalWriterInfo *identity =
-        PRESPsWriter_settleGroupIdentity(writerRecord(writers[n % 2]), nullptr, &groupIdentity);
+        PRESPsWriter_settleGroupIdentity(writerRecord(writers[n % 2]), nullptr, &groupIdentity, nullptr);
     ASSERT_EQ(&groupIdentity, identity) << "a sample without identity takes the group's";
     EXPECT_EQ(0, MIGRtpsGuid_compare(&group->originalWriterInfo.writerGuid, &identity->writerGuid));
     EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, n}, identity->sn));

@@ -31,7 +31,7 @@ constexpr int32_t kSamplesPerBatch = 10;
 constexpr uint32_t kPayloadOctets = 64 - 16;
 constexpr PRESResourceLimitsQosPolicy kBatchLimits = {2 * kSamples, -1, -1, kInstances, -1, -1, -1, 1};
 
-class BatchPair : public ParticipantPairTest {
+class BatchPair : public ReaderFirstPairTest<ParticipantPairTest> {
  protected:
   BatchPair() {
     pairLimits_ = &kBatchLimits;
@@ -65,21 +65,7 @@ class BatchPair : public ParticipantPairTest {
   void startExchange(const QEXNtpTime &maxFlushDelay) {
     ASSERT_NE(nullptr, createBatchWriter(maxFlushDelay));
     ASSERT_NE(nullptr, createPairReader());
-    enablePairEndpoints();
-    if (HasFatalFailure()) return;
-    assertParticipantsToEachOther();
-    if (HasFatalFailure()) return;
-    tellReaderToA();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] {
-      PRESPublicationMatchStatus m{};
-      PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(
-          a_, worker_, [&](PRESPsServiceWriterRW *rw) { m = rw->statuses.publicationMatch; });
-      return m.currentCount == 1;
-    })) << log_.text();
-    tellWriterToB();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return PairParticipant_writerHeardAcknack(a_, worker_); }, 20000)) << log_.text();
+    connectReaderFirst();
   }
 
   // Writes sample i (instance i % kInstances, value i, 64 octets serialized) into the batch.
@@ -215,34 +201,7 @@ class CoherentSetPair : public BatchPair {
     r.presentation = kGroupCoherent;
     if (lossProperty_ != nullptr) r.property = lossProperty_->policy;
     ASSERT_NE(nullptr, createGroupAndEndpoint(&b_, kSubscriberKind, &rg, kKeyedReaderKind, r, nullptr));
-    enablePairEndpoints();
-    if (HasFatalFailure()) return;
-    assertParticipantsToEachOther();
-    if (HasFatalFailure()) return;
-    tellReaderToA();
-    if (HasFatalFailure()) return;
-    for (PRESLocalEndpoint *writer : writers_) {
-      ASSERT_TRUE(waitUntil([&] {
-        PRESPublicationMatchStatus m{};
-        PairParticipant_withEndpointRecord<PRESPsServiceWriterRW>(
-            a_, worker_, [&](PRESPsServiceWriterRW *rw) { m = rw->statuses.publicationMatch; }, writer);
-        return m.currentCount == 1;
-      })) << log_.text();
-      // The pair's announcement helper announces the side's endpoint.
-      a_.endpoint = writer;
-      tellWriterToB();
-      if (HasFatalFailure()) return;
-    }
-    a_.endpoint = writers_[0];
-    for (PRESLocalEndpoint *writer : writers_) {
-      ASSERT_TRUE(waitUntil(
-          [&] {
-            const COMMENDLocalWriterStatistics st = PairParticipant_writerStatistics(a_, worker_, writer);
-            return st.received_ack_count + st.received_nack_count >= 1;
-          },
-          20000))
-          << log_.text();
-    }
+    connectReaderFirst({writers_[0], writers_[1]});
   }
 
   // Writes one sample of instance with value on writer index w (into its batch when it batches).

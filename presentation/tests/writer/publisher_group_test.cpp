@@ -96,6 +96,13 @@ TEST_F(PublisherGroupTest, OnlyTheOutermostEndWritesTheMarkerBestEffortThenRelia
   EXPECT_EQ("srw", writes_[1].service);
   EXPECT_EQ(0, rw_->coherentChangesOpen);
   EXPECT_EQ(0, groupRw_->coherentChangesDepth);
+  // The marker counts as written, as every sample handed over does: the writer's highest numbers
+  // are the marker's.
+  const REDASequenceNumber marker = writes_[1].sn;
+  EXPECT_EQ(0, REDASequenceNumber_compare(marker, *PRESPsServiceWriterRW_getLastSn(rw_, 0)))
+      << "the last written number is " << PRESPsServiceWriterRW_getLastSn(rw_, 0)->low;
+  EXPECT_EQ(0, REDASequenceNumber_compare(marker, rw_->_highestVirtualSn))
+      << "the highest virtual number is " << rw_->_highestVirtualSn.low;
 }
 
 // The group of a batching writer (batches of four, a history of two entries: a batch and a

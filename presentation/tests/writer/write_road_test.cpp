@@ -154,13 +154,21 @@ TEST_F(WriteRoadTest, OnlyUserWritersAssertTheParticipantsLiveliness) {
   participant->_parent.state.store(savedState);
 }
 
-TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
+// The writer enabled as a writer of a GROUP-scope publisher whose numbering starts at 0.
+class WriteRoadGroupTest : public WriteRoadTest {
+ protected:
+  void enableInGroup() {
+    groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
+    groupInfo().sn = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(enable());
+    rw_->_groupAccessScope = 2;
+  }
+};
+
+TEST_F(WriteRoadGroupTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCounter) {
   driverProperty_.sampleAllocation = {8, 8, -1};
   driverProperty_.historyKind = 0;  // keep last: the numbering is what is watched
-  groupInfo().writerGuid = {{0x77, 0x66, 0x55}, 0x3C8};
-  groupInfo().sn = {0, 0};
-  ASSERT_NO_FATAL_FAILURE(enable());
-  rw_->_groupAccessScope = 2;
+  ASSERT_NO_FATAL_FAILURE(enableInGroup());
   int32_t fr = 0;
   PRESOriginalWriterInfo out{};
   struct Step {
@@ -192,6 +200,96 @@ TEST_F(WriteRoadTest, GroupScopeNumbersEveryWriteAndAZeroGuidIdentityResetsTheCo
   rw_->endpoint.writeState.groupNumberingExemption = 1;
   ASSERT_EQ(1, writeKey(1, &fr)) << log_.text();
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 13}, groupInfo().sn));
+}
+
+// A write of a GROUP-scope writer that fails gives its group number back: the group's numbering
+// has no gap where the failed write was, and the next write takes the number after the last one
+// stored.
+TEST_F(WriteRoadGroupTest, AFailedGroupScopeWriteLeavesNoGapInTheGroupsNumbers) {
+  driverProperty_.destinationOrderKind = 1;  // by source time stamp: an earlier one fails the write
+  driverProperty_.sourceTimestampTolerance = {0, 0};
+  driverProperty_.sampleAllocation = {8, 8, -1};
+  ASSERT_NO_FATAL_FAILURE(enableInGroup());
+  int32_t fr = 0;
+  PRESOriginalWriterInfo out{};
+  manual_.now = {2000, 0};
+  const QEXNtpTime first{2000, 0};
+  ASSERT_EQ(1, writeKey(1, &fr, &first, nullptr, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, out.sn));
+  const QEXNtpTime earlier{1990, 0};
+  EXPECT_EQ(0, writeKey(1, &fr, &earlier));
+  EXPECT_EQ(PRES_WRITE_RETCODE_GIVEN_ORDER, fr);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, groupInfo().sn))
+      << "the failed write kept the group's number " << groupInfo().sn.low;
+  const QEXNtpTime later{2001, 0};
+  ASSERT_EQ(1, writeKey(1, &fr, &later, nullptr, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, out.sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, groupInfo().sn));
+}
+
+// A clock that moves on by one millisecond at every reading.
+struct SteppingClock {
+  QEXClock base{};
+  QEXNtpTime now{500, 0};
+  int readings = 0;
+  SteppingClock() { base.getTime = &getTime; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *t) {
+    auto *self = reinterpret_cast<SteppingClock *>(clock);
+    ++self->readings;
+    *t = self->now;
+    self->now = QEXNtpTime_add(self->now, QEXNtpTime{0, 0x00418937u});  // 1 ms
+    return true;
+  }
+};
+
+// A writer without positive acknowledgements pauses for its per-sample spin time once its
+// unacknowledged samples reach the threshold, and not before; an infinite spin time or a
+// threshold of -1 never pauses.
+TEST_F(WriteRoadTest, AWriterWithoutPositiveAcksPausesItsSpinTimeAtTheThreshold) {
+  ASSERT_NO_FATAL_FAILURE(enable());
+  PRESPsWriterWriteState &state = rw_->endpoint.writeState;
+  rw_->_disablePositiveAcks = 1;
+  state.positiveAckSpinWaitEnabled = 1;
+  state.positiveAckSpinThreshold = 2;
+  state.positiveAckPerSampleSpinTime = {0, 0x0147AE14u};  // 5 ms
+  rw_->_unacknowledgedSampleCount = 1;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_));
+  rw_->_unacknowledgedSampleCount = 2;
+  EXPECT_TRUE(PRESPsWriter_positiveAckSpinDue(rw_));
+  SteppingClock clock;
+  PRESPsWriter_spinPerSample(&clock.base, rw_);
+  EXPECT_GE(clock.readings, 6) << "the pause ended before its 5 ms";
+  EXPECT_LE(clock.readings, 7);
+
+  state.positiveAckPerSampleSpinTime = {QEX_NTP_TIME_SEC_MAX, 0xFFFFFFFFu};
+  clock.readings = 0;
+  PRESPsWriter_spinPerSample(&clock.base, rw_);
+  EXPECT_EQ(clock.readings, 1) << "an infinite spin time is no pause";
+  state.positiveAckSpinThreshold = -1;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_));
+  state.positiveAckSpinThreshold = 2;
+  rw_->_disablePositiveAcks = 0;
+  EXPECT_FALSE(PRESPsWriter_positiveAckSpinDue(rw_)) << "a writer with positive acknowledgements never pauses";
+
+  // Through the write road, on the service's clock.
+  rw_->_disablePositiveAcks = 1;
+  state.positiveAckPerSampleSpinTime = {0, 0x0147AE14u};
+  int32_t fr = 0;
+  QEXClock *saved = service_->_clock;
+  SteppingClock serviceClock;
+  service_->_clock = &serviceClock.base;
+  rw_->_unacknowledgedSampleCount = 0;
+  state.positiveAckSpinThreshold = 1000;
+  const int ok = writeKey(1, &fr);
+  const int withoutPause = serviceClock.readings;
+  state.positiveAckSpinThreshold = 0;
+  serviceClock.readings = 0;
+  const int ok2 = writeKey(2, &fr);
+  const int withPause = serviceClock.readings;
+  service_->_clock = saved;
+  ASSERT_EQ(1, ok) << log_.text();
+  ASSERT_EQ(1, ok2) << log_.text();
+  EXPECT_GE(withPause - withoutPause, 5) << "the write did not pause";
 }
 
 TEST_F(WriteRoadTest, ADirectedWriteCarriesTheReaderGuidOfTheHandlesOctets) {

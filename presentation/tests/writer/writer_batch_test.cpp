@@ -202,5 +202,29 @@ TEST_F(WriterBatchTest, GroupAccessScopeNumbersTheSamplesAcrossThePublisher) {
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 11}, group_->originalWriterInfo.sn));
 }
 
+// A batch write of a GROUP-scope writer that fails before its sample is in a batch gives its group
+// number back: the next sample takes the number after the last one stored.
+TEST_F(WriterBatchTest, AFailedGroupScopeBatchWriteLeavesNoGapInTheGroupsNumbers) {
+  driverProperty_.destinationOrderKind = 1;  // by source time stamp, over the topic: an earlier clock fails
+  driverProperty_.destinationOrderScope = 1;
+  driverProperty_.sourceTimestampTolerance = {0, 0};
+  ASSERT_NO_FATAL_FAILURE(enableBatching(4, 8, PRES_PS_SERVICE_TIME_INFINITE));
+  rw_->_groupAccessScope = 2;
+  group_->originalWriterInfo.writerGuid = MIGRtpsGuid{{0x0A, 0x0B, 0x0C}, 0x7F};
+  int32_t fr = 0;
+  PRESOriginalWriterInfo out{};
+  manual_.now = {2000, 0};
+  ASSERT_EQ(1, batchWrite(1, 0, &fr, PRES_PS_WRITER_BATCH_KIND_WRITE, worker_, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, out.sn));
+  manual_.now = {1990, 0};
+  EXPECT_EQ(0, batchWrite(2, 1, &fr));  // a new instance: its registration checks the order
+  EXPECT_EQ(PRES_WRITE_RETCODE_CLOCK_TIME_ORDER, fr) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 1}, group_->originalWriterInfo.sn))
+      << "the failed write kept the group's number " << group_->originalWriterInfo.sn.low;
+  manual_.now = {2001, 0};
+  ASSERT_EQ(1, batchWrite(1, 2, &fr, PRES_PS_WRITER_BATCH_KIND_WRITE, worker_, nullptr, nullptr, &out)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 2}, out.sn));
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -641,12 +641,26 @@ TEST_F(WriterInstancesTest, GroupAccessScopeNumbersDisposesAndUnregisters) {
   EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, disposeParams.identity.sn));
   EXPECT_EQ(0, std::memcmp(&groupInfo().writerGuid, &disposeParams.identity.writerGuid, sizeof groupInfo().writerGuid));
 
+  // A dispose that fails (an instance the history does not hold, named by its handle) gives its
+  // number back: the next one takes 41.
+  handed_.clear();
+  const TestTypeSample c = keyOf(3);
+  const PRESTypePluginInstanceHandle unknown = expectedHandle(c, 1);
+  PRESPsWriterWriteParams failing = paramsFor(&unknown);
+  EXPECT_EQ(0, dispose(c, &failing, nullptr, &failReason));
+  EXPECT_EQ(kNoSuchInstance, failReason);
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo().sn))
+      << "the failed dispose kept the group's number " << groupInfo().sn.low;
+  PRESPsWriterWriteParams next = paramsFor(&nil);
+  ASSERT_EQ(1, dispose(a, &next, nullptr, &failReason)) << log_.text();
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 41}, next.identity.sn));
+
   // A writer exempt from the numbering leaves the counter alone.
   handed_.clear();
   rw_->endpoint.writeState.groupNumberingExemption = 1;
   PRESPsWriterWriteParams exemptParams = paramsFor(&nil);
   ASSERT_EQ(1, dispose(a, &exemptParams, nullptr, &failReason)) << log_.text();
-  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 40}, groupInfo().sn));
+  EXPECT_EQ(0, REDASequenceNumber_compare(REDASequenceNumber{0, 41}, groupInfo().sn));
 }
 
 // The service destroying a keyed writer whose data lifecycle disposes unregistered instances

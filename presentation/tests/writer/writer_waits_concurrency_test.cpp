@@ -263,8 +263,12 @@ TEST_F(WriterWaitsTest, DeletingTheWriterWakesAnInfiniteWaitWithAlreadyDestroyed
                            [&] { return PRESPsWriter_waitForAcknowledgements(w, &infinite, other_); });
   bool registered = false;
   for (int i = 0; i < 1000 && !registered; ++i) {
-    PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker_);
-    registered = record.rw() != nullptr && record.rw()->_ackWaiterList._size > 0;
+    {
+      // The record's area is held only for the look, never across the sleep: the waiting thread
+      // needs it to register.
+      PRESPsServiceEndpointRecord<PRESPsWriter> record(w, PRESPsServiceEndpointStateRule::Enabled, "test", worker_);
+      registered = record.rw() != nullptr && record.rw()->_ackWaiterList._size > 0;
+    }
     if (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(registered);
