@@ -96,51 +96,141 @@ class AuthenticationHandshakeRace : public ParticipantPairTest {
     REDACursor_finish(c);
   }
 
+  // The two participants known to each other, A's stateless writer matched with B's reader (best
+  // effort: sent until one arrives), B recording what arrives.
+  void connect() {
+    channelsB_.setDispatching(false, true);
+    assertParticipantsToEachOther();
+    if (HasFatalFailure()) return;
+    assertAuthenticationEndpoints();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] {
+      if (channelsB_.dispatchCount() > 0) return true;
+      channelsA_.sendThroughChannel(PRES_SECURITY_CHANNEL_AUTH, "PING", b_.guid.prefix);
+      return false;
+    })) << log_.text();
+  }
+  // A authenticates B through the suite: B's record in the handshake, A began with "REQ" (stamped
+  // by A's stateless writer). A was made without security: the suite and the sample-hash pool are
+  // put in place here.
+  void startHandshakeOnA() {
+    PRESParticipant *a = a_.participant;
+    PRESSecurityChannel *channel = a->_securityState.channel.load();
+    ASSERT_NE(nullptr, channel);
+    a->_security.forwarder = &suite_.table;
+    a->_security.identityHandle = reinterpret_cast<PRESSecurityHandle>(0x10D);
+    const REDAFastBufferPoolProperty pool = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    ASSERT_EQ(nullptr, a->sampleHashPool) << "A was made without security";
+    a->sampleHashPool = REDAFastBufferPool_new(static_cast<int32_t>(sizeof(PRESSampleHashNode)),
+                                               static_cast<int32_t>(alignof(PRESSampleHashNode)), &pool);
+    PRESSecurityChannelSample *request = PRESSecurityChannel_getSample(channel, PRES_SECURITY_CHANNEL_AUTH, "REQ");
+    ASSERT_NE(nullptr, request);
+    ASSERT_EQ(1, PRESSecurityChannel_generateSampleMetaData(channel, PRES_SECURITY_CHANNEL_AUTH, request, nullptr));
+    modifyRecordOfB([&](PRESRemoteParticipantRW *rw, const REDAWeakReference &w) {
+      wrOfB_ = w;
+      rw->security.state = PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS;
+      rw->security.identityHandle = reinterpret_cast<PRESSecurityHandle>(0x1D);
+      rw->security.handshakeHandle = reinterpret_cast<PRESSecurityHandle>(0x45);
+      rw->security.handshakeMessage = request;
+      rw->security.resendHandshake = 1;
+      rw->security.remoteParticipantWR = w;
+    });
+  }
+  // A's record of B gives back everything it holds; a resend event ends at its next firing.
+  void endHandshakeOnA() {
+    PRESParticipant *a = a_.participant;
+    modifyRecordOfB([&](PRESRemoteParticipantRW *rw, const REDAWeakReference &) {
+      rw->security.identityHandle = nullptr;  // the test's own
+      if (rw->security.handshakeHandle == reinterpret_cast<PRESSecurityHandle>(0x45)) {
+        rw->security.handshakeHandle = nullptr;
+      }
+      EXPECT_EQ(1, PRESParticipant_finalizeRemoteParticipantSecurity(a, &rw->security));
+      PRESSampleHashList_finalize(&rw->sampleHashList, a->sampleHashPool);
+    });
+    a->_security.forwarder = nullptr;
+    a->_security.identityHandle = nullptr;
+    EXPECT_TRUE(suite_.outstandingHandles().empty()) << "a handle the suite gave is still out";
+  }
+  // A handshake message of B as A's stateless reader hands it on: its text, its identity numbered
+  // sn from B's stateless writer, the hash of its text and B's writer as the sender.
+  struct Received {
+    TestGenericMessage sample{};
+    PRESParticipantGenericMessage meta{};
+    PRESSampleInfo info{};
+  };
+  Received fromB(const std::string &text, int64_t sn) const {
+    Received r;
+    std::snprintf(r.sample.data, sizeof r.sample.data, "%s", text.c_str());
+    r.meta.messageIdentitySource = {b_.guid.prefix, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
+    r.meta.messageIdentitySequenceNumber = sn;
+    PRESSampleHash_compute(&r.info.sampleHash, r.sample.data, static_cast<int>(std::strlen(r.sample.data)));
+    PRESTopic_guidToInstanceHandle(&r.info.publicationHandle, &r.meta.messageIdentitySource);
+    return r;
+  }
+  void handshakeOnA(const Received &r, REDAWorker *worker) {
+    PRESParticipant_processHandshake(a_.participant, &r.info, &r.meta,
+                                     reinterpret_cast<const PRESSecurityChannelSample *>(&r.sample), worker);
+  }
+  std::vector<BuiltinChannelDispatch> receivedByB(const std::string &text) {
+    std::vector<BuiltinChannelDispatch> out;
+    for (const BuiltinChannelDispatch &d : channelsB_.dispatches()) {
+      if (d.data == text) out.push_back(d);
+    }
+    return out;
+  }
+
   BuiltinChannels channelsA_, channelsB_;
   ScriptedSecuritySuite suite_;
+  REDAWeakReference wrOfB_{};
 };
 
-TEST_F(AuthenticationHandshakeRace, AResendNeverSendsAMessageTheHandshakeGaveBack) {
-  channelsB_.setDispatching(false, true);  // B only records what arrives
-  assertParticipantsToEachOther();
+// The final answer is written at once, never by the event; a repetition of the message it answered
+// never reaches the plug-in and gets the same final message again, with its first identity.
+TEST_F(AuthenticationHandshakeRace, ARepeatedMessageGetsTheFinalAnswerAgainWithItsIdentity) {
+  connect();
   if (HasFatalFailure()) return;
-  assertAuthenticationEndpoints();
+  startHandshakeOnA();
   if (HasFatalFailure()) return;
-  // Best effort: sent until one arrives, so that the writer reaches B's reader.
-  ASSERT_TRUE(waitUntil([&] {
-    if (channelsB_.dispatchCount() > 0) return true;
-    channelsA_.sendThroughChannel(PRES_SECURITY_CHANNEL_AUTH, "PING", b_.guid.prefix);
-    return false;
-  })) << log_.text();
+  suite_.script("processHandshake", {{.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN"}});
+  // A has no crypto-handle pool (it was made without security): no interceptor handle.
+  suite_.setDefault("getAuthenticatedRemoteParticipantSecurityState", {.result = 1, .interceptorHandle = false});
+  const Received rep = fromB("REP", 5);
+  handshakeOnA(rep, worker_);
+  ASSERT_TRUE(waitUntil([&] { return !receivedByB("FIN").empty(); })) << log_.text();
+  handshakeOnA(rep, worker_);
+  ASSERT_TRUE(waitUntil([&] { return receivedByB("FIN").size() >= 2; })) << log_.text();
+  EXPECT_EQ(1, suite_.count("processHandshake")) << "the repetition never reaches the plug-in";
+  const std::vector<BuiltinChannelDispatch> fin = receivedByB("FIN");
+  ASSERT_EQ(2u, fin.size());
+  EXPECT_EQ(fin[0].message.messageIdentitySequenceNumber, fin[1].message.messageIdentitySequenceNumber)
+      << "the same message identity";
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&fin[0].message.messageIdentitySource, &fin[1].message.messageIdentitySource));
+  for (const BuiltinChannelDispatch &d : fin) {
+    EXPECT_EQ(5, d.message.relatedMessageIdentitySequenceNumber) << "related to the message it answers";
+  }
+  REDACursor *c = cursorOf(a_.participant);
+  ASSERT_TRUE(REDACursor_start(c, nullptr));
+  ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &b_.guid.prefix));
+  PRESRemoteParticipantSecurity security{};
+  ASSERT_TRUE(REDACursor_copyReadWriteArea(c, nullptr, &security, static_cast<int>(sizeof security),
+                                           static_cast<int>(offsetof(PRESRemoteParticipantRW, security)), 0));
+  REDACursor_finish(c);
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, security.state) << log_.text();
+  EXPECT_EQ(0, security.resendHandshake) << "a final message is never repeated by the event";
+  endHandshakeOnA();
+}
 
-  // A authenticates B through the suite: B in the handshake, A began with "REQ".
+TEST_F(AuthenticationHandshakeRace, AResendNeverSendsAMessageTheHandshakeGaveBack) {
+  connect();
+  if (HasFatalFailure()) return;
+  startHandshakeOnA();
+  if (HasFatalFailure()) return;
   PRESParticipant *a = a_.participant;
   PRESSecurityChannel *channel = a->_securityState.channel.load();
-  ASSERT_NE(nullptr, channel);
-  a->_security.forwarder = &suite_.table;
-  a->_security.identityHandle = reinterpret_cast<PRESSecurityHandle>(0x10D);
-  const REDAFastBufferPoolProperty pool = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
-  ASSERT_EQ(nullptr, a->sampleHashPool) << "A was made without security";
-  a->sampleHashPool = REDAFastBufferPool_new(static_cast<int32_t>(sizeof(PRESSampleHashNode)),
-                                             static_cast<int32_t>(alignof(PRESSampleHashNode)), &pool);
   for (int i = 1; i <= kRounds; ++i) {
     suite_.script("processHandshake", {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE,
                                         .message = "N-" + std::to_string(i)}});
   }
-  PRESSecurityChannelSample *request = PRESSecurityChannel_getSample(channel, PRES_SECURITY_CHANNEL_AUTH, "REQ");
-  ASSERT_NE(nullptr, request);
-  ASSERT_EQ(1, PRESSecurityChannel_generateSampleMetaData(channel, PRES_SECURITY_CHANNEL_AUTH, request, nullptr));
-  REDAWeakReference wr{};
-  modifyRecordOfB([&](PRESRemoteParticipantRW *rw, const REDAWeakReference &w) {
-    wr = w;
-    rw->security.state = PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS;
-    rw->security.identityHandle = reinterpret_cast<PRESSecurityHandle>(0x1D);
-    rw->security.handshakeHandle = reinterpret_cast<PRESSecurityHandle>(0x45);
-    rw->security.handshakeMessage = request;
-    rw->security.resendHandshake = 1;
-    rw->security.remoteParticipantWR = w;
-  });
-  if (HasFatalFailure()) return;
 
   // Every sample that goes back is marked first.
   g_deleteSample = channelsA_.forwarder().record.deleteSample;
@@ -160,23 +250,14 @@ TEST_F(AuthenticationHandshakeRace, AResendNeverSendsAMessageTheHandshakeGaveBac
   std::atomic<bool> done{false};
   std::thread handshakes([&] {
     for (int i = 1; i <= kRounds; ++i) {
-      TestGenericMessage in{};
-      std::snprintf(in.data, sizeof in.data, "M-%d", i);
-      PRESParticipantGenericMessage meta{};
-      meta.messageIdentitySource = {b_.guid.prefix, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
-      meta.messageIdentitySequenceNumber = i;
-      PRESSampleInfo info{};
-      PRESSampleHash_compute(&info.sampleHash, in.data, static_cast<int>(std::strlen(in.data)));
-      PRESTopic_guidToInstanceHandle(&info.publicationHandle, &meta.messageIdentitySource);
-      PRESParticipant_processHandshake(a, &info, &meta, reinterpret_cast<const PRESSecurityChannelSample *>(&in),
-                                       handshakeWorker);
+      handshakeOnA(fromB("M-" + std::to_string(i), i), handshakeWorker);
       processed.store(i, std::memory_order_release);
     }
     done.store(true, std::memory_order_release);
   });
   std::thread resends([&] {
     PRESSecurityChannelWriteEventStorage s{};
-    s.remoteParticipantWR = wr;
+    s.remoteParticipantWR = wrOfB_;
     s.serviceId = PRES_SECURITY_CHANNEL_AUTH;
     s.resendPeriodSeconds = 1;
     QEXEventGeneratorListenerStorage storage{};
@@ -201,10 +282,7 @@ TEST_F(AuthenticationHandshakeRace, AResendNeverSendsAMessageTheHandshakeGaveBac
 
   // What B received of A's messages: never a returned one, and every answer with its own identity.
   waitUntil([&] {
-    for (const BuiltinChannelDispatch &d : channelsB_.dispatches()) {
-      if (d.data == "N-" + std::to_string(kRounds)) return true;
-    }
-    return false;
+    return !receivedByB("N-" + std::to_string(kRounds)).empty();
   });
   int answersSeen = 0;
   for (const BuiltinChannelDispatch &d : channelsB_.dispatches()) {
@@ -219,15 +297,7 @@ TEST_F(AuthenticationHandshakeRace, AResendNeverSendsAMessageTheHandshakeGaveBac
   EXPECT_GT(answersSeen, 0) << "nothing of the race reached B";
   std::printf("%d of A's answers reached B\n", answersSeen);
 
-  // A's record gives everything back; the event ends at its next firing.
-  modifyRecordOfB([&](PRESRemoteParticipantRW *rw, const REDAWeakReference &) {
-    rw->security.identityHandle = nullptr;
-    rw->security.handshakeHandle = nullptr;
-    EXPECT_EQ(1, PRESParticipant_finalizeRemoteParticipantSecurity(a, &rw->security));
-    PRESSampleHashList_finalize(&rw->sampleHashList, a->sampleHashPool);
-  });
-  a->_security.forwarder = nullptr;
-  a->_security.identityHandle = nullptr;
+  endHandshakeOnA();
   REDAWorkerFactory_destroyWorker(factory_, handshakeWorker);
   REDAWorkerFactory_destroyWorker(factory_, eventWorker);
 }
