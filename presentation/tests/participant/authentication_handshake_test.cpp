@@ -162,10 +162,7 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     ParticipantRecordTest::TearDown();
   }
 
-  REDACursor *cursor() {
-    return static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
-  }
+  REDACursor *cursor() { return remoteParticipantCursor(); }
   // The remote participant as discovery left it: its primary record in the state, with the
   // identity handle (unless none), the handshake handle and message when this side began, and its
   // weak reference in both security records.
@@ -192,11 +189,11 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     rw->secondarySecurity.state = r.secondaryState;
     PRESSampleHashList_initialize(&rw->sampleHashList);
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
+    wr_ = remoteParticipantWeakReference(remote_);
     REDACursor *c = cursor();
     ASSERT_TRUE(REDACursor_start(c, nullptr));
     ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
     ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-    ASSERT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr_));
     auto *area = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
     ASSERT_NE(nullptr, area);
     area->security.remoteParticipantWR = wr_;
@@ -205,28 +202,12 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     REDACursor_finish(c);
   }
   // A copy of the record's read-write area, or nothing when the record is gone.
-  std::unique_ptr<PRESRemoteParticipantRW> readRemote() {
-    auto rw = std::make_unique<PRESRemoteParticipantRW>();
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &remote_) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0);
-    REDACursor_finish(c);
-    if (!found) rw.reset();
-    return rw;
-  }
+  std::unique_ptr<PRESRemoteParticipantRW> readRemote() { return readRemoteParticipant(remote_); }
   int32_t hashCount() {
     std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
     return rw == nullptr ? -1 : rw->sampleHashList._list._size;
   }
-  void removeAll() {
-    REDACursor *c = cursor();
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    REDACursor_gotoTop(c);
-    while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
-    REDACursor_finish(c);
-  }
+  void removeAll() { removeRemoteParticipants(); }
 
   // A received message of the remote participant: its text, its meta data (identity numbered sn
   // from the remote participant's stateless writer) and its sample information (the hash of its
