@@ -9,31 +9,20 @@
 #include "presentation/participant/authentication_handshake.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/tests/participant_harness.h"
-#include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/participant/security_record_fixture.h"
 
 namespace korvane::test {
 namespace {
 
 // A participant record with its remote participant table and an event generator that keeps the
 // posts; the tests fire the kept time-out by hand.
-class AuthenticationTimeoutTest : public ParticipantRecordTest {
+class AuthenticationTimeoutTest : public SecurityRecordTest {
  protected:
+  AuthenticationTimeoutTest() { withChannel_ = false; }
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    SecurityRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    facade_ = std::make_unique<COMMENDFacade>();
-    me_->facade = facade_.get();
-    generator_ = std::make_unique<RecordingGenerator>(facade_.get());
-    me_->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent},
-                                                  me_.get()};
     me_->authenticationTimeout = {2, 0};
-    me_->_parent.state = PRES_ENTITY_STATE_ENABLED;  // a removal needs an enabled participant
-  }
-  void TearDown() override {
-    generator_.reset();
-    me_->facade = nullptr;
-    ParticipantRecordTest::TearDown();
   }
   REDAWeakReference insertRemote(int32_t primaryState, int32_t secondaryState) {
     PRESRemoteParticipantRO ro{};
@@ -61,8 +50,6 @@ class AuthenticationTimeoutTest : public ParticipantRecordTest {
     return p.listener->onEvent(p.listener, &newTime, &newSnooze, &now, &p.time, &p.snooze, &p.storage, worker_);
   }
 
-  std::unique_ptr<COMMENDFacade> facade_;
-  std::unique_ptr<RecordingGenerator> generator_;
   const MIGRtpsGuidPrefix remote_{7, 8, 9};
 };
 
