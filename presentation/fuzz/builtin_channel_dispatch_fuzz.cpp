@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "presentation/fuzz/channel_type_support.h"
+#include "presentation/fuzz/fixture_world.h"
 #include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
@@ -244,14 +245,5 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 8 * 64 + 1) return 0;  // at most 64 operations
-  {
-    World world;
-    world.SetUp();
-    check(!::testing::Test::HasFailure());
-    world.run(data, size);
-    world.TearDown();
-    check(!::testing::Test::HasFailure());
-  }
-  return 0;
+  return presfuzz::runWorld<World>(data, size, 8 * 64 + 1);  // at most 64 operations
 }

@@ -28,8 +28,6 @@ const QEXLogMessage UNKNOWN_SERVICE_REQUEST_d = {QEXLog_makeId(M, 8, 0x7A1), "Re
 const QEXLogMessage UNKNOWN_CHANNEL_s = {QEXLog_makeId(M, 8, 0x7A2),
                                          "Received unknown builtin channel topic name %s\n"};
 const QEXLogMessage DISPATCH_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A3), "Failed to dispatch %s request\n"};
-const QEXLogMessage TRANSFORM_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A4), "failed to transform %s sample\n"};
-const QEXLogMessage RETURN_LOAN_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A5), "failed to return loan for %s sample\n"};
 const QEXLogMessage RECEIVED_SECURITY_xxxxxxs = {
     QEXLog_makeId(M, 8, 0x7A6),
     "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] security: received %s\n"};
@@ -217,7 +215,7 @@ int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int 
       !aliveWithData(info)) {
     result = 1;
   } else if (!forwarder->transformSampleToPres(channelTopicName, serviceId, pool, &report, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
   } else {
     // A report only speaks for the participant whose writer sent it: another participant could
     // otherwise mark every locator of a third one unreachable and cut its traffic.
@@ -236,7 +234,7 @@ int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int 
   }
   // The report goes back whatever became of it, also when it was not looked at.
   if (!forwarder->returnPresSampleLoan(channelTopicName, serviceId, pool, &report)) {
-    PRES_logError(SUB, METHOD, &RETURN_LOAN_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s, channelTopicName);
     return 0;
   }
   return result;
@@ -282,7 +280,7 @@ int PRESPsService_dispatchParticipantGenericMessageSample(PRESPsService *service
   PRESParticipantGenericMessage message{};
   // The presentation form borrows the sample's own storage: no loan goes back on this channel.
   if (!forwarder->transformSampleToPres(GENERIC_MESSAGE_CHANNEL, serviceId, nullptr, &message, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
     return 0;
   }
   PRESParticipant *participant = service->_participant;

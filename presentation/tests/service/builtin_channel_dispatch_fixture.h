@@ -22,6 +22,7 @@
 #include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
+#include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 
@@ -206,11 +207,7 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
 
   // The sample info of a sample delivered by the writer, alive with data unless told otherwise.
   static PRESSampleInfo infoFrom(const MIGRtpsGuid &writer, bool alive = true, bool validData = true) {
-    PRESSampleInfo info{};
-    info.instanceState = alive ? 1 : 2;
-    info.validData = validData ? 1 : 0;
-    PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
-    return info;
+    return receivedSampleInfo(writer, alive, validData);
   }
   // A participant's writers of the two channels.
   static MIGRtpsGuid serviceRequestWriterOf(const MIGRtpsGuidPrefix &p) { return {p, 0x00020082u}; }
