@@ -128,7 +128,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
     const MIGRtpsGuidPrefix &named = PARTICIPANTS[o[2] % 4];
     const MIGRtpsGuidPrefix &writer = PARTICIPANTS[o[3] % 4];
     const bool forged = o[3] >= 0xF0 || !MIGRtpsGuidPrefix_equals(named, writer);
-    const bool acted = (flags & 3) == 0;
+    bool acted = (flags & 3) == 0;
     generator_->answer = (flags & 8) != 0 ? 0 : 1;
     const Snapshot before = snapshot();
     int result = 1;
@@ -153,8 +153,9 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
         MIGRtpsGuidPrefix sender{};
         const bool knownSender = PRESPsService_getSampleSenderPrefix(&lastInfo_, &sender);
         mayChange = knownSender && MIGRtpsGuidPrefix_equals(sender, claimed);
-        const bool readable = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
-        if (readable && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure
+        // A repeated message is delivered as it was the first time.
+        acted = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
+        if (acted && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure
         break;
       }
       case 1: {
