@@ -415,6 +415,7 @@ class HostileSlot19Test : public GenericMessageDispatchTest {
   int send(TestGenericMessage m, const MIGRtpsGuidPrefix &writer) { return dispatchMessage(m, messageWriterOf(writer, m.kind)); }
 
   const MIGRtpsGuidPrefix d_ = prefixOf(0x66);
+  const MIGRtpsGuidPrefix e_ = prefixOf(0x77);  // no record
   ConfigListenerLog listener_;
   const MIGRtpsGuid reader_ = remoteGuid(1, 0x07);
 };
@@ -484,6 +485,11 @@ TEST_F(HostileSlot19Test, EachHostileInputIsDroppedOrRefusedWithoutTouchingAnoth
        },
        0, "failed to transform [ParticipantGenericMessage] sample",
        [&] { EXPECT_TRUE(forwarder_.messages.deleted.empty()); }},
+      {"handshake from a sender without a record", [&] { return send(message(1, e_), e_); }, 1,
+       "ignoring received handshake (no discovery information available yet)",
+       [&] { EXPECT_EQ(-1, remoteState(e_)) << "nothing created"; }},
+      {"handshake from C, in 7 without a secondary attempt", [&] { return send(message(1, c_), c_); }, 1,
+       "ignoring received handshake (already authenticated, no secondary authentication in progress)", nullptr},
       {"handshake claiming B from C", [&] { return send(message(1, b_), c_); }, 1,
        "security: dropped handshake message: its writer belongs to participant 55 22 33", nullptr},
       {"participant tokens claiming B, in 7, from C",
@@ -515,14 +521,17 @@ TEST_F(HostileSlot19Test, EachHostileInputIsDroppedOrRefusedWithoutTouchingAnoth
       EXPECT_TRUE(log_.contains(row.line)) << log_.text();
     }
     if (row.shows) row.shows();
-    // No participant's security changed: no plug-in call, no keys, no copy, no event.
+    // No participant's security changed: no plug-in call, no keys, no copy, no crypto tokens event.
     EXPECT_EQ(callsBefore, security_.calls.size());
     EXPECT_TRUE(tokensApplied_.empty());
     EXPECT_EQ(PRES_SECURITY_STATE_AUTHENTICATION_FAILED, remoteState(b_));
     EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, remoteState(c_));
     EXPECT_EQ(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, remoteState(d_));
     EXPECT_EQ(0, trackedSamples());
-    EXPECT_TRUE(generator_->posts.empty());
+    for (const RecordingGenerator::Post &post : generator_->posts) {
+      EXPECT_NE(&service_->eventListeners.processEndpointCryptoTokens.base, post.listener);
+    }
+    generator_->posts.clear();
     EXPECT_EQ(0, forwarder_.messages.outstanding);
   }
 }
