@@ -111,8 +111,10 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
     PRESPsServiceRemoteReaderRW rrw{};
     PRESPsServiceRemoteWriterRO wro;
     PRESPsServiceRemoteWriterRW wrw{};
-    check(readRemote(MIGRtpsGuid{p, 0x107u}, &rro, &rrw));
-    check(readRemote(MIGRtpsGuid{p, 0x202u}, &wro, &wrw));
+    // A handshake that ends a participant's attempt removes it with its endpoints: no marks.
+    if (!readRemote(MIGRtpsGuid{p, 0x107u}, &rro, &rrw) || !readRemote(MIGRtpsGuid{p, 0x202u}, &wro, &wrw)) {
+      return {};
+    }
     return {rrw.unicastLocatorLossProbability[0], rrw.multicastLocatorLossProbability[0],
             wrw.unicastLocatorLossProbability[0]};
   }
