@@ -50,12 +50,16 @@ using presfuzz::check;
 
 class World : public korvane::test::BuiltinChannelDispatchFixture {
  public:
+  // The participant is made with the suite as its security plug-ins.
+  World() {
+    plugins_.forwarder = &suite_.table;
+    participantSecurity_ = &plugins_;
+  }
   void TestBody() override {}
 
   void SetUp() override {
     BuiltinChannelDispatchFixture::SetUp();
     if (HasFatalFailure()) return;
-    participant_->_security.forwarder = &suite_.table;
     attachPingChannel(&listener_);
     for (size_t i = 0; i < 3; ++i) {
       const MIGRtpsGuidPrefix &p = PARTICIPANTS[i];
@@ -237,6 +241,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
 
   using TestMessageCopy = korvane::test::TestGenericMessage;
   korvane::test::ScriptedSecuritySuite suite_;
+  PRESParticipantSecurity plugins_{};
   korvane::test::ConfigListenerLog listener_;
   std::unique_ptr<korvane::test::RecordingGenerator> generator_;
   TestMessageCopy last_{};

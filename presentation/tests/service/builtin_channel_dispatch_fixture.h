@@ -128,8 +128,12 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     channel_ = PRESSecurityChannel_new(participant_, &property, worker_);
     ASSERT_NE(nullptr, channel_) << log_.text();
     ASSERT_EQ(1, PRESParticipant_setSecurityChannel(participant_, channel_)) << log_.text();
-    participant_->_security.forwarder = &security_.table;
-    participant_->_security.localInterceptorHandle = reinterpret_cast<PRESSecurityHandle>(0x10C);
+    // A participant made with security plug-ins keeps them; the others get the recording ones.
+    formerSecurityForwarder_ = participant_->_security.forwarder;
+    if (formerSecurityForwarder_ == nullptr) {
+      participant_->_security.forwarder = &security_.table;
+      participant_->_security.localInterceptorHandle = reinterpret_cast<PRESSecurityHandle>(0x10C);
+    }
     current_ = this;
     security_.table.setRemoteParticipantInterceptorState = [](PRESParticipant *, PRESSecurityHandle,
                                                               PRESSecurityHandle remote,
@@ -141,7 +145,9 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
   }
   void TearDown() override {
     if (participant_ != nullptr) {
-      participant_->_security.forwarder = nullptr;
+      // The records go while the channel their security samples return to is still there.
+      removeRemoteParticipants();
+      participant_->_security.forwarder = formerSecurityForwarder_;
       participant_->_securityState.channel.store(nullptr);
       if (channel_ != nullptr) PRESSecurityChannel_delete(channel_, worker_);
       channel_ = nullptr;
@@ -174,6 +180,18 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     rw->security.identityHandle = reinterpret_cast<PRESSecurityHandle>(0x1D00u + prefix.hostId);
     rw->security.interceptorHandleNode = nodes_.back().get();
     insertRecord(participant_->remoteParticipantCursorPerWorker, &prefix, &ro, rw.get());
+  }
+  // Removes every remote participant record and lets the database finalize them.
+  void removeRemoteParticipants() {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    REDACursor_gotoTop(c);
+    while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
+    REDACursor_finish(c);
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
   }
   // The security state of a remote participant's record, -1 when it has none.
   int32_t remoteState(const MIGRtpsGuidPrefix &prefix) {
@@ -259,6 +277,7 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
   RecordingSecurityForwarder security_;
   PRESSecurityChannel *channel_ = nullptr;
   const PRESPsServiceBuiltinChannelForwarder *formerForwarder_ = nullptr;
+  const PRESSecurityForwarder *formerSecurityForwarder_ = nullptr;
   bool registered_ = false;
   std::vector<std::unique_ptr<PRESRemoteParticipantInterceptorHandleNode>> nodes_;
   int failReason_ = 0;
