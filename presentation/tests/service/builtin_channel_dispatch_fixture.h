@@ -181,6 +181,17 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     rw->security.interceptorHandleNode = nodes_.back().get();
     insertRecord(participant_->remoteParticipantCursorPerWorker, &prefix, &ro, rw.get());
   }
+  // Runs change on the read-only area of a remote participant's record (the test's stand-in for
+  // what a new announcement would write there).
+  template <typename Change>
+  void modifyRemoteParticipantRO(const MIGRtpsGuidPrefix &prefix, Change &&change) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &prefix));
+    change(*static_cast<PRESRemoteParticipantRO *>(const_cast<void *>(REDACursor_getReadOnlyArea(c))));
+    REDACursor_finish(c);
+  }
   // Removes every remote participant record and lets the database finalize them.
   void removeRemoteParticipants() {
     auto *c = static_cast<REDACursor *>(
