@@ -316,9 +316,9 @@ TEST_F(ReaderTokensTest, TokensBeforeDiscoveryAreAppliedWhenTheWriterIsMatched) 
   EXPECT_EQ(0, forwarder_.outstanding);
 }
 
-// A pair that is not a valid match keeps its tokens for when it becomes one; a valid match without
-// a remote crypto handle (an unprotected writer) drops them.
-TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitAndForAMatchWithoutRemoteHandleAreDropped) {
+// A pair that is not a valid match keeps its tokens until it becomes one; a valid match without a
+// remote crypto handle (an unprotected writer) drops them.
+TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitForItsMatchAndForAMatchWithoutRemoteHandleAreDropped) {
   MatchingRemoteWriter &elsewhere = protectedWriter(3, "another partition");
   ASSERT_EQ(1, linkWriter(elsewhere)) << log_.text();
   ASSERT_EQ(1u, matchesOf(elsewhere).size());
@@ -336,6 +336,15 @@ TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitAndForAMatchWithoutRemoteHand
       << log_.text();
   EXPECT_EQ(1u, pending(false).size());
   EXPECT_TRUE(tokensCalls_.empty());
+
+  // The first writer moves to the reader's partition: the pair becomes a match and takes the
+  // tokens kept for it.
+  movePartition(elsewhere, "");
+  ASSERT_EQ(1, reevaluateWriter(elsewhere)) << log_.text();
+  EXPECT_EQ((std::vector<TokensCall>{{"writer", nullptr, MATCHED_HANDLE, "kept"}}), tokensCalls_);
+  EXPECT_EQ(1, matchesOf(elsewhere)[0].rw.remoteCryptoTokensSet);
+  EXPECT_EQ(2, matched().currentCount);
+  EXPECT_TRUE(pending(false).empty());
 }
 
 }  // namespace
