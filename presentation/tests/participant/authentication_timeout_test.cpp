@@ -35,10 +35,6 @@ class AuthenticationTimeoutTest : public ParticipantRecordTest {
     me_->facade = nullptr;
     ParticipantRecordTest::TearDown();
   }
-  REDACursor *cursor() {
-    return static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
-  }
   REDAWeakReference insertRemote(int32_t primaryState, int32_t secondaryState) {
     PRESRemoteParticipantRO ro{};
     auto rw = std::make_unique<PRESRemoteParticipantRW>();
@@ -49,33 +45,11 @@ class AuthenticationTimeoutTest : public ParticipantRecordTest {
     rw->secondarySecurity.state = secondaryState;
     rw->secondarySecurity.resendHandshake = 1;
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
-    REDAWeakReference wr{};
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    EXPECT_TRUE(REDACursor_lockTable(c, nullptr));
-    EXPECT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-    EXPECT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr));
-    REDACursor_finish(c);
-    return wr;
+    return remoteParticipantWeakReference(remote_);
   }
   // The record's read-write area, or nothing when the record is gone.
-  std::unique_ptr<PRESRemoteParticipantRW> readRemote() {
-    auto rw = std::make_unique<PRESRemoteParticipantRW>();
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &remote_) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0);
-    REDACursor_finish(c);
-    if (!found) rw.reset();
-    return rw;
-  }
-  void removeRemote() {
-    REDACursor *c = cursor();
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    if (REDACursor_gotoKeyEqual(c, nullptr, &remote_)) REDACursor_removeRecord(c, nullptr, nullptr);
-    REDACursor_finish(c);
-  }
+  std::unique_ptr<PRESRemoteParticipantRW> readRemote() { return readRemoteParticipant(remote_); }
+  void removeRemote() { removeRemoteParticipants(&remote_); }
   int32_t postAndFire(const REDAWeakReference &wr, int allowUnauthenticated, int isSecondary) {
     generator_->posts.clear();
     EXPECT_EQ(1, PRESParticipant_postCheckAuthenticationTimeoutEvent(me_.get(), &wr, allowUnauthenticated,

@@ -74,17 +74,7 @@ class SecurityChannelWriteEventTest : public ParticipantRecordTest {
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
     return weakReferenceOf(remote_);
   }
-  REDAWeakReference weakReferenceOf(const MIGRtpsGuidPrefix &key) {
-    REDAWeakReference wr{};
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    EXPECT_TRUE(REDACursor_lockTable(c, nullptr));
-    EXPECT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &key));
-    EXPECT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr));
-    REDACursor_finish(c);
-    return wr;
-  }
+  REDAWeakReference weakReferenceOf(const MIGRtpsGuidPrefix &key) { return remoteParticipantWeakReference(key); }
   void removeRemote() {
     auto *c = static_cast<REDACursor *>(
         REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
