@@ -13,6 +13,7 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/sample_info.h"
+#include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_record.h"
@@ -35,10 +36,6 @@ const QEXLogMessage EXCEED_MAXIMUM_COUNT_sd = {QEXLog_makeId(QEXLog_MODULE_PRES,
                                                "%s exceed maximum count %d\n"};
 const QEXLogMessage EXISTING_TOPIC_QUERY = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C4),
                                             "unexpected TopicQuery with already existing GUID received\n"};
-const QEXLogMessage TRANSFORM_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D0),
-                                         "failed to transform %s sample\n"};
-const QEXLogMessage RETURN_LOAN_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D1),
-                                           "failed to return loan for %s sample\n"};
 const QEXLogMessage RECEIVED_TOPIC_QUERY_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D2), "%s%s\n"};
 const QEXLogMessage RECEIVED_CANCELLATION = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D3),
                                            "participant received a Topic Query cancellation\n"};
@@ -65,19 +62,6 @@ void setFailReason(int *failReason, int32_t value) {
 
 bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
   return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
-// The participant of the writer a sample info's publication handle names (the writer's GUID,
-// each word most significant octet first); false for a handle that names no writer.
-bool senderPrefixOf(const PRESSampleInfo &info, MIGRtpsGuidPrefix *prefix) {
-  const PRESTypePluginInstanceHandle &h = info.publicationHandle;
-  if (h.isValid != 1 || h.length != 16) return false;
-  auto word = [&h](int i) {
-    return static_cast<uint32_t>(h.keyHash[4 * i]) << 24 | static_cast<uint32_t>(h.keyHash[4 * i + 1]) << 16 |
-           static_cast<uint32_t>(h.keyHash[4 * i + 2]) << 8 | static_cast<uint32_t>(h.keyHash[4 * i + 3]);
-  };
-  *prefix = {word(0), word(1), word(2)};
-  return true;
 }
 
 // Whether the selection's parameters are a well-formed list a filter can take: a query with more
@@ -324,14 +308,14 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
   int result = 0;
   int reason = FAIL_ERROR;
   if (!forwarder->transformSampleToPres(channelTopicName, serviceId, sampleInfo, &dispatchInfo, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
   } else {
     const auto &info = *static_cast<const PRESSampleInfo *>(sampleInfo);
     // Only the related reader's own participant may ask for a query or cancel one: another
     // participant could otherwise have every writer resend its history to a reader that never
     // asked, or stop the queries of others.
     MIGRtpsGuidPrefix sender{};
-    const bool senderKnown = senderPrefixOf(info, &sender);
+    const bool senderKnown = PRESPsService_getSampleSenderPrefix(&info, &sender);
     if ((info.instanceState & ALIVE_INSTANCE_STATE) == 0) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &RECEIVED_CANCELLATION);
       MIGRtpsGuid owner{};
@@ -378,7 +362,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
   }
   // The forwarder's loan goes back whatever became of the sample.
   if (!forwarder->returnPresSampleLoan(channelTopicName, serviceId, nullptr, &dispatchInfo)) {
-    PRES_logError(SUB, METHOD, &RETURN_LOAN_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s, channelTopicName);
     setFailReason(failReason, FAIL_ERROR);
     return 0;
   }
