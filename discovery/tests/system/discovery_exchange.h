@@ -79,8 +79,9 @@ inline const char *DiscoveryExchange_makeTopic(DiscoveryExchange *me, DiscoveryP
 }
 
 // A reliable keyed writer that keeps every sample (or a reliable keyed reader) in a group of its
-// own, enabled with its group; the name of what failed, or nullptr.
-inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool writer) {
+// own, enabled with its group, with the security attributes given; the name of what failed, or
+// nullptr.
+inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool writer, uint32_t securityAttributes = 0) {
   me->isWriter = writer;
   int failReason = 0;
   REDAWorker *w = me->side->worker;
@@ -93,6 +94,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;  // keep all
     e.resourceLimits = kDiscoveryExchangeLimits;
+    e.endpointSecurityAttributes.endpointSecurityAttributes = securityAttributes;
     DiscoveryHarness_setWriterPeriods(&e, me->side->settings);
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x08, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "publisher";
@@ -106,6 +108,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;
     e.resourceLimits = kDiscoveryExchangeLimits;
+    e.endpointSecurityAttributes.endpointSecurityAttributes = securityAttributes;
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x09, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "subscriber";
     me->endpoint = ops->createLocalEndpoint(ops, &failReason, nullptr, me->group, &me->topic->localTopicWR,
