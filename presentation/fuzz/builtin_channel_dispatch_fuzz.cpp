@@ -198,7 +198,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
         break;
       }
       case 4:
-        if (o[2] % 4 < 3) setState(PARTICIPANTS[o[2] % 4], STATES[o[1] % 3]);
+        if (o[2] % 4 < 3) setRemoteState(PARTICIPANTS[o[2] % 4], STATES[o[1] % 3]);
         runPostedEvents();
         return;
     }
@@ -229,19 +229,6 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
       QEXNtpTime newTime{}, newSnooze{};
       p.listener->onEvent(p.listener, &newTime, &newSnooze, &t, &p.time, &t, &p.storage, worker_);
     }
-  }
-
-  void setState(const MIGRtpsGuidPrefix &p, int32_t state) {
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
-    check(REDACursor_start(c, nullptr) != 0);
-    if (REDACursor_gotoKeyEqual(c, nullptr, &p)) {
-      auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-      check(rw != nullptr);
-      rw->security.state = state;
-      REDACursor_finishReadWriteArea(c);
-    }
-    REDACursor_finish(c);
   }
 
   using TestMessageCopy = korvane::test::TestGenericMessage;

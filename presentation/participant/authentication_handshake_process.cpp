@@ -16,9 +16,9 @@
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/participant/remote/remote_participant_table.h"
 #include "presentation/participant/security_channel.h"
-#include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/sample_info.h"
+#include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/matching_events.h"
 
 namespace {
@@ -54,12 +54,8 @@ PRESSecurityChannel *channelOf(const PRESParticipant *me) {
 // dispatcher checks this first; a received message never reaches the plug-ins without it.
 bool sentByItsSource(const PRESParticipant *me, const char *method, const PRESSampleInfo &info,
                      const MIGRtpsGuidPrefix &source) {
-  PRESTypePluginInstanceHandle expected{};
-  const MIGRtpsGuid sourceGuid = {source, 0};
-  PRESTopic_guidToInstanceHandle(&expected, &sourceGuid);
-  if (info.publicationHandle.isValid && std::memcmp(expected.keyHash, info.publicationHandle.keyHash, 12) == 0) {
-    return true;
-  }
+  MIGRtpsGuidPrefix sender{};
+  if (PRESPsService_getSampleSenderPrefix(&info, &sender) && MIGRtpsGuidPrefix_equals(sender, source)) return true;
   logRemote(me, QEXLog_LEVEL_STATUS_REMOTE, method, source,
             "ignoring received message whose source is not the participant that sent it");
   return false;

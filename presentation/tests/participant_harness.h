@@ -858,7 +858,7 @@ class ServiceTest : public PassiveParticipantTest {
   }
 
   // The participant the services are made for (once; with the test's participant property, and
-  // with security on when the test set participantSecurity_ before SetUp).
+  // with security on when participantSecurity_ was set before SetUp).
   PRESParticipant *participant() {
     if (participant_ == nullptr) {
       if (participantSecurity_ != nullptr) property_.securityEnabled = 1;

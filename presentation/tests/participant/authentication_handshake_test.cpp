@@ -177,6 +177,8 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
   };
   void insertRemote(const Remote &r) {
     PRESRemoteParticipantRO ro{};
+    // The identity token it announced, held as a channel sample.
+    ro.identityTokenSample = PRESSecurityChannel_getSample(channel_, -1, "ID");
     auto rw = std::make_unique<PRESRemoteParticipantRW>();
     rw->security = PRES_REMOTE_PARTICIPANT_SECURITY_DEFAULT;
     rw->secondarySecurity = PRES_REMOTE_PARTICIPANT_SECURITY_DEFAULT;
@@ -569,6 +571,128 @@ TEST_F(AuthenticationHandshakeTest, AnAuthenticatedAttemptIsAuthorizedRemovedOrI
     }
     removeAll();
   }
+}
+
+// An authentication request from a participant held in 7 with no re-authentication running
+// starts a secondary attempt with the request handed to the plug-in; one the plug-in
+// authenticates at once replaces the primary record at 7. A repeated request, a request from a
+// participant not admitted yet, and one while a secondary attempt runs change nothing.
+TEST_F(AuthenticationHandshakeTest, AnAuthenticationRequestStartsASecondaryAttemptThatReplacesThePrimary) {
+  struct Case {
+    const char *name;
+    int32_t state;
+    int32_t secondaryState;
+    bool starts;
+  };
+  const Case refused[] = {
+      {"failed", PRES_SECURITY_STATE_AUTHENTICATION_FAILED, 0, false},
+      {"in handshake", PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, 0, false},
+      {"admitted unauthenticated", PRES_SECURITY_STATE_UNAUTHENTICATED, 0, false},
+      {"secondary attempt running", PRES_SECURITY_STATE_AUTHORIZED, PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, false},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.name);
+    Remote r;
+    r.state = c.state;
+    r.secondaryState = c.secondaryState;
+    insertRemote(r);
+    suite_.clearCalls();
+    authRequest(received("AREQ", 1));
+    EXPECT_TRUE(pluginCalls().empty());
+    std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
+    ASSERT_NE(nullptr, rw);
+    EXPECT_EQ(c.state, rw->security.state);
+    EXPECT_EQ(c.secondaryState, rw->secondarySecurity.state);
+    EXPECT_EQ(0, hashCount());
+    removeAll();
+  }
+
+  Remote admitted;
+  admitted.state = PRES_SECURITY_STATE_AUTHORIZED;
+  insertRemote(admitted);
+  suite_.clearCalls();
+  suite_.script("getPreAuthenticatedRemoteParticipantSecurityState", {{.result = PRES_VALIDATION_OK}});
+  suite_.script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 1, .message = "PTOK2"}});
+  log_.clear();
+  authRequest(received("AREQ", 1));
+  EXPECT_TRUE(log_.contains("processing auth request...")) << log_.text();
+  const std::vector<ScriptedCall> preAuthentications =
+      suite_.callsTo("getPreAuthenticatedRemoteParticipantSecurityState");
+  ASSERT_EQ(1u, preAuthentications.size());
+  EXPECT_EQ("AREQ", preAuthentications[0].messageIn) << "the plug-in processes the peer's request";
+  std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
+  ASSERT_NE(nullptr, rw) << log_.text();
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, rw->security.state);
+  EXPECT_EQ(0, rw->secondarySecurity.state) << "the secondary record moved into the primary one";
+  EXPECT_NE(kRemoteIdentity, rw->security.identityHandle) << "the new attempt's identity";
+  EXPECT_NE(nullptr, rw->security.identityHandle);
+  ASSERT_NE(nullptr, rw->security.cryptoTokensMessage);
+  EXPECT_STREQ("PTOK2", testMessageOf(rw->security.cryptoTokensMessage)->data);
+  EXPECT_EQ(1u, writeEvents(PRES_SECURITY_CHANNEL_PARTICIPANT_CRYPTO_TOKENS).size());
+  // The time-out of the secondary attempt was posted, keyed by the record and the secondary flag.
+  ASSERT_FALSE(generator_->posts.empty());
+  PRESCheckAuthenticationEventStorage timeout{};
+  std::memcpy(&timeout, &generator_->posts.front().storage, sizeof timeout);
+  EXPECT_EQ(&me_->checkAuthenticationInProgressListener.base, generator_->posts.front().listener);
+  EXPECT_EQ(1, timeout.isSecondary);
+  EXPECT_EQ(0, timeout.allowUnauthenticatedOnTimeout);
+
+  suite_.clearCalls();
+  authRequest(received("AREQ", 1));
+  EXPECT_TRUE(pluginCalls().empty()) << "a repeated request is dropped";
+}
+
+// A secondary attempt that waits for the peer runs its handshake in the secondary record; a
+// failing one neither removes nor ignores the admitted participant, and one that does not end in
+// time is only dropped.
+TEST_F(AuthenticationHandshakeTest, ASecondaryAttemptRunsBesideThePrimaryAndOnlyItsOwnEndDropsIt) {
+  Remote admitted;
+  admitted.state = PRES_SECURITY_STATE_AUTHORIZED;
+  insertRemote(admitted);
+  suite_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE}});
+  authRequest(received("AREQ", 1));
+  std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
+  ASSERT_NE(nullptr, rw) << log_.text();
+  ASSERT_EQ(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, rw->secondarySecurity.state);
+  ASSERT_EQ(1u, generator_->posts.size()) << "its time-out";
+  const RecordingGenerator::Post timeout = generator_->posts.front();
+
+  // The peer's handshake goes to the secondary record; access denied leaves the participant.
+  suite_.script("beginHandshakeReply", {{.result = PRES_VALIDATION_OK, .handshakeHandle = true}});
+  suite_.script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 0}});
+  log_.clear();
+  handshake(received("REQ", 2));
+  EXPECT_EQ(1, suite_.count("beginHandshakeReply"));
+  rw = readRemote();
+  ASSERT_NE(nullptr, rw) << "not removed or ignored\n" << log_.text();
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, rw->security.state);
+  EXPECT_EQ(PRES_SECURITY_STATE_NOT_AUTHORIZED, rw->secondarySecurity.state);
+  EXPECT_FALSE(log_.contains("ignoring not authorized remote participant")) << log_.text();
+
+  // Its time-out finds an unexpected state and keeps the record; a new attempt's time-out in 2
+  // drops only the secondary record.
+  {
+    REDACursor *c = cursor();
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
+    auto *area = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, area);
+    area->secondarySecurity.state = PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS;
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
+  RecordingGenerator::Post fired = timeout;
+  QEXNtpTime newTime{}, newSnooze{};
+  const QEXNtpTime now{500, 0};
+  EXPECT_EQ(0, fired.listener->onEvent(fired.listener, &newTime, &newSnooze, &now, &fired.time, &fired.snooze,
+                                       &fired.storage, worker_));
+  rw = readRemote();
+  ASSERT_NE(nullptr, rw) << log_.text();
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, rw->security.state);
+  EXPECT_EQ(0, rw->secondarySecurity.state);
+  EXPECT_EQ(nullptr, rw->secondarySecurity.handshakeHandle) << "the dropped attempt's handles went back";
+  EXPECT_FALSE(log_.contains("removing remote participant")) << log_.text();
 }
 
 }  // namespace

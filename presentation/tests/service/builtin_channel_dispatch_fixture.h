@@ -190,6 +190,20 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     return state;
   }
 
+  // Sets the security state of a remote participant's record (none: nothing).
+  void setRemoteState(const MIGRtpsGuidPrefix &prefix, int32_t state) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    if (REDACursor_gotoKeyEqual(c, nullptr, &prefix)) {
+      auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+      EXPECT_NE(nullptr, rw);
+      if (rw != nullptr) rw->security.state = state;
+      REDACursor_finishReadWriteArea(c);
+    }
+    REDACursor_finish(c);
+  }
+
   // The sample info of a sample delivered by the writer, alive with data unless told otherwise.
   static PRESSampleInfo infoFrom(const MIGRtpsGuid &writer, bool alive = true, bool validData = true) {
     PRESSampleInfo info{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,150 @@ TEST_F(GenericMessageDispatchTest, AMessageThatIsNotDataOrCannotBeReadIsNotHande
     }
   }
   forwarder_.messages.transformAnswer = 1;
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+// The hostile inputs of slot 19, one row each, against remote participants B (state 1), C
+// (state 7, an authenticated peer that forges) and D (state 2), with a locator ping channel and a
+// remote reader and writer of B: what each input does, and that it touches no other participant.
+class HostileSlot19Test : public GenericMessageDispatchTest {
+ protected:
+  void SetUp() override {
+    GenericMessageDispatchTest::SetUp();
+    if (HasFatalFailure()) return;
+    insertRemoteParticipant(d_, PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS);
+    attachPingChannel(&listener_);
+    PRESPsRemoteReaderProperty rp = reader();
+    ASSERT_EQ(1, assertRemote(reader_, &rp)) << log_.text();
+    generator_.reset();
+    fireEvents();
+    generator_ = std::make_unique<RecordingGenerator>(service_->_facade);
+    log_.clear();
+  }
+  float readerUnicastMark() {
+    PRESPsServiceRemoteReaderRO ro;
+    PRESPsServiceRemoteReaderRW rw{};
+    EXPECT_TRUE(readRemote(reader_, &ro, &rw));
+    return rw.unicastLocatorLossProbability[0];
+  }
+  int send(TestGenericMessage m, const MIGRtpsGuidPrefix &writer) { return dispatchMessage(m, messageWriterOf(writer, m.kind)); }
+
+  const MIGRtpsGuidPrefix d_ = prefixOf(0x66);
+  ConfigListenerLog listener_;
+  const MIGRtpsGuid reader_ = remoteGuid(1, 0x07);
+};
+
+TEST_F(HostileSlot19Test, EachHostileInputIsDroppedOrRefusedWithoutTouchingAnotherParticipant) {
+  struct Row {
+    const char *input;
+    std::function<int()> run;
+    int result;
+    const char *line;             // a line the input logs, or null
+    std::function<void()> shows;  // what else it shows, or null
+  };
+  const Row rows[] = {
+      {"generic id 0", [&] { return send(message(0, c_), c_); }, 1, "not supported serviceId 0 (UNKNOWN)", nullptr},
+      {"generic id 6", [&] { return send(message(6, c_), c_); }, 1, "not supported serviceId 6 (UNKNOWN)", nullptr},
+      {"service request 3",
+       [&] {
+         TestReachabilityReport r{{c_, 0x1C1u}, {}};
+         PRESSampleInfo info = infoFrom(serviceRequestWriterOf(c_));
+         return dispatch(SERVICE_REQUEST, 3, &r, &info);
+       },
+       1, "Received unknown service request 3", nullptr},
+      {"unknown channel name",
+       [&] {
+         TestGenericMessage m = message(1, c_);
+         PRESSampleInfo info = infoFrom(messageWriterOf(c_, 1));
+         return dispatch("DCPSParticipantMessage", 1, &m, &info);
+       },
+       1, "Received unknown builtin channel topic name DCPSParticipantMessage", nullptr},
+      {"service request 1 from the service-request reader",
+       [&] {
+         forwarder_.query.relatedReaderGuid = {c_, 0x107u};
+         forwarder_.query.topicQueryGuid = {c_, 0x1001u};
+         PRESSampleInfo info = infoFrom(serviceRequestWriterOf(d_));
+         const int r = dispatch(SERVICE_REQUEST, 1, &forwarder_, &info);
+         EXPECT_EQ(&info, forwarder_.queryContext);
+         return r;
+       },
+       1, "Topic Query for reader 55 22 33 107 sent by participant 66 22 33 dropped",
+       [&] { EXPECT_EQ(forwarder_.queryTransforms, forwarder_.queryReturns); }},
+      {"reachability transform fails",
+       [&] {
+         forwarder_.reportTransformAnswer = 0;
+         TestReachabilityReport r{{b_, 0x1C1u}, {}};
+         const int result = dispatchReport(r, serviceRequestWriterOf(b_));
+         forwarder_.reportTransformAnswer = 1;
+         return result;
+       },
+       0, "failed to transform DDSServiceRequest sample",
+       [&] {
+         EXPECT_EQ(1, forwarder_.reportReturns);
+         EXPECT_EQ(0.0f, readerUnicastMark());
+       }},
+      {"reachability report naming another participant",
+       [&] {
+         TestReachabilityReport r{{b_, 0x1C1u}, {}};
+         return dispatchReport(r, serviceRequestWriterOf(c_));
+       },
+       1, "dropped a locator reachability report naming participant (0x11,0x22,0x33)",
+       [&] { EXPECT_EQ(0.0f, readerUnicastMark()); }},
+      {"generic-message transform fails",
+       [&] {
+         forwarder_.messages.transformAnswer = 0;
+         const int result = send(message(3, c_), c_);
+         forwarder_.messages.transformAnswer = 1;
+         return result;
+       },
+       0, "failed to transform [ParticipantGenericMessage] sample",
+       [&] { EXPECT_TRUE(forwarder_.messages.deleted.empty()); }},
+      {"handshake claiming B from C", [&] { return send(message(1, b_), c_); }, 1,
+       "security: dropped handshake message: its writer belongs to participant 55 22 33", nullptr},
+      {"participant tokens claiming B, in 7, from C",
+       [&] {
+         setRemoteState(b_, PRES_SECURITY_STATE_AUTHORIZED);
+         const int result = send(message(3, b_), c_);
+         setRemoteState(b_, PRES_SECURITY_STATE_AUTHENTICATION_FAILED);
+         return result;
+       },
+       1, "security: dropped participant key material: its writer belongs to participant 55 22 33", nullptr},
+      {"endpoint tokens, sender prefix not the identity's", [&] { return send(message(4, c_, 0x102u), d_); }, 1,
+       "security: dropped endpoint key material: its writer belongs to participant 66 22 33", nullptr},
+      {"endpoint tokens, source endpoint not the writer's",
+       [&] {
+         TestGenericMessage m = message(5, c_);
+         m.stamped.sourceEndpointGuid = {d_, 0x107u};
+         return send(m, c_);
+       },
+       1, "not an endpoint of the sending participant", nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.input);
+    log_.clear();
+    forwarder_.reportReturns = forwarder_.queryTransforms = forwarder_.queryReturns = 0;
+    forwarder_.messages.deleted.clear();
+    const size_t callsBefore = security_.calls.size();
+    EXPECT_EQ(row.result, row.run()) << log_.text();
+    if (row.line != nullptr) {
+      EXPECT_TRUE(log_.contains(row.line)) << log_.text();
+    }
+    if (row.shows) row.shows();
+    // No participant's security changed: no plug-in call, no keys, no copy, no event.
+    EXPECT_EQ(callsBefore, security_.calls.size());
+    EXPECT_TRUE(tokensApplied_.empty());
+    EXPECT_EQ(PRES_SECURITY_STATE_AUTHENTICATION_FAILED, remoteState(b_));
+    EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, remoteState(c_));
+    EXPECT_EQ(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, remoteState(d_));
+    EXPECT_EQ(0, trackedSamples());
+    EXPECT_TRUE(generator_->posts.empty());
+    EXPECT_EQ(0, forwarder_.messages.outstanding);
+  }
 }
 
 }  // namespace
