@@ -121,7 +121,7 @@ class SpdpSignatureCheckTest : public SpdpReceptionFixture {
   bool stateless_ = false;
 };
 
-// The participant's checks of 17.107 as discovery reaches them: what the record was admitted with
+// The participant's signature checks as discovery reaches them: what the record was admitted with
 // (its first announcement's nonce and the epoch of the last one used) against each new announcement.
 TEST_F(SpdpSignatureCheckTest, EachAnnouncementIsCheckedAgainstWhatThePeerWasAdmittedWith) {
   struct Case {
