@@ -57,13 +57,9 @@ inline const char *DiscoveryExchange_makeTopic(DiscoveryExchange *me, DiscoveryP
   me->side = side;
   me->type = std::make_unique<TestType>(TestTypeKind::Key8);
   PRESTypePlugin &p = me->type->plugin;
-  // The type's endpoint data reaches its operations through the registration.
-  p.onParticipantAttached = [](void *registrationData, const PRESTypePluginParticipantInfo *, int, void *,
-                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return registrationData; };
-  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
-  p.onEndpointAttached = [](PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *, int,
-                            void *) -> PRESTypePluginEndpointData { return participantData; };
-  p.onEndpointDetached = [](PRESTypePluginEndpointData) {};
+  // The type's endpoint data reaches its operations through the registration, in the default
+  // participant data (which a participant with security plug-ins fills in).
+  passRegistrationDataToEndpoints(&p);
   p.getSampleFnc = [](PRESTypePluginEndpointData, void **) -> void * { return std::calloc(1, sizeof(TestTypeSample)); };
   p.returnSampleFnc = [](PRESTypePluginEndpointData, void *sample, void *) { std::free(sample); };
   if (PRESParticipant_registerType(side->participant, nullptr, &p, kExchangeTypeName, me->type->endpointData(),
