@@ -19,6 +19,7 @@
 #include "presentation/participant/remote/secure_builtin_endpoints.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/participant_pair.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
 #include "presentation/tests/fixtures/suite_on_the_wire.h"
 #include "testsupport/test_ports.h"
@@ -667,6 +668,86 @@ TEST_F(ForgingPair, CryptoTokensClaimingAnotherParticipantOrMeantForOneAreDroppe
   EXPECT_TRUE(log_.contains("its writer belongs to participant")) << log_.text();
   EXPECT_TRUE(log_.contains("dropped participant key material addressed to participant")) << log_.text();
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&a_, b_));
+}
+
+// A reliable writer on A and a reliable reader on B whose submessages are protected, told to each
+// other once both participants are at 7. A's writer stays unmatched while B's datareader tokens
+// are held back, matches once they pass, and the 10 samples it writes cross through the suite's
+// tagging transforms.
+//
+// Not run yet: a local writer that matches a protected remote reader writes its datawriter tokens
+// from inside the link walk, and that write starts the remote-reader cursor the walk holds, so the
+// tokens never go out ("!start pres psRemoteReader") and the pair is left unmatched.
+class ProtectedEndpointsPair : public AuthenticatingPair {
+ protected:
+  static constexpr uint32_t kSubmessageProtected = 0x4;
+  ProtectedEndpointsPair() { pairEndpointSecurityAttributes_ = kSubmessageProtected; }
+
+  void tellEachOther() {
+    buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
+    if (HasFatalFailure()) return;
+    buildRemoteReaderAnnouncement(b_, &readerAnnouncement_);
+    if (HasFatalFailure()) return;
+    writerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    readerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    int reason = 0;
+    ASSERT_EQ(1, assertRemoteEndpoint(&b_, writerAnnouncement_.guid, &writerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n"
+        << log_.text();
+    ASSERT_EQ(1, assertRemoteEndpoint(&a_, readerAnnouncement_.guid, &readerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n"
+        << log_.text();
+  }
+};
+
+TEST_F(ProtectedEndpointsPair, DISABLED_ProtectedEndpointsMatchOnceTheirTokensPassAndCarryTenSamples) {
+  scriptHandshake();
+  assertBothWays();
+  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
+  // B's datareader tokens wait at A until released.
+  channelsA_.setHoldRule(
+      [](const BuiltinChannelDispatch &d) { return d.serviceId == PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS; });
+  ASSERT_NE(nullptr, createPairWriter());
+  ASSERT_NE(nullptr, createPairReader());
+  enablePairEndpoints();
+  if (HasFatalFailure()) return;
+  tellEachOther();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(waitUntil([&] { return channelsA_.heldCount() > 0; })) << "B's reader sent no tokens\n"
+                                                                     << describe() << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return suiteB_.count("setRemoteDataWriterInterceptorState") > 0; }))
+      << "A's writer tokens did not reach B's plug-in\n"
+      << describe() << log_.text();
+  EXPECT_FALSE(waitUntil([&] { return pairWriterMatched(); }, 1000)) << "matched before the reader's tokens passed";
+  EXPECT_EQ(0, suiteA_.count("setRemoteDataReaderInterceptorState"));
+
+  EXPECT_EQ(1, channelsA_.releaseHeld());
+  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << describe() << log_.text();
+  const std::vector<ScriptedCall> applied = suiteA_.callsTo("setRemoteDataReaderInterceptorState");
+  ASSERT_EQ(1u, applied.size());
+  EXPECT_EQ("DRTOK", applied[0].messageIn);
+  const std::vector<ScriptedCall> appliedOnB = suiteB_.callsTo("setRemoteDataWriterInterceptorState");
+  ASSERT_EQ(1u, appliedOnB.size());
+  EXPECT_EQ("DWTOK", appliedOnB[0].messageIn);
+
+  const int encodedBefore = suiteA_.count("transformOutgoingDataWriterSubmessage");
+  const int decodedBefore = suiteB_.count("transformIncomingDataWriterSubmessage");
+  for (int32_t i = 1; i <= 10; ++i) {
+    auto sample = makeTestSample(static_cast<uint8_t>(i % 3), i);
+    int32_t failReason = 0;
+    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason)) << std::hex << failReason << log_.text();
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
+    return arrivals.size() >= 10;
+  })) << arrivals.size() << " taken\n"
+      << log_.text();
+  for (size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i) + 1, arrivals[i].value) << i;
+  EXPECT_GE(suiteA_.count("transformOutgoingDataWriterSubmessage") - encodedBefore, 10) << "a sample went out plain";
+  EXPECT_GE(suiteB_.count("transformIncomingDataWriterSubmessage") - decodedBefore, 10);
+  EXPECT_EQ(1u, suiteA_.callsTo("setRemoteDataReaderInterceptorState").size()) << "the match was made again";
 }
 
 }  // namespace
