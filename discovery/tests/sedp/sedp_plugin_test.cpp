@@ -20,6 +20,18 @@ class SedpPlugin : public SedpTest {
         << log_.text();
     return p;
   }
+  // Two detectors, two announcers and their topics, all enabled.
+  void expectEnabled(PRESPsReader *detector1, PRESPsReader *detector2, PRESPsWriter *announcer1,
+                     PRESPsWriter *announcer2, PRESTopic *topic1, PRESTopic *topic2) {
+    for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(detector1),
+                                 reinterpret_cast<PRESLocalEndpoint *>(detector2),
+                                 reinterpret_cast<PRESLocalEndpoint *>(announcer1),
+                                 reinterpret_cast<PRESLocalEndpoint *>(announcer2)}) {
+      EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load()) << std::hex << e->parent.guid.objectId;
+    }
+    EXPECT_EQ(1, PRESTopic_isEnabled(topic1));
+    EXPECT_EQ(1, PRESTopic_isEnabled(topic2));
+  }
   PRESPsReaderProperty readerProperty(PRESPsReader *r) {
     PRESPsReaderProperty p;
     PRESPsReaderProperty_initialize(&p);
@@ -116,20 +128,87 @@ TEST_F(SedpPlugin, WithoutAuthenticationOnlyThePlainEndpointsExistAndAreAnnounce
   EXPECT_NE(PRES_ENTITY_STATE_ENABLED, sedp_->_publicationDetector->_parent.parent.state.load());
   enableDiscovery();
   EXPECT_EQ(1, sedp_->_enabled) << log_.text();
-  for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationDetector),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionDetector),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationAnnouncer),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionAnnouncer)}) {
-    EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
-  }
-  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_publicationTopic));
-  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_subscriptionTopic));
+  expectEnabled(sedp_->_publicationDetector, sedp_->_subscriptionDetector, sedp_->_publicationAnnouncer,
+                sedp_->_subscriptionAnnouncer, sedp_->_publicationTopic, sedp_->_subscriptionTopic);
   // The announcers are not matched with the participant's own detectors (nor these with them).
   fire(participant_);
   for (uint32_t oid : {DISC_SEDP_PUBLICATION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_WRITER_OID,
                        DISC_SEDP_PUBLICATION_READER_OID, DISC_SEDP_SUBSCRIPTION_READER_OID}) {
     EXPECT_FALSE(serviceKnows(guidOf(guid_.prefix, oid))) << std::hex << oid;
   }
+}
+
+// With authentication on the plug-in also has the secure twins of its topics and endpoints. When
+// the participant's discovery is protected only the secure endpoints carry the protection setting
+// (4), the plain ones keep what the property gave; otherwise none carries it. Every endpoint is
+// enabled with the participant, and the participant announces all eight endpoint bits.
+class SedpPluginWithAuthentication : public SedpPlugin {
+ protected:
+  SedpPluginWithAuthentication() {
+    security_.forwarder = &suite_.table;
+    participantSecurity_ = &security_;
+  }
+  korvane::test::RecordingSecurityForwarder suite_;
+  PRESParticipantSecurity security_{};
+
+  void checkSecureEndpoints(int32_t protectedDiscovery) {
+    participant_->_security.isDiscoveryProtected = protectedDiscovery;
+    sedpProperty_ = defaultSedpProperty();
+    sedpProperty_.publicationWriter.endpointSecurityAttributes.endpointSecurityAttributes = 0x40;
+    sedpProperty_.subscriptionReader.endpointSecurityAttributes.endpointSecurityAttributes = 0x40;
+    ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+    ASSERT_NE(nullptr, sedp_->_securePublicationTopic);
+    ASSERT_NE(nullptr, sedp_->_secureSubscriptionTopic);
+    EXPECT_STREQ("DISCPublicationsSecure", PRESTopic_getTopicName(sedp_->_securePublicationTopic, worker_));
+    EXPECT_STREQ("DISCSubscriptionSecure", PRESTopic_getTopicName(sedp_->_secureSubscriptionTopic, worker_));
+    const uint32_t expected = protectedDiscovery ? 4u : 0x40u;
+    struct Writer {
+      PRESPsWriter *writer;
+      uint32_t oid;
+      uint32_t attributes;
+    };
+    for (const Writer &w : {Writer{sedp_->_securePublicationAnnouncer, DISC_SEDP_SECURE_PUBLICATION_WRITER_OID, expected},
+                            Writer{sedp_->_secureSubscriptionAnnouncer, DISC_SEDP_SECURE_SUBSCRIPTION_WRITER_OID,
+                                   protectedDiscovery ? 4u : 0u},
+                            Writer{sedp_->_publicationAnnouncer, DISC_SEDP_PUBLICATION_WRITER_OID, 0x40u},
+                            Writer{sedp_->_subscriptionAnnouncer, DISC_SEDP_SUBSCRIPTION_WRITER_OID, 0u}}) {
+      SCOPED_TRACE(w.oid);
+      ASSERT_NE(nullptr, w.writer);
+      EXPECT_EQ(w.oid, reinterpret_cast<PRESLocalEndpoint *>(w.writer)->parent.guid.objectId);
+      EXPECT_EQ(w.attributes, writerProperty(w.writer).endpointSecurityAttributes.endpointSecurityAttributes);
+    }
+    struct Reader {
+      PRESPsReader *reader;
+      uint32_t oid;
+      uint32_t attributes;
+    };
+    for (const Reader &r : {Reader{sedp_->_securePublicationDetector, DISC_SEDP_SECURE_PUBLICATION_READER_OID,
+                                   protectedDiscovery ? 4u : 0u},
+                            Reader{sedp_->_secureSubscriptionDetector, DISC_SEDP_SECURE_SUBSCRIPTION_READER_OID,
+                                   expected},
+                            Reader{sedp_->_publicationDetector, DISC_SEDP_PUBLICATION_READER_OID, 0u},
+                            Reader{sedp_->_subscriptionDetector, DISC_SEDP_SUBSCRIPTION_READER_OID, 0x40u}}) {
+      SCOPED_TRACE(r.oid);
+      ASSERT_NE(nullptr, r.reader);
+      EXPECT_EQ(r.oid, r.reader->_parent.parent.guid.objectId);
+      EXPECT_EQ(r.attributes, readerProperty(r.reader).endpointSecurityAttributes.endpointSecurityAttributes);
+    }
+    EXPECT_EQ(0x000F003Cu, manager_->builtinEndpointMask & 0x000F003Cu);
+    if (protectedDiscovery) {
+      enableDiscovery();
+      ASSERT_EQ(1, sedp_->_enabled) << log_.text();
+      expectEnabled(sedp_->_securePublicationDetector, sedp_->_secureSubscriptionDetector,
+                    sedp_->_securePublicationAnnouncer, sedp_->_secureSubscriptionAnnouncer,
+                    sedp_->_securePublicationTopic, sedp_->_secureSubscriptionTopic);
+    }
+  }
+};
+
+TEST_F(SedpPluginWithAuthentication, WithProtectedDiscoveryOnlyTheSecureEndpointsAreProtected) {
+  checkSecureEndpoints(1);
+}
+TEST_F(SedpPluginWithAuthentication, WithoutProtectedDiscoveryTheSecureEndpointsKeepTheirProperty) {
+  checkSecureEndpoints(0);
 }
 
 // Deleting the participant before it was enabled destroys the built-in entities; the record goes
