@@ -154,6 +154,21 @@ TEST_F(LocatorReachabilityDispatchTest, AReportMarksTheLocatorsOfItsSendersEndpo
   EXPECT_EQ(nodesAtStart_, buffersInUse(service_->pools.locatorBufferPool));
 }
 
+// The readers are updated first; when their update fails (here: the re-evaluation of a reader
+// whose marks moved cannot be posted) the writers are left as they were and the dispatch fails.
+TEST_F(LocatorReachabilityDispatchTest, AFailedReadersUpdateLeavesTheWritersAndFailsTheDispatch) {
+  RecordingGenerator refusing(service_->_facade);
+  refusing.answer = 0;
+  TestReachabilityReport report = reportOf(b_, {});
+  EXPECT_EQ(0, dispatchReport(report, serviceRequestWriterOf(b_))) << log_.text();
+  EXPECT_EQ(0.0f, marks()[2]) << "the writer was not updated";
+  EXPECT_TRUE(log_.contains("!update readers locator reachability")) << log_.text();
+  EXPECT_TRUE(log_.contains("Failed to dispatch DDSServiceRequest request")) << log_.text();
+  EXPECT_FALSE(log_.contains("update writers locator reachability")) << log_.text();
+  EXPECT_EQ(1, forwarder_.reportReturns);
+  EXPECT_EQ(nodesAtStart_, buffersInUse(service_->pools.locatorBufferPool));
+}
+
 // With authentication on, a participant that announced an identity reports through its secure
 // service-request writer only: a report on the plain writer under its prefix is not its own.
 TEST_F(LocatorReachabilityDispatchTest, APeerWithAnIdentityReportsOnlyThroughTheSecureWriter) {
