@@ -1,6 +1,7 @@
 #include "presentation/participant/locator_ping_endpoints.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/heap.h"
 #include "presentation/collator/reader_collator.h"
@@ -15,9 +16,11 @@
 #include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/local_endpoint.h"
 #include "presentation/service/service_endpoints.h"
+#include "presentation/driver/writer_history_driver.h"
 #include "presentation/writer/ps_writer.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_destinations.h"
+#include "presentation/writer/writer_instances.h"
 
 namespace {
 
@@ -25,6 +28,10 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr uint32_t LOCATOR_PING = PRESLog_GROUP_LOCATOR_PING;
 
+const QEXLogMessage INVALID_INSTANCE_HANDLE = {QEXLog_makeId(M, LOCATOR_PING, 0x000),
+                                               "Obtained writer instance handle is invalid\n"};
+const QEXLogMessage REGISTER_INSTANCE_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x011),
+                                                 "Failed to register writer instance\n"};
 const QEXLogMessage SET_WRITER_PROPERTY_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x010),
                                                    "Failed to set writer property\n"};
 const QEXLogMessage LOCATOR_LIST_FAILURE = {QEXLog_makeId(M, LOCATOR_PING, 0x012),
@@ -39,7 +46,59 @@ const QEXLogMessage FOREIGN_PING_xxx = {QEXLog_makeId(M, LOCATOR_PING, 0x024),
 const QEXLogMessage DESTROY_ENDPOINT_FAILURE_s = {QEXLog_makeId(M, LOCATOR_PING, 0x016),
                                                   "Failed to destroy %s endpoint\n"};
 
+constexpr int32_t BEST_EFFORT_RELIABILITY = 1;
+constexpr int32_t MANUAL_BY_TOPIC_LIVELINESS = 2;
+constexpr int32_t VOLATILE_DURABILITY = 0;
+constexpr int32_t KEEP_LAST_HISTORY = 0;
+// The ping writer addresses readers by object id and sends only where a write directs it; the
+// ping reader hears the ping writers of any participant. Neither takes part in matching.
+constexpr uint32_t PING_WRITER_KIND_MASK = PRES_PS_SERVICE_WRITER_PROPERTY_ANON | PRES_PS_SERVICE_WRITER_PROPERTY_ANON_KIND_20;
+constexpr uint32_t PING_READER_KIND_MASK = PRES_PS_SERVICE_READER_PROPERTY_ANON | 0x4u;
+constexpr PRESStatusKind DATA_AVAILABLE_STATUS = 0x80;
+
 PRESLocalEndpoint *endpointOf(void *endpoint) { return static_cast<PRESLocalEndpoint *>(endpoint); }
+
+int32_t transportPriorityOf(const PRESLocatorPingChannel *channel) {
+  return channel != nullptr ? channel->property.metatrafficTransportPriority : 0;
+}
+
+// The settings both ping endpoints share: best effort, volatile, manual by topic, one sample kept,
+// a built-in endpoint that the participant's own endpoints never see.
+template <typename Property>
+void setCommonPingSettings(Property *p, int32_t transportPriority) {
+  p->transportPriority.value = transportPriority;
+  p->reliability.kind = BEST_EFFORT_RELIABILITY;
+  p->durability.kind = VOLATILE_DURABILITY;
+  p->liveliness.kind = MANUAL_BY_TOPIC_LIVELINESS;
+  p->history.kind = KEEP_LAST_HISTORY;
+  p->history.depth = 1;
+  p->builtinFlag = 1;
+}
+
+void buildPingWriterProperty(PRESPsWriterProperty *p, int32_t transportPriority) {
+  PRESPsWriterProperty_initialize(p);
+  setCommonPingSettings(p, transportPriority);
+  p->writerKindMask = (p->writerKindMask & ~PRES_PS_SERVICE_WRITER_PROPERTY_MATCHED) | PING_WRITER_KIND_MASK;
+  p->resourceLimits.initialSamples = 1;
+  p->resourceLimits.maxSamples = 1;
+  p->resourceLimits.initialInstances = 1;
+  p->resourceLimits.maxInstances = 1;
+  p->resourceLimits.maxSamplesPerInstance = 1;
+  p->writerResourceLimits.initialConcurrentBlockingThreads = 1;
+  p->writerResourceLimits.maxConcurrentBlockingThreads = 1;
+  p->carriedWordA = 0;  // not matched by the participant's own readers
+  p->protocol.anonymousWriter.destinationObjectId = PRES_LOCATOR_PING_READER_OID;
+  p->topicQueryDispatch.enable = 0;
+  p->anonDestinationList = nullptr;
+}
+
+void buildPingReaderProperty(PRESPsReaderProperty *p, int32_t transportPriority) {
+  PRESPsReaderProperty_initialize(p);
+  setCommonPingSettings(p, transportPriority);
+  p->readerKindMask = (p->readerKindMask & ~PRES_PS_SERVICE_READER_PROPERTY_MATCHED) | PING_READER_KIND_MASK;
+  p->carriedFlagE = 0;  // not matched by the participant's own writers
+  p->protocol.anonSourceObjectId = PRES_LOCATOR_PING_WRITER_OID;
+}
 
 // True when the sample came from the ping writer of the participant the ping names: a ping that
 // names another participant would refresh that one's records.
@@ -52,6 +111,80 @@ bool sentByNamedParticipant(const PRESSampleInfo &info, const MIGRtpsGuid &named
 }
 
 }  // namespace
+
+PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *participant, PRESPsWriterGroup *writerGroup,
+                                                 PRESTopic *topic, QEXNetioDestinationList *destinationList,
+                                                 PRESLocatorPingChannel *channel, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingWriter_new";
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, writerGroup == nullptr, "writerGroup == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, topic == nullptr, "topic == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, destinationList == nullptr, "destinationList == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
+  PRESPsWriterProperty property;
+  buildPingWriterProperty(&property, transportPriorityOf(channel));
+  PRESLocatorPingWriter *memory = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&memory, "struct PRESLocatorPingWriter", PRESLog_g_module, SUB, METHOD) ==
+      nullptr) {
+    return nullptr;
+  }
+  auto *me = new (memory) PRESLocatorPingWriter();
+  me->participant = participant;
+  me->writerGroup = writerGroup;
+  me->property = property;
+  PRESParticipant_getGuid(participant, &me->participantGuid);
+  me->suspended.store(0, std::memory_order_relaxed);
+  // The destinations go with the property for this call only.
+  property.anonDestinationList = destinationList;
+  int failReason = PRES_RETCODE_OK;
+  me->writer = reinterpret_cast<PRESPsWriter *>(PRESParticipant_createLocalEndpoint(
+      participant, &failReason, nullptr, reinterpret_cast<PRESGroup *>(writerGroup), topic,
+      static_cast<int32_t>(PRES_LOCATOR_PING_WRITER_OID), &property, nullptr, 0, worker));
+  if (me->writer == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "writer");
+    PRESLocatorPingWriter_shutdown(me, worker);
+    PRESLocatorPingWriter_delete(me);
+    return nullptr;
+  }
+  return me;
+}
+
+int PRESLocatorPingWriter_enable(PRESLocatorPingWriter *me, QEXNetioDestinationList *destinationList,
+                                 REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingWriter_enable";
+  PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  PRESLocalEndpoint *endpoint = endpointOf(me->writer);
+  int failReason = PRES_RETCODE_OK;
+  if (endpoint == nullptr || !PRESPsService_enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "writer");
+    return 0;
+  }
+  // The service gives the writer its one remote reader, the ping reader at every destination.
+  me->property.anonDestinationList = destinationList;
+  const int ok =
+      PRESPsService_setLocalEndpointProperty(endpoint->service, &failReason, endpoint, &me->property, worker);
+  me->property.anonDestinationList = nullptr;
+  if (!ok) {
+    PRES_logError(SUB, METHOD, &SET_WRITER_PROPERTY_FAILURE);
+    return 0;
+  }
+  // Every ping is a sample of the one instance keyed by this participant's GUID.
+  PRESLocatorPingMessage key{};
+  key.guid = me->participantGuid;
+  if (!PRESPsWriter_registerInstance(me->writer, &me->instanceHandle, &key, nullptr, worker)) {
+    PRES_logError(SUB, METHOD, &REGISTER_INSTANCE_FAILURE);
+    return 0;
+  }
+  PRESTypePluginInstanceHandle nil{};
+  PRESTypePluginInstanceHandle_setNil(&nil);
+  if (me->instanceHandle.isValid == nil.isValid && me->instanceHandle.length == nil.length &&
+      std::memcmp(me->instanceHandle.keyHash, nil.keyHash, sizeof nil.keyHash) == 0) {
+    PRES_logError(SUB, METHOD, &INVALID_INSTANCE_HANDLE);
+    return 0;
+  }
+  return 1;
+}
 
 int PRESLocatorPingWriter_write(PRESLocatorPingWriter *me, const PRESLocatorPingMessage *data, REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorPingWriter_write";
@@ -129,6 +262,39 @@ void PRESLocatorPingWriter_delete(PRESLocatorPingWriter *me) {
   PRES_precondition(SUB, "PRESLocatorPingWriter_delete", me == nullptr, "me == (0)", return );
   me->~PRESLocatorPingWriter();
   QEXOsapiHeap_freeStructure(me);
+}
+
+PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *participant, PRESPsReaderGroup *readerGroup,
+                                                 PRESTopic *topic, PRESLocatorPingChannel *channel,
+                                                 REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingReader_new";
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, readerGroup == nullptr, "readerGroup == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, topic == nullptr, "topic == (0)", return nullptr);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return nullptr);
+  PRESPsReaderProperty property;
+  buildPingReaderProperty(&property, transportPriorityOf(channel));
+  PRESLocatorPingReader *me = nullptr;
+  if (QEXOsapiHeap_allocateStructureOrLog(&me, "struct PRESLocatorPingReader", PRESLog_g_module, SUB, METHOD) ==
+      nullptr) {
+    return nullptr;
+  }
+  me->participant = participant;
+  me->readerGroup = readerGroup;
+  me->listener = PRESPsReaderListener{};
+  me->listener.onDataAvailable = &PRESLocatorPingReaderGroupListener_onDataAvailable;
+  me->droppedPingCount = 0;
+  int failReason = PRES_RETCODE_OK;
+  me->reader = reinterpret_cast<PRESPsReader *>(PRESParticipant_createLocalEndpoint(
+      participant, &failReason, nullptr, reinterpret_cast<PRESGroup *>(readerGroup), topic,
+      static_cast<int32_t>(PRES_LOCATOR_PING_READER_OID), &property, &me->listener, DATA_AVAILABLE_STATUS, worker));
+  if (me->reader == nullptr) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "reader");
+    PRESLocatorPingReader_shutdown(me, worker);
+    PRESLocatorPingReader_delete(me);
+    return nullptr;
+  }
+  return me;
 }
 
 int PRESLocatorPingReader_enable(PRESLocatorPingReader *me, REDAWorker *worker) {

@@ -1,0 +1,463 @@
+// The locator ping channel on whole participants: two participants of the loopback pair, each
+// with its channel created and enabled as the participant's owner does, its service's built-in
+// channel forwarder and its service-request writer. Pings travel between the two participants'
+// real ping writers and readers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "presentation/participant/locator_ping_channel.h"
+#include "presentation/participant/locator_ping_endpoints.h"
+#include "presentation/participant/locator_ping_table.h"
+#include "presentation/participant/participant_attachments.h"
+#include "presentation/participant/participant_local_types.h"
+#include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/tests/fixtures/participant_pair.h"
+#include "protocol/facade.h"
+
+namespace korvane::test {
+namespace {
+
+constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+constexpr uint32_t kParticipantObjectId = 0x000001C1u;
+
+// The service's built-in channel forwarder as far as the locator ping channel uses it: the one
+// report sample (a sample of the pair's type, since the service-request writer here is on the
+// pair's topic), and each report's locators as transformSampleFromPres was given them.
+struct ReachabilityForwarder {
+  PRESPsServiceBuiltinChannelForwarder record{};
+  int outstanding = 0;  // samples made and not deleted
+  bool failCreate = false;
+  std::vector<std::vector<QEXNetioLocator>> reports;
+
+  static inline ReachabilityForwarder *current = nullptr;
+
+  ReachabilityForwarder() {
+    current = this;
+    record.createSample = [](const char *channel, int32_t serviceId, void *, const void *data) -> void * {
+      EXPECT_STREQ("DDSServiceRequest", channel);
+      EXPECT_EQ(PRES_LOCATOR_REACHABILITY_SERVICE_ID, serviceId);
+      EXPECT_NE(data, nullptr);  // the participant's GUID
+      if (current->failCreate) return nullptr;
+      ++current->outstanding;
+      return std::calloc(1, sizeof(TestTypeSample));
+    };
+    record.deleteSample = [](const char *, int32_t, void *, void *sample) {
+      --current->outstanding;
+      std::free(sample);
+    };
+    record.transformSampleFromPres = [](const char *, int32_t, void *, void *, const void *pres) {
+      std::vector<QEXNetioLocator> report;
+      const auto *list = static_cast<const REDAInlineList *>(pres);
+      for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+        const auto *rw = reinterpret_cast<const PRESLocatorParticipantRW *>(
+            reinterpret_cast<const char *>(n) - offsetof(PRESLocatorParticipantRW, node));
+        report.push_back(rw->locator);
+      }
+      current->reports.push_back(report);
+      return 1;
+    };
+    record.returnSampleLoan = [](const char *, int32_t, void *, void *) { return 1; };
+    record.transformSampleToPres = [](const char *, int32_t, void *, void *, const void *) { return 1; };
+    record.returnPresSampleLoan = [](const char *, int32_t, void *, void *) { return 1; };
+  }
+  ~ReachabilityForwarder() { current = nullptr; }
+  ReachabilityForwarder(const ReachabilityForwarder &) = delete;
+  ReachabilityForwarder &operator=(const ReachabilityForwarder &) = delete;
+};
+
+class LocatorPingPairTest : public ParticipantPairTest {
+ protected:
+  struct Side {
+    PRESLocatorPingChannel *channel = nullptr;
+    REDAExclusiveArea *ea = nullptr;  // not owned
+    PRESGroup *requestGroup = nullptr;  // holds the service-request writer
+    bool shutDown = false;
+    // A facade with the participant's clock whose event generator records the posts.
+    COMMENDFacade recordingFacade{};
+    std::unique_ptr<RecordingGenerator> recorder;
+  };
+
+  void SetUp() override {
+    ParticipantPairTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (PairParticipant *side : {&a_, &b_}) {
+      side->service->_builtinChannelForwarder = &forwarder_.record;
+      makeServiceRequestWriter(side);
+      if (HasFatalFailure()) return;
+      Side &s = sideOf(side);
+      // As the participant's owner does: the participant's table area guards the channel.
+      s.ea = side->base->tableEA;
+      s.recordingFacade.internalClock = PRESParticipant_getFacade(side->participant)->internalClock;
+      s.recorder = std::make_unique<RecordingGenerator>(&s.recordingFacade);
+    }
+  }
+
+  void TearDown() override {
+    for (PairParticipant *side : {&a_, &b_}) {
+      Side &s = sideOf(side);
+      shutdownChannel(side);
+      if (s.requestGroup != nullptr && side->service != nullptr) {
+        int failReason = 0;
+        EXPECT_EQ(1, side->ops()->destroyAllLocalEndpointsInGroup(side->ops(), &failReason, s.requestGroup, worker_));
+        EXPECT_EQ(1, side->ops()->destroyGroup(side->ops(), &failReason, s.requestGroup, worker_)) << log_.text();
+      }
+      s.requestGroup = nullptr;
+    }
+    // The channels' records outlive the participants' event threads, which may still hold events
+    // of theirs: they go once the pair is gone.
+    destroyPair();
+    for (PairParticipant *side : {&a_, &b_}) {
+      Side &s = sideOf(side);
+      PRESLocatorPingChannel_delete(s.channel, worker_);
+      s.channel = nullptr;
+      s.recorder.reset();
+    }
+    EXPECT_EQ(0, forwarder_.outstanding) << "a report sample was not deleted";
+    ParticipantPairTest::TearDown();
+  }
+
+  Side &sideOf(const PairParticipant *side) { return side == &a_ ? sideA_ : sideB_; }
+  PRESLocatorPingChannel *chan(const PairParticipant *side) { return sideOf(side).channel; }
+
+  // The participant's built-in service-request writer, which the channel's reports go through.
+  void makeServiceRequestWriter(PairParticipant *side) {
+    PRESPsWriterGroupProperty g;
+    PRESPsWriterGroupProperty_initialize(&g);
+    int failReason = 0;
+    PRESGroup *group =
+        side->ops()->createGroup(side->ops(), &failReason, nullptr, kPublisherKind, &g, nullptr, 0, nullptr, worker_);
+    ASSERT_NE(group, nullptr) << log_.text();
+    sideOf(side).requestGroup = group;
+    PRESPsWriterProperty w;
+    PRESPsWriterProperty_initialize(&w);
+    w.builtinFlag = 1;
+    PRESLocalEndpoint *writer = side->ops()->createLocalEndpoint(
+        side->ops(), &failReason, nullptr, group, &side->topic->localTopicWR, &side->type->plugin,
+        static_cast<int32_t>(PRES_SERVICE_REQUEST_WRITER_OID), &w, nullptr, 0, worker_);
+    ASSERT_NE(writer, nullptr) << std::hex << failReason << "\n" << log_.text();
+  }
+
+  PRESLocatorPingChannelProperty channelProperty(QEXNtpTime assertPeriod = {1, 0},
+                                                 QEXNtpTime changeDetectionPeriod = {1, 0}) const {
+    PRESLocatorPingChannelProperty p{};
+    p.serviceId = kPairServiceId;
+    p.assertPeriod = assertPeriod;
+    p.changeDetectionPeriod = changeDetectionPeriod;
+    return p;
+  }
+
+  // Creates side's channel on the participant's own facade, or on the recording one.
+  PRESLocatorPingChannel *createChannel(PairParticipant *side, bool recording,
+                                        const PRESLocatorPingChannelProperty &property) {
+    Side &s = sideOf(side);
+    COMMENDFacade *facade = recording ? &s.recordingFacade : PRESParticipant_getFacade(side->participant);
+    s.channel = PRESLocatorPingChannel_new(side->participant, facade, s.ea, s.ea, &property, worker_);
+    return s.channel;
+  }
+  void makeChannel(PairParticipant *side, bool recording,
+                   const PRESLocatorPingChannelProperty &property = PRESLocatorPingChannelProperty{
+                       kPairServiceId, {1, 0}, {1, 0}, 0}) {
+    ASSERT_NE(createChannel(side, recording, property), nullptr) << side->name << "\n" << log_.text();
+    ASSERT_EQ(1, PRESLocatorPingChannel_enable(chan(side), worker_)) << side->name << "\n" << log_.text();
+  }
+  void shutdownChannel(PairParticipant *side) {
+    Side &s = sideOf(side);
+    if (s.channel != nullptr && !s.shutDown && side->participant != nullptr) {
+      EXPECT_EQ(1, PRESLocatorPingChannel_shutdown(s.channel, worker_)) << side->name << "\n" << log_.text();
+      s.shutDown = true;
+    }
+  }
+
+  // The participant's entity of the object id under its own prefix, or null.
+  PRESLocalEndpoint *ownEntity(PairParticipant *side, uint32_t objectId) {
+    const MIGRtpsGuid guid = {side->guid.prefix, objectId};
+    int failReason = 0;
+    return static_cast<PRESLocalEndpoint *>(PRESParticipant_lookupEntity(side->participant, &failReason, &guid,
+                                                                         worker_));
+  }
+
+  // Asserts peer into side as discovery would hand it, with the reachability lease given.
+  void assertPeer(PairParticipant *side, const PairParticipant &peer, QEXNtpTime lease = {60, 0}) {
+    PRESRemoteParticipantProperty p = announcementOf(peer);
+    p.parameter.locatorReachabilityLeaseDuration = lease;
+    const PRESRemoteParticipantKey key = peer.guid.prefix;
+    int reason = 0;
+    ASSERT_EQ(1, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(side->participant, &reason,
+                                                                                    &p.parameter, &key, &p, worker_))
+        << std::hex << reason << "\n"
+        << log_.text();
+  }
+
+  // side's table records as (instance id, port) -> time stamp.
+  struct Record {
+    uint32_t instanceId;
+    uint32_t port;
+    QEXNtpTime timestamp;
+    int32_t status;
+  };
+  std::vector<Record> records(PairParticipant *side) {
+    std::vector<Record> out;
+    PRESLocatorParticipantTableIterator it{};
+    EXPECT_EQ(PRESLocatorParticipantTable_getIterator(side->participant, &it, worker_), 1);
+    while (PRESLocatorParticipantTable_getNextLocatorPing(side->participant, &it)) {
+      out.push_back({it.key->instanceId, it.key->locator.port, it.readWriteArea->timestamp, it.readWriteArea->status});
+    }
+    PRESLocatorParticipantTable_returnIterator(side->participant, &it);
+    return out;
+  }
+  QEXNtpTime stampOf(PairParticipant *side, uint32_t instanceId, uint32_t port) {
+    for (const Record &r : records(side)) {
+      if (r.instanceId == instanceId && r.port == port) return r.timestamp;
+    }
+    ADD_FAILURE() << "no record of " << instanceId << " at port " << port;
+    return {0, 0};
+  }
+
+  // A ping written through side's own ping writer, naming the participant given and sent to the
+  // locator given.
+  int writePing(PairParticipant *side, const MIGRtpsGuidPrefix &named, const QEXNetioLocator &to) {
+    PRESLocatorPingMessage ping{};
+    ping.guid = {named, kParticipantObjectId};
+    ping.locator = to;
+    Side &s = sideOf(side);
+    EXPECT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, s.ea));
+    const int ok = PRESLocatorPingWriter_write(s.channel->writer, &ping, worker_);
+    EXPECT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, s.ea));
+    return ok;
+  }
+  // Hands side's destinations to its ping writer now, as the update event does.
+  void updateWriterDestinations(PairParticipant *side) {
+    Side &s = sideOf(side);
+    ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, s.ea));
+    EXPECT_EQ(1, PRESLocatorPingWriter_updateDestinations(s.channel->writer, &s.channel->destinations, worker_))
+        << log_.text();
+    ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, s.ea));
+  }
+
+  int32_t fireEvent(PRESLocatorPingEventListener *listener, uint32_t epoch) {
+    QEXNtpTime newTime{}, newSnooze{};
+    const QEXNtpTime now{1, 0}, zero{0, 0};
+    QEXEventGeneratorListenerStorage storage{};
+    storage.field[0] = epoch;
+    return listener->base.onEvent(&listener->base, &newTime, &newSnooze, &now, &now, &zero, &storage, worker_);
+  }
+
+  ReachabilityForwarder forwarder_;
+  Side sideA_, sideB_;
+};
+
+TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAnnounces) {
+  PRESLocatorPingChannel *c = createChannel(&a_, true, channelProperty({1, 0}, {2, 0}));
+  ASSERT_NE(c, nullptr) << log_.text();
+  RecordingGenerator &events = *sideA_.recorder;
+  PRESLocalEndpoint *writer = ownEntity(&a_, PRES_LOCATOR_PING_WRITER_OID);
+  PRESLocalEndpoint *reader = ownEntity(&a_, PRES_LOCATOR_PING_READER_OID);
+  ASSERT_TRUE(writer != nullptr && reader != nullptr) << log_.text();
+  EXPECT_EQ(reinterpret_cast<PRESLocalEndpoint *>(c->writer->writer), writer);
+  EXPECT_EQ(reinterpret_cast<PRESLocalEndpoint *>(c->reader->reader), reader);
+  EXPECT_NE(writer->parent.state, PRES_ENTITY_STATE_ENABLED);
+  EXPECT_NE(reader->parent.state, PRES_ENTITY_STATE_ENABLED);
+  // Created: nothing runs and the participant neither knows nor announces the channel.
+  EXPECT_TRUE(events.posts.empty());
+  EXPECT_EQ(nullptr, a_.participant->_locatorPingChannel.load());
+  EXPECT_EQ(0u, a_.participant->_property.parameter.vendorBuiltinEndpointMask & PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS);
+  EXPECT_EQ(0, forwarder_.outstanding);
+
+  ASSERT_EQ(1, PRESLocatorPingChannel_enable(c, worker_)) << log_.text();
+  EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, writer->parent.state);
+  EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, reader->parent.state);
+  EXPECT_EQ(c, a_.participant->_locatorPingChannel.load());
+  EXPECT_EQ(PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS,
+            a_.participant->_property.parameter.vendorBuiltinEndpointMask & PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS);
+  EXPECT_EQ(1, forwarder_.outstanding);  // the one report sample
+  EXPECT_EQ(reinterpret_cast<PRESPsWriter *>(ownEntity(&a_, PRES_SERVICE_REQUEST_WRITER_OID)),
+            c->serviceRequestWriter);
+  EXPECT_EQ(nullptr, c->secureServiceRequestWriter);  // no authentication here
+  // The ping event one assert period on, the check event one change-detection period on, both
+  // stamped with the current event epoch and never merged with pending ones.
+  ASSERT_EQ(2u, events.posts.size());
+  EXPECT_EQ(&c->pingListener.base, events.posts[0].listener);
+  EXPECT_EQ(&c->checkListener.base, events.posts[1].listener);
+  EXPECT_EQ(1, QEXNtpTime_compare(events.posts[1].time, events.posts[0].time)) << "the check is a second later";
+  for (const RecordingGenerator::Post &p : events.posts) {
+    EXPECT_EQ(c->eventEpoch, p.storage.field[0]);
+    EXPECT_EQ(0, p.length);
+  }
+
+  ASSERT_EQ(1, PRESLocatorPingChannel_shutdown(c, worker_)) << log_.text();
+  sideA_.shutDown = true;
+  EXPECT_EQ(0, forwarder_.outstanding);
+  EXPECT_EQ(nullptr, ownEntity(&a_, PRES_LOCATOR_PING_WRITER_OID));
+  EXPECT_EQ(nullptr, ownEntity(&a_, PRES_LOCATOR_PING_READER_OID));
+}
+
+TEST_F(LocatorPingPairTest, APeriodThatIsInfinitePostsNoEventOfItsKind) {
+  struct Case {
+    QEXNtpTime assertPeriod, changeDetectionPeriod;
+    bool ping, check;
+  };
+  const Case cases[] = {{{1, 0}, kInfinite, true, false},
+                        {kInfinite, {1, 0}, false, true},
+                        {kInfinite, kInfinite, false, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.ping) + "/" + std::to_string(k.check));
+    sideA_.recorder->posts.clear();
+    PRESLocatorPingChannel *c = createChannel(&a_, true, channelProperty(k.assertPeriod, k.changeDetectionPeriod));
+    ASSERT_NE(c, nullptr) << log_.text();
+    ASSERT_EQ(1, PRESLocatorPingChannel_enable(c, worker_)) << log_.text();
+    std::vector<QEXEventGeneratorListener *> posted;
+    for (const RecordingGenerator::Post &p : sideA_.recorder->posts) posted.push_back(p.listener);
+    std::vector<QEXEventGeneratorListener *> expected;
+    if (k.ping) expected.push_back(&c->pingListener.base);
+    if (k.check) expected.push_back(&c->checkListener.base);
+    EXPECT_EQ(expected, posted);
+    ASSERT_EQ(1, PRESLocatorPingChannel_shutdown(c, worker_)) << log_.text();
+    // The participant forgets the channel at shutdown; its type goes with the participant's
+    // registrations, so the next case's channel registers it anew.
+    ASSERT_EQ(1, PRESParticipant_unregisterType(a_.participant, nullptr, PRES_LOCATOR_PING_MESSAGE_TYPE_NAME, worker_));
+    PRESLocatorPingChannel_delete(c, worker_);
+    sideA_.channel = nullptr;
+  }
+}
+
+// A channel that its participant refuses (it has one already) must leave nothing running: its
+// events would otherwise ping and report for a channel that no remote participant reaches.
+TEST_F(LocatorPingPairTest, AChannelItsParticipantRefusesStartsNoEvent) {
+  PRESLocatorPingChannel placeholder{};
+  ASSERT_EQ(1, PRESParticipant_setLocatorPingChannel(a_.participant, &placeholder));
+  PRESLocatorPingChannel *c = createChannel(&a_, true, channelProperty());
+  ASSERT_NE(c, nullptr) << log_.text();
+  EXPECT_EQ(0, PRESLocatorPingChannel_enable(c, worker_));
+  EXPECT_TRUE(log_.contains("participant's locator ping channel already initialized")) << log_.text();
+  EXPECT_TRUE(sideA_.recorder->posts.empty()) << sideA_.recorder->posts.size() << " events posted";
+  EXPECT_EQ(0, c->enabled);
+  EXPECT_EQ(&placeholder, a_.participant->_locatorPingChannel.load());
+  // Not enabled: a destination change posts no update event either.
+  const QEXNetioLocator l = udpv4Locator(127, 0, 0, 1, 9);
+  EXPECT_EQ(1, PRESLocatorPingChannel_addDestinations(c, &l, 1, worker_));
+  EXPECT_TRUE(sideA_.recorder->posts.empty());
+  a_.participant->_locatorPingChannel.store(nullptr);
+}
+
+TEST_F(LocatorPingPairTest, EnablingAnEnabledChannelAgainChangesNothing) {
+  makeChannel(&a_, true);
+  PRESLocatorPingChannel *c = chan(&a_);
+  ASSERT_EQ(2u, sideA_.recorder->posts.size());
+  const uint32_t epoch = sideA_.recorder->posts[0].storage.field[0];
+  EXPECT_EQ(0, PRESLocatorPingChannel_enable(c, worker_));
+  EXPECT_TRUE(log_.contains("locator ping channel already initialized")) << log_.text();
+  EXPECT_EQ(2u, sideA_.recorder->posts.size()) << "a second set of events";
+  EXPECT_EQ(1, forwarder_.outstanding) << "a second report sample";
+  // The first enable's events still run: the channel is enabled and their epoch current.
+  EXPECT_EQ(1, c->enabled);
+  EXPECT_EQ(c, a_.participant->_locatorPingChannel.load());
+  EXPECT_EQ(1, fireEvent(&c->checkListener, epoch)) << log_.text();
+}
+
+// Each missing piece ends the enable where it is found: nothing is posted and the participant
+// does not know the channel.
+TEST_F(LocatorPingPairTest, EnableFailsWithoutWhatItLooksUp) {
+  struct Case {
+    const char *name;
+    const char *line;
+  };
+  const Case cases[] = {{"no forwarder", "!get builtin channel forwarder\n"},
+                        {"a forwarder without deleteSample", "!get builtin channel forwarder functions\n"},
+                        {"no service-request writer", "!get service request writer\n"},
+                        {"no report sample", "!create service request sample\n"},
+                        {"no service", "no service with ID 77\n"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    log_.clear();
+    sideA_.recorder->posts.clear();
+    PRESLocatorPingChannelProperty property = channelProperty();
+    PRESPsServiceBuiltinChannelForwarder partial = forwarder_.record;
+    const std::string name = k.name;
+    PRESLocatorPingChannel *c = createChannel(&a_, true, property);
+    ASSERT_NE(c, nullptr) << log_.text();
+    if (name == "no forwarder") a_.service->_builtinChannelForwarder = nullptr;
+    if (name == "a forwarder without deleteSample") {
+      partial.deleteSample = nullptr;
+      a_.service->_builtinChannelForwarder = &partial;
+    }
+    if (name == "no service-request writer") {
+      int failReason = 0;
+      ASSERT_EQ(1, a_.ops()->destroyAllLocalEndpointsInGroup(a_.ops(), &failReason, sideA_.requestGroup, worker_));
+    }
+    if (name == "no report sample") forwarder_.failCreate = true;
+    if (name == "no service") c->property.serviceId = 77;
+    EXPECT_EQ(0, PRESLocatorPingChannel_enable(c, worker_));
+    EXPECT_TRUE(log_.contains(k.line)) << log_.text();
+    EXPECT_TRUE(sideA_.recorder->posts.empty());
+    EXPECT_EQ(nullptr, a_.participant->_locatorPingChannel.load());
+    EXPECT_EQ(0, c->enabled);
+    // Put back what the case took away.
+    a_.service->_builtinChannelForwarder = &forwarder_.record;
+    forwarder_.failCreate = false;
+    c->property.serviceId = kPairServiceId;
+    if (name == "no service-request writer") {
+      PRESPsWriterProperty w;
+      PRESPsWriterProperty_initialize(&w);
+      int failReason = 0;
+      ASSERT_NE(nullptr, a_.ops()->createLocalEndpoint(a_.ops(), &failReason, nullptr, sideA_.requestGroup,
+                                                       &a_.topic->localTopicWR, &a_.type->plugin,
+                                                       static_cast<int32_t>(PRES_SERVICE_REQUEST_WRITER_OID), &w,
+                                                       nullptr, 0, worker_));
+    }
+    ASSERT_EQ(1, PRESLocatorPingChannel_shutdown(c, worker_)) << log_.text();
+    ASSERT_EQ(1, PRESParticipant_unregisterType(a_.participant, nullptr, PRES_LOCATOR_PING_MESSAGE_TYPE_NAME, worker_));
+    PRESLocatorPingChannel_delete(c, worker_);
+    sideA_.channel = nullptr;
+  }
+  EXPECT_EQ(0, forwarder_.outstanding);
+}
+
+// A failed creation takes back what it made, the type's registration too: the channel can then be
+// created again.
+TEST_F(LocatorPingPairTest, AFailedCreationLeavesNothingBehind) {
+  PRESLocatorPingChannelProperty property = channelProperty();
+  property.serviceId = 77;  // no such service: the groups cannot be made
+  EXPECT_EQ(nullptr, createChannel(&a_, false, property));
+  EXPECT_TRUE(log_.contains("Failed to create locator ping reader group\n")) << log_.text();
+  EXPECT_EQ(nullptr, PRESParticipant_lookupTypePlugin(a_.participant, PRES_LOCATOR_PING_MESSAGE_TYPE_NAME, worker_));
+  makeChannel(&a_, false);
+}
+
+// The reader takes a ping only from the ping writer of the participant it names: B's writer
+// naming C (whose records A holds) refreshes none of C's records; B's own ping refreshes B's.
+TEST_F(LocatorPingPairTest, APingIsTakenOnlyFromTheParticipantItNames) {
+  const PRESLocatorPingChannelProperty quiet = channelProperty(kInfinite, kInfinite);  // only the test pings
+  makeChannel(&a_, false, quiet);
+  makeChannel(&b_, false, quiet);
+  assertPeer(&a_, b_);
+  assertPeer(&b_, a_);
+  // C, a third participant that A knows; its announcement names B's locators as its own.
+  PairParticipant c;
+  c.participant = b_.participant;
+  c.guid = {{b_.guid.prefix.hostId, b_.guid.prefix.appId, b_.guid.prefix.instanceId + 7}, kParticipantObjectId};
+  assertPeer(&a_, c);
+  updateWriterDestinations(&b_);
+  const QEXNetioLocator meta = udpv4Locator(127, 0, 0, 1, a_.userPort + 1);
+  const QEXNtpTime cBefore = stampOf(&a_, c.guid.prefix.instanceId, meta.port);
+  const QEXNtpTime bBefore = stampOf(&a_, b_.guid.prefix.instanceId, meta.port);
+
+  ASSERT_EQ(1, writePing(&b_, c.guid.prefix, meta)) << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return chan(&a_)->reader->droppedPingCount == 1; })) << log_.text();
+  EXPECT_TRUE(log_.contains("that its writer did not send")) << log_.text();
+  EXPECT_EQ(0, QEXNtpTime_compare(cBefore, stampOf(&a_, c.guid.prefix.instanceId, meta.port)));
+
+  ASSERT_EQ(1, writePing(&b_, b_.guid.prefix, meta)) << log_.text();
+  ASSERT_TRUE(waitUntil([&] {
+    return QEXNtpTime_compare(stampOf(&a_, b_.guid.prefix.instanceId, meta.port), bBefore) > 0;
+  })) << log_.text();
+  EXPECT_EQ(1u, chan(&a_)->reader->droppedPingCount);
+  EXPECT_EQ(0, QEXNtpTime_compare(cBefore, stampOf(&a_, c.guid.prefix.instanceId, meta.port)));
+}
+
+}  // namespace
+}  // namespace korvane::test
