@@ -4,6 +4,7 @@
 // real ping writers and readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -457,6 +458,54 @@ TEST_F(LocatorPingPairTest, APingIsTakenOnlyFromTheParticipantItNames) {
   })) << log_.text();
   EXPECT_EQ(1u, chan(&a_)->reader->droppedPingCount);
   EXPECT_EQ(0, QEXNtpTime_compare(cBefore, stampOf(&a_, c.guid.prefix.instanceId, meta.port)));
+}
+
+// A new remote participant starts with one active, unreported record per distinct local locator:
+// the participant's own lists and the unicast locators that local endpoints announce of their
+// own. A known participant's changed lists move destinations only.
+TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator) {
+  makeChannel(&a_, true);
+  const uint32_t userPort = a_.userPort, metaPort = a_.userPort + 1, ownPort = a_.userPort + 40;
+  // A reader of A with unicast locators of its own: A's default one again and one of its own.
+  PRESPsReaderGroupProperty g;
+  PRESPsReaderGroupProperty_initialize(&g);
+  PRESPsReaderProperty r;
+  PRESPsReaderProperty_initialize(&r);
+  r.unicastLocators.isDerived = 0;
+  r.unicastLocators.value.count = 2;
+  r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, userPort);
+  r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, ownPort);
+  ASSERT_NE(nullptr, createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr));
+
+  const MIGRtpsGuidPrefix remote{0xA, 0xA, 0xA};
+  PRESParticipantParameter p = a_.participant->_property.parameter;  // any lists will do
+  p.defaultUnicastLocators.count = 1;
+  p.defaultUnicastLocators.locators[0] = udpv4Locator(127, 0, 0, 1, 9411);
+  p.locatorReachabilityLeaseDuration = {3, 0};
+  ASSERT_EQ(1, PRESLocatorPingChannel_assertRemoteParticipant(chan(&a_), &remote, &p, nullptr, worker_)) << log_.text();
+  std::vector<uint32_t> ports;
+  for (const Record &rec : records(&a_)) {
+    EXPECT_EQ(remote.instanceId, rec.instanceId);
+    EXPECT_EQ(PRES_LOCATOR_PARTICIPANT_STATUS_ACTIVE, rec.status);
+    ports.push_back(rec.port);
+  }
+  std::sort(ports.begin(), ports.end());
+  EXPECT_EQ((std::vector<uint32_t>{userPort, metaPort, ownPort}), ports);
+
+  // A known participant whose default list changed: its destinations move, its records stay.
+  PRESParticipantParameter changed = p;
+  changed.defaultUnicastLocators.locators[0] = udpv4Locator(127, 0, 0, 1, 9412);
+  ASSERT_EQ(1, PRESLocatorPingChannel_assertRemoteParticipant(chan(&a_), &remote, &changed, &p, worker_));
+  EXPECT_EQ(3u, records(&a_).size());
+  const QEXNetioLocator moved = udpv4Locator(127, 0, 0, 1, 9412), gone = udpv4Locator(127, 0, 0, 1, 9411);
+  EXPECT_NE(nullptr, QEXNetioDestinationList_find(&chan(&a_)->destinations, &moved));
+  EXPECT_EQ(nullptr, QEXNetioDestinationList_find(&chan(&a_)->destinations, &gone));
+
+  ASSERT_EQ(1, PRESLocatorPingChannel_removeRemoteParticipant(
+                   chan(&a_), &remote, &changed.metatrafficMulticastLocators, &changed.metatrafficUnicastLocators,
+                   &changed.defaultMulticastLocators, &changed.defaultUnicastLocators, worker_));
+  EXPECT_TRUE(records(&a_).empty());
+  EXPECT_EQ(nullptr, REDAInlineList_getFirst(&chan(&a_)->destinations.list));
 }
 
 }  // namespace
