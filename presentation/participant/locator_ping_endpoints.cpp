@@ -346,6 +346,28 @@ int PRESLocatorPingChannel_resumePingI(PRESLocatorPingChannel *me) {
   return PRESLocatorPingWriter_resumePingI(me->writer);
 }
 
+int PRESLocatorPingReader_processPing(PRESLocatorPingReader *me, const PRESLocatorPingMessage *ping,
+                                      const PRESSampleInfo *info, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorPingReaderGroupListener_onDataAvailable";
+  PRES_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == (0) || worker == (0)", return 0);
+  if (info == nullptr || !info->validData || ping == nullptr) return 0;
+  MIGRtpsGuid local{};
+  PRESParticipant_getGuid(me->participant, &local);
+  if (MIGRtpsGuid_compare(&ping->guid, &local) == 0) return 0;  // our own ping
+  if (!sentByNamedParticipant(*info, ping->guid)) {
+    ++me->droppedPingCount;
+    PRES_logWarning(SUB, METHOD, &FOREIGN_PING_xxx, ping->guid.prefix.hostId, ping->guid.prefix.appId,
+                    ping->guid.prefix.instanceId);
+    return 0;
+  }
+  if (!PRESLocatorParticipantTable_assertPingLocator(me->participant, &ping->guid.prefix, &ping->locator,
+                                                     &me->droppedPingCount, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "assert ping\n");
+    return 0;
+  }
+  return 1;
+}
+
 void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader,
                                                         REDAWorker *worker) {
   const char *const METHOD = "PRESLocatorPingReaderGroupListener_onDataAvailable";
@@ -363,21 +385,7 @@ void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *li
     return;
   }
   for (int32_t i = 0; i < dataCount && i < infoCount; ++i) {
-    MIGRtpsGuid local{};
-    PRESParticipant_getGuid(me->participant, &local);
-    if (info[i] == nullptr || !info[i]->validData || data[i] == nullptr) continue;
-    const auto *ping = static_cast<const PRESLocatorPingMessage *>(data[i]);
-    if (MIGRtpsGuid_compare(&ping->guid, &local) == 0) continue;  // our own ping
-    if (!sentByNamedParticipant(*info[i], ping->guid)) {
-      ++me->droppedPingCount;
-      PRES_logWarning(SUB, METHOD, &FOREIGN_PING_xxx, ping->guid.prefix.hostId, ping->guid.prefix.appId,
-                      ping->guid.prefix.instanceId);
-      continue;
-    }
-    if (!PRESLocatorParticipantTable_assertPingLocator(me->participant, &ping->guid.prefix, &ping->locator,
-                                                       &me->droppedPingCount, worker)) {
-      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "assert ping\n");
-    }
+    PRESLocatorPingReader_processPing(me, static_cast<const PRESLocatorPingMessage *>(data[i]), info[i], worker);
   }
   PRESPsReader_finish(reader, data, dataCount, info, infoCount, 0, worker);
 }
