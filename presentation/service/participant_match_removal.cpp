@@ -24,6 +24,7 @@
 #include "presentation/service/matching.h"
 #include "presentation/service/remote_endpoint_removal.h"
 #include "presentation/service/partition_table.h"
+#include "presentation/service/pending_matches.h"
 #include "presentation/service/remote_endpoint_record.h"
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/service/service_access.h"
@@ -273,6 +274,13 @@ int PRESPsService_internalRemoveMatchingRemoteEndpoints(
             [&] { return PRESPsService_removeRrwRecordWithCursor(me, &removal, match, reader, worker) != 0; })) {
       return 0;
     }
+  }
+
+  // Crypto tokens that the participant's endpoints sent before their matches existed go with it,
+  // also those naming endpoints it never announced.
+  if (isParticipantPattern(request) && PRESParticipant_isAuthenticationEnabled(me->_participant) &&
+      !PRESPsService_removeRemoteParticipantPendingMatches(me, &request.prefix, worker)) {
+    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeRemoteParticipantPendingMatches");
   }
 
   // The topic queries of the removed readers go with them.

@@ -13,6 +13,7 @@
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/sample_info.h"
+#include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_record.h"
@@ -65,19 +66,6 @@ void setFailReason(int *failReason, int32_t value) {
 
 bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
   return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
-// The participant of the writer a sample info's publication handle names (the writer's GUID,
-// each word most significant octet first); false for a handle that names no writer.
-bool senderPrefixOf(const PRESSampleInfo &info, MIGRtpsGuidPrefix *prefix) {
-  const PRESTypePluginInstanceHandle &h = info.publicationHandle;
-  if (h.isValid != 1 || h.length != 16) return false;
-  auto word = [&h](int i) {
-    return static_cast<uint32_t>(h.keyHash[4 * i]) << 24 | static_cast<uint32_t>(h.keyHash[4 * i + 1]) << 16 |
-           static_cast<uint32_t>(h.keyHash[4 * i + 2]) << 8 | static_cast<uint32_t>(h.keyHash[4 * i + 3]);
-  };
-  *prefix = {word(0), word(1), word(2)};
-  return true;
 }
 
 // Whether the selection's parameters are a well-formed list a filter can take: a query with more
@@ -331,7 +319,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
     // participant could otherwise have every writer resend its history to a reader that never
     // asked, or stop the queries of others.
     MIGRtpsGuidPrefix sender{};
-    const bool senderKnown = senderPrefixOf(info, &sender);
+    const bool senderKnown = PRESPsService_getSampleSenderPrefix(&info, &sender);
     if ((info.instanceState & ALIVE_INSTANCE_STATE) == 0) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &RECEIVED_CANCELLATION);
       MIGRtpsGuid owner{};

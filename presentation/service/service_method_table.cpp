@@ -1,4 +1,5 @@
 // The method table of the publish/subscribe service: the slots the participant calls it through.
+#include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/matching.h"
@@ -33,6 +34,7 @@ void PRESPsService_fillMethodTable(PRESService *methods) {
   m.getBuiltinChannelForwarder = &PRESPsService_getBuiltinChannelForwarder;
   m.notifyOfContentFilterPolicyChange = &PRESPsService_notifyOfContentFilterPolicyChange;
   m.lookupEntity = &PRESPsService_lookupEntity;
+  m.dispatchBuiltinChannelSample = &PRESPsService_dispatchBuiltinChannelSample;
   m.enableGroup = &PRESPsService_enableGroup;
   m.enableLocalEndpoint = &PRESPsService_enableLocalEndpoint;
   m.setServiceListener = &PRESPsService_setServiceListener;

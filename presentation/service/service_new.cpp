@@ -19,6 +19,7 @@
 #include "presentation/service/endpoint_lifecycle.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/partition_table.h"
+#include "presentation/service/pending_matches.h"
 #include "presentation/service/remote_topic_query_table.h"
 #include "presentation/service/lease_bookkeeping.h"
 #include "presentation/service/reader_queue_listener.h"
@@ -266,10 +267,10 @@ bool createTables(PRESPsService *me, const PRESPsServiceProperty &p, REDAWorker 
        &PRESPsService_hashSumOfFourWords, p.readerMatchHashBuckets, p.readerMatchAllocation, nullptr},
       {PRES_PS_SERVICE_TABLE_WRITER_MATCH_PENDING, &t.writerMatchPendingTable, &t.writerMatchPendingCursor,
        authentication ? 1 : 0, &PRESPsService_hashSumOfFourWords, p.writerMatchHashBuckets, p.writerMatchAllocation,
-       nullptr},
+       &PRESPsService_finalizePendingMatchRecord},
       {PRES_PS_SERVICE_TABLE_READER_MATCH_PENDING, &t.readerMatchPendingTable, &t.readerMatchPendingCursor,
        authentication ? 1 : 0, &PRESPsService_hashSumOfFourWords, p.readerMatchHashBuckets, p.readerMatchAllocation,
-       nullptr},
+       &PRESPsService_finalizePendingMatchRecord},
       {PRES_PS_SERVICE_TABLE_READER_GROUP, &t.readerGroupTable, t.readerGroupCursor, PRES_PS_SERVICE_GROUP_CURSOR_COUNT,
        &PRESPsService_hashFirstWord, p.readerGroupHashBuckets, p.readerGroupAllocation,
        &PRESPsService_readerGroupTableRecordFinalize},

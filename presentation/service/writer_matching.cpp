@@ -547,15 +547,8 @@ PRESPsServiceStatusListener *statusListenerOf(PRESPsService *service) {
 }
 
 void reportNewMatch(Pass &p, LocalWriter &w, RemoteReader &r) {
-  PRESPsService_updateLocalWriterMatchStatus(p.service, w.rw, &r.guid, r.isReliable() ? 1 : 0,
-                                             PRES_PS_SERVICE_MATCH_NEW_ACTIVE, p.worker);
-  QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_TRACE_PRES, p.method, &LIVELINESS_CHANGE_ss, "writer", "NEW_ACTIVE");
-  const MIGRtpsGuid &writerGuid = w.rw->_endpoint->_parent.parent.guid;
-  PRESPsServiceStatusListener *l = statusListenerOf(p.service);
-  if ((writerGuid.objectId & BUILTIN_BIT) == 0 && l != nullptr && l->onNewMatchingPair != nullptr) {
-    l->onNewMatchingPair(l->listenerData, &writerGuid, &r.guid, p.worker);
-  }
-  PRESPsService_dispatchTopicQueriesOnMatch(p.service, p.writer, w.rw, &r.guid, r.epoch(), p.worker);
+  PRESPsService_reportNewWrrPair(p.service, p.writer, w.rw, &r.guid, r.isReliable() ? 1 : 0, r.epoch(), p.method,
+                                 p.worker);
 }
 
 void reportLostMatch(Pass &p, LocalWriter &w, const MIGRtpsGuid &readerGuid, int reliable, int32_t oldState) {
@@ -1355,4 +1348,19 @@ int PRESPsService_remoteAllFilteredwrrRecord(PRESPsService *service, const PRESP
   return walkFilteredRecords(service, writerKey, METHOD, worker, [](REDACursor *c, const PRESFilteredWrrKey &) {
     return REDACursor_removeRecord(c, nullptr, nullptr) ? 1 : -1;
   });
+}
+
+void PRESPsService_reportNewWrrPair(PRESPsService *service, REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
+                                    const MIGRtpsGuid *remoteReaderGuid, int reliable, int64_t remoteReaderEpoch,
+                                    const char *method, REDAWorker *worker) {
+  PRESPsService_updateLocalWriterMatchStatus(service, rwWriter, remoteReaderGuid, reliable,
+                                             PRES_PS_SERVICE_MATCH_NEW_ACTIVE, worker);
+  QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_TRACE_PRES, method, &LIVELINESS_CHANGE_ss, "writer", "NEW_ACTIVE");
+  const MIGRtpsGuid &writerGuid = rwWriter->_endpoint->_parent.parent.guid;
+  PRESPsServiceStatusListener *l = statusListenerOf(service);
+  if ((writerGuid.objectId & BUILTIN_BIT) == 0 && l != nullptr && l->onNewMatchingPair != nullptr) {
+    l->onNewMatchingPair(l->listenerData, &writerGuid, remoteReaderGuid, worker);
+  }
+  PRESPsService_dispatchTopicQueriesOnMatch(service, writerCursor, rwWriter, remoteReaderGuid, remoteReaderEpoch,
+                                            worker);
 }

@@ -30,6 +30,15 @@ constexpr int32_t PRES_PS_SERVICE_LOCATOR_NODE_COUNT =
 constexpr int32_t PRES_PS_SERVICE_FILTER_INDEX_GROWTH = 128;
 constexpr int32_t PRES_PS_SERVICE_FILTER_INDEX_CAPACITY_MAX = 0x7FFFFFFD;
 
+// The writer's new match with the remote reader reported: NEW_ACTIVE in its publication-matched
+// status (reliable: the reader takes part in the writer's activity status), logged under method,
+// the status listener told (not for a built-in writer), and the writer's topic queries dispatched
+// to the reader (its property change epoch). writerCursor stands on the writer, whose read-write
+// area rwWriter is.
+void PRESPsService_reportNewWrrPair(PRESPsService *service, REDACursor *writerCursor, PRESPsServiceWriterRW *rwWriter,
+                                    const MIGRtpsGuid *remoteReaderGuid, int reliable, int64_t remoteReaderEpoch,
+                                    const char *method, REDAWorker *worker);
+
 // ---------------------------------------------------------------------------------------------
 // The local writers actively matched with one remote reader.
 // ---------------------------------------------------------------------------------------------

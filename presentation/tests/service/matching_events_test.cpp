@@ -13,7 +13,6 @@
 #include "presentation/participant/security_channel.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/service_events.h"
-#include "presentation/tests/doubles/tracked_sample_calls.h"
 #include "presentation/tests/service/reader_matching_fixture.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/writer_matching_fixture.h"
@@ -30,11 +29,6 @@ class MatchingEventsTest : public RemoteEndpointFixtureOn<ReaderMatchingFixture>
     if (HasFatalFailure()) return;
     participant_->postEnabled = 1;
     assertRemoteParticipant(remoteGuid(1, 0x02).prefix);
-    TrackedSampleCalls::instance().reset(0);
-  }
-  void TearDown() override {
-    TrackedSampleCalls::instance().reset(0);
-    RemoteEndpointFixtureOn<ReaderMatchingFixture>::TearDown();
   }
 
   typedef int32_t (*Handler)(QEXEventGeneratorListener *, QEXNtpTime *, QEXNtpTime *, const QEXNtpTime *,
@@ -317,32 +311,35 @@ TEST_F(MatchingEventsTest, TheCryptoTokensEventAlwaysGivesItsSampleBack) {
   QEXEventGeneratorListenerStorage storage =
       PRESPsServiceEvent_toStorage(PRESPsServiceCryptoTokensEventStorage{4, sample});
   const QEXNtpTime zero{0, 0};
-  TrackedSampleCalls &calls = TrackedSampleCalls::instance();
+  // The processing is reached when the sample was transformed: on this participant without
+  // security plug-ins it stops at its forwarder check.
+  const char *const reached = "!precondition: forwarder == (0)";
   auto fireOnce = [&] {
     return PRESPsService_onProcessEndpointCryptoTokens(&service_->eventListeners.processEndpointCryptoTokens.base,
                                                        &newTime_, &newSnooze_, &now_, &zero, &zero, &storage, worker_);
   };
 
-  calls.reset(1);
   Forwarder::returned.clear();
   Forwarder::answer = 1;
   EXPECT_EQ(0, fireOnce());
-  EXPECT_EQ(1, calls.processed);
+  EXPECT_TRUE(log_.contains(reached)) << log_.text();
   EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
 
-  calls.reset(0);
+  log_.clear();
   Forwarder::returned.clear();
   Forwarder::answer = 0;
   EXPECT_EQ(0, fireOnce());
   EXPECT_TRUE(log_.contains("failed to transform [ParticipantGenericMessage] sample")) << log_.text();
+  EXPECT_FALSE(log_.contains(reached));
   EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
 
-  calls.reset(0);
+  log_.clear();
   Forwarder::returned.clear();
   Forwarder::transforms = 0;
   service_->_enabled.store(0);
   EXPECT_EQ(0, fireOnce());
   EXPECT_EQ(0, Forwarder::transforms);
+  EXPECT_FALSE(log_.contains(reached));
   EXPECT_EQ(std::vector<PRESSecurityChannelSample *>{sample}, Forwarder::returned);
   service_->_enabled.store(1);
   service_->_builtinChannelForwarder = former;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/deadline_events.h"
 #include "presentation/service/endpoint_property_change.h"
 #include "presentation/service/endpoint_lifecycle.h"
@@ -49,7 +50,6 @@ struct Row {
   const char *filledBy;
 };
 
-constexpr const char *SECURITY_CHANNEL = "security channel";
 constexpr const char *CALLBACKS = "protocol callbacks and timed events";
 constexpr const char *NEVER = "never filled: no poster";
 
@@ -73,7 +73,7 @@ const Row SLOTS[] = {
     {16, "getBuiltinChannelForwarder", any(&PRESPsService_getBuiltinChannelForwarder), nullptr},
     {17, "notifyOfContentFilterPolicyChange", any(&PRESPsService_notifyOfContentFilterPolicyChange), nullptr},
     {18, "lookupEntity", any(&PRESPsService_lookupEntity), nullptr},
-    {19, "dispatchBuiltinChannelSample", nullptr, SECURITY_CHANNEL},
+    {19, "dispatchBuiltinChannelSample", any(&PRESPsService_dispatchBuiltinChannelSample), nullptr},
     {20, "enableGroup", any(&PRESPsService_enableGroup), nullptr},
     {21, "enableLocalEndpoint", any(&PRESPsService_enableLocalEndpoint), nullptr},
     {22, "setServiceListener", any(&PRESPsService_setServiceListener), nullptr},
