@@ -421,10 +421,16 @@ int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int
   entry->originalVirtualWriterGuid = {{MIGRtps_readBigEndian32(writer), MIGRtps_readBigEndian32(writer + 4),
                                        MIGRtps_readBigEndian32(writer + 8)},
                                       MIGRtps_readBigEndian32(writer + 12)};
+  const MIGRtpsGuid writerGuid = entry->originalVirtualWriterGuid;
   if (!PRESPsReaderQueue_storeInlineQos(me, entry, data, nullptr, nullptr, nullptr)) {
     PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ADD_FAILURE_s, "store inline QoS");
     return giveBack();
   }
+  // The writer is known, though unmatched: its GUID is the sample's publication handle, as a
+  // matched writer's is, so that the reader can tell who sent a message whatever it claims.
+  entry->remoteWriterGuid = writerGuid;
+  entry->remoteVirtualWriterGuid = writerGuid;
+  entry->hasRemoteWriterGuids = 1;
   entry->sn = data->sn;
   entry->ownershipStrength = static_cast<int32_t>(0x80000000u);
   Sample *sample = &entry->firstSample;

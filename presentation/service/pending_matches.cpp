@@ -66,27 +66,28 @@ bool giveBack(const PRESPsService *me, PRESSecurityChannelSample *sample, const 
   return false;
 }
 
-// Positions the cursor on the first record of the remote GUID (object id 0 of the local side); false
-// when no record is at or after it.
+// Positions the cursor on the first record of the remote GUID (object id 0 of the local side): the
+// remote GUID is the key's lead and its hash, so its records follow each other; false when no
+// record is at or after it.
 bool gotoFirstOf(REDACursor *c, const MIGRtpsGuid &remoteGuid) {
   const PRESPsServiceMatchingKey first = {remoteGuid, 0};
   return REDACursor_gotoKeyLargerOrEqual(c, nullptr, &first) != 0;
 }
 
-// The records of the remote participant in the table of the started cursor: its records lie
-// together, the key leading with the remote GUID's prefix. -1 when a key cannot be read.
+// The records of the remote participant in the table of the started cursor. Records are hashed by
+// their remote GUID, so one participant's records lie in several buckets: the whole table is
+// walked (the cap keeps it short). -1 when a key cannot be read.
 int32_t countOfParticipant(REDACursor *c, const MIGRtpsGuidPrefix &prefix, const char *table, const char *method) {
   int32_t n = 0;
-  if (!gotoFirstOf(c, MIGRtpsGuid{prefix, 0})) return 0;
-  do {
+  REDACursor_gotoTop(c);
+  while (REDACursor_gotoNext(c)) {
     const auto *key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(c));
     if (key == nullptr) {
       PRES_logError(SUB, method, &PRESLog_GET_FAILURE_s, table);
       return -1;
     }
-    if (!samePrefix(key->remoteGuid.prefix, prefix)) break;
-    ++n;
-  } while (REDACursor_gotoNext(c));
+    if (samePrefix(key->remoteGuid.prefix, prefix)) ++n;
+  }
   return n;
 }
 
@@ -317,10 +318,19 @@ int PRESPsService_removeRemoteParticipantPendingMatches(PRESPsService *me, const
       ok = 0;
       continue;
     }
-    if (!gotoFirstOf(c, MIGRtpsGuid{p, 0})) continue;
-    if (!removeRun(c, table.name, METHOD,
-                   [&](const PRESPsServiceMatchingKey &key) { return samePrefix(key.remoteGuid.prefix, p); })) {
-      ok = 0;
+    // The participant's records lie in the buckets of its several endpoints: the whole table.
+    REDACursor_gotoTop(c);
+    while (REDACursor_gotoNext(c)) {
+      const auto *key = static_cast<const PRESPsServiceMatchingKey *>(REDACursor_getKey(c));
+      if (key == nullptr) {
+        PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, table.name);
+        ok = 0;
+        break;
+      }
+      if (samePrefix(key->remoteGuid.prefix, p) && !removeCurrent(c, table.name, METHOD)) {
+        ok = 0;
+        break;
+      }
     }
   }
   return ok;

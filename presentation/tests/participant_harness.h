@@ -857,9 +857,13 @@ class ServiceTest : public PassiveParticipantTest {
     PassiveParticipantTest::TearDown();
   }
 
-  // The participant the services are made for (once; with the test's participant property).
+  // The participant the services are made for (once; with the test's participant property, and
+  // with security on when participantSecurity_ was set before SetUp).
   PRESParticipant *participant() {
-    if (participant_ == nullptr) participant_ = create(&property_);
+    if (participant_ == nullptr) {
+      if (participantSecurity_ != nullptr) property_.securityEnabled = 1;
+      participant_ = create(&property_, participantSecurity_);
+    }
     EXPECT_NE(participant_, nullptr) << log_.text();
     return participant_;
   }
@@ -938,6 +942,7 @@ class ServiceTest : public PassiveParticipantTest {
   }
 
   PRESParticipant *participant_ = nullptr;
+  const PRESParticipantSecurity *participantSecurity_ = nullptr;
   PRESPsService *service_ = nullptr;
   std::vector<PRESTopic *> topics_;
   PRESTypePlugin typePlugin_{};

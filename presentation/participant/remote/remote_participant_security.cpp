@@ -88,13 +88,6 @@ void securityLog(PRESParticipant *me, int32_t level, const char *method, const c
   fw->log(me, level, AUTHENTICATION, method, text);
 }
 
-// What the handshake is given of the local participant's discovery data: the form the trusted state
-// was computed from.
-const PRESParticipantSerializedData *localParticipantData(const PRESParticipant *me) {
-  return me->serializedParticipantDataLE.pointer != nullptr ? &me->serializedParticipantDataLE
-                                                            : &me->serializedParticipantDataBE;
-}
-
 PRESTrustedParticipantInfo trustedInfoOf(const PRESParticipantParameter &p, const char *method) {
   PRESTrustedParticipantInfo info{};
   info.vendorId[0] = static_cast<uint8_t>(p.vendorId >> 8);
@@ -169,6 +162,11 @@ int32_t PRESParticipant_getEndpointType(uint32_t objectId) {
 
 bool PRESParticipant_isBuiltinEndpoint(uint32_t objectId) { return (objectId & 0x80u) != 0; }
 
+const PRESParticipantSerializedData *PRESParticipant_getLocalSerializedParticipantData(const PRESParticipant *me) {
+  return me->serializedParticipantDataLE.pointer != nullptr ? &me->serializedParticipantDataLE
+                                                            : &me->serializedParticipantDataBE;
+}
+
 void PRESParticipant_allowUnauthenticatedRemoteParticipant(PRESParticipant *me, PRESRemoteParticipantSecurity *security,
                                                            const MIGRtpsGuidPrefix *remoteParticipantId) {
   securityLog(me, SECURITY_LOG_WARNING, "PRESParticipant_allowUnauthenticatedRemoteParticipant",
@@ -228,7 +226,7 @@ void PRESParticipant_getRemoteParticipantInitialSecurityState(
   const int32_t result = fw->getPreAuthenticatedRemoteParticipantSecurityState(
       me, &security->identityHandle, &security->handshakeHandle, &security->authRequestMessage,
       security->handshakeMessage, receivedAuthRequestMessage, me->_security.identityHandle,
-      &participantParameter->identityToken, remoteParticipantId, localParticipantData(me), &info);
+      &participantParameter->identityToken, remoteParticipantId, PRESParticipant_getLocalSerializedParticipantData(me), &info);
   security->latestValidationResult = result;
   const MIGRtpsGuid destination = {remote, PRES_PARTICIPANT_ENTITY_ID};
   switch (result) {

@@ -34,6 +34,10 @@ void PRESParticipant_logRemoteSecurity(const PRESParticipant *me, uint32_t level
                                        const QEXLogMessage *message, const MIGRtpsGuidPrefix *remote,
                                        const char *text);
 
+// What the handshake is given of the local participant's discovery data: the form the trusted state
+// was computed from.
+const PRESParticipantSerializedData *PRESParticipant_getLocalSerializedParticipantData(const PRESParticipant *me);
+
 // Fills security (the primary record, or with primarySecurity given the secondary one of a
 // re-authentication) for the remote participant; the outcome is security->state.
 void PRESParticipant_getRemoteParticipantInitialSecurityState(

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "containers/event_generator.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/remote/remote_participant_table.h"
@@ -18,6 +19,7 @@ constexpr int32_t VOLATILE = 0;
 constexpr int32_t TRANSIENT_LOCAL = 1;
 constexpr int32_t TOPIC_SCOPE = 1;
 constexpr uint32_t SUBMESSAGE_PROTECTED = 0x4;
+constexpr QEXNtpTime INFINITE_DURATION = QEX_EVENT_TIME_INFINITE;
 
 // The names of one remote endpoint, in buffers of the size the property's strings have.
 struct EndpointNames {
@@ -37,6 +39,10 @@ void describe(Parameter *parameter, EndpointNames *names, const char *topic, con
   parameter->presentationQosPolicy.accessScope = TOPIC_SCOPE;
   parameter->presentationQosPolicy.coherentAccess = 0;
   parameter->presentationQosPolicy.orderedAccess = 0;
+  // The QoS defaults an announcement without them means: no deadline, an infinite lease. Left
+  // zero, no local endpoint could ever match these (nothing offers a zero deadline or lease).
+  parameter->deadlineQosPolicy.period = INFINITE_DURATION;
+  parameter->livelinessQosPolicy.leaseDuration = INFINITE_DURATION;
   parameter->securityAttributes = securityAttributes;
 }
 

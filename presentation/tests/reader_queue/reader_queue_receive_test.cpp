@@ -258,6 +258,9 @@ TEST_F(ReaderQueueReceiveTest, AnonymousDataIsVisibleAndCountedAgainstTheLimit) 
   ASSERT_NE(nullptr, q()._polledEntryFirst);
   EXPECT_TRUE(pres_collator::guidEquals(writer, q()._polledEntryFirst->originalVirtualWriterGuid))
       << "the writer named behind the descriptor";
+  // Known though unmatched: the sample's publication handle names that writer.
+  EXPECT_EQ(1, q()._polledEntryFirst->hasRemoteWriterGuids);
+  EXPECT_TRUE(pres_collator::guidEquals(writer, q()._polledEntryFirst->remoteWriterGuid));
   readConditionState_ = PRESReadCondition_computeQueueState(0, 1, 1, 1, 1);
   expectOracle("anonymous");
   o = storeAnonymous(build(sampleSpec(2, 8)));
