@@ -1,7 +1,8 @@
 // The locator ping channel on whole participants: two participants of the loopback pair, each
-// with its channel created and enabled as the participant's owner does, its service's built-in
-// channel forwarder and its service-request writer. Pings travel between the two participants'
-// real ping writers and readers.
+// with its built-in channels (the service-request writer and reader the reports travel on, the
+// service's built-in channel forwarder) and its locator ping channel, created and enabled as the
+// participant's owner does. Pings travel between the two participants' real ping writers and
+// readers, reports between their service-request endpoints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "presentation/participant/participant_attachments.h"
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/service/builtin_channel_dispatch.h"
+#include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/participant_pair.h"
 #include "protocol/facade.h"
 
@@ -26,57 +29,62 @@ namespace {
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 constexpr uint32_t kParticipantObjectId = 0x000001C1u;
 
-// The service's built-in channel forwarder as far as the locator ping channel uses it: the one
-// report sample (a sample of the pair's type, since the service-request writer here is on the
-// pair's topic), and each report's locators as transformSampleFromPres was given them.
-struct ReachabilityForwarder {
-  PRESPsServiceBuiltinChannelForwarder record{};
-  int outstanding = 0;  // samples made and not deleted
-  bool failCreate = false;
-  std::vector<std::vector<QEXNetioLocator>> reports;
+// The request body of a reachability report on the test's service-request sample: each reachable
+// locator as kind, port and 16 address octets.
+constexpr uint32_t kReportLocatorSize = 24;
 
-  static inline ReachabilityForwarder *current = nullptr;
-
-  ReachabilityForwarder() {
-    current = this;
-    record.createSample = [](const char *channel, int32_t serviceId, void *, const void *data) -> void * {
-      EXPECT_STREQ("DDSServiceRequest", channel);
-      EXPECT_EQ(PRES_LOCATOR_REACHABILITY_SERVICE_ID, serviceId);
-      EXPECT_NE(data, nullptr);  // the participant's GUID
-      if (current->failCreate) return nullptr;
-      ++current->outstanding;
-      return std::calloc(1, sizeof(TestTypeSample));
-    };
-    record.deleteSample = [](const char *, int32_t, void *, void *sample) {
-      --current->outstanding;
-      std::free(sample);
-    };
-    record.transformSampleFromPres = [](const char *, int32_t, void *, void *, const void *pres) {
-      std::vector<QEXNetioLocator> report;
-      const auto *list = static_cast<const REDAInlineList *>(pres);
-      for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
-        const auto *rw = reinterpret_cast<const PRESLocatorParticipantRW *>(
-            reinterpret_cast<const char *>(n) - offsetof(PRESLocatorParticipantRW, node));
-        report.push_back(rw->locator);
-      }
-      current->reports.push_back(report);
-      return 1;
-    };
-    record.returnSampleLoan = [](const char *, int32_t, void *, void *) { return 1; };
-    record.transformSampleToPres = [](const char *, int32_t, void *, void *, const void *) { return 1; };
-    record.returnPresSampleLoan = [](const char *, int32_t, void *, void *) { return 1; };
+// Fills a report sample from the channel's active records.
+int reachabilityFromPres(void *sample, const void *pres) {
+  auto *request = static_cast<TestTypeSample *>(sample);
+  request->payloadLength = 0;
+  const auto *list = static_cast<const REDAInlineList *>(pres);
+  for (REDAInlineListNode *n = REDAInlineList_getFirst(list); n != nullptr; n = n->next) {
+    const auto *rw = reinterpret_cast<const PRESLocatorParticipantRW *>(reinterpret_cast<const char *>(n) -
+                                                                        offsetof(PRESLocatorParticipantRW, node));
+    if (request->payloadLength + kReportLocatorSize > kTestTypePayloadMax) return 0;
+    uint8_t *at = request->payload + request->payloadLength;
+    std::memcpy(at, &rw->locator.kind, 4);
+    std::memcpy(at + 4, &rw->locator.port, 4);
+    std::memcpy(at + 8, &rw->locator.address, 16);
+    request->payloadLength += kReportLocatorSize;
   }
-  ~ReachabilityForwarder() { current = nullptr; }
-  ReachabilityForwarder(const ReachabilityForwarder &) = delete;
-  ReachabilityForwarder &operator=(const ReachabilityForwarder &) = delete;
-};
+  return 1;
+}
+
+// The received report in the form the service's dispatch reads, its nodes from the pool given.
+int reachabilityToPres(void *pool, void *pres, const void *sample) {
+  const auto *request = static_cast<const TestTypeSample *>(sample);
+  auto &report = *static_cast<PRESLocatorReachabilitySample *>(pres);
+  report.participantGuid = request->guid;
+  for (uint32_t at = 0; at + kReportLocatorSize <= request->payloadLength; at += kReportLocatorSize) {
+    auto *node =
+        static_cast<QEXNetioLocatorInlineList *>(REDAFastBufferPool_getBuffer(static_cast<REDAFastBufferPool *>(pool)));
+    if (node == nullptr) return 0;
+    REDAInlineListNode_init(&node->node);
+    node->locator = QEXNetioLocator{};
+    std::memcpy(&node->locator.kind, request->payload + at, 4);
+    std::memcpy(&node->locator.port, request->payload + at + 4, 4);
+    std::memcpy(&node->locator.address, request->payload + at + 8, 16);
+    REDAInlineList_addNodeToBackEA(&report.reachableLocatorList.list, &node->node);
+  }
+  return 1;
+}
+
+int returnReachability(void *pool, void *pres) {
+  auto &report = *static_cast<PRESLocatorReachabilitySample *>(pres);
+  while (REDAInlineListNode *n = REDAInlineList_getFirst(&report.reachableLocatorList.list)) {
+    REDAInlineList_removeNodeEA(&report.reachableLocatorList.list, n);
+    REDAFastBufferPool_returnBuffer(static_cast<REDAFastBufferPool *>(pool), n);
+  }
+  return 1;
+}
 
 class LocatorPingPairTest : public ParticipantPairTest {
  protected:
   struct Side {
     PRESLocatorPingChannel *channel = nullptr;
     REDAExclusiveArea *ea = nullptr;  // not owned
-    PRESGroup *requestGroup = nullptr;  // holds the service-request writer
+    BuiltinChannels builtins;
     bool shutDown = false;
     // A facade with the participant's clock whose event generator records the posts.
     COMMENDFacade recordingFacade{};
@@ -87,10 +95,20 @@ class LocatorPingPairTest : public ParticipantPairTest {
     ParticipantPairTest::SetUp();
     if (HasFatalFailure()) return;
     for (PairParticipant *side : {&a_, &b_}) {
-      side->service->_builtinChannelForwarder = &forwarder_.record;
-      makeServiceRequestWriter(side);
-      if (HasFatalFailure()) return;
       Side &s = sideOf(side);
+      s.builtins.create(side->participant, side->service, kPairServiceId, worker_);
+      if (HasFatalFailure()) return;
+      s.builtins.enable();
+      if (HasFatalFailure()) return;
+      GenericMessageForwarder &f = s.builtins.forwarder();
+      f.serviceRequestFromPres = [](int32_t serviceId, void *sample, const void *pres) {
+        EXPECT_EQ(PRES_LOCATOR_REACHABILITY_SERVICE_ID, serviceId);
+        return reachabilityFromPres(sample, pres);
+      };
+      f.serviceRequestToPres = [](int32_t, void *pool, void *pres, const void *sample) {
+        return reachabilityToPres(pool, pres, sample);
+      };
+      f.serviceRequestReturnPresLoan = [](int32_t, void *pool, void *pres) { return returnReachability(pool, pres); };
       // As the participant's owner does: the participant's table area guards the channel.
       s.ea = side->base->tableEA;
       s.recordingFacade.internalClock = PRESParticipant_getFacade(side->participant)->internalClock;
@@ -100,14 +118,9 @@ class LocatorPingPairTest : public ParticipantPairTest {
 
   void TearDown() override {
     for (PairParticipant *side : {&a_, &b_}) {
-      Side &s = sideOf(side);
       shutdownChannel(side);
-      if (s.requestGroup != nullptr && side->service != nullptr) {
-        int failReason = 0;
-        EXPECT_EQ(1, side->ops()->destroyAllLocalEndpointsInGroup(side->ops(), &failReason, s.requestGroup, worker_));
-        EXPECT_EQ(1, side->ops()->destroyGroup(side->ops(), &failReason, s.requestGroup, worker_)) << log_.text();
-      }
-      s.requestGroup = nullptr;
+      // Every report sample was deleted by the channel's shutdown: the built-in channels check.
+      sideOf(side).builtins.destroy();
     }
     // The channels' records outlive the participants' event threads, which may still hold events
     // of theirs: they go once the pair is gone.
@@ -118,30 +131,11 @@ class LocatorPingPairTest : public ParticipantPairTest {
       s.channel = nullptr;
       s.recorder.reset();
     }
-    EXPECT_EQ(0, forwarder_.outstanding) << "a report sample was not deleted";
     ParticipantPairTest::TearDown();
   }
 
   Side &sideOf(const PairParticipant *side) { return side == &a_ ? sideA_ : sideB_; }
   PRESLocatorPingChannel *chan(const PairParticipant *side) { return sideOf(side).channel; }
-
-  // The participant's built-in service-request writer, which the channel's reports go through.
-  void makeServiceRequestWriter(PairParticipant *side) {
-    PRESPsWriterGroupProperty g;
-    PRESPsWriterGroupProperty_initialize(&g);
-    int failReason = 0;
-    PRESGroup *group =
-        side->ops()->createGroup(side->ops(), &failReason, nullptr, kPublisherKind, &g, nullptr, 0, nullptr, worker_);
-    ASSERT_NE(group, nullptr) << log_.text();
-    sideOf(side).requestGroup = group;
-    PRESPsWriterProperty w;
-    PRESPsWriterProperty_initialize(&w);
-    w.builtinFlag = 1;
-    PRESLocalEndpoint *writer = side->ops()->createLocalEndpoint(
-        side->ops(), &failReason, nullptr, group, &side->topic->localTopicWR, &side->type->plugin,
-        static_cast<int32_t>(PRES_SERVICE_REQUEST_WRITER_OID), &w, nullptr, 0, worker_);
-    ASSERT_NE(writer, nullptr) << std::hex << failReason << "\n" << log_.text();
-  }
 
   PRESLocatorPingChannelProperty channelProperty(QEXNtpTime assertPeriod = {1, 0},
                                                  QEXNtpTime changeDetectionPeriod = {1, 0}) const {
@@ -248,7 +242,12 @@ class LocatorPingPairTest : public ParticipantPairTest {
     return listener->base.onEvent(&listener->base, &newTime, &newSnooze, &now, &now, &zero, &storage, worker_);
   }
 
-  ReachabilityForwarder forwarder_;
+  // The service-request samples made and not deleted: the newest forwarder makes them all.
+  int reportSamples() {
+    return sideA_.builtins.forwarder().outstandingServiceRequestsNow() +
+           sideB_.builtins.forwarder().outstandingServiceRequestsNow();
+  }
+
   Side sideA_, sideB_;
 };
 
@@ -267,7 +266,7 @@ TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAn
   EXPECT_TRUE(events.posts.empty());
   EXPECT_EQ(nullptr, a_.participant->_locatorPingChannel.load());
   EXPECT_EQ(0u, a_.participant->_property.parameter.vendorBuiltinEndpointMask & PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS);
-  EXPECT_EQ(0, forwarder_.outstanding);
+  EXPECT_EQ(0, reportSamples());
 
   ASSERT_EQ(1, PRESLocatorPingChannel_enable(c, worker_)) << log_.text();
   EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, writer->parent.state);
@@ -275,7 +274,7 @@ TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAn
   EXPECT_EQ(c, a_.participant->_locatorPingChannel.load());
   EXPECT_EQ(PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS,
             a_.participant->_property.parameter.vendorBuiltinEndpointMask & PRES_LOCATOR_PING_BUILTIN_ENDPOINT_BITS);
-  EXPECT_EQ(1, forwarder_.outstanding);  // the one report sample
+  EXPECT_EQ(1, reportSamples());  // the one report sample
   EXPECT_EQ(reinterpret_cast<PRESPsWriter *>(ownEntity(&a_, PRES_SERVICE_REQUEST_WRITER_OID)),
             c->serviceRequestWriter);
   EXPECT_EQ(nullptr, c->secureServiceRequestWriter);  // no authentication here
@@ -292,7 +291,7 @@ TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAn
 
   ASSERT_EQ(1, PRESLocatorPingChannel_shutdown(c, worker_)) << log_.text();
   sideA_.shutDown = true;
-  EXPECT_EQ(0, forwarder_.outstanding);
+  EXPECT_EQ(0, reportSamples());
   EXPECT_EQ(nullptr, ownEntity(&a_, PRES_LOCATOR_PING_WRITER_OID));
   EXPECT_EQ(nullptr, ownEntity(&a_, PRES_LOCATOR_PING_READER_OID));
 }
@@ -353,7 +352,7 @@ TEST_F(LocatorPingPairTest, EnablingAnEnabledChannelAgainChangesNothing) {
   EXPECT_EQ(0, PRESLocatorPingChannel_enable(c, worker_));
   EXPECT_TRUE(log_.contains("locator ping channel already initialized")) << log_.text();
   EXPECT_EQ(2u, sideA_.recorder->posts.size()) << "a second set of events";
-  EXPECT_EQ(1, forwarder_.outstanding) << "a second report sample";
+  EXPECT_EQ(1, reportSamples()) << "a second report sample";
   // The first enable's events still run: the channel is enabled and their epoch current.
   EXPECT_EQ(1, c->enabled);
   EXPECT_EQ(c, a_.participant->_locatorPingChannel.load());
@@ -377,7 +376,8 @@ TEST_F(LocatorPingPairTest, EnableFailsWithoutWhatItLooksUp) {
     log_.clear();
     sideA_.recorder->posts.clear();
     PRESLocatorPingChannelProperty property = channelProperty();
-    PRESPsServiceBuiltinChannelForwarder partial = forwarder_.record;
+    GenericMessageForwarder &forwarder = sideA_.builtins.forwarder();
+    PRESPsServiceBuiltinChannelForwarder partial = forwarder.record;
     const std::string name = k.name;
     PRESLocatorPingChannel *c = createChannel(&a_, true, property);
     ASSERT_NE(c, nullptr) << log_.text();
@@ -386,11 +386,9 @@ TEST_F(LocatorPingPairTest, EnableFailsWithoutWhatItLooksUp) {
       partial.deleteSample = nullptr;
       a_.service->_builtinChannelForwarder = &partial;
     }
-    if (name == "no service-request writer") {
-      int failReason = 0;
-      ASSERT_EQ(1, a_.ops()->destroyAllLocalEndpointsInGroup(a_.ops(), &failReason, sideA_.requestGroup, worker_));
-    }
-    if (name == "no report sample") forwarder_.failCreate = true;
+    // The writer is looked up under the participant's prefix: under another one there is none.
+    if (name == "no service-request writer") c->participantGuid.prefix.instanceId += 100;
+    if (name == "no report sample") sideB_.builtins.forwarder().failCreate = true;  // the newest makes them
     if (name == "no service") c->property.serviceId = 77;
     EXPECT_EQ(0, PRESLocatorPingChannel_enable(c, worker_));
     EXPECT_TRUE(log_.contains(k.line)) << log_.text();
@@ -398,24 +396,16 @@ TEST_F(LocatorPingPairTest, EnableFailsWithoutWhatItLooksUp) {
     EXPECT_EQ(nullptr, a_.participant->_locatorPingChannel.load());
     EXPECT_EQ(0, c->enabled);
     // Put back what the case took away.
-    a_.service->_builtinChannelForwarder = &forwarder_.record;
-    forwarder_.failCreate = false;
+    a_.service->_builtinChannelForwarder = &forwarder.record;
+    sideB_.builtins.forwarder().failCreate = false;
     c->property.serviceId = kPairServiceId;
-    if (name == "no service-request writer") {
-      PRESPsWriterProperty w;
-      PRESPsWriterProperty_initialize(&w);
-      int failReason = 0;
-      ASSERT_NE(nullptr, a_.ops()->createLocalEndpoint(a_.ops(), &failReason, nullptr, sideA_.requestGroup,
-                                                       &a_.topic->localTopicWR, &a_.type->plugin,
-                                                       static_cast<int32_t>(PRES_SERVICE_REQUEST_WRITER_OID), &w,
-                                                       nullptr, 0, worker_));
-    }
+    c->participantGuid = a_.participant->_parent.guid;
     ASSERT_EQ(1, PRESLocatorPingChannel_shutdown(c, worker_)) << log_.text();
     ASSERT_EQ(1, PRESParticipant_unregisterType(a_.participant, nullptr, PRES_LOCATOR_PING_MESSAGE_TYPE_NAME, worker_));
     PRESLocatorPingChannel_delete(c, worker_);
     sideA_.channel = nullptr;
   }
-  EXPECT_EQ(0, forwarder_.outstanding);
+  EXPECT_EQ(0, reportSamples());
 }
 
 // A failed creation takes back what it made, the type's registration too: the channel can then be
