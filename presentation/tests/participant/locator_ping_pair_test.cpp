@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@
 #include "presentation/participant/locator_ping_endpoints.h"
 #include "presentation/participant/locator_ping_table.h"
 #include "presentation/participant/participant_attachments.h"
+#include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/builtin_channel_dispatch.h"
+#include "presentation/service/remote_endpoint_record.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/participant_pair.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "protocol/facade.h"
 
 namespace korvane::test {
@@ -28,6 +33,8 @@ namespace {
 
 constexpr QEXNtpTime kInfinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 constexpr uint32_t kParticipantObjectId = 0x000001C1u;
+// The exchange's writer and reader keep every sample until it is taken: 100 over 10 instances.
+constexpr PRESResourceLimitsQosPolicy kExchangeLimits = {100, -1, -1, 10, -1, -1, -1, 1};
 
 // The request body of a reachability report on the test's service-request sample: each reachable
 // locator as kind, port and 16 address octets.
@@ -79,6 +86,33 @@ int returnReachability(void *pool, void *pres) {
   return 1;
 }
 
+// B's transport with the datagrams to one port dropped: its send slot replaced, before B sends
+// anything, by one that passes every other datagram to the transport's own.
+struct PortDroppingSend {
+  static inline std::atomic<uint32_t> blockedPort{0};
+  static inline std::atomic<uint64_t> dropped{0};
+  static inline ZOVA_Transport_SendFunction original = nullptr;
+
+  static int send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_SendResource_t *resource,
+                  const ZOVA_Transport_Address *address, ZOVA_Transport_Port_t port, ZOVA_Transport_Priority priority,
+                  const ZOVA_Transport_Buffer buffers[], int count, REDAWorker *worker) {
+    if (port == blockedPort.load(std::memory_order_acquire)) {
+      dropped.fetch_add(1, std::memory_order_relaxed);
+      return 1;  // gone on the way, as a lossy network loses it
+    }
+    return original(self, resource, address, port, priority, buffers, count, worker);
+  }
+  static void install(ZOVA_Transport_Plugin *plugin) {
+    original = plugin->send;
+    plugin->send = &send;
+  }
+  static void uninstall(ZOVA_Transport_Plugin *plugin) {
+    if (plugin != nullptr && original != nullptr) plugin->send = original;
+    original = nullptr;
+    blockedPort.store(0);
+  }
+};
+
 class LocatorPingPairTest : public ParticipantPairTest {
  protected:
   struct Side {
@@ -101,9 +135,14 @@ class LocatorPingPairTest : public ParticipantPairTest {
       s.builtins.enable();
       if (HasFatalFailure()) return;
       GenericMessageForwarder &f = s.builtins.forwarder();
-      f.serviceRequestFromPres = [](int32_t serviceId, void *sample, const void *pres) {
+      f.serviceRequestFromPres = [this](int32_t serviceId, void *sample, const void *pres) {
         EXPECT_EQ(PRES_LOCATOR_REACHABILITY_SERVICE_ID, serviceId);
-        return reachabilityFromPres(sample, pres);
+        const int ok = reachabilityFromPres(sample, pres);
+        if (ok) {
+          std::lock_guard<std::mutex> lock(reportsMutex_);
+          reports_.push_back(*static_cast<const TestTypeSample *>(sample));
+        }
+        return ok;
       };
       f.serviceRequestToPres = [](int32_t, void *pool, void *pres, const void *sample) {
         return reachabilityToPres(pool, pres, sample);
@@ -117,6 +156,7 @@ class LocatorPingPairTest : public ParticipantPairTest {
   }
 
   void TearDown() override {
+    PortDroppingSend::uninstall(secondPlugin_);  // B's own send again, if a test dropped datagrams
     for (PairParticipant *side : {&a_, &b_}) {
       shutdownChannel(side);
       // Every report sample was deleted by the channel's shutdown: the built-in channels check.
@@ -234,6 +274,63 @@ class LocatorPingPairTest : public ParticipantPairTest {
     ASSERT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, s.ea));
   }
 
+  // The loss probability side keeps for each unicast locator (by port) of the remote reader.
+  std::vector<std::pair<uint32_t, float>> remoteReaderLoss(PairParticipant *side, const MIGRtpsGuid &reader) {
+    std::vector<std::pair<uint32_t, float>> out;
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, side->service->tables.remoteReaderCursor[1]->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return out;
+    auto rw = std::make_unique<PRESPsServiceRemoteReaderRW>();
+    if (REDACursor_gotoKeyEqual(c, nullptr, &reader) &&
+        REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0)) {
+      for (int32_t i = 0; i < rw->unicastLocator.value.count && i < PRES_LOCATOR_LIST_MAX_SIZE; ++i) {
+        out.push_back({rw->unicastLocator.value.locators[i].port, rw->unicastLocatorLossProbability[i]});
+      }
+    }
+    REDACursor_finish(c);
+    return out;
+  }
+  float lossAt(PairParticipant *side, const MIGRtpsGuid &reader, uint32_t port) {
+    for (const auto &[p, loss] : remoteReaderLoss(side, reader)) {
+      if (p == port) return loss;
+    }
+    return -1.0f;
+  }
+  // The lines in which side's service says the marks of the remote reader changed.
+  int reachabilityChanges(const MIGRtpsGuid &reader) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Detected locator reachability change for remote reader  (0x%x,0x%x,0x%x,0x%x)",
+                  reader.prefix.hostId, reader.prefix.appId, reader.prefix.instanceId, reader.objectId);
+    return log_.count(text);
+  }
+
+  // Hands each report written since the last call to the participant it was written to, through
+  // that participant's dispatch of built-in channel samples, as its service-request reader does:
+  // the sample with the information of a live sample from the reporter's service-request writer.
+  // (The pair's service-request writer and reader do not yet carry samples between participants.)
+  int relayReports() {
+    std::vector<TestTypeSample> pending;
+    {
+      std::lock_guard<std::mutex> lock(reportsMutex_);
+      pending.swap(reports_);
+    }
+    for (TestTypeSample &report : pending) {
+      const bool fromA = MIGRtpsGuidPrefix_equals(report.guid.prefix, a_.guid.prefix);
+      PairParticipant *to = fromA ? &b_ : &a_;
+      PRESSampleInfo info{};
+      info.validData = 1;
+      info.instanceState = PRES_ALIVE_INSTANCE_STATE;
+      const MIGRtpsGuid writer = {report.guid.prefix, PRES_SERVICE_REQUEST_WRITER_OID};
+      PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
+      int failReason = 0;
+      EXPECT_EQ(1, PRESParticipant_dispatchBuiltinChannelSample(to->participant, &failReason, kServiceRequestChannelName,
+                                                                PRES_LOCATOR_REACHABILITY_SERVICE_ID, nullptr, &report,
+                                                                &info, worker_))
+          << log_.text();
+    }
+    return static_cast<int>(pending.size());
+  }
+
   int32_t fireEvent(PRESLocatorPingEventListener *listener, uint32_t epoch) {
     QEXNtpTime newTime{}, newSnooze{};
     const QEXNtpTime now{1, 0}, zero{0, 0};
@@ -249,6 +346,8 @@ class LocatorPingPairTest : public ParticipantPairTest {
   }
 
   Side sideA_, sideB_;
+  std::mutex reportsMutex_;
+  std::vector<TestTypeSample> reports_;  // written and not yet relayed
 };
 
 TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAnnounces) {
@@ -496,6 +595,98 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
                    &changed.defaultMulticastLocators, &changed.defaultUnicastLocators, worker_));
   EXPECT_TRUE(records(&a_).empty());
   EXPECT_EQ(nullptr, REDAInlineList_getFirst(&chan(&a_)->destinations.list));
+}
+
+// A and B ping each other every second with a reachability lease of 3 s; B's datagrams to A's
+// second port are lost. A finds that B reaches that port no more and tells B, which marks the
+// port lost on A's reader and keeps delivering to it through the first; once the port works again
+// B marks it reachable again. The report's own endpoints keep their marks. A's reports are
+// written by A's channel through its service-request writer and handed to B's dispatch as B's
+// service-request reader would hand them (relayReports).
+TEST_F(LocatorPingPairTest, ALocatorItsPeerCannotReachIsMarkedLostAndReachableAgain) {
+  const uint32_t p1 = a_.userPort, p2 = a_.userPort + 1;
+  PortDroppingSend::install(secondPlugin_);
+  PortDroppingSend::blockedPort.store(p2);
+  makeChannel(&a_, false);
+  makeChannel(&b_, false);
+  // A's reader announces both of A's ports as its own.
+  PRESPsReaderGroupProperty g;
+  PRESPsReaderGroupProperty_initialize(&g);
+  PRESPsReaderProperty r;
+  PRESPsReaderProperty_initialize(&r);
+  r.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
+  r.history.kind = kKeepAllHistory;
+  r.resourceLimits = kExchangeLimits;
+  r.unicastLocators.isDerived = 0;
+  r.unicastLocators.value.count = 2;
+  r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, p1);
+  r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, p2);
+  ASSERT_NE(nullptr, createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr));
+  pairLimits_ = &kExchangeLimits;
+  ASSERT_NE(nullptr, createPairWriter(nullptr, &b_));
+  enableSideEndpoints(&a_);
+  enableSideEndpoints(&b_);
+  assertPeer(&a_, b_, {3, 0});
+  assertPeer(&b_, a_, {3, 0});
+  RemoteReaderAnnouncement reader;
+  ownUnicast_ = r.unicastLocators.value;  // what the announcement gives as the reader's own list
+  buildRemoteReaderAnnouncement(a_, &reader);
+  ownUnicast_ = PRESLocatorQosPolicy{};
+  ASSERT_EQ(1, assertRemoteEndpoint(&b_, reader.guid, &reader.property)) << log_.text();
+  RemoteWriterAnnouncement writer;
+  buildRemoteWriterAnnouncement(b_, &writer);
+  ASSERT_EQ(1, assertRemoteEndpoint(&a_, writer.guid, &writer.property)) << log_.text();
+  const MIGRtpsGuid aReader = reader.guid;
+  const MIGRtpsGuid aRequestReader = {a_.guid.prefix, PRES_SERVICE_REQUEST_READER_OID};
+
+  // After the lease A's record of B at p2 has run out: B learns it from A's report.
+  ASSERT_TRUE(waitUntil([&] {
+    relayReports();
+    return lossAt(&b_, aReader, p2) == 1.0f;
+  }, 15000))
+      << "p2 " << lossAt(&b_, aReader, p2) << "\n" << log_.text();
+  EXPECT_EQ(0.0f, lossAt(&b_, aReader, p1));
+  EXPECT_EQ(1, reachabilityChanges(aReader)) << "one re-evaluation of the changed reader";
+  EXPECT_GT(PortDroppingSend::dropped.load(), 0u);
+  // The reports' own reader is never marked, though p2 is its locator too.
+  const std::vector<std::pair<uint32_t, float>> requestReader = remoteReaderLoss(&b_, aRequestReader);
+  ASSERT_FALSE(requestReader.empty()) << "B knows A's service-request reader";
+  for (const auto &[port, loss] : requestReader) EXPECT_EQ(0.0f, loss) << "port " << port;
+  EXPECT_EQ(0, reachabilityChanges(aRequestReader));
+
+  // B's writer still delivers to A's reader, through p1. The pair's writer keeps a few samples
+  // until they are acknowledged: a write that finds its history full is tried again once A took
+  // what arrived.
+  std::vector<Arrival> arrivals;
+  for (int i = 0; i < 100; ++i) {
+    TestTypeSample sample{};
+    sample.key[0] = static_cast<uint8_t>(i % 10);
+    sample.value = i;
+    int32_t failReason = 0;
+    ASSERT_TRUE(waitUntil([&] {
+      takeAvailable(a_.endpoint, &arrivals, worker_);
+      return writeTestSample(b_.endpoint, sample, worker_, &failReason) == 1;
+    })) << "sample " << i << ": " << std::hex << failReason;
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    takeAvailable(a_.endpoint, &arrivals, worker_);
+    return arrivals.size() >= 100;
+  }, 15000)) << arrivals.size() << " samples arrived";
+  std::vector<int> seen(100, 0);
+  for (const Arrival &a : arrivals) {
+    if (a.value >= 0 && a.value < 100) ++seen[static_cast<size_t>(a.value)];
+  }
+  EXPECT_EQ(std::vector<int>(100, 1), seen) << "every sample once";
+  EXPECT_EQ(100u, arrivals.size());
+
+  // p2 reaches A again: the next pings refresh the record and the next report marks it reachable.
+  PortDroppingSend::blockedPort.store(0);
+  ASSERT_TRUE(waitUntil([&] {
+    relayReports();
+    return lossAt(&b_, aReader, p2) == 0.0f;
+  }, 15000)) << log_.text();
+  EXPECT_EQ(0.0f, lossAt(&b_, aReader, p1));
+  EXPECT_EQ(2, reachabilityChanges(aReader));
 }
 
 }  // namespace
