@@ -58,6 +58,41 @@ constexpr PRESStatusKind DATA_AVAILABLE_STATUS = 0x80;
 
 PRESLocalEndpoint *endpointOf(void *endpoint) { return static_cast<PRESLocalEndpoint *>(endpoint); }
 
+// The ping endpoint of the object id in its group, or null after "!create %s" naming which.
+PRESLocalEndpoint *createPingEndpoint(PRESParticipant *participant, void *group, PRESTopic *topic, uint32_t objectId,
+                                      const void *property, const void *listener, PRESStatusKind mask,
+                                      const char *which, const char *method, REDAWorker *worker) {
+  int failReason = PRES_RETCODE_OK;
+  PRESLocalEndpoint *endpoint =
+      PRESParticipant_createLocalEndpoint(participant, &failReason, nullptr, static_cast<PRESGroup *>(group), topic,
+                                          static_cast<int32_t>(objectId), property, listener, mask, worker);
+  if (endpoint == nullptr) PRES_logError(SUB, method, &QEX_LOG_CREATION_FAILURE_s, which);
+  return endpoint;
+}
+
+// Enables a ping endpoint through its service; false after "!enable %s" naming which.
+bool enablePingEndpoint(void *endpoint, const char *which, const char *method, REDAWorker *worker) {
+  PRESLocalEndpoint *e = endpointOf(endpoint);
+  int failReason = PRES_RETCODE_OK;
+  if (e == nullptr || !PRESPsService_enableLocalEndpoint(e->service, &failReason, e, worker)) {
+    PRES_logError(SUB, method, &QEX_LOG_ENABLE_FAILURE_s, which);
+    return false;
+  }
+  return true;
+}
+
+// Destroys a ping endpoint in its group; false after "Failed to destroy %s endpoint" naming which.
+bool destroyPingEndpoint(PRESParticipant *participant, void *group, void *endpoint, const char *which,
+                         const char *method, REDAWorker *worker) {
+  int failReason = PRES_RETCODE_OK;
+  if (!PRESParticipant_destroyLocalEndpoint(participant, &failReason, static_cast<PRESGroup *>(group),
+                                            endpointOf(endpoint), worker)) {
+    PRES_logError(SUB, method, &DESTROY_ENDPOINT_FAILURE_s, which);
+    return false;
+  }
+  return true;
+}
+
 int32_t transportPriorityOf(const PRESLocatorPingChannel *channel) {
   return channel != nullptr ? channel->property.metatrafficTransportPriority : 0;
 }
@@ -136,12 +171,9 @@ PRESLocatorPingWriter *PRESLocatorPingWriter_new(PRESParticipant *participant, P
   me->suspended.store(0, std::memory_order_relaxed);
   // The destinations go with the property for this call only.
   property.anonDestinationList = destinationList;
-  int failReason = PRES_RETCODE_OK;
-  me->writer = reinterpret_cast<PRESPsWriter *>(PRESParticipant_createLocalEndpoint(
-      participant, &failReason, nullptr, reinterpret_cast<PRESGroup *>(writerGroup), topic,
-      static_cast<int32_t>(PRES_LOCATOR_PING_WRITER_OID), &property, nullptr, 0, worker));
+  me->writer = reinterpret_cast<PRESPsWriter *>(createPingEndpoint(
+      participant, writerGroup, topic, PRES_LOCATOR_PING_WRITER_OID, &property, nullptr, 0, "writer", METHOD, worker));
   if (me->writer == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "writer");
     PRESLocatorPingWriter_shutdown(me, worker);
     PRESLocatorPingWriter_delete(me);
     return nullptr;
@@ -154,21 +186,9 @@ int PRESLocatorPingWriter_enable(PRESLocatorPingWriter *me, QEXNetioDestinationL
   const char *const METHOD = "PRESLocatorPingWriter_enable";
   PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  PRESLocalEndpoint *endpoint = endpointOf(me->writer);
-  int failReason = PRES_RETCODE_OK;
-  if (endpoint == nullptr || !PRESPsService_enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "writer");
-    return 0;
-  }
+  if (!enablePingEndpoint(me->writer, "writer", METHOD, worker)) return 0;
   // The service gives the writer its one remote reader, the ping reader at every destination.
-  me->property.anonDestinationList = destinationList;
-  const int ok =
-      PRESPsService_setLocalEndpointProperty(endpoint->service, &failReason, endpoint, &me->property, worker);
-  me->property.anonDestinationList = nullptr;
-  if (!ok) {
-    PRES_logError(SUB, METHOD, &SET_WRITER_PROPERTY_FAILURE);
-    return 0;
-  }
+  if (!PRESLocatorPingWriter_updateDestinations(me, destinationList, worker)) return 0;
   // Every ping is a sample of the one instance keyed by this participant's GUID.
   PRESLocatorPingMessage key{};
   key.guid = me->participantGuid;
@@ -247,13 +267,7 @@ int PRESLocatorPingWriter_shutdown(PRESLocatorPingWriter *me, REDAWorker *worker
   PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
   if (me->writer == nullptr) return 1;
-  int failReason = PRES_RETCODE_OK;
-  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason,
-                                            reinterpret_cast<PRESGroup *>(me->writerGroup), endpointOf(me->writer),
-                                            worker)) {
-    PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "writer");
-    return 0;
-  }
+  if (!destroyPingEndpoint(me->participant, me->writerGroup, me->writer, "writer", METHOD, worker)) return 0;
   me->writer = nullptr;
   return 1;
 }
@@ -284,12 +298,11 @@ PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *participant, P
   me->listener = PRESPsReaderListener{};
   me->listener.onDataAvailable = &PRESLocatorPingReaderGroupListener_onDataAvailable;
   me->droppedPingCount = 0;
-  int failReason = PRES_RETCODE_OK;
-  me->reader = reinterpret_cast<PRESPsReader *>(PRESParticipant_createLocalEndpoint(
-      participant, &failReason, nullptr, reinterpret_cast<PRESGroup *>(readerGroup), topic,
-      static_cast<int32_t>(PRES_LOCATOR_PING_READER_OID), &property, &me->listener, DATA_AVAILABLE_STATUS, worker));
+  me->reader = reinterpret_cast<PRESPsReader *>(createPingEndpoint(participant, readerGroup, topic,
+                                                                    PRES_LOCATOR_PING_READER_OID, &property,
+                                                                    &me->listener, DATA_AVAILABLE_STATUS, "reader",
+                                                                    METHOD, worker));
   if (me->reader == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, "reader");
     PRESLocatorPingReader_shutdown(me, worker);
     PRESLocatorPingReader_delete(me);
     return nullptr;
@@ -301,13 +314,7 @@ int PRESLocatorPingReader_enable(PRESLocatorPingReader *me, REDAWorker *worker) 
   const char *const METHOD = "PRESLocatorPingReader_enable";
   PRES_precondition(SUB, METHOD, me == nullptr, "me == (0)", return 0);
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
-  PRESLocalEndpoint *endpoint = endpointOf(me->reader);
-  int failReason = PRES_RETCODE_OK;
-  if (endpoint == nullptr || !PRESPsService_enableLocalEndpoint(endpoint->service, &failReason, endpoint, worker)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ENABLE_FAILURE_s, "reader");
-    return 0;
-  }
-  return 1;
+  return enablePingEndpoint(me->reader, "reader", METHOD, worker) ? 1 : 0;
 }
 
 int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker) {
@@ -322,11 +329,7 @@ int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker
     PRES_logError(SUB, METHOD, &SET_READER_LISTENER_FAILURE);
     return 0;
   }
-  if (!PRESParticipant_destroyLocalEndpoint(me->participant, &failReason,
-                                            reinterpret_cast<PRESGroup *>(me->readerGroup), endpoint, worker)) {
-    PRES_logError(SUB, METHOD, &DESTROY_ENDPOINT_FAILURE_s, "reader");
-    return 0;
-  }
+  if (!destroyPingEndpoint(me->participant, me->readerGroup, me->reader, "reader", METHOD, worker)) return 0;
   me->reader = nullptr;
   return 1;
 }
