@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "presentation/fuzz/channel_type_support.h"
+#include "presentation/fuzz/fixture_world.h"
 #include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
@@ -49,12 +50,16 @@ using presfuzz::check;
 
 class World : public korvane::test::BuiltinChannelDispatchFixture {
  public:
+  // The participant is made with the suite as its security plug-ins.
+  World() {
+    plugins_.forwarder = &suite_.table;
+    participantSecurity_ = &plugins_;
+  }
   void TestBody() override {}
 
   void SetUp() override {
     BuiltinChannelDispatchFixture::SetUp();
     if (HasFatalFailure()) return;
-    participant_->_security.forwarder = &suite_.table;
     attachPingChannel(&listener_);
     for (size_t i = 0; i < 3; ++i) {
       const MIGRtpsGuidPrefix &p = PARTICIPANTS[i];
@@ -110,8 +115,10 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
     PRESPsServiceRemoteReaderRW rrw{};
     PRESPsServiceRemoteWriterRO wro;
     PRESPsServiceRemoteWriterRW wrw{};
-    check(readRemote(MIGRtpsGuid{p, 0x107u}, &rro, &rrw));
-    check(readRemote(MIGRtpsGuid{p, 0x202u}, &wro, &wrw));
+    // A handshake that ends a participant's attempt removes it with its endpoints: no marks.
+    if (!readRemote(MIGRtpsGuid{p, 0x107u}, &rro, &rrw) || !readRemote(MIGRtpsGuid{p, 0x202u}, &wro, &wrw)) {
+      return {};
+    }
     return {rrw.unicastLocatorLossProbability[0], rrw.multicastLocatorLossProbability[0],
             wrw.unicastLocatorLossProbability[0]};
   }
@@ -127,7 +134,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
     const MIGRtpsGuidPrefix &named = PARTICIPANTS[o[2] % 4];
     const MIGRtpsGuidPrefix &writer = PARTICIPANTS[o[3] % 4];
     const bool forged = o[3] >= 0xF0 || !MIGRtpsGuidPrefix_equals(named, writer);
-    const bool acted = (flags & 3) == 0;
+    bool acted = (flags & 3) == 0;
     generator_->answer = (flags & 8) != 0 ? 0 : 1;
     const Snapshot before = snapshot();
     int result = 1;
@@ -152,8 +159,9 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
         MIGRtpsGuidPrefix sender{};
         const bool knownSender = PRESPsService_getSampleSenderPrefix(&lastInfo_, &sender);
         mayChange = knownSender && MIGRtpsGuidPrefix_equals(sender, claimed);
-        const bool readable = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
-        if (readable && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure
+        // A repeated message is delivered as it was the first time.
+        acted = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
+        if (acted && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure
         break;
       }
       case 1: {
@@ -233,6 +241,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
 
   using TestMessageCopy = korvane::test::TestGenericMessage;
   korvane::test::ScriptedSecuritySuite suite_;
+  PRESParticipantSecurity plugins_{};
   korvane::test::ConfigListenerLog listener_;
   std::unique_ptr<korvane::test::RecordingGenerator> generator_;
   TestMessageCopy last_{};
@@ -244,14 +253,5 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 8 * 64 + 1) return 0;  // at most 64 operations
-  {
-    World world;
-    world.SetUp();
-    check(!::testing::Test::HasFailure());
-    world.run(data, size);
-    world.TearDown();
-    check(!::testing::Test::HasFailure());
-  }
-  return 0;
+  return presfuzz::runWorld<World>(data, size, 8 * 64 + 1);  // at most 64 operations
 }

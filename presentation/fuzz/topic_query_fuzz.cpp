@@ -44,6 +44,7 @@
 
 #include "platform/heap.h"
 #include "presentation/fuzz/channel_type_support.h"
+#include "presentation/fuzz/fixture_world.h"
 #include "presentation/service/match_removal.h"
 #include "presentation/service/matching.h"
 #include "presentation/service/ps_service.h"
@@ -298,14 +299,5 @@ class World : public korvane::test::RemoteTopicQueryFixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 8 * 64 + 1) return 0;  // at most 64 operations
-  {
-    World world;
-    world.SetUp();
-    check(!::testing::Test::HasFailure());
-    world.run(data, size);
-    world.TearDown();
-    check(!::testing::Test::HasFailure());
-  }
-  return 0;
+  return presfuzz::runWorld<World>(data, size, 8 * 64 + 1);  // at most 64 operations
 }

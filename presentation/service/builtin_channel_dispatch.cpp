@@ -6,7 +6,11 @@
 #include "platform/log.h"
 #include "presentation/participant/authentication_handshake.h"
 #include "presentation/participant/participant_core.h"
+#include "presentation/participant/locator_ping_channel.h"
 #include "presentation/participant/participant_crypto_tokens.h"
+#include "presentation/participant/participant_security_state.h"
+#include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/sample_info.h"
@@ -28,8 +32,6 @@ const QEXLogMessage UNKNOWN_SERVICE_REQUEST_d = {QEXLog_makeId(M, 8, 0x7A1), "Re
 const QEXLogMessage UNKNOWN_CHANNEL_s = {QEXLog_makeId(M, 8, 0x7A2),
                                          "Received unknown builtin channel topic name %s\n"};
 const QEXLogMessage DISPATCH_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A3), "Failed to dispatch %s request\n"};
-const QEXLogMessage TRANSFORM_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A4), "failed to transform %s sample\n"};
-const QEXLogMessage RETURN_LOAN_FAILURE_s = {QEXLog_makeId(M, 8, 0x7A5), "failed to return loan for %s sample\n"};
 const QEXLogMessage RECEIVED_SECURITY_xxxxxxs = {
     QEXLog_makeId(M, 8, 0x7A6),
     "[Local Participant: %x %x %x] [Remote Participant: %x %x %x] security: received %s\n"};
@@ -55,11 +57,23 @@ const QEXLogMessage FOREIGN_REACHABILITY_xxxxxx = {
     "dropped a locator reachability report naming participant (0x%x,0x%x,0x%x) sent by participant "
     "(0x%x,0x%x,0x%x)\n"};
 
+const QEXLogMessage UNSECURED_REACHABILITY_xxxx = {
+    QEXLog_makeId(M, 8, 0x7AD),
+    "dropped a locator reachability report of participant (0x%x,0x%x,0x%x) sent by its writer 0x%x: it reports "
+    "only through its secure service-request writer\n"};
+
 constexpr const char *SERVICE_REQUEST_CHANNEL = "DDSServiceRequest";
 constexpr const char *GENERIC_MESSAGE_CHANNEL = "[ParticipantGenericMessage]";
 constexpr int32_t SERVICE_REQUEST_TOPIC_QUERY = 1;
 constexpr int32_t SERVICE_REQUEST_LOCATOR_REACHABILITY = 2;
 constexpr int32_t ALIVE_INSTANCE_STATE = 1;
+
+// The object id of the writer a sample info's publication handle names (its last four octets).
+uint32_t senderObjectIdOf(const PRESSampleInfo &info) {
+  const uint8_t *k = info.publicationHandle.keyHash;
+  return static_cast<uint32_t>(k[12]) << 24 | static_cast<uint32_t>(k[13]) << 16 | static_cast<uint32_t>(k[14]) << 8 |
+         static_cast<uint32_t>(k[15]);
+}
 
 // A sample worth acting on: an alive instance with real data.
 bool aliveWithData(const PRESSampleInfo &info) {
@@ -111,6 +125,24 @@ bool fromItsOwnParticipant(const PRESParticipant *participant, const PRESPartici
                 endpoint.prefix.hostId, endpoint.prefix.appId, endpoint.prefix.instanceId, endpoint.objectId);
     return false;
   }
+  return true;
+}
+
+// Whether the reporting participant's reports must come through the secure service-request
+// writer: authentication is on here and it announced an identity, so its locator ping channel
+// reports only through that writer and a report on the plain one cannot be its own.
+bool reportsOnlySecurely(PRESParticipant *participant, const MIGRtpsGuidPrefix &prefix, bool *secure,
+                         REDAWorker *worker, const char *method) {
+  *secure = false;
+  if (!PRESParticipant_isAuthenticationEnabled(participant)) return true;
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->remoteParticipantCursorPerWorker, worker, method,
+                                                        "remoteParticipant", false);
+  if (cursor == nullptr) return false;
+  if (REDACursor_gotoKeyEqual(cursor, nullptr, &prefix)) {
+    const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(cursor));
+    *secure = ro != nullptr && ro->identityTokenSample != nullptr;
+  }
+  REDACursor_finish(cursor);
   return true;
 }
 
@@ -217,15 +249,22 @@ int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int 
       !aliveWithData(info)) {
     result = 1;
   } else if (!forwarder->transformSampleToPres(channelTopicName, serviceId, pool, &report, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
   } else {
     // A report only speaks for the participant whose writer sent it: another participant could
     // otherwise mark every locator of a third one unreachable and cut its traffic.
     MIGRtpsGuidPrefix sender{};
     const MIGRtpsGuidPrefix &named = report.participantGuid.prefix;
+    bool secure = false;
     if (!PRESPsService_getSampleSenderPrefix(&info, &sender) || !MIGRtpsGuidPrefix_equals(sender, named)) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &FOREIGN_REACHABILITY_xxxxxx,
                   named.hostId, named.appId, named.instanceId, sender.hostId, sender.appId, sender.instanceId);
+      result = 1;
+    } else if (!reportsOnlySecurely(participant, named, &secure, worker, METHOD)) {
+      PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "look up reporting participant");
+    } else if (secure && senderObjectIdOf(info) != PRES_SERVICE_REQUEST_SECURE_WRITER_OID) {
+      QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &UNSECURED_REACHABILITY_xxxx,
+                  named.hostId, named.appId, named.instanceId, senderObjectIdOf(info));
       result = 1;
     } else if (!PRESPsService_dispatchLocatorReachability(service, failReason, &report.participantGuid,
                                                           &report.reachableLocatorList, worker)) {
@@ -236,7 +275,7 @@ int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int 
   }
   // The report goes back whatever became of it, also when it was not looked at.
   if (!forwarder->returnPresSampleLoan(channelTopicName, serviceId, pool, &report)) {
-    PRES_logError(SUB, METHOD, &RETURN_LOAN_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s, channelTopicName);
     return 0;
   }
   return result;
@@ -282,7 +321,7 @@ int PRESPsService_dispatchParticipantGenericMessageSample(PRESPsService *service
   PRESParticipantGenericMessage message{};
   // The presentation form borrows the sample's own storage: no loan goes back on this channel.
   if (!forwarder->transformSampleToPres(GENERIC_MESSAGE_CHANNEL, serviceId, nullptr, &message, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
     return 0;
   }
   PRESParticipant *participant = service->_participant;

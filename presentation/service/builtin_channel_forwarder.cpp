@@ -3,6 +3,11 @@
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
 
+const QEXLogMessage PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D0),
+                                                                        "failed to transform %s sample\n"};
+const QEXLogMessage PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D1), "failed to return loan for %s sample\n"};
+
 int PRESPsServiceBuiltinChannelForwarder_isValid(const PRESPsServiceBuiltinChannelForwarder *forwarder) {
   const char *const METHOD = "PRESPsServiceBuiltinChannelForwarder_isValid";
   PRES_precondition(PRESLog_SUBMODULE_PS_SERVICE, METHOD, forwarder == nullptr, "forwarder == (0)", return 0);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/log.h"
+
 // Creates a sample of the channel: data is the channel's initial content (a GUID for a service
 // request, the generic message's payload); poolParameter is the channel's pool. Null on failure.
 typedef void *(*PRESPsServiceBuiltinChannelForwarder_CreateSampleFunction)(const char *channelTopicName,
@@ -47,6 +49,11 @@ struct PRESPsServiceBuiltinChannelForwarder {
 };
 static_assert(sizeof(PRESPsServiceBuiltinChannelForwarder) == 6 * sizeof(void *),
               "the built-in channel forwarder holds six operations");
+
+// What the service logs when the forwarder cannot turn a received sample of the channel into its
+// presentation form, or cannot take back what it lent for it (the channel topic name).
+extern const QEXLogMessage PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s;    // "failed to transform %s sample"
+extern const QEXLogMessage PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s;  // "failed to return loan for %s sample"
 
 // 1 when the forwarder has all six operations. Every missing one is logged ("!get %s" with
 // "createSample function" and so on, in the order createSample, deleteSample, transformSampleToPres,

@@ -15,7 +15,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t M = QEXLog_MODULE_PRES;
 
 const QEXLogMessage DELAYING_xxxxs = {QEXLog_makeId(M, 8, 0x521), "[Local Participant: %x %x %x | Endpoint: %x] %s\n"};
-const QEXLogMessage TRANSFORM_FAILURE_s = {QEXLog_makeId(M, 8, 0x522), "failed to transform %s sample\n"};
 
 constexpr const char *GENERIC_MESSAGE_CHANNEL = "[ParticipantGenericMessage]";
 // About 10 ms in units of 2^-32 s.
@@ -146,7 +145,7 @@ int32_t PRESPsService_onProcessEndpointCryptoTokens(QEXEventGeneratorListener *l
                                          s.trackedSample)) {
       PRESPsService_processEndpointCryptoTokens(me, &message, s.trackedSample, worker);
     } else {
-      PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, GENERIC_MESSAGE_CHANNEL);
+      PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, GENERIC_MESSAGE_CHANNEL);
     }
   }
   // The event owns the sample until here, whatever happened before.

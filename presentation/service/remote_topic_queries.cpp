@@ -36,10 +36,6 @@ const QEXLogMessage EXCEED_MAXIMUM_COUNT_sd = {QEXLog_makeId(QEXLog_MODULE_PRES,
                                                "%s exceed maximum count %d\n"};
 const QEXLogMessage EXISTING_TOPIC_QUERY = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0C4),
                                             "unexpected TopicQuery with already existing GUID received\n"};
-const QEXLogMessage TRANSFORM_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D0),
-                                         "failed to transform %s sample\n"};
-const QEXLogMessage RETURN_LOAN_FAILURE_s = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D1),
-                                           "failed to return loan for %s sample\n"};
 const QEXLogMessage RECEIVED_TOPIC_QUERY_ss = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D2), "%s%s\n"};
 const QEXLogMessage RECEIVED_CANCELLATION = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0D3),
                                            "participant received a Topic Query cancellation\n"};
@@ -312,7 +308,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
   int result = 0;
   int reason = FAIL_ERROR;
   if (!forwarder->transformSampleToPres(channelTopicName, serviceId, sampleInfo, &dispatchInfo, sample)) {
-    PRES_logError(SUB, METHOD, &TRANSFORM_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_TRANSFORM_FAILURE_s, channelTopicName);
   } else {
     const auto &info = *static_cast<const PRESSampleInfo *>(sampleInfo);
     // Only the related reader's own participant may ask for a query or cancel one: another
@@ -366,7 +362,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
   }
   // The forwarder's loan goes back whatever became of the sample.
   if (!forwarder->returnPresSampleLoan(channelTopicName, serviceId, nullptr, &dispatchInfo)) {
-    PRES_logError(SUB, METHOD, &RETURN_LOAN_FAILURE_s, channelTopicName);
+    PRES_logError(SUB, METHOD, &PRES_PS_SERVICE_BUILTIN_CHANNEL_RETURN_LOAN_FAILURE_s, channelTopicName);
     setFailReason(failReason, FAIL_ERROR);
     return 0;
   }

@@ -22,6 +22,7 @@
 #include "presentation/service/builtin_channel_dispatch.h"
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
+#include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/service/remote_endpoint_fixture.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 
@@ -127,8 +128,12 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     channel_ = PRESSecurityChannel_new(participant_, &property, worker_);
     ASSERT_NE(nullptr, channel_) << log_.text();
     ASSERT_EQ(1, PRESParticipant_setSecurityChannel(participant_, channel_)) << log_.text();
-    participant_->_security.forwarder = &security_.table;
-    participant_->_security.localInterceptorHandle = reinterpret_cast<PRESSecurityHandle>(0x10C);
+    // A participant made with security plug-ins keeps them; the others get the recording ones.
+    formerSecurityForwarder_ = participant_->_security.forwarder;
+    if (formerSecurityForwarder_ == nullptr) {
+      participant_->_security.forwarder = &security_.table;
+      participant_->_security.localInterceptorHandle = reinterpret_cast<PRESSecurityHandle>(0x10C);
+    }
     current_ = this;
     security_.table.setRemoteParticipantInterceptorState = [](PRESParticipant *, PRESSecurityHandle,
                                                               PRESSecurityHandle remote,
@@ -140,7 +145,9 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
   }
   void TearDown() override {
     if (participant_ != nullptr) {
-      participant_->_security.forwarder = nullptr;
+      // The records go while the channel their security samples return to is still there.
+      removeRemoteParticipants();
+      participant_->_security.forwarder = formerSecurityForwarder_;
       participant_->_securityState.channel.store(nullptr);
       if (channel_ != nullptr) PRESSecurityChannel_delete(channel_, worker_);
       channel_ = nullptr;
@@ -174,6 +181,29 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
     rw->security.interceptorHandleNode = nodes_.back().get();
     insertRecord(participant_->remoteParticipantCursorPerWorker, &prefix, &ro, rw.get());
   }
+  // Runs change on the read-only area of a remote participant's record (the test's stand-in for
+  // what a new announcement would write there).
+  template <typename Change>
+  void modifyRemoteParticipantRO(const MIGRtpsGuidPrefix &prefix, Change &&change) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &prefix));
+    change(*static_cast<PRESRemoteParticipantRO *>(const_cast<void *>(REDACursor_getReadOnlyArea(c))));
+    REDACursor_finish(c);
+  }
+  // Removes every remote participant record and lets the database finalize them.
+  void removeRemoteParticipants() {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    REDACursor_gotoTop(c);
+    while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
+    REDACursor_finish(c);
+    int canBeDeleted = 0;
+    REDADatabase_cleanup(database_, &canBeDeleted, worker_);
+  }
   // The security state of a remote participant's record, -1 when it has none.
   int32_t remoteState(const MIGRtpsGuidPrefix &prefix) {
     auto *c = static_cast<REDACursor *>(
@@ -206,11 +236,7 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
 
   // The sample info of a sample delivered by the writer, alive with data unless told otherwise.
   static PRESSampleInfo infoFrom(const MIGRtpsGuid &writer, bool alive = true, bool validData = true) {
-    PRESSampleInfo info{};
-    info.instanceState = alive ? 1 : 2;
-    info.validData = validData ? 1 : 0;
-    PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
-    return info;
+    return receivedSampleInfo(writer, alive, validData);
   }
   // A participant's writers of the two channels.
   static MIGRtpsGuid serviceRequestWriterOf(const MIGRtpsGuidPrefix &p) { return {p, 0x00020082u}; }
@@ -262,6 +288,7 @@ class BuiltinChannelDispatchFixture : public RemoteEndpointFixture {
   RecordingSecurityForwarder security_;
   PRESSecurityChannel *channel_ = nullptr;
   const PRESPsServiceBuiltinChannelForwarder *formerForwarder_ = nullptr;
+  const PRESSecurityForwarder *formerSecurityForwarder_ = nullptr;
   bool registered_ = false;
   std::vector<std::unique_ptr<PRESRemoteParticipantInterceptorHandleNode>> nodes_;
   int failReason_ = 0;

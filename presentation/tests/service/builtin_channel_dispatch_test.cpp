@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "presentation/participant/participant_dispatch.h"
+#include "presentation/participant/participant_security.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/service/service_events.h"
 #include "presentation/tests/service/builtin_channel_dispatch_fixture.h"
@@ -149,6 +150,56 @@ TEST_F(LocatorReachabilityDispatchTest, AReportMarksTheLocatorsOfItsSendersEndpo
   // The secure service-request writer of the same participant speaks for it too.
   report = reportOf(b_, {readerUnicast_, readerMulticast_, writerUnicast_});
   EXPECT_EQ(1, dispatchReport(report, {b_, 0xFF020082u})) << log_.text();
+  EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}), marks());
+  EXPECT_EQ(nodesAtStart_, buffersInUse(service_->pools.locatorBufferPool));
+}
+
+// The readers are updated first; when their update fails (here: the re-evaluation of a reader
+// whose marks moved cannot be posted) the writers are left as they were and the dispatch fails.
+TEST_F(LocatorReachabilityDispatchTest, AFailedReadersUpdateLeavesTheWritersAndFailsTheDispatch) {
+  RecordingGenerator refusing(service_->_facade);
+  refusing.answer = 0;
+  TestReachabilityReport report = reportOf(b_, {});
+  EXPECT_EQ(0, dispatchReport(report, serviceRequestWriterOf(b_))) << log_.text();
+  EXPECT_EQ(0.0f, marks()[2]) << "the writer was not updated";
+  EXPECT_TRUE(log_.contains("!update readers locator reachability")) << log_.text();
+  EXPECT_TRUE(log_.contains("Failed to dispatch DDSServiceRequest request")) << log_.text();
+  EXPECT_FALSE(log_.contains("update writers locator reachability")) << log_.text();
+  EXPECT_EQ(1, forwarder_.reportReturns);
+  EXPECT_EQ(nodesAtStart_, buffersInUse(service_->pools.locatorBufferPool));
+}
+
+// With authentication on, a participant that announced an identity reports through its secure
+// service-request writer only: a report on the plain writer under its prefix is not its own.
+TEST_F(LocatorReachabilityDispatchTest, APeerWithAnIdentityReportsOnlyThroughTheSecureWriter) {
+  insertRemoteParticipant(b_, PRES_SECURITY_STATE_AUTHORIZED);
+  participant_->_property.securityEnabled = 1;
+  const MIGRtpsGuid plain = serviceRequestWriterOf(b_);
+  const MIGRtpsGuid secure{b_, 0xFF020082u};
+  // Without an identity announced both writers speak for it.
+  TestReachabilityReport none = reportOf(b_, {});
+  EXPECT_EQ(1, dispatchReport(none, plain)) << log_.text();
+  EXPECT_EQ((std::vector<float>{1.0f, 1.0f, 1.0f}), marks());
+  TestReachabilityReport all = reportOf(b_, {readerUnicast_, readerMulticast_, writerUnicast_});
+  EXPECT_EQ(1, dispatchReport(all, secure)) << log_.text();
+  EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}), marks());
+
+  // Its record now holds the identity token it announced.
+  PRESSecurityChannelSample *token = PRESSecurityChannel_getSample(channel_, -1, nullptr);
+  ASSERT_NE(nullptr, token);
+  modifyRemoteParticipantRO(b_, [token](PRESRemoteParticipantRO &ro) { ro.identityTokenSample = token; });
+  log_.clear();
+  EXPECT_EQ(1, dispatchReport(none, plain)) << log_.text();
+  EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}), marks());
+  EXPECT_TRUE(log_.contains("dropped a locator reachability report of participant (0x11,0x22,0x33) sent by its "
+                            "writer 0x20082: it reports only through its secure service-request writer"))
+      << log_.text();
+  EXPECT_EQ(1, dispatchReport(none, secure)) << log_.text();
+  EXPECT_EQ((std::vector<float>{1.0f, 1.0f, 1.0f}), marks());
+
+  // Without authentication here its reports need no secure writer.
+  participant_->_property.securityEnabled = 0;
+  EXPECT_EQ(1, dispatchReport(all, plain)) << log_.text();
   EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}), marks());
   EXPECT_EQ(nodesAtStart_, buffersInUse(service_->pools.locatorBufferPool));
 }
@@ -415,6 +466,7 @@ class HostileSlot19Test : public GenericMessageDispatchTest {
   int send(TestGenericMessage m, const MIGRtpsGuidPrefix &writer) { return dispatchMessage(m, messageWriterOf(writer, m.kind)); }
 
   const MIGRtpsGuidPrefix d_ = prefixOf(0x66);
+  const MIGRtpsGuidPrefix e_ = prefixOf(0x77);  // no record
   ConfigListenerLog listener_;
   const MIGRtpsGuid reader_ = remoteGuid(1, 0x07);
 };
@@ -484,6 +536,11 @@ TEST_F(HostileSlot19Test, EachHostileInputIsDroppedOrRefusedWithoutTouchingAnoth
        },
        0, "failed to transform [ParticipantGenericMessage] sample",
        [&] { EXPECT_TRUE(forwarder_.messages.deleted.empty()); }},
+      {"handshake from a sender without a record", [&] { return send(message(1, e_), e_); }, 1,
+       "ignoring received handshake (no discovery information available yet)",
+       [&] { EXPECT_EQ(-1, remoteState(e_)) << "nothing created"; }},
+      {"handshake from C, in 7 without a secondary attempt", [&] { return send(message(1, c_), c_); }, 1,
+       "ignoring received handshake (already authenticated, no secondary authentication in progress)", nullptr},
       {"handshake claiming B from C", [&] { return send(message(1, b_), c_); }, 1,
        "security: dropped handshake message: its writer belongs to participant 55 22 33", nullptr},
       {"participant tokens claiming B, in 7, from C",
@@ -515,14 +572,17 @@ TEST_F(HostileSlot19Test, EachHostileInputIsDroppedOrRefusedWithoutTouchingAnoth
       EXPECT_TRUE(log_.contains(row.line)) << log_.text();
     }
     if (row.shows) row.shows();
-    // No participant's security changed: no plug-in call, no keys, no copy, no event.
+    // No participant's security changed: no plug-in call, no keys, no copy, no crypto tokens event.
     EXPECT_EQ(callsBefore, security_.calls.size());
     EXPECT_TRUE(tokensApplied_.empty());
     EXPECT_EQ(PRES_SECURITY_STATE_AUTHENTICATION_FAILED, remoteState(b_));
     EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, remoteState(c_));
     EXPECT_EQ(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, remoteState(d_));
     EXPECT_EQ(0, trackedSamples());
-    EXPECT_TRUE(generator_->posts.empty());
+    for (const RecordingGenerator::Post &post : generator_->posts) {
+      EXPECT_NE(&service_->eventListeners.processEndpointCryptoTokens.base, post.listener);
+    }
+    generator_->posts.clear();
     EXPECT_EQ(0, forwarder_.messages.outstanding);
   }
 }

@@ -25,6 +25,7 @@
 #include "presentation/service/service_events.h"
 #include "presentation/service/writer_events.h"
 #include "presentation/service/writer_topic_queries.h"
+#include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/writer/topic_query_publication_fixture.h"
 
 namespace korvane::test {
@@ -176,11 +177,7 @@ class RemoteTopicQueryFixture : public TopicQueryPublicationFixture {
   // The sample info of a request sent by the writer sender: alive with data, or disposed (a
   // cancellation).
   static PRESSampleInfo infoFrom(const MIGRtpsGuid &sender, bool alive = true, bool validData = true) {
-    PRESSampleInfo info{};
-    info.instanceState = alive ? 1 : 2;
-    info.validData = validData ? 1 : 0;
-    PRESTopic_guidToInstanceHandle(&info.publicationHandle, &sender);
-    return info;
+    return receivedSampleInfo(sender, alive, validData);
   }
   // Hands one request sample to the service as the channel's reader does; its result.
   int receive(TopicQueryRequest &r, PRESSampleInfo info, int32_t serviceId = 1) {
