@@ -61,6 +61,27 @@ bool sentByItsSource(const PRESParticipant *me, const char *method, const PRESSa
   return false;
 }
 
+// The first cursor on the record of the participant that sent a message, inside the participant's
+// area: null (and nothing held) for a message its source did not send, an unknown participant, or
+// a cursor or area that cannot be had.
+REDACursor *openSendersRecord(PRESParticipant *me, const char *method, const PRESSampleInfo &info,
+                              const MIGRtpsGuidPrefix &remote, REDAWorker *worker) {
+  if (!sentByItsSource(me, method, info, remote)) return nullptr;
+  REDACursor *cursor = PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, method, RP, false);
+  if (cursor == nullptr) return nullptr;
+  if (!REDACursor_gotoKeyEqual(cursor, nullptr, &remote)) {
+    logRemote(me, QEXLog_LEVEL_STATUS_REMOTE, method, remote,
+              "ignoring received handshake (no discovery information available yet)");
+    REDACursor_finish(cursor);
+    return nullptr;
+  }
+  if (!PRESParticipant_enterArea(me, worker, method)) {
+    REDACursor_finish(cursor);
+    return nullptr;
+  }
+  return cursor;
+}
+
 // A precondition that fails is logged as such.
 bool failsPrecondition(const char *method, bool failed, const char *text) {
   PRES_precondition(SUB, method, failed, text, return true);
@@ -145,21 +166,8 @@ void PRESParticipant_processHandshake(PRESParticipant *me, const PRESSampleInfo 
   PRES_precondition(SUB, METHOD, fw == nullptr, "securityForwarder == ((void *)0)", return);
   const MIGRtpsGuidPrefix remote = handshakeMetaDataIn->messageIdentitySource.prefix;
   const MIGRtpsGuid remoteGuid = {remote, PRES_PARTICIPANT_ENTITY_ID};
-  if (!sentByItsSource(me, METHOD, *sampleInfo, remote)) return;
-
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP, false);
+  REDACursor *cursor = openSendersRecord(me, METHOD, *sampleInfo, remote, worker);
   if (cursor == nullptr) return;
-  if (!REDACursor_gotoKeyEqual(cursor, nullptr, &remote)) {
-    logRemote(me, QEXLog_LEVEL_STATUS_REMOTE, METHOD, remote,
-              "ignoring received handshake (no discovery information available yet)");
-    REDACursor_finish(cursor);
-    return;
-  }
-  if (!PRESParticipant_enterArea(me, worker, METHOD)) {
-    REDACursor_finish(cursor);
-    return;
-  }
 
   Outcome outcome;
   bool isSecondary = false;
@@ -354,21 +362,8 @@ void PRESParticipant_processAuthRequest(PRESParticipant *me, const PRESSampleInf
   PRES_precondition(SUB, METHOD, worker == nullptr, "worker == ((void *)0)", return);
   PRES_precondition(SUB, METHOD, sampleInfo == nullptr, "sampleInfo == ((void *)0)", return);
   const MIGRtpsGuidPrefix remote = messageMetaData->messageIdentitySource.prefix;
-  if (!sentByItsSource(me, METHOD, *sampleInfo, remote)) return;
-
-  REDACursor *cursor =
-      PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker, worker, METHOD, RP, false);
+  REDACursor *cursor = openSendersRecord(me, METHOD, *sampleInfo, remote, worker);
   if (cursor == nullptr) return;
-  if (!REDACursor_gotoKeyEqual(cursor, nullptr, &remote)) {
-    logRemote(me, QEXLog_LEVEL_STATUS_REMOTE, METHOD, remote,
-              "ignoring received handshake (no discovery information available yet)");
-    REDACursor_finish(cursor);
-    return;
-  }
-  if (!PRESParticipant_enterArea(me, worker, METHOD)) {
-    REDACursor_finish(cursor);
-    return;
-  }
   bool authorized = false;
   bool sendCryptoTokens = false;
   REDAWeakReference remoteParticipantWR{};

@@ -10,6 +10,7 @@
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/endpoint_crypto_tokens.h"
 #include "presentation/service/endpoint_teardown.h"
 
 namespace {
@@ -25,10 +26,6 @@ constexpr uint32_t VOLATILE_MESSAGE_SECURE_READER_OID = 0xFF0202C4u;
 // Object ids of the channels of one writer lie this far apart.
 constexpr uint32_t CHANNEL_OBJECT_ID_STEP = 256;
 
-const QEXLogMessage MATCH_SECURITY_FAILURE_xxxxxxxxs = {
-    QEXLog_makeId(M, 8, 0xD11),
-    "[Local Participant: %x %x %x | Local Endpoint: %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] "
-    "!security function %s\n"};
 const QEXLogMessage MATCH_SECURITY_NOTE_xxxxxxxxs = {
     QEXLog_makeId(M, 8, 0xD12),
     "[Local Participant: %x %x %x | Local Endpoint: %x] [Remote Participant: %x %x %x | Remote Endpoint: %x] "
@@ -36,9 +33,7 @@ const QEXLogMessage MATCH_SECURITY_NOTE_xxxxxxxxs = {
 
 void logPair(int level, const QEXLogMessage *message, const MIGRtpsGuid &local, const MIGRtpsGuid &remote,
              const char *what) {
-  QEXLog_emit(PRESLog_g_module, SUB, static_cast<uint32_t>(level), METHOD, message, local.prefix.hostId,
-              local.prefix.appId, local.prefix.instanceId, local.objectId, remote.prefix.hostId, remote.prefix.appId,
-              remote.prefix.instanceId, remote.objectId, what);
+  PRESPsService_logEndpointPair(level, METHOD, message, local, remote, what);
 }
 
 // Fills the sample with the local endpoint's tokens for the remote endpoint and sends it there.
@@ -50,7 +45,7 @@ bool sendTokens(PRESParticipant *participant, const PRESSecurityForwarder *forwa
       forwarder->assertLocalEndpointInterceptorState);
   if (assertTokens == nullptr ||
       !assertTokens(participant, sample, local->localCryptoHandle, remoteCryptoHandle, &localGuid, &remoteGuid)) {
-    logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+    logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
             writer ? "assert local datawriter crypto tokens" : "assert local datareader crypto tokens");
     return false;
   }
@@ -60,7 +55,7 @@ bool sendTokens(PRESParticipant *participant, const PRESSecurityForwarder *forwa
       writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS;
   if (!PRESParticipant_writeOrChangeWriteEvent(participant, kind, &remoteGuid, nullptr, nullptr, sample, 0, 1, 0,
                                                worker)) {
-    logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+    logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
             writer ? "send datawriter crypto tokens" : "send datareader crypto tokens");
     return false;
   }
@@ -103,7 +98,7 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
     if (!PRESParticipant_processMatchedRemoteEndpointSecurity(participant, state, key->localObjectId, &remoteGuid,
                                                               localEndpoint, remoteIsProtected, channelCount,
                                                               worker)) {
-      logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+      logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
               "process matched remote endpoint security");
       return false;
     }
@@ -129,7 +124,7 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
         channel, writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS,
         nullptr);
     if (*match->cryptoTokensSample == nullptr) {
-      logPair(QEXLog_LEVEL_ERROR, &MATCH_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
+      logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
               "get crypto tokens sample for security channel");
       return false;
     }
@@ -241,11 +236,8 @@ int PRESPsService_removeMatchSecurity(PRESPsService *service, const MIGRtpsGuid 
       localKind == MIG_RTPS_RW_TYPE_WRITER ? forwarder->unregisterDataReader : forwarder->unregisterDataWriter;
   int result = 1;
   if (unregister == nullptr || !unregister(participant, state->remoteEndpointHandle)) {
-    const MIGRtpsGuid &l = *localGuid;
-    const MIGRtpsGuid &r = key->remoteGuid;
-    QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_ERROR, REMOVE_METHOD, &MATCH_SECURITY_FAILURE_xxxxxxxxs,
-                l.prefix.hostId, l.prefix.appId, l.prefix.instanceId, l.objectId, r.prefix.hostId, r.prefix.appId,
-                r.prefix.instanceId, r.objectId, "unregister endpoint");
+    PRESPsService_logEndpointPair(QEXLog_LEVEL_ERROR, REMOVE_METHOD, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs,
+                                  *localGuid, key->remoteGuid, "unregister endpoint");
     result = 0;
   }
   state->remoteEndpointHandle = nullptr;

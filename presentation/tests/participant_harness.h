@@ -28,6 +28,7 @@
 #include "transports/tests/udp_fixture.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/remote/participant_remote_tables.h"
+#include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/service/remote_endpoint_property.h"
 #include "presentation/service/group_record.h"
 #include "presentation/service/service_core.h"
@@ -139,6 +140,48 @@ class ParticipantRecordTest : public ::testing::Test {
       REDACursor_finishReadWriteArea(c);
     } else {
       ASSERT_TRUE(REDACursor_assertRecord(c, nullptr, nullptr, nullptr, key, ro));
+    }
+    REDACursor_finish(c);
+  }
+
+  // The worker's first cursor on "remoteParticipant".
+  REDACursor *remoteParticipantCursor() {
+    return static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
+  }
+  // The weak reference of the remote participant's record.
+  REDAWeakReference remoteParticipantWeakReference(const MIGRtpsGuidPrefix &key) {
+    REDAWeakReference wr{};
+    REDACursor *c = remoteParticipantCursor();
+    EXPECT_TRUE(REDACursor_start(c, nullptr));
+    EXPECT_TRUE(REDACursor_lockTable(c, nullptr));
+    EXPECT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &key));
+    EXPECT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr));
+    REDACursor_finish(c);
+    return wr;
+  }
+  // A copy of the remote participant's read-write area, or nothing when there is no record.
+  std::unique_ptr<PRESRemoteParticipantRW> readRemoteParticipant(const MIGRtpsGuidPrefix &key) {
+    auto rw = std::make_unique<PRESRemoteParticipantRW>();
+    REDACursor *c = remoteParticipantCursor();
+    EXPECT_TRUE(REDACursor_start(c, nullptr));
+    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &key) &&
+                       REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0);
+    REDACursor_finish(c);
+    if (!found) rw.reset();
+    return rw;
+  }
+  // Removes the remote participant's record, or every record without a key; the finalizer runs at
+  // the database's next cleanup.
+  void removeRemoteParticipants(const MIGRtpsGuidPrefix *key = nullptr) {
+    REDACursor *c = remoteParticipantCursor();
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
+    if (key != nullptr) {
+      if (REDACursor_gotoKeyEqual(c, nullptr, key)) REDACursor_removeRecord(c, nullptr, nullptr);
+    } else {
+      REDACursor_gotoTop(c);
+      while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
     }
     REDACursor_finish(c);
   }

@@ -68,6 +68,8 @@ void describeBoth(EndpointPair *pair, const char *topic, const char *typeName, i
                   int32_t durability, uint32_t securityAttributes) {
   describe(&pair->writer.parameter, &pair->writerNames, topic, typeName, reliability, durability, securityAttributes);
   describe(&pair->reader.parameter, &pair->readerNames, topic, typeName, reliability, durability, securityAttributes);
+  // Nor does a writer's sample expire (left zero, every sample would be expired at reception).
+  pair->writer.parameter.lifespanQosPolicy.duration = INFINITE_DURATION;
 }
 
 // The reader's locators: the participant's metatraffic unicast and multicast lists.

@@ -22,8 +22,8 @@
 #include "presentation/service/matching_events.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
+#include "presentation/tests/participant/security_record_fixture.h"
 #include "presentation/tests/participant_harness.h"
-#include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -109,20 +109,12 @@ TEST(ScriptedSecuritySuiteTest, FillsEverySlotAndAnswersEachCallFromItsScript) {
 // table, a security channel over the test generic message forwarder whose writers are not there
 // (a message written at once fails, as "!security channel write dds.sec.auth message"), and an
 // event generator that keeps the posts (the resend events, the time-outs).
-class AuthenticationHandshakeTest : public ParticipantRecordTest {
+class AuthenticationHandshakeTest : public SecurityRecordTest {
  protected:
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    SecurityRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    facade_ = std::make_unique<COMMENDFacade>();
-    me_->facade = facade_.get();
-    generator_ = std::make_unique<RecordingGenerator>(facade_.get());
-    me_->securityChannelWriteListener = {{&PRESParticipant_onSecurityChannelWriteEvent}, me_.get()};
-    me_->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent},
-                                                  me_.get()};
     me_->authenticationTimeout = {60, 0};
-    me_->authenticationRequestDelay = {5, 0};
-    me_->_parent.state = PRES_ENTITY_STATE_ENABLED;  // a removal needs an enabled participant
     me_->_property.securityEnabled = 1;
     me_->_security.forwarder = &suite_.table;
     me_->_security.identityHandle = kLocalIdentity;
@@ -132,12 +124,6 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     me_->_securityState.interceptorHandlePool =
         REDAFastBufferPool_new(static_cast<int32_t>(sizeof(PRESRemoteParticipantInterceptorHandleNode)),
                                static_cast<int32_t>(alignof(PRESRemoteParticipantInterceptorHandleNode)), &pool);
-    service_.forwarder = &forwarder_.record;
-    ASSERT_EQ(1, PRESParticipant_assertService(me_.get(), 1, service_.service(), worker_));
-    const PRESSecurityChannelProperty p = forwarder_.property(me_.get(), 1);
-    channel_ = PRESSecurityChannel_new(me_.get(), &p, worker_);
-    ASSERT_NE(nullptr, channel_);
-    me_->_securityState.channel.store(channel_);
   }
   void TearDown() override {
     // Every record goes, and its finalizer gives its samples, hashes and handles back while the
@@ -149,23 +135,15 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     REDAFastBufferPoolInfo hashes{};
     REDAFastBufferPool_getInfo(me_->sampleHashPool, &hashes);
     EXPECT_EQ(0, hashes.buffersInUse) << "a sample hash node was not given back";
-    me_->_securityState.channel.store(nullptr);
-    PRESSecurityChannel_delete(channel_, worker_);
-    generator_.reset();
-    me_->facade = nullptr;  // a participant with a facade keeps its services until shut down
-    EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, 1, worker_));
+    SecurityRecordTest::TearDown();
     REDAFastBufferPool_delete(me_->sampleHashPool);
     me_->sampleHashPool = nullptr;
     REDAFastBufferPool_delete(me_->_securityState.interceptorHandlePool);
     me_->_securityState.interceptorHandlePool = nullptr;
     me_->_security.forwarder = nullptr;
-    ParticipantRecordTest::TearDown();
   }
 
-  REDACursor *cursor() {
-    return static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
-  }
+  REDACursor *cursor() { return remoteParticipantCursor(); }
   // The remote participant as discovery left it: its primary record in the state, with the
   // identity handle (unless none), the handshake handle and message when this side began, and its
   // weak reference in both security records.
@@ -192,11 +170,11 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     rw->secondarySecurity.state = r.secondaryState;
     PRESSampleHashList_initialize(&rw->sampleHashList);
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
+    wr_ = remoteParticipantWeakReference(remote_);
     REDACursor *c = cursor();
     ASSERT_TRUE(REDACursor_start(c, nullptr));
     ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
     ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-    ASSERT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr_));
     auto *area = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
     ASSERT_NE(nullptr, area);
     area->security.remoteParticipantWR = wr_;
@@ -205,28 +183,12 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
     REDACursor_finish(c);
   }
   // A copy of the record's read-write area, or nothing when the record is gone.
-  std::unique_ptr<PRESRemoteParticipantRW> readRemote() {
-    auto rw = std::make_unique<PRESRemoteParticipantRW>();
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &remote_) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0);
-    REDACursor_finish(c);
-    if (!found) rw.reset();
-    return rw;
-  }
+  std::unique_ptr<PRESRemoteParticipantRW> readRemote() { return readRemoteParticipant(remote_); }
   int32_t hashCount() {
     std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
     return rw == nullptr ? -1 : rw->sampleHashList._list._size;
   }
-  void removeAll() {
-    REDACursor *c = cursor();
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    REDACursor_gotoTop(c);
-    while (REDACursor_gotoNext(c)) REDACursor_removeRecord(c, nullptr, nullptr);
-    REDACursor_finish(c);
-  }
+  void removeAll() { removeRemoteParticipants(); }
 
   // A received message of the remote participant: its text, its meta data (identity numbered sn
   // from the remote participant's stateless writer) and its sample information (the hash of its
@@ -273,12 +235,6 @@ class AuthenticationHandshakeTest : public ParticipantRecordTest {
   static inline PRESSecurityHandle const kRemoteIdentity = reinterpret_cast<PRESSecurityHandle>(0x1D);
   static inline PRESSecurityHandle const kHandshake = reinterpret_cast<PRESSecurityHandle>(0x45);
   ScriptedSecuritySuite suite_;
-  std::unique_ptr<COMMENDFacade> facade_;
-  std::unique_ptr<RecordingGenerator> generator_;
-  std::vector<std::string> journal_;
-  RecordingPubSubService service_{"ps", &journal_};
-  GenericMessageForwarder forwarder_;
-  PRESSecurityChannel *channel_ = nullptr;
   const MIGRtpsGuidPrefix remote_{7, 8, 9};
   REDAWeakReference wr_{};
 };

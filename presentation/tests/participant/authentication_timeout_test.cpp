@@ -9,35 +9,20 @@
 #include "presentation/participant/authentication_handshake.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/tests/participant_harness.h"
-#include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/participant/security_record_fixture.h"
 
 namespace korvane::test {
 namespace {
 
 // A participant record with its remote participant table and an event generator that keeps the
 // posts; the tests fire the kept time-out by hand.
-class AuthenticationTimeoutTest : public ParticipantRecordTest {
+class AuthenticationTimeoutTest : public SecurityRecordTest {
  protected:
+  AuthenticationTimeoutTest() { withChannel_ = false; }
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    SecurityRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    facade_ = std::make_unique<COMMENDFacade>();
-    me_->facade = facade_.get();
-    generator_ = std::make_unique<RecordingGenerator>(facade_.get());
-    me_->checkAuthenticationInProgressListener = {{&PRESParticipant_onCheckAuthenticationInProgressListenerEvent},
-                                                  me_.get()};
     me_->authenticationTimeout = {2, 0};
-    me_->_parent.state = PRES_ENTITY_STATE_ENABLED;  // a removal needs an enabled participant
-  }
-  void TearDown() override {
-    generator_.reset();
-    me_->facade = nullptr;
-    ParticipantRecordTest::TearDown();
-  }
-  REDACursor *cursor() {
-    return static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
   }
   REDAWeakReference insertRemote(int32_t primaryState, int32_t secondaryState) {
     PRESRemoteParticipantRO ro{};
@@ -49,33 +34,11 @@ class AuthenticationTimeoutTest : public ParticipantRecordTest {
     rw->secondarySecurity.state = secondaryState;
     rw->secondarySecurity.resendHandshake = 1;
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
-    REDAWeakReference wr{};
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    EXPECT_TRUE(REDACursor_lockTable(c, nullptr));
-    EXPECT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-    EXPECT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr));
-    REDACursor_finish(c);
-    return wr;
+    return remoteParticipantWeakReference(remote_);
   }
   // The record's read-write area, or nothing when the record is gone.
-  std::unique_ptr<PRESRemoteParticipantRW> readRemote() {
-    auto rw = std::make_unique<PRESRemoteParticipantRW>();
-    REDACursor *c = cursor();
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &remote_) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, rw.get(), static_cast<int>(sizeof *rw), 0, 0);
-    REDACursor_finish(c);
-    if (!found) rw.reset();
-    return rw;
-  }
-  void removeRemote() {
-    REDACursor *c = cursor();
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_lockTable(c, nullptr));
-    if (REDACursor_gotoKeyEqual(c, nullptr, &remote_)) REDACursor_removeRecord(c, nullptr, nullptr);
-    REDACursor_finish(c);
-  }
+  std::unique_ptr<PRESRemoteParticipantRW> readRemote() { return readRemoteParticipant(remote_); }
+  void removeRemote() { removeRemoteParticipants(&remote_); }
   int32_t postAndFire(const REDAWeakReference &wr, int allowUnauthenticated, int isSecondary) {
     generator_->posts.clear();
     EXPECT_EQ(1, PRESParticipant_postCheckAuthenticationTimeoutEvent(me_.get(), &wr, allowUnauthenticated,
@@ -87,8 +50,6 @@ class AuthenticationTimeoutTest : public ParticipantRecordTest {
     return p.listener->onEvent(p.listener, &newTime, &newSnooze, &now, &p.time, &p.snooze, &p.storage, worker_);
   }
 
-  std::unique_ptr<COMMENDFacade> facade_;
-  std::unique_ptr<RecordingGenerator> generator_;
   const MIGRtpsGuidPrefix remote_{7, 8, 9};
 };
 

@@ -15,8 +15,7 @@
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
-#include "presentation/tests/participant_harness.h"
-#include "presentation/tests/service/service_entity_fixture.h"
+#include "presentation/tests/participant/security_record_fixture.h"
 
 namespace korvane::test {
 namespace {
@@ -26,22 +25,11 @@ using Journal = std::vector<std::string>;
 // A participant record with its remote participant table, a security channel whose writers are
 // not there (so every send shows as the logged failure naming the message's class id), and an
 // event generator that keeps the posts.
-class SecurityChannelWriteEventTest : public ParticipantRecordTest {
+class SecurityChannelWriteEventTest : public SecurityRecordTest {
  protected:
   void SetUp() override {
-    ParticipantRecordTest::SetUp();
+    SecurityRecordTest::SetUp();
     if (HasFatalFailure()) return;
-    facade_ = std::make_unique<COMMENDFacade>();
-    me_->facade = facade_.get();
-    generator_ = std::make_unique<RecordingGenerator>(facade_.get());
-    me_->securityChannelWriteListener = {{&PRESParticipant_onSecurityChannelWriteEvent}, me_.get()};
-    me_->authenticationRequestDelay = {5, 0};
-    service_.forwarder = &forwarder_.record;
-    ASSERT_EQ(1, PRESParticipant_assertService(me_.get(), 1, service_.service(), worker_));
-    const PRESSecurityChannelProperty p = forwarder_.property(me_.get(), 1);
-    channel_ = PRESSecurityChannel_new(me_.get(), &p, worker_);
-    ASSERT_NE(nullptr, channel_);
-    me_->_securityState.channel.store(channel_);
     handshake_ = PRESSecurityChannel_getSample(channel_, PRES_SECURITY_CHANNEL_AUTH, "REQ");
     request_ = PRESSecurityChannel_getSample(channel_, PRES_SECURITY_CHANNEL_AUTH_REQUEST, "AREQ");
     tokens_ = PRESSecurityChannel_getSample(channel_, PRES_SECURITY_CHANNEL_PARTICIPANT_CRYPTO_TOKENS, "PTOK");
@@ -50,12 +38,7 @@ class SecurityChannelWriteEventTest : public ParticipantRecordTest {
     for (PRESSecurityChannelSample *s : {handshake_, request_, tokens_}) {
       PRESSecurityChannel_returnSample(channel_, s, 1, worker_);
     }
-    me_->_securityState.channel.store(nullptr);
-    PRESSecurityChannel_delete(channel_, worker_);
-    generator_.reset();
-    me_->facade = nullptr;  // a participant with a facade keeps its services until shut down
-    EXPECT_EQ(1, PRESParticipant_removeService(me_.get(), nullptr, 1, worker_));
-    ParticipantRecordTest::TearDown();
+    SecurityRecordTest::TearDown();
   }
 
   // A remote participant whose primary (or secondary) record holds the test's messages; its
@@ -74,17 +57,7 @@ class SecurityChannelWriteEventTest : public ParticipantRecordTest {
     insert(me_->remoteParticipantCursorPerWorker, &remote_, &ro, rw.get());
     return weakReferenceOf(remote_);
   }
-  REDAWeakReference weakReferenceOf(const MIGRtpsGuidPrefix &key) {
-    REDAWeakReference wr{};
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
-    EXPECT_TRUE(REDACursor_start(c, nullptr));
-    EXPECT_TRUE(REDACursor_lockTable(c, nullptr));
-    EXPECT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &key));
-    EXPECT_TRUE(REDACursor_getWeakReference(c, nullptr, &wr));
-    REDACursor_finish(c);
-    return wr;
-  }
+  REDAWeakReference weakReferenceOf(const MIGRtpsGuidPrefix &key) { return remoteParticipantWeakReference(key); }
   void removeRemote() {
     auto *c = static_cast<REDACursor *>(
         REDAWorker_assertObject(worker_, me_->remoteParticipantCursorPerWorker->_objectPerWorker));
@@ -112,12 +85,6 @@ class SecurityChannelWriteEventTest : public ParticipantRecordTest {
     return log_.count(std::string("!security channel write ") + classId + " message");
   }
 
-  std::unique_ptr<COMMENDFacade> facade_;
-  std::unique_ptr<RecordingGenerator> generator_;
-  Journal journal_;
-  RecordingPubSubService service_{"ps", &journal_};
-  GenericMessageForwarder forwarder_;
-  PRESSecurityChannel *channel_ = nullptr;
   PRESSecurityChannelSample *handshake_ = nullptr;
   PRESSecurityChannelSample *request_ = nullptr;
   PRESSecurityChannelSample *tokens_ = nullptr;

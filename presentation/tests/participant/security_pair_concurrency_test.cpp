@@ -2,15 +2,26 @@
 // built-in channel endpoints the function interface makes (presentation/tests/fixtures/
 // builtin_channels.h): what one participant writes through its security channel or its
 // service-request writer reaches the other's reader and is handed to the other participant with
-// the service id its channel gives, its writer and its sample hash.
+// the service id its channel gives, its writer and its sample hash. With a scripted security
+// suite on each participant (presentation/tests/fixtures/scripted_security_suite.h), the
+// authentication handshake runs over those channels between the two.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "containers/cursor.h"
+#include "presentation/participant/remote/remote_participant_records.h"
+#include "presentation/participant/remote/remote_participant_removal.h"
 #include "presentation/participant/remote/secure_builtin_endpoints.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/participant_pair.h"
+#include "presentation/tests/fixtures/scripted_security_suite.h"
+#include "presentation/tests/fixtures/suite_on_the_wire.h"
+#include "testsupport/test_ports.h"
 
 namespace korvane::test {
 namespace {
@@ -28,6 +39,16 @@ class SecurityPair : public ParticipantPairTest {
     }
   }
   void TearDown() override {
+    // Each side's record of its peer goes first: its security record gives its samples back to
+    // the channel, which goes next.
+    for (auto [side, peer] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
+      if (side->participant == nullptr) continue;
+      const PRESRemoteParticipantKey key = peer->guid.prefix;
+      int reason = 0;
+      PRESParticipant_removeRemoteParticipantWithEndpoints(side->participant, &reason, &key, worker_);
+      int canBeDeleted = 0;
+      REDADatabase_cleanup(side->database(), &canBeDeleted, worker_);
+    }
     wakeParticipants();
     channelsA_.destroy();
     channelsB_.destroy();
@@ -49,6 +70,230 @@ class SecurityPair : public ParticipantPairTest {
 
   BuiltinChannels channelsA_, channelsB_;
 };
+
+// The pair with authentication on: each participant made with its own scripted suite and an
+// authentication time-out of 2 s, each told of the other with an identity token.
+class AuthenticatingPair : public SecurityPair {
+ protected:
+
+  explicit AuthenticatingPair(int timeoutSeconds = 2) : timeoutSeconds_(timeoutSeconds) {
+    std::snprintf(timeoutText_, sizeof timeoutText_, "%d", timeoutSeconds);
+    for (auto [side, suite, security] :
+         {std::tuple{&a_, &suiteA_, &securityA_}, std::tuple{&b_, &suiteB_, &securityB_}}) {
+      putSuiteOnTheWire(*suite);
+      security->forwarder = &suite->table;
+      security->identityHandle = kLocalIdentity;
+      side->security = security;
+      // Matching reads the remote participant's security record while it holds the remote
+      // endpoint's record: with separate areas that is refused (the area order), so these runs use
+      // the participant's shared-area setting.
+      side->sharedAreas = true;
+      side->adjustProperty = [this](PRESParticipantProperty *p) {
+        p->parameter.properties = {1, 1, &timeoutProperty_, 0, 0, nullptr};
+        // As the function interface sets up a participant with plug-ins that protect submessages.
+        p->facadeProperty.generatorProperty.submessageProtectionEnabled = 1;
+        p->facadeProperty.interpreterProperty.decodeEnabled = 1;
+      };
+    }
+  }
+
+  void TearDown() override {
+    SecurityPair::TearDown();
+    for (auto [name, suite] : {std::pair{"A", &suiteA_}, std::pair{"B", &suiteB_}}) {
+      for (const auto &[handle, slot] : suite->outstandingHandles()) {
+        ADD_FAILURE() << name << ": a handle of " << slot << " was never given back";
+      }
+    }
+  }
+  ~AuthenticatingPair() override {
+    takeSuiteOffTheWire(suiteA_);
+    takeSuiteOffTheWire(suiteB_);
+  }
+
+  // Peer asserted to side as discovery asserts a participant that announces an identity token; 1
+  // when it is recorded, admitted or pending its authentication.
+  int assertWithIdentityToken(PairParticipant *side, const PairParticipant &peer) {
+    PRESRemoteParticipantProperty p = announcementOf(peer);
+    p.parameter.identityToken.classId = identityClass_;
+    const PRESRemoteParticipantKey key = peer.guid.prefix;
+    int reason = 0;
+    const int ok = PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(side->participant, &reason,
+                                                                                      &p.parameter, &key, &p, worker_) ||
+                   reason == PRES_RETCODE_NOT_ADMITTED;
+    EXPECT_TRUE(ok) << side->name << " " << std::hex << reason << "\n" << log_.text();
+    return ok ? 1 : 0;
+  }
+
+  // The state of side's primary security record of peer; -1 when side holds no record of it.
+  int32_t stateOf(PairParticipant *side, const PairParticipant &peer) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, side->participant->remoteParticipantCursorPerWorker->_objectPerWorker));
+    PRESRemoteParticipantRW rw{};
+    if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
+    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &peer.guid.prefix) &&
+                       REDACursor_copyReadWriteArea(c, nullptr, &rw, static_cast<int>(sizeof rw), 0, 0);
+    REDACursor_finish(c);
+    return found ? rw.security.state : -1;
+  }
+
+  // The "dds.sec.auth" messages that reached the peer's stateless reader from side so far.
+  static size_t authMessagesFrom(BuiltinChannels &peerChannels, const PairParticipant &side) {
+    size_t n = 0;
+    for (const BuiltinChannelDispatch &d : peerChannels.dispatches()) {
+      if (d.serviceId == PRES_SECURITY_CHANNEL_AUTH && d.writer.prefix.hostId == side.guid.prefix.hostId &&
+          d.writer.prefix.instanceId == side.guid.prefix.instanceId) {
+        ++n;
+      }
+    }
+    return n;
+  }
+
+  // The calls of the handshake and of the authorization that follows it, in order.
+  static std::vector<std::string> handshakeCalls(const ScriptedSecuritySuite &suite) {
+    static const char *const kSlots[] = {"getPreAuthenticatedRemoteParticipantSecurityState", "beginHandshakeReply",
+                                         "processHandshake", "verifyRemoteParticipantTrustedState",
+                                         "getAuthenticatedRemoteParticipantSecurityState",
+                                         "setRemoteParticipantInterceptorState"};
+    std::vector<std::string> out;
+    for (const std::string &name : suite.slotNames(false)) {
+      for (const char *slot : kSlots) {
+        if (name == slot) out.push_back(name);
+      }
+    }
+    return out;
+  }
+
+  // The handshake of the runs: A begins with "REQ"; B replies "REP"; A's "FIN" is final and B's
+  // processing of it ends the handshake; both then authorize with "PTOK".
+  void scriptHandshake() {
+    suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
+    suiteB_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE}});
+    suiteB_.script("beginHandshakeReply",
+                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REP", .handshakeHandle = true}});
+    suiteA_.script("processHandshake", {{.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN"}});
+    suiteB_.script("processHandshake", {{.result = PRES_VALIDATION_OK}});
+    for (ScriptedSecuritySuite *suite : {&suiteA_, &suiteB_}) {
+      suite->script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 1, .message = "PTOK"}});
+    }
+  }
+  // B first, so that A's "REQ" finds B's record waiting for it.
+  void assertBothWays() {
+    ASSERT_EQ(1, assertWithIdentityToken(&b_, a_));
+    ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  }
+  // Both records at 7, each with the peer's crypto tokens applied.
+  bool bothAuthorized() {
+    return waitUntil([&] {
+      return stateOf(&a_, b_) == PRES_SECURITY_STATE_AUTHORIZED &&
+             stateOf(&b_, a_) == PRES_SECURITY_STATE_AUTHORIZED &&
+             suiteA_.count("setRemoteParticipantInterceptorState") > 0 &&
+             suiteB_.count("setRemoteParticipantInterceptorState") > 0;
+    }, 10000);
+  }
+  // The messages with the text that reached the channels' readers.
+  static std::vector<BuiltinChannelDispatch> withText(BuiltinChannels &channels, const std::string &text) {
+    std::vector<BuiltinChannelDispatch> out;
+    for (const BuiltinChannelDispatch &d : channels.dispatches()) {
+      if (d.data == text) out.push_back(d);
+    }
+    return out;
+  }
+  // Sleeps past the authentication time-out and some more.
+  void pastTheTimeOut() const { std::this_thread::sleep_for(std::chrono::milliseconds(timeoutSeconds_ * 1000 + 1200)); }
+
+  // B asserted to A again is ignored, and A's plug-ins are not asked about it.
+  void expectIgnored() {
+    const int before = suiteA_.count("getPreAuthenticatedRemoteParticipantSecurityState");
+    PRESRemoteParticipantProperty p = announcementOf(b_);
+    p.parameter.identityToken.classId = identityClass_;
+    const PRESRemoteParticipantKey key = b_.guid.prefix;
+    int reason = 0;
+    EXPECT_EQ(0, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(a_.participant, &reason,
+                                                                                    &p.parameter, &key, &p, worker_));
+    EXPECT_EQ(PRES_RETCODE_ENTITY_IGNORED, reason) << std::hex << reason;
+    EXPECT_EQ(before, suiteA_.count("getPreAuthenticatedRemoteParticipantSecurityState"));
+  }
+  // Whether the writer has matched any reader.
+  bool writerMatchesAnyone(PRESLocalEndpoint *endpoint) {
+    auto *writer = reinterpret_cast<PRESPsWriter *>(endpoint);
+    REDACursor *iterator = nullptr;
+    if (!PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, nullptr, worker_)) return false;
+    PRESTypePluginInstanceHandle h{};
+    const bool any = PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &h, worker_) != 0;
+    PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker_);
+    return any;
+  }
+
+  // What each suite was called for and what each participant's readers took, for a failure's
+  // message.
+  std::string describe() {
+    std::string out;
+    for (auto [name, suite, channels] :
+         {std::tuple{"A", &suiteA_, &channelsA_}, std::tuple{"B", &suiteB_, &channelsB_}}) {
+      out += std::string(name) + " calls:";
+      for (const std::string &slot : suite->slotNames(false)) out += " " + slot;
+      out += "\n" + std::string(name) + " took:";
+      for (const BuiltinChannelDispatch &d : channels->dispatches()) {
+        out += " " + std::to_string(d.serviceId) + "/" + d.data + "=" + std::to_string(d.result);
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  static inline const PRESSecurityHandle kLocalIdentity = reinterpret_cast<PRESSecurityHandle>(0x1D0);
+  ScriptedSecuritySuite suiteA_, suiteB_;
+  PRESParticipantSecurity securityA_{}, securityB_{};
+  const int timeoutSeconds_;  // the authentication time-out of both participants
+  char timeoutText_[12] = {};
+  PRESProperty timeoutProperty_{const_cast<char *>("dds.participant.trust_plugins.authentication_timeout.sec"),
+                                timeoutText_, 0};
+  char identityClass_[32] = "DDS:Auth:PKI-DH:1.0";
+};
+
+TEST_F(AuthenticatingPair, HandshakeReachesStateSevenOnBothSides) {
+  scriptHandshake();
+  assertBothWays();
+  ASSERT_TRUE(bothAuthorized()) << "A holds B in " << stateOf(&a_, b_) << ", B holds A in " << stateOf(&b_, a_)
+                                << "\n"
+                                << describe() << log_.text();
+
+  const std::vector<std::string> initiator = {"getPreAuthenticatedRemoteParticipantSecurityState", "processHandshake",
+                                              "verifyRemoteParticipantTrustedState",
+                                              "getAuthenticatedRemoteParticipantSecurityState",
+                                              "setRemoteParticipantInterceptorState"};
+  const std::vector<std::string> replier = {"getPreAuthenticatedRemoteParticipantSecurityState", "beginHandshakeReply",
+                                            "processHandshake", "verifyRemoteParticipantTrustedState",
+                                            "getAuthenticatedRemoteParticipantSecurityState",
+                                            "setRemoteParticipantInterceptorState"};
+  EXPECT_EQ(initiator, handshakeCalls(suiteA_));
+  EXPECT_EQ(replier, handshakeCalls(suiteB_));
+  // Each saw the peer's messages and named the peer.
+  const auto only = [](const ScriptedSecuritySuite &suite, const char *slot) {
+    const std::vector<ScriptedCall> calls = suite.callsTo(slot);
+    EXPECT_EQ(1u, calls.size()) << slot;
+    return calls.empty() ? ScriptedCall{} : calls.front();
+  };
+  const ScriptedCall reply = only(suiteB_, "beginHandshakeReply");
+  EXPECT_EQ("REQ", reply.messageIn);
+  EXPECT_EQ(0, std::memcmp(&a_.guid.prefix, &reply.remote, sizeof a_.guid.prefix));
+  const ScriptedCall processed = only(suiteA_, "processHandshake");
+  EXPECT_EQ("REP", processed.messageIn);
+  EXPECT_EQ(0, std::memcmp(&b_.guid.prefix, &processed.remote, sizeof b_.guid.prefix));
+  EXPECT_EQ("FIN", only(suiteB_, "processHandshake").messageIn);
+  EXPECT_EQ("PTOK", only(suiteA_, "setRemoteParticipantInterceptorState").messageIn);
+  EXPECT_EQ("PTOK", only(suiteB_, "setRemoteParticipantInterceptorState").messageIn);
+
+  // Past the time-out neither sends "dds.sec.auth" again.
+  const size_t fromA = authMessagesFrom(channelsB_, a_), fromB = authMessagesFrom(channelsA_, b_);
+  pastTheTimeOut();
+  EXPECT_EQ(fromA, authMessagesFrom(channelsB_, a_)) << "A sent the handshake again after it ended";
+  EXPECT_EQ(fromB, authMessagesFrom(channelsA_, b_)) << "B sent the handshake again after it ended";
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&a_, b_));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&b_, a_));
+}
 
 TEST_F(SecurityPair, BuiltinChannelsHandEachSampleOnWithItsServiceIdWriterAndHash) {
   // Generic messages are only recorded here: no participant of this pair authenticates.
@@ -119,6 +364,309 @@ TEST_F(SecurityPair, BuiltinChannelsHandEachSampleOnWithItsServiceIdWriterAndHas
   EXPECT_EQ(0, std::memcmp(&forged, &lie.message.messageIdentitySource.prefix, sizeof forged));
   EXPECT_EQ(0, MIGRtpsGuid_compare(&statelessWriterOfA, &lie.writer));
 
+}
+
+
+// With a time-out of 4 s: room for a message lost before the match and for the repeats.
+class SlowAuthenticatingPair : public AuthenticatingPair {
+ protected:
+  SlowAuthenticatingPair() : AuthenticatingPair(4) {}
+};
+
+// A's first "FIN" is lost on its way to B: B sends "REP" again, A answers the repeat with the same
+// "FIN" (the same message identity) without asking its plug-in again, and B reaches 7.
+TEST_F(SlowAuthenticatingPair, ALostFinalMessageIsSentAgainForTheRepeatedReply) {
+  bool lost = false;
+  channelsB_.setDropRule([&lost](const BuiltinChannelDispatch &d) {
+    if (lost || d.data != "FIN") return false;
+    lost = true;
+    return true;
+  });
+  scriptHandshake();
+  assertBothWays();
+  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
+  const std::vector<BuiltinChannelDispatch> fins = withText(channelsB_, "FIN");
+  ASSERT_GE(fins.size(), 2u);
+  EXPECT_TRUE(fins[0].dropped);
+  EXPECT_FALSE(fins[1].dropped);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&fins[0].message.messageIdentitySource, &fins[1].message.messageIdentitySource));
+  EXPECT_EQ(fins[0].message.messageIdentitySequenceNumber, fins[1].message.messageIdentitySequenceNumber)
+      << "the final message answers the repeat as it stood";
+  EXPECT_GE(withText(channelsA_, "REP").size(), 2u) << "B sent its reply again";
+  EXPECT_EQ(1, suiteA_.count("processHandshake")) << "the repeated reply reached the plug-in again";
+  EXPECT_EQ(1, suiteB_.count("processHandshake"));
+}
+
+// A pre-authenticates B with a final message (result 5): A sends it every second until the
+// time-out, then no more (the first may go before B's reader is matched).
+TEST_F(SlowAuthenticatingPair, AFinalMessageOfThePreAuthenticationRepeatsUntilTheTimeOut) {
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN", .handshakeHandle = true}});
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  pastTheTimeOut();
+  const size_t sent = withText(channelsB_, "FIN").size();
+  EXPECT_GE(sent, 2u) << "repeated every second until the time-out\n" << describe();
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&a_, b_)) << "a final message needs no answer";
+  EXPECT_LE(sent, static_cast<size_t>(timeoutSeconds_ + 2)) << describe();
+  pastTheTimeOut();
+  EXPECT_EQ(sent, withText(channelsB_, "FIN").size()) << "still sent after the time-out";
+}
+
+// B never answers (it holds no record of A, so it ignores A's "REQ"): at the time-out A removes
+// the participant it holds in state 2.
+TEST_F(AuthenticatingPair, ASilentPeerIsRemovedAtTheTimeOut) {
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  EXPECT_EQ(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, stateOf(&a_, b_));
+  ASSERT_TRUE(waitUntil([&] { return !withText(channelsB_, "REQ").empty(); })) << describe();
+  EXPECT_EQ(0, suiteB_.count("beginHandshakeReply")) << "B answered a participant it does not know";
+  EXPECT_TRUE(waitUntil([&] { return stateOf(&a_, b_) == -1; }, (timeoutSeconds_ + 3) * 1000))
+      << "B is still held in " << stateOf(&a_, b_) << "\n"
+      << log_.text();
+}
+
+// The same silent peer on an A that admits unauthenticated participants: at the time-out B is
+// admitted in state 5, as a participant without an identity token (no key-exchange endpoints).
+class AuthenticatingPairAdmittingUnauthenticated : public AuthenticatingPair {
+ protected:
+  AuthenticatingPairAdmittingUnauthenticated() { securityA_.allowUnauthenticatedParticipants = 1; }
+};
+
+TEST_F(AuthenticatingPairAdmittingUnauthenticated, ASilentPeerIsAdmittedUnauthenticatedAtTheTimeOut) {
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  ASSERT_TRUE(waitUntil([&] { return stateOf(&a_, b_) == PRES_SECURITY_STATE_UNAUTHENTICATED; },
+                        (timeoutSeconds_ + 3) * 1000))
+      << "B is held in " << stateOf(&a_, b_) << "\n"
+      << log_.text();
+  // Handed on without its identity token: the key-exchange endpoints of B are never asserted.
+  pastTheTimeOut();
+  EXPECT_FALSE(writerMatchesAnyone(channelsA_.volatileWriter())) << "B's key-exchange reader was asserted";
+  EXPECT_EQ(0, suiteA_.count("getAuthenticatedRemoteParticipantSecurityState"));
+}
+
+// The endings of an attempt at A: a trust mismatch removes B; access denied ignores B; a
+// pre-authentication that needs no handshake (result 0) whose access is denied ends the assertion
+// with 0 and B ignored.
+TEST_F(AuthenticatingPair, ATrustMismatchRemovesThePeer) {
+  scriptHandshake();
+  suiteA_.script("verifyRemoteParticipantTrustedState", {{.result = 0}});
+  assertBothWays();
+  EXPECT_TRUE(waitUntil([&] { return suiteA_.count("verifyRemoteParticipantTrustedState") > 0 && stateOf(&a_, b_) == -1; }))
+      << "B is held in " << stateOf(&a_, b_) << "\n"
+      << describe() << log_.text();
+  EXPECT_EQ(0, suiteA_.count("getAuthenticatedRemoteParticipantSecurityState"));
+  // Removed, not ignored: B asserted again is taken again.
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
+  EXPECT_EQ(1, assertWithIdentityToken(&a_, b_));
+  EXPECT_NE(-1, stateOf(&a_, b_));
+}
+
+TEST_F(AuthenticatingPair, AccessDeniedIgnoresThePeer) {
+  scriptHandshake();
+  suiteA_.clearScripts();
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
+  suiteA_.script("processHandshake", {{.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN"}});
+  suiteA_.script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 0}});
+  assertBothWays();
+  EXPECT_TRUE(waitUntil([&] {
+    return suiteA_.count("getAuthenticatedRemoteParticipantSecurityState") > 0 && stateOf(&a_, b_) == -1;
+  })) << "B is held in " << stateOf(&a_, b_) << "\n"
+      << describe() << log_.text();
+  expectIgnored();
+}
+
+TEST_F(AuthenticatingPair, PreAuthenticatedThenDeniedAtTheAssertionIgnoresThePeer) {
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState", {{.result = PRES_VALIDATION_OK}});
+  suiteA_.script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 0}});
+  PRESRemoteParticipantProperty p = announcementOf(b_);
+  p.parameter.identityToken.classId = identityClass_;
+  const PRESRemoteParticipantKey key = b_.guid.prefix;
+  int reason = 0;
+  EXPECT_EQ(0, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(a_.participant, &reason,
+                                                                                  &p.parameter, &key, &p, worker_));
+  EXPECT_EQ(PRES_RETCODE_ERROR, reason) << std::hex << reason;
+  EXPECT_EQ(-1, stateOf(&a_, b_));
+  EXPECT_EQ(0, suiteA_.count("beginHandshakeReply") + suiteA_.count("processHandshake"));
+  expectIgnored();
+}
+
+// Three participants: A and B as above, and C, which lies about who it is. C's forwarder writes
+// B's prefix into the message identity of what it stamps; its writers still are C's.
+class ForgingPair : public AuthenticatingPair {
+ protected:
+  ForgingPair() {
+    putSuiteOnTheWire(suiteC_);
+    securityC_.forwarder = &suiteC_.table;
+    securityC_.identityHandle = kLocalIdentity;
+    c_.security = &securityC_;
+    c_.sharedAreas = true;
+    c_.adjustProperty = a_.adjustProperty;
+  }
+  ~ForgingPair() override { takeSuiteOffTheWire(suiteC_); }
+
+  void SetUp() override {
+    AuthenticatingPair::SetUp();
+    if (HasFatalFailure()) return;
+    thirdBase_.makeBase(factory_, worker_);
+    if (HasFatalFailure()) return;
+    ZOVA_Transport_UDP_Property udp = loopbackProperty();
+    thirdPlugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&thirdPluginHandle_, thirdBase_.registry, monotonic_,
+                                                             nullptr, "builtin.udpv4", &udp, worker_);
+    ASSERT_NE(thirdPlugin_, nullptr);
+    c_.recordEa = REDADatabase_createExclusiveArea(thirdBase_.activeDatabase->database, 20, worker_);
+    ASSERT_NE(c_.recordEa, nullptr);
+    c_.name = "C";
+    c_.base = &thirdBase_;
+    c_.guid = {{a_.guid.prefix.hostId, a_.guid.prefix.appId, a_.guid.prefix.instanceId + 2}, a_.guid.objectId};
+    // Two ports of a range of their own: the pair's four are A's and B's.
+    c_.userPort = claimTestPorts(18200, 512, 2);
+    ASSERT_NE(0u, c_.userPort);
+    makeParticipant(&c_);
+    if (HasFatalFailure()) return;
+    channelsC_.create(c_.participant, c_.service, kPairServiceId, worker_);
+    ASSERT_FALSE(HasFatalFailure()) << log_.text();
+    channelsC_.enable();
+    ASSERT_FALSE(HasFatalFailure()) << log_.text();
+  }
+  void TearDown() override {
+    // C's records and A's record of C go first, then C with its channels and its base.
+    for (auto [side, peer] : {std::pair{&a_, &c_}, std::pair{&c_, &a_}, std::pair{&c_, &b_}}) {
+      if (side->participant == nullptr) continue;
+      const PRESRemoteParticipantKey key = peer->guid.prefix;
+      int reason = 0;
+      PRESParticipant_removeRemoteParticipantWithEndpoints(side->participant, &reason, &key, worker_);
+      int canBeDeleted = 0;
+      REDADatabase_cleanup(side->database(), &canBeDeleted, worker_);
+    }
+    if (c_.participant != nullptr && !c_.woken) {
+      EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(c_.participant, nullptr, worker_));
+      c_.woken = true;
+    }
+    channelsC_.destroy();
+    destroyParticipant(&c_);
+    if (c_.recordEa != nullptr) {
+      REDADatabase_destroyExclusiveArea(thirdBase_.activeDatabase->database, c_.recordEa, worker_);
+    }
+    c_.recordEa = nullptr;
+    if (thirdPlugin_ != nullptr) {
+      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(thirdBase_.registry, &thirdPluginHandle_, worker_));
+    }
+    thirdBase_.destroyRegistry(worker_);
+    if (thirdPlugin_ != nullptr) thirdPlugin_->delete_(thirdPlugin_, worker_);
+    thirdPlugin_ = nullptr;
+    if (thirdBase_.activeDatabase != nullptr) thirdBase_.destroyBase(factory_, worker_);
+    AuthenticatingPair::TearDown();
+    for (const auto &[handle, slot] : suiteC_.outstandingHandles()) {
+      ADD_FAILURE() << "C: a handle of " << slot << " was never given back";
+    }
+  }
+
+  // The number of sample hashes A keeps for B (-1 without a record).
+  int32_t hashesOfBOnA() {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, a_.participant->remoteParticipantCursorPerWorker->_objectPerWorker));
+    PRESRemoteParticipantRW rw{};
+    if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
+    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &b_.guid.prefix) &&
+                       REDACursor_copyReadWriteArea(c, nullptr, &rw, static_cast<int>(sizeof rw), 0, 0);
+    REDACursor_finish(c);
+    return found ? rw.sampleHashList._list._size : -1;
+  }
+  void forgeAsB() {
+    channelsC_.forwarder().forgedSourcePrefix = b_.guid.prefix;
+    channelsC_.forwarder().forgeSourcePrefix = true;
+  }
+
+  ParticipantBase thirdBase_;
+  ZOVA_Transport_Plugin *thirdPlugin_ = nullptr;
+  REDAWeakReference thirdPluginHandle_{};
+  PairParticipant c_;
+  ScriptedSecuritySuite suiteC_;
+  PRESParticipantSecurity securityC_{};
+  BuiltinChannels channelsC_;
+};
+
+// B's record on A is in 1 (A's suite failed its pre-authentication). C sends A a "dds.sec.auth"
+// whose identity names B: A sees that the writer that delivered it is C's and drops it before any
+// plug-in call; B keeps its record, in 1, with no hash kept.
+TEST_F(ForgingPair, AHandshakeMessageClaimingAnotherParticipantIsDropped) {
+  suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState", {{.result = PRES_VALIDATION_FAILED}});
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  ASSERT_EQ(PRES_SECURITY_STATE_AUTHENTICATION_FAILED, stateOf(&a_, b_));
+  // C holds A pending its authentication: C's stateless writer is told of A's stateless reader.
+  suiteC_.script("getPreAuthenticatedRemoteParticipantSecurityState",
+                 {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE}});
+  ASSERT_EQ(1, assertWithIdentityToken(&c_, a_));
+  forgeAsB();
+  const size_t callsBefore = suiteA_.calls().size();
+  ASSERT_TRUE(waitUntil([&] {
+    if (!withText(channelsA_, "FORGED").empty()) return true;
+    EXPECT_EQ(1, channelsC_.sendThroughChannel(PRES_SECURITY_CHANNEL_AUTH, "FORGED", a_.guid.prefix));
+    return false;
+  })) << "nothing reached A's stateless reader\n"
+      << log_.text();
+  const BuiltinChannelDispatch forged = withText(channelsA_, "FORGED").front();
+  EXPECT_EQ(0, std::memcmp(&b_.guid.prefix, &forged.message.messageIdentitySource.prefix, sizeof b_.guid.prefix));
+  EXPECT_EQ(0, std::memcmp(&c_.guid.prefix, &forged.writer.prefix, sizeof c_.guid.prefix));
+  EXPECT_EQ(1, forged.result) << "a dropped message is no failure of the dispatch";
+  EXPECT_TRUE(log_.contains("its writer belongs to participant")) << log_.text();
+  EXPECT_EQ(callsBefore, suiteA_.calls().size()) << "a plug-in was called for the forged message";
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHENTICATION_FAILED, stateOf(&a_, b_)) << "B's record changed";
+  EXPECT_EQ(0, hashesOfBOnA());
+}
+
+// A, B and C all reach 7 on each other's A side. Then C sends A participant crypto tokens whose
+// identity names B, and tokens of its own meant for B: A applies neither.
+TEST_F(ForgingPair, CryptoTokensClaimingAnotherParticipantOrMeantForOneAreDropped) {
+  // Every participant's suite answers any peer alike: A begins, the others reply.
+  suiteA_.setDefault("getPreAuthenticatedRemoteParticipantSecurityState",
+                     {.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true});
+  suiteA_.setDefault("processHandshake", {.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN"});
+  for (ScriptedSecuritySuite *suite : {&suiteB_, &suiteC_}) {
+    suite->setDefault("getPreAuthenticatedRemoteParticipantSecurityState",
+                      {.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE});
+    suite->setDefault("beginHandshakeReply",
+                      {.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REP", .handshakeHandle = true});
+    suite->setDefault("processHandshake", {.result = PRES_VALIDATION_OK});
+  }
+  for (ScriptedSecuritySuite *suite : {&suiteA_, &suiteB_, &suiteC_}) {
+    suite->setDefault("getAuthenticatedRemoteParticipantSecurityState", {.result = 1, .message = "PTOK"});
+  }
+  ASSERT_EQ(1, assertWithIdentityToken(&b_, a_));
+  ASSERT_EQ(1, assertWithIdentityToken(&c_, a_));
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
+  ASSERT_EQ(1, assertWithIdentityToken(&a_, c_));
+  ASSERT_TRUE(waitUntil([&] {
+    return stateOf(&a_, b_) == PRES_SECURITY_STATE_AUTHORIZED && stateOf(&a_, c_) == PRES_SECURITY_STATE_AUTHORIZED &&
+           stateOf(&c_, a_) == PRES_SECURITY_STATE_AUTHORIZED &&
+           suiteA_.count("setRemoteParticipantInterceptorState") >= 2 &&
+           suiteC_.count("setRemoteParticipantInterceptorState") >= 1;
+  }, 10000)) << "A holds B in " << stateOf(&a_, b_) << " and C in " << stateOf(&a_, c_) << "\n"
+             << describe() << log_.text();
+  const int applied = suiteA_.count("setRemoteParticipantInterceptorState");
+
+  // Over C's secure volatile writer, matched with A's reader now.
+  forgeAsB();
+  ASSERT_EQ(1, channelsC_.sendThroughChannel(PRES_SECURITY_CHANNEL_PARTICIPANT_CRYPTO_TOKENS, "CLAIMS-B",
+                                             a_.guid.prefix));
+  channelsC_.forwarder().forgeSourcePrefix = false;
+  const MIGRtpsGuid bParticipant{b_.guid.prefix, 0x000001C1};
+  ASSERT_EQ(1, channelsC_.sendThroughChannel(PRES_SECURITY_CHANNEL_PARTICIPANT_CRYPTO_TOKENS, "FOR-B",
+                                             a_.guid.prefix, nullptr, &bParticipant));
+  ASSERT_TRUE(waitUntil([&] {
+    return !withText(channelsA_, "CLAIMS-B").empty() && !withText(channelsA_, "FOR-B").empty();
+  })) << describe() << log_.text();
+  EXPECT_EQ(applied, suiteA_.count("setRemoteParticipantInterceptorState"))
+      << "tokens that were not C's own were applied\n"
+      << describe();
+  EXPECT_TRUE(log_.contains("its writer belongs to participant")) << log_.text();
+  EXPECT_TRUE(log_.contains("dropped participant key material addressed to participant")) << log_.text();
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&a_, b_));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // protected remote reader or writer stays unreported until its tokens pass, then its match is
 // reported once; tokens that come before discovery wait, are replaced by newer ones and are
 // applied when the pair is matched; either endpoint's end and the remote participant's removal
-// give the saved samples back; a peer naming endpoints it never announces cannot grow the pending
+// give the saved samples back; tokens reach the match through the built-in channel's dispatch and
+// its event; a peer naming endpoints it never announces cannot grow the pending
 // tables past their cap; and tokens the service cannot place change nothing.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,25 @@ TEST_F(WriterTokensTest, AProtectedReaderIsReportedOnceItsTokensPassAndOnlyOnce)
   EXPECT_EQ(2, matched().currentCount);
   EXPECT_EQ(2, matched().totalCount);
   EXPECT_TRUE(pending(true).empty());
+}
+
+// The tokens as they arrive: the built-in channel's sample passes slot 19, whose crypto tokens
+// event hands it on; a sample whose writer is not of the participant its identity names goes no
+// further.
+TEST_F(WriterTokensTest, TokensThatPassTheBuiltinChannelAndItsEventReportTheMatch) {
+  const RemoteReaderSpec r = protectedReader(8);
+  discover(r);
+  const MIGRtpsGuidPrefix elsewhere = {0x61, 0x62, 0x63};
+  generator_->posts.clear();
+  EXPECT_EQ(1, dispatchTokens(r.guid, writerOid(), "forged", elsewhere)) << log_.text();
+  EXPECT_TRUE(generator_->posts.empty());
+  EXPECT_EQ(1, dispatchTokens(r.guid, writerOid(), "delivered", r.guid.prefix)) << log_.text();
+  ASSERT_EQ(1u, generator_->posts.size());
+  EXPECT_EQ(0, matched().currentCount) << "nothing before the event fires";
+  fireKeptPosts();
+  EXPECT_EQ((std::vector<TokensCall>{{"reader", nullptr, MATCHED_HANDLE, "delivered"}}), tokensCalls_);
+  EXPECT_EQ(1, matched().currentCount);
+  EXPECT_EQ(0, forwarder_.outstanding) << "the event gave its tracked copy back";
 }
 
 TEST_F(WriterTokensTest, ARefusalLeavesTheMatchWaitingForLaterTokens) {
@@ -301,6 +321,17 @@ TEST_F(ReaderTokensTest, AProtectedWriterIsMatchedOnceItsTokensPassAndOnlyOnce) 
   EXPECT_EQ(1, matched().totalCount);
 }
 
+TEST_F(ReaderTokensTest, DatawriterTokensThatPassTheBuiltinChannelAndItsEventMatchTheWriter) {
+  MatchingRemoteWriter &w = protectedWriter(5);
+  ASSERT_EQ(1, linkWriter(w)) << log_.text();
+  EXPECT_EQ(1, dispatchTokens(w.guid, readerObjectId(), "delivered", w.guid.prefix)) << log_.text();
+  EXPECT_EQ(0, matched().currentCount) << "nothing before the event fires";
+  fire(participant_);
+  EXPECT_EQ((std::vector<TokensCall>{{"writer", nullptr, MATCHED_HANDLE, "delivered"}}), tokensCalls_);
+  EXPECT_EQ(1, matched().currentCount);
+  EXPECT_EQ(0, forwarder_.outstanding) << "the event gave its tracked copy back";
+}
+
 TEST_F(ReaderTokensTest, TokensBeforeDiscoveryAreAppliedWhenTheWriterIsMatched) {
   const MIGRtpsGuid writerGuid = guidOf(2, 0x00000102u);
   EXPECT_EQ(1, sendTokens(writerGuid, readerObjectId(), "early"));
@@ -316,9 +347,9 @@ TEST_F(ReaderTokensTest, TokensBeforeDiscoveryAreAppliedWhenTheWriterIsMatched) 
   EXPECT_EQ(0, forwarder_.outstanding);
 }
 
-// A pair that is not a valid match keeps its tokens for when it becomes one; a valid match without
-// a remote crypto handle (an unprotected writer) drops them.
-TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitAndForAMatchWithoutRemoteHandleAreDropped) {
+// A pair that is not a valid match keeps its tokens until it becomes one; a valid match without a
+// remote crypto handle (an unprotected writer) drops them.
+TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitForItsMatchAndForAMatchWithoutRemoteHandleAreDropped) {
   MatchingRemoteWriter &elsewhere = protectedWriter(3, "another partition");
   ASSERT_EQ(1, linkWriter(elsewhere)) << log_.text();
   ASSERT_EQ(1u, matchesOf(elsewhere).size());
@@ -336,6 +367,15 @@ TEST_F(ReaderTokensTest, TokensForAnInvalidPairWaitAndForAMatchWithoutRemoteHand
       << log_.text();
   EXPECT_EQ(1u, pending(false).size());
   EXPECT_TRUE(tokensCalls_.empty());
+
+  // The first writer moves to the reader's partition: the pair becomes a match and takes the
+  // tokens kept for it.
+  movePartition(elsewhere, "");
+  ASSERT_EQ(1, reevaluateWriter(elsewhere)) << log_.text();
+  EXPECT_EQ((std::vector<TokensCall>{{"writer", nullptr, MATCHED_HANDLE, "kept"}}), tokensCalls_);
+  EXPECT_EQ(1, matchesOf(elsewhere)[0].rw.remoteCryptoTokensSet);
+  EXPECT_EQ(2, matched().currentCount);
+  EXPECT_TRUE(pending(false).empty());
 }
 
 }  // namespace

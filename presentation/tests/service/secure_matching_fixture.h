@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "containers/buffer_pool.h"
 #include "containers/cursor.h"
 #include "platform/semaphore.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
+#include "presentation/participant/topics/topic.h"
+#include "presentation/reader/sample_info.h"
 #include "presentation/service/endpoint_crypto_tokens.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/pending_matches.h"
@@ -94,6 +97,10 @@ class SecureMatchingFixtureOn : public Base {
     channel_.participantGenericMessagePool = {this->participant_, forwarder_.genericMessagePool,
                                               forwarder_.dataHolderPool};
     channel_._trackedSampleListMutex = QEXOsapiSemaphore_new(QEX_OSAPI_SEMAPHORE_KIND_MUTEX, nullptr);
+    const REDAFastBufferPoolProperty nodes = REDA_FAST_BUFFER_POOL_PROPERTY_DEFAULT;
+    channel_._trackedSampleNodePool =
+        REDAFastBufferPool_new(static_cast<int32_t>(sizeof(PRESSecurityChannelTrackedSampleNode)),
+                               static_cast<int32_t>(alignof(PRESSecurityChannelTrackedSampleNode)), &nodes);
     REDAInlineList_init(&channel_._trackedSampleList);
     this->participant_->_securityState.channel.store(&channel_);
     ASSERT_NE(nullptr, this->service_->tables.writerMatchPendingCursor);
@@ -104,6 +111,8 @@ class SecureMatchingFixtureOn : public Base {
     // which outlives it.
     Base::TearDown();
     EXPECT_EQ(0, forwarder_.outstanding) << "a security-channel sample was not given back";
+    EXPECT_EQ(0, channel_._trackedSampleList._size) << "a tracked sample was kept";
+    if (channel_._trackedSampleNodePool != nullptr) REDAFastBufferPool_delete(channel_._trackedSampleNodePool);
     if (channel_._trackedSampleListMutex != nullptr) QEXOsapiSemaphore_delete(channel_._trackedSampleListMutex);
     current_ = nullptr;
   }
@@ -132,6 +141,38 @@ class SecureMatchingFixtureOn : public Base {
     header.sourceEndpointGuid = sender;
     header.destinationEndpointGuid = {this->participant_->_parent.guid.prefix, localObjectId};
     const int result = PRESPsService_processEndpointCryptoTokens(this->service_, &header, message, this->worker_);
+    EXPECT_EQ(1, PRESSecurityChannel_returnSample(&channel_, message, kind, this->worker_));
+    return result;
+  }
+
+  // The same message as the participant's built-in channel reader hands it to the service (slot
+  // 19): its identity names the sender's participant and the sample info's publication handle the
+  // secure volatile message writer of delivering; the service posts its crypto tokens event, which
+  // the test fires. The dispatch's result.
+  int dispatchTokens(const MIGRtpsGuid &sender, uint32_t localObjectId, const char *tokens,
+                     const MIGRtpsGuidPrefix &delivering) {
+    const int32_t kind = (sender.objectId & 0x3Fu) == 0x02 || (sender.objectId & 0x3Fu) == 0x03
+                             ? PRES_SECURITY_CHANNEL_DATAWRITER_CRYPTO_TOKENS
+                             : PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS;
+    this->service_->_builtinChannelForwarder = &forwarder_.record;
+    PRESSecurityChannelSample *message = PRESSecurityChannel_getSample(&channel_, kind, tokens);
+    EXPECT_NE(nullptr, message);
+    if (message == nullptr) return 0;
+    PRESParticipantGenericMessage &header = testMessageOf(message)->stamped;
+    header.messageIdentitySource = {sender.prefix, 0xFF0202C3u};
+    header.messageIdentitySequenceNumber = ++sequence_;
+    header.destinationParticipantGuid = {this->participant_->_parent.guid.prefix, 0};
+    header.sourceEndpointGuid = sender;
+    header.destinationEndpointGuid = {this->participant_->_parent.guid.prefix, localObjectId};
+    PRESSampleInfo info{};
+    info.instanceState = 1;
+    info.validData = 1;
+    const MIGRtpsGuid writer = {delivering, 0xFF0202C3u};
+    PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
+    int failReason = 0;
+    const int result = this->ops()->dispatchBuiltinChannelSample(this->ops(), &failReason,
+                                                                 "[ParticipantGenericMessage]", kind, nullptr,
+                                                                 message, &info, this->worker_);
     EXPECT_EQ(1, PRESSecurityChannel_returnSample(&channel_, message, kind, this->worker_));
     return result;
   }

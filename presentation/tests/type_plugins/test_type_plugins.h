@@ -251,6 +251,28 @@ inline PRESTypePluginKeyKind guidKey() { return PRES_TYPEPLUGIN_GUID_KEY; }
 
 }  // namespace test_type_detail
 
+// A type plug-in's registration data handed to each of its endpoints, as a generated type's
+// plug-in does: the participant data is the default participant data (which a participant with
+// security plug-ins fills in), holding the registration data as its type-specific data.
+inline void passRegistrationDataToEndpoints(PRESTypePlugin *plugin) {
+  plugin->onParticipantAttached = [](void *registrationData, const PRESTypePluginParticipantInfo *info, int, void *,
+                                     const QEXCdrTypeCode *) -> PRESTypePluginParticipantData {
+    PRESTypePluginParticipantData data = PRESTypePluginDefaultParticipantData_new(info);
+    if (data != nullptr) static_cast<PRESTypePluginDefaultParticipantData *>(data)->_typeSpecificData = registrationData;
+    return data;
+  };
+  plugin->onParticipantDetached = [](PRESTypePluginParticipantData data) {
+    PRESTypePluginDefaultParticipantData_delete(data);
+  };
+  plugin->onEndpointAttached = [](PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *,
+                                  int, void *) -> PRESTypePluginEndpointData {
+    return participantData != nullptr
+               ? static_cast<PRESTypePluginDefaultParticipantData *>(participantData)->_typeSpecificData
+               : nullptr;
+  };
+  plugin->onEndpointDetached = [](PRESTypePluginEndpointData) {};
+}
+
 // One test type: its plug-in record and endpoint data (the record's operations receive the
 // address of data as their endpoint data).
 struct TestType {

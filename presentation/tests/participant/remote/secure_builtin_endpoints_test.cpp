@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "containers/event_generator.h"
+
 #include "presentation/tests/participant/remote/remote_participant_fixture.h"
 
 namespace korvane::test {
@@ -117,6 +119,9 @@ TEST_P(SecureBuiltinEndpoints, EachEndpointHasItsTopicQosAndLocators) {
       EXPECT_EQ(0, parameter.presentationQosPolicy.coherentAccess);
       EXPECT_EQ(0, parameter.presentationQosPolicy.orderedAccess);
       EXPECT_EQ(x.security, parameter.securityAttributes);
+      // The defaults of an announcement without them: a local endpoint can match these.
+      EXPECT_EQ(0, QEXNtpTime_compare(QEX_EVENT_TIME_INFINITE, parameter.deadlineQosPolicy.period));
+      EXPECT_EQ(0, QEXNtpTime_compare(QEX_EVENT_TIME_INFINITE, parameter.livelinessQosPolicy.leaseDuration));
       EXPECT_EQ(x.unicast, parameter.unicastLocator.count);
       if (x.unicast > 0) {
         EXPECT_EQ(0, QEXNetioLocator_compare(&parameter.unicastLocator.locators[0],
@@ -125,6 +130,8 @@ TEST_P(SecureBuiltinEndpoints, EachEndpointHasItsTopicQosAndLocators) {
     };
     if (e.isWriter) {
       check(e.writer.parameter);
+      EXPECT_EQ(0, QEXNtpTime_compare(QEX_EVENT_TIME_INFINITE, e.writer.parameter.lifespanQosPolicy.duration))
+          << "a sample of a zero lifespan is expired as it arrives";
     } else {
       check(e.reader.parameter);
       EXPECT_EQ(0, PRESLocatorQosPolicy_compare(&e.reader.parameter.multicastLocator,
