@@ -838,7 +838,12 @@ int PRESPsService_enableLocalWriterSteps(PRESPsServiceEnableFrame *f, PRESPsServ
     }
     driver.endianness = lists.integer("dds.data_writer.history.endianness", -1, true);
     driver.computeSampleSignature = lists.boolean("dds.data_writer.compute_sample_signature", 0) ? 1 : 0;
-    if (driver.computeSampleSignature) driver.signatureKey = PRESParticipant_getSessionNonce(participant);
+    if (driver.computeSampleSignature) {
+      driver.signatureKey = PRESParticipant_getSessionNonce(participant);
+      // The signature is the participant's plug-ins' to make, whether or not the payload is
+      // encoded (that takes the crypto handle too).
+      security.participant = participant;
+    }
     // The driver.
     PRESWriterHistoryDriverListenerStorage storage{};
     storage.value[0] = service;

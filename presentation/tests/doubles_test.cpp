@@ -25,13 +25,16 @@ std::filesystem::path selfDirectory() {
   return std::filesystem::path(buffer).parent_path();
 }
 
-// Function names a double defines: a definition line starting in column 0 with a return type,
-// in a source file or in a header that programs without the test framework include.
-std::set<std::string> doubleNames() {
+// Function names the doubles of a folder define: a definition line starting in column 0 with a
+// return type, in a source file or in a header that programs without the test framework include.
+// A folder that is empty or gone (every double replaced by its real function) defines none.
+std::set<std::string> doubleNames(const std::filesystem::path &dir) {
   std::set<std::string> names;
-  const std::filesystem::path dir = std::filesystem::path(KORVANE_TEST_DATA_DIR).parent_path() / "doubles";
   const std::regex definition(R"(^[A-Za-z_][A-Za-z0-9_ \*]*\b([A-Z][A-Za-z0-9]*_[A-Za-z0-9_]+)\()");
-  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) return names;
+  for (const auto &entry : entries) {
     if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::string line;
@@ -87,9 +90,37 @@ TEST(PresentationDoubles, ADefinitionIsFoundInEachFormAndOnlyThere) {
   for (const Case &c : cases) EXPECT_EQ(c.defines, definesFunction(c.line, "PRESX_f")) << c.line;
 }
 
+std::filesystem::path doublesDirectory() {
+  return std::filesystem::path(KORVANE_TEST_DATA_DIR).parent_path() / "doubles";
+}
+
+// The layer's doubles go one by one as their functions are written; the check must hold while
+// some remain and once none does.
+TEST(PresentationDoubles, DoubleNamesAreReadFromAFolderThatMayBeEmptyOrGone) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("korvane_doubles_" + std::to_string(static_cast<long>(getpid())));
+  std::filesystem::remove_all(root);
+  ASSERT_TRUE(std::filesystem::create_directories(root / "doubles"));
+  EXPECT_TRUE(doubleNames(root / "missing").empty());
+  EXPECT_TRUE(doubleNames(root / "doubles").empty());
+  {
+    std::ofstream out(root / "doubles" / "some_double.cpp");
+    out << "int PRESX_reached(int *failReason, REDAWorker *worker) {\n"
+           "  ADD_FAILURE() << \"PRESX_reached reached\";\n"
+           "  return 0;\n"
+           "}\n"
+           "  void PRESX_indented(int) {}\n";
+  }
+  {
+    std::ofstream out(root / "doubles" / "notes.txt");
+    out << "int PRESX_notASource(int) {\n";
+  }
+  EXPECT_EQ((std::set<std::string>{"PRESX_reached"}), doubleNames(root / "doubles"));
+  std::filesystem::remove_all(root);
+}
+
 TEST(PresentationDoubles, NoDoubleIsAlsoDefinedInALayerLibrary) {
-  const std::set<std::string> names = doubleNames();
-  ASSERT_FALSE(names.empty()) << "no doubles found";
+  const std::set<std::string> names = doubleNames(doublesDirectory());
   const std::vector<std::filesystem::path> libraries = layerLibraries();
   std::set<std::string> found;
   for (const std::filesystem::path &path : libraries) found.insert(path.filename().string());

@@ -132,6 +132,84 @@ TEST_F(SedpPlugin, WithoutAuthenticationOnlyThePlainEndpointsExistAndAreAnnounce
   }
 }
 
+// With authentication on the plug-in also has the secure twins of its topics and endpoints. When
+// the participant's discovery is protected only the secure endpoints carry the protection setting
+// (4), the plain ones keep what the property gave; otherwise none carries it. Every endpoint is
+// enabled with the participant, and the participant announces all eight endpoint bits.
+class SedpPluginWithAuthentication : public SedpPlugin {
+ protected:
+  SedpPluginWithAuthentication() {
+    security_.forwarder = &suite_.table;
+    participantSecurity_ = &security_;
+  }
+  korvane::test::RecordingSecurityForwarder suite_;
+  PRESParticipantSecurity security_{};
+
+  void checkSecureEndpoints(int32_t protectedDiscovery) {
+    participant_->_security.isDiscoveryProtected = protectedDiscovery;
+    sedpProperty_ = defaultSedpProperty();
+    sedpProperty_.publicationWriter.endpointSecurityAttributes.endpointSecurityAttributes = 0x40;
+    sedpProperty_.subscriptionReader.endpointSecurityAttributes.endpointSecurityAttributes = 0x40;
+    ASSERT_NE(nullptr, createDiscovery()) << log_.text();
+    ASSERT_NE(nullptr, sedp_->_securePublicationTopic);
+    ASSERT_NE(nullptr, sedp_->_secureSubscriptionTopic);
+    EXPECT_STREQ("DISCPublicationsSecure", PRESTopic_getTopicName(sedp_->_securePublicationTopic, worker_));
+    EXPECT_STREQ("DISCSubscriptionSecure", PRESTopic_getTopicName(sedp_->_secureSubscriptionTopic, worker_));
+    const uint32_t expected = protectedDiscovery ? 4u : 0x40u;
+    struct Writer {
+      PRESPsWriter *writer;
+      uint32_t oid;
+      uint32_t attributes;
+    };
+    for (const Writer &w : {Writer{sedp_->_securePublicationAnnouncer, DISC_SEDP_SECURE_PUBLICATION_WRITER_OID, expected},
+                            Writer{sedp_->_secureSubscriptionAnnouncer, DISC_SEDP_SECURE_SUBSCRIPTION_WRITER_OID,
+                                   protectedDiscovery ? 4u : 0u},
+                            Writer{sedp_->_publicationAnnouncer, DISC_SEDP_PUBLICATION_WRITER_OID, 0x40u},
+                            Writer{sedp_->_subscriptionAnnouncer, DISC_SEDP_SUBSCRIPTION_WRITER_OID, 0u}}) {
+      SCOPED_TRACE(w.oid);
+      ASSERT_NE(nullptr, w.writer);
+      EXPECT_EQ(w.oid, reinterpret_cast<PRESLocalEndpoint *>(w.writer)->parent.guid.objectId);
+      EXPECT_EQ(w.attributes, writerProperty(w.writer).endpointSecurityAttributes.endpointSecurityAttributes);
+    }
+    struct Reader {
+      PRESPsReader *reader;
+      uint32_t oid;
+      uint32_t attributes;
+    };
+    for (const Reader &r : {Reader{sedp_->_securePublicationDetector, DISC_SEDP_SECURE_PUBLICATION_READER_OID,
+                                   protectedDiscovery ? 4u : 0u},
+                            Reader{sedp_->_secureSubscriptionDetector, DISC_SEDP_SECURE_SUBSCRIPTION_READER_OID,
+                                   expected},
+                            Reader{sedp_->_publicationDetector, DISC_SEDP_PUBLICATION_READER_OID, 0u},
+                            Reader{sedp_->_subscriptionDetector, DISC_SEDP_SUBSCRIPTION_READER_OID, 0x40u}}) {
+      SCOPED_TRACE(r.oid);
+      ASSERT_NE(nullptr, r.reader);
+      EXPECT_EQ(r.oid, r.reader->_parent.parent.guid.objectId);
+      EXPECT_EQ(r.attributes, readerProperty(r.reader).endpointSecurityAttributes.endpointSecurityAttributes);
+    }
+    EXPECT_EQ(0x000F003Cu, manager_->builtinEndpointMask & 0x000F003Cu);
+    if (protectedDiscovery) {
+      enableDiscovery();
+      ASSERT_EQ(1, sedp_->_enabled) << log_.text();
+      for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(sedp_->_securePublicationDetector),
+                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_secureSubscriptionDetector),
+                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_securePublicationAnnouncer),
+                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_secureSubscriptionAnnouncer)}) {
+        EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
+      }
+      EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_securePublicationTopic));
+      EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_secureSubscriptionTopic));
+    }
+  }
+};
+
+TEST_F(SedpPluginWithAuthentication, WithProtectedDiscoveryOnlyTheSecureEndpointsAreProtected) {
+  checkSecureEndpoints(1);
+}
+TEST_F(SedpPluginWithAuthentication, WithoutProtectedDiscoveryTheSecureEndpointsKeepTheirProperty) {
+  checkSecureEndpoints(0);
+}
+
 // Deleting the participant before it was enabled destroys the built-in entities; the record goes
 // with its own delete.
 TEST_F(SedpPlugin, ParticipantDeletedBeforeEnableDestroysTheBuiltinEntities) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "rtps/tests/interpreter_feed.h"
@@ -42,6 +43,12 @@ struct Announcement {
   int32_t leaseSeconds = 2;
   uint16_t unicastPort = 7410;     // metatraffic unicast locator on 127.0.0.1
   uint16_t vendorId = 0x0110;      // the announcing implementation
+  // A sample signature in the inline QoS (0x8019, a parameter this system reads from its own
+  // vendor id only): epoch, nonce and the signature's octets.
+  bool signedSample = false;
+  uint64_t signatureEpoch = 0;
+  uint32_t signatureNonce = 0;
+  std::string signatureValue = "SIG";
 };
 
 class SpdpReceptionFixture : public disctest::ManagerTest {
@@ -160,6 +167,19 @@ class SpdpReceptionFixture : public disctest::ManagerTest {
       pltest::put16(inlineQos, 0x0070, true);
       pltest::put16(inlineQos, 16, true);
       guidOctets(inlineQos, a.prefix, DISC_SPDP_PARTICIPANT_OBJECT_ID);
+    }
+    if (a.signedSample) {
+      // epoch (8), nonce (4), length (4), the octets, padded to a word
+      const uint32_t length = static_cast<uint32_t>(a.signatureValue.size());
+      const uint32_t padded = (length + 3u) & ~3u;
+      pltest::put16(inlineQos, 0x8019, true);
+      pltest::put16(inlineQos, static_cast<uint16_t>(16 + padded), true);
+      pltest::put32(inlineQos, static_cast<uint32_t>(a.signatureEpoch), true);
+      pltest::put32(inlineQos, static_cast<uint32_t>(a.signatureEpoch >> 32), true);
+      pltest::put32(inlineQos, a.signatureNonce, true);
+      pltest::put32(inlineQos, length, true);
+      for (char c : a.signatureValue) inlineQos.push_back(static_cast<uint8_t>(c));
+      for (uint32_t i = length; i < padded; ++i) inlineQos.push_back(0);
     }
     if (!alive) {
       const uint8_t status = a.change == Change::Disposed ? 1 : a.change == Change::Unregistered ? 2 : 3;

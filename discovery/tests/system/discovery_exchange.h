@@ -57,13 +57,9 @@ inline const char *DiscoveryExchange_makeTopic(DiscoveryExchange *me, DiscoveryP
   me->side = side;
   me->type = std::make_unique<TestType>(TestTypeKind::Key8);
   PRESTypePlugin &p = me->type->plugin;
-  // The type's endpoint data reaches its operations through the registration.
-  p.onParticipantAttached = [](void *registrationData, const PRESTypePluginParticipantInfo *, int, void *,
-                               const QEXCdrTypeCode *) -> PRESTypePluginParticipantData { return registrationData; };
-  p.onParticipantDetached = [](PRESTypePluginParticipantData) {};
-  p.onEndpointAttached = [](PRESTypePluginParticipantData participantData, const PRESTypePluginEndpointInfo *, int,
-                            void *) -> PRESTypePluginEndpointData { return participantData; };
-  p.onEndpointDetached = [](PRESTypePluginEndpointData) {};
+  // The type's endpoint data reaches its operations through the registration, in the default
+  // participant data (which a participant with security plug-ins fills in).
+  passRegistrationDataToEndpoints(&p);
   p.getSampleFnc = [](PRESTypePluginEndpointData, void **) -> void * { return std::calloc(1, sizeof(TestTypeSample)); };
   p.returnSampleFnc = [](PRESTypePluginEndpointData, void *sample, void *) { std::free(sample); };
   if (PRESParticipant_registerType(side->participant, nullptr, &p, kExchangeTypeName, me->type->endpointData(),
@@ -79,8 +75,9 @@ inline const char *DiscoveryExchange_makeTopic(DiscoveryExchange *me, DiscoveryP
 }
 
 // A reliable keyed writer that keeps every sample (or a reliable keyed reader) in a group of its
-// own, enabled with its group; the name of what failed, or nullptr.
-inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool writer) {
+// own, enabled with its group, with the security attributes given; the name of what failed, or
+// nullptr.
+inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool writer, uint32_t securityAttributes = 0) {
   me->isWriter = writer;
   int failReason = 0;
   REDAWorker *w = me->side->worker;
@@ -93,6 +90,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;  // keep all
     e.resourceLimits = kDiscoveryExchangeLimits;
+    e.endpointSecurityAttributes.endpointSecurityAttributes = securityAttributes;
     DiscoveryHarness_setWriterPeriods(&e, me->side->settings);
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x08, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "publisher";
@@ -106,6 +104,7 @@ inline const char *DiscoveryExchange_makeEndpoint(DiscoveryExchange *me, bool wr
     e.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
     e.history.kind = 1;
     e.resourceLimits = kDiscoveryExchangeLimits;
+    e.endpointSecurityAttributes.endpointSecurityAttributes = securityAttributes;
     me->group = ops->createGroup(ops, &failReason, nullptr, 0x09, &g, nullptr, 0, nullptr, w);
     if (me->group == nullptr) return "subscriber";
     me->endpoint = ops->createLocalEndpoint(ops, &failReason, nullptr, me->group, &me->topic->localTopicWR,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "containers/buffer_pool.h"
 #include "containers/cursor.h"
@@ -135,9 +136,19 @@ static_assert(offsetof(PRESRemoteParticipantSecurity, interceptorHandleNode) == 
                       offsetof(PrimaryHandles, sharedSecretHandle),
               "the primary record begins with the node, the permissions and the shared secret");
 
+// The services read these handles while they match, holding their remote-endpoint area, which
+// ranks above the record's: the record's area cannot be entered then. So the copy is taken without
+// it, under the record's modification count, again while a write is going on; only a record that
+// stays in a write that long is waited for in its area.
+constexpr int PRIMARY_COPY_ATTEMPTS = 1000;
+
 bool copyPrimary(REDACursor *cursor, void *buffer, size_t size, size_t offset, const char *method) {
-  if (!REDACursor_copyReadWriteArea(cursor, nullptr, buffer, static_cast<int>(size),
-                                    static_cast<int>(offsetof(PRESRemoteParticipantRW, security) + offset), 0)) {
+  const int at = static_cast<int>(offsetof(PRESRemoteParticipantRW, security) + offset);
+  for (int attempt = 0; attempt < PRIMARY_COPY_ATTEMPTS; ++attempt) {
+    if (REDACursor_copyReadWriteArea(cursor, nullptr, buffer, static_cast<int>(size), at, 1)) return true;
+    std::this_thread::yield();
+  }
+  if (!REDACursor_copyReadWriteArea(cursor, nullptr, buffer, static_cast<int>(size), at, 0)) {
     PRES_logError(SUB, method, &PRESLog_COPY_IN_TABLE_FAILURE_s, RP);
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "presentation/participant/area_levels.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/tests/participant/remote/remote_participant_fixture.h"
 
@@ -381,6 +382,39 @@ TEST_P(RemoteParticipantSecurity, AMatchRegistersTheRemoteEndpointAndFillsTheNod
     }
     QEXOsapiHeap_freeArray(array);
   }
+}
+
+// The service asks for a match's security and checks a remote endpoint while it holds its own
+// remote-endpoint area (entered with discovery's table area held), which ranks above the
+// participant's record area: the remote participant's handles are read all the same.
+TEST_P(RemoteParticipantSecurity, TheServiceHoldingItsRemoteEndpointAreaStillReadsAParticipantsHandles) {
+  authorizedRecord(5);
+  REDAExclusiveArea *serviceArea = REDADatabase_createExclusiveArea(database_, PRES_AREA_LEVEL_SERVICE, worker_);
+  ASSERT_NE(nullptr, serviceArea);
+  // Discovery's table area (the participant's), then the service's.
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, me_->tableEa));
+  ASSERT_EQ(1, REDAWorker_enterExclusiveArea(worker_, nullptr, serviceArea));
+  const MIGRtpsGuid remoteReader = {keyOf(5), 0x00000107};
+  const PRESLocalEndpointSecurity local = {{0, 0}, handle(0x77)};
+  PRESInterceptorHandleState state{};
+  fw_.calls.clear();
+  log_.clear();
+  const int matched = PRESParticipant_processMatchedRemoteEndpointSecurity(me_, &state, 0x00000102, &remoteReader,
+                                                                           &local, 0, 1, worker_);
+  const PRESPsRemoteReaderProperty reader{};
+  const int checked = PRESParticipant_checkRemoteEndpoint(me_, &remoteReader, &reader, worker_);
+  EXPECT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, serviceArea));
+  EXPECT_EQ(1, REDAWorker_leaveExclusiveArea(worker_, nullptr, me_->tableEa));
+  REDADatabase_destroyExclusiveArea(database_, serviceArea, worker_);
+  EXPECT_EQ(1, matched) << log_.text();
+  EXPECT_EQ(1, checked) << log_.text();
+  EXPECT_FALSE(log_.contains("!copy in table")) << log_.text();
+  EXPECT_EQ(fw_.calls, (std::vector<std::string>{"registerMatchedRemoteEndpoint", "checkRemoteDataReader"}));
+  EXPECT_EQ(fw_.permissionsHandleOut, fw_.handles.empty() ? nullptr : fw_.handles[0])
+      << "the endpoint is checked with the participant's permissions";
+  EXPECT_EQ(fw_.matchedEndpointHandle, state.remoteEndpointHandle);
+  ASSERT_NE(nullptr, state.matchedParticipantNodes);
+  EXPECT_EQ(fw_.interceptorHandleOut, state.matchedParticipantNodes[0].cryptoHandle);
 }
 
 TEST_P(RemoteParticipantSecurity, AMatchThatFailsAfterRegisteringGivesTheRemoteEndpointHandleBack) {
