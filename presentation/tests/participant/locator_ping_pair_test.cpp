@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "presentation/participant/locator_ping_endpoints.h"
 #include "presentation/participant/locator_ping_table.h"
 #include "presentation/participant/participant_attachments.h"
-#include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/service/builtin_channel_forwarder.h"
 #include "presentation/service/builtin_channel_dispatch.h"
@@ -135,14 +133,9 @@ class LocatorPingPairTest : public ParticipantPairTest {
       s.builtins.enable();
       if (HasFatalFailure()) return;
       GenericMessageForwarder &f = s.builtins.forwarder();
-      f.serviceRequestFromPres = [this](int32_t serviceId, void *sample, const void *pres) {
+      f.serviceRequestFromPres = [](int32_t serviceId, void *sample, const void *pres) {
         EXPECT_EQ(PRES_LOCATOR_REACHABILITY_SERVICE_ID, serviceId);
-        const int ok = reachabilityFromPres(sample, pres);
-        if (ok) {
-          std::lock_guard<std::mutex> lock(reportsMutex_);
-          reports_.push_back(*static_cast<const TestTypeSample *>(sample));
-        }
-        return ok;
+        return reachabilityFromPres(sample, pres);
       };
       f.serviceRequestToPres = [](int32_t, void *pool, void *pres, const void *sample) {
         return reachabilityToPres(pool, pres, sample);
@@ -304,33 +297,6 @@ class LocatorPingPairTest : public ParticipantPairTest {
     return log_.count(text);
   }
 
-  // Hands each report written since the last call to the participant it was written to, through
-  // that participant's dispatch of built-in channel samples, as its service-request reader does:
-  // the sample with the information of a live sample from the reporter's service-request writer.
-  // (The pair's service-request writer and reader do not yet carry samples between participants.)
-  int relayReports() {
-    std::vector<TestTypeSample> pending;
-    {
-      std::lock_guard<std::mutex> lock(reportsMutex_);
-      pending.swap(reports_);
-    }
-    for (TestTypeSample &report : pending) {
-      const bool fromA = MIGRtpsGuidPrefix_equals(report.guid.prefix, a_.guid.prefix);
-      PairParticipant *to = fromA ? &b_ : &a_;
-      PRESSampleInfo info{};
-      info.validData = 1;
-      info.instanceState = PRES_ALIVE_INSTANCE_STATE;
-      const MIGRtpsGuid writer = {report.guid.prefix, PRES_SERVICE_REQUEST_WRITER_OID};
-      PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
-      int failReason = 0;
-      EXPECT_EQ(1, PRESParticipant_dispatchBuiltinChannelSample(to->participant, &failReason, kServiceRequestChannelName,
-                                                                PRES_LOCATOR_REACHABILITY_SERVICE_ID, nullptr, &report,
-                                                                &info, worker_))
-          << log_.text();
-    }
-    return static_cast<int>(pending.size());
-  }
-
   int32_t fireEvent(PRESLocatorPingEventListener *listener, uint32_t epoch) {
     QEXNtpTime newTime{}, newSnooze{};
     const QEXNtpTime now{1, 0}, zero{0, 0};
@@ -346,8 +312,6 @@ class LocatorPingPairTest : public ParticipantPairTest {
   }
 
   Side sideA_, sideB_;
-  std::mutex reportsMutex_;
-  std::vector<TestTypeSample> reports_;  // written and not yet relayed
 };
 
 TEST_F(LocatorPingPairTest, CreationMakesDisabledEntitiesThatEnablingStartsAndAnnounces) {
@@ -600,9 +564,8 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
 // A and B ping each other every second with a reachability lease of 3 s; B's datagrams to A's
 // second port are lost. A finds that B reaches that port no more and tells B, which marks the
 // port lost on A's reader and keeps delivering to it through the first; once the port works again
-// B marks it reachable again. The report's own endpoints keep their marks. A's reports are
-// written by A's channel through its service-request writer and handed to B's dispatch as B's
-// service-request reader would hand them (relayReports).
+// B marks it reachable again. The report's own endpoints keep their marks. The reports travel
+// from A's service-request writer to B's service-request reader, which hands them to B's dispatch.
 TEST_F(LocatorPingPairTest, ALocatorItsPeerCannotReachIsMarkedLostAndReachableAgain) {
   const uint32_t p1 = a_.userPort, p2 = a_.userPort + 1;
   PortDroppingSend::install(secondPlugin_);
@@ -640,13 +603,20 @@ TEST_F(LocatorPingPairTest, ALocatorItsPeerCannotReachIsMarkedLostAndReachableAg
   const MIGRtpsGuid aRequestReader = {a_.guid.prefix, PRES_SERVICE_REQUEST_READER_OID};
 
   // After the lease A's record of B at p2 has run out: B learns it from A's report.
-  ASSERT_TRUE(waitUntil([&] {
-    relayReports();
-    return lossAt(&b_, aReader, p2) == 1.0f;
-  }, 15000))
+  ASSERT_TRUE(waitUntil([&] { return lossAt(&b_, aReader, p2) == 1.0f; }, 15000))
       << "p2 " << lossAt(&b_, aReader, p2) << "\n" << log_.text();
   EXPECT_EQ(0.0f, lossAt(&b_, aReader, p1));
   EXPECT_EQ(1, reachabilityChanges(aReader)) << "one re-evaluation of the changed reader";
+  // The report came over the wire from A's service-request writer and B's dispatch took it.
+  const MIGRtpsGuid aRequestWriter = {a_.guid.prefix, PRES_SERVICE_REQUEST_WRITER_OID};
+  int reports = 0;
+  for (const BuiltinChannelDispatch &d : sideB_.builtins.dispatches()) {
+    if (d.channel == kServiceRequestChannelName && d.serviceId == PRES_LOCATOR_REACHABILITY_SERVICE_ID &&
+        MIGRtpsGuid_compare(&d.writer, &aRequestWriter) == 0 && d.result == 1) {
+      ++reports;
+    }
+  }
+  EXPECT_GE(reports, 2) << "the first report and the one without p2";
   EXPECT_GT(PortDroppingSend::dropped.load(), 0u);
   // The reports' own reader is never marked, though p2 is its locator too.
   const std::vector<std::pair<uint32_t, float>> requestReader = remoteReaderLoss(&b_, aRequestReader);
@@ -681,10 +651,7 @@ TEST_F(LocatorPingPairTest, ALocatorItsPeerCannotReachIsMarkedLostAndReachableAg
 
   // p2 reaches A again: the next pings refresh the record and the next report marks it reachable.
   PortDroppingSend::blockedPort.store(0);
-  ASSERT_TRUE(waitUntil([&] {
-    relayReports();
-    return lossAt(&b_, aReader, p2) == 0.0f;
-  }, 15000)) << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return lossAt(&b_, aReader, p2) == 0.0f; }, 15000)) << log_.text();
   EXPECT_EQ(0.0f, lossAt(&b_, aReader, p1));
   EXPECT_EQ(2, reachabilityChanges(aReader));
 }
