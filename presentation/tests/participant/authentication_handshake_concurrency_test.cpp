@@ -26,10 +26,10 @@
 #include "presentation/participant/remote/secure_builtin_endpoints.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/participant/security_channel_write_event.h"
-#include "presentation/participant/topics/topic.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/participant_pair.h"
+#include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
 
 namespace korvane::test {
@@ -163,8 +163,8 @@ class AuthenticationHandshakeRace : public ParticipantPairTest {
     std::snprintf(r.sample.data, sizeof r.sample.data, "%s", text.c_str());
     r.meta.messageIdentitySource = {b_.guid.prefix, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
     r.meta.messageIdentitySequenceNumber = sn;
+    r.info = receivedSampleInfo(r.meta.messageIdentitySource);
     PRESSampleHash_compute(&r.info.sampleHash, r.sample.data, static_cast<int>(std::strlen(r.sample.data)));
-    PRESTopic_guidToInstanceHandle(&r.info.publicationHandle, &r.meta.messageIdentitySource);
     return r;
   }
   void handshakeOnA(const Received &r, REDAWorker *worker) {

@@ -17,10 +17,10 @@
 #include "presentation/participant/remote/remote_participant_records.h"
 #include "presentation/participant/security_channel.h"
 #include "presentation/participant/security_channel_write_event.h"
-#include "presentation/participant/topics/topic.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/service/matching_events.h"
 #include "presentation/tests/fixtures/generic_message_forwarder.h"
+#include "presentation/tests/fixtures/received_sample_info.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
 #include "presentation/tests/participant/security_record_fixture.h"
 #include "presentation/tests/participant_harness.h"
@@ -206,9 +206,9 @@ class AuthenticationHandshakeTest : public SecurityRecordTest {
     std::snprintf(r.sample.data, sizeof r.sample.data, "%s", text);
     r.meta.messageIdentitySource = {remote_, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
     r.meta.messageIdentitySequenceNumber = sn;
-    PRESSampleHash_compute(&r.info.sampleHash, text, static_cast<int>(std::strlen(text)));
     const MIGRtpsGuid writer = {sender != nullptr ? *sender : remote_, PRES_STATELESS_MESSAGE_WRITER_ENTITY_ID};
-    PRESTopic_guidToInstanceHandle(&r.info.publicationHandle, &writer);
+    r.info = receivedSampleInfo(writer);
+    PRESSampleHash_compute(&r.info.sampleHash, text, static_cast<int>(std::strlen(text)));
     return r;
   }
   void handshake(const Received &r) {

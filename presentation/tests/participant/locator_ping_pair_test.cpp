@@ -149,7 +149,7 @@ class LocatorPingPairTest : public ParticipantPairTest {
   }
 
   void TearDown() override {
-    PortDroppingSend::uninstall(secondPlugin_);  // B's own send again, if a test dropped datagrams
+    PortDroppingSend::uninstall(second_.plugin);  // B's own send again, if a test dropped datagrams
     for (PairParticipant *side : {&a_, &b_}) {
       shutdownChannel(side);
       // Every report sample was deleted by the channel's shutdown: the built-in channels check.
@@ -568,7 +568,7 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
 // from A's service-request writer to B's service-request reader, which hands them to B's dispatch.
 TEST_F(LocatorPingPairTest, ALocatorItsPeerCannotReachIsMarkedLostAndReachableAgain) {
   const uint32_t p1 = a_.userPort, p2 = a_.userPort + 1;
-  PortDroppingSend::install(secondPlugin_);
+  PortDroppingSend::install(second_.plugin);
   PortDroppingSend::blockedPort.store(p2);
   makeChannel(&a_, false);
   makeChannel(&b_, false);

@@ -13,245 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "containers/cursor.h"
-#include "presentation/participant/remote/remote_participant_records.h"
-#include "presentation/participant/remote/remote_participant_removal.h"
-#include "presentation/participant/remote/secure_builtin_endpoints.h"
-#include "presentation/tests/fixtures/builtin_channels.h"
-#include "presentation/tests/fixtures/participant_pair.h"
-#include "presentation/tests/fixtures/scripted_security_suite.h"
-#include "presentation/tests/fixtures/suite_on_the_wire.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
+#include "presentation/tests/fixtures/security_pair.h"
 #include "testsupport/test_ports.h"
 
 namespace korvane::test {
 namespace {
-
-class SecurityPair : public ParticipantPairTest {
- protected:
-  void SetUp() override {
-    ParticipantPairTest::SetUp();
-    if (HasFatalFailure()) return;
-    for (auto [side, channels] : {std::pair{&a_, &channelsA_}, std::pair{&b_, &channelsB_}}) {
-      channels->create(side->participant, side->service, kPairServiceId, worker_);
-      ASSERT_FALSE(HasFatalFailure()) << side->name << "\n" << log_.text();
-      channels->enable();
-      ASSERT_FALSE(HasFatalFailure()) << side->name << "\n" << log_.text();
-    }
-  }
-  void TearDown() override {
-    // Each side's record of its peer goes first: its security record gives its samples back to
-    // the channel, which goes next.
-    for (auto [side, peer] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
-      if (side->participant == nullptr) continue;
-      const PRESRemoteParticipantKey key = peer->guid.prefix;
-      int reason = 0;
-      PRESParticipant_removeRemoteParticipantWithEndpoints(side->participant, &reason, &key, worker_);
-      int canBeDeleted = 0;
-      REDADatabase_cleanup(side->database(), &canBeDeleted, worker_);
-    }
-    wakeParticipants();
-    channelsA_.destroy();
-    channelsB_.destroy();
-    ParticipantPairTest::TearDown();
-  }
-
-  // Each participant told of the other's stateless message reader, as the assertion of a
-  // participant with an identity token does.
-  void assertAuthenticationEndpoints() {
-    for (auto [side, peer] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
-      int reason = 0;
-      const PRESRemoteParticipantProperty p = announcementOf(*peer);
-      ASSERT_EQ(1, PRESParticipant_assertAuthenticationEndpoints(side->participant, &reason, &peer->guid.prefix,
-                                                                 &p.parameter, worker_))
-          << std::hex << reason << "\n"
-          << log_.text();
-    }
-  }
-
-  BuiltinChannels channelsA_, channelsB_;
-};
-
-// The pair with authentication on: each participant made with its own scripted suite and an
-// authentication time-out of 2 s, each told of the other with an identity token.
-class AuthenticatingPair : public SecurityPair {
- protected:
-
-  explicit AuthenticatingPair(int timeoutSeconds = 2) : timeoutSeconds_(timeoutSeconds) {
-    std::snprintf(timeoutText_, sizeof timeoutText_, "%d", timeoutSeconds);
-    for (auto [side, suite, security] :
-         {std::tuple{&a_, &suiteA_, &securityA_}, std::tuple{&b_, &suiteB_, &securityB_}}) {
-      putSuiteOnTheWire(*suite);
-      security->forwarder = &suite->table;
-      security->identityHandle = kLocalIdentity;
-      side->security = security;
-      // Matching reads the remote participant's security record while it holds the remote
-      // endpoint's record: with separate areas that is refused (the area order), so these runs use
-      // the participant's shared-area setting.
-      side->sharedAreas = true;
-      side->adjustProperty = [this](PRESParticipantProperty *p) {
-        p->parameter.properties = {1, 1, &timeoutProperty_, 0, 0, nullptr};
-        // As the function interface sets up a participant with plug-ins that protect submessages.
-        p->facadeProperty.generatorProperty.submessageProtectionEnabled = 1;
-        p->facadeProperty.interpreterProperty.decodeEnabled = 1;
-      };
-    }
-  }
-
-  void TearDown() override {
-    SecurityPair::TearDown();
-    for (auto [name, suite] : {std::pair{"A", &suiteA_}, std::pair{"B", &suiteB_}}) {
-      for (const auto &[handle, slot] : suite->outstandingHandles()) {
-        ADD_FAILURE() << name << ": a handle of " << slot << " was never given back";
-      }
-    }
-  }
-  ~AuthenticatingPair() override {
-    takeSuiteOffTheWire(suiteA_);
-    takeSuiteOffTheWire(suiteB_);
-  }
-
-  // Peer asserted to side as discovery asserts a participant that announces an identity token; 1
-  // when it is recorded, admitted or pending its authentication.
-  int assertWithIdentityToken(PairParticipant *side, const PairParticipant &peer) {
-    PRESRemoteParticipantProperty p = announcementOf(peer);
-    p.parameter.identityToken.classId = identityClass_;
-    const PRESRemoteParticipantKey key = peer.guid.prefix;
-    int reason = 0;
-    const int ok = PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(side->participant, &reason,
-                                                                                      &p.parameter, &key, &p, worker_) ||
-                   reason == PRES_RETCODE_NOT_ADMITTED;
-    EXPECT_TRUE(ok) << side->name << " " << std::hex << reason << "\n" << log_.text();
-    return ok ? 1 : 0;
-  }
-
-  // The state of side's primary security record of peer; -1 when side holds no record of it.
-  int32_t stateOf(PairParticipant *side, const PairParticipant &peer) {
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, side->participant->remoteParticipantCursorPerWorker->_objectPerWorker));
-    PRESRemoteParticipantRW rw{};
-    if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &peer.guid.prefix) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, &rw, static_cast<int>(sizeof rw), 0, 0);
-    REDACursor_finish(c);
-    return found ? rw.security.state : -1;
-  }
-
-  // The "dds.sec.auth" messages that reached the peer's stateless reader from side so far.
-  static size_t authMessagesFrom(BuiltinChannels &peerChannels, const PairParticipant &side) {
-    size_t n = 0;
-    for (const BuiltinChannelDispatch &d : peerChannels.dispatches()) {
-      if (d.serviceId == PRES_SECURITY_CHANNEL_AUTH && d.writer.prefix.hostId == side.guid.prefix.hostId &&
-          d.writer.prefix.instanceId == side.guid.prefix.instanceId) {
-        ++n;
-      }
-    }
-    return n;
-  }
-
-  // The calls of the handshake and of the authorization that follows it, in order.
-  static std::vector<std::string> handshakeCalls(const ScriptedSecuritySuite &suite) {
-    static const char *const kSlots[] = {"getPreAuthenticatedRemoteParticipantSecurityState", "beginHandshakeReply",
-                                         "processHandshake", "verifyRemoteParticipantTrustedState",
-                                         "getAuthenticatedRemoteParticipantSecurityState",
-                                         "setRemoteParticipantInterceptorState"};
-    std::vector<std::string> out;
-    for (const std::string &name : suite.slotNames(false)) {
-      for (const char *slot : kSlots) {
-        if (name == slot) out.push_back(name);
-      }
-    }
-    return out;
-  }
-
-  // The handshake of the runs: A begins with "REQ"; B replies "REP"; A's "FIN" is final and B's
-  // processing of it ends the handshake; both then authorize with "PTOK".
-  void scriptHandshake() {
-    suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState",
-                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REQ", .handshakeHandle = true}});
-    suiteB_.script("getPreAuthenticatedRemoteParticipantSecurityState",
-                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE}});
-    suiteB_.script("beginHandshakeReply",
-                   {{.result = PRES_VALIDATION_PENDING_HANDSHAKE_MESSAGE, .message = "REP", .handshakeHandle = true}});
-    suiteA_.script("processHandshake", {{.result = PRES_VALIDATION_OK_FINAL_MESSAGE, .message = "FIN"}});
-    suiteB_.script("processHandshake", {{.result = PRES_VALIDATION_OK}});
-    for (ScriptedSecuritySuite *suite : {&suiteA_, &suiteB_}) {
-      suite->script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 1, .message = "PTOK"}});
-    }
-  }
-  // B first, so that A's "REQ" finds B's record waiting for it.
-  void assertBothWays() {
-    ASSERT_EQ(1, assertWithIdentityToken(&b_, a_));
-    ASSERT_EQ(1, assertWithIdentityToken(&a_, b_));
-  }
-  // Both records at 7, each with the peer's crypto tokens applied.
-  bool bothAuthorized() {
-    return waitUntil([&] {
-      return stateOf(&a_, b_) == PRES_SECURITY_STATE_AUTHORIZED &&
-             stateOf(&b_, a_) == PRES_SECURITY_STATE_AUTHORIZED &&
-             suiteA_.count("setRemoteParticipantInterceptorState") > 0 &&
-             suiteB_.count("setRemoteParticipantInterceptorState") > 0;
-    }, 10000);
-  }
-  // The messages with the text that reached the channels' readers.
-  static std::vector<BuiltinChannelDispatch> withText(BuiltinChannels &channels, const std::string &text) {
-    std::vector<BuiltinChannelDispatch> out;
-    for (const BuiltinChannelDispatch &d : channels.dispatches()) {
-      if (d.data == text) out.push_back(d);
-    }
-    return out;
-  }
-  // Sleeps past the authentication time-out and some more.
-  void pastTheTimeOut() const { std::this_thread::sleep_for(std::chrono::milliseconds(timeoutSeconds_ * 1000 + 1200)); }
-
-  // B asserted to A again is ignored, and A's plug-ins are not asked about it.
-  void expectIgnored() {
-    const int before = suiteA_.count("getPreAuthenticatedRemoteParticipantSecurityState");
-    PRESRemoteParticipantProperty p = announcementOf(b_);
-    p.parameter.identityToken.classId = identityClass_;
-    const PRESRemoteParticipantKey key = b_.guid.prefix;
-    int reason = 0;
-    EXPECT_EQ(0, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(a_.participant, &reason,
-                                                                                    &p.parameter, &key, &p, worker_));
-    EXPECT_EQ(PRES_RETCODE_ENTITY_IGNORED, reason) << std::hex << reason;
-    EXPECT_EQ(before, suiteA_.count("getPreAuthenticatedRemoteParticipantSecurityState"));
-  }
-  // Whether the writer has matched any reader.
-  bool writerMatchesAnyone(PRESLocalEndpoint *endpoint) {
-    auto *writer = reinterpret_cast<PRESPsWriter *>(endpoint);
-    REDACursor *iterator = nullptr;
-    if (!PRESPsWriter_beginGetMatchingPsReaders(writer, &iterator, nullptr, worker_)) return false;
-    PRESTypePluginInstanceHandle h{};
-    const bool any = PRESPsWriter_getNextMatchingPsReader(writer, nullptr, iterator, &h, worker_) != 0;
-    PRESPsWriter_endGetMatchingPsReaders(writer, iterator, worker_);
-    return any;
-  }
-
-  // What each suite was called for and what each participant's readers took, for a failure's
-  // message.
-  std::string describe() {
-    std::string out;
-    for (auto [name, suite, channels] :
-         {std::tuple{"A", &suiteA_, &channelsA_}, std::tuple{"B", &suiteB_, &channelsB_}}) {
-      out += std::string(name) + " calls:";
-      for (const std::string &slot : suite->slotNames(false)) out += " " + slot;
-      out += "\n" + std::string(name) + " took:";
-      for (const BuiltinChannelDispatch &d : channels->dispatches()) {
-        out += " " + std::to_string(d.serviceId) + "/" + d.data + "=" + std::to_string(d.result);
-      }
-      out += "\n";
-    }
-    return out;
-  }
-
-  static inline const PRESSecurityHandle kLocalIdentity = reinterpret_cast<PRESSecurityHandle>(0x1D0);
-  ScriptedSecuritySuite suiteA_, suiteB_;
-  PRESParticipantSecurity securityA_{}, securityB_{};
-  const int timeoutSeconds_;  // the authentication time-out of both participants
-  char timeoutText_[12] = {};
-  PRESProperty timeoutProperty_{const_cast<char *>("dds.participant.trust_plugins.authentication_timeout.sec"),
-                                timeoutText_, 0};
-  char identityClass_[32] = "DDS:Auth:PKI-DH:1.0";
-};
 
 TEST_F(AuthenticatingPair, HandshakeReachesStateSevenOnBothSides) {
   scriptHandshake();
@@ -376,8 +143,8 @@ class SlowAuthenticatingPair : public AuthenticatingPair {
 // A's first "FIN" is lost on its way to B: B sends "REP" again, A answers the repeat with the same
 // "FIN" (the same message identity) without asking its plug-in again, and B reaches 7.
 TEST_F(SlowAuthenticatingPair, ALostFinalMessageIsSentAgainForTheRepeatedReply) {
-  bool lost = false;
-  channelsB_.setDropRule([&lost](const BuiltinChannelDispatch &d) {
+  // The rule keeps its own state: it stays with the channels until they go.
+  channelsB_.setDropRule([lost = false](const BuiltinChannelDispatch &d) mutable {
     if (lost || d.data != "FIN") return false;
     lost = true;
     return true;
@@ -512,16 +279,11 @@ class ForgingPair : public AuthenticatingPair {
   void SetUp() override {
     AuthenticatingPair::SetUp();
     if (HasFatalFailure()) return;
-    thirdBase_.makeBase(factory_, worker_);
+    makeSeparateBase(&third_);
     if (HasFatalFailure()) return;
-    ZOVA_Transport_UDP_Property udp = loopbackProperty();
-    thirdPlugin_ = QEXNetioConfiguratorUtil_setupUDPv4Plugin(&thirdPluginHandle_, thirdBase_.registry, monotonic_,
-                                                             nullptr, "builtin.udpv4", &udp, worker_);
-    ASSERT_NE(thirdPlugin_, nullptr);
-    c_.recordEa = REDADatabase_createExclusiveArea(thirdBase_.activeDatabase->database, 20, worker_);
-    ASSERT_NE(c_.recordEa, nullptr);
+    c_.recordEa = third_.recordEa;
     c_.name = "C";
-    c_.base = &thirdBase_;
+    c_.base = &third_.base;
     c_.guid = {{a_.guid.prefix.hostId, a_.guid.prefix.appId, a_.guid.prefix.instanceId + 2}, a_.guid.objectId};
     // Two ports of a range of their own: the pair's four are A's and B's.
     c_.userPort = claimTestPorts(18200, 512, 2);
@@ -549,17 +311,7 @@ class ForgingPair : public AuthenticatingPair {
     }
     channelsC_.destroy();
     destroyParticipant(&c_);
-    if (c_.recordEa != nullptr) {
-      REDADatabase_destroyExclusiveArea(thirdBase_.activeDatabase->database, c_.recordEa, worker_);
-    }
-    c_.recordEa = nullptr;
-    if (thirdPlugin_ != nullptr) {
-      EXPECT_EQ(1, QEXNetioConfiguratorUtil_cleanupTransportPlugin(thirdBase_.registry, &thirdPluginHandle_, worker_));
-    }
-    thirdBase_.destroyRegistry(worker_);
-    if (thirdPlugin_ != nullptr) thirdPlugin_->delete_(thirdPlugin_, worker_);
-    thirdPlugin_ = nullptr;
-    if (thirdBase_.activeDatabase != nullptr) thirdBase_.destroyBase(factory_, worker_);
+    destroySeparateBase(&third_);
     AuthenticatingPair::TearDown();
     for (const auto &[handle, slot] : suiteC_.outstandingHandles()) {
       ADD_FAILURE() << "C: a handle of " << slot << " was never given back";
@@ -568,23 +320,15 @@ class ForgingPair : public AuthenticatingPair {
 
   // The number of sample hashes A keeps for B (-1 without a record).
   int32_t hashesOfBOnA() {
-    auto *c = static_cast<REDACursor *>(
-        REDAWorker_assertObject(worker_, a_.participant->remoteParticipantCursorPerWorker->_objectPerWorker));
     PRESRemoteParticipantRW rw{};
-    if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
-    const bool found = REDACursor_gotoKeyEqual(c, nullptr, &b_.guid.prefix) &&
-                       REDACursor_copyReadWriteArea(c, nullptr, &rw, static_cast<int>(sizeof rw), 0, 0);
-    REDACursor_finish(c);
-    return found ? rw.sampleHashList._list._size : -1;
+    return readRecord(&a_, b_, &rw) ? rw.sampleHashList._list._size : -1;
   }
   void forgeAsB() {
     channelsC_.forwarder().forgedSourcePrefix = b_.guid.prefix;
     channelsC_.forwarder().forgeSourcePrefix = true;
   }
 
-  ParticipantBase thirdBase_;
-  ZOVA_Transport_Plugin *thirdPlugin_ = nullptr;
-  REDAWeakReference thirdPluginHandle_{};
+  SeparateBase third_;  // C's
   PairParticipant c_;
   ScriptedSecuritySuite suiteC_;
   PRESParticipantSecurity securityC_{};
@@ -667,6 +411,86 @@ TEST_F(ForgingPair, CryptoTokensClaimingAnotherParticipantOrMeantForOneAreDroppe
   EXPECT_TRUE(log_.contains("its writer belongs to participant")) << log_.text();
   EXPECT_TRUE(log_.contains("dropped participant key material addressed to participant")) << log_.text();
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, stateOf(&a_, b_));
+}
+
+// A reliable writer on A and a reliable reader on B whose submessages are protected, told to each
+// other once both participants are at 7. A's writer stays unmatched while B's datareader tokens
+// are held back, matches once they pass, and the 10 samples it writes cross through the suite's
+// tagging transforms.
+//
+// Not run yet: a local writer that matches a protected remote reader writes its datawriter tokens
+// from inside the link walk, and that write starts the remote-reader cursor the walk holds, so the
+// tokens never go out ("!start pres psRemoteReader") and the pair is left unmatched.
+class ProtectedEndpointsPair : public AuthenticatingPair {
+ protected:
+  static constexpr uint32_t kSubmessageProtected = 0x4;
+  ProtectedEndpointsPair() { pairEndpointSecurityAttributes_ = kSubmessageProtected; }
+
+  void tellEachOther() {
+    buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
+    if (HasFatalFailure()) return;
+    buildRemoteReaderAnnouncement(b_, &readerAnnouncement_);
+    if (HasFatalFailure()) return;
+    writerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    readerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    int reason = 0;
+    ASSERT_EQ(1, assertRemoteEndpoint(&b_, writerAnnouncement_.guid, &writerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n"
+        << log_.text();
+    ASSERT_EQ(1, assertRemoteEndpoint(&a_, readerAnnouncement_.guid, &readerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n"
+        << log_.text();
+  }
+};
+
+TEST_F(ProtectedEndpointsPair, DISABLED_ProtectedEndpointsMatchOnceTheirTokensPassAndCarryTenSamples) {
+  scriptHandshake();
+  assertBothWays();
+  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
+  // B's datareader tokens wait at A until released.
+  channelsA_.setHoldRule(
+      [](const BuiltinChannelDispatch &d) { return d.serviceId == PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS; });
+  ASSERT_NE(nullptr, createPairWriter());
+  ASSERT_NE(nullptr, createPairReader());
+  enablePairEndpoints();
+  if (HasFatalFailure()) return;
+  tellEachOther();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(waitUntil([&] { return channelsA_.heldCount() > 0; })) << "B's reader sent no tokens\n"
+                                                                     << describe() << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return suiteB_.count("setRemoteDataWriterInterceptorState") > 0; }))
+      << "A's writer tokens did not reach B's plug-in\n"
+      << describe() << log_.text();
+  EXPECT_FALSE(waitUntil([&] { return pairWriterMatched(); }, 1000)) << "matched before the reader's tokens passed";
+  EXPECT_EQ(0, suiteA_.count("setRemoteDataReaderInterceptorState"));
+
+  EXPECT_EQ(1, channelsA_.releaseHeld());
+  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << describe() << log_.text();
+  const std::vector<ScriptedCall> applied = suiteA_.callsTo("setRemoteDataReaderInterceptorState");
+  ASSERT_EQ(1u, applied.size());
+  EXPECT_EQ("DRTOK", applied[0].messageIn);
+  const std::vector<ScriptedCall> appliedOnB = suiteB_.callsTo("setRemoteDataWriterInterceptorState");
+  ASSERT_EQ(1u, appliedOnB.size());
+  EXPECT_EQ("DWTOK", appliedOnB[0].messageIn);
+
+  const int encodedBefore = suiteA_.count("transformOutgoingDataWriterSubmessage");
+  const int decodedBefore = suiteB_.count("transformIncomingDataWriterSubmessage");
+  for (int32_t i = 1; i <= 10; ++i) {
+    auto sample = makeTestSample(static_cast<uint8_t>(i % 3), i);
+    int32_t failReason = 0;
+    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason)) << std::hex << failReason << log_.text();
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
+    return arrivals.size() >= 10;
+  })) << arrivals.size() << " taken\n"
+      << log_.text();
+  for (size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i) + 1, arrivals[i].value) << i;
+  EXPECT_GE(suiteA_.count("transformOutgoingDataWriterSubmessage") - encodedBefore, 10) << "a sample went out plain";
+  EXPECT_GE(suiteB_.count("transformIncomingDataWriterSubmessage") - decodedBefore, 10);
+  EXPECT_EQ(1u, suiteA_.callsTo("setRemoteDataReaderInterceptorState").size()) << "the match was made again";
 }
 
 }  // namespace
