@@ -20,6 +20,18 @@ class SedpPlugin : public SedpTest {
         << log_.text();
     return p;
   }
+  // Two detectors, two announcers and their topics, all enabled.
+  void expectEnabled(PRESPsReader *detector1, PRESPsReader *detector2, PRESPsWriter *announcer1,
+                     PRESPsWriter *announcer2, PRESTopic *topic1, PRESTopic *topic2) {
+    for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(detector1),
+                                 reinterpret_cast<PRESLocalEndpoint *>(detector2),
+                                 reinterpret_cast<PRESLocalEndpoint *>(announcer1),
+                                 reinterpret_cast<PRESLocalEndpoint *>(announcer2)}) {
+      EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load()) << std::hex << e->parent.guid.objectId;
+    }
+    EXPECT_EQ(1, PRESTopic_isEnabled(topic1));
+    EXPECT_EQ(1, PRESTopic_isEnabled(topic2));
+  }
   PRESPsReaderProperty readerProperty(PRESPsReader *r) {
     PRESPsReaderProperty p;
     PRESPsReaderProperty_initialize(&p);
@@ -116,14 +128,8 @@ TEST_F(SedpPlugin, WithoutAuthenticationOnlyThePlainEndpointsExistAndAreAnnounce
   EXPECT_NE(PRES_ENTITY_STATE_ENABLED, sedp_->_publicationDetector->_parent.parent.state.load());
   enableDiscovery();
   EXPECT_EQ(1, sedp_->_enabled) << log_.text();
-  for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationDetector),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionDetector),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_publicationAnnouncer),
-                               reinterpret_cast<PRESLocalEndpoint *>(sedp_->_subscriptionAnnouncer)}) {
-    EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
-  }
-  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_publicationTopic));
-  EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_subscriptionTopic));
+  expectEnabled(sedp_->_publicationDetector, sedp_->_subscriptionDetector, sedp_->_publicationAnnouncer,
+                sedp_->_subscriptionAnnouncer, sedp_->_publicationTopic, sedp_->_subscriptionTopic);
   // The announcers are not matched with the participant's own detectors (nor these with them).
   fire(participant_);
   for (uint32_t oid : {DISC_SEDP_PUBLICATION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_WRITER_OID,
@@ -191,14 +197,9 @@ class SedpPluginWithAuthentication : public SedpPlugin {
     if (protectedDiscovery) {
       enableDiscovery();
       ASSERT_EQ(1, sedp_->_enabled) << log_.text();
-      for (PRESLocalEndpoint *e : {reinterpret_cast<PRESLocalEndpoint *>(sedp_->_securePublicationDetector),
-                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_secureSubscriptionDetector),
-                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_securePublicationAnnouncer),
-                                   reinterpret_cast<PRESLocalEndpoint *>(sedp_->_secureSubscriptionAnnouncer)}) {
-        EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, e->parent.state.load());
-      }
-      EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_securePublicationTopic));
-      EXPECT_EQ(1, PRESTopic_isEnabled(sedp_->_secureSubscriptionTopic));
+      expectEnabled(sedp_->_securePublicationDetector, sedp_->_secureSubscriptionDetector,
+                    sedp_->_securePublicationAnnouncer, sedp_->_secureSubscriptionAnnouncer,
+                    sedp_->_securePublicationTopic, sedp_->_secureSubscriptionTopic);
     }
   }
 };
