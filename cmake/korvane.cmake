@@ -177,8 +177,11 @@ function(korvane_layer name)
       # A benchmark built on the layer's test fixtures says so with KORVANE_BENCH_TEST_FIXTURES:
       # it links the test support, GoogleTest and the layer's test doubles.
       file(STRINGS ${b} with_fixtures REGEX "KORVANE_BENCH_TEST_FIXTURES")
-      if(with_fixtures AND TARGET korvane_testsupport AND double_objects)
-        target_sources(${exe} PRIVATE ${double_objects})
+      # A layer whose doubles are all gone still links the fixtures' test support.
+      if(with_fixtures AND TARGET korvane_testsupport)
+        if(double_objects)
+          target_sources(${exe} PRIVATE ${double_objects})
+        endif()
         target_link_libraries(${exe} PRIVATE korvane_testsupport GTest::gtest GTest::gmock)
       endif()
       add_test(NAME ${name}.bench.${base} COMMAND ${exe} --benchmark_min_time=0.01)

@@ -64,8 +64,11 @@ void fillInfo(Collator *me, PRESSampleInfo *info, const Sample *sample, const En
   const Instance *instance = entry->instance;
   PRESTypePluginInstanceHandle instanceHandle{};
   handleFromKeyHash(&instanceHandle, entry->keyHash, isValidWordOf(me));
+  // An anonymous reader has no queue per writer, but each of its samples names the writer that
+  // sent it: the information carries that writer too.
+  const bool writerKnown = entry->hasRemoteWriterQueue != 0 || !guidIsZero(entry->remoteWriterGuid);
   PRESStore_fillSampleInfo(me, info, sample, entry, instance->viewState, instance->instanceState, instanceHandle,
-                           entry->hasRemoteWriterQueue != 0, sample->hasData != 0, sample->originalVirtualSn);
+                           writerKnown, sample->hasData != 0, sample->originalVirtualSn);
 }
 
 // The lifespan test of an entry met by a walk.

@@ -11,12 +11,16 @@
 #include "presentation/driver/writer_history_driver.h"
 #include "presentation/participant/locator_ping_endpoints.h"
 #include "presentation/participant/participant_config.h"
+#include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/participant/topics/topic.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/builtin_channel_forwarder.h"
+#include "presentation/service/endpoint_property.h"
+#include "presentation/service/ps_service.h"
 #include "presentation/service/remote_endpoint_property.h"
+#include "presentation/service/service_endpoints.h"
 #include "presentation/writer/ps_writer.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_instances.h"
@@ -151,6 +155,44 @@ int isSecure(PRESParticipant *participant, const PRESParticipantParameter &param
   return PRESParticipant_isAuthenticationEnabled(participant) && announced ? 1 : 0;
 }
 
+// Seeds the table with the unicast locators of every local endpoint of one kind that announces
+// its own (an endpoint whose locators are its participant's adds nothing the participant's lists
+// did not). The walk is ended on every path; a property that cannot be read ends the seeding.
+template <typename Property, typename Endpoint, typename Seed>
+bool seedFromLocalEndpoints(PRESPsService *ps, PRESService *service,
+                            REDACursor *(*start)(PRESPsService *, int *, REDAWorker *),
+                            Endpoint *(*next)(PRESPsService *, int *, int32_t *, int32_t *, REDACursor *, REDAWorker *),
+                            void (*end)(PRESPsService *, REDACursor *), const char *which, Seed &seed,
+                            const char *method, REDAWorker *worker) {
+  int failReason = PRES_RETCODE_OK;
+  REDACursor *iterator = start(ps, &failReason, worker);
+  if (iterator == nullptr) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, which);
+    return false;
+  }
+  auto property = std::make_unique<Property>();
+  bool ok = true;
+  int32_t anonymous = 0;
+  int32_t reliable = 0;
+  while (Endpoint *endpoint = next(ps, &failReason, &anonymous, &reliable, iterator, worker)) {
+    if (!PRESPsService_getLocalEndpointProperty(service, property.get(), reinterpret_cast<PRESLocalEndpoint *>(endpoint),
+                                                worker)) {
+      PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, which);
+      ok = false;
+      break;
+    }
+    const PRESLocatorDerivableQosPolicy &unicast = property->unicastLocators;
+    if (unicast.isDerived || unicast.value.count <= 0) continue;
+    if (!seed(unicast.value.locators, unicast.value.count)) {
+      PRES_logError(SUB, method, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+      ok = false;
+      break;
+    }
+  }
+  end(ps, iterator);
+  return ok;
+}
+
 }  // namespace
 
 int PRESLocatorPingChannel_addDestinations(PRESLocatorPingChannel *me, const QEXNetioLocator *locators, int32_t count,
@@ -240,6 +282,20 @@ int PRESLocatorPingChannel_assertRemoteParticipant(PRESLocatorPingChannel *me,
       !seed(own.defaultMulticastLocators.locators, own.defaultMulticastLocators.count) ||
       !seed(own.defaultUnicastLocators.locators, own.defaultUnicastLocators.count)) {
     PRES_logError(SUB, METHOD, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+    return 0;
+  }
+  // The local readers and writers that announce unicast locators of their own.
+  PRESService *service = PRESParticipant_getServiceOrWarn(me->participant, me->property.serviceId, METHOD);
+  if (service == nullptr) return 0;
+  PRESPsService *ps = PRESPsService_fromService(service);
+  if (!seedFromLocalEndpoints<PRESPsReaderProperty>(ps, service, &PRESPsService_getLocalReaderIterator,
+                                                    &PRESPsService_getNextLocalReader,
+                                                    &PRESPsService_returnLocalReaderIterator, "reader property", seed,
+                                                    METHOD, worker) ||
+      !seedFromLocalEndpoints<PRESPsWriterProperty>(ps, service, &PRESPsService_getLocalWriterIterator,
+                                                    &PRESPsService_getNextLocalWriter,
+                                                    &PRESPsService_returnLocalWriterIterator, "writer property", seed,
+                                                    METHOD, worker)) {
     return 0;
   }
   return 1;

@@ -19,6 +19,7 @@ struct PRESPsWriter;
 struct PRESPsWriterGroup;
 struct PRESPsReaderGroup;
 struct PRESPsReader;
+struct PRESSampleInfo;
 
 struct PRESLocatorPingWriter {
   // The anonymous writer's property, handed whole to the service at enable and at every change of
@@ -64,6 +65,11 @@ PRESLocatorPingReader *PRESLocatorPingReader_new(PRESParticipant *participant, P
 int PRESLocatorPingReader_enable(PRESLocatorPingReader *me, REDAWorker *worker);
 int PRESLocatorPingReader_shutdown(PRESLocatorPingReader *me, REDAWorker *worker);
 void PRESLocatorPingReader_delete(PRESLocatorPingReader *me);
+// One taken ping: skipped without data, from this participant itself, or not sent by the ping
+// writer of the participant it names (counted as dropped); otherwise handed to the
+// locator-participant table. 1 when it reached the table (which may still leave it unused).
+int PRESLocatorPingReader_processPing(PRESLocatorPingReader *me, const PRESLocatorPingMessage *ping,
+                                      const PRESSampleInfo *info, REDAWorker *worker);
 // Takes and processes every available ping.
 void PRESLocatorPingReaderGroupListener_onDataAvailable(PRESPsReaderListener *listener, PRESPsReader *reader,
                                                         REDAWorker *worker);

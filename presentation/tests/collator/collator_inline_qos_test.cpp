@@ -689,5 +689,29 @@ TEST_F(CollatorPayloadlessTest, ASentinelAloneIsAnEmptyList) {
   EXPECT_TRUE(takeAll().empty()) << "three octets were read as a list";
 }
 
+// The information of a taken sample names the writer that sent it, also when the reader has no
+// queue of that writer (an anonymous reader hears writers it never matched): a reader that checks
+// who sent a sample would otherwise drop every one.
+TEST_F(CollatorPayloadlessTest, ATakenSampleNamesItsWriterKnownOrAnonymous) {
+  const MIGRtpsGuid writer = guidOf(kWriter);
+  unsigned char expected[16];
+  const uint32_t words[4] = {writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId, writer.objectId};
+  for (int i = 0; i < 4; ++i) {
+    for (int b = 0; b < 4; ++b) expected[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
+  }
+  for (bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous" : "known writer");
+    destroyCollator();
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *queue = anonymous ? nullptr : addWriter(kWriter);
+    ASSERT_EQ(storeAs(anonymous, queue, build(dataSpec(1, 7, 42))).result, 1);
+    const std::vector<TakenSample> taken = takeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(1, taken[0].publicationHandle.isValid);
+    EXPECT_EQ(16u, taken[0].publicationHandle.length);
+    EXPECT_EQ(0, std::memcmp(expected, taken[0].publicationHandle.keyHash, 16));
+  }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -143,8 +143,8 @@ class SlowAuthenticatingPair : public AuthenticatingPair {
 // A's first "FIN" is lost on its way to B: B sends "REP" again, A answers the repeat with the same
 // "FIN" (the same message identity) without asking its plug-in again, and B reaches 7.
 TEST_F(SlowAuthenticatingPair, ALostFinalMessageIsSentAgainForTheRepeatedReply) {
-  bool lost = false;
-  channelsB_.setDropRule([&lost](const BuiltinChannelDispatch &d) {
+  // The rule keeps its own state: it stays with the channels until they go.
+  channelsB_.setDropRule([lost = false](const BuiltinChannelDispatch &d) mutable {
     if (lost || d.data != "FIN") return false;
     lost = true;
     return true;
