@@ -131,6 +131,33 @@ TEST_F(SecurityPair, BuiltinChannelsHandEachSampleOnWithItsServiceIdWriterAndHas
   EXPECT_EQ(0, std::memcmp(&forged, &lie.message.messageIdentitySource.prefix, sizeof forged));
   EXPECT_EQ(0, MIGRtpsGuid_compare(&statelessWriterOfA, &lie.writer));
 
+  // A service request of an unknown service id, directed from A's service-request writer to B's
+  // reader: B's participant accepts it and has no use for it.
+  const MIGRtpsGuid serviceRequestWriterOfA{a_.guid.prefix, PRES_SERVICE_REQUEST_WRITER_ENTITY_ID};
+  TestTypeSample request{};
+  request.guid = {a_.guid.prefix, 0x000001C1};
+  request.value = 3;
+  int32_t failReason = 0;
+  ASSERT_EQ(1, channelsA_.writeServiceRequest(request, &b_.guid.prefix, &failReason))
+      << std::hex << failReason << "\n"
+      << log_.text();
+  BuiltinChannelDispatch got3;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const BuiltinChannelDispatch &d : channelsB_.dispatches()) {
+      if (d.channel == kServiceRequestChannelName) {
+        got3 = d;
+        return true;
+      }
+    }
+    return false;
+  })) << "the service request did not reach B\n"
+      << log_.text();
+  EXPECT_EQ(3, got3.serviceId);
+  EXPECT_EQ(PRES_SERVICE_REQUEST_READER_ENTITY_ID, got3.readerObjectId);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&serviceRequestWriterOfA, &got3.writer));
+  EXPECT_TRUE(got3.hashComputed);
+  EXPECT_EQ(1, got3.result) << "a service request of an unknown id is accepted";
+  EXPECT_TRUE(log_.contains("Received unknown service request 3")) << log_.text();
 }
 
 
