@@ -6,8 +6,10 @@
 // discovery takes it with them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "discovery/sedp_plugin.h"
@@ -33,7 +35,8 @@ struct SecureSide {
   bool channelsMade = false;
 };
 
-DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticipantSecurity *security) {
+DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticipantSecurity *security,
+                                    QEXNtpTime lease) {
   DiscoveryHarnessSettings s;
   s.prefix = {0x4b4f5441, static_cast<uint32_t>(getpid()), static_cast<uint32_t>(index + 1)};
   s.participantIndex = index;
@@ -41,7 +44,7 @@ DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticip
   s.domainBroadcast = false;
   s.peers.push_back(
       DiscoveryHarness_udpv4(htonl(INADDR_LOOPBACK), DiscoveryHarness_testPorts(base, 1 - index).metatrafficUnicast));
-  s.leaseDuration = {30, 0};
+  s.leaseDuration = lease;
   s.security = security;
   return s;
 }
@@ -97,10 +100,10 @@ class DiscoveryAuthentication : public ::testing::Test {
   }
 
   // Makes both participants with their channels and starts them.
-  void start() {
+  void start(QEXNtpTime lease = {30, 0}) {
     for (int i = 0; i < 2; ++i) {
       SecureSide &s = sides_[i];
-      const char *failed = DiscoveryHarness_create(&s.discovery, settingsOf(base_, i, &s.security));
+      const char *failed = DiscoveryHarness_create(&s.discovery, settingsOf(base_, i, &s.security, lease));
       if (failed == nullptr) {
         failed = s.recorder.attach(s.discovery.manager, &s.discovery.service->_parent, kDiscoveryHarnessServiceId,
                                    s.discovery.worker);
@@ -219,6 +222,31 @@ TEST_F(DiscoveryAuthentication, PeersAuthenticateByTheHandshakeAndAnnounceTheirS
   // Endpoint discovery with the admitted peer leaves it admitted.
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(a.discovery, prefixOf(1)));
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(b.discovery, prefixOf(0)));
+}
+
+// An admitted peer keeps being announced: its announcements (and its secure liveliness) keep it
+// alive well past its lease.
+TEST_F(DiscoveryAuthentication, AnAdmittedPeerOutlivesItsLease) {
+  start({3, 0});
+  if (HasFatalFailure()) return;
+  SecureSide &a = sides_[0];
+  SecureSide &b = sides_[1];
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] {
+        return peerState(a.discovery, prefixOf(1)) == PRES_SECURITY_STATE_AUTHORIZED &&
+               peerState(b.discovery, prefixOf(0)) == PRES_SECURITY_STATE_AUTHORIZED;
+      },
+      15000))
+      << "A holds B in " << peerState(a.discovery, prefixOf(1)) << ", B holds A in "
+      << peerState(b.discovery, prefixOf(0));
+  // Three leases later both are still admitted, and neither lost the other.
+  std::this_thread::sleep_for(std::chrono::seconds(9));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(a.discovery, prefixOf(1)));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(b.discovery, prefixOf(0)));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sides_[i].name);
+    EXPECT_TRUE(sides_[i].recorder.eventsOf(DiscoveryEvent::PARTICIPANT_LOST, prefixOf(1 - i)).empty());
+  }
 }
 
 }  // namespace
