@@ -158,6 +158,9 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
              TRANSIENT_LOCAL_DURABILITY);
     writer.parameter.livelinessQosPolicy.kind = MANUAL_BY_TOPIC_LIVELINESS;
     writer.parameter.livelinessQosPolicy.leaseDuration = parameter->participantLivelinessLeaseDuration;
+    // A lifespan of zero would expire every announcement that reaches the detector through the
+    // match: a participant's changed announcement would never be taken.
+    writer.parameter.lifespanQosPolicy.duration = INFINITE_TIME;
     if (!assertRemoteEndpoint(me, guidOf(guid.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID), &writer, method, worker)) {
       return false;
     }
@@ -168,6 +171,7 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
   PRESPsRemoteWriterProperty_initialize(&proxyWriter);
   describe(proxyWriter.parameter, names, DISC_SPDP_PROXY_TOPIC_NAME, DISC_SPDP_TYPE_NAME,
            PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
+  proxyWriter.parameter.lifespanQosPolicy.duration = INFINITE_TIME;  // zero would expire every relayed sample
   // The send queue size carries the samples the proxy reader keeps per remote writer.
   const int32_t samples = me->property.proxyReaderProperty.readerResourceLimits.maxSamplesPerRemoteWriter;
   proxyWriter.parameter.sendQueueSize =

@@ -35,15 +35,27 @@ class SpdpReceptionTest : public SpdpReceptionFixture {
   PRESLivelinessQosPolicy announcerLiveliness(const MIGRtpsGuidPrefix &prefix) {
     PRESLivelinessQosPolicy out{};
     out.kind = -1;
-    const MIGRtpsGuid guid{prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID};
+    withRemoteWriter(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID, [&](REDACursor *c) {
+      out = static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c))->livelinessQosPolicy;
+    });
+    return out;
+  }
+  // The lifespan the service keeps for the remote writer; zero when it has no such writer.
+  QEXNtpTime remoteWriterLifespan(const MIGRtpsGuidPrefix &prefix, uint32_t objectId) {
+    PRESPsServiceRemoteWriterRW rw{};
+    withRemoteWriter(prefix, objectId, [&](REDACursor *c) {
+      if (!REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0)) rw = {};
+    });
+    return rw.lifespanQosPolicy;
+  }
+  template <typename F>
+  void withRemoteWriter(const MIGRtpsGuidPrefix &prefix, uint32_t objectId, F read) {
+    const MIGRtpsGuid guid{prefix, objectId};
     REDACursorPerWorker *handle = service_->tables.remoteWriterCursor[0];
     auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    if (!REDACursor_start(c, nullptr)) return out;
-    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) {
-      out = static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c))->livelinessQosPolicy;
-    }
+    if (!REDACursor_start(c, nullptr)) return;
+    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) read(c);
     REDACursor_finish(c);
-    return out;
   }
 };
 
@@ -55,6 +67,8 @@ TEST_F(SpdpReceptionTest, NewParticipantIsAssertedWithItsAnnouncer) {
   const PRESLivelinessQosPolicy liveliness = announcerLiveliness(PEER);
   EXPECT_EQ(2, liveliness.kind);  // manual by topic: the announcements keep it alive
   EXPECT_EQ(2, liveliness.leaseDuration.sec);
+  // Its announcements never expire: a changed one reaches the detector through the match.
+  EXPECT_EQ(0x7FFFFFFF, remoteWriterLifespan(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID).sec);
   EXPECT_EQ(1, lines("discovered new participant: host=0x01020304, app=0x05060708, instance=0x090A0B0C"));
   EXPECT_EQ(1, lines("onDataAvailable:at {"));
 
@@ -196,6 +210,8 @@ TEST_F(SpdpProxyReceptionTest, ServerEndpointsAreAssertedAndMatched) {
   EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_ANNOUNCER_OBJECT_ID));
   EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID));
   EXPECT_TRUE(remoteReaderKnown(server, DISC_SPDP_STATE_READER_OBJECT_ID));
+  // What the server relays never expires.
+  EXPECT_EQ(0x7FFFFFFF, remoteWriterLifespan(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID).sec);
   fire(participant_);  // the matching events
   EXPECT_EQ(0, lines("incompatible")) << log_.text();
 }

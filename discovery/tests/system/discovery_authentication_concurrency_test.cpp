@@ -15,6 +15,7 @@
 #include "discovery/sedp_plugin.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
 #include "presentation/tests/fixtures/sample_exchange.h"
@@ -53,16 +54,21 @@ DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticip
   return s;
 }
 
-// The security state of the participant's record of the peer; -1 when it has none.
-int32_t peerState(DiscoveryParticipant &me, const MIGRtpsGuidPrefix &peer) {
+// A copy of the participant's record of the peer; false when it has none.
+bool peerRecord(DiscoveryParticipant &me, const MIGRtpsGuidPrefix &peer, PRESRemoteParticipantRW *rw) {
   auto *c = static_cast<REDACursor *>(
       REDAWorker_assertObject(me.worker, me.participant->remoteParticipantCursorPerWorker->_objectPerWorker));
-  if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
-  PRESRemoteParticipantRW rw{};
+  if (c == nullptr || !REDACursor_start(c, nullptr)) return false;
   const bool found =
-      REDACursor_gotoKeyEqual(c, nullptr, &peer) && REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0);
+      REDACursor_gotoKeyEqual(c, nullptr, &peer) && REDACursor_copyReadWriteArea(c, nullptr, rw, sizeof *rw, 0, 0);
   REDACursor_finish(c);
-  return found ? rw.security.state : -1;
+  return found;
+}
+
+// The security state of the participant's record of the peer; -1 when it has none.
+int32_t peerState(DiscoveryParticipant &me, const MIGRtpsGuidPrefix &peer) {
+  PRESRemoteParticipantRW rw{};
+  return peerRecord(me, peer, &rw) ? rw.security.state : -1;
 }
 
 class DiscoveryAuthentication : public ::testing::Test {
@@ -314,6 +320,45 @@ TEST_F(DiscoveryAuthentication, AProtectedWriterAndReaderMatchOverTheSecureEndpo
   EXPECT_GE(b.suite.count("transformIncomingDataWriterSubmessage"), kSamples);
   EXPECT_EQ(1, DiscoveryExchange_matchedCount(writer_));
   EXPECT_EQ(1, DiscoveryExchange_matchedCount(reader_));
+}
+
+// An admitted peer's changed announcement is checked against what it was admitted with: the new
+// sample, signed by its announcer, is verified with the peer's suite before it is taken.
+TEST_F(DiscoveryAuthentication, AChangedAnnouncementOfAnAdmittedPeerIsVerifiedBeforeItIsTaken) {
+  start();
+  if (HasFatalFailure()) return;
+  waitUntilAdmitted();
+  if (HasFatalFailure()) return;
+  SecureSide &a = sides_[0];
+  SecureSide &b = sides_[1];
+  const int signedBefore = a.suite.count("privateSign");
+  const int verifiedBefore = b.suite.count("verifyPrivateSignature");
+  PRESRemoteParticipantRW before{};
+  ASSERT_TRUE(peerRecord(b.discovery, prefixOf(0), &before));
+  const PRESSampleHash hashBefore = before.sampleHash;
+
+  PRESParticipantProperty p{};
+  ASSERT_EQ(1, PRESParticipant_getProperty(a.discovery.participant, &p, a.discovery.worker));
+  uint8_t data[] = {0x5A, 0x17};
+  p.parameter.userData = {2, 2, data};
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_setProperty(a.discovery.participant, &failReason, &p, a.discovery.worker))
+      << std::hex << failReason;
+
+  EXPECT_TRUE(DiscoveryExchange_waitUntil([&] { return a.suite.count("privateSign") > signedBefore; }, 10000))
+      << "A did not sign its changed announcement";
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return b.suite.count("verifyPrivateSignature") > verifiedBefore; }, 10000))
+      << "B never verified A's changed announcement";
+  // B took the changed sample: its record holds the new sample's hash.
+  EXPECT_TRUE(DiscoveryExchange_waitUntil(
+      [&] {
+        PRESRemoteParticipantRW rw{};
+        return peerRecord(b.discovery, prefixOf(0), &rw) && PRESSampleHash_compare(&rw.sampleHash, &hashBefore) != 0;
+      },
+      10000))
+      << "B did not take A's changed announcement";
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(b.discovery, prefixOf(0)));
 }
 
 }  // namespace
