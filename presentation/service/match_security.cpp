@@ -14,8 +14,7 @@
 #include "presentation/service/endpoint_crypto_tokens.h"
 #include "presentation/service/endpoint_teardown.h"
 #include "presentation/service/matching_events.h"
-#include "presentation/service/service_events.h"
-#include "protocol/facade.h"
+#include "presentation/service/tracked_sample_event.h"
 
 namespace {
 
@@ -45,30 +44,15 @@ const char *sendFailureText(bool writer) {
 }
 
 // Posts the event that writes the filled token message once the matching code has let go of its
-// tables: the event gets a tracked copy of the message, given back here at once when the post
-// fails.
-bool postTokens(PRESPsService *me, PRESParticipant *participant, PRESSecurityChannelSample *sample, int32_t kind,
-                const MIGRtpsGuid &localGuid, const MIGRtpsGuid &remoteGuid) {
-  static constexpr QEXNtpTime AT_ONCE = {0, 0};
-  PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
-  PRESSecurityChannelSample *copy =
-      channel != nullptr ? PRESSecurityChannel_getTrackedSample(channel, kind, sample) : nullptr;
-  if (copy == nullptr) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "copy crypto tokens sample");
-    return false;
-  }
-  const QEXEventGeneratorListenerStorage storage = PRESPsServiceEvent_toStorage(
-      PRESPsServiceSendCryptoTokensEventStorage{copy, kind, remoteGuid.prefix, localGuid.objectId, remoteGuid.objectId});
-  QEXEventGenerator *generator = me->_facade != nullptr ? me->_facade->eventGenerator : nullptr;
-  if (generator != nullptr && generator->postEvent(generator, &AT_ONCE, &AT_ONCE,
-                                                   &me->eventListeners.sendEndpointCryptoTokens.base, &storage, 0)) {
-    return true;
-  }
-  PRES_logError(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "crypto tokens event");
-  if (!PRESSecurityChannel_returnTrackedSample(channel, copy, kind)) {
-    PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
-  }
-  return false;
+// tables, with a tracked copy of the message.
+bool postTokens(PRESPsService *me, PRESSecurityChannelSample *sample, int32_t kind, const MIGRtpsGuid &localGuid,
+                const MIGRtpsGuid &remoteGuid) {
+  return PRESPsService_postTrackedSampleEvent(
+             me, &me->eventListeners.sendEndpointCryptoTokens, kind, sample, METHOD,
+             [&](PRESSecurityChannelSample *copy) {
+               return PRESPsServiceSendCryptoTokensEventStorage{copy, kind, remoteGuid.prefix, localGuid.objectId,
+                                                                remoteGuid.objectId};
+             }) != 0;
 }
 
 // Fills the sample with the local endpoint's tokens for the remote endpoint and has it sent there.
@@ -88,7 +72,7 @@ bool sendTokens(PRESPsService *me, PRESParticipant *participant, const PRESSecur
           writer ? "sending datawriter crypto tokens" : "sending datareader crypto tokens");
   const int32_t kind =
       writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS;
-  if (!postTokens(me, participant, sample, kind, localGuid, remoteGuid)) {
+  if (!postTokens(me, sample, kind, localGuid, remoteGuid)) {
     logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
             sendFailureText(writer));
     return false;
