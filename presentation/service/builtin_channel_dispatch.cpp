@@ -20,6 +20,7 @@
 #include "presentation/service/remote_locator_loss.h"
 #include "presentation/service/remote_topic_queries.h"
 #include "presentation/service/service_events.h"
+#include "presentation/service/tracked_sample_event.h"
 #include "protocol/facade.h"
 
 namespace {
@@ -148,29 +149,10 @@ bool reportsOnlySecurely(PRESParticipant *participant, const MIGRtpsGuidPrefix &
 
 // Endpoint crypto tokens: a tracked copy of the sample, owned by the crypto tokens event once it
 // is posted, given back at once when it cannot be.
-int postEndpointCryptoTokens(PRESPsService *service, PRESParticipant *participant, int32_t serviceId, void *sample,
-                             const char *method) {
-  static constexpr QEXNtpTime AT_ONCE = {0, 0};
-  PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
-  PRESSecurityChannelSample *copy =
-      channel != nullptr ? PRESSecurityChannel_getTrackedSample(channel, serviceId, sample) : nullptr;
-  if (copy == nullptr) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "copy crypto tokens sample");
-    return 0;
-  }
-  QEXEventGenerator *generator = service->_facade != nullptr ? service->_facade->eventGenerator : nullptr;
-  const QEXEventGeneratorListenerStorage storage =
-      PRESPsServiceEvent_toStorage(PRESPsServiceCryptoTokensEventStorage{serviceId, copy});
-  if (generator != nullptr && generator->postEvent(generator, &AT_ONCE, &AT_ONCE,
-                                                   &service->eventListeners.processEndpointCryptoTokens.base,
-                                                   &storage, 0)) {
-    return 1;
-  }
-  PRES_logError(SUB, method, &QEX_LOG_ADD_FAILURE_s, "event");
-  if (!PRESSecurityChannel_returnTrackedSample(channel, copy, serviceId)) {
-    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
-  }
-  return 0;
+int postEndpointCryptoTokens(PRESPsService *service, int32_t serviceId, void *sample, const char *method) {
+  return PRESPsService_postTrackedSampleEvent(
+      service, &service->eventListeners.processEndpointCryptoTokens, serviceId, sample, method,
+      [serviceId](PRESSecurityChannelSample *copy) { return PRESPsServiceCryptoTokensEventStorage{serviceId, copy}; });
 }
 
 }  // namespace
@@ -353,5 +335,5 @@ int PRESPsService_dispatchParticipantGenericMessageSample(PRESPsService *service
   QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &RECEIVED_ENDPOINT_SECURITY_xxxxxxxxs,
               to.prefix.hostId, to.prefix.appId, to.prefix.instanceId, to.objectId, from.prefix.hostId,
               from.prefix.appId, from.prefix.instanceId, from.objectId, securityLogText(serviceId));
-  return postEndpointCryptoTokens(service, participant, serviceId, sample, METHOD);
+  return postEndpointCryptoTokens(service, serviceId, sample, METHOD);
 }

@@ -9,9 +9,12 @@
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/remote/remote_participant_channels.h"
 #include "presentation/participant/remote/remote_participant_security.h"
+#include "presentation/participant/security_channel.h"
 #include "presentation/pres_log.h"
 #include "presentation/service/endpoint_crypto_tokens.h"
 #include "presentation/service/endpoint_teardown.h"
+#include "presentation/service/matching_events.h"
+#include "presentation/service/tracked_sample_event.h"
 
 namespace {
 
@@ -36,11 +39,27 @@ void logPair(int level, const QEXLogMessage *message, const MIGRtpsGuid &local, 
   PRESPsService_logEndpointPair(level, METHOD, message, local, remote, what);
 }
 
-// Fills the sample with the local endpoint's tokens for the remote endpoint and sends it there.
-bool sendTokens(PRESParticipant *participant, const PRESSecurityForwarder *forwarder,
+const char *sendFailureText(bool writer) {
+  return writer ? "send datawriter crypto tokens" : "send datareader crypto tokens";
+}
+
+// Posts the event that writes the filled token message once the matching code has let go of its
+// tables, with a tracked copy of the message.
+bool postTokens(PRESPsService *me, PRESSecurityChannelSample *sample, int32_t kind, const MIGRtpsGuid &localGuid,
+                const MIGRtpsGuid &remoteGuid) {
+  return PRESPsService_postTrackedSampleEvent(
+             me, &me->eventListeners.sendEndpointCryptoTokens, kind, sample, METHOD,
+             [&](PRESSecurityChannelSample *copy) {
+               return PRESPsServiceSendCryptoTokensEventStorage{copy, kind, remoteGuid.prefix, localGuid.objectId,
+                                                                remoteGuid.objectId};
+             }) != 0;
+}
+
+// Fills the sample with the local endpoint's tokens for the remote endpoint and has it sent there.
+bool sendTokens(PRESPsService *me, PRESParticipant *participant, const PRESSecurityForwarder *forwarder,
                 PRESSecurityChannelSample *sample, const PRESLocalEndpointSecurity *local,
                 PRESSecurityHandle remoteCryptoHandle, const MIGRtpsGuid &localGuid, const MIGRtpsGuid &remoteGuid,
-                bool writer, REDAWorker *worker) {
+                bool writer) {
   const auto assertTokens = reinterpret_cast<PRESSecurityForwarder_AssertLocalEndpointInterceptorStateFunction>(
       forwarder->assertLocalEndpointInterceptorState);
   if (assertTokens == nullptr ||
@@ -53,10 +72,9 @@ bool sendTokens(PRESParticipant *participant, const PRESSecurityForwarder *forwa
           writer ? "sending datawriter crypto tokens" : "sending datareader crypto tokens");
   const int32_t kind =
       writer ? PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS : PRES_SECURITY_MESSAGE_DATAREADER_CRYPTO_TOKENS;
-  if (!PRESParticipant_writeOrChangeWriteEvent(participant, kind, &remoteGuid, nullptr, nullptr, sample, 0, 1, 0,
-                                               worker)) {
+  if (!postTokens(me, sample, kind, localGuid, remoteGuid)) {
     logPair(QEXLog_LEVEL_ERROR, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs, localGuid, remoteGuid,
-            writer ? "send datawriter crypto tokens" : "send datareader crypto tokens");
+            sendFailureText(writer));
     return false;
   }
   return true;
@@ -132,8 +150,8 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
       const uint32_t baseObjectId = key->localObjectId;
       for (int32_t i = 0; i < channelCount; ++i) {
         localGuid.objectId = baseObjectId + static_cast<uint32_t>(i) * CHANNEL_OBJECT_ID_STEP;
-        if (!sendTokens(participant, forwarder, *match->cryptoTokensSample, localEndpoint,
-                        state->remoteEndpointHandle, localGuid, remoteGuid, true, worker)) {
+        if (!sendTokens(me, participant, forwarder, *match->cryptoTokensSample, localEndpoint,
+                        state->remoteEndpointHandle, localGuid, remoteGuid, true)) {
           return false;
         }
       }
@@ -141,12 +159,11 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
     }
     // A reader's tokens go to the remote writer's base entity, whichever channel it matched.
     remoteGuid.objectId -= static_cast<uint32_t>(channelCountOrIndex) * CHANNEL_OBJECT_ID_STEP;
-    return sendTokens(participant, forwarder, *match->cryptoTokensSample, localEndpoint, state->remoteEndpointHandle,
-                      localGuid, remoteGuid, false, worker);
+    return sendTokens(me, participant, forwarder, *match->cryptoTokensSample, localEndpoint,
+                      state->remoteEndpointHandle, localGuid, remoteGuid, false);
   }();
-  if (ok) return 1;
-
-  // Undo: the token sample back to the channel, the node arrays and the remote registration.
+  // The token messages went out as copies, so the match keeps no sample: one kept would only come
+  // back with the match record, and removing a match gives none back.
   if (*match->cryptoTokensSample != nullptr) {
     PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
     if (!PRESSecurityChannel_returnSample(
@@ -157,9 +174,45 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
     }
     *match->cryptoTokensSample = nullptr;
   }
+  if (ok) return 1;
+
+  // Undo: the node arrays and the remote registration.
   const PRESPsServiceMatchingKey undoKey = {remoteGuid, key->localObjectId};
   if (!PRESPsService_removeMatchSecurity(me, &localGuid, &undoKey, state, channelCount, worker)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeMatchSecurity");
+  }
+  return 0;
+}
+
+int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener *listener, QEXNtpTime * /*newTime*/,
+                                                      QEXNtpTime * /*newSnooze*/, const QEXNtpTime * /*now*/,
+                                                      const QEXNtpTime * /*time*/, const QEXNtpTime * /*snooze*/,
+                                                      QEXEventGeneratorListenerStorage *storage, REDAWorker *worker) {
+  constexpr const char *EVENT_METHOD = "PRESPsService_onSendEndpointCryptoTokensEvent";
+  PRES_precondition(SUB, EVENT_METHOD, listener == nullptr, "listener == (0)", return 0);
+  PRES_precondition(SUB, EVENT_METHOD, storage == nullptr, "storage == (0)", return 0);
+  PRES_precondition(SUB, EVENT_METHOD, worker == nullptr, "worker == (0)", return 0);
+  PRESPsService *me = PRESPsServiceEventListener_getService(listener);
+  PRES_precondition(SUB, EVENT_METHOD, me == nullptr || me->_participant == nullptr, "service == (0)", return 0);
+  const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceSendCryptoTokensEventStorage>(storage);
+  PRESParticipant *participant = me->_participant;
+  // A channel already gone gave every tracked copy back when it went.
+  PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
+  if (channel == nullptr || s.trackedSample == nullptr) return 0;
+  const bool writer = s.messageKind == PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS;
+  MIGRtpsGuid localGuid{};
+  PRESParticipant_getGuid(participant, &localGuid);
+  localGuid.objectId = s.localObjectId;
+  const MIGRtpsGuid remoteGuid = {s.destination, s.remoteObjectId};
+  if (me->_enabled.load(std::memory_order_acquire) != 0 &&
+      !PRESParticipant_writeOrChangeWriteEvent(participant, s.messageKind, &remoteGuid, nullptr, nullptr,
+                                               s.trackedSample, 0, 1, 0, worker)) {
+    PRESPsService_logEndpointPair(QEXLog_LEVEL_ERROR, EVENT_METHOD, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs,
+                                  localGuid, remoteGuid, sendFailureText(writer));
+  }
+  // The event owns the copy until here, whatever happened before.
+  if (!PRESSecurityChannel_returnTrackedSample(channel, s.trackedSample, s.messageKind)) {
+    PRES_logError(SUB, EVENT_METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
   }
   return 0;
 }

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 
+#include "containers/event_generator.h"
 #include "containers/worker.h"
+#include "platform/ntp_time.h"
 #include "presentation/participant/participant_types.h"
 #include "presentation/service/local_endpoint.h"
 #include "presentation/service/match_record.h"
 #include "presentation/service/ps_service.h"
 #include "rtps/generator.h"
+#include "rtps/guid.h"
 
 // Security-channel message kinds of crypto tokens.
 constexpr int32_t PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS = 4;  // "dds.sec.datawriter_crypto_tokens"
@@ -57,6 +60,26 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
                                       int remoteIsProtected, const PRESPsServiceMatchingKey *key,
                                       int32_t channelCountOrIndex, const PRESPsServiceMatchSecurity *match,
                                       REDAWorker *worker);
+
+// The storage of the event that sends one token message of a new match: the tracked copy of the
+// filled message, which the event owns until it gives it back, its kind, the destination
+// participant and the two endpoints' object ids (the local one's prefix is the participant's).
+// The tokens cannot be written where the match is made: the matching code holds its cursors on
+// the remote-endpoint tables there, and the security channel's writer starts them again.
+struct PRESPsServiceSendCryptoTokensEventStorage {
+  PRESSecurityChannelSample *trackedSample;
+  int32_t messageKind;
+  MIGRtpsGuidPrefix destination;
+  uint32_t localObjectId;
+  uint32_t remoteObjectId;
+};
+
+// Writes the event's token message to the destination participant through the security channel
+// and gives the copy back; a failed write is logged. Runs once.
+int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener *listener, QEXNtpTime *newTime,
+                                                      QEXNtpTime *newSnooze, const QEXNtpTime *now,
+                                                      const QEXNtpTime *time, const QEXNtpTime *snooze,
+                                                      QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
 
 // The crypto nodes of channel i of a match into the receivers a protocol service keeps for the
 // remote endpoint: the directed endpoint and participant nodes, then the matched ones. A slot

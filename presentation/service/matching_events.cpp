@@ -4,6 +4,7 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
+#include "presentation/service/match_security.h"
 #include "presentation/service/matching.h"
 #include "presentation/service/service_event_frame.h"
 #include "presentation/service/service_events.h"
@@ -163,6 +164,7 @@ void PRESPsService_initMatchingEvents(PRESPsService *me) {
   e.linkToLocalEndpoint.base.onEvent = &PRESPsService_onLinkToLocalEndpointEvent;
   e.modifyRemoteEndpoint.base.onEvent = &PRESPsService_onModifyRemoteEndpointInMatchingTableEvent;
   e.processEndpointCryptoTokens.base.onEvent = &PRESPsService_onProcessEndpointCryptoTokens;
+  e.sendEndpointCryptoTokens.base.onEvent = &PRESPsService_onSendEndpointCryptoTokensEvent;
   e.removeRemoteEndpoint.base.onEvent = &PRESPsService_onRemoveRemoteEndpointInMatchingTableEvent;
   e.modifyLocalEndpoint.base.onEvent = &PRESPsService_onModifyLocalEndpointInMatchingTableEvent;
   e.removeMatchingRemoteEndpoints.base.onEvent = &PRESPsService_onRemoveMatchingRemoteEndpointsListener;

@@ -203,9 +203,11 @@ struct PRESPsServiceEventListeners {
   PRESPsServiceEventListener dataAvailabilityTimeout;
   PRESPsServiceEventListener secondVirtualWriterAvailabilityTimeout;
   PRESPsServiceEventListener unblockWriter;
+  // Sends a new match's local endpoint tokens once the matching code has let go of its tables.
+  PRESPsServiceEventListener sendEndpointCryptoTokens;
 };
-static_assert(sizeof(PRESPsServiceEventListeners) == 30 * sizeof(PRESPsServiceEventListener),
-              "the service has thirty event listener records");
+static_assert(sizeof(PRESPsServiceEventListeners) == 31 * sizeof(PRESPsServiceEventListener),
+              "the service has thirty-one event listener records");
 
 // A thread waiting until a publisher's writers are acknowledged: one buffer of
 // "WriterGroup WaitFor BufferPool".

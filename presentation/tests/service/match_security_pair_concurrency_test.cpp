@@ -1,0 +1,112 @@
+// A new match's own crypto tokens between two whole participants on UDPv4 loopback, A and B,
+// authenticated by their scripted suites: A's writer and B's reader are protected, so each side
+// sends the tokens of its endpoint once the match is made. The matching code makes the match while
+// it holds its cursors on the remote-endpoint tables, and the security channel's writer starts
+// those cursors again: the tokens must go out after the matching code is done, or they never go
+// out and the pair never carries data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "presentation/tests/fixtures/sample_exchange.h"
+#include "presentation/tests/fixtures/security_pair.h"
+
+namespace korvane::test {
+namespace {
+
+class MatchSecurityPair : public AuthenticatingPair {
+ protected:
+  static constexpr uint32_t kSubmessageProtected = 0x4;
+  MatchSecurityPair() { pairEndpointSecurityAttributes_ = kSubmessageProtected; }
+
+  // A's protected writer told to B, B's protected reader told to A.
+  void tellEachOtherProtected() {
+    buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
+    if (HasFatalFailure()) return;
+    buildRemoteReaderAnnouncement(b_, &readerAnnouncement_);
+    if (HasFatalFailure()) return;
+    writerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    readerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
+    int reason = 0;
+    ASSERT_EQ(1, assertRemoteEndpoint(&b_, writerAnnouncement_.guid, &writerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n" << log_.text();
+    ASSERT_EQ(1, assertRemoteEndpoint(&a_, readerAnnouncement_.guid, &readerAnnouncement_.property, &reason))
+        << std::hex << reason << "\n" << log_.text();
+  }
+
+  // The endpoint token messages (kind 4 or 5) that reached side's readers.
+  static std::vector<BuiltinChannelDispatch> endpointTokens(BuiltinChannels &channels, int32_t kind) {
+    std::vector<BuiltinChannelDispatch> out;
+    for (const BuiltinChannelDispatch &d : channels.dispatches()) {
+      if (d.serviceId == kind) out.push_back(d);
+    }
+    return out;
+  }
+};
+
+// The samples the writer takes without an acknowledgement (its high watermark): the protected
+// reader's acknowledgements are not what this run is about.
+constexpr int32_t kSamples = 3;
+
+TEST_F(MatchSecurityPair, EachSideSendsItsEndpointTokensOnceAndTheProtectedPairCarriesSamples) {
+  scriptHandshake();
+  assertBothWays();
+  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
+  ASSERT_NE(nullptr, createPairWriter());
+  ASSERT_NE(nullptr, createPairReader());
+  enablePairEndpoints();
+  if (HasFatalFailure()) return;
+  tellEachOtherProtected();
+  if (HasFatalFailure()) return;
+
+  // Each side's plug-in gets the peer endpoint's tokens, once.
+  ASSERT_TRUE(waitUntil([&] {
+    return suiteA_.count("setRemoteDataReaderInterceptorState") > 0 &&
+           suiteB_.count("setRemoteDataWriterInterceptorState") > 0;
+  })) << describe() << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << describe() << log_.text();
+  const std::vector<ScriptedCall> onA = suiteA_.callsTo("setRemoteDataReaderInterceptorState");
+  const std::vector<ScriptedCall> onB = suiteB_.callsTo("setRemoteDataWriterInterceptorState");
+  ASSERT_EQ(1u, onA.size());
+  ASSERT_EQ(1u, onB.size());
+  EXPECT_EQ("DRTOK", onA[0].messageIn);
+  EXPECT_EQ("DWTOK", onB[0].messageIn);
+
+  // One message each way, naming the two endpoints, from the sender's secure volatile writer.
+  const std::vector<BuiltinChannelDispatch> toB = endpointTokens(channelsB_, PRES_SECURITY_CHANNEL_DATAWRITER_CRYPTO_TOKENS);
+  const std::vector<BuiltinChannelDispatch> toA = endpointTokens(channelsA_, PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS);
+  ASSERT_EQ(1u, toB.size()) << describe();
+  ASSERT_EQ(1u, toA.size()) << describe();
+  EXPECT_EQ(0, std::memcmp(&toB[0].message.sourceEndpointGuid, &writerAnnouncement_.guid, sizeof(MIGRtpsGuid)));
+  EXPECT_EQ(0, std::memcmp(&toB[0].message.destinationEndpointGuid, &readerAnnouncement_.guid, sizeof(MIGRtpsGuid)));
+  EXPECT_EQ(0, std::memcmp(&toA[0].message.sourceEndpointGuid, &readerAnnouncement_.guid, sizeof(MIGRtpsGuid)));
+  EXPECT_EQ(0, std::memcmp(&toA[0].message.destinationEndpointGuid, &writerAnnouncement_.guid, sizeof(MIGRtpsGuid)));
+  EXPECT_EQ(0xFF0202C3u, toB[0].writer.objectId);
+  EXPECT_EQ(0xFF0202C3u, toA[0].writer.objectId);
+  EXPECT_FALSE(log_.contains("send datawriter crypto tokens")) << log_.text();
+  EXPECT_FALSE(log_.contains("send datareader crypto tokens")) << log_.text();
+
+  const int encodedBefore = suiteA_.count("transformOutgoingDataWriterSubmessage");
+  const int decodedBefore = suiteB_.count("transformIncomingDataWriterSubmessage");
+  for (int32_t i = 1; i <= kSamples; ++i) {
+    auto sample = makeTestSample(static_cast<uint8_t>(i % 3), i);
+    int32_t failReason = 0;
+    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason))
+        << "sample " << i << ": " << std::hex << failReason << "\n" << describe() << log_.text();
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
+    return arrivals.size() >= static_cast<size_t>(kSamples);
+  })) << arrivals.size() << " taken\n" << describe() << log_.text();
+  for (size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i) + 1, arrivals[i].value) << i;
+  EXPECT_GE(suiteA_.count("transformOutgoingDataWriterSubmessage") - encodedBefore, kSamples) << "a sample went out plain";
+  EXPECT_GE(suiteB_.count("transformIncomingDataWriterSubmessage") - decodedBefore, kSamples);
+  // Nothing matched again, nothing sent again.
+  EXPECT_EQ(1u, suiteA_.callsTo("setRemoteDataReaderInterceptorState").size());
+  EXPECT_EQ(1u, endpointTokens(channelsB_, PRES_SECURITY_CHANNEL_DATAWRITER_CRYPTO_TOKENS).size());
+}
+
+}  // namespace
+}  // namespace korvane::test
