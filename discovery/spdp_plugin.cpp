@@ -224,6 +224,9 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
   DISC_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == NULL || worker == NULL", return 0);
   me->detectorListener.base = {};
   me->detectorListener.base.onDataAvailable = &DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable;
+  // The liveliness-updated entry has no slot of its own in the listener's function interface.
+  me->detectorListener.base.unused = reinterpret_cast<PRESPsReaderListener_Operation>(
+      &DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated);
   me->detectorListener.listenerData = me;
   const int32_t maxRemote = me->property.maxRemoteParticipants;
   const int32_t twice = DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(maxRemote);
@@ -260,7 +263,7 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
   if (signsDiscoverySamples(me, pluginManager)) p.protocol.carriedWordF = 1;  // signed samples expected
   PRESLocalEndpoint *endpoint = PRESParticipant_createLocalEndpoint(
       me->participant, nullptr, nullptr, me->readerGroup, me->topic, static_cast<int32_t>(DISC_SPDP_DETECTOR_OBJECT_ID),
-      &p, &me->detectorListener.base, DISC_SPDP_READER_LISTENER_MASK, worker);
+      &p, &me->detectorListener.base, DISC_SPDP_DETECTOR_LISTENER_MASK, worker);
   if (endpoint == nullptr) return 0;
   me->detector = reinterpret_cast<PRESPsReader *>(endpoint);
   me->detectorProperty = p;

@@ -75,6 +75,9 @@ constexpr const char *DISC_SPDP_STATE_TYPE_NAME = "DISCParticipantStateParameter
 // available).
 constexpr PRESStatusKind DISC_SPDP_ENTITY_LISTENER_MASK = 0x1EEFFF;
 constexpr PRESStatusKind DISC_SPDP_READER_LISTENER_MASK = 0x80;
+// The detector also takes the liveliness-updated status (0x1000): the activity of an announcer
+// whose repeated announcement is not delivered again.
+constexpr PRESStatusKind DISC_SPDP_DETECTOR_LISTENER_MASK = DISC_SPDP_READER_LISTENER_MASK | 0x1000;
 
 // The participant property that makes discovered participants' metatraffic multicast locators
 // announcement destinations (in place of their unicast locators of a kind that has multicast),

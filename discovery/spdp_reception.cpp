@@ -15,6 +15,7 @@
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/participant_purge.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
 #include "presentation/service/remote_endpoint_property.h"
@@ -44,6 +45,7 @@ DISC_SPDP_MESSAGE(IGNORED_REMOTE_PARTICIPANT_xxx, 0x043,
                   "ignored remote participant: host=0x%08X, app=0x%08X, instance=0x%08X\n");
 DISC_SPDP_MESSAGE(ASSERT_REMOTE_PARTICIPANT_FAILURE, 0x014, "!assert remote participant\n");
 DISC_SPDP_MESSAGE(UNREGISTER_REMOTE_PARTICIPANT_FAILURE, 0x017, "!unregister remote participant\n");
+DISC_SPDP_MESSAGE(UPDATE_LIVELINESS_FAILURE, 0x072, "!update remote participant liveliness\n");
 // A participant relayed on the proxy channel while authentication is on: the relay vouches for
 // nothing, so neither its announcements nor its removals are taken.
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
@@ -156,6 +158,9 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
              TRANSIENT_LOCAL_DURABILITY);
     writer.parameter.livelinessQosPolicy.kind = MANUAL_BY_TOPIC_LIVELINESS;
     writer.parameter.livelinessQosPolicy.leaseDuration = parameter->participantLivelinessLeaseDuration;
+    // A lifespan of zero would expire every announcement that reaches the detector through the
+    // match: a participant's changed announcement would never be taken.
+    writer.parameter.lifespanQosPolicy.duration = INFINITE_TIME;
     if (!assertRemoteEndpoint(me, guidOf(guid.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID), &writer, method, worker)) {
       return false;
     }
@@ -166,6 +171,7 @@ bool assertAnnouncementEndpoints(DISCSimpleParticipantDiscoveryPlugin *me, const
   PRESPsRemoteWriterProperty_initialize(&proxyWriter);
   describe(proxyWriter.parameter, names, DISC_SPDP_PROXY_TOPIC_NAME, DISC_SPDP_TYPE_NAME,
            PRES_RELIABLE_RELIABILITY_QOS, VOLATILE_DURABILITY);
+  proxyWriter.parameter.lifespanQosPolicy.duration = INFINITE_TIME;  // zero would expire every relayed sample
   // The send queue size carries the samples the proxy reader keeps per remote writer.
   const int32_t samples = me->property.proxyReaderProperty.readerResourceLimits.maxSamplesPerRemoteWriter;
   proxyWriter.parameter.sendQueueSize =
@@ -405,6 +411,29 @@ void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsRe
                                                                         PRESPsReader *reader, REDAWorker *worker) {
   onDataAvailable(listener, reader, Channel::Announcement,
                   "DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable", worker);
+}
+
+void DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated(PRESPsReaderListener *listener,
+                                                                           PRESPsReader *reader, const void *status,
+                                                                           REDAWorker *worker) {
+  static const char *const METHOD = "DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated";
+  DISC_precondition(SUB, METHOD, listener == nullptr, "listener == NULL", return);
+  DISC_precondition(SUB, METHOD, reader == nullptr, "reader == NULL", return);
+  DISC_precondition(SUB, METHOD, status == nullptr, "status == NULL", return);
+  DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return);
+  DISCSimpleParticipantDiscoveryPlugin *me =
+      reinterpret_cast<DISCSimpleParticipantDiscoveryPluginReaderListener *>(listener)->listenerData;
+  DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
+  if (!me->enabled.load()) return;
+  const auto *writer = static_cast<const MIGRtpsGuid *>(status);
+  // Only a participant's own announcer speaks for it.
+  if (writer->objectId != DISC_SPDP_ANNOUNCER_OBJECT_ID) return;
+  if (std::memcmp(&writer->prefix, &me->participantGuid.prefix, sizeof writer->prefix) == 0) return;
+  int failReason = 0;
+  // A participant without a record (removed meanwhile) has nothing to keep alive.
+  if (!PRESParticipant_updateRemoteParticipantLiveliness(me->participant, &failReason, &writer->prefix, 0, 0, worker)) {
+    DISC_logWarning(SUB, METHOD, &UPDATE_LIVELINESS_FAILURE);
+  }
 }
 
 void DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable(

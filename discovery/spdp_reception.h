@@ -35,6 +35,13 @@ constexpr int32_t DISC_SPDP_PROXY_SAMPLES_PER_REMOTE_WRITER_MAX = 256;
 // (DISCSimpleParticipantDiscoveryPluginReaderListener), whose data is the plug-in.
 void DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable(PRESPsReaderListener *listener,
                                                                         PRESPsReader *reader, REDAWorker *worker);
+// The detector's liveliness-updated callback (status: the GUID of the remote writer that showed
+// activity). A repeated announcement carries the sequence number already received, so it is not
+// delivered as data; its announcer's activity still stamps the remote participant's liveliness,
+// as an announcement does.
+void DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated(PRESPsReaderListener *listener,
+                                                                           PRESPsReader *reader, const void *status,
+                                                                           REDAWorker *worker);
 // The proxy reader's data-available callback; listener is the plug-in's proxy reader listener
 // record.
 void DISCSimpleParticipantDiscoveryPlugin_participantProxyReaderListenerOnDataAvailable(

@@ -35,15 +35,39 @@ class SpdpReceptionTest : public SpdpReceptionFixture {
   PRESLivelinessQosPolicy announcerLiveliness(const MIGRtpsGuidPrefix &prefix) {
     PRESLivelinessQosPolicy out{};
     out.kind = -1;
-    const MIGRtpsGuid guid{prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID};
-    REDACursorPerWorker *handle = service_->tables.remoteWriterCursor[0];
-    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
-    if (!REDACursor_start(c, nullptr)) return out;
-    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) {
+    withRemoteWriter(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID, [&](REDACursor *c) {
       out = static_cast<const PRESPsServiceRemoteWriterRO *>(REDACursor_getReadOnlyArea(c))->livelinessQosPolicy;
+    });
+    return out;
+  }
+  // The lifespan the service keeps for the remote writer; zero when it has no such writer.
+  QEXNtpTime remoteWriterLifespan(const MIGRtpsGuidPrefix &prefix, uint32_t objectId) {
+    PRESPsServiceRemoteWriterRW rw{};
+    withRemoteWriter(prefix, objectId, [&](REDACursor *c) {
+      if (!REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0)) rw = {};
+    });
+    return rw.lifespanQosPolicy;
+  }
+  // The time the participant last stamped the remote participant alive; zero when it has no record.
+  QEXNtpTime livelinessStamp(const MIGRtpsGuidPrefix &prefix) {
+    auto *c = static_cast<REDACursor *>(
+        REDAWorker_assertObject(worker_, participant_->remoteParticipantCursorPerWorker->_objectPerWorker));
+    PRESRemoteParticipantRW rw{};
+    if (c == nullptr || !REDACursor_start(c, nullptr)) return rw.autoLivelinessTs;
+    if (!REDACursor_gotoKeyEqual(c, nullptr, &prefix) || !REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0)) {
+      rw = {};
     }
     REDACursor_finish(c);
-    return out;
+    return rw.autoLivelinessTs;
+  }
+  template <typename F>
+  void withRemoteWriter(const MIGRtpsGuidPrefix &prefix, uint32_t objectId, F read) {
+    const MIGRtpsGuid guid{prefix, objectId};
+    REDACursorPerWorker *handle = service_->tables.remoteWriterCursor[0];
+    auto *c = static_cast<REDACursor *>(REDAWorker_assertObject(worker_, handle->_objectPerWorker));
+    if (!REDACursor_start(c, nullptr)) return;
+    if (REDACursor_gotoKeyEqual(c, nullptr, &guid)) read(c);
+    REDACursor_finish(c);
   }
 };
 
@@ -55,6 +79,8 @@ TEST_F(SpdpReceptionTest, NewParticipantIsAssertedWithItsAnnouncer) {
   const PRESLivelinessQosPolicy liveliness = announcerLiveliness(PEER);
   EXPECT_EQ(2, liveliness.kind);  // manual by topic: the announcements keep it alive
   EXPECT_EQ(2, liveliness.leaseDuration.sec);
+  // Its announcements never expire: a changed one reaches the detector through the match.
+  EXPECT_EQ(0x7FFFFFFF, remoteWriterLifespan(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID).sec);
   EXPECT_EQ(1, lines("discovered new participant: host=0x01020304, app=0x05060708, instance=0x090A0B0C"));
   EXPECT_EQ(1, lines("onDataAvailable:at {"));
 
@@ -63,6 +89,39 @@ TEST_F(SpdpReceptionTest, NewParticipantIsAssertedWithItsAnnouncer) {
   EXPECT_TRUE(discovered(PEER));
   EXPECT_EQ(1, lines("discovered modified participant: host=0x01020304"));
   EXPECT_EQ(1, lines("onDataAvailable:at {"));
+}
+
+// The detector's liveliness-updated callback: the activity of a known participant's announcer (a
+// repeat of the announcement already received, which is not delivered again) stamps the
+// participant alive; the activity of another of its writers, or of the local participant's own
+// announcer, stamps nothing; a participant without a record is told apart and not created. (The
+// repeats on the wire are the authentication run's AnAdmittedPeerOutlivesItsLease.)
+TEST_F(SpdpReceptionTest, AnAnnouncersActivityKeepsItsParticipantAlive) {
+  announce(alive(PEER, 1));
+  ASSERT_TRUE(knownToParticipant(PEER)) << log_.text();
+  struct Case {
+    const char *name;
+    MIGRtpsGuid writer;
+    bool stamps;
+  };
+  const Case cases[] = {
+      {"the participant's announcer", {PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID}, true},
+      {"another writer of the participant", {PEER, 0x000200C2}, false},
+      {"the local announcer", {guid_.prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QEXNtpTime before = livelinessStamp(PEER);
+    manual_.now.sec += 50;
+    DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated(&plugin_->detectorListener.base,
+                                                                           plugin_->detector, &c.writer, worker_);
+    EXPECT_EQ(c.stamps ? manual_.now.sec : before.sec, livelinessStamp(PEER).sec) << log_.text();
+  }
+  const MIGRtpsGuid unknown = {{0x0A0B0C0D, 1, 2}, DISC_SPDP_ANNOUNCER_OBJECT_ID};
+  DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated(&plugin_->detectorListener.base,
+                                                                         plugin_->detector, &unknown, worker_);
+  EXPECT_FALSE(knownToParticipant(unknown.prefix));
+  EXPECT_EQ(1, lines("!update remote participant liveliness"));
 }
 
 TEST_F(SpdpReceptionTest, OwnAnnouncementIsDropped) {
@@ -196,6 +255,8 @@ TEST_F(SpdpProxyReceptionTest, ServerEndpointsAreAssertedAndMatched) {
   EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_ANNOUNCER_OBJECT_ID));
   EXPECT_TRUE(remoteWriterKnown(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID));
   EXPECT_TRUE(remoteReaderKnown(server, DISC_SPDP_STATE_READER_OBJECT_ID));
+  // What the server relays never expires.
+  EXPECT_EQ(0x7FFFFFFF, remoteWriterLifespan(server, DISC_SPDP_PROXY_WRITER_OBJECT_ID).sec);
   fire(participant_);  // the matching events
   EXPECT_EQ(0, lines("incompatible")) << log_.text();
 }

@@ -6,16 +6,21 @@
 // discovery takes it with them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "discovery/sedp_plugin.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/tests/fixtures/builtin_channels.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
+#include "presentation/tests/fixtures/suite_on_the_wire.h"
 #include "presentation/tests/service/service_entity_fixture.h"
 
 namespace korvane::test {
@@ -33,7 +38,8 @@ struct SecureSide {
   bool channelsMade = false;
 };
 
-DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticipantSecurity *security) {
+DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticipantSecurity *security,
+                                    QEXNtpTime lease) {
   DiscoveryHarnessSettings s;
   s.prefix = {0x4b4f5441, static_cast<uint32_t>(getpid()), static_cast<uint32_t>(index + 1)};
   s.participantIndex = index;
@@ -41,21 +47,28 @@ DiscoveryHarnessSettings settingsOf(uint32_t base, int index, const PRESParticip
   s.domainBroadcast = false;
   s.peers.push_back(
       DiscoveryHarness_udpv4(htonl(INADDR_LOOPBACK), DiscoveryHarness_testPorts(base, 1 - index).metatrafficUnicast));
-  s.leaseDuration = {30, 0};
+  s.leaseDuration = lease;
   s.security = security;
+  // Protected submessages cross the wire in the secure submessage form.
+  s.protectSubmessages = true;
   return s;
+}
+
+// A copy of the participant's record of the peer; false when it has none.
+bool peerRecord(DiscoveryParticipant &me, const MIGRtpsGuidPrefix &peer, PRESRemoteParticipantRW *rw) {
+  auto *c = static_cast<REDACursor *>(
+      REDAWorker_assertObject(me.worker, me.participant->remoteParticipantCursorPerWorker->_objectPerWorker));
+  if (c == nullptr || !REDACursor_start(c, nullptr)) return false;
+  const bool found =
+      REDACursor_gotoKeyEqual(c, nullptr, &peer) && REDACursor_copyReadWriteArea(c, nullptr, rw, sizeof *rw, 0, 0);
+  REDACursor_finish(c);
+  return found;
 }
 
 // The security state of the participant's record of the peer; -1 when it has none.
 int32_t peerState(DiscoveryParticipant &me, const MIGRtpsGuidPrefix &peer) {
-  auto *c = static_cast<REDACursor *>(
-      REDAWorker_assertObject(me.worker, me.participant->remoteParticipantCursorPerWorker->_objectPerWorker));
-  if (c == nullptr || !REDACursor_start(c, nullptr)) return -1;
   PRESRemoteParticipantRW rw{};
-  const bool found =
-      REDACursor_gotoKeyEqual(c, nullptr, &peer) && REDACursor_copyReadWriteArea(c, nullptr, &rw, sizeof rw, 0, 0);
-  REDACursor_finish(c);
-  return found ? rw.security.state : -1;
+  return peerRecord(me, peer, &rw) ? rw.security.state : -1;
 }
 
 class DiscoveryAuthentication : public ::testing::Test {
@@ -74,6 +87,7 @@ class DiscoveryAuthentication : public ::testing::Test {
       s.security.isDiscoveryProtected = 1;
       // Every endpoint the participant makes answers with the attributes its property gave.
       s.suite.setDefault("getEndpointAttributes", {.result = 1, .attributes = 0});
+      putSuiteOnTheWire(s.suite);
     }
     scriptHandshake();
   }
@@ -97,10 +111,10 @@ class DiscoveryAuthentication : public ::testing::Test {
   }
 
   // Makes both participants with their channels and starts them.
-  void start() {
+  void start(QEXNtpTime lease = {30, 0}) {
     for (int i = 0; i < 2; ++i) {
       SecureSide &s = sides_[i];
-      const char *failed = DiscoveryHarness_create(&s.discovery, settingsOf(base_, i, &s.security));
+      const char *failed = DiscoveryHarness_create(&s.discovery, settingsOf(base_, i, &s.security, lease));
       if (failed == nullptr) {
         failed = s.recorder.attach(s.discovery.manager, &s.discovery.service->_parent, kDiscoveryHarnessServiceId,
                                    s.discovery.worker);
@@ -123,6 +137,7 @@ class DiscoveryAuthentication : public ::testing::Test {
   }
 
   void TearDown() override {
+    for (DiscoveryExchange *e : {&writer_, &reader_}) EXPECT_TRUE(DiscoveryExchange_destroy(e));
     for (SecureSide &s : sides_) {
       if (s.discovery.participant != nullptr && s.discovery.enabled) {
         EXPECT_EQ(1, PRESParticipant_preShutdown(s.discovery.participant, s.discovery.worker)) << s.name;
@@ -141,12 +156,30 @@ class DiscoveryAuthentication : public ::testing::Test {
       }
     }
   }
+  ~DiscoveryAuthentication() override {
+    for (SecureSide &s : sides_) takeSuiteOffTheWire(s.suite);
+  }
+
+  // Both sides hold the other admitted (7).
+  void waitUntilAdmitted() {
+    ASSERT_TRUE(DiscoveryExchange_waitUntil(
+        [&] {
+          return peerState(sides_[0].discovery, prefixOf(1)) == PRES_SECURITY_STATE_AUTHORIZED &&
+                 peerState(sides_[1].discovery, prefixOf(0)) == PRES_SECURITY_STATE_AUTHORIZED;
+        },
+        15000))
+        << "A holds B in " << peerState(sides_[0].discovery, prefixOf(1)) << ", B holds A in "
+        << peerState(sides_[1].discovery, prefixOf(0));
+  }
 
   const MIGRtpsGuidPrefix &prefixOf(int i) const { return sides_[i].discovery.settings.prefix; }
 
   uint32_t base_ = 0;
   SecureSide sides_[2];
+  DiscoveryExchange writer_, reader_;  // A's writer, B's reader
 };
+
+constexpr uint32_t kSubmessageProtected = 0x4;
 
 TEST_F(DiscoveryAuthentication, PeersAuthenticateByTheHandshakeAndAnnounceTheirSecureDiscoveryEndpoints) {
   start();
@@ -218,6 +251,113 @@ TEST_F(DiscoveryAuthentication, PeersAuthenticateByTheHandshakeAndAnnounceTheirS
 
   // Endpoint discovery with the admitted peer leaves it admitted.
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(a.discovery, prefixOf(1)));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(b.discovery, prefixOf(0)));
+}
+
+// An admitted peer keeps being announced: its announcements (and its secure liveliness) keep it
+// alive well past its lease.
+TEST_F(DiscoveryAuthentication, AnAdmittedPeerOutlivesItsLease) {
+  start({3, 0});
+  if (HasFatalFailure()) return;
+  waitUntilAdmitted();
+  if (HasFatalFailure()) return;
+  // Three leases later both are still admitted, and neither lost the other.
+  std::this_thread::sleep_for(std::chrono::seconds(9));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(sides_[0].discovery, prefixOf(1)));
+  EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(sides_[1].discovery, prefixOf(0)));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sides_[i].name);
+    EXPECT_TRUE(sides_[i].recorder.eventsOf(DiscoveryEvent::PARTICIPANT_LOST, prefixOf(1 - i)).empty());
+  }
+}
+
+// With both admitted, a protected writer on A and a protected reader on B are announced over the
+// secure endpoint discovery endpoints, match once their tokens have passed, and carry samples
+// through the suites' transforms.
+TEST_F(DiscoveryAuthentication, AProtectedWriterAndReaderMatchOverTheSecureEndpointDiscovery) {
+  start();
+  if (HasFatalFailure()) return;
+  waitUntilAdmitted();
+  if (HasFatalFailure()) return;
+  SecureSide &a = sides_[0];
+  SecureSide &b = sides_[1];
+  const char *failed = DiscoveryExchange_makeTopic(&writer_, &a.discovery);
+  if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&writer_, true, kSubmessageProtected);
+  if (failed == nullptr) failed = DiscoveryExchange_makeTopic(&reader_, &b.discovery);
+  if (failed == nullptr) failed = DiscoveryExchange_makeEndpoint(&reader_, false, kSubmessageProtected);
+  ASSERT_EQ(nullptr, failed) << failed;
+
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return DiscoveryExchange_matchedCount(writer_) == 1 && DiscoveryExchange_matchedCount(reader_) == 1; },
+      20000))
+      << "writer matched " << DiscoveryExchange_matchedCount(writer_) << ", reader matched "
+      << DiscoveryExchange_matchedCount(reader_);
+  // Each learnt of the other's endpoint from the secure endpoint discovery writers.
+  EXPECT_EQ(1u, b.recorder.eventsOf(DiscoveryEvent::WRITER_DISCOVERED, prefixOf(0)).size());
+  EXPECT_EQ(1u, a.recorder.eventsOf(DiscoveryEvent::READER_DISCOVERED, prefixOf(1)).size());
+  // The endpoints' own tokens went both ways.
+  EXPECT_GE(b.suite.count("setRemoteDataWriterInterceptorState"), 1);
+  EXPECT_GE(a.suite.count("setRemoteDataReaderInterceptorState"), 1);
+
+  constexpr int kSamples = 10;
+  for (int i = 1; i <= kSamples; ++i) {
+    int failReason = 0;
+    ASSERT_EQ(1, writeTestSample(writer_.endpoint, DiscoveryExchange_sample(i, 1), a.discovery.worker, &failReason))
+        << std::hex << failReason;
+  }
+  std::vector<Arrival> arrivals;
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] {
+        EXPECT_GE(takeAvailable(reader_.endpoint, &arrivals, b.discovery.worker), 0);
+        return arrivals.size() >= static_cast<size_t>(kSamples);
+      },
+      20000))
+      << arrivals.size() << " samples arrived";
+  ASSERT_EQ(static_cast<size_t>(kSamples), arrivals.size());
+  for (int i = 0; i < kSamples; ++i) EXPECT_EQ(i + 1, arrivals[i].value);
+  // They crossed the wire protected.
+  EXPECT_GE(a.suite.count("transformOutgoingDataWriterSubmessage"), kSamples);
+  EXPECT_GE(b.suite.count("transformIncomingDataWriterSubmessage"), kSamples);
+  EXPECT_EQ(1, DiscoveryExchange_matchedCount(writer_));
+  EXPECT_EQ(1, DiscoveryExchange_matchedCount(reader_));
+}
+
+// An admitted peer's changed announcement is checked against what it was admitted with: the new
+// sample, signed by its announcer, is verified with the peer's suite before it is taken.
+TEST_F(DiscoveryAuthentication, AChangedAnnouncementOfAnAdmittedPeerIsVerifiedBeforeItIsTaken) {
+  start();
+  if (HasFatalFailure()) return;
+  waitUntilAdmitted();
+  if (HasFatalFailure()) return;
+  SecureSide &a = sides_[0];
+  SecureSide &b = sides_[1];
+  const int signedBefore = a.suite.count("privateSign");
+  const int verifiedBefore = b.suite.count("verifyPrivateSignature");
+  PRESRemoteParticipantRW before{};
+  ASSERT_TRUE(peerRecord(b.discovery, prefixOf(0), &before));
+  const PRESSampleHash hashBefore = before.sampleHash;
+
+  PRESParticipantProperty p{};
+  ASSERT_EQ(1, PRESParticipant_getProperty(a.discovery.participant, &p, a.discovery.worker));
+  uint8_t data[] = {0x5A, 0x17};
+  p.parameter.userData = {2, 2, data};
+  int failReason = 0;
+  ASSERT_EQ(1, PRESParticipant_setProperty(a.discovery.participant, &failReason, &p, a.discovery.worker))
+      << std::hex << failReason;
+
+  EXPECT_TRUE(DiscoveryExchange_waitUntil([&] { return a.suite.count("privateSign") > signedBefore; }, 10000))
+      << "A did not sign its changed announcement";
+  ASSERT_TRUE(DiscoveryExchange_waitUntil(
+      [&] { return b.suite.count("verifyPrivateSignature") > verifiedBefore; }, 10000))
+      << "B never verified A's changed announcement";
+  // B took the changed sample: its record holds the new sample's hash.
+  EXPECT_TRUE(DiscoveryExchange_waitUntil(
+      [&] {
+        PRESRemoteParticipantRW rw{};
+        return peerRecord(b.discovery, prefixOf(0), &rw) && PRESSampleHash_compare(&rw.sampleHash, &hashBefore) != 0;
+      },
+      10000))
+      << "B did not take A's changed announcement";
   EXPECT_EQ(PRES_SECURITY_STATE_AUTHORIZED, peerState(b.discovery, prefixOf(0)));
 }
 

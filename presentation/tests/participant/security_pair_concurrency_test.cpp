@@ -298,7 +298,6 @@ class ForgingPair : public AuthenticatingPair {
     securityC_.forwarder = &suiteC_.table;
     securityC_.identityHandle = kLocalIdentity;
     c_.security = &securityC_;
-    c_.sharedAreas = true;
     c_.adjustProperty = a_.adjustProperty;
   }
   ~ForgingPair() override { takeSuiteOffTheWire(suiteC_); }
