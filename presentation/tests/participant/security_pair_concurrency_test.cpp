@@ -15,6 +15,7 @@
 
 #include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/fixtures/security_pair.h"
+#include "presentation/writer/writer_status.h"
 #include "testsupport/test_ports.h"
 
 namespace korvane::test {
@@ -440,17 +441,27 @@ TEST_F(ForgingPair, CryptoTokensClaimingAnotherParticipantOrMeantForOneAreDroppe
 }
 
 // A reliable writer on A and a reliable reader on B whose submessages are protected, told to each
-// other once both participants are at 7. A's writer stays unmatched while B's datareader tokens
-// are held back, matches once they pass, and the 10 samples it writes cross through the suite's
-// tagging transforms.
-//
-// Not run yet: a local writer that matches a protected remote reader writes its datawriter tokens
-// from inside the link walk, and that write starts the remote-reader cursor the walk holds, so the
-// tokens never go out ("!start pres psRemoteReader") and the pair is left unmatched.
+// other once both participants are at 7. While B's datareader tokens are held back, A's writer has
+// the match (the matched-reader listing shows every active, compatible pair) but does not report
+// it: its publication-matched count stays 0 and nothing reaches B. Once the tokens pass, the match
+// is reported once and the 10 samples it writes cross through the suite's tagging transforms.
 class ProtectedEndpointsPair : public AuthenticatingPair {
  protected:
   static constexpr uint32_t kSubmessageProtected = 0x4;
-  ProtectedEndpointsPair() { pairEndpointSecurityAttributes_ = kSubmessageProtected; }
+  ProtectedEndpointsPair() {
+    pairEndpointSecurityAttributes_ = kSubmessageProtected;
+    // Every sample stays until it is taken, whatever its instance: each must arrive once.
+    pairReaderKeepsAll_ = true;
+  }
+
+  // The writer's reported matches (its publication-matched status), -1 when it cannot be read.
+  int32_t reportedMatches() {
+    PRESPublicationMatchStatus status{};
+    if (!PRESPsWriter_getPublicationMatchStatus(reinterpret_cast<PRESPsWriter *>(a_.endpoint), &status, 0, worker_)) {
+      return -1;
+    }
+    return status.currentCount;
+  }
 
   void tellEachOther() {
     buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
@@ -469,7 +480,7 @@ class ProtectedEndpointsPair : public AuthenticatingPair {
   }
 };
 
-TEST_F(ProtectedEndpointsPair, DISABLED_ProtectedEndpointsMatchOnceTheirTokensPassAndCarryTenSamples) {
+TEST_F(ProtectedEndpointsPair, ProtectedEndpointsMatchOnceTheirTokensPassAndCarryTenSamples) {
   scriptHandshake();
   assertBothWays();
   ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
@@ -488,11 +499,15 @@ TEST_F(ProtectedEndpointsPair, DISABLED_ProtectedEndpointsMatchOnceTheirTokensPa
   ASSERT_TRUE(waitUntil([&] { return suiteB_.count("setRemoteDataWriterInterceptorState") > 0; }))
       << "A's writer tokens did not reach B's plug-in\n"
       << describe() << log_.text();
-  EXPECT_FALSE(waitUntil([&] { return pairWriterMatched(); }, 1000)) << "matched before the reader's tokens passed";
+  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << describe() << log_.text();
+  EXPECT_FALSE(waitUntil([&] { return reportedMatches() != 0; }, 1000)) << "reported before the reader's tokens passed";
   EXPECT_EQ(0, suiteA_.count("setRemoteDataReaderInterceptorState"));
 
+  // The released tokens are applied on A's event thread, after the dispatch has returned.
   EXPECT_EQ(1, channelsA_.releaseHeld());
-  ASSERT_TRUE(waitUntil([&] { return pairWriterMatched(); })) << describe() << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return suiteA_.count("setRemoteDataReaderInterceptorState") > 0; }))
+      << describe() << log_.text();
+  ASSERT_TRUE(waitUntil([&] { return reportedMatches() == 1; })) << describe() << log_.text();
   const std::vector<ScriptedCall> applied = suiteA_.callsTo("setRemoteDataReaderInterceptorState");
   ASSERT_EQ(1u, applied.size());
   EXPECT_EQ("DRTOK", applied[0].messageIn);
@@ -502,18 +517,35 @@ TEST_F(ProtectedEndpointsPair, DISABLED_ProtectedEndpointsMatchOnceTheirTokensPa
 
   const int encodedBefore = suiteA_.count("transformOutgoingDataWriterSubmessage");
   const int decodedBefore = suiteB_.count("transformIncomingDataWriterSubmessage");
+  // The writer keeps a few samples until they are acknowledged: a write that finds its history
+  // full is tried again once the reader's acknowledgements free it.
+  std::vector<Arrival> arrivals;
   for (int32_t i = 1; i <= 10; ++i) {
     auto sample = makeTestSample(static_cast<uint8_t>(i % 3), i);
     int32_t failReason = 0;
-    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason)) << std::hex << failReason << log_.text();
+    ASSERT_TRUE(waitUntil([&] {
+      EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
+      return writeTestSample(a_.endpoint, *sample, worker_, &failReason) == 1;
+    })) << "sample " << i << ": " << std::hex << failReason << log_.text();
   }
-  std::vector<Arrival> arrivals;
   ASSERT_TRUE(waitUntil([&] {
     EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
     return arrivals.size() >= 10;
   })) << arrivals.size() << " taken\n"
       << log_.text();
-  for (size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i) + 1, arrivals[i].value) << i;
+  // Each sample once; a take hands them out by instance, each instance's in the order written.
+  EXPECT_EQ(10u, arrivals.size());
+  std::vector<int> seen(11, 0);
+  std::vector<int32_t> lastOfInstance(3, 0);
+  for (const Arrival &a : arrivals) {
+    ASSERT_TRUE(a.value >= 1 && a.value <= 10 && a.instance >= 0 && a.instance < 3) << a.value;
+    ++seen[static_cast<size_t>(a.value)];
+    EXPECT_LT(lastOfInstance[static_cast<size_t>(a.instance)], a.value);
+    lastOfInstance[static_cast<size_t>(a.instance)] = a.value;
+  }
+  std::vector<int> once(11, 1);
+  once[0] = 0;
+  EXPECT_EQ(once, seen);
   EXPECT_GE(suiteA_.count("transformOutgoingDataWriterSubmessage") - encodedBefore, 10) << "a sample went out plain";
   EXPECT_GE(suiteB_.count("transformIncomingDataWriterSubmessage") - decodedBefore, 10);
   EXPECT_EQ(1u, suiteA_.callsTo("setRemoteDataReaderInterceptorState").size()) << "the match was made again";

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/fixtures/security_pair.h"
+#include "presentation/writer/writer_waits.h"
 
 namespace korvane::test {
 namespace {
@@ -18,7 +20,11 @@ namespace {
 class MatchSecurityPair : public AuthenticatingPair {
  protected:
   static constexpr uint32_t kSubmessageProtected = 0x4;
-  MatchSecurityPair() { pairEndpointSecurityAttributes_ = kSubmessageProtected; }
+  MatchSecurityPair() {
+    pairEndpointSecurityAttributes_ = kSubmessageProtected;
+    // Every sample stays until it is taken, whatever its instance: each must arrive once.
+    pairReaderKeepsAll_ = true;
+  }
 
   // A's protected writer told to B, B's protected reader told to A.
   void tellEachOtherProtected() {
@@ -45,9 +51,18 @@ class MatchSecurityPair : public AuthenticatingPair {
   }
 };
 
-// The samples the writer takes without an acknowledgement (its high watermark): the protected
-// reader's acknowledgements are not what this run is about.
-constexpr int32_t kSamples = 3;
+std::string valuesOf(const std::vector<Arrival> &arrivals) {
+  std::string out;
+  for (const Arrival &a : arrivals) out += std::to_string(a.value) + " ";
+  return out;
+}
+
+// More samples than the writer keeps unacknowledged (its history holds 4): the run goes on only
+// when the protected reader's acknowledgements, sent back through the same protection, free them.
+constexpr int32_t kSamples = 10;
+// How long one write may wait for room: well within a periodic heartbeat's period, so that the
+// room comes from the reader answering the heartbeat sent with the samples.
+constexpr int kWriteWaitMs = 1500;
 
 TEST_F(MatchSecurityPair, EachSideSendsItsEndpointTokensOnceAndTheProtectedPairCarriesSamples) {
   scriptHandshake();
@@ -89,20 +104,45 @@ TEST_F(MatchSecurityPair, EachSideSendsItsEndpointTokensOnceAndTheProtectedPairC
 
   const int encodedBefore = suiteA_.count("transformOutgoingDataWriterSubmessage");
   const int decodedBefore = suiteB_.count("transformIncomingDataWriterSubmessage");
+  const int acksEncodedBefore = suiteB_.count("transformOutgoingDataReaderSubmessage");
+  const int acksDecodedBefore = suiteA_.count("transformIncomingDataReaderSubmessage");
+  // A write that finds the history full is tried again until an acknowledgement frees it.
+  std::vector<Arrival> arrivals;
   for (int32_t i = 1; i <= kSamples; ++i) {
     auto sample = makeTestSample(static_cast<uint8_t>(i % 3), i);
     int32_t failReason = 0;
-    ASSERT_EQ(1, writeTestSample(a_.endpoint, *sample, worker_, &failReason))
-        << "sample " << i << ": " << std::hex << failReason << "\n" << describe() << log_.text();
+    ASSERT_TRUE(waitUntil([&] {
+      EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
+      return writeTestSample(a_.endpoint, *sample, worker_, &failReason) == 1;
+    }, kWriteWaitMs)) << "sample " << i << ": " << std::hex << failReason << "\n" << describe() << log_.text();
   }
-  std::vector<Arrival> arrivals;
   ASSERT_TRUE(waitUntil([&] {
     EXPECT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0);
     return arrivals.size() >= static_cast<size_t>(kSamples);
-  })) << arrivals.size() << " taken\n" << describe() << log_.text();
-  for (size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(static_cast<int32_t>(i) + 1, arrivals[i].value) << i;
+  })) << arrivals.size() << " taken: " << valuesOf(arrivals) << "\n" << describe() << log_.text();
+  // Each sample once, each instance's in the order written (a take hands them out by instance);
+  // and every one of them acknowledged.
+  EXPECT_EQ(static_cast<size_t>(kSamples), arrivals.size()) << valuesOf(arrivals);
+  std::vector<int> seen(kSamples + 1, 0);
+  std::vector<int32_t> lastOfInstance(3, 0);
+  for (const Arrival &a : arrivals) {
+    ASSERT_TRUE(a.value >= 1 && a.value <= kSamples && a.instance >= 0 && a.instance < 3) << valuesOf(arrivals);
+    ++seen[static_cast<size_t>(a.value)];
+    EXPECT_LT(lastOfInstance[static_cast<size_t>(a.instance)], a.value) << valuesOf(arrivals);
+    lastOfInstance[static_cast<size_t>(a.instance)] = a.value;
+  }
+  std::vector<int> once(kSamples + 1, 1);
+  once[0] = 0;
+  EXPECT_EQ(once, seen) << valuesOf(arrivals);
+  const QEXNtpTime ackWait = {2, 0};
+  EXPECT_EQ(PRES_RETCODE_OK,
+            PRESPsWriter_waitForAcknowledgements(reinterpret_cast<PRESPsWriter *>(a_.endpoint), &ackWait, worker_))
+      << describe() << log_.text();
   EXPECT_GE(suiteA_.count("transformOutgoingDataWriterSubmessage") - encodedBefore, kSamples) << "a sample went out plain";
   EXPECT_GE(suiteB_.count("transformIncomingDataWriterSubmessage") - decodedBefore, kSamples);
+  // The acknowledgements went back protected, and A decoded them.
+  EXPECT_GT(suiteB_.count("transformOutgoingDataReaderSubmessage"), acksEncodedBefore);
+  EXPECT_GT(suiteA_.count("transformIncomingDataReaderSubmessage"), acksDecodedBefore);
   // Nothing matched again, nothing sent again.
   EXPECT_EQ(1u, suiteA_.callsTo("setRemoteDataReaderInterceptorState").size());
   EXPECT_EQ(1u, endpointTokens(channelsB_, PRES_SECURITY_CHANNEL_DATAWRITER_CRYPTO_TOKENS).size());
