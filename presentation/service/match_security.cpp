@@ -184,6 +184,11 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
   return 0;
 }
 
+namespace {
+void sendTrackedTokens(PRESPsService *me, PRESParticipant *participant, PRESSecurityChannel *channel,
+                       const PRESPsServiceSendCryptoTokensEventStorage &s, REDAWorker *worker);
+}  // namespace
+
 int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener *listener, QEXNtpTime * /*newTime*/,
                                                       QEXNtpTime * /*newSnooze*/, const QEXNtpTime * /*now*/,
                                                       const QEXNtpTime * /*time*/, const QEXNtpTime * /*snooze*/,
@@ -196,9 +201,19 @@ int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener 
   PRES_precondition(SUB, EVENT_METHOD, me == nullptr || me->_participant == nullptr, "service == (0)", return 0);
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceSendCryptoTokensEventStorage>(storage);
   PRESParticipant *participant = me->_participant;
-  // A channel already gone gave every tracked copy back when it went.
+  // The channel is used inside the participant's area, in which it is detached before it goes: a
+  // channel already gone gave every tracked copy back when it went.
+  if (!PRESParticipant_enterArea(participant, worker, EVENT_METHOD)) return 0;
   PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
-  if (channel == nullptr || s.trackedSample == nullptr) return 0;
+  if (channel != nullptr && s.trackedSample != nullptr) sendTrackedTokens(me, participant, channel, s, worker);
+  PRESParticipant_leaveArea(participant, worker, EVENT_METHOD);
+  return 0;
+}
+
+namespace {
+void sendTrackedTokens(PRESPsService *me, PRESParticipant *participant, PRESSecurityChannel *channel,
+                       const PRESPsServiceSendCryptoTokensEventStorage &s, REDAWorker *worker) {
+  constexpr const char *EVENT_METHOD = "PRESPsService_onSendEndpointCryptoTokensEvent";
   const bool writer = s.messageKind == PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS;
   MIGRtpsGuid localGuid{};
   PRESParticipant_getGuid(participant, &localGuid);
@@ -214,8 +229,8 @@ int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener 
   if (!PRESSecurityChannel_returnTrackedSample(channel, s.trackedSample, s.messageKind)) {
     PRES_logError(SUB, EVENT_METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
   }
-  return 0;
 }
+}  // namespace
 
 void PRESPsService_getInterceptorNodes(const PRESInterceptorHandleState *state,
                                        MIGGeneratorRemoteEndpointReceivers *destination, int32_t channelIndex) {
