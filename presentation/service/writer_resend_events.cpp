@@ -114,6 +114,9 @@ int32_t PRESPsService_onWriterResendEvent(QEXEventGeneratorListener *listener, Q
     release();
     return end();
   }
+  // The next firing's time and spread, read while the record is held: every way below lets it go.
+  const QEXNtpTime nextWait = rw->_resendMinWait;
+  const QEXNtpTime nextSpread = randomSpread(rw);
   // The latest sample of the history.
   ZOVA_WriterHistory_Sample *historySample = nullptr;
   int dataValid = 0;
@@ -169,8 +172,8 @@ int32_t PRESPsService_onWriterResendEvent(QEXEventGeneratorListener *listener, Q
     if (!sent) return end();
   }
   if (chainEnds) return end();
-  *newTime = PRESParticipant_addTime(*now, rw->_resendMinWait);
-  *newSnooze = randomSpread(rw);
+  *newTime = PRESParticipant_addTime(*now, nextWait);
+  *newSnooze = nextSpread;
   return 1;
 }
 
