@@ -1,6 +1,8 @@
 // The matching events of the publish/subscribe service.
 #include "presentation/service/matching_events.h"
 
+#include "presentation/participant/participant_config.h"
+
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
@@ -138,6 +140,16 @@ int32_t PRESPsService_onProcessEndpointCryptoTokens(QEXEventGeneratorListener *l
   PRESPsService *me = PRESPsServiceEventListener_getService(listener);
   PRES_precondition(SUB, METHOD, me == nullptr, "service == (0)", return 0);
   const auto s = PRESPsServiceEvent_fromStorage<PRESPsServiceCryptoTokensEventStorage>(storage);
+  PRESParticipant *participant = me->_participant;
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return 0);
+  // The copy and its channel are used inside the participant's area, in which the channel is
+  // detached before it goes: a channel already gone gave every tracked copy back when it went.
+  if (!PRESParticipant_enterArea(participant, worker, METHOD)) return 0;
+  PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
+  if (channel == nullptr) {
+    PRESParticipant_leaveArea(participant, worker, METHOD);
+    return 0;
+  }
   const PRESPsServiceBuiltinChannelForwarder *forwarder = me->_builtinChannelForwarder;
   if (me->_enabled.load(std::memory_order_acquire) != 0 && forwarder != nullptr &&
       forwarder->transformSampleToPres != nullptr) {
@@ -150,11 +162,10 @@ int32_t PRESPsService_onProcessEndpointCryptoTokens(QEXEventGeneratorListener *l
     }
   }
   // The event owns the sample until here, whatever happened before.
-  PRESSecurityChannel *channel =
-      me->_participant != nullptr ? me->_participant->_securityState.channel.load(std::memory_order_acquire) : nullptr;
   if (!PRESSecurityChannel_returnTrackedSample(channel, s.trackedSample, s.messageKind)) {
     PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
   }
+  PRESParticipant_leaveArea(participant, worker, METHOD);
   return 0;
 }
 
