@@ -56,8 +56,14 @@ korvane_build() {
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
+  # Line tables only (-g1): stack traces and sanitizer reports keep their file and line, and the
+  # four builds' four hundred test programs stay a tenth of their size with full debug
+  # information (a test program is ninety per cent debug information at -g). A build configured
+  # by hand keeps CMake's RelWithDebInfo flags.
+  local flags="-O2 -g1 -DNDEBUG"
   echo "== configure $dir ($cxx${san:+, sanitize=$san})"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DKORVANE_SANITIZE="$san" \
     "${launcher[@]}" "$@" >/dev/null
   echo "== build $dir"

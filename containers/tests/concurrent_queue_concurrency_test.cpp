@@ -387,7 +387,11 @@ TEST(ConcurrentQueueProcesses, AHeaderRewrittenDuringAttachIsNeverUsedUnchecked)
   int attached = 0, refused = 0, unchecked = 0;
   {
     korvane::test::ContainersLogCapture log;  // the refusals are logged
-    for (int i = 0; i < 20000; ++i) {
+    // At least 20000 attaches, and on until both outcomes were seen: on a loaded machine the
+    // flipper can sit descheduled through a whole short run.
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 20000 || ((refused == 0 || attached == 0) && std::chrono::steady_clock::now() < until);
+         ++i) {
       REDAConcurrentQueue q{};
       if (REDAConcurrentQueue_attach(&q, shared.q._sharedBase, bytes)) {
         ++attached;
