@@ -46,10 +46,11 @@ std::set<std::string> doubleNames(const std::filesystem::path &dir) {
   return names;
 }
 
-// The layer libraries of the build, beside the test program.
+// The layer libraries of the build, beside the test program: static, or shared where the build
+// makes them so.
 std::vector<std::filesystem::path> layerLibraries() {
   std::vector<std::filesystem::path> libraries;
-  const std::regex layer(R"(libkorvane_[a-z0-9_]+\.a)");
+  const std::regex layer(R"(libkorvane_[a-z0-9_]+\.(a|so))");
   for (const auto &entry : std::filesystem::directory_iterator(selfDirectory())) {
     if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), layer)) {
       libraries.push_back(entry.path());
@@ -125,8 +126,11 @@ TEST(PresentationDoubles, NoDoubleIsAlsoDefinedInALayerLibrary) {
   std::set<std::string> found;
   for (const std::filesystem::path &path : libraries) found.insert(path.filename().string());
   // The lowest layer and this one are always built before this test.
-  EXPECT_EQ(1u, found.count("libkorvane_platform.a")) << "layer libraries not found beside " << selfDirectory();
-  EXPECT_EQ(1u, found.count("libkorvane_presentation.a"));
+  auto built = [&](const std::string &layer) {
+    return found.count("libkorvane_" + layer + ".a") + found.count("libkorvane_" + layer + ".so");
+  };
+  EXPECT_EQ(1u, built("platform")) << "layer libraries not found beside " << selfDirectory();
+  EXPECT_EQ(1u, built("presentation"));
   std::set<std::string> defined;
   for (const std::filesystem::path &path : libraries) {
     const std::string command = "nm -C --defined-only '" + path.string() + "' 2>/dev/null";
