@@ -172,6 +172,13 @@ class DiscoveryAuthentication : public ::testing::Test {
         << peerState(sides_[1].discovery, prefixOf(0));
   }
 
+  // Both sides started, and on until each holds the other admitted.
+  void startAdmitted(QEXNtpTime lease = {30, 0}) {
+    start(lease);
+    if (HasFatalFailure()) return;
+    waitUntilAdmitted();
+  }
+
   const MIGRtpsGuidPrefix &prefixOf(int i) const { return sides_[i].discovery.settings.prefix; }
 
   uint32_t base_ = 0;
@@ -257,9 +264,7 @@ TEST_F(DiscoveryAuthentication, PeersAuthenticateByTheHandshakeAndAnnounceTheirS
 // An admitted peer keeps being announced: its announcements (and its secure liveliness) keep it
 // alive well past its lease.
 TEST_F(DiscoveryAuthentication, AnAdmittedPeerOutlivesItsLease) {
-  start({3, 0});
-  if (HasFatalFailure()) return;
-  waitUntilAdmitted();
+  startAdmitted({3, 0});
   if (HasFatalFailure()) return;
   // Three leases later both are still admitted, and neither lost the other.
   std::this_thread::sleep_for(std::chrono::seconds(9));
@@ -275,9 +280,7 @@ TEST_F(DiscoveryAuthentication, AnAdmittedPeerOutlivesItsLease) {
 // secure endpoint discovery endpoints, match once their tokens have passed, and carry samples
 // through the suites' transforms.
 TEST_F(DiscoveryAuthentication, AProtectedWriterAndReaderMatchOverTheSecureEndpointDiscovery) {
-  start();
-  if (HasFatalFailure()) return;
-  waitUntilAdmitted();
+  startAdmitted();
   if (HasFatalFailure()) return;
   SecureSide &a = sides_[0];
   SecureSide &b = sides_[1];
@@ -325,9 +328,7 @@ TEST_F(DiscoveryAuthentication, AProtectedWriterAndReaderMatchOverTheSecureEndpo
 // An admitted peer's changed announcement is checked against what it was admitted with: the new
 // sample, signed by its announcer, is verified with the peer's suite before it is taken.
 TEST_F(DiscoveryAuthentication, AChangedAnnouncementOfAnAdmittedPeerIsVerifiedBeforeItIsTaken) {
-  start();
-  if (HasFatalFailure()) return;
-  waitUntilAdmitted();
+  startAdmitted();
   if (HasFatalFailure()) return;
   SecureSide &a = sides_[0];
   SecureSide &b = sides_[1];

@@ -455,7 +455,9 @@ TEST_P(CollatorModelTest, ASeededRunAgreesWithTheModel) {
     } else if (op < 85) {
       ReadRequest r = ReadRequest::random(random, 4);
       const std::vector<uint8_t> table = tableOrder();
-      ReaderModel::Selection sel{r.take, r.max, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
+      // One read lends at most the collator's samples per read, with or without a limit of its own.
+      const int32_t lent = r.max < 0 ? prop_.maxSamplesPerRead : std::min(r.max, prop_.maxSamplesPerRead);
+      ReaderModel::Selection sel{r.take, lent, r.sampleMask, r.viewMask, r.instanceMask, instanceOrder()};
       if (GetParam() == Access::Table) sel.tableOrder = &table;
       // Now and then one instance only, or the samples a query filter passes (in reception order).
       const unsigned how = static_cast<unsigned>(random() % 6);

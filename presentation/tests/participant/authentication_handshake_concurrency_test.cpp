@@ -64,18 +64,6 @@ class AuthenticationHandshakeRace : public ParticipantPairTest {
     ParticipantPairTest::TearDown();
   }
 
-  // Each participant told of the other's stateless message reader.
-  void assertAuthenticationEndpoints() {
-    for (auto [side, peer] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
-      int reason = 0;
-      const PRESRemoteParticipantProperty p = announcementOf(*peer);
-      ASSERT_EQ(1, PRESParticipant_assertAuthenticationEndpoints(side->participant, &reason, &peer->guid.prefix,
-                                                                 &p.parameter, worker_))
-          << std::hex << reason << "\n"
-          << log_.text();
-    }
-  }
-
   REDACursor *cursorOf(PRESParticipant *p) {
     return static_cast<REDACursor *>(
         REDAWorker_assertObject(worker_, p->remoteParticipantCursorPerWorker->_objectPerWorker));

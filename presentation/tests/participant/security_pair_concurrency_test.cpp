@@ -278,12 +278,8 @@ TEST_F(AuthenticatingPair, AccessDeniedIgnoresThePeer) {
 TEST_F(AuthenticatingPair, PreAuthenticatedThenDeniedAtTheAssertionIgnoresThePeer) {
   suiteA_.script("getPreAuthenticatedRemoteParticipantSecurityState", {{.result = PRES_VALIDATION_OK}});
   suiteA_.script("getAuthenticatedRemoteParticipantSecurityState", {{.result = 0}});
-  PRESRemoteParticipantProperty p = announcementOf(b_);
-  p.parameter.identityToken.classId = identityClass_;
-  const PRESRemoteParticipantKey key = b_.guid.prefix;
   int reason = 0;
-  EXPECT_EQ(0, PRESParticipant_assertRemoteParticipantWithDefaultVerifiedProperty(a_.participant, &reason,
-                                                                                  &p.parameter, &key, &p, worker_));
+  EXPECT_EQ(0, assertIdentified(&a_, b_, &reason));
   EXPECT_EQ(PRES_RETCODE_ERROR, reason) << std::hex << reason;
   EXPECT_EQ(-1, stateOf(&a_, b_));
   EXPECT_EQ(0, suiteA_.count("beginHandshakeReply") + suiteA_.count("processHandshake"));
@@ -445,15 +441,8 @@ TEST_F(ForgingPair, CryptoTokensClaimingAnotherParticipantOrMeantForOneAreDroppe
 // the match (the matched-reader listing shows every active, compatible pair) but does not report
 // it: its publication-matched count stays 0 and nothing reaches B. Once the tokens pass, the match
 // is reported once and the 10 samples it writes cross through the suite's tagging transforms.
-class ProtectedEndpointsPair : public AuthenticatingPair {
+class ProtectedEndpointsPair : public ProtectedPair {
  protected:
-  static constexpr uint32_t kSubmessageProtected = 0x4;
-  ProtectedEndpointsPair() {
-    pairEndpointSecurityAttributes_ = kSubmessageProtected;
-    // Every sample stays until it is taken, whatever its instance: each must arrive once.
-    pairReaderKeepsAll_ = true;
-  }
-
   // The writer's reported matches (its publication-matched status), -1 when it cannot be read.
   int32_t reportedMatches() {
     PRESPublicationMatchStatus status{};
@@ -461,22 +450,6 @@ class ProtectedEndpointsPair : public AuthenticatingPair {
       return -1;
     }
     return status.currentCount;
-  }
-
-  void tellEachOther() {
-    buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
-    if (HasFatalFailure()) return;
-    buildRemoteReaderAnnouncement(b_, &readerAnnouncement_);
-    if (HasFatalFailure()) return;
-    writerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
-    readerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
-    int reason = 0;
-    ASSERT_EQ(1, assertRemoteEndpoint(&b_, writerAnnouncement_.guid, &writerAnnouncement_.property, &reason))
-        << std::hex << reason << "\n"
-        << log_.text();
-    ASSERT_EQ(1, assertRemoteEndpoint(&a_, readerAnnouncement_.guid, &readerAnnouncement_.property, &reason))
-        << std::hex << reason << "\n"
-        << log_.text();
   }
 };
 
@@ -491,7 +464,7 @@ TEST_F(ProtectedEndpointsPair, ProtectedEndpointsMatchOnceTheirTokensPassAndCarr
   ASSERT_NE(nullptr, createPairReader());
   enablePairEndpoints();
   if (HasFatalFailure()) return;
-  tellEachOther();
+  tellEachOtherProtected();
   if (HasFatalFailure()) return;
 
   ASSERT_TRUE(waitUntil([&] { return channelsA_.heldCount() > 0; })) << "B's reader sent no tokens\n"

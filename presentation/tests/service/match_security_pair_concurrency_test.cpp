@@ -17,30 +17,8 @@
 namespace korvane::test {
 namespace {
 
-class MatchSecurityPair : public AuthenticatingPair {
+class MatchSecurityPair : public ProtectedPair {
  protected:
-  static constexpr uint32_t kSubmessageProtected = 0x4;
-  MatchSecurityPair() {
-    pairEndpointSecurityAttributes_ = kSubmessageProtected;
-    // Every sample stays until it is taken, whatever its instance: each must arrive once.
-    pairReaderKeepsAll_ = true;
-  }
-
-  // A's protected writer told to B, B's protected reader told to A.
-  void tellEachOtherProtected() {
-    buildRemoteWriterAnnouncement(a_, &writerAnnouncement_);
-    if (HasFatalFailure()) return;
-    buildRemoteReaderAnnouncement(b_, &readerAnnouncement_);
-    if (HasFatalFailure()) return;
-    writerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
-    readerAnnouncement_.property.parameter.securityAttributes = kSubmessageProtected;
-    int reason = 0;
-    ASSERT_EQ(1, assertRemoteEndpoint(&b_, writerAnnouncement_.guid, &writerAnnouncement_.property, &reason))
-        << std::hex << reason << "\n" << log_.text();
-    ASSERT_EQ(1, assertRemoteEndpoint(&a_, readerAnnouncement_.guid, &readerAnnouncement_.property, &reason))
-        << std::hex << reason << "\n" << log_.text();
-  }
-
   // The endpoint token messages (kind 4 or 5) that reached side's readers.
   static std::vector<BuiltinChannelDispatch> endpointTokens(BuiltinChannels &channels, int32_t kind) {
     std::vector<BuiltinChannelDispatch> out;
