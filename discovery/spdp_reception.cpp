@@ -428,7 +428,7 @@ void DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated(PRES
   const auto *writer = static_cast<const MIGRtpsGuid *>(status);
   // Only a participant's own announcer speaks for it.
   if (writer->objectId != DISC_SPDP_ANNOUNCER_OBJECT_ID) return;
-  if (std::memcmp(&writer->prefix, &me->participantGuid.prefix, sizeof writer->prefix) == 0) return;
+  if (MIGRtpsGuidPrefix_equals(writer->prefix, me->participantGuid.prefix)) return;
   int failReason = 0;
   // A participant without a record (removed meanwhile) has nothing to keep alive.
   if (!PRESParticipant_updateRemoteParticipantLiveliness(me->participant, &failReason, &writer->prefix, 0, 0, worker)) {

@@ -22,8 +22,6 @@ uint32_t keyBufferHeader(const char *buffer) {
   return header;
 }
 
-// Gives a sample's own user data back to the type plug-in.
-
 // The virtual writer of the writer that sent the entry, when that is not its original writer.
 PRESReaderQueueVirtualWriter *sendingVirtualWriterOf(Collator *me, const Entry *entry) {
   if (me->_virtualWriterList == nullptr || !entry->hasRemoteWriterQueue ||

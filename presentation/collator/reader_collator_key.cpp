@@ -396,7 +396,6 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   return 1;
 }
 
-
 int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHash, const MIGGeneratorSample *data,
                                      const PRESCstReaderCollatorLocalData *localData,
                                      PRESSecurityHandle decodingKeyHandle, uint32_t flags, int inBatch,

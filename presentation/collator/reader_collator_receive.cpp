@@ -19,7 +19,6 @@ using Sample = PRESCstReaderCollatorSample;
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
-
 }  // namespace
 
 // The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown

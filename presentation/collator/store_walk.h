@@ -161,8 +161,8 @@ constexpr const char *kMisalignedParameter = "parameter length not a multiple of
 
 // The inline-QoS ids the stores read (the cases of walkInlineQos, a superset of a batch record's).
 // In a batch record, an id beyond them that carries the must-understand bit makes its sample one
-// this reader cannot take. The id comes without its must-understand bit; vendor-range ids count only from senders of
-// this system, which the walks check before.
+// this reader cannot take. The id comes without its must-understand bit; vendor-range ids count
+// only from senders of this system, which the walks check before.
 constexpr bool isUnderstoodInlineQos(uint16_t id) {
   switch (id) {
     case 0x0006: case 0x001A: case 0x001B: case 0x001D: case 0x001F: case 0x0021: case 0x0023:

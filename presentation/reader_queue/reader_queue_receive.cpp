@@ -45,7 +45,6 @@ uint32_t stateWordOf(const Queue *me) {
                                              static_cast<uint32_t>(me->_queueKind));
 }
 
-
 // The counts of one stage of the queue, added to the caller's.
 struct StageCounts {
   int32_t lost = 0;

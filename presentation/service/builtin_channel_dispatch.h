@@ -40,8 +40,9 @@ int PRESPsService_dispatchBuiltinChannelSample(PRESService *me, void *outValue, 
 // A locator reachability report (service id 2): applied to the reporting participant's remote
 // readers and writers when this participant pings locators and the report names the participant
 // of the writer that sent it (with authentication on, a participant that announced an identity
-// reports through its secure service-request writer only); the forwarder's loan always goes back. 1 also for a report that is
-// dropped; 0 when the transformation, the update or the return of the loan failed.
+// reports through its secure service-request writer only); the forwarder's loan always goes back.
+// 1 also for a report that is dropped; 0 when the transformation, the update or the return of the
+// loan failed.
 int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int *failReason,
                                                     const char *channelTopicName, int32_t serviceId, void *reserved,
                                                     void *sample, void *sampleInfo, REDAWorker *worker);

@@ -185,8 +185,28 @@ int PRESPsService_assertMatchSecurity(PRESPsService *me, const PRESLocalEndpoint
 }
 
 namespace {
+
+// Writes the event's token message through the channel (while the service is enabled) and gives
+// the tracked copy back.
 void sendTrackedTokens(PRESPsService *me, PRESParticipant *participant, PRESSecurityChannel *channel,
-                       const PRESPsServiceSendCryptoTokensEventStorage &s, REDAWorker *worker);
+                       const PRESPsServiceSendCryptoTokensEventStorage &s, const char *method, REDAWorker *worker) {
+  const bool writer = s.messageKind == PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS;
+  MIGRtpsGuid localGuid{};
+  PRESParticipant_getGuid(participant, &localGuid);
+  localGuid.objectId = s.localObjectId;
+  const MIGRtpsGuid remoteGuid = {s.destination, s.remoteObjectId};
+  if (me->_enabled.load(std::memory_order_acquire) != 0 &&
+      !PRESParticipant_writeOrChangeWriteEvent(participant, s.messageKind, &remoteGuid, nullptr, nullptr,
+                                               s.trackedSample, 0, 1, 0, worker)) {
+    PRESPsService_logEndpointPair(QEXLog_LEVEL_ERROR, method, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs,
+                                  localGuid, remoteGuid, sendFailureText(writer));
+  }
+  // The event owns the copy until here, whatever happened before.
+  if (!PRESSecurityChannel_returnTrackedSample(channel, s.trackedSample, s.messageKind)) {
+    PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
+  }
+}
+
 }  // namespace
 
 int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener *listener, QEXNtpTime * /*newTime*/,
@@ -205,32 +225,12 @@ int32_t PRESPsService_onSendEndpointCryptoTokensEvent(QEXEventGeneratorListener 
   // channel already gone gave every tracked copy back when it went.
   if (!PRESParticipant_enterArea(participant, worker, EVENT_METHOD)) return 0;
   PRESSecurityChannel *channel = participant->_securityState.channel.load(std::memory_order_acquire);
-  if (channel != nullptr && s.trackedSample != nullptr) sendTrackedTokens(me, participant, channel, s, worker);
+  if (channel != nullptr && s.trackedSample != nullptr) {
+    sendTrackedTokens(me, participant, channel, s, EVENT_METHOD, worker);
+  }
   PRESParticipant_leaveArea(participant, worker, EVENT_METHOD);
   return 0;
 }
-
-namespace {
-void sendTrackedTokens(PRESPsService *me, PRESParticipant *participant, PRESSecurityChannel *channel,
-                       const PRESPsServiceSendCryptoTokensEventStorage &s, REDAWorker *worker) {
-  constexpr const char *EVENT_METHOD = "PRESPsService_onSendEndpointCryptoTokensEvent";
-  const bool writer = s.messageKind == PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS;
-  MIGRtpsGuid localGuid{};
-  PRESParticipant_getGuid(participant, &localGuid);
-  localGuid.objectId = s.localObjectId;
-  const MIGRtpsGuid remoteGuid = {s.destination, s.remoteObjectId};
-  if (me->_enabled.load(std::memory_order_acquire) != 0 &&
-      !PRESParticipant_writeOrChangeWriteEvent(participant, s.messageKind, &remoteGuid, nullptr, nullptr,
-                                               s.trackedSample, 0, 1, 0, worker)) {
-    PRESPsService_logEndpointPair(QEXLog_LEVEL_ERROR, EVENT_METHOD, &PRESLog_ENDPOINT_SECURITY_FAILURE_xxxxxxxxs,
-                                  localGuid, remoteGuid, sendFailureText(writer));
-  }
-  // The event owns the copy until here, whatever happened before.
-  if (!PRESSecurityChannel_returnTrackedSample(channel, s.trackedSample, s.messageKind)) {
-    PRES_logError(SUB, EVENT_METHOD, &QEX_LOG_ANY_FAILURE_s, "return crypto token message");
-  }
-}
-}  // namespace
 
 void PRESPsService_getInterceptorNodes(const PRESInterceptorHandleState *state,
                                        MIGGeneratorRemoteEndpointReceivers *destination, int32_t channelIndex) {

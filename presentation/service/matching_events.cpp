@@ -2,7 +2,6 @@
 #include "presentation/service/matching_events.h"
 
 #include "presentation/participant/participant_config.h"
-
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"

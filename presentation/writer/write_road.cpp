@@ -49,8 +49,6 @@ const QEXLogMessage SPIN_DECREASED_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0
 
 constexpr REDASequenceNumber UNKNOWN_SN = {-1, 0xFFFFFFFFu};
 
-
-// a + b, infinite when either is.
 }  // namespace
 
 QEXNtpTime PRESPsWriter_remainingBlockTime(const QEXNtpTime &maxBlockingTime, const QEXNtpTime &originalSendTime,
@@ -85,8 +83,6 @@ REDASequenceNumber *firstVirtualSnAt(PRESPsServiceWriterRW *rw, int32_t i) {
   return rw->_rtpsWriters.firstVirtualSn != nullptr ? &rw->_rtpsWriters.firstVirtualSn[i]
                                                     : &rw->_rtpsWriters.inlineSn[2];
 }
-
-
 
 // The cursors one write starts, finished last first whatever the outcome: three table cursors
 // and two filter cursors.
@@ -954,7 +950,10 @@ bool PRESPsWriter_handOverHistorySamples(PRESPsService *service, PRESPsServiceWr
       sample->receptionTime = PRESPsServiceTime_add(now, state.asynchronousSampleDuration);
     }
     REDASequenceNumber firstUnackedSn{0, 0};
-    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) return false;
+    if (!PRESPsWriter_writeCommend(service, &firstUnackedSn, rw, i, 0, &blockTime, &now, worker)) {
+      PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "failed to write sample in Commend");
+      return false;
+    }
     if (!anonymous && rw->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
         !PRESPsService_firstUnackedSnChanged(service, nullptr, rw, &firstUnackedSn, s, nullptr, 0, worker)) {
       PRES_logError(SUB, method, &PRESLog_ANY_FAILURE_s, "srw update first unacked sn");

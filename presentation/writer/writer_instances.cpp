@@ -108,9 +108,6 @@ class WriterRecordScope {
   bool open_ = false;
 };
 
-// The service's reception clock; the participant's clock it was given at creation while the
-// service has no reception clock of its own.
-
 // The source timestamp of an operation: the given one; else now when the service stamps samples
 // with its reception clock, else a reading of its timestamp clock.
 QEXNtpTime settleTimestamp(PRESPsService *service, const QEXNtpTime *given, const QEXNtpTime &now) {
@@ -345,12 +342,7 @@ class InstanceSampleRoad {
       if (rw_->_isReliable) PRESPsService_getWriterNonReclaimableCounts(rw_, oldCounts);
       int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
       const int added = add(&fr, sourceTimestamp, now_, skipWindowCheck);
-      if (rw_->_isReliable) {
-        int32_t newCounts[2] = {0, 0};
-        PRESPsService_getWriterNonReclaimableCounts(rw_, newCounts);
-        PRESPsService_checkReliableQueueStatus(service_, rw_, oldCounts[0], newCounts[0], oldCounts[1], newCounts[1],
-                                               worker_);
-      }
+      PRESPsWriter_checkHistoryAttempt(service_, rw_, oldCounts, worker_);
       if (added) return finish(handOver() ? 1 : 0);
       switch (fr) {
         case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_INSTANCE_NOT_FOUND:
@@ -432,31 +424,7 @@ class InstanceSampleRoad {
       PRESParticipant_updateLiveliness(service_->_participant, &now_, worker_);
     }
     const QEXNtpTime noBlocking{0, 0};
-    const bool anonymous = (rw_->_writerKindMask & PRES_PS_SERVICE_WRITER_PROPERTY_ANON) != 0;
-    for (int32_t i = 0; i < sampleCount_; ++i) {
-      ZOVA_WriterHistory_Sample *sample = samples()[i];
-      if (sample == nullptr) continue;
-      const int32_t session = sessionIds()[i];
-      REDASequenceNumber firstUnackedSn{0, 0};
-      if (!PRESPsWriter_writeCommend(service_, &firstUnackedSn, rw_, i, 0, &noBlocking, &now_, worker_)) {
-        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "failed to write sample in Commend");
-        return false;
-      }
-      REDASequenceNumber &last = channelSns(rw_, 1)[session];
-      if (REDASequenceNumber_compare(sample->sn, last) > 0) last = sample->sn;
-      if (REDASequenceNumber_compare(sample->virtualSn, rw_->_highestVirtualSn) > 0) {
-        rw_->_highestVirtualSn = sample->virtualSn;
-      }
-      PRESWriterHistoryDriver_finish(rw_->_whDriver, sample, &now_, worker_);
-      samples()[i] = nullptr;
-      if (!anonymous && rw_->_isReliable && (firstUnackedSn.high != 0 || firstUnackedSn.low != 0) &&
-          !PRESPsService_firstUnackedSnChanged(service_, nullptr, rw_, &firstUnackedSn, session, nullptr, 0,
-                                               worker_)) {
-        PRES_logError(SUB, method_, &QEX_LOG_ANY_FAILURE_s, "srw update first uancked sn");
-        return false;
-      }
-    }
-    return true;
+    return PRESPsWriter_handOverHistorySamples(service_, rw_, sampleCount_, now_, noBlocking, method_, worker_);
   }
 
   void finishSamples() {
