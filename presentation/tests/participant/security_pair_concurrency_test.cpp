@@ -320,14 +320,7 @@ class ForgingPair : public AuthenticatingPair {
   }
   void TearDown() override {
     // C's records and A's record of C go first, then C with its channels and its base.
-    for (auto [side, peer] : {std::pair{&a_, &c_}, std::pair{&c_, &a_}, std::pair{&c_, &b_}}) {
-      if (side->participant == nullptr) continue;
-      const PRESRemoteParticipantKey key = peer->guid.prefix;
-      int reason = 0;
-      PRESParticipant_removeRemoteParticipantWithEndpoints(side->participant, &reason, &key, worker_);
-      int canBeDeleted = 0;
-      REDADatabase_cleanup(side->database(), &canBeDeleted, worker_);
-    }
+    removeRecordsOfPeers({{&a_, &c_}, {&c_, &a_}, {&c_, &b_}});
     if (c_.participant != nullptr && !c_.woken) {
       EXPECT_EQ(1, PRESParticipant_preShutdownWakeup(c_.participant, nullptr, worker_));
       c_.woken = true;
@@ -454,17 +447,10 @@ class ProtectedEndpointsPair : public ProtectedPair {
 };
 
 TEST_F(ProtectedEndpointsPair, ProtectedEndpointsMatchOnceTheirTokensPassAndCarryTenSamples) {
-  scriptHandshake();
-  assertBothWays();
-  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
   // B's datareader tokens wait at A until released.
   channelsA_.setHoldRule(
       [](const BuiltinChannelDispatch &d) { return d.serviceId == PRES_SECURITY_CHANNEL_DATAREADER_CRYPTO_TOKENS; });
-  ASSERT_NE(nullptr, createPairWriter());
-  ASSERT_NE(nullptr, createPairReader());
-  enablePairEndpoints();
-  if (HasFatalFailure()) return;
-  tellEachOtherProtected();
+  authorizeAndTellProtectedEndpoints();
   if (HasFatalFailure()) return;
 
   ASSERT_TRUE(waitUntil([&] { return channelsA_.heldCount() > 0; })) << "B's reader sent no tokens\n"

@@ -43,14 +43,7 @@ constexpr int32_t kSamples = 10;
 constexpr int kWriteWaitMs = 1500;
 
 TEST_F(MatchSecurityPair, EachSideSendsItsEndpointTokensOnceAndTheProtectedPairCarriesSamples) {
-  scriptHandshake();
-  assertBothWays();
-  ASSERT_TRUE(bothAuthorized()) << describe() << log_.text();
-  ASSERT_NE(nullptr, createPairWriter());
-  ASSERT_NE(nullptr, createPairReader());
-  enablePairEndpoints();
-  if (HasFatalFailure()) return;
-  tellEachOtherProtected();
+  authorizeAndTellProtectedEndpoints();
   if (HasFatalFailure()) return;
 
   // Each side's plug-in gets the peer endpoint's tokens, once.
