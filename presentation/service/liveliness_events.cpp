@@ -11,6 +11,7 @@
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/participant_table_access.h"
+#include "presentation/participant/remote/remote_participant_security.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/committal_info.h"
 #include "presentation/reader/reader_queue_operations.h"
@@ -209,13 +210,16 @@ struct MatchedStatusGate {
 
 // The silence of a remote writer of liveliness kind k: since its participant's automatic
 // assertion, the later of its participant's manual assertion and its own activity, or its own
-// activity; zero for another kind or a time stamp never set.
+// activity; zero for another kind. A built-in writer lives as long as its participant: whatever
+// shows the participant alive (its announcements, its liveliness messages) counts as its own
+// activity too.
 QEXNtpTime silenceOf(int32_t kind, const QEXNtpTime &now, const ParticipantStamps &stamps,
-                     const QEXNtpTime &lastActivity) {
+                     const QEXNtpTime &writerActivity, bool builtin) {
+  const QEXNtpTime &activity = builtin ? PRESPsServiceTime_later(writerActivity, stamps.automatic) : writerActivity;
   const QEXNtpTime *since = nullptr;
   if (kind == AUTOMATIC) since = &stamps.automatic;
-  if (kind == MANUAL_BY_PARTICIPANT) since = PRESPsServiceTime_less(lastActivity, stamps.manual) ? &stamps.manual : &lastActivity;
-  if (kind == MANUAL_BY_TOPIC) since = &lastActivity;
+  if (kind == MANUAL_BY_PARTICIPANT) since = &PRESPsServiceTime_later(activity, stamps.manual);
+  if (kind == MANUAL_BY_TOPIC) since = &activity;
   if (since == nullptr) return PRES_PS_SERVICE_TIME_ZERO;
   return PRESPsServiceTime_subtract(now, *since);
 }
@@ -342,7 +346,8 @@ Step checkPair(ReaderScan &s) {
   const int secure = (attributes & SECURITY_ATTRIBUTES_UNSET) == 0 && (attributes & SECURE_LIVELINESS_FLAG) != 0;
   if (!s.stamps.fetch(s.service, key->remoteGuid.prefix, secure, s.method, s.worker)) return Step::FAIL;
   // A silence of exactly the lease is still alive.
-  const QEXNtpTime silence = silenceOf(kind, s.now, s.stamps, writerCopy.creationTime);
+  const QEXNtpTime silence = silenceOf(kind, s.now, s.stamps, writerCopy.lastActivityTime,
+                                       PRESParticipant_isBuiltinEndpoint(key->remoteGuid.objectId));
   const int32_t newState = PRESPsServiceTime_less(lease, silence) ? PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE
                                                 : PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE;
   if (newState == head.state) return Step::NEXT;

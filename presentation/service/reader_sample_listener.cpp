@@ -469,7 +469,7 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
           return false;
         }
         if (REDASequenceNumber_compare(sn, rw.sessionSn[sessionIndex]) > 0) rw.sessionSn[sessionIndex] = sn;
-        rw.persistence = *timestamp;
+        rw.lastActivityTime = *timestamp;
         if ((p.rrw->_state & PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INVALID) != 0) {
           PRES_logWarning(SUB, METHOD, &QEX_LOG_INVALID_s, PRES_PS_REMOTE_WRITER_TABLE_NAME);
           invalid = true;
@@ -631,7 +631,7 @@ int PRESPsService_readerActivityListenerOnRemoteWriterActive(COMMENDReaderServic
   if (facade != nullptr && facade->internalClock != nullptr) facade->internalClock->getTime(facade->internalClock, &t);
   if (!withRemoteWriter(service, &p, METHOD, worker, [&](PRESPsServiceRemoteWriterRW &rw) {
         activate(service, &p, &rw);
-        rw.persistence = t;
+        rw.lastActivityTime = t;
         return true;
       })) {
     return 1;

@@ -559,7 +559,7 @@ bool assertWriter(Assertion &a, const PRESPsRemoteWriterProperty &property, int 
   if (!a.known) {
     COMMENDFacade *facade = PRESParticipant_getFacade(a.participant);
     QEXClock *clock = facade != nullptr ? facade->internalClock : nullptr;
-    if (clock == nullptr || !clock->getTime(clock, &rw->creationTime)) rw->creationTime = QEXNtpTime{};
+    if (clock == nullptr || !clock->getTime(clock, &rw->lastActivityTime)) rw->lastActivityTime = QEXNtpTime{};
   }
   area.close();
   return startMatching(a, linkThroughEvent, true);

@@ -51,9 +51,12 @@ struct PRESPsServiceRemoteWriterRO {
 };
 
 struct PRESPsServiceRemoteWriterRW {
-  QEXNtpTime creationTime;
+  // The last sign of the writer's own activity on the receive facade's clock: set when the
+  // record is made, renewed by each DATA and each protocol report of activity (a HEARTBEAT with
+  // liveliness, the first traffic from the writer); the manual liveliness kinds count from it.
+  QEXNtpTime lastActivityTime;
   int32_t strength;
-  QEXNtpTime persistence;
+  QEXNtpTime persistence;  // as announced; no liveliness is read from it
   REDASequenceNumber *sessionSn;  // _sessionCapacity entries
   int32_t previousStrength;
   REDASequenceNumber *sessionSnMirror;

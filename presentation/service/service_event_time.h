@@ -19,6 +19,9 @@ inline bool PRESPsServiceTime_less(const QEXNtpTime &a, const QEXNtpTime &b) { r
 inline const QEXNtpTime &PRESPsServiceTime_smaller(const QEXNtpTime &a, const QEXNtpTime &b) {
   return PRESPsServiceTime_less(b, a) ? b : a;
 }
+inline const QEXNtpTime &PRESPsServiceTime_later(const QEXNtpTime &a, const QEXNtpTime &b) {
+  return PRESPsServiceTime_less(a, b) ? b : a;
+}
 inline QEXNtpTime PRESPsServiceTime_add(const QEXNtpTime &a, const QEXNtpTime &b) {
   if (PRESPsServiceTime_isInfinite(a) || PRESPsServiceTime_isInfinite(b)) return PRES_PS_SERVICE_TIME_INFINITE;
   const int64_t sec = static_cast<int64_t>(a.sec) + b.sec + ((static_cast<uint64_t>(a.frac) + b.frac) >> 32);

@@ -167,6 +167,105 @@ TEST_F(ReaderLivelinessTest, TwoReadersOfOneWriterThatFallsSilentReportItOnce) {
       << "only the pair that took the writer's count to 0 reports";
 }
 
+// Each liveliness kind with a sign of life that keeps its writer alive, on the injected clock:
+// signs every 0.8 leases keep the pair active over five leases; after the last one the pair is
+// still active exactly one lease later and inactive one fraction after. The manual kinds count
+// from the writer's own DATA and HEARTBEATs with liveliness, not from the persistence its record
+// was asserted with; a user writer of manual liveliness is not kept alive by its participant's
+// liveliness, a built-in writer (the participant's announcer) is.
+TEST_F(ReaderLivelinessTest, EachKindStaysActiveOnItsSignsAndGoesInactiveOneLeaseAfterTheLast) {
+  enum class Sign { DATA, LIVELINESS_HEARTBEAT, PARTICIPANT_AUTOMATIC, PARTICIPANT_MANUAL };
+  struct Row {
+    const char *name;
+    int32_t kind;
+    uint32_t objectId;
+    Sign sign;
+    bool counts;  // the sign keeps this writer alive
+  };
+  constexpr uint32_t USER_WRITER = 0x00000102u;
+  constexpr uint32_t ANNOUNCER = 0x000100C2u;
+  const Row rows[] = {
+      {"automatic, its participant's liveliness", 0, USER_WRITER, Sign::PARTICIPANT_AUTOMATIC, true},
+      {"by participant, DATA", 1, USER_WRITER, Sign::DATA, true},
+      {"by participant, its participant's manual liveliness", 1, USER_WRITER, Sign::PARTICIPANT_MANUAL, true},
+      {"by topic, DATA", 2, USER_WRITER, Sign::DATA, true},
+      {"by topic, HEARTBEATs with liveliness", 2, USER_WRITER, Sign::LIVELINESS_HEARTBEAT, true},
+      {"by topic, its participant's liveliness alone", 2, USER_WRITER, Sign::PARTICIPANT_AUTOMATIC, false},
+      {"built-in by topic, its participant's liveliness", 2, ANNOUNCER, Sign::PARTICIPANT_AUTOMATIC, true},
+  };
+  constexpr size_t N = sizeof rows / sizeof rows[0];
+  constexpr int32_t LEASE = 10;
+  REDAWeakReference matches[N];
+  QEXNtpTime lastSign[N];
+  int64_t sn[N];
+  for (size_t i = 0; i < N; ++i) {
+    remoteWriterLiveliness_ = {rows[i].kind, {LEASE, 0}, 1};
+    remoteWriterObjectId_ = rows[i].objectId;
+    const uint32_t n = static_cast<uint32_t>(i + 1);
+    addRemoteParticipant(n, now());
+    // The persistence the writer announced is no time at all: it must not be read as activity.
+    FixtureRemoteWriter &w = addRemoteWriter(n);
+    ASSERT_TRUE(modifyRecord<PRESPsServiceRemoteWriterRW>(
+        service_->tables.remoteWriterCursor[0], w.remoteWriterWR,
+        [](PRESPsServiceRemoteWriterRW &rw, const void *, const void *) { rw.persistence = {LEASE / 2, 0}; }));
+    matches[i] = activeMatch(w, reader_, static_cast<uint8_t>(n));  // its first DATA now
+    lastSign[i] = now();
+    sn[i] = 2;
+  }
+  auto sign = [&](size_t i) {
+    const uint32_t n = static_cast<uint32_t>(i + 1);
+    REDAWeakReference storage = matches[i];
+    switch (rows[i].sign) {
+      case Sign::DATA:
+        EXPECT_EQ(1, deliver(matches[i], sn[i]++, static_cast<uint8_t>(n), 1)) << log_.text();
+        break;
+      case Sign::LIVELINESS_HEARTBEAT: {
+        COMMENDReaderServiceActivityListener *a = &service_->protocolListeners.readerActivityListener;
+        a->onRemoteWriterActive(a, &storage, worker_);
+        break;
+      }
+      case Sign::PARTICIPANT_AUTOMATIC:
+        setAutomaticStamp(i, now());
+        break;
+      case Sign::PARTICIPANT_MANUAL:
+        ASSERT_TRUE(modifyRecord<PRESRemoteParticipantRW>(
+            participant_->remoteParticipantCursorPerWorker, remoteParticipants_[i],
+            [&](PRESRemoteParticipantRW &rw, const void *, const void *) { rw.manualLivelinessTs = now(); }));
+        break;
+    }
+    if (rows[i].counts) lastSign[i] = now();
+  };
+  auto expectStates = [&](const char *when) {
+    for (size_t i = 0; i < N; ++i) {
+      const QEXNtpTime silence = QEXNtpTime_subtract(now(), lastSign[i]);
+      const bool alive = QEXNtpTime_compare(silence, QEXNtpTime{LEASE, 0}) <= 0;
+      EXPECT_EQ(alive ? PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE : PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE,
+                matchOf(matches[i])._state)
+          << rows[i].name << ", " << when << ", " << silence.sec << " s after its last sign";
+    }
+  };
+  // Five leases, checked every second, a sign every 0.8 leases.
+  for (int32_t t = 1; t <= 5 * LEASE; ++t) {
+    advance(1);
+    if (t % (LEASE * 8 / 10) == 0) {
+      for (size_t i = 0; i < N; ++i) sign(i);
+    }
+    ASSERT_EQ(1, fire()) << log_.text();
+    expectStates("while signs come");
+  }
+  // Silent from the last sign on.
+  const QEXNtpTime last = lastSign[0];
+  manual_.now = QEXNtpTime_add(last, QEXNtpTime{LEASE, 0});
+  ASSERT_EQ(1, fire()) << log_.text();
+  expectStates("exactly one lease after the last sign");
+  advance(0, 1);
+  ASSERT_EQ(1, fire()) << log_.text();
+  for (size_t i = 0; i < N; ++i) {
+    EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_INACTIVE, matchOf(matches[i])._state)
+        << rows[i].name << ", one fraction past the lease";
+  }
+}
+
 // A pair that still owes the reader historical data and falls silent owes nothing more: the
 // reader's count reaches 0 and the waiting thread's semaphore is given.
 TEST_F(ReaderLivelinessTest, ASilentPairOwingHistoricalDataReleasesTheWaitingThread) {

@@ -178,7 +178,8 @@ TEST_F(ReaderControlTest, AWriterShowingActivityActivatesItsPairAndIsReportedAli
   activity()->onRemoteWriterActive(activity(), &storage, worker_);
   EXPECT_EQ(PRES_PS_SERVICE_MATCHING_ENTITY_STATE_ACTIVE, matchOf(match)._state);
   EXPECT_EQ(1, remoteWriterOf(w)._matchedReaderCount);
-  EXPECT_EQ(now().sec, remoteWriterOf(w).persistence.sec) << "the time of the writer's last activity";
+  EXPECT_EQ(now().sec, remoteWriterOf(w).lastActivityTime.sec) << "the time of the writer's last activity";
+  EXPECT_EQ(0, remoteWriterOf(w).persistence.sec) << "the announced persistence is no activity time";
   EXPECT_EQ(1, heard.updated);
   EXPECT_EQ(0, MIGRtpsGuid_compare(&w.guid, &heard.guid));
   // Again: no second activation.
