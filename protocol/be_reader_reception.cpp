@@ -174,7 +174,11 @@ void onGap(Reception &x) {
   if (statusOn()) QEXLog_printf("%s: reader oid 0x%x received GAP\n", RX, x.key.readerOid);
   BER_COUNT(x, received_gap_count, 1);
   BER_COUNT(x, received_gap_bytes, static_cast<uint64_t>(x.size));
-  if (v(gapLastSn) <= v(w->lastSn)) return;
+  // A GAP is the writer's own traffic: it shows the writer active as its DATA would.
+  if (v(gapLastSn) <= v(w->lastSn)) {
+    reportActive(x);
+    return;
+  }
   if (!isZero(w->lastSn) && !w->batchMode) {
     const REDASequenceNumber nextExpectedSn = nextOf(w->lastSn);
     int64_t lostCount = 0;
@@ -197,6 +201,7 @@ void onGap(Reception &x) {
   if (!release(x)) return;
   const REDASequenceNumber next = nextOf(gapLastSn);
   w->sampleListener->onCommitData(w->sampleListener, &next, -1, &x.now, x.wro, x.worker);
+  reportActive(x);
 }
 
 // C. DATA, DATA_SESSION, DATA_BATCH.

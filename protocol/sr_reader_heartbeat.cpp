@@ -103,6 +103,9 @@ void onGap(Reception &x) {
     dropInvalid(x, "GAP: start or list base below 1");
     return;
   }
+  // A GAP is the writer's own traffic (a sample it wrote that is not for this reader, or one it
+  // no longer has): it shows the writer active as its DATA would.
+  x.reportActive = true;
   if (statusOn()) {
     QEXLog_printf("%s:[%d,%u] reader oid 0x%x received GAP for sn (%010d,%08u) to lead (%010d,%08u) bit count %d "
                   "from writer 0x%x.%x.%x.%x\n",

@@ -177,6 +177,9 @@ TEST_F(BeReception, GapsReportTheNumbersSkippedBeforeThemAndMoveTheLastNumber) {
     EXPECT_EQ(c.losses, lossesOf(be_));
     EXPECT_EQ(c.commits, be_.commits);
     EXPECT_EQ(gaps, beLocal().received_gap_count);
+    // Even a GAP that moves nothing is the writer's own traffic.
+    EXPECT_EQ(1, be_.activeReports) << "the GAP did not show its writer active";
+    EXPECT_EQ('A', be_.calls.back()) << "reported after the losses and commits: " << be_.calls;
   }
 }
 

@@ -533,13 +533,15 @@ TEST_F(SrReaderTest, GapsFromZeroAreDroppedAndCountedAsMalformed) {
     EXPECT_EQ(2, lead()) << "the window stays";
     EXPECT_EQ(before + 1, malformedCount(interpreter, worker));
     EXPECT_EQ(0u, local().received_gap_count);
+    EXPECT_EQ(0, listeners.activeReports) << "a dropped GAP shows nothing";
   }
-  // A GAP from 1, the lowest number, is taken.
+  // A GAP from 1, the lowest number, is taken, and shows its writer active as a DATA would.
   Datagram d = datagram();
   Wire::gap(d, 1, 5, {});
   parse(d);
   EXPECT_EQ(5, lead());
   EXPECT_EQ(1u, local().received_gap_count);
+  EXPECT_EQ(1, listeners.activeReports);
 }
 
 }  // namespace
