@@ -117,7 +117,7 @@ void PRESInterParticipantProperty_initialize(PRESInterParticipantProperty *prope
   std::memset(static_cast<void *>(property), 0, sizeof *property);
   PRESPsWriterProperty_initialize(&property->writerProperty);
   PRESPsReaderProperty_initialize(&property->readerProperty);
-  property->isReaderReliable = 0;
+  property->isReaderReliable = 1;
   property->remoteWriterSendQueueSize = 2;
   property->maxInterParticipantDataLength = DATA_MAX_LENGTH_DEFAULT;
   property->serviceId = 1;

@@ -51,7 +51,10 @@ struct PRESInterParticipantProperty {
   // The participant-message writer's and reader's protocol settings (reliable protocol values).
   PRESPsWriterProperty writerProperty;
   PRESPsReaderProperty readerProperty;
-  int32_t isReaderReliable;  // the participant-message reader is reliable
+  // The participant-message reader is reliable (and a remote participant's reader is taken to
+  // be): 1 by default, as RTPS has both built-in participant-message endpoints; 0 makes them best
+  // effort.
+  int32_t isReaderReliable;
   // The send queue announced for remote writers: 2 for a limited remote participant allocation,
   // -1 for an unlimited one (or 0).
   int32_t remoteWriterSendQueueSize;

@@ -28,10 +28,12 @@
 
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
+#include "presentation/participant/participant_liveliness.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/tests/fixtures/process_pair.h"
 #include "protocol/tests/send_hook.h"
 #include "protocol/tests/wire_rules.h"
+#include "testsupport/hex.h"
 #include "testsupport/test_env.h"
 #include "testsupport/wire_capture.h"
 
@@ -155,6 +157,57 @@ KORVANE_CHILD_MODE(discovery_multicast_child) {
 }
 KORVANE_CHILD_MODE(discovery_unicast_child) {
   return ProcessPair_runChild(argc, argv, "TwoProcessDiscovery.DISABLED_UnicastChild");
+}
+
+// A HEARTBEAT or ACKNACK between the participant-message endpoints as a capture holds it: when it
+// was captured, the participant that sent it and the port it went to.
+struct ChannelSubmessage {
+  double at = 0;
+  uint32_t port = 0;
+  MIGRtpsGuidPrefix from{};
+  uint8_t id = 0;
+  uint8_t flags = 0;
+};
+constexpr uint32_t kParticipantMessageWriter = 0x000200C2;
+constexpr uint32_t kParticipantMessageReader = 0x000200C7;
+
+// The capture's HEARTBEATs of participant-message writers and ACKNACKs to them, in capture order:
+// tshark lists the frames it reads as RTPS with their times, ports and octets, and the tests' own
+// walk reads the submessages of each.
+std::vector<ChannelSubmessage> channelSubmessages(WireCapture &capture, int *status) {
+  std::stringstream out(capture.dissect({"-Y", std::string("rtps && ") + WireCapture::kNotTransportPing, "-T",
+                                         "fields", "-e", "frame.time_relative", "-e", "udp.dstport", "-e",
+                                         "udp.payload"},
+                                        "frames.log", status));
+  std::vector<ChannelSubmessage> found;
+  for (std::string line; std::getline(out, line);) {
+    std::stringstream fields(line);
+    std::string at, port, payload;
+    if (!std::getline(fields, at, '\t') || !std::getline(fields, port, '\t') || !std::getline(fields, payload)) {
+      continue;
+    }
+    const std::vector<char> octets = fromHex(payload);
+    const std::vector<unsigned char> d(octets.begin(), octets.end());
+    WireHeader header{};
+    std::string error;
+    walkRtpsDatagram(d, &header, &error, [&](const WireSubmessage &s) {
+      if ((s.id != 0x07 && s.id != 0x06) || s.length < 8) return;
+      const uint32_t reader = wireEntity(s, 0), writer = wireEntity(s, 4);
+      if (writer != kParticipantMessageWriter || (reader != kParticipantMessageReader && reader != 0)) return;
+      ChannelSubmessage c;
+      c.at = std::stod(at);
+      c.port = static_cast<uint32_t>(std::stoul(port));
+      auto word = [&](int i) {
+        return (uint32_t{header.prefix[4 * i]} << 24) | (uint32_t{header.prefix[4 * i + 1]} << 16) |
+               (uint32_t{header.prefix[4 * i + 2]} << 8) | uint32_t{header.prefix[4 * i + 3]};
+      };
+      c.from = {word(0), word(1), word(2)};
+      c.id = s.id;
+      c.flags = s.flags;
+      found.push_back(c);
+    });
+  }
+  return found;
 }
 
 // A DATA of the publication announcer that the parent sent: its status info and key hash.
@@ -471,6 +524,72 @@ TEST_F(TwoProcessDiscoveryTest, DiscoveryAndTheExchangeAreCleanRtpsOnTheWire) {
   EXPECT_FALSE(capture.lines("rtps.sm.wrEntityId == 0x000003c2").empty()) << "no publication announcement captured";
   EXPECT_FALSE(capture.lines("rtps.sm.wrEntityId == 0x000004c2").empty()) << "no subscription announcement captured";
   std::printf("capture of discovery and the exchange: %zu frames with a fault\n", faults.size());
+  if (HasFailure()) capture.keep();
+}
+
+// The participant-message channel on the wire, between the two: each writer heartbeats its
+// reliable reader on the other side, every HEARTBEAT that asks for an answer gets an ACKNACK
+// before the writer's next one, and no reader acknowledges much more than it is asked to.
+TEST_F(TwoProcessDiscoveryTest, TheParticipantMessageChannelIsReliableAndEveryHeartbeatIsAnswered) {
+  WireCapture capture;
+  if (const std::string why = capture.prepare("korvane-channel-"); !why.empty()) GTEST_SKIP() << why;
+  std::string why;
+  const WireCapture::Start started = capture.start(ports_, ports_ + kTestPortBlockSize - 1, &why);
+  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
+  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
+  startPair(false);
+  if (HasFatalFailure()) return;
+  expectMutualDiscoveryAndMatch();
+  if (HasFatalFailure()) return;
+  // A writes automatic liveliness every 250 ms, as it does for a writer of automatic liveliness
+  // with a lease of a second; a few seconds of the channel follow.
+  const QEXNtpTime rate = {0, 0x40000000};
+  PRESParticipant_setLivelinessUpdateRate(a_.participant, &a_.service->_parent, &rate, 0, a_.worker);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  std::string report;
+  EXPECT_EQ(0, capture.stop(&report)) << report;
+  int status = -1;
+  const std::vector<ChannelSubmessage> all = channelSubmessages(capture, &status);
+  EXPECT_EQ(0, status);
+  const double end = all.empty() ? 0 : all.back().at;
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side == 0 ? "A's writer" : "B's writer");
+    const MIGRtpsGuidPrefix &writer = prefixes_[side];
+    const MIGRtpsGuidPrefix &reader = prefixes_[1 - side];
+    const uint32_t writerPort = DiscoveryHarness_testPorts(ports_, side).metatrafficUnicast;
+    const uint32_t readerPort = DiscoveryHarness_testPorts(ports_, 1 - side).metatrafficUnicast;
+    std::vector<double> heartbeats, asking, acks;
+    for (const ChannelSubmessage &c : all) {
+      if (c.id == 0x07 && MIGRtpsGuidPrefix_equals(c.from, writer) && c.port == readerPort) {
+        heartbeats.push_back(c.at);
+        if ((c.flags & 0x02) == 0) asking.push_back(c.at);
+      }
+      if (c.id == 0x06 && MIGRtpsGuidPrefix_equals(c.from, reader) && c.port == writerPort) acks.push_back(c.at);
+    }
+    std::printf("%s: %zu HEARTBEATs (%zu asking for an answer), %zu ACKNACKs over %.1f s\n",
+                side == 0 ? "A's writer" : "B's writer", heartbeats.size(), asking.size(), acks.size(), end);
+    // A's writer heartbeats at least after each of its samples, B's after what it wrote first.
+    ASSERT_GE(heartbeats.size(), side == 0 ? 8u : 1u)
+        << "the participant-message writer does not heartbeat its reliable reader";
+    // Each HEARTBEAT that asks is answered before the writer's next HEARTBEAT (or the capture's end).
+    for (double hb : asking) {
+      double next = end;
+      for (double h : heartbeats) {
+        if (h > hb) {
+          next = h;
+          break;
+        }
+      }
+      if (next == end) continue;  // the last one, whose answer may not have been captured
+      bool answered = false;
+      for (double a : acks) answered = answered || (a >= hb && a <= next);
+      EXPECT_TRUE(answered) << "the HEARTBEAT at " << hb << " s was not answered before " << next << " s";
+    }
+    // No storm: the reader answers the writer's HEARTBEATs, and no more than a few besides
+    // (those it sends when it first hears of the writer).
+    EXPECT_LE(acks.size(), heartbeats.size() + 4) << acks.size() << " ACKNACKs to " << heartbeats.size()
+                                                  << " HEARTBEATs";
+  }
   if (HasFailure()) capture.keep();
 }
 
