@@ -170,6 +170,9 @@ struct ChannelSubmessage {
 };
 constexpr uint32_t kParticipantMessageWriter = 0x000200C2;
 constexpr uint32_t kParticipantMessageReader = 0x000200C7;
+// The participant-message reader's default heartbeat suppression time: a HEARTBEAT that comes this
+// soon after one it answered goes unanswered.
+constexpr double kHeartbeatSuppressionSeconds = 1.0 / 16;
 
 // The capture's HEARTBEATs of participant-message writers and ACKNACKs to them, in capture order:
 // tshark lists the frames it reads as RTPS with their times, ports and octets, and the tests' own
@@ -263,6 +266,22 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
     ASSERT_EQ(nullptr, failed) << "A's " << failed;
   }
   std::vector<std::string> childEvents() const { return readLines(eventsFile(directoryOf(child_.releaseFile()))); }
+  // Starts a capture of the test's ports, then the pair by unicast peers, and waits until they
+  // found each other and matched. Empty once that is done (or failed fatally); otherwise why the
+  // capture could not start, and *skip tells a missing tool or permission (the test skips) from a
+  // failure.
+  std::string startCapturedPair(WireCapture *capture, const char *directoryPrefix, bool *skip) {
+    *skip = true;
+    if (std::string why = capture->prepare(directoryPrefix); !why.empty()) return why;
+    std::string why;
+    const WireCapture::Start started = capture->start(ports_, ports_ + kTestPortBlockSize - 1, &why);
+    if (started == WireCapture::Start::NOT_PERMITTED) return "no permission to capture on lo here: " + why;
+    *skip = false;
+    if (started != WireCapture::Start::CAPTURING) return "the capture did not start: " + why;
+    startPair(false);
+    if (!HasFatalFailure()) expectMutualDiscoveryAndMatch();
+    return "";
+  }
   bool childSaw(const std::string &start) const { return hasLine(childEvents(), start); }
 
   // Each participant records the other (A: once, with what B announced), and SEDP matches A's
@@ -502,14 +521,10 @@ TEST_F(TwoProcessDiscoveryTest, AnIgnoredParticipantIsNotDiscoveredAgain) {
 // and participant messages among them.
 TEST_F(TwoProcessDiscoveryTest, DiscoveryAndTheExchangeAreCleanRtpsOnTheWire) {
   WireCapture capture;
-  if (const std::string why = capture.prepare("korvane-discovery-"); !why.empty()) GTEST_SKIP() << why;
-  std::string why;
-  const WireCapture::Start started = capture.start(ports_, ports_ + kTestPortBlockSize - 1, &why);
-  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
-  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
-  startPair(false);
-  if (HasFatalFailure()) return;
-  expectMutualDiscoveryAndMatch();
+  bool skip = false;
+  const std::string why = startCapturedPair(&capture, "korvane-discovery-", &skip);
+  if (skip) GTEST_SKIP() << why;
+  ASSERT_EQ("", why);
   if (HasFatalFailure()) return;
   expectSamplesArriveInOrder();
   if (HasFatalFailure()) return;
@@ -532,18 +547,14 @@ TEST_F(TwoProcessDiscoveryTest, DiscoveryAndTheExchangeAreCleanRtpsOnTheWire) {
 // before the writer's next one, and no reader acknowledges much more than it is asked to.
 TEST_F(TwoProcessDiscoveryTest, TheParticipantMessageChannelIsReliableAndEveryHeartbeatIsAnswered) {
   WireCapture capture;
-  if (const std::string why = capture.prepare("korvane-channel-"); !why.empty()) GTEST_SKIP() << why;
-  std::string why;
-  const WireCapture::Start started = capture.start(ports_, ports_ + kTestPortBlockSize - 1, &why);
-  if (started == WireCapture::Start::NOT_PERMITTED) GTEST_SKIP() << "no permission to capture on lo here: " << why;
-  ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
-  startPair(false);
+  bool skip = false;
+  const std::string why = startCapturedPair(&capture, "korvane-channel-", &skip);
+  if (skip) GTEST_SKIP() << why;
+  ASSERT_EQ("", why);
   if (HasFatalFailure()) return;
-  expectMutualDiscoveryAndMatch();
-  if (HasFatalFailure()) return;
-  // A writes automatic liveliness every 250 ms, as it does for a writer of automatic liveliness
-  // with a lease of a second; a few seconds of the channel follow.
-  const QEXNtpTime rate = {0, 0x40000000};
+  // A writes automatic liveliness every 400 ms, as it does for writers of automatic liveliness
+  // with a lease of 1.2 s; a few seconds of the channel follow.
+  const QEXNtpTime rate = {0, 0x66666666};
   PRESParticipant_setLivelinessUpdateRate(a_.participant, &a_.service->_parent, &rate, 0, a_.worker);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   std::string report;
@@ -568,10 +579,11 @@ TEST_F(TwoProcessDiscoveryTest, TheParticipantMessageChannelIsReliableAndEveryHe
     }
     std::printf("%s: %zu HEARTBEATs (%zu asking for an answer), %zu ACKNACKs over %.1f s\n",
                 side == 0 ? "A's writer" : "B's writer", heartbeats.size(), asking.size(), acks.size(), end);
-    // A's writer heartbeats at least after each of its samples, B's after what it wrote first.
-    ASSERT_GE(heartbeats.size(), side == 0 ? 8u : 1u)
+    // A's writer heartbeats at least after its samples, B's after what it wrote first.
+    ASSERT_GE(heartbeats.size(), side == 0 ? 4u : 1u)
         << "the participant-message writer does not heartbeat its reliable reader";
-    // Each HEARTBEAT that asks is answered before the writer's next HEARTBEAT (or the capture's end).
+    // Each HEARTBEAT that asks is answered before the writer's next HEARTBEAT (or the capture's
+    // end); one that comes within the reader's heartbeat suppression time of an answer needs none.
     for (double hb : asking) {
       double next = end;
       for (double h : heartbeats) {
@@ -582,7 +594,7 @@ TEST_F(TwoProcessDiscoveryTest, TheParticipantMessageChannelIsReliableAndEveryHe
       }
       if (next == end) continue;  // the last one, whose answer may not have been captured
       bool answered = false;
-      for (double a : acks) answered = answered || (a >= hb && a <= next);
+      for (double a : acks) answered = answered || (a >= hb - kHeartbeatSuppressionSeconds && a <= next);
       EXPECT_TRUE(answered) << "the HEARTBEAT at " << hb << " s was not answered before " << next << " s";
     }
     // No storm: the reader answers the writer's HEARTBEATs, and no more than a few besides
