@@ -1,8 +1,9 @@
 // The liveliness checks on the injected clock. Readers: a remote writer silent for exactly its
 // lease is alive and one fraction more makes it inactive, with one liveliness change, its queues
-// inactivated (one data available) and its active-match count down; two readers on a writer that
-// falls silent report it once; the chain's reschedule and its epoch. Writers of both manual kinds:
-// a missed lease reports liveliness lost once until the writer asserts again.
+// inactivated (one data available) and its active-match count down; each liveliness kind kept
+// alive by its own signs over five leases; two readers on a writer that falls silent report it
+// once; the chain's reschedule and its epoch. Writers of both manual kinds: a missed lease reports
+// liveliness lost once until the writer asserts again.
 #include <gtest/gtest.h>
 
 #include <memory>
