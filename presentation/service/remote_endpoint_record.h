@@ -52,8 +52,8 @@ struct PRESPsServiceRemoteWriterRO {
 
 struct PRESPsServiceRemoteWriterRW {
   // The last sign of the writer's own activity on the receive facade's clock: set when the
-  // record is made, renewed by each DATA and each protocol report of activity (a HEARTBEAT with
-  // liveliness, the first traffic from the writer); the manual liveliness kinds count from it.
+  // record is made, renewed by each DATA and each protocol report of activity (the first traffic
+  // from the writer, a HEARTBEAT with liveliness, a GAP); the manual liveliness kinds count from it.
   QEXNtpTime lastActivityTime;
   int32_t strength;
   QEXNtpTime persistence;  // as announced; no liveliness is read from it
