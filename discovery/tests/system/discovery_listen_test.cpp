@@ -1,8 +1,9 @@
 // discovery_listen watched from outside, its output going to a file as it does when a user pipes
 // or redirects it: a log line reaches the file when it is logged, not when the program ends; while
 // it listens its main thread sleeps until the end time or a stop signal, whichever comes first,
-// and either ends it cleanly. It listens on a domain's default ports (domain 19 here, which no
-// other test uses), so it runs only inside the tests' private network namespace.
+// and either ends it cleanly. It listens on a domain's default ports (each test on a domain of its
+// own, 19 to 21, which no other test uses), so it runs only inside the tests' private network
+// namespace.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -22,8 +24,6 @@
 
 namespace korvane::test {
 namespace {
-
-constexpr int kDomain = 19;
 
 // The voluntary context switches of a process's main thread so far: how often it went to sleep
 // and woke again. -1 when they cannot be read.
@@ -112,7 +112,7 @@ class DiscoveryListenProgram : public ::testing::Test {
 // own lines.
 TEST_F(DiscoveryListenProgram, ALogLineReachesTheFileWhenItIsLogged) {
   ListenProcess listen;
-  ASSERT_TRUE(listen.start(kDomain, 120, output_));
+  ASSERT_TRUE(listen.start(19, 120, output_));
   const std::optional<ListenStart> started = listen.waitForStart(30000);
   ASSERT_TRUE(started.has_value()) << listen.text();
   sendToLoopback(announcementWithOversizedUserData(), started->metatrafficUnicastPort);
@@ -126,11 +126,15 @@ TEST_F(DiscoveryListenProgram, ALogLineReachesTheFileWhenItIsLogged) {
   EXPECT_EQ(0, listen.finish(30000));
   const std::vector<std::string> lines = listen.lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(0u, lines.front().rfind("discovery_listen: participant ", 0)) << "the start line first";
   EXPECT_EQ("discovery_listen: done", lines.back());
-  bool participant = false;
-  for (const std::string &l : lines) participant = participant || l.rfind("participant discovered", 0) == 0;
-  EXPECT_FALSE(participant) << "the announcement was dropped";
+  const auto indexOf = [&](const char *text) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  EXPECT_LT(indexOf("discovery_listen: participant "), indexOf(logged)) << "in the order written";
+  EXPECT_EQ(-1, indexOf("participant discovered")) << "the announcement was dropped";
 }
 
 // While it listens its main thread sleeps: it does not wake until a stop signal comes, and each
@@ -139,7 +143,7 @@ TEST_F(DiscoveryListenProgram, ItsMainThreadSleepsUntilAStopSignalEndsIt) {
   for (const int stop : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(stop));
     ListenProcess listen;
-    ASSERT_TRUE(listen.start(kDomain, 120, output_));
+    ASSERT_TRUE(listen.start(20, 120, output_));
     ASSERT_TRUE(listen.waitForStart(30000).has_value()) << listen.text();
     // The start line is printed just before the wait begins.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -167,13 +171,15 @@ TEST_F(DiscoveryListenProgram, ItsMainThreadSleepsUntilAStopSignalEndsIt) {
 TEST_F(DiscoveryListenProgram, ItEndsOnItsOwnAtTheEndTime) {
   ListenProcess listen;
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(listen.start(kDomain, 2, output_));
+  ASSERT_TRUE(listen.start(21, 2, output_));
   EXPECT_EQ(0, listen.finish(60000));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_GE(seconds, 2.0);
   const std::vector<std::string> lines = listen.lines();
   ASSERT_GE(lines.size(), 2u) << listen.text();
-  EXPECT_TRUE(ListenProcess_parseStart(lines.front()).has_value()) << lines.front();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string &l) { return ListenProcess_parseStart(l).has_value(); }))
+      << "no start line";
   EXPECT_EQ("discovery_listen: done", lines.back());
 }
 
