@@ -1,11 +1,12 @@
 # Shared by scripts/run and scripts/test. Source it from the repository root.
 
 # What the normal build needs (scripts/run), and what all builds and tests need (scripts/test);
-# tshark (with dumpcap) reads the captured traffic of the protocol tests.
+# tshark (with dumpcap) reads the captured traffic of the protocol tests, and cyclonedds-tools
+# brings ddsperf, a participant of an independent implementation that discovery meets in a test.
 KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
-  iproute2 tshark)
+  iproute2 tshark cyclonedds-tools)
 
 korvane_jobs() {
   nproc 2>/dev/null || echo 4
