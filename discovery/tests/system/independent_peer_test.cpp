@@ -222,8 +222,7 @@ TEST_F(IndependentPeer, EachListsTheOtherAndTheKilledPeerIsRemovedWithItsEndpoin
 
   // The capture: every frame clean to an independent dissector but the transport's ping.
   int status = -1;
-  const std::vector<std::string> faults = capture_.lines(
-      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, &status);
+  const std::vector<std::string> faults = capture_.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(faults.empty()) << faults.size() << " frames with a fault, the first: " << faults.front();
   EXPECT_FALSE(capture_.lines("rtps.vendorId == 0x0f01").empty()) << "no RTPS message of this side decoded";

@@ -203,13 +203,6 @@ std::string describe(const StorePools &p) {
          std::to_string(p.inUse[2]) + ", arrays " + std::to_string(p.inUse[3]);
 }
 
-// The frames of a capture that an independent dissector finds malformed or in error, leaving out
-// the transport's reachability ping; status receives the dissector's exit status.
-std::vector<std::string> faultyFrames(WireCapture &capture, int *status) {
-  return capture.lines(
-      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, status);
-}
-
 // The pair as the exchange needs it: room for the whole exchange, and a reader that keeps every
 // sample as the writer does.
 template <typename Pair>
@@ -518,7 +511,7 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = -1;
-  const std::vector<std::string> faults = faultyFrames(capture, &status);
+  const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(faults.empty()) << faults.size() << " frames with a fault, the first: " << faults.front();
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x07").empty()) << "no HEARTBEAT captured";
