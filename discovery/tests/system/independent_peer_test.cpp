@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -39,7 +40,8 @@ namespace {
 // A domain of its own: its ports (11650 and up) are no other test's.
 constexpr int kDomain = 17;
 // The lease the peer is configured to announce: short, so that its removal comes soon.
-constexpr const char *kPeerConfiguration = "<Discovery><LeaseDuration>3s</LeaseDuration></Discovery>";
+constexpr const char *kPeerConfiguration =
+    "<Discovery><LeaseDuration>3s</LeaseDuration><ParticipantIndex>auto</ParticipantIndex></Discovery>";
 // What a loaded machine may add to the removal: the threads that notice and print it, and the
 // reading of the output here.
 constexpr double kSchedulingAllowanceSeconds = 1.0;
@@ -48,8 +50,10 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// The discovery writers of a participant whose acknowledgements the peer owes.
-constexpr uint32_t kBuiltinWriters[] = {0x000003C2, 0x000004C2, 0x000200C2};
+// The reliable discovery writers of a participant: publications, subscriptions and the liveliness
+// messages.
+constexpr uint32_t kParticipantMessageWriter = 0x000200C2;
+constexpr uint32_t kBuiltinWriters[] = {0x000003C2, 0x000004C2, kParticipantMessageWriter};
 
 // A prefix as tshark shows it: the twelve octets in hex.
 std::string dissectorPrefix(const MIGRtpsGuidPrefix &p) {
@@ -58,17 +62,24 @@ std::string dissectorPrefix(const MIGRtpsGuidPrefix &p) {
   return text;
 }
 
-// The ACKNACK submessages of a capture's dissection (tshark -O rtps -V): per ACKNACK the sender's
-// prefix (the message header's), the destination prefix (the INFO_DST before it in its message)
-// and the writer it acknowledges.
-struct Acknack {
+// The HEARTBEAT and ACKNACK submessages of a capture's dissection (tshark -O rtps -V): per
+// submessage its kind, its flags, the sender's prefix (the message header's), the destination
+// prefix (the INFO_DST before it in its message) and the writer it is of or for.
+struct ReliabilitySubmessage {
+  bool heartbeat = false;  // else an ACKNACK
+  uint32_t flags = 0;
   std::string source, destination;
   uint32_t writer = 0;
 };
-std::vector<Acknack> acknacksOf(const std::string &dissection) {
-  std::vector<Acknack> out;
+std::vector<ReliabilitySubmessage> reliabilitySubmessagesOf(const std::string &dissection) {
+  std::vector<ReliabilitySubmessage> out;
   std::stringstream lines(dissection);
   std::string source, destination, submessage;
+  uint32_t flags = 0;
+  const auto hexAfter = [](const std::string &line, const char *marker) {
+    const size_t at = line.find(marker);
+    return at == std::string::npos ? 0u : static_cast<uint32_t>(std::strtoul(line.c_str() + at + 1, nullptr, 16));
+  };
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Frame ", 0) == 0) {
       source.clear();
@@ -78,12 +89,13 @@ std::vector<Acknack> acknacksOf(const std::string &dissection) {
       source = line.substr(16);
     } else if (line.rfind("    submessageId: ", 0) == 0) {
       submessage = line.substr(18);
+    } else if (line.rfind("        Flags: 0x", 0) == 0) {
+      flags = hexAfter(line, " 0x");
     } else if (line.rfind("        guidPrefix: ", 0) == 0 && submessage.rfind("INFO_DST", 0) == 0) {
       destination = line.substr(20);
-    } else if (line.rfind("        writerEntityId: ", 0) == 0 && submessage.rfind("ACKNACK", 0) == 0) {
-      const size_t open = line.rfind("(0x");
-      if (open != std::string::npos) out.push_back({source, destination, static_cast<uint32_t>(
-                                                                             std::strtoul(line.c_str() + open + 1, nullptr, 16))});
+    } else if (line.rfind("        writerEntityId: ", 0) == 0 &&
+               (submessage.rfind("ACKNACK", 0) == 0 || submessage.rfind("HEARTBEAT", 0) == 0)) {
+      out.push_back({submessage.rfind("HEARTBEAT", 0) == 0, flags, source, destination, hexAfter(line, "(0x")});
     }
   }
   return out;
@@ -228,19 +240,32 @@ TEST_F(IndependentPeer, EachListsTheOtherAndTheKilledPeerIsRemovedWithItsEndpoin
   EXPECT_FALSE(capture_.lines("rtps.vendorId == 0x0f01").empty()) << "no RTPS message of this side decoded";
   EXPECT_FALSE(capture_.lines("rtps.vendorId == 0x0110").empty()) << "no RTPS message of the peer decoded";
 
-  // The peer's ACKNACKs to this side's discovery writers, addressed to this side.
+  // The peer's ACKNACKs to this side's discovery writers, addressed to this side: to the
+  // liveliness writer, whose messages it must acknowledge, and to every writer that asked it for
+  // an answer (a HEARTBEAT without the final flag).
   const std::string ours = dissectorPrefix(me->prefix);
   MIGRtpsGuidPrefix peerPrefix{};
   ASSERT_EQ(3, std::sscanf(peer.c_str(), "%8x.%8x.%8x", &peerPrefix.hostId, &peerPrefix.appId, &peerPrefix.instanceId));
   const std::string theirs = dissectorPrefix(peerPrefix);
-  const std::vector<Acknack> acknacks = acknacksOf(capture_.dissect({"-Y", "rtps.sm.id == 0x06", "-O", "rtps", "-V"},
-                                                                    "tshark.log", &status));
+  const std::vector<ReliabilitySubmessage> reliability = reliabilitySubmessagesOf(
+      capture_.dissect({"-Y", "rtps.sm.id == 0x06 || rtps.sm.id == 0x07", "-O", "rtps", "-V"}, "tshark.log", &status));
   EXPECT_EQ(0, status);
+  const auto any = [&](const std::function<bool(const ReliabilitySubmessage &)> &test) {
+    return std::any_of(reliability.begin(), reliability.end(), test);
+  };
+  constexpr uint32_t kFinal = 0x02;
   for (const uint32_t writer : kBuiltinWriters) {
-    const bool acknowledged = std::any_of(acknacks.begin(), acknacks.end(), [&](const Acknack &a) {
-      return a.source == theirs && a.destination == ours && a.writer == writer;
+    const bool asked = any([&](const ReliabilitySubmessage &m) {
+      return m.heartbeat && m.source == ours && m.destination == theirs && m.writer == writer && (m.flags & kFinal) == 0;
     });
-    EXPECT_TRUE(acknowledged) << "no ACKNACK of the peer to this side's writer " << std::hex << writer;
+    const bool answered = any([&](const ReliabilitySubmessage &m) {
+      return !m.heartbeat && m.source == theirs && m.destination == ours && m.writer == writer;
+    });
+    if (asked || writer == kParticipantMessageWriter) {
+      EXPECT_TRUE(answered) << "no ACKNACK of the peer to this side's writer " << std::hex << writer;
+    }
+    std::printf("this side's writer %x: %s, %s\n", writer, asked ? "asked for an answer" : "asked for none",
+                answered ? "the peer acknowledged it" : "no acknowledgement");
   }
 
   // The removal came within the peer's lease and one lease check of this side.
