@@ -1,11 +1,12 @@
 # Shared by scripts/run and scripts/test. Source it from the repository root.
 
 # What the normal build needs (scripts/run), and what all builds and tests need (scripts/test);
-# tshark (with dumpcap) reads the captured traffic of the protocol tests.
+# tshark (with dumpcap) reads the captured traffic of the protocol tests, and cyclonedds-tools
+# brings ddsperf, a participant of an independent implementation that discovery meets in a test.
 KORVANE_BUILD_PACKAGES=(build-essential cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev)
 KORVANE_PACKAGES=("${KORVANE_BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev unixodbc unixodbc-dev libsqliteodbc
-  iproute2 tshark)
+  iproute2 tshark cyclonedds-tools)
 
 korvane_jobs() {
   nproc 2>/dev/null || echo 4
@@ -93,4 +94,82 @@ korvane_in_test_namespace() {
     echo "   (no private namespace here: tests keep to loopback and skip multicast)"
     "$@"
   fi
+}
+
+# How many fuzz targets run at once: KORVANE_FUZZ_JOBS when set, else half the processors (at
+# least one), so that each has a processor of its own for its time and the rest of the machine
+# stays free for whatever else runs.
+korvane_fuzz_jobs() {
+  local n=${KORVANE_FUZZ_JOBS:-$(( $(korvane_jobs) / 2 ))}
+  [ "$n" -ge 1 ] 2>/dev/null || n=1
+  echo "$n"
+}
+
+# korvane_run_fuzzers DIR SECONDS AT_ONCE
+# Runs each fuzz target that DIR/fuzzers.txt lists ("program|corpus|dictionary") in the tests'
+# private namespace for SECONDS, AT_ONCE of them side by side (the next one starts when one
+# ends), each on a scratch copy of its corpus, its findings in DIR/findings; then replays each
+# committed corpus once. Each outcome is a line of DIR/fuzz-summary.txt ("PASS  fuzz <program>
+# (<seconds>s)", "FAIL  replay <program>: see <log>", ...). Fails when any run or replay failed.
+korvane_run_fuzzers() {
+  local dir=$1 secs=$2 at_once=$3
+  local summary=$dir/fuzz-summary.txt
+  local failed=0 running=0 prog corpus dict
+  local -A names=()
+  local works=()
+  : >"$summary"
+  mkdir -p "$dir"/findings
+  # Waits for one run to end and records its outcome (its own names: it sees the caller's).
+  reap_one() {
+    local finished rc ended
+    wait -n -p finished
+    rc=$?
+    if [ -z "${finished:-}" ]; then
+      # No run is left to wait for, though some were counted as running.
+      echo "FAIL  fuzz: $running runs were lost" >>"$summary"
+      running=0
+      failed=1
+      return 0
+    fi
+    ended=${names[$finished]}
+    unset "names[$finished]"
+    running=$((running - 1))
+    if [ "$rc" -eq 0 ]; then
+      echo "PASS  fuzz $ended (${secs}s)" >>"$summary"
+    else
+      echo "FAIL  fuzz $ended: see $dir/$ended.log" >>"$summary"
+      tail -n 40 "$dir/$ended.log"
+      failed=1
+    fi
+  }
+  echo "== fuzz each target for ${secs}s, $at_once at once"
+  while IFS='|' read -r prog corpus dict; do
+    [ -n "$prog" ] || continue
+    while [ "$running" -ge "$at_once" ]; do reap_one; done
+    local work
+    work=$(mktemp -d)
+    works+=("$work")
+    local args=(-max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$dir/findings/$prog-")
+    [ -f "$dict" ] && args+=(-dict="$dict")
+    echo "== fuzz $prog"
+    korvane_in_test_namespace "$dir/$prog" "${args[@]}" "$work" "$corpus" </dev/null >"$dir/$prog.log" 2>&1 &
+    names[$!]=$prog
+    running=$((running + 1))
+  done <"$dir/fuzzers.txt"
+  while [ "$running" -gt 0 ]; do reap_one; done
+  unset -f reap_one
+  # The inputs each run found beyond the corpus go with its work directory.
+  [ ${#works[@]} -eq 0 ] || rm -rf "${works[@]}"
+  # The committed corpus once more, under the fuzzing build's instrumentation.
+  while IFS='|' read -r prog corpus dict; do
+    [ -n "$prog" ] || continue
+    if "$dir/$prog" -runs=0 "$corpus" </dev/null >"$dir/$prog.replay.log" 2>&1; then
+      echo "PASS  replay $prog" >>"$summary"
+    else
+      echo "FAIL  replay $prog: see $dir/$prog.replay.log" >>"$summary"
+      tail -n 40 "$dir/$prog.replay.log"
+      failed=1
+    fi
+  done <"$dir/fuzzers.txt"
+  return $failed
 }

@@ -203,6 +203,10 @@ std::vector<std::string> WireCapture::lines(const std::string &filter, int *stat
   return selected;
 }
 
+std::vector<std::string> WireCapture::faultyFrames(int *status) {
+  return lines(std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + kNotTransportPing, status);
+}
+
 void WireCapture::keep() { keep_ = true; }
 
 }  // namespace korvane::test

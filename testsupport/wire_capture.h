@@ -74,6 +74,10 @@ class WireCapture {
   // The lines tshark prints for the display filter (one per selected frame); status as above.
   std::vector<std::string> lines(const std::string &filter, int *status = nullptr);
 
+  // The frames tshark finds malformed or reports an error in, leaving out the transport's ping;
+  // status as above.
+  std::vector<std::string> faultyFrames(int *status = nullptr);
+
   // Keeps the capture and the logs (a failed test's evidence); the directory is printed.
   void keep();
   // A further file of the directory (a child program's log) that goes with it.

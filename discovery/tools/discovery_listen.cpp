@@ -11,23 +11,54 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "discovery/tests/fixtures/discovery_harness.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "discovery/tools/discovery_listen_options.h"
+#include "platform/log.h"
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+// Log lines go out as each is written, as the discovery lines do: into a pipe or a file the
+// standard output would otherwise keep them until its buffer fills or the program ends.
+int writeLogLine(const char *text) {
+  const int written = QEXLog_writeToConsole(text);
+  QEXLog_flushConsole();
+  return written;
+}
 
-void onStopSignal(int) { stopRequested.store(true); }
+// The signals that end the listening early.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Sleeps until the end or until a stop signal comes, whichever is first; the signal that came, or
+// 0 at the end. The stop signals are blocked in every thread (they are blocked before any thread
+// starts), so they wait here to be taken instead of ending the process.
+int waitForEndOrSignal(std::chrono::steady_clock::time_point end) {
+  const sigset_t set = stopSignals();
+  for (;;) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    const int taken = sigtimedwait(&set, nullptr, &timeout);
+    if (taken > 0) return taken;
+    // EAGAIN: the time is up (checked against the clock above); EINTR: another signal's handler
+    // ran, so the wait goes on for what remains.
+    if (errno != EAGAIN && errno != EINTR) return 0;
+  }
+}
 
 // True when a UDP socket can be bound to the port on every address.
 bool portFree(uint32_t port) {
@@ -62,6 +93,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "discovery_listen: %s\n%s\n", error.c_str(), DiscoveryListen_usage());
     return 2;
   }
+  QEXLog_setOutputFunction(&writeLogLine);
+  // Blocked here, before the participant starts its threads, so that they inherit the mask and
+  // a stop signal is only ever taken by the wait below.
+  const sigset_t stop = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   // The first index whose ports are free; another program may take them between the look and
   // the binding, so a participant that cannot be made on them tries the next index.
   DiscoveryHarnessSettings settings;
@@ -72,8 +108,8 @@ int main(int argc, char **argv) {
   settings.domainId = options.domainId;
   settings.loopbackOnly = false;
   settings.domainBroadcast = true;
-  settings.leaseDuration = {10, 0};
-  settings.announcementPeriod = {1, 0};
+  settings.leaseDuration = {kDiscoveryListenLeaseSeconds, 0};
+  settings.announcementPeriod = {kDiscoveryListenAnnouncementPeriodSeconds, 0};
 
   auto me = std::make_unique<DiscoveryParticipant>();
   auto recorder = std::make_unique<DiscoveryRecorder>();
@@ -110,12 +146,7 @@ int main(int argc, char **argv) {
                 settings.ports.metatrafficMulticast, settings.ports.metatrafficUnicast, settings.ports.userUnicast,
                 options.seconds);
     std::fflush(stdout);
-    signal(SIGINT, onStopSignal);
-    signal(SIGTERM, onStopSignal);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
-    while (!stopRequested.load() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    waitForEndOrSignal(std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds));
   }
   if (const char *teardown = DiscoveryHarness_destroy(me.get()); teardown != nullptr) {
     std::fprintf(stderr, "discovery_listen: the participant's %s failed\n", teardown);

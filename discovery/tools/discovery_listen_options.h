@@ -17,6 +17,12 @@ struct DiscoveryListenOptions {
 // The longest listen: a day.
 constexpr int32_t kDiscoveryListenSecondsMaximum = 86400;
 
+// The participant's own lease, and the gap between its announcements, which is also the longest
+// gap between two checks of the remote participants' leases: a peer that falls silent is removed
+// at most this long after its lease ran out.
+constexpr int32_t kDiscoveryListenLeaseSeconds = 10;
+constexpr int32_t kDiscoveryListenAnnouncementPeriodSeconds = 1;
+
 inline const char *DiscoveryListen_usage() {
   return "usage: discovery_listen <domain id 0-232> <seconds 1-86400>";
 }

@@ -531,8 +531,7 @@ TEST_F(TwoProcessDiscoveryTest, DiscoveryAndTheExchangeAreCleanRtpsOnTheWire) {
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = -1;
-  const std::vector<std::string> faults = capture.lines(
-      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, &status);
+  const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(faults.empty()) << faults.size() << " frames with a fault, the first: " << faults.front();
   EXPECT_FALSE(capture.lines("rtps.sm.wrEntityId == 0x000100c2").empty()) << "no participant announcement captured";

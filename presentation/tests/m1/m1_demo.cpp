@@ -203,13 +203,6 @@ std::string describe(const StorePools &p) {
          std::to_string(p.inUse[2]) + ", arrays " + std::to_string(p.inUse[3]);
 }
 
-// The frames of a capture that an independent dissector finds malformed or in error, leaving out
-// the transport's reachability ping; status receives the dissector's exit status.
-std::vector<std::string> faultyFrames(WireCapture &capture, int *status) {
-  return capture.lines(
-      std::string("(_ws.malformed || _ws.expert.severity >= \"Error\") && ") + WireCapture::kNotTransportPing, status);
-}
-
 // The pair as the exchange needs it: room for the whole exchange, and a reader that keeps every
 // sample as the writer does.
 template <typename Pair>
@@ -458,6 +451,8 @@ class M1TwoProcesses : public M1Pair<ProcessPairTest> {
     std::sort(us.begin(), us.end());
     return us;
   }
+  // The file the child makes once it is ready for the samples: beside its result file.
+  std::string readyFile() const { return resultFile() + ".ready"; }
   // Starts the child (with the loss setting given for its reader) and asserts this side's
   // endpoints; then waits until the writer counts an acknowledgement from the child's reader.
   void startExchange(const char *loss) {
@@ -470,6 +465,11 @@ class M1TwoProcesses : public M1Pair<ProcessPairTest> {
   void exchangeHundred(const char *loss) {
     startExchange(loss);
     if (HasFatalFailure()) return;
+    // The child's reader acknowledges as soon as it is enabled, which may be before the child has
+    // noted what its store holds with nothing arrived: it says when it has.
+    ASSERT_TRUE(waitUntil([&] { return access(readyFile().c_str(), F_OK) == 0; }, 20000))
+        << "the reader's process did not say that it is ready";
+    std::remove(readyFile().c_str());
     std::vector<int64_t> writtenNs;
     writeAll(a_.endpoint, worker_, &writtenNs, log_);
     if (HasFatalFailure()) return;
@@ -518,7 +518,7 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
   std::string report;
   EXPECT_EQ(0, capture.stop(&report)) << report;
   int status = -1;
-  const std::vector<std::string> faults = faultyFrames(capture, &status);
+  const std::vector<std::string> faults = capture.faultyFrames(&status);
   EXPECT_EQ(0, status);
   EXPECT_TRUE(faults.empty()) << faults.size() << " frames with a fault, the first: " << faults.front();
   EXPECT_FALSE(capture.lines("rtps.sm.id == 0x07").empty()) << "no HEARTBEAT captured";
@@ -533,7 +533,10 @@ TEST_F(M1TwoProcesses, TheTwoProcessRunIsCleanRtpsOnTheWire) {
 // writes back every sample that comes until the parent lets it finish.
 TEST_F(M1TwoProcesses, DISABLED_ReaderInTheChild) {
   StorePools before;
-  startInChild([&] { before = storePools(b_, worker_); });
+  startInChild([&] {
+    before = storePools(b_, worker_);
+    std::ofstream(readyFile()) << "ready\n";
+  });
   if (HasFatalFailure()) return;
   std::vector<Arrival> arrivals;
   const auto released = [&] { return access(role_.releaseFile.c_str(), F_OK) == 0; };
