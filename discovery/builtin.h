@@ -353,6 +353,14 @@ int DISCSimpleEndpointDiscoveryPlugin_createProperties(
     int32_t propertyStringMaxLength, int32_t partitionCountMaxLength, int32_t locatorFilterCountMaxLength,
     int32_t locatorFilterExpressionMaxLength, int32_t endpointType);
 void DISCBuiltin_deleteProperties(PRESPropertyQosPolicy *propertyQos);
+// Twice a maximum count, for the sample and information limits of a built-in reader that keeps one
+// sample per instance: 2·m for a positive maximum that does not overflow, else -1 (unlimited).
+int32_t DISCBuiltin_twiceLimit(int32_t maximum);
+// A count divided by another, rounded up: -1 (unlimited) for a dividend of 0 or less, the dividend
+// itself for a divisor of 0 or less (no limit to share it by).
+int32_t DISCBuiltin_divideRoundingUp(int32_t dividend, int32_t divisor);
+// An initial count no larger than the maximum it grows to (a negative maximum is unlimited).
+int32_t DISCBuiltin_initialWithin(int32_t initial, int32_t maximum);
 // 1 for the seven topic names of discovery's own endpoints (exact, case-sensitive).
 int DISCBuiltin_isReservedTopicName(const char *topicName);
 

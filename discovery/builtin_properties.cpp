@@ -2,6 +2,7 @@
 // topic names of those endpoints, which applications may not use.
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "discovery/builtin.h"
 #include "discovery/disc_log.h"
@@ -181,6 +182,21 @@ void DISCBuiltin_deleteProperties(PRESPropertyQosPolicy *propertyQos) {
   if (propertyQos->_string_buffer != nullptr) QEXOsapiHeap_freeString(propertyQos->_string_buffer);
   if (propertyQos->_buffer != nullptr) QEXOsapiHeap_freeArray(propertyQos->_buffer);
   memset(propertyQos, 0, sizeof *propertyQos);
+}
+
+int32_t DISCBuiltin_twiceLimit(int32_t maximum) {
+  if (maximum <= 0 || maximum > std::numeric_limits<int32_t>::max() / 2) return -1;
+  return 2 * maximum;
+}
+
+int32_t DISCBuiltin_divideRoundingUp(int32_t dividend, int32_t divisor) {
+  if (dividend <= 0) return -1;
+  if (divisor <= 0) return dividend;
+  return dividend / divisor + (dividend % divisor != 0 ? 1 : 0);
+}
+
+int32_t DISCBuiltin_initialWithin(int32_t initial, int32_t maximum) {
+  return maximum >= 0 && initial > maximum ? maximum : initial;
 }
 
 int DISCBuiltin_isReservedTopicName(const char *topicName) {

@@ -4,7 +4,6 @@
 #include "discovery/spdp_plugin.h"
 
 #include <cstring>
-#include <limits>
 
 #include "containers/worker.h"
 #include "discovery/builtin.h"
@@ -154,8 +153,6 @@ void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipa
   property->max_initial_participant_announcement_period = {1, 0};
   property->default_domain_announcement_period = {30, 0};
   property->metatraffic_transport_priority = 0;
-  property->initialRemoteParticipants = 16;
-  property->maxRemoteParticipants = -1;
   property->initial_participant_announcements = 5;
   property->initialParticipantAnnouncementsOnEnable = 5;
   property->participantPropertyListMaxLength = 32;
@@ -163,14 +160,48 @@ void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipa
   property->transportInfoListMaxLength = 8;
   PRESPsReaderProperty_initialize(&property->proxyReaderProperty);
   PRESPsWriterProperty_initialize(&property->stateWriterProperty);
+  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(property, 16, -1);
   property->sendAnnouncementOnDiscovery = 1;
   property->broadcastAnnouncementOnDiscovery = 0;
   property->maxDestinations = DISC_SPDP_DESTINATION_MAX_DEFAULT;
 }
 
+void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(
+    DISCSimpleParticipantDiscoveryPluginProperty *property, int32_t initialRemoteParticipants,
+    int32_t maxRemoteParticipants) {
+  if (property == nullptr) return;
+  const int32_t maximum = maxRemoteParticipants < 0 ? -1 : maxRemoteParticipants;
+  const int32_t initial = DISCBuiltin_initialWithin(initialRemoteParticipants, maximum);
+  const int32_t twice = DISCBuiltin_twiceLimit(maximum);
+  property->initialRemoteParticipants = initial;
+  property->maxRemoteParticipants = maximum;
+  // The reader defaults hold four instances: a proxy reader left at them would take the relayed
+  // announcements of four participants and drop every other one.
+  PRESResourceLimitsQosPolicy &proxy = property->proxyReaderProperty.resourceLimits;
+  proxy.initialSamples = 1;
+  proxy.maxSamples = twice;
+  proxy.initialInstances = initial;
+  proxy.maxInstances = maximum;
+  proxy.maxSamplesPerInstance = 1;
+  PRESReaderResourceLimitsQosPolicy &proxyReader = property->proxyReaderProperty.readerResourceLimits;
+  proxyReader.maxSamplesPerRemoteWriter = twice;
+  proxyReader.initialRemoteWriters = initial;
+  proxyReader.maxRemoteWriters = maximum;
+  proxyReader.initialInfos = 1;
+  proxyReader.maxInfos = twice;
+  proxyReader.initialRemoteWritersPerInstance = initial;
+  proxyReader.maxRemoteWritersPerInstance = maximum;
+  proxyReader.initialOutstandingReads = 1;
+  PRESResourceLimitsQosPolicy &state = property->stateWriterProperty.resourceLimits;
+  state.initialSamples = initial;
+  state.maxSamples = maximum;
+  state.initialInstances = initial;
+  state.maxInstances = maximum;
+  state.maxSamplesPerInstance = 1;
+}
+
 int32_t DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(int32_t maxRemoteParticipants) {
-  if (maxRemoteParticipants <= 0 || maxRemoteParticipants > std::numeric_limits<int32_t>::max() / 2) return -1;
-  return 2 * maxRemoteParticipants;
+  return DISCBuiltin_twiceLimit(maxRemoteParticipants);
 }
 
 // ---------------------------------------------------------------------------------------------
