@@ -199,6 +199,36 @@ int32_t DISCBuiltin_initialWithin(int32_t initial, int32_t maximum) {
   return maximum >= 0 && initial > maximum ? maximum : initial;
 }
 
+void DISCBuiltin_setReaderLimits(PRESResourceLimitsQosPolicy *resourceLimits,
+                                 PRESReaderResourceLimitsQosPolicy *readerResourceLimits,
+                                 const DISCBuiltinReaderLimits &limits) {
+  if (resourceLimits == nullptr || readerResourceLimits == nullptr) return;
+  const int32_t twice = DISCBuiltin_twiceLimit(limits.maxInstances);
+  resourceLimits->initialSamples = 1;
+  resourceLimits->maxSamples = twice;
+  resourceLimits->initialInstances = limits.initialInstances;
+  resourceLimits->maxInstances = limits.maxInstances;
+  resourceLimits->maxSamplesPerInstance = 1;
+  PRESReaderResourceLimitsQosPolicy &r = *readerResourceLimits;
+  r.maxSamplesPerRemoteWriter = limits.maxSamplesPerRemoteWriter;
+  r.initialRemoteWriters = limits.initialRemoteWriters;
+  r.maxRemoteWriters = limits.maxRemoteWriters;
+  r.initialInfos = 1;
+  r.maxInfos = twice;
+  r.initialRemoteWritersPerInstance = limits.initialRemoteWritersPerInstance;
+  r.maxRemoteWritersPerInstance = limits.maxRemoteWritersPerInstance;
+  r.initialOutstandingReads = 1;
+}
+
+void DISCBuiltin_setWriterLimits(PRESResourceLimitsQosPolicy *resourceLimits, int32_t initial, int32_t maximum) {
+  if (resourceLimits == nullptr) return;
+  resourceLimits->initialSamples = initial;
+  resourceLimits->maxSamples = maximum;
+  resourceLimits->initialInstances = initial;
+  resourceLimits->maxInstances = maximum;
+  resourceLimits->maxSamplesPerInstance = 1;
+}
+
 int DISCBuiltin_isReservedTopicName(const char *topicName) {
   if (topicName == nullptr) return 0;
   for (const char *reserved : RESERVED_TOPIC_NAMES) {

@@ -165,37 +165,24 @@ const QEXLogMessage DISCLog_SEDP_NO_ANNOUNCER = {QEXLog_makeId(M, 2, 0x55), "no 
 
 namespace {
 
-// A detector fed by remote endpoints of one kind through the remote participants' announcers.
+// A detector fed by remote endpoints of one kind through the remote participants' announcers:
+// twice its endpoints shared among the announcers.
 void setDetectorLimits(PRESPsReaderProperty *p, const REDAFastBufferPoolGrowthProperty &participants,
                        const REDAFastBufferPoolGrowthProperty &endpoints) {
   const int32_t maxParticipants = participants.maximal < 0 ? -1 : participants.maximal;
   const int32_t maxEndpoints = endpoints.maximal < 0 ? -1 : endpoints.maximal;
-  const int32_t twice = DISCBuiltin_twiceLimit(maxEndpoints);
-  p->resourceLimits.initialSamples = 1;
-  p->resourceLimits.maxSamples = twice;
-  p->resourceLimits.initialInstances = DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints);
-  p->resourceLimits.maxInstances = maxEndpoints;
-  p->resourceLimits.maxSamplesPerInstance = 1;
-  PRESReaderResourceLimitsQosPolicy &r = p->readerResourceLimits;
-  r.maxSamplesPerRemoteWriter = DISCBuiltin_divideRoundingUp(twice, maxParticipants);
-  r.initialRemoteWriters = DISCBuiltin_initialWithin(participants.initial, maxParticipants);
-  r.maxRemoteWriters = maxParticipants;
-  r.initialInfos = 1;
-  r.maxInfos = twice;
-  r.initialRemoteWritersPerInstance = 1;
-  r.maxRemoteWritersPerInstance = maxParticipants;
-  r.initialOutstandingReads = 1;
+  const int32_t perAnnouncer = DISCBuiltin_divideRoundingUp(DISCBuiltin_twiceLimit(maxEndpoints), maxParticipants);
+  DISCBuiltin_setReaderLimits(&p->resourceLimits, &p->readerResourceLimits,
+                              {DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints), maxEndpoints, perAnnouncer,
+                               DISCBuiltin_initialWithin(participants.initial, maxParticipants), maxParticipants, 1,
+                               maxParticipants});
 }
 
 // An announcer of local endpoints of one kind.
 void setAnnouncerLimits(PRESPsWriterProperty *p, const REDAFastBufferPoolGrowthProperty &endpoints) {
   const int32_t maxEndpoints = endpoints.maximal < 0 ? -1 : endpoints.maximal;
-  const int32_t initial = DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints);
-  p->resourceLimits.initialSamples = initial;
-  p->resourceLimits.maxSamples = maxEndpoints;
-  p->resourceLimits.initialInstances = initial;
-  p->resourceLimits.maxInstances = maxEndpoints;
-  p->resourceLimits.maxSamplesPerInstance = 1;
+  DISCBuiltin_setWriterLimits(&p->resourceLimits, DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints),
+                              maxEndpoints);
 }
 
 }  // namespace

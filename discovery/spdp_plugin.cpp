@@ -172,32 +172,14 @@ void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation
   if (property == nullptr) return;
   const int32_t maximum = maxRemoteParticipants < 0 ? -1 : maxRemoteParticipants;
   const int32_t initial = DISCBuiltin_initialWithin(initialRemoteParticipants, maximum);
-  const int32_t twice = DISCBuiltin_twiceLimit(maximum);
   property->initialRemoteParticipants = initial;
   property->maxRemoteParticipants = maximum;
   // The reader defaults hold four instances: a proxy reader left at them would take the relayed
   // announcements of four participants and drop every other one.
-  PRESResourceLimitsQosPolicy &proxy = property->proxyReaderProperty.resourceLimits;
-  proxy.initialSamples = 1;
-  proxy.maxSamples = twice;
-  proxy.initialInstances = initial;
-  proxy.maxInstances = maximum;
-  proxy.maxSamplesPerInstance = 1;
-  PRESReaderResourceLimitsQosPolicy &proxyReader = property->proxyReaderProperty.readerResourceLimits;
-  proxyReader.maxSamplesPerRemoteWriter = twice;
-  proxyReader.initialRemoteWriters = initial;
-  proxyReader.maxRemoteWriters = maximum;
-  proxyReader.initialInfos = 1;
-  proxyReader.maxInfos = twice;
-  proxyReader.initialRemoteWritersPerInstance = initial;
-  proxyReader.maxRemoteWritersPerInstance = maximum;
-  proxyReader.initialOutstandingReads = 1;
-  PRESResourceLimitsQosPolicy &state = property->stateWriterProperty.resourceLimits;
-  state.initialSamples = initial;
-  state.maxSamples = maximum;
-  state.initialInstances = initial;
-  state.maxInstances = maximum;
-  state.maxSamplesPerInstance = 1;
+  DISCBuiltin_setReaderLimits(&property->proxyReaderProperty.resourceLimits,
+                              &property->proxyReaderProperty.readerResourceLimits,
+                              {initial, maximum, DISCBuiltin_twiceLimit(maximum), initial, maximum, initial, maximum});
+  DISCBuiltin_setWriterLimits(&property->stateWriterProperty.resourceLimits, initial, maximum);
 }
 
 int32_t DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(int32_t maxRemoteParticipants) {
@@ -260,7 +242,6 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
       &DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated);
   me->detectorListener.listenerData = me;
   const int32_t maxRemote = me->property.maxRemoteParticipants;
-  const int32_t twice = DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(maxRemote);
   PRESPsReaderProperty p;
   PRESPsReaderProperty_initialize(&p);
   p.readerKindMask |= PRES_PS_SERVICE_READER_PROPERTY_ANON | PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
@@ -275,19 +256,9 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
   p.liveliness.leaseDuration = INFINITE_LEASE;
   p.history.kind = KEEP_LAST;
   p.history.depth = 1;
-  p.resourceLimits.initialSamples = 1;
-  p.resourceLimits.maxSamples = twice;
-  p.resourceLimits.initialInstances = me->property.initialRemoteParticipants;
-  p.resourceLimits.maxInstances = maxRemote;
-  p.resourceLimits.maxSamplesPerInstance = 1;
-  p.readerResourceLimits.maxSamplesPerRemoteWriter = 1;
-  p.readerResourceLimits.initialRemoteWriters = me->property.initialRemoteParticipants;
-  p.readerResourceLimits.maxRemoteWriters = maxRemote;
-  p.readerResourceLimits.initialInfos = 1;
-  p.readerResourceLimits.maxInfos = twice;
-  p.readerResourceLimits.initialRemoteWritersPerInstance = 1;
-  p.readerResourceLimits.maxRemoteWritersPerInstance = 1;
-  p.readerResourceLimits.initialOutstandingReads = 1;
+  const int32_t initialRemote = me->property.initialRemoteParticipants;
+  DISCBuiltin_setReaderLimits(&p.resourceLimits, &p.readerResourceLimits,
+                              {initialRemote, maxRemote, 1, initialRemote, maxRemote, 1, 1});
   p.readerResourceLimits.maxOutstandingReads = 1;
   p.protocol.anonSourceObjectId = DISC_SPDP_ANNOUNCER_OBJECT_ID;
   setCommon(me, &p);
