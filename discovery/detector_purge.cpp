@@ -1,21 +1,14 @@
 #include "discovery/detector_purge.h"
 
-#include <cstring>
-
 #include "discovery/disc_log.h"
 #include "discovery/plugin_manager.h"
 #include "discovery/remote_participant_access.h"
-#include "presentation/collator/reader_collator.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/reader/sample_info.h"
 
 namespace {
 
 constexpr uint32_t SUB = DISCLog_SUBMODULE_PLUGIN_MANAGER;
-
-bool sameHandle(const PRESTypePluginInstanceHandle &a, const PRESTypePluginInstanceHandle &b) {
-  return a.length == b.length && std::memcmp(a.keyHash, b.keyHash, sizeof a.keyHash) == 0;
-}
 
 }  // namespace
 
@@ -54,10 +47,8 @@ void DISCDetectorPurge_note(DISCDetectorPurge *me, DISCPluginManager *manager, i
   if (me == nullptr || manager == nullptr || detector == nullptr || infoArray == nullptr) return;
   for (int32_t i = 0; i < infoCount; ++i) {
     if (infoArray[i] == nullptr) continue;
+    // An instance noted twice (two samples of it) is purged once: the second purge finds nothing.
     const PRESTypePluginInstanceHandle &handle = infoArray[i]->instanceHandle;
-    bool noted = false;
-    for (const PRESTypePluginInstanceHandle &h : me->handles) noted = noted || sameHandle(h, handle);
-    if (noted) continue;
     MIGRtpsGuid key{};
     int failReason = 0;
     if (!PRESPsReader_getReaderKey(detector, &failReason, &key, &handle, worker)) continue;
