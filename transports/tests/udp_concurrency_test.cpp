@@ -71,6 +71,26 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   EXPECT_EQ(1, results[1].load());
 }
 
+// The result of a receive blocked in the resource that an unblock from this thread ends; 99 when it
+// did not end (its socket's read side is then shut down, so that the thread can be joined).
+int receiveEndedByUnblock(Plugin &a, RecvResource &in) {
+  std::atomic<int> result{99};
+  std::thread t([&] {
+    Receiver rx;
+    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(99, result.load()) << "the receive blocks";
+  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
+  if (!eventually([&] { return result.load() != 99; })) {
+    shutdown(static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket, SHUT_RD);
+    t.join();
+    return 99;
+  }
+  t.join();
+  return result.load();
+}
+
 // Drops every datagram with a payload of the given length that reaches the socket, as a loss on
 // the way would.
 void dropDatagramsOfLength(int socket, uint32_t length) {
@@ -92,19 +112,7 @@ TEST(UdpConcurrency, AnUnblockWhoseDatagramIsLostStillEndsTheBlockedReceive) {
   ASSERT_NE(nullptr, in.r);
   auto *resource = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
   dropDatagramsOfLength(resource->_socket, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE);
-  std::atomic<int> result{99};
-  std::thread t([&] {
-    Receiver rx;
-    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(99, result.load()) << "the receive blocks";
-  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
-  const bool woken = eventually([&] { return result.load() != 99; });
-  if (!woken) shutdown(resource->_socket, SHUT_RD);  // frees the thread of a failed run
-  t.join();
-  ASSERT_TRUE(woken) << "the receive waits for the lost datagram";
-  EXPECT_EQ(-1, result.load());
+  EXPECT_EQ(-1, receiveEndedByUnblock(a, in)) << "the receive waits for the lost datagram";
 
   RawSender raw;
   for (char c : {'d', 'e'}) {
@@ -182,21 +190,8 @@ TEST(UdpConcurrency, AMulticastResourceIsUnblockedWithoutADatagramToItsGroupOrPo
   ZOVA_Transport_Address second = address("239.255.0.32");
   ASSERT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &second, 0));
 
-  std::atomic<int> result{99};
-  std::thread t([&] {
-    Receiver rx;
-    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(99, result.load()) << "the receive blocks";
-  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
-  auto *resource = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
-  const bool woken = eventually([&] { return result.load() != 99; });
-  if (!woken) shutdown(resource->_socket, SHUT_RD);  // frees the thread of a failed run
-  t.join();
-  ASSERT_TRUE(woken);
-  EXPECT_EQ(-1, result.load());
-  EXPECT_EQ(1, resource->_readShut.load());
+  EXPECT_EQ(-1, receiveEndedByUnblock(a, in));
+  EXPECT_EQ(1, static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_readShut.load());
   EXPECT_EQ(std::vector<ssize_t>{}, neighbour.heard(300)) << "what the share and the unblock sent";
 }
 

@@ -209,6 +209,20 @@ class LocatorPingPairTest : public ParticipantPairTest {
                                                                          worker_));
   }
 
+  // A subscriber of A with a keyed reader whose unicast locators are its own: 127.0.0.1 at the two
+  // ports given.
+  PRESLocalEndpoint *createReaderOfA(uint32_t firstPort, uint32_t secondPort) {
+    PRESPsReaderGroupProperty g;
+    PRESPsReaderGroupProperty_initialize(&g);
+    PRESPsReaderProperty r;
+    PRESPsReaderProperty_initialize(&r);
+    r.unicastLocators.isDerived = 0;
+    r.unicastLocators.value.count = 2;
+    r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, firstPort);
+    r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, secondPort);
+    return createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr);
+  }
+
   // Asserts peer into side as discovery would hand it, with the reachability lease given.
   void assertPeer(PairParticipant *side, const PairParticipant &peer, QEXNtpTime lease = {60, 0}) {
     PRESRemoteParticipantProperty p = announcementOf(peer);
@@ -520,15 +534,7 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
   makeChannel(&a_, true);
   const uint32_t userPort = a_.userPort, metaPort = a_.userPort + 1, ownPort = a_.userPort + 40;
   // A reader of A with unicast locators of its own: A's default one again and one of its own.
-  PRESPsReaderGroupProperty g;
-  PRESPsReaderGroupProperty_initialize(&g);
-  PRESPsReaderProperty r;
-  PRESPsReaderProperty_initialize(&r);
-  r.unicastLocators.isDerived = 0;
-  r.unicastLocators.value.count = 2;
-  r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, userPort);
-  r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, ownPort);
-  ASSERT_NE(nullptr, createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr));
+  ASSERT_NE(nullptr, createReaderOfA(userPort, ownPort));
 
   const MIGRtpsGuidPrefix remote{0xA, 0xA, 0xA};
   PRESParticipantParameter p = a_.participant->_property.parameter;  // any lists will do
@@ -588,15 +594,7 @@ TEST_F(LocatorPingPairTest, AnEndpointEnabledAfterTheParticipantsWereAssertedAdd
   PRESLocatorParticipantTable_returnIterator(a_.participant, &it);
   const QEXNtpTime inactiveStamp = stampOf(&a_, first.instanceId, userPort);
 
-  PRESPsReaderGroupProperty g;
-  PRESPsReaderGroupProperty_initialize(&g);
-  PRESPsReaderProperty r;
-  PRESPsReaderProperty_initialize(&r);
-  r.unicastLocators.isDerived = 0;
-  r.unicastLocators.value.count = 2;
-  r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, userPort);
-  r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, ownPort);
-  ASSERT_NE(nullptr, createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr));
+  ASSERT_NE(nullptr, createReaderOfA(userPort, ownPort));
   enableSideEndpoints(&a_);
   if (HasFatalFailure()) return;
 
