@@ -1,12 +1,14 @@
 // Peers that match and unmatch writers with reservations, announce lifespans near the end of
-// time, or name other writers as the originals of their samples: the collator's counts stay
-// true, nothing expires at once, and a forged original writer never shadows the genuine one.
+// time, name other writers as the originals of their samples or announce ever new virtual writers
+// in their virtual heartbeats: the collator's counts stay true, nothing expires at once, a forged
+// original writer never shadows the genuine one, and the virtual writers stay bounded.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "presentation/tests/collator/store_harness.h"
+#include "presentation/tests/collator/writer_info_announcement.h"
 
 namespace korvane::test {
 namespace {
@@ -46,6 +48,20 @@ class HostilePeer : public StoreHarness {
     InlineQos qos;
     qos.add(0x002B, v);
     return qos;
+  }
+  // Hands the writer information of a virtual heartbeat of the queue's writer to the collator.
+  StoreOutcome announce(PRESCstReaderCollatorRemoteWriterQueue *queue, WriterInfoAnnouncement *announcement,
+                        int *newVirtualWriter = nullptr) {
+    StoreOutcome o;
+    const QEXNtpTime now = manual_.now;
+    o.result = PRESCstReaderCollator_newWriterInfo(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
+                                                   &o.rejectedReason, &o.rejectedKeyHash, newVirtualWriter, queue,
+                                                   &now, &now, &readConditionState_, queryConditionState_,
+                                                   announcement->list());
+    return o;
+  }
+  int32_t virtualWriterCount() {
+    return PRESReaderQueueVirtualWriterList_getVirtualWriterCount(collator_->_virtualWriterList);
   }
   void pruneNow() {
     const QEXNtpTime now = manual_.now;
@@ -182,6 +198,73 @@ TEST_F(HostilePeer, RelayedVirtualWritersAreCappedAndDeletedWhenNothingNamesThem
   const int32_t left = PRESReaderQueueVirtualWriterList_getVirtualWriterCount(collator_->_virtualWriterList);
   say("relay gone, its samples taken: %d virtual writers left", left);
   EXPECT_EQ(left, 1) << "only the relay's own virtual writer stays, as every matched writer's does";
+}
+
+// A matched writer's virtual heartbeat lists its own virtual writer, that of another matched
+// writer and 5,000 more. From a writer that is no relay only the two the reader knows are taken;
+// a relay adds virtual writers up to the relays' limit (1024). When the writer goes, those it
+// added, left without physical writer and samples, go too: only the matched writers' own stay.
+// For a reader with reliable virtual ordering and for one with application acknowledgement.
+TEST_F(HostilePeer, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimit) {
+  struct Row {
+    const char *name;
+    int32_t virtualReliability;
+    int32_t acknowledgment;
+    int32_t service;
+    int32_t taken;  // virtual writers after the announcement
+  };
+  const Row rows[] = {
+      {"virtual ordering, a writer", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, 0, 2},
+      {"virtual ordering, a relay", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
+      {"application acknowledgement, a writer", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 0, 2},
+      {"application acknowledgement, a relay", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE,
+       PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
+  };
+  constexpr uint32_t kAnnounced = 5000;
+  RecordingReaderQueueListener listener;  // virtual ordering times its waits through it
+  listener_ = &listener;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    destroyCollator();
+    PRESCstReaderCollatorProperty_getDefault(&prop_);
+    prop_.guid = guidOf(100, 0x00000107u);
+    prop_.virtualGuid = prop_.guid;
+    prop_.topicName = const_cast<char *>("CollatorTopic");
+    prop_.typeName = const_cast<char *>("TestKey8");
+    makeReliable();
+    prop_.virtualReliabilityKind = row.virtualReliability;
+    prop_.reliabilityQos.acknowledgmentKind = row.acknowledgment;
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *other = addWriter(2);
+    PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1, 0, kInfinite, {row.service});
+    ASSERT_TRUE(other != nullptr && writer != nullptr);
+    ASSERT_EQ(virtualWriterCount(), 2);
+    WriterInfoAnnouncement a;
+    a.announce(writer->writerGuid, writer->virtualGuid, 3);
+    a.announce(writer->writerGuid, other->virtualGuid, 2);
+    for (uint32_t n = 0; n < kAnnounced; ++n) a.announce(writer->writerGuid, guidOf(1000 + n), 1);
+    log_.clear();
+    int fresh = 0;
+    announce(writer, &a, &fresh);
+    say("%s: %u virtual writers announced, %d in the list, %d physical-writer records of the writer", row.name,
+        kAnnounced + 2, virtualWriterCount(), writer->physicalWriterList._size);
+    EXPECT_EQ(virtualWriterCount(), row.taken);
+    EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
+    EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";
+    EXPECT_EQ(log_.contains("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS)
+        << log_.text();
+    // The same announcement again adds nothing.
+    announce(writer, &a, &fresh);
+    EXPECT_EQ(virtualWriterCount(), row.taken);
+    EXPECT_EQ(fresh, 0);
+    removeWriter(writer);
+    say("%s: writer gone, %d virtual writers left", row.name, virtualWriterCount());
+    EXPECT_EQ(virtualWriterCount(), 2) << "the two matched writers' own";
+    EXPECT_NE(PRESReaderQueueVirtualWriterList_findVirtualWriter(collator_->_virtualWriterList, &other->virtualGuid),
+              nullptr);
+    EXPECT_EQ(other->physicalWriterList._size, 1);
+    destroyCollator();
+  }
 }
 
 }  // namespace
