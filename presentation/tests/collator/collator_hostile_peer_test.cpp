@@ -200,6 +200,30 @@ TEST_F(HostilePeer, RelayedVirtualWritersAreCappedAndDeletedWhenNothingNamesThem
   EXPECT_EQ(left, 1) << "only the relay's own virtual writer stays, as every matched writer's does";
 }
 
+// KEEP_LAST at max_samples stores each DATA once to learn where room must be made, and checks the
+// relayed samples for duplicates there: the virtual writers that check makes count against the
+// relays' limit too.
+TEST_F(HostilePeer, RelayedVirtualWritersStayCappedWhenKeepLastMakesRoom) {
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  prop_.maxRelayedVirtualWriters = 3;
+  prop_.historyQos.depth = 1;
+  prop_.sampleCount = {2, 2, -1};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *relay = addWriter(9, 0, kInfinite, {PRES_PERSISTENCE_SERVICE_QOS});
+  ASSERT_NE(relay, nullptr);
+  for (uint32_t n = 0; n < 50; ++n) {
+    DataSpec spec = data(n + 1, static_cast<uint8_t>(n % 2), static_cast<int32_t>(n));
+    spec.extraQos = originalWriter(guidOf(1000 + n), 1);
+    write(relay, spec);
+  }
+  const int32_t count = virtualWriterCount();
+  say("a relay named 50 original writers at max_samples 2, KEEP_LAST 1: %d virtual writers", count);
+  EXPECT_LE(count, 1 + 3);
+  takeAll();
+  removeWriter(relay);
+  EXPECT_EQ(virtualWriterCount(), 1);
+}
+
 // A matched writer's virtual heartbeat lists its own virtual writer, that of another matched
 // writer and 5,000 more. From a writer that is no relay only the two the reader knows are taken;
 // a relay adds virtual writers up to the relays' limit (1024). When the writer goes, those it

@@ -569,6 +569,29 @@ TEST_F(ReaderQueueReceiveTest, RelayedVirtualWritersAreCappedAndDeletedWhenNothi
   expectOracle("relay gone");
 }
 
+// KEEP_LAST at max_samples stores each DATA once to learn how much room it needs, and checks the
+// relayed samples for duplicates there: the virtual writers that check makes count against the
+// relays' limit too.
+TEST_F(ReaderQueueReceiveTest, RelayedVirtualWritersStayCappedWhenKeepLastMakesRoom) {
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  prop_.maxRelayedVirtualWriters = 3;
+  prop_.sampleCount = {1, 1, -1};
+  keepLast(1);
+  ASSERT_TRUE(create()) << log_.text();
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(9, kInfiniteTime, {PRES_PERSISTENCE_SERVICE_QOS});
+  ASSERT_NE(relay, nullptr);
+  for (uint32_t n = 0; n < 50; ++n) {
+    DataSpec spec = sampleSpec(n + 1, static_cast<int32_t>(n));
+    spec.extraQos.add(0x0061, originalWriterValue(guidOf(1000 + n), 1));
+    store(relay, build(spec));
+  }
+  EXPECT_LE(PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList), 1 + 3);
+  expectOracle("capped");
+  takeAll();
+  removeWriter(relay);
+  EXPECT_EQ(PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList), 1);
+}
+
 // The queue refuses deletion while a loan is out; once it ends, deletion gives back every block.
 TEST_F(ReaderQueueReceiveTest, DeletionIsRefusedWithALoanOutAndLeavesNothingAfter) {
   makeReliable();
