@@ -25,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include "containers/worker.h"
-#include "platform/clock.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/collator/virtual_writer_list.h"
 #include "presentation/fuzz/channel_type_support.h"
@@ -40,18 +38,15 @@ namespace {
 
 using presfuzz::check;
 
-struct World {
-  REDAWorkerFactory *factory = REDAWorkerFactory_new(8);
-  REDAWorker *worker = REDAWorkerFactory_createWorker(factory, "writer info fuzz");
-  QEXClock *clock = QEXMonotonicClock_new();
-  korvane::test::TestType keyed{korvane::test::TestTypeKind::Key8};
+// The collator programs' world (worker, clock, keyed type), with the unkeyed type and a listener
+// under which every wait the virtual writers start can be timed.
+struct World : korvane::test::CollatorProgramWorld {
   korvane::test::TestType unkeyed{korvane::test::TestTypeKind::Unkeyed};
   PRESReaderQueueListener listener{};
   PRESReaderQueueListenerStorage storage{};
   int reader = 0;
 
   World() {
-    // Every wait the virtual writers start can be timed.
     listener.onLostRequiredMatchedEndpointGroups = [](PRESReaderQueueListener *, PRESReaderQueueListenerStorage *,
                                                       PRESReaderQueueVirtualWriter *) { return 1; };
     listener.onDiscoveredRequiredMatchedEndpointGroups =
@@ -59,13 +54,6 @@ struct World {
     listener.onNewVirtualSample = [](PRESReaderQueueListener *, PRESReaderQueueListenerStorage *,
                                      PRESReaderQueueVirtualWriter *, PRESReaderQueueVirtualSample *) { return 1; };
     listener.onSendAppAck = [](PRESReaderQueueListener *, PRESReaderQueueListenerStorage *) { return 1; };
-  }
-  World(const World &) = delete;
-  World &operator=(const World &) = delete;
-  ~World() {
-    QEXMonotonicClock_delete(clock);
-    REDAWorkerFactory_destroyWorker(factory, worker);
-    REDAWorkerFactory_delete(factory);
   }
 };
 
@@ -182,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     PRESCstReaderCollatorProperty p = korvane::test::collatorProgramProperty("FuzzTopic");
     configure(&p, mode, data[2]);
-    store.collator = PRESCstReaderCollator_new(&p, &w.listener, &w.storage, &w.keyed.plugin, w.keyed.endpointData(),
+    store.collator = PRESCstReaderCollator_new(&p, &w.listener, &w.storage, &w.type.plugin, w.type.endpointData(),
                                                w.clock, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     check(store.collator != nullptr);
   }

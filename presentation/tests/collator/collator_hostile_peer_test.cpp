@@ -230,31 +230,12 @@ TEST_F(HostilePeer, RelayedVirtualWritersStayCappedWhenKeepLastMakesRoom) {
 // added, left without physical writer and samples, go too: only the matched writers' own stay.
 // For a reader with reliable virtual ordering and for one with application acknowledgement.
 TEST_F(HostilePeer, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimit) {
-  struct Row {
-    const char *name;
-    int32_t virtualReliability;
-    int32_t acknowledgment;
-    int32_t service;
-    int32_t taken;  // virtual writers after the announcement
-  };
-  const Row rows[] = {
-      {"virtual ordering, a writer", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, 0, 2},
-      {"virtual ordering, a relay", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
-      {"application acknowledgement, a writer", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 0, 2},
-      {"application acknowledgement, a relay", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE,
-       PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
-  };
-  constexpr uint32_t kAnnounced = 5000;
   RecordingReaderQueueListener listener;  // virtual ordering times its waits through it
   listener_ = &listener;
-  for (const Row &row : rows) {
+  for (const AnnouncementFloodRow &row : kAnnouncementFloodRows) {
     SCOPED_TRACE(row.name);
     destroyCollator();
-    PRESCstReaderCollatorProperty_getDefault(&prop_);
-    prop_.guid = guidOf(100, 0x00000107u);
-    prop_.virtualGuid = prop_.guid;
-    prop_.topicName = const_cast<char *>("CollatorTopic");
-    prop_.typeName = const_cast<char *>("TestKey8");
+    resetProperty();
     makeReliable();
     prop_.virtualReliabilityKind = row.virtualReliability;
     prop_.reliabilityQos.acknowledgmentKind = row.acknowledgment;
@@ -264,14 +245,12 @@ TEST_F(HostilePeer, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimi
     ASSERT_TRUE(other != nullptr && writer != nullptr);
     ASSERT_EQ(virtualWriterCount(), 2);
     WriterInfoAnnouncement a;
-    a.announce(writer->writerGuid, writer->virtualGuid, 3);
-    a.announce(writer->writerGuid, other->virtualGuid, 2);
-    for (uint32_t n = 0; n < kAnnounced; ++n) a.announce(writer->writerGuid, guidOf(1000 + n), 1);
+    announceFlood(&a, writer->writerGuid, writer->virtualGuid, other->virtualGuid);
     log_.clear();
     int fresh = 0;
     announce(writer, &a, &fresh);
     say("%s: %u virtual writers announced, %d in the list, %d physical-writer records of the writer", row.name,
-        kAnnounced + 2, virtualWriterCount(), writer->physicalWriterList._size);
+        kFloodedVirtualWriters + 2, virtualWriterCount(), writer->physicalWriterList._size);
     EXPECT_EQ(virtualWriterCount(), row.taken);
     EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
     EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";

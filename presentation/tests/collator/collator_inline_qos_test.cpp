@@ -587,6 +587,7 @@ TEST_F(CollatorBatchTest, RefusedCountsAddUpWithoutOverflow) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     destroyCollator();
+    resetProperty();
     makeReliable();
     prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
     prop_.maxSamplesPerRemoteWriter = 100;

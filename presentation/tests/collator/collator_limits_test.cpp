@@ -95,11 +95,7 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
     SCOPED_TRACE(row.name);
     say("-- %s", row.name);
     destroyCollator();
-    PRESCstReaderCollatorProperty_getDefault(&prop_);
-    prop_.guid = guidOf(100, 0x00000107u);
-    prop_.virtualGuid = prop_.guid;
-    prop_.topicName = const_cast<char *>("CollatorTopic");
-    prop_.typeName = const_cast<char *>("TestKey8");
+    resetProperty();
     makeReliable();
     keepAll();
     row.limit(&prop_);

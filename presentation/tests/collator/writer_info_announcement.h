@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "containers/inline_list.h"
+#include "presentation/collator/reader_collator.h"
+#include "presentation/collator/virtual_writer_list.h"
+#include "presentation/tests/collator/virtual_writer_fixture.h"
 #include "rtps/writer_info.h"
 
 namespace korvane::test {
@@ -61,5 +64,33 @@ class WriterInfoAnnouncement {
   REDAInlineList writers_{};
   MIGRtpsWriterInfoList list_{};
 };
+
+// The cases of both stores' flood of announced virtual writers: a reader with reliable virtual
+// ordering or with application acknowledgement, a writer that relays or not, and the virtual
+// writers the list holds once the writer has announced its own, another matched writer's and
+// kFloodedVirtualWriters more (a relay adds up to the relays' limit of 1024).
+struct AnnouncementFloodRow {
+  const char *name;
+  int32_t virtualReliability;
+  int32_t acknowledgment;
+  int32_t service;
+  int32_t taken;
+};
+inline constexpr uint32_t kFloodedVirtualWriters = 5000;
+inline constexpr AnnouncementFloodRow kAnnouncementFloodRows[] = {
+    {"virtual ordering, a writer", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, 0, 2},
+    {"virtual ordering, a relay", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
+    {"application acknowledgement, a writer", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 0, 2},
+    {"application acknowledgement, a relay", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, PRES_PERSISTENCE_SERVICE_QOS,
+     2 + 1024},
+};
+// The flood: the writer's own virtual writer (numbers to 3), the other writer's (to 2), then
+// kFloodedVirtualWriters new ones.
+inline void announceFlood(WriterInfoAnnouncement *a, const MIGRtpsGuid &writer, const MIGRtpsGuid &own,
+                          const MIGRtpsGuid &other) {
+  a->announce(writer, own, 3);
+  a->announce(writer, other, 2);
+  for (uint32_t n = 0; n < kFloodedVirtualWriters; ++n) a->announce(writer, guidOf(1000 + n), 1);
+}
 
 }  // namespace korvane::test

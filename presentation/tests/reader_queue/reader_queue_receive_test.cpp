@@ -469,25 +469,10 @@ TEST_F(ReaderQueueReceiveTest, WriterInformationReachesTheVirtualWriters) {
 // added, left without physical writer and samples, go too: only the matched writers' own stay.
 // For a reader with reliable virtual ordering and for one with application acknowledgement.
 TEST_F(ReaderQueueReceiveTest, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimit) {
-  struct Row {
-    const char *name;
-    int32_t virtualReliability;
-    int32_t acknowledgment;
-    int32_t service;
-    int32_t taken;  // virtual writers after the announcement
-  };
-  const Row rows[] = {
-      {"virtual ordering, a writer", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, 0, 2},
-      {"virtual ordering, a relay", PRES_RELIABLE_VIRTUAL_RELIABILITY, 0, PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
-      {"application acknowledgement, a writer", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE, 0, 2},
-      {"application acknowledgement, a relay", 0, PRES_APPLICATION_AUTO_ACKNOWLEDGMENT_MODE,
-       PRES_PERSISTENCE_SERVICE_QOS, 2 + 1024},
-  };
-  constexpr uint32_t kAnnounced = 5000;
   RecordingReaderQueueListener listener;  // virtual ordering times its waits through it
   listener_ = &listener;
   makeReliable();
-  for (const Row &row : rows) {
+  for (const AnnouncementFloodRow &row : kAnnouncementFloodRows) {
     SCOPED_TRACE(row.name);
     prop_.virtualReliabilityKind = row.virtualReliability;
     prop_.reliabilityQos.acknowledgmentKind = row.acknowledgment;
@@ -498,9 +483,7 @@ TEST_F(ReaderQueueReceiveTest, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWith
     auto count = [&] { return PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList); };
     ASSERT_EQ(count(), 2);
     WriterInfoAnnouncement a;
-    a.announce(writer->writerGuid, writer->virtualGuid, 3);
-    a.announce(writer->writerGuid, other->virtualGuid, 2);
-    for (uint32_t n = 0; n < kAnnounced; ++n) a.announce(writer->writerGuid, guidOf(1000 + n), 1);
+    announceFlood(&a, writer->writerGuid, writer->virtualGuid, other->virtualGuid);
     log_.clear();
     int32_t lost = 0, lostReason = 0, rejected = 0, rejectedReason = 0;
     int fresh = 0;
