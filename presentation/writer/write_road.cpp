@@ -41,7 +41,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;  // PRES_PS_SERVICE_WRITER_PROPERTY_ANON
 constexpr int32_t GROUP_ACCESS_SCOPE = 2;
 constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
-constexpr int REMOTE_READER_CURSOR_WRITE = 0;
 constexpr int FILTERED_CURSOR_WRITE = 0;
 
 const QEXLogMessage SPIN_INCREASED_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0B1), "increased spin time to %d\n"};
@@ -338,7 +337,7 @@ struct WriteRoad {
   }
   // Starts the cursors and opens the writer's record; false after the logged failure.
   bool open() {
-    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[REMOTE_READER_CURSOR_WRITE],
+    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE],
                                        PRES_PS_REMOTE_READER_TABLE_NAME, true);
     if (remoteReaderCursor == nullptr) return false;
     writerCursor = cursors.start(service->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN],
