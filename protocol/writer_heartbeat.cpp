@@ -817,9 +817,17 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
   return 1;
 }
 
-int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service, const REDAWeakReference *writer,
-                                                   REDAWorker *worker) {
-  const char *method = "COMMENDSrWriterService_requestAcknowledgements";
+namespace {
+
+constexpr uint8_t HEARTBEAT_FINAL = 0x02;
+constexpr uint8_t HEARTBEAT_LIVELINESS = 0x04;
+
+// One heartbeat of the flags given, announcing what the writer holds, to every reader of the
+// writer through its destination group, when due (rw) says one is due; 1 also when none is.
+// Liveliness heartbeats are logged and not counted with the writer's heartbeats.
+template <typename Due>
+int heartbeatEveryReader(COMMENDWriterService *service, const REDAWeakReference *writer, uint8_t flags,
+                         const char *method, REDAWorker *worker, Due due) {
   auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
   COMMENDSrWriterCursorStack cursors;
@@ -837,11 +845,7 @@ int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service
     return 0;
   }
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
-  // Nobody to ask: no active reader that acknowledges, or everything acknowledged already.
-  if (rw->_numActiveRR == rw->_numPositiveAcksDisabledRR ||
-      REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0) {
-    return 1;
-  }
+  if (!due(rw)) return 1;
   MIGGenerator *generator = me->_facade->generator;
   if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, ro->_destinationGroup, nullptr, 0,
                                  rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
@@ -849,8 +853,14 @@ int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service
     return 0;
   }
   ++rw->_heartbeatCount;
+  const bool liveliness = (flags & HEARTBEAT_LIVELINESS) != 0;
+  if (liveliness) {
+    COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_LIVELINESS_HB, method, *key,
+                rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
+                rw->parent._lastAvailableSn.low);
+  }
   const MIGRtpsGuid everyone{};
-  if (!COMMENDSrWriterService_addHeartbeat(generator, 0, &everyone, *key, &rw->parent._firstAvailableSn,
+  if (!COMMENDSrWriterService_addHeartbeat(generator, flags, &everyone, *key, &rw->parent._firstAvailableSn,
                                            &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
                                            &rw->parent._lastAvailableVirtualSn,
                                            static_cast<int32_t>(rw->_heartbeatCount),
@@ -859,49 +869,27 @@ int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service
     return 0;
   }
   if (!finishMessage(me, method, worker)) return 0;
-  if (rw->parent._stats != nullptr) COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, 32);
+  if (!liveliness && rw->parent._stats != nullptr) {
+    COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, 32);
+  }
   return 1;
+}
+
+}  // namespace
+
+int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                                   REDAWorker *worker) {
+  // Due when an active reader that acknowledges still owes something the writer holds.
+  return heartbeatEveryReader(service, writer, 0, "COMMENDSrWriterService_requestAcknowledgements", worker,
+                              [](const COMMENDSrWriterRW *rw) {
+                                return rw->_numActiveRR != rw->_numPositiveAcksDisabledRR &&
+                                       REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) <= 0;
+                              });
 }
 
 int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
                                             REDAWorker *worker) {
-  const char *method = "COMMENDSrWriterService_assertLiveliness";
-  auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
-  COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
-  COMMENDSrWriterCursorStack cursors;
-  REDACursor *c = cursors.push(COMMENDSrWriterService_startCursor(me->_writerCursorPW[0], worker, method, WT, false));
-  if (c == nullptr) return 0;
-  if (!REDACursor_gotoWeakReference(c, nullptr, writer)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_GOTO_WR_FAILURE_s, WT);
-    return 0;
-  }
-  const auto *key = static_cast<const uint32_t *>(REDACursor_getKey(c));
-  const auto *ro = static_cast<const COMMENDSrWriterRO *>(REDACursor_getReadOnlyArea(c));
-  auto *rw = static_cast<COMMENDSrWriterRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-  if (key == nullptr || ro == nullptr || rw == nullptr) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, WT);
-    return 0;
-  }
-  if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
-  if (rw->_numActiveRR + rw->_numInactiveRR == 0) return 1;
-  MIGGenerator *generator = me->_facade->generator;
-  if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, ro->_destinationGroup, nullptr, 0,
-                                 rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "beginMessage");
-    return 0;
-  }
-  ++rw->_heartbeatCount;
-  COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_LIVELINESS_HB, method, *key,
-              rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
-              rw->parent._lastAvailableSn.low);
-  const MIGRtpsGuid everyone{};
-  if (!COMMENDSrWriterService_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
-                                           &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
-                                           &rw->parent._lastAvailableVirtualSn,
-                                           static_cast<int32_t>(rw->_heartbeatCount),
-                                           COMMENDSrWriterService_heartbeatKind(rw), worker)) {
-    COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
-    return 0;
-  }
-  return finishMessage(me, method, worker) ? 1 : 0;
+  return heartbeatEveryReader(service, writer, HEARTBEAT_FINAL | HEARTBEAT_LIVELINESS,
+                              "COMMENDSrWriterService_assertLiveliness", worker,
+                              [](const COMMENDSrWriterRW *rw) { return rw->_numActiveRR + rw->_numInactiveRR != 0; });
 }

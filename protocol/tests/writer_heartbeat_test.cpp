@@ -47,6 +47,24 @@ class WriterHeartbeatTest : public SrwFixture {
   REDAWeakReference addReaderFromCallback(uint32_t host) { return addReader(host); }
 
  protected:
+  // A destination on the port given in the writer's destination group (every reader's), and its
+  // removal.
+  REDAWeakReference addToGroup(uint32_t port) {
+    QEXNetioLocatorInfo info{};
+    info.locator.kind = SenderCapture::kClassId;
+    info.locator.port = port;
+    REDAWeakReference inGroup{};
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
+                                                 ro->_destinationGroup, &info, worker));
+    });
+    return inGroup;
+  }
+  void removeFromGroup(const REDAWeakReference &inGroup) {
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
+    });
+  }
   // Runs the periodic event n times, a period apart.
   void periods(int n) {
     for (int i = 0; i < n; ++i) advance(ONE_SECOND);
@@ -125,14 +143,7 @@ TEST_F(WriterHeartbeatTest, ARequestForAcknowledgementsIsOneHeartbeatToEveryRead
   EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
   EXPECT_TRUE(sent().empty()) << "no reader, nothing sent";
   addReader(1);
-  QEXNetioLocatorInfo info{};
-  info.locator.kind = SenderCapture::kClassId;
-  info.locator.port = 7800;
-  REDAWeakReference inGroup{};
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
-                                               ro->_destinationGroup, &info, worker));
-  });
+  const REDAWeakReference inGroup = addToGroup(7800);
   const uint32_t count0 = writerCopy()._heartbeatCount;
   EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
   std::vector<SentSubmessage> hb = only(sent(), 0x07);
@@ -147,9 +158,7 @@ TEST_F(WriterHeartbeatTest, ARequestForAcknowledgementsIsOneHeartbeatToEveryRead
   writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
   EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
   EXPECT_TRUE(sent().empty());
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
-  });
+  removeFromGroup(inGroup);
 }
 
 TEST_F(WriterHeartbeatTest, AHeartbeatBehindTheFirstAvailableNumberAnnouncesOnlyThatEverythingBelowIsGone) {
@@ -461,14 +470,7 @@ TEST_F(WriterHeartbeatTest, LivelinessIsOneFinalHeartbeatToEveryReader) {
   EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
   EXPECT_TRUE(sent().empty()) << "no reader, nothing sent";
   addReader(1);
-  QEXNetioLocatorInfo info{};
-  info.locator.kind = SenderCapture::kClassId;
-  info.locator.port = 7800;
-  REDAWeakReference inGroup{};
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
-                                               ro->_destinationGroup, &info, worker));
-  });
+  const REDAWeakReference inGroup = addToGroup(7800);
   const uint32_t count0 = writerCopy()._heartbeatCount;
   EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
   const std::vector<SentSubmessage> hb = only(sent(), 0x07);
@@ -480,9 +482,7 @@ TEST_F(WriterHeartbeatTest, LivelinessIsOneFinalHeartbeatToEveryReader) {
   EXPECT_EQ(4, hb[0].last);
   EXPECT_EQ(count0 + 1, hb[0].count);
   EXPECT_EQ(0u, writerStats().sent_heartbeat_count) << "liveliness heartbeats are not counted";
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
-  });
+  removeFromGroup(inGroup);
 }
 
 class WriterAckDelayTest : public WriterHeartbeatTest {

@@ -54,24 +54,10 @@ struct GreetingListener {
 
 class MatchedListenerWritePair : public ReaderFirstPairTest<ParticipantPairTest> {
  protected:
-  // A's publisher with a reliable keyed KEEP_ALL writer whose listener takes the publication
-  // matched status; B's reader.
+  // A's publisher with the pair's writer, whose listener takes the publication matched status;
+  // B's reader.
   void createEndpoints() {
-    PRESPsWriterGroupProperty g;
-    PRESPsWriterGroupProperty_initialize(&g);
-    PRESPsWriterProperty w;
-    PRESPsWriterProperty_initialize(&w);
-    w.reliability.kind = PRES_RELIABLE_RELIABILITY_QOS;
-    w.history.kind = kKeepAllHistory;
-    w.protocol.rtpsReliableWriter.lowWatermark = kPairLowWatermark;
-    w.protocol.rtpsReliableWriter.highWatermark = kPairHighWatermark;
-    int failReason = 0;
-    a_.group = a_.ops()->createGroup(a_.ops(), &failReason, nullptr, kPublisherKind, &g, nullptr, 0, nullptr, worker_);
-    ASSERT_NE(nullptr, a_.group) << std::hex << failReason << log_.text();
-    a_.endpoint = a_.ops()->createLocalEndpoint(a_.ops(), &failReason, nullptr, a_.group, &a_.topic->localTopicWR,
-                                                &a_.type->plugin, kKeyedWriterKind, &w, &greeter_.listener,
-                                                kPublicationMatched, worker_);
-    ASSERT_NE(nullptr, a_.endpoint) << std::hex << failReason << log_.text();
+    ASSERT_NE(nullptr, createPairWriter(nullptr, nullptr, kKeyedWriterKind, &greeter_.listener, kPublicationMatched));
     ASSERT_NE(nullptr, createPairReader());
   }
 
@@ -89,15 +75,7 @@ TEST_F(MatchedListenerWritePair, AReaderIsGreetedFromTheListenerThatReportsItsMa
   EXPECT_EQ(1, writes[0].change);
   EXPECT_EQ(1, writes[0].result) << std::hex << writes[0].failReason << "\n" << log_.text();
   std::vector<Arrival> arrivals;
-  waitUntil(
-      [&] {
-        if (takeAvailable(b_.endpoint, &arrivals, worker_) < 0) {
-          ADD_FAILURE() << "the take failed";
-          return true;
-        }
-        return !arrivals.empty();
-      },
-      20000);
+  ASSERT_TRUE(takeUntil(b_.endpoint, 1, &arrivals, worker_)) << "the take failed";
   ASSERT_EQ(1u, arrivals.size()) << log_.text();
   EXPECT_EQ(kGreeting, arrivals[0].value);
   EXPECT_EQ(std::string::npos, log_.text().find("!start")) << log_.text();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "presentation/tests/fixtures/participant_pair.h"
@@ -93,13 +92,10 @@ TEST_F(KeepAllPair, AHistoryOfNWrittenOneSampleAtATimeFor100NSamplesNeverTimesOu
     ASSERT_EQ(1, writeTestSample(a_.endpoint, data, worker_, &failReason))
         << "write " << i << " failed with " << std::hex << failReason << "\n"
         << log_.text();
-    // One sample in flight: the next goes once the reader has taken this one (20 s at most, a
-    // bound on a run that would otherwise hang).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (static_cast<int32_t>(arrivals.size()) <= i && std::chrono::steady_clock::now() < deadline) {
-      ASSERT_GE(takeAvailable(b_.endpoint, &arrivals, worker_), 0) << "the take failed";
-      if (static_cast<int32_t>(arrivals.size()) <= i) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // One sample in flight: the next goes once the reader has taken this one.
+    ASSERT_TRUE(takeUntil(b_.endpoint, static_cast<size_t>(i) + 1, &arrivals, worker_, 20000,
+                          std::chrono::microseconds(200)))
+        << "the take failed";
     ASSERT_EQ(i + 1, static_cast<int32_t>(arrivals.size())) << "sample " << i << " did not arrive\n" << log_.text();
     EXPECT_EQ(i, arrivals.back().value);
   }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/semaphore.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/writer/write_road_fixture.h"
 #include "presentation/writer/writer_instances.h"
 
@@ -139,7 +140,7 @@ class GroupScopeBlockingTest : public WriterBlockingConcurrencyTest,
   int64_t writeOther(int32_t key) {
     TestTypeSample data{};
     data.key[0] = static_cast<uint8_t>(key);
-    PlainParams p;
+    PlainWriteParams p;
     int32_t fr = 0;
     if (!PRESPsWriter_writeInternal(&other_->endpoint, &fr, -1, nullptr, nullptr, &data, &p.params, worker_)) {
       ADD_FAILURE() << std::hex << fr << log_.text();
@@ -163,7 +164,7 @@ class GroupScopeBlockingTest : public WriterBlockingConcurrencyTest,
       } else {
         TestTypeSample key{};
         key.key[0] = 1;
-        PlainParams p;
+        PlainWriteParams p;
         int reason = 0;
         ok = PRESPsWriter_disposeInternal(psWriter(), &reason, nullptr, nullptr, &key, &p.params, blockedWorker_);
         fr = reason;
@@ -182,17 +183,6 @@ class GroupScopeBlockingTest : public WriterBlockingConcurrencyTest,
     }
     return false;
   }
-  // The parameters of a plain write or dispose: the nil handle, identities left to the writer.
-  struct PlainParams {
-    PRESTypePluginInstanceHandle nil{};
-    PRESPsWriterWriteParams params{};
-    PlainParams() {
-      PRESTypePluginInstanceHandle_setNil(&nil);
-      params.handle = &nil;
-      params.identity.sn = {-1, 0xFFFFFFFFu};
-      params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
-    }
-  };
 
   PRESPsServiceWriterRW *other_ = nullptr;
 };
