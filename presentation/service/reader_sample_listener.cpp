@@ -12,6 +12,7 @@
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/conditions/status_condition.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
@@ -492,7 +493,11 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   const bool reliable = p.reader->_isReliable != 0;
-  return storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
+  const MIGRtpsGuid writerGuid = p.key->remoteGuid;
+  const uint32_t readerObjectId = p.key->localObjectId;
+  // The parsers of the stores note why they refuse a sample; the drop is logged here, once.
+  QEXLog_takeInputFault();
+  const int stored = storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
                           [&](const StoreQueue &q, PRESReaderQueueStoreOutputs *out) {
     uint32_t inlineQosBitmap = 0;
     const int stored =
@@ -511,6 +516,10 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
     if (!reliable && stored == 0) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, 1);
     return stored;
   });
+  if (const char *fault = QEXLog_takeInputFault()) {
+    PRESParticipant_logDroppedSample(service->_participant, &writerGuid, readerObjectId, fault, &reception, METHOD);
+  }
+  return stored;
 }
 
 int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleListener *listener,
@@ -532,6 +541,7 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   PRESReaderQueueComittalInfo *ci = nullptr;
   REDAInlineList *list = nullptr;
   int stored = 0;
+  QEXLog_takeInputFault();
   if (PRESPsReader_isUnkeyedKind(objectId)) {
     PRES_precondition(SUB, METHOD, objectId != PRES_PARTICIPANT_STATELESS_READER_OID, "readerOid != (0x000201C4)",
                       return 0);
@@ -547,8 +557,16 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
     ci = PRESCstReaderCollator_getCommittalInfo(p.reader->_collator);
     list = PRESCstReaderCollator_getCommittalInfoList(p.reader->_collator);
   }
-  // A refused anonymous sample is lost, whatever the reader's reliability.
+  // A refused anonymous sample is lost, whatever the reader's reliability: nobody sends it again.
   if (stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
+  const char *fault = QEXLog_takeInputFault();
+  if (fault == nullptr && out.rejectedCount != 0) fault = PRESParticipant_rejectedReasonText(out.rejectedReason);
+  if (fault != nullptr) {
+    // The writer of an anonymous DATA comes as the key hash octets.
+    const char *octets = reinterpret_cast<const char *>(data->keyHash.value);
+    const MIGRtpsGuid writerGuid{MIGRtpsGuidPrefix_readBigEndian(octets), MIGRtps_readBigEndian32(octets + 12)};
+    PRESParticipant_logDroppedSample(service->_participant, &writerGuid, objectId, fault, &reception, METHOD);
+  }
   if (!REDACursor_unfreezeReadWriteArea(p.readerCursor)) {
     PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
     return 0;
