@@ -21,11 +21,6 @@ using Sample = PRESCstReaderCollatorSample;
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
-const QEXLogMessage PRESLog_COLLATOR_LIMIT_LOSS_XXXXdss = {
-    QEXLog_makeId(QEXLog_MODULE_PRES, 7, 0x0E0),
-    "reliable writer 0x%08X,0x%08X,0x%08X,0x%08X: %d sample%s given up after reception: %s (later ones of this "
-    "writer are counted as rejected only)\n"};
-
 // Whether an entry becomes visible in an instance when committed: data, or a dispose.
 bool needsInstance(const Entry *e) {
   return e->hasData || (e->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE) != 0;
@@ -42,15 +37,11 @@ bool isWriterOf(const Instance *instance, const Queue *queue) {
 
 void pres_collator::logLimitLoss(PRESCstReaderCollator *me, PRESCstReaderCollatorRemoteWriterQueue *queue,
                                  int32_t count, int32_t rejectedReason, const char *method) {
-  if (queue == nullptr || queue->bestEffort || queue->limitLossLogged ||
-      me->_property.reliabilityQos.kind != PRES_RELIABLE_RELIABILITY_QOS || count <= 0) {
+  if (queue == nullptr || queue->bestEffort || me->_property.reliabilityQos.kind != PRES_RELIABLE_RELIABILITY_QOS) {
     return;
   }
-  queue->limitLossLogged = 1;
-  const char *limit = PRESParticipant_rejectedReasonText(rejectedReason);
-  PRES_COLLATOR_ERROR(method, &PRESLog_COLLATOR_LIMIT_LOSS_XXXXdss, queue->writerGuid.prefix.hostId,
-                      queue->writerGuid.prefix.appId, queue->writerGuid.prefix.instanceId, queue->writerGuid.objectId,
-                      count, count == 1 ? "" : "s", limit != nullptr ? limit : "a resource limit of the reader");
+  PRESReaderStore_logLimitLoss(&queue->limitLossLogged, &queue->writerGuid, count, rejectedReason,
+                               PRESLog_SUBMODULE_COLLATOR, method);
 }
 
 bool pres_collator::instancesHaveRoom(PRESCstReaderCollator *me, REDAInlineList *entries,

@@ -13,6 +13,11 @@ const QEXLogMessage PRESLog_REMOTE_PARTICIPANT_REFUSED_xxxds = {
     "refused remote participant host=0x%08x, app=0x%08x, instance=0x%08x: the remote participant table holds its "
     "maximum of %d%s\n"};
 
+const QEXLogMessage PRESLog_LIMIT_LOSS_XXXXdss = {
+    QEXLog_makeId(QEXLog_MODULE_PRES, 1, 0x0E2),
+    "reliable writer 0x%08X,0x%08X,0x%08X,0x%08X: %d sample%s given up after reception: %s (later ones of this "
+    "writer are counted as rejected only)\n"};
+
 QEXLogRate *PRESParticipant_getDroppedInputRate(PRESParticipant *me, const void *kind) {
   return QEXLogRateTable_find(&me->droppedInputLog, kind);
 }
@@ -58,4 +63,14 @@ void PRESParticipant_logRefusedRemoteParticipant(PRESParticipant *me, const MIGR
                          PRESLog_g_module, PRESLog_SUBMODULE_PARTICIPANT, QEXLog_LEVEL_ERROR, method,
                          &PRESLog_REMOTE_PARTICIPANT_REFUSED_xxxds, prefix->hostId, prefix->appId, prefix->instanceId,
                          limit);
+}
+
+void PRESReaderStore_logLimitLoss(int32_t *logged, const MIGRtpsGuid *writerGuid, int32_t count,
+                                  int32_t rejectedReason, uint32_t submodule, const char *method) {
+  if (logged == nullptr || writerGuid == nullptr || *logged || count <= 0) return;
+  *logged = 1;
+  const char *limit = PRESParticipant_rejectedReasonText(rejectedReason);
+  PRES_logError(submodule, method, &PRESLog_LIMIT_LOSS_XXXXdss, writerGuid->prefix.hostId, writerGuid->prefix.appId,
+                writerGuid->prefix.instanceId, writerGuid->objectId, count, count == 1 ? "" : "s",
+                limit != nullptr ? limit : "a resource limit of the reader");
 }

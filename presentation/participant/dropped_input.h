@@ -34,5 +34,12 @@ QEXLogRate *PRESParticipant_getDroppedInputRate(PRESParticipant *me, const void 
 void PRESParticipant_logRefusedRemoteParticipant(PRESParticipant *me, const MIGRtpsGuidPrefix *prefix, int32_t limit,
                                                  const char *method);
 
+// A reliable writer's samples that a reader's store gave up for one of its resource limits after
+// the protocol took them as received (the writer will not send them again): an error line that
+// names the writer and the limit, once per writer queue (*logged is its mark). The caller counts
+// the samples as rejected.
+void PRESReaderStore_logLimitLoss(int32_t *logged, const MIGRtpsGuid *writerGuid, int32_t count,
+                                  int32_t rejectedReason, uint32_t submodule, const char *method);
+
 // What a reader's rejected-sample reason means, for the drop line: a literal; null for reason 0.
 const char *PRESParticipant_rejectedReasonText(int32_t rejectedReason);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
@@ -160,6 +161,12 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
     if (counted) {
       addLost(lostCount, lostReason, n, PRES_SAMPLE_LOST_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
       addRejected(rejectedCount, rejectedReason, n, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
+      // The DATA can never fit: a reliable writer's is given up, and the protocol takes it as received.
+      if (reliable) {
+        PRESReaderStore_logLimitLoss(&remoteWriterQueue->limitLossLogged, &remoteWriterQueue->writerGuid, n,
+                                     PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT,
+                                     PRESLog_SUBMODULE_READER_QUEUE, METHOD);
+      }
     }
     if (reliable) {
       commit(false);

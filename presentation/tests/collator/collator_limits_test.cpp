@@ -260,6 +260,32 @@ TEST_F(CollatorLimits, ASampleGivenUpAfterReceptionIsRejectedAndLoggedOncePerWri
   EXPECT_EQ(1, log.count("given up after reception")) << "once per writer\n" << log.text();
 }
 
+// A reliable writer's batch larger than max_samples_per_remote_writer can never fit: the Parts give
+// it up (the protocol takes it as received), counted as lost and rejected; the give-up is an
+// error line once for the writer, not for every batch.
+TEST_F(CollatorLimits, ABatchThatCanNeverFitIsLoggedOncePerWriter) {
+  PresLogCapture log;
+  makeReliable();
+  keepAll();
+  prop_.maxSamplesPerRemoteWriter = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (int64_t sn = 1; sn <= 2; ++sn) {
+    MIGGeneratorSample batch = build(data(sn, 1, 1));
+    char info[16] = {};
+    batch.batchSampleInfo = {static_cast<int32_t>(sizeof info), info};
+    batch.batchSampleCount = 3;
+    const StoreOutcome o = store(a, batch);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.rejectedCount, 3);
+    EXPECT_EQ(o.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
+  }
+  EXPECT_EQ(1, log.count("3 samples given up after reception: the writer holds its maximum of samples in the reader"))
+      << log.text();
+  EXPECT_EQ(1, log.count("given up after reception")) << log.text();
+}
+
 // Large legal limits: the products and sums that size the pools are computed in 64 bits; a
 // maximum that passes 32 bits is unlimited, an initial count that does too fails creation cleanly.
 TEST_F(CollatorLimits, PoolSizesFromLargeLegalLimitsDoNotOverflow) {
