@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
-#include "rtps/rtps_log.h"
 
 using namespace spdptest;
 
@@ -21,43 +20,7 @@ constexpr MIGRtpsGuidPrefix PEER = {0x01020304, 0x05060708, 0x090A0B0C};
 // How the drop lines name PEER's announcer.
 const std::string PEER_ANNOUNCER = "writer 0x01020304,0x05060708,0x090A0B0C,0x000100C2 for reader 0x000100C7";
 
-// Every module's level mask at errors only, as a participant starts; restored afterwards.
-class ErrorsOnly {
- public:
-  ErrorsOnly() {
-    for (const Module &m : modules()) {
-      Saved s{m.set, 0, 0};
-      m.get(&s.submodule, &s.levels);
-      saved_.push_back(s);
-      m.set(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
-    }
-  }
-  ~ErrorsOnly() {
-    for (const Saved &s : saved_) s.set(s.submodule, s.levels);
-  }
-  ErrorsOnly(const ErrorsOnly &) = delete;
-  ErrorsOnly &operator=(const ErrorsOnly &) = delete;
-
- private:
-  struct Module {
-    void (*get)(uint32_t *, uint32_t *);
-    void (*set)(uint32_t, uint32_t);
-  };
-  struct Saved {
-    void (*set)(uint32_t, uint32_t);
-    uint32_t submodule, levels;
-  };
-  static std::vector<Module> modules() {
-    return {{&QEXOsapiLog_getBitmaps, &QEXOsapiLog_setBitmaps}, {&QEXClockLog_getBitmaps, &QEXClockLog_setBitmaps},
-            {&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps}, {&REDALog_getBitmaps, &REDALog_setBitmaps},
-            {&ZOVA_TransportLog_getBitmaps, &ZOVA_TransportLog_setBitmaps},
-            {&QEXNetioLog_getBitmaps, &QEXNetioLog_setBitmaps}, {&QEXCdrLog_getBitmaps, &QEXCdrLog_setBitmaps},
-            {&MIGLog_getBitmaps, &MIGLog_setBitmaps}, {&COMMENDLog_getBitmaps, &COMMENDLog_setBitmaps},
-            {&WriterHistoryLog_getBitmaps, &WriterHistoryLog_setBitmaps}, {&PRESLog_getBitmaps, &PRESLog_setBitmaps},
-            {&DISCLog_getBitmaps, &DISCLog_setBitmaps}};
-  }
-  std::vector<Saved> saved_;
-};
+using ErrorsOnly = korvane::test::ErrorLevelsOnly;
 
 // The octets of a datagram with the first match of `from` (at or after `after`) replaced by `to`.
 std::vector<char> patched(std::vector<char> d, const std::vector<uint8_t> &from, const std::vector<uint8_t> &to,

@@ -38,24 +38,6 @@ class ReaderDroppedInputTest : public ReaderFixture {
   std::vector<char> inlineQos_;
 };
 
-// Only the presentation, CDR and RTPS modules' errors, as a participant logs by default.
-struct PresErrorsOnly {
-  uint32_t sub[3] = {}, levels[3] = {};
-  PresErrorsOnly() {
-    PRESLog_getBitmaps(&sub[0], &levels[0]);
-    QEXCdrLog_getBitmaps(&sub[1], &levels[1]);
-    REDALog_getBitmaps(&sub[2], &levels[2]);
-    PRESLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
-    QEXCdrLog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
-    REDALog_setBitmaps(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
-  }
-  ~PresErrorsOnly() {
-    PRESLog_setBitmaps(sub[0], levels[0]);
-    QEXCdrLog_setBitmaps(sub[1], levels[1]);
-    REDALog_setBitmaps(sub[2], levels[2]);
-  }
-};
-
 // Payloads cut short: without their encapsulation, and inside the sample. Each is given up (the
 // protocol may acknowledge it: sent again, it would be just as unreadable) with one line.
 TEST_F(ReaderDroppedInputTest, AnUnreadableSampleIsDroppedWithOneLinePerFaultAndACount) {
@@ -75,7 +57,7 @@ TEST_F(ReaderDroppedInputTest, AnUnreadableSampleIsDroppedWithOneLinePerFaultAnd
     SCOPED_TRACE(c.fault);
     std::vector<std::string> lines;
     {
-      PresErrorsOnly errors;
+      ErrorLevelsOnly errors;
       log_.clear();
       for (int i = 0; i < 100; ++i, ++sn) EXPECT_EQ(1, deliverCut(match, sn, 3, c.keep, c.keyHash));
       lines = log_.all();
@@ -87,7 +69,7 @@ TEST_F(ReaderDroppedInputTest, AnUnreadableSampleIsDroppedWithOneLinePerFaultAnd
 
     manual_.now.sec += 10;
     {
-      PresErrorsOnly errors;
+      ErrorLevelsOnly errors;
       log_.clear();
       EXPECT_EQ(1, deliverCut(match, sn++, 3, c.keep, c.keyHash));
       lines = log_.all();
