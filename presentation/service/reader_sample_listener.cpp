@@ -495,8 +495,10 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   const bool reliable = p.reader->_isReliable != 0;
   const MIGRtpsGuid writerGuid = p.key->remoteGuid;
   const uint32_t readerObjectId = p.key->localObjectId;
-  // The parsers of the stores note why they refuse a sample; the drop is logged here, once.
+  // The parsers of the stores note why they refuse a sample; the drop is logged here, once. The
+  // note is taken as each store returns, before the listeners its changes call.
   QEXLog_takeInputFault();
+  const char *fault = nullptr;
   const int stored = storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
                           [&](const StoreQueue &q, PRESReaderQueueStoreOutputs *out) {
     uint32_t inlineQosBitmap = 0;
@@ -512,11 +514,12 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
                                             &inlineQosBitmap, q.keyed, firstRelevantSn, nextRelevantSn, 1, data,
                                             nullptr, decodeHandle, strength, reservedCount, &reception, timestamp,
                                             &out->readState, out->queryState, worker);
+    if (const char *noted = QEXLog_takeInputFault()) fault = noted;
     // A best-effort reader's refused sample is lost; a reliable one is asked for again.
     if (!reliable && stored == 0) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, 1);
     return stored;
   });
-  if (const char *fault = QEXLog_takeInputFault()) {
+  if (fault != nullptr) {
     PRESParticipant_logDroppedSample(service->_participant, &writerGuid, readerObjectId, fault, &reception, METHOD);
   }
   return stored;
@@ -557,9 +560,10 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
     ci = PRESCstReaderCollator_getCommittalInfo(p.reader->_collator);
     list = PRESCstReaderCollator_getCommittalInfoList(p.reader->_collator);
   }
+  // The note is taken before the listeners the store's changes call.
+  const char *fault = QEXLog_takeInputFault();
   // A refused anonymous sample is lost, whatever the reader's reliability: nobody sends it again.
   if (stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
-  const char *fault = QEXLog_takeInputFault();
   if (fault == nullptr && out.rejectedCount != 0) fault = PRESParticipant_rejectedReasonText(out.rejectedReason);
   if (fault != nullptr) {
     // The writer of an anonymous DATA comes as the key hash octets.
