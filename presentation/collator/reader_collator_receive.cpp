@@ -21,9 +21,11 @@ using Sample = PRESCstReaderCollatorSample;
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
-// Whether an entry becomes visible in an instance when committed: data, or a dispose.
+// Whether an entry becomes visible in an instance when committed: data, or a dispose (an answer
+// to another reader's topic query is dropped first).
 bool needsInstance(const Entry *e) {
-  return e->hasData || (e->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE) != 0;
+  return !e->topicQueryMismatch &&
+         (e->hasData || (e->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE) != 0);
 }
 
 bool isWriterOf(const Instance *instance, const Queue *queue) {
