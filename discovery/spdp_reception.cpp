@@ -63,6 +63,13 @@ constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
 // Which of the two reader listeners is at work.
 enum class Channel { Announcement, Proxy };
 
+// A participant that could not be asserted. One refused at a full table was logged there,
+// rate-limited, since peers can announce ever new GUIDs: here only as a warning.
+void logAssertFailure(const char *method, int failReason) {
+  QEXLog_emit(DISCLog_g_module, SUB, failReason == DISC_FAIL_REASON_TABLE_FULL ? QEXLog_LEVEL_WARNING : QEXLog_LEVEL_ERROR,
+              method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+}
+
 uint32_t announcerObjectIdOf(Channel channel) {
   return channel == Channel::Announcement ? DISC_SPDP_ANNOUNCER_OBJECT_ID : DISC_SPDP_PROXY_WRITER_OBJECT_ID;
 }
@@ -287,9 +294,10 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Announcement, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Announcement);
   int ignored = 0;
-  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, nullptr, &ignored, sample, &by,
+  int failReason = 0;
+  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, &failReason, &ignored, sample, &by,
                                                               &me->cookie, &options, worker)) {
-    DISC_logError(SUB, method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+    logAssertFailure(method, failReason);
     return;
   }
   if (ignored) {
@@ -319,9 +327,11 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Proxy, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Proxy);
   int ignored = 0;
-  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, nullptr, isNew ? &ignored : nullptr,
-                                                              sample, &by, &me->proxyCookie, &options, worker)) {
-    DISC_logError(SUB, method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+  int failReason = 0;
+  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, &failReason,
+                                                              isNew ? &ignored : nullptr, sample, &by,
+                                                              &me->proxyCookie, &options, worker)) {
+    logAssertFailure(method, failReason);
     return;
   }
   if (ignored) return;

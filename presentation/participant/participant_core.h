@@ -15,6 +15,7 @@
 #include "containers/event_generator.h"
 #include "containers/inline_list.h"
 #include "containers/weak_reference.h"
+#include "platform/log_rate.h"
 #include "platform/ntp_time.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_types.h"
@@ -217,6 +218,8 @@ struct PRESParticipant {
   uint32_t sessionNonce;
   std::atomic<uint64_t> sessionEpoch;
   int32_t useStatelessParticipantDiscoveryReader;
+  // The error lines of peer input the participant drops, one rate per kind (dropped_input.h).
+  QEXLogRateTable droppedInputLog;
 };
 
 // Creates a participant in the created state; null on failure with nothing left behind.

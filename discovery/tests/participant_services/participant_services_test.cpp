@@ -335,7 +335,8 @@ TEST_F(ServicesTest, NewParticipantsBeyondTheManagersCeilingAreDropped) {
     pdp_[0]->assertParticipant(remote(0x20000 + host), worker_);
   }
   EXPECT_EQ(3, recordCount());
-  EXPECT_EQ(997, discLog_.count("remote participant maximum 3 reached")) << discLog_.text();
+  // 997 refusals at one instant: one line (the next, with their count, comes 10 s later at most).
+  EXPECT_EQ(1, discLog_.count("remote participant maximum 3 reached")) << discLog_.text();
   DISCRemoteParticipantRW before{};
   ASSERT_TRUE(record(remote(0x20001).guid(), &before));
   EXPECT_EQ(1, pdp_[0]->assertParticipant(remote(0x20001), worker_));
