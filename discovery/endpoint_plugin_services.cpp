@@ -161,10 +161,6 @@ Origin originOf(const DISCDiscoveredBy *discoveredBy) {
   return o;
 }
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 bool isBuiltinEntity(uint32_t objectId) { return (objectId & ENTITY_KIND_BUILTIN_BIT) != 0; }
 
 const char *tableNameOf(int32_t entityKind) {
@@ -603,7 +599,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   TimeStamps stamps;
   readTimeStamps(manager, &stamps);
 
-  if (samePrefix(participantGuid.prefix, manager->property.participantGuidPrefix)) {
+  if (MIGRtpsGuidPrefix_equals(participantGuid.prefix, manager->property.participantGuidPrefix)) {
     GuidText text(&guid);
     EDS_logWarning(METHOD, &LOG_OWN_ENTITY_s, text.c_str());
     if (failReason != nullptr) {
@@ -614,7 +610,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   const Origin origin = originOf(discoveredBy);
   // A participant announces only its own endpoints: one whose prefix is not that of the writer
   // that announced it is dropped before anything hears of it.
-  if (discoveredBy != nullptr && !samePrefix(guid.prefix, discoveredBy->writerGuid.prefix)) {
+  if (discoveredBy != nullptr && !MIGRtpsGuidPrefix_equals(guid.prefix, discoveredBy->writerGuid.prefix)) {
     GuidText text(&guid);
     GuidText writer(&discoveredBy->writerGuid);
     EDS_logWarning(METHOD, &LOG_FOREIGN_ANNOUNCER_sx, text.c_str(), writer.c_str());
@@ -946,7 +942,7 @@ int DISCEndpointDiscoveryPlugin_unregisterParticipantRemoteEndpoints(DISCEndpoin
       EDS_logError(METHOD, &QEX_LOG_GET_FAILURE_s, tableName);
       return 0;
     }
-    if (!samePrefix(key->prefix, participantGuid->prefix)) {
+    if (!MIGRtpsGuidPrefix_equals(key->prefix, participantGuid->prefix)) {
       return 1;
     }
     const MIGRtpsGuid guid = *key;
