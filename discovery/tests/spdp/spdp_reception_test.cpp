@@ -232,6 +232,43 @@ TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
   EXPECT_EQ(2, announcerLiveliness(PEER).leaseDuration.sec);
 }
 
+// A participant whose prefix holds zero words (another implementation's participants have prefixes
+// such as 010f7f01.xxxxxxxx.00000000) that goes silent is purged once its lease ran out, and its
+// endpoints go with it, as for any other participant.
+TEST_F(SpdpReceptionTest, ASilentParticipantWithZeroWordsInItsPrefixIsPurgedWithItsEndpoints) {
+  const MIGRtpsGuidPrefix prefixes[] = {{0x01020304, 0x05060708, 0}, {0x01020304, 0, 0x090A0B0C}};
+  char topic[] = "Praline";
+  char type[] = "Shape";
+  for (const MIGRtpsGuidPrefix &prefix : prefixes) {
+    announce(alive(prefix, 1));
+    ASSERT_TRUE(knownToParticipant(prefix)) << log_.text();
+    ASSERT_TRUE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    // One of its user endpoints, as endpoint discovery asserts it.
+    PRESPsRemoteReaderProperty reader;
+    PRESPsRemoteReaderProperty_initialize(&reader);
+    reader.parameter.topic = topic;
+    reader.parameter.typeName = type;
+    const MIGRtpsGuid readerGuid{prefix, 0x00000107};
+    int failReason = 0;
+    ASSERT_EQ(1, PRESParticipant_assertRemoteEndpoint(participant_, &failReason, DISC_PUBLISH_SUBSCRIBE_SERVICE_ID,
+                                                      &readerGuid, &reader, worker_))
+        << log_.text();
+    ASSERT_TRUE(remoteReaderKnown(prefix, 0x00000107));
+  }
+  manual_.now.sec += 3;  // past the announced lease of 2 s
+  fire(participant_);    // the purge pass
+  fire(participant_);    // the removal of the matches it posted
+  for (const MIGRtpsGuidPrefix &prefix : prefixes) {
+    SCOPED_TRACE(::testing::Message() << std::hex << prefix.hostId << "." << prefix.appId << "." << prefix.instanceId);
+    EXPECT_FALSE(knownToParticipant(prefix)) << log_.text();
+    EXPECT_FALSE(discovered(prefix));
+    EXPECT_FALSE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    EXPECT_FALSE(remoteReaderKnown(prefix, 0x00000107));
+  }
+  EXPECT_EQ(0, lines("!precondition")) << log_.text();
+  EXPECT_EQ(0, lines("!remove endpoints of remote participant")) << log_.text();
+}
+
 }  // namespace
 
 namespace {
