@@ -27,6 +27,9 @@ constexpr int32_t INSTANCE_DISPOSED = 2;
 constexpr int32_t INSTANCE_NO_WRITERS = 4;
 constexpr uint32_t ANY_STATE = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
 constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
+// An endpoint of the all-zero prefix (GUIDPREFIX_UNKNOWN) belongs to no participant.
+const QEXLogMessage UNKNOWN_PREFIX_DROPPED_ss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
+                                                 "dropped endpoint %s: the unknown GUID prefix (writer %s)\n"};
 // The rejection reason that names no instance.
 constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
 // A take lends at most the reader's samples per read: the detector is emptied in a few rounds.
@@ -120,6 +123,12 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
     return;
   }
   const DISCDiscoveredBy discoveredBy = discoveredByOf(info);
+  if (MIGRtpsGuidPrefix_isUnknown(key.prefix)) {
+    char endpoint[64], writer[64];
+    DISC_logWarning(SUB, kind.method, &UNKNOWN_PREFIX_DROPPED_ss, guidText(key, endpoint),
+                    guidText(discoveredBy.writerGuid, writer));
+    return;
+  }
   const DISCSimpleEndpointDiscoveryPluginProperty &p = me->_property;
   if (key.prefix.hostId == p.hostId && key.prefix.appId == p.appId && key.prefix.instanceId == p.instanceId) {
     return;  // the local participant's own announcement

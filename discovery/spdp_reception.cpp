@@ -51,6 +51,11 @@ DISC_SPDP_MESSAGE(UPDATE_LIVELINESS_FAILURE, 0x072, "!update remote participant 
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
                   "relayed participant refused, authentication is enabled: host=0x%08X, app=0x%08X, "
                   "instance=0x%08X\n");
+// The all-zero GUID prefix (GUIDPREFIX_UNKNOWN) names no participant: such an announcement is
+// dropped before anything is asserted for it. The words are the prefix of the writer that sent it.
+DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxx, 0x073,
+                  "dropped participant announcement with the unknown GUID prefix, sent by host=0x%08X, "
+                  "app=0x%08X, instance=0x%08X\n");
 #undef DISC_SPDP_MESSAGE
 
 // Remote endpoint property values of the announcement channels.
@@ -357,7 +362,14 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
       DISC_logError(SUB, method, &DISCLog_PLUGIN_GET_KEY);
       continue;
     }
-    if (std::memcmp(&guid.prefix, &me->participantGuid.prefix, sizeof guid.prefix) == 0) continue;
+    if (MIGRtpsGuidPrefix_isUnknown(guid.prefix)) {
+      MIGRtpsGuid writer;
+      PRESSampleInfo_getWriterGuid(&info, &writer);
+      QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &UNKNOWN_PREFIX_DROPPED_xxx,
+                  writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId);
+      continue;
+    }
+    if (MIGRtpsGuidPrefix_equals(guid.prefix, me->participantGuid.prefix)) continue;
     if (refuseRelayed) {
       logParticipant(QEXLog_LEVEL_WARNING, method, &RELAYED_PARTICIPANT_REFUSED_xxx, guid);
       continue;

@@ -232,6 +232,28 @@ TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
   EXPECT_EQ(2, announcerLiveliness(PEER).leaseDuration.sec);
 }
 
+// GUIDPREFIX_UNKNOWN names no participant: an announcement whose participant GUID has the
+// all-zero prefix is dropped with a warning that names its sender, whatever prefix its message
+// header carries, and neither it nor its removal reaches the participant.
+TEST_F(SpdpReceptionTest, AnAnnouncementOfTheUnknownPrefixIsDropped) {
+  const MIGRtpsGuidPrefix unknown{0, 0, 0};
+  announce(alive(unknown, 1));
+  receive(datagramOf(alive(unknown, 2), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID, &PEER));
+  EXPECT_FALSE(discovered(unknown)) << log_.text();
+  EXPECT_FALSE(knownToParticipant(unknown));
+  EXPECT_FALSE(remoteWriterKnown(unknown, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(0, lines("discovered new participant")) << log_.text();
+  EXPECT_EQ(1, lines("dropped participant announcement with the unknown GUID prefix, sent by host=0x00000000, "
+                     "app=0x00000000, instance=0x00000000"))
+      << log_.text();
+  EXPECT_EQ(1, lines("dropped participant announcement with the unknown GUID prefix, sent by host=0x01020304, "
+                     "app=0x05060708, instance=0x090A0B0C"))
+      << log_.text();
+  announce(gone(unknown, 3, Change::Disposed));
+  EXPECT_EQ(0, lines("discovered disposed participant")) << log_.text();
+  EXPECT_EQ(0, lines("!remove")) << log_.text();
+}
+
 // A participant whose prefix holds zero words (another implementation's participants have prefixes
 // such as 010f7f01.xxxxxxxx.00000000) that goes silent is purged once its lease ran out, and its
 // endpoints go with it, as for any other participant.
