@@ -254,6 +254,41 @@ TEST_F(SpdpReceptionTest, AnAnnouncementOfTheUnknownPrefixIsDropped) {
   EXPECT_EQ(0, lines("!remove")) << log_.text();
 }
 
+// A participant's removal is taken only from the participant itself: a dispose that a third
+// participant sends naming PEER (with or without the unregistration) leaves PEER and its
+// announcer known, with a warning that names both; so does its unregistration of PEER, which the
+// detector's store does not even hand on while PEER's own writer keeps the instance. PEER's own
+// dispose still removes it.
+TEST_F(SpdpReceptionTest, ARemovalSentByAnotherParticipantIsDropped) {
+  uint32_t sn = 1;
+  announce(alive(PEER, sn));
+  ASSERT_TRUE(knownToParticipant(PEER)) << log_.text();
+  struct Case {
+    Change change;
+    int warnings;
+  };
+  const Case cases[] = {{Change::Disposed, 1}, {Change::DisposedUnregistered, 1}, {Change::Unregistered, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    discLog_.clear();
+    receive(datagramOf(gone(PEER, ++sn, c.change), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID,
+                       &OTHER_PEER));
+    EXPECT_TRUE(discovered(PEER)) << log_.text();
+    EXPECT_TRUE(knownToParticipant(PEER));
+    EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    EXPECT_EQ(c.warnings, lines("dropped removal of participant host=0x01020304, app=0x05060708, "
+                                "instance=0x090A0B0C: not sent by it (writer host=0x11121314, app=0x15161718, "
+                                "instance=0x191A1B1C)"))
+        << log_.text();
+    EXPECT_EQ(0, lines("discovered disposed participant") + lines("discovered unregistered participant"));
+    // PEER announces again, so that the instance is alive for the next case.
+    announce(alive(PEER, ++sn));
+  }
+  announce(gone(PEER, ++sn, Change::Disposed));
+  EXPECT_FALSE(knownToParticipant(PEER)) << log_.text();
+  EXPECT_FALSE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+}
+
 // A participant whose prefix holds zero words (another implementation's participants have prefixes
 // such as 010f7f01.xxxxxxxx.00000000) that goes silent is purged once its lease ran out, and its
 // endpoints go with it, as for any other participant.
