@@ -48,6 +48,10 @@ struct PRESParticipantProperty {
   PRESParticipantParameter parameter;  // the participant's own discovery data
   int32_t remoteParticipantPurgeEnabled;
   QEXNtpTime maxLivelinessLossDetectionPeriod;
+  // The longest lease a remote participant is held to, whatever it announces (not positive: no
+  // bound). A peer that announces an infinite lease and falls silent is purged this long after its
+  // last sign of life; a live one announces itself again long before.
+  QEXNtpTime remoteParticipantLeaseDurationMax;
   COMMENDActiveFacadeProperty facadeProperty;
   int32_t autoenableCreatedEntities;
   PRESParticipantTableProperty stringTable;

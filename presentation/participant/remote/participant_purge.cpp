@@ -19,6 +19,9 @@ const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
 const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
 const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
                                               "!unregister remote participant %x %x %x\n"};
+const QEXLogMessage LEASE_BOUNDED_xxxdd = {
+    QEXLog_makeId(M, 1, 0x067),
+    "remote participant %x %x %x announced a lease of %d s, held to the maximum of %d s\n"};
 
 bool readClock(PRESParticipant *me, QEXNtpTime *now) {
   return me->clock != nullptr && me->clock->getTime(me->clock, now);
@@ -30,6 +33,24 @@ QEXNtpTime floored(const PRESRemoteParticipantPurgeListener *me, const QEXNtpTim
 }
 
 }  // namespace
+
+QEXNtpTime PRESParticipant_getRemoteParticipantLease(const PRESParticipant *me, const QEXNtpTime &announced) {
+  const QEXNtpTime &maximum = me->_property.remoteParticipantLeaseDurationMax;
+  const QEXNtpTime zero = {0, 0};
+  if (QEXNtpTime_compare(maximum, zero) <= 0 || QEXNtpTime_compare(announced, maximum) <= 0) return announced;
+  return maximum;
+}
+
+QEXNtpTime PRESParticipant_boundNewRemoteParticipantLease(const PRESParticipant *me,
+                                                          const PRESRemoteParticipantKey &key,
+                                                          const QEXNtpTime &announced, const char *method) {
+  const QEXNtpTime lease = PRESParticipant_getRemoteParticipantLease(me, announced);
+  if (QEXNtpTime_compare(lease, announced) != 0) {
+    PRES_logWarning(SUB, method, &LEASE_BOUNDED_xxxdd, key.hostId, key.appId, key.instanceId, announced.sec,
+                    lease.sec);
+  }
+  return lease;
+}
 
 QEXNtpTime PRESParticipant_addTime(const QEXNtpTime &time, const QEXNtpTime &duration) {
   if (time.sec == QEX_NTP_TIME_SEC_MAX || duration.sec == QEX_NTP_TIME_SEC_MAX) return TIME_INFINITE;
@@ -157,15 +178,13 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
       // Every record's lease is tested: a participant that went silent (killed, or cut off) is never
       // unregistered by anyone else, and would otherwise stay for ever. With the purge flag clear
       // and stateful discovery an expired registered record is kept, as the flag asks.
-      const bool expired =
-          PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &ro->leaseDuration) != 0 &&
-          (rw.unregistered || stateless || purge);
+      const QEXNtpTime lease = PRESParticipant_getRemoteParticipantLease(owner, ro->leaseDuration);
+      const bool expired = PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &lease) != 0 &&
+                           (rw.unregistered || stateless || purge);
       if (!expired) {
         // An announced lease of 0 or below is no period: it never enters the minimum.
         const QEXNtpTime zero = {0, 0};
-        if (QEXNtpTime_compare(ro->leaseDuration, zero) > 0 && QEXNtpTime_compare(ro->leaseDuration, minimumLease) < 0) {
-          minimumLease = ro->leaseDuration;
-        }
+        if (QEXNtpTime_compare(lease, zero) > 0 && QEXNtpTime_compare(lease, minimumLease) < 0) minimumLease = lease;
         continue;
       }
       const auto *key = static_cast<const PRESRemoteParticipantKey *>(REDACursor_getKey(cursor));

@@ -679,8 +679,8 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             pending = 1;
             break;
         }
-        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener,
-                                                                 &ro.leaseDuration);
+        const QEXNtpTime lease = PRESParticipant_boundNewRemoteParticipantLease(me, key, ro.leaseDuration, METHOD);
+        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener, &lease);
       }
     } else {
       // A known participant: its immutable part can never change.
