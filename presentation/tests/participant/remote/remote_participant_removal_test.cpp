@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/tests/participant/remote/remote_participant_fixture.h"
@@ -234,6 +236,60 @@ TEST_P(RemoteParticipantPurge, ALeaseAboveTheMaximumIsHeldToIt) {
   fire(me_);
   EXPECT_TRUE(readRecord(8, nullptr, nullptr));
   EXPECT_EQ(0, log_.count("held to the maximum"));
+}
+
+// A clock that runs one step the first time it is read once armed: the step lands between the
+// purge pass's copy of a record and what the pass does with it.
+struct SteppingClock {
+  QEXClock base{};
+  QEXClock *inner;
+  std::function<void()> step;
+  explicit SteppingClock(QEXClock *clock) : inner(clock) { base.getTime = &getTime; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *t) {
+    auto *me = reinterpret_cast<SteppingClock *>(clock);
+    if (me->step) {
+      const std::function<void()> step = std::move(me->step);
+      me->step = nullptr;
+      step();
+    }
+    return me->inner->getTime(me->inner, t);
+  }
+};
+
+// The pass reads a record, finds its lease run out and only then acts on it. A sign of life that
+// comes in between (a liveliness sample, or an announcement) keeps the participant with its
+// endpoints: the pass decides again before it removes anything. Without one the participant goes
+// at the next pass, one lease later.
+TEST_P(RemoteParticipantPurge, ASignOfLifeAfterThePassReadTheRecordKeepsTheParticipant) {
+  const PRESRemoteParticipantKey key = keyOf(5);
+  const std::pair<const char *, std::function<int()>> signs[] = {
+      {"liveliness",
+       [&] { return PRESParticipant_updateRemoteParticipantLiveliness(me_, nullptr, &key, 0, 0, worker_); }},
+      {"announcement", [&] { return assertRemote(announcement(5), 5); }},
+  };
+  int64_t start = 100000;
+  for (const auto &[name, sign] : signs) {
+    SCOPED_TRACE(name);
+    manual_.now = ms(start);
+    ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();  // lease 10 s
+    journal_.clear();
+    manual_.now = ms(start + 10000);  // the lease ran out
+    SteppingClock stepping(me_->clock);
+    int signed_ = 0;
+    stepping.step = [&] { signed_ = sign(); };
+    me_->clock = &stepping.base;
+    fire(me_);
+    me_->clock = stepping.inner;
+    ASSERT_EQ(1, signed_) << log_.text();
+    EXPECT_TRUE(readRecord(5, nullptr, nullptr)) << "alive since " << start + 10000 << " ms";
+    EXPECT_EQ(0, count("svc:removeMatchingRemoteEndpoints:1"));
+    EXPECT_EQ(0, count("listener:removed"));
+    manual_.now = ms(start + 20000);
+    fire(me_);
+    EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "silent for a lease since";
+    EXPECT_EQ(1, count("listener:removed"));
+    start += 100000;
+  }
 }
 
 // With the purge turned off the records stay, expired or not.
