@@ -115,7 +115,7 @@ void carryOut(PRESParticipant *me, const char *method, const Outcome &o, const M
   if (o.ignore) {
     logRemote(me, QEXLog_LEVEL_WARNING, method, remote, "ignoring not authorized remote participant");
     const MIGRtpsGuid guid = {remote, 0};
-    if (!PRESParticipant_ignoreRemoteParticipant(me, &guid, worker)) {
+    if (!PRESParticipant_ignoreDeniedRemoteParticipant(me, &guid, worker)) {
       PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "ignoreRemoteParticipant");
     }
   } else if (o.remove) {

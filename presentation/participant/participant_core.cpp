@@ -36,6 +36,7 @@ void PRESParticipantProperty_getDefault(PRESParticipantProperty *p) {
   p->remoteParticipantTable = {growth(8, 4096), 1};
   p->ignoredEntityTable = {growth(8, -1), 1};
   p->ignoredLocatorTable = {growth(8, -1), 1};
+  p->ignoredDeniedParticipantMax = 1024;
   p->participantUserDataMaxLength = 256;
   p->topicDataMaxLength = 256;
   p->typeCodeMaxSerializedLength = 1024;

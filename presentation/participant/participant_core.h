@@ -66,6 +66,10 @@ struct PRESParticipantProperty {
   PRESParticipantTableProperty ignoredEntityTable;
   PRESParticipantTableProperty ignoredLocatorTable;
   int32_t ignoredEntityReplacementKind;
+  // The most "ignoredEntity" entries that participants denied access leave (-1: no limit). Past
+  // it the oldest such entry goes: that participant is only checked again when it next comes.
+  // Entries the application asked for never count here and never go.
+  int32_t ignoredDeniedParticipantMax;
   int32_t participantUserDataMaxLength;
   int32_t topicDataMaxLength;
   int32_t participantUserObjectSize;
@@ -209,6 +213,8 @@ struct PRESParticipant {
   QEXNtpTime authenticationRequestDelay;
   PRESParticipantUserObjectFinalizer userObjectFinalizer;
   REDAInlineList ignoredEntityList;
+  // The entries that denied access made, the oldest first (bounded by ignoredDeniedParticipantMax).
+  REDAInlineList deniedEntityList;
   QEXOsapiThreadFactory *eventThreadFactory;
   std::atomic<int32_t> postEnabled;  // read by the service's link events without the area
   std::atomic<PRESInterParticipant *> _interParticipantChannel;

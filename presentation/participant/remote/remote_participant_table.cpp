@@ -669,7 +669,7 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             REDACursor_finishReadWriteArea(cursor);
             REDACursor_finish(cursor);
             const MIGRtpsGuid guid = {key, 0};
-            if (!PRESParticipant_ignoreRemoteParticipant(me, &guid, worker)) {
+            if (!PRESParticipant_ignoreDeniedRemoteParticipant(me, &guid, worker)) {
               PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "ignore remote participant");
             }
             PRESParticipant_leaveArea(me, worker, METHOD);

@@ -515,6 +515,7 @@ TEST_F(AuthenticationHandshakeTest, AnAuthenticatedAttemptIsAuthorizedRemovedOrI
     ASSERT_TRUE(REDACursor_start(c2, nullptr));
     EXPECT_EQ(c.ignored, REDACursor_gotoKeyEqual(c2, nullptr, &asEntity) != 0);
     REDACursor_finish(c2);
+    EXPECT_EQ(c.ignored ? 1 : 0, me_->deniedEntityList._size) << "an entry of denied access, under its ceiling";
     if (c.process.result == PRES_VALIDATION_OK) {
       // The authentication request event of the record is cancelled once the handshake is over.
       int cancelled = 0;
