@@ -634,6 +634,27 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
     return 1;
   }
 
+  // An endpoint the manager did not know until now is taken back from the service when its
+  // record or its cookie entry cannot be made: nothing would ever remove it otherwise.
+  const bool knownBefore = REDACursor_gotoKeyEqual(remoteEndpointCursor, nullptr, &guid) != 0;
+  auto withdrawNewEndpoint = [&](bool recordMade) {
+    if (knownBefore) return;
+    if (recordMade) {
+      REDACursor_finishReadWriteArea(remoteEndpointCursor);
+      if (!REDACursor_removeRecord(remoteEndpointCursor, nullptr, nullptr)) {
+        EDS_logError(METHOD, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, RECORDS_TEXT);
+      }
+    }
+    addBuiltinSample(manager, entityKind, nullptr, &guid, origin, PRES_PS_READER_SAMPLE_KIND_DISPOSE, stamps, METHOD,
+                     worker);
+    int reason = 0;
+    if (!PRESParticipant_removeRemoteEndpoint(manager->_participant, &reason, me->serviceId, &guid, worker) &&
+        reason != PRES_FAIL_REASON_UNKNOWN_ENDPOINT) {
+      GuidText text(&guid);
+      EDS_logError(METHOD, &LOG_REMOVE_FAILURE_s, text.c_str());
+    }
+  };
+
   addBuiltinSample(manager, entityKind, endpointData, &guid, origin, PRES_PS_READER_SAMPLE_KIND_DATA, stamps, METHOD,
                    worker);
   logProgress(METHOD, &LOG_DISCOVERED_s, &guid, &stamps.reception);
@@ -660,6 +681,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
       remoteEndpointCursor, nullptr, &alreadyExists, &recordWR, &guid, &ro, manager->tableEA));
   if (rw == nullptr) {
     EDS_logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RECORDS_TEXT);
+    withdrawNewEndpoint(false);
     return 0;
   }
   const int index = me->_parent.index;
@@ -684,6 +706,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
                                        &me->_parent, cookieHandle, entityKind, &recordWR, worker)) {
       GuidText text(&guid);
       EDS_logError(METHOD, &LOG_COOKIE_ASSERT_FAILURE_s, text.c_str());
+      withdrawNewEndpoint(true);
       return 0;
     }
     rw->_edpAssertedEntity[index] = entry;
