@@ -338,6 +338,35 @@ class SpdpProxyReceptionTest : public SpdpReceptionTest {
   void authentication(bool on) { participant_->_property.securityEnabled = on ? 1 : 0; }
 };
 
+// Without unknown peers accepted, a participant is taken first-hand or relayed only when one of
+// its metatraffic locators is a destination of the plug-in (a configured peer); the others are
+// left out without a word.
+TEST_F(SpdpProxyReceptionTest, WithoutUnknownPeersOnlyParticipantsAtAPeerLocatorAreTaken) {
+  plugin_->acceptUnknownPeers = 0;
+  QEXNetioLocator peer{};
+  peer.kind = 1;
+  peer.address.network_ordered_value[12] = 127;
+  peer.address.network_ordered_value[15] = 1;
+  peer.port = 7410;
+  ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &peer, 1, worker_)) << log_.text();
+  const MIGRtpsGuidPrefix relayedAtPeer = {0x41424344, 0x45464748, 0x494A4B4C};
+  const MIGRtpsGuidPrefix relayedElsewhere = {0x51525354, 0x55565758, 0x595A5B5C};
+  Announcement elsewhere = alive(OTHER_PEER, 1);
+  elsewhere.unicastPort = 7999;
+  Announcement relayed = alive(relayedElsewhere, 1);
+  relayed.unicastPort = 7999;
+  announce(alive(PEER, 1));
+  announce(elsewhere);
+  relay({alive(relayedAtPeer, 1), relayed});
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(discovered(relayedAtPeer)) << log_.text();
+  EXPECT_FALSE(discovered(OTHER_PEER));
+  EXPECT_FALSE(knownToParticipant(OTHER_PEER));
+  EXPECT_FALSE(discovered(relayedElsewhere));
+  EXPECT_FALSE(knownToParticipant(relayedElsewhere));
+  EXPECT_EQ(0, lines("!")) << log_.text();
+}
+
 // A participant-announcement server discovered first-hand: its proxy writer and its participant-state
 // reader are asserted, and the state reader matches the local state writer.
 TEST_F(SpdpProxyReceptionTest, ServerEndpointsAreAssertedAndMatched) {
