@@ -203,14 +203,7 @@ TEST_F(AuthenticationTimeoutTest, AnAttemptThatSucceedsAsTheTimeOutFiresKeepsIts
     int32_t result = -1;
     {
       StepOnLogLine completes("removing remote participant", [&] {
-        REDACursor *c = remoteParticipantCursor();
-        ASSERT_TRUE(REDACursor_start(c, nullptr));
-        ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-        auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-        ASSERT_NE(nullptr, rw);
-        rw->security.state = succeeded;
-        REDACursor_finishReadWriteArea(c);
-        REDACursor_finish(c);
+        modifyRemoteParticipant(remote_, [&](PRESRemoteParticipantRW *rw) { rw->security.state = succeeded; });
       });
       result = postAndFire(wr, 0, 0);
     }
