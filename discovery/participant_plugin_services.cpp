@@ -32,10 +32,6 @@ const QEXLogMessage TABLE_FULL_sds = {QEXLog_makeId(M, 0xC, 0x045),
 const QEXLogMessage COOKIE_ASSERT_FAILURE_s = {QEXLog_makeId(M, 0xC, 0x00D),
                                                "could not assert remote entity with cookie: %s\n"};
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 }  // namespace
 
 namespace {
@@ -93,7 +89,7 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
   DISCParticipantReport_make(&report, manager, discoveredBy);
   char guidText[DISC_GUID_TEXT_SIZE];
   DISCGuid_print(guidText, guid);
-  if (samePrefix(guid->prefix, manager->property.participantGuidPrefix)) {
+  if (MIGRtpsGuidPrefix_equals(guid->prefix, manager->property.participantGuidPrefix)) {
     DISC_logWarning(SUB, METHOD, &OWN_ENTITY_s, guidText);
     if (failReason != nullptr) *failReason = DISC_FAIL_REASON_OWN_PARTICIPANT;
     return 0;

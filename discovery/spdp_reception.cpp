@@ -52,6 +52,16 @@ DISC_SPDP_MESSAGE(UPDATE_LIVELINESS_FAILURE, 0x072, "!update remote participant 
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
                   "relayed participant refused, authentication is enabled: host=0x%08X, app=0x%08X, "
                   "instance=0x%08X\n");
+// The all-zero GUID prefix (GUIDPREFIX_UNKNOWN) names no participant: such an announcement is
+// dropped before anything is asserted for it. The words are the prefix of the writer that sent it.
+DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxx, 0x073,
+                  "dropped participant announcement with the unknown GUID prefix, sent by host=0x%08X, "
+                  "app=0x%08X, instance=0x%08X\n");
+// A removal speaks only for its own participant: one sent by another participant's writer is
+// dropped. The words are the prefix the sample names, then the prefix of the writer that sent it.
+DISC_SPDP_MESSAGE(FOREIGN_REMOVAL_DROPPED_xxxxxx, 0x074,
+                  "dropped removal of participant host=0x%08X, app=0x%08X, instance=0x%08X: not sent by it "
+                  "(writer host=0x%08X, app=0x%08X, instance=0x%08X)\n");
 #undef DISC_SPDP_MESSAGE
 
 // Remote endpoint property values of the announcement channels.
@@ -244,10 +254,20 @@ bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const 
 }
 
 // A disposed or unregistered participant, acted on only for the last sample of its instance in
-// the take (rank 0): a later announcement in the same take is what counts.
+// the take (rank 0): a later announcement in the same take is what counts. On the announcement
+// channel only the participant itself announces its end: a removal that another participant's
+// writer sent is dropped (on the proxy channel the server relays the removals of others).
 void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid, Channel channel,
                        const PRESSampleInfo &info, const QEXNtpTime &now, const char *method, REDAWorker *worker) {
   if (info.sampleRank != 0) return;
+  if (channel == Channel::Announcement && !PRESSampleInfo_speaksForParticipant(&info, guid.prefix)) {
+    MIGRtpsGuid writer;
+    PRESSampleInfo_getWriterGuid(&info, &writer);
+    QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &FOREIGN_REMOVAL_DROPPED_xxxxxx,
+                guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, writer.prefix.hostId,
+                writer.prefix.appId, writer.prefix.instanceId);
+    return;
+  }
   const bool disposed = info.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
   logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, disposed ? &DISCOVERED_DISPOSED_xxx : &DISCOVERED_UNREGISTERED_xxx,
                  guid);
@@ -368,7 +388,14 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
       DISC_logError(SUB, method, &DISCLog_PLUGIN_GET_KEY);
       continue;
     }
-    if (std::memcmp(&guid.prefix, &me->participantGuid.prefix, sizeof guid.prefix) == 0) continue;
+    if (MIGRtpsGuidPrefix_isUnknown(guid.prefix)) {
+      MIGRtpsGuid writer;
+      PRESSampleInfo_getWriterGuid(&info, &writer);
+      QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &UNKNOWN_PREFIX_DROPPED_xxx,
+                  writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId);
+      continue;
+    }
+    if (MIGRtpsGuidPrefix_equals(guid.prefix, me->participantGuid.prefix)) continue;
     if (refuseRelayed) {
       logParticipant(QEXLog_LEVEL_WARNING, method, &RELAYED_PARTICIPANT_REFUSED_xxx, guid);
       continue;

@@ -441,6 +441,41 @@ TEST_F(ServicesTest, ARemovalThePresentationParticipantMakesOnItsOwnReachesTheEn
   EXPECT_EQ(0, discLog_.count("!remove"));
 }
 
+// A removal whose presentation step fails (the presentation participant refuses it for the
+// moment) leaves the manager's record to the participant's own removal: once the presentation
+// participant removes the participant later (its purge pass, say), the record goes with it. The
+// same holds for the unregistration by the participant's last asserter.
+TEST_F(ServicesTest, ARemovalThatFailsLeavesTheRecordToTheParticipantsLaterRemoval) {
+  struct Case {
+    const char *name;
+    bool unregister;
+  };
+  const Case cases[] = {{"removal", false}, {"unregistration", true}};
+  uint32_t host = 0x5D;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteParticipantData d = remote(++host);
+    ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_)) << discLog_.text();
+    discLog_.clear();
+    me_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+    const int result = c.unregister ? pdp_[0]->unregisterParticipant(d.guid(), worker_)
+                                    : pdp_[0]->removeParticipant(d.guid(), worker_);
+    me_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, discLog_.count(c.unregister ? "unregisterRemoteParticipantI:!unregister remote participant: "
+                                             : "removeRemoteParticipantI:!remove remote participant: "))
+        << discLog_.text();
+    DISCRemoteParticipantRW rw{};
+    ASSERT_TRUE(record(d.guid(), &rw));
+    EXPECT_EQ(0, rw._removing);
+    ASSERT_TRUE(presentationKnows(d.guid()));
+    ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, nullptr, &d.guid().prefix, worker_))
+        << discLog_.text();
+    EXPECT_FALSE(record(d.guid(), &rw)) << "the record goes with the participant";
+  }
+  EXPECT_EQ(0, recordCount());
+}
+
 // A cookie removed before its participants: the participant's later removal does not give the
 // cookie's entry back a second time (the pool would hand it out twice).
 TEST_F(ServicesTest, ACookieRemovedBeforeItsParticipants) {

@@ -670,7 +670,7 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             REDACursor_finishReadWriteArea(cursor);
             REDACursor_finish(cursor);
             const MIGRtpsGuid guid = {key, 0};
-            if (!PRESParticipant_ignoreRemoteParticipant(me, &guid, worker)) {
+            if (!PRESParticipant_ignoreDeniedRemoteParticipant(me, &guid, worker)) {
               PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "ignore remote participant");
             }
             PRESParticipant_leaveArea(me, worker, METHOD);
@@ -680,8 +680,8 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             pending = 1;
             break;
         }
-        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener,
-                                                                 &ro.leaseDuration);
+        const QEXNtpTime lease = PRESParticipant_boundNewRemoteParticipantLease(me, key, ro.leaseDuration, METHOD);
+        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener, &lease);
       }
     } else {
       // A known participant: its immutable part can never change.
