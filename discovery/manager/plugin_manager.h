@@ -78,9 +78,26 @@ extern const QEXLogMessage DISCLog_SET_LOCAL_ENDPOINT_CONFIG_LISTENER_FAILURE;
 // ---------------------------------------------------------------------------------------------
 // The creation property
 // ---------------------------------------------------------------------------------------------
+// The peer-facing limits
+//
+// What other participants can make this one keep is bounded by three allocations of the
+// manager's property (initial, maximal and increment counts; a negative maximal count is no
+// ceiling): remoteParticipantAllocation, remoteWriterAllocation and remoteReaderAllocation. They
+// are the one place these limits are set. Every table a peer can grow takes its limit from them:
+// - the manager's own tables "DISC_RemoteParticipants" (a new participant is refused at the
+//   ceiling, DISCPluginManager_canAddRemoteParticipant), "DISC_RemoteWriters" and
+//   "DISC_RemoteReaders", and the pools of the participant data it keeps;
+// - the built-in endpoints of the discovery plug-ins, which read them when each plug-in is made:
+//   the participant detector, participant-proxy reader and participant-state writer of simple
+//   participant discovery (from the remote participants), and the publication and subscription
+//   detectors of simple endpoint discovery (from the remote participants and the remote writers,
+//   respectively readers);
+// - through the participant's owner, which fills them from the same three allocations: the
+//   presentation participant's remote-participant table, the publish/subscribe service's remote
+//   writer and reader tables, and the reader and writer of the liveliness channel.
+//
 // The ceiling on remote participants a manager keeps by default: a peer that makes up participant
-// GUIDs cannot grow the table (and what hangs off each record) without bound. Settable through
-// remoteParticipantAllocation.maximal (negative: no ceiling).
+// GUIDs cannot grow the tables (and what hangs off each record) without bound.
 constexpr int32_t DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT = 512;
 
 struct DISCPluginManagerProperty {
@@ -90,13 +107,17 @@ struct DISCPluginManagerProperty {
   int32_t endpointPluginRedundancyLevel;
   // Growth of the cookie entity pools [128, -1, -1].
   REDAFastBufferPoolGrowthProperty cookieEntityAllocation;
-  // Growth of "DISC_RemoteParticipants" [16, 512, -1] and its hash buckets [16].
+  // The remote participants [16, 512, -1] (the growth of "DISC_RemoteParticipants" and its
+  // ceiling) and the table's hash buckets [16].
   REDAFastBufferPoolGrowthProperty remoteParticipantAllocation;
   int32_t remoteParticipantHashBuckets;
-  // Growth of "DISC_RemoteWriters" [64, -1, -1] and its hash buckets [64].
+  // The remote writers [64, -1, -1] (the growth of "DISC_RemoteWriters"; no ceiling by default:
+  // a maximum set here bounds the publication detectors, which refuse the endpoints beyond it)
+  // and the table's hash buckets [64].
   REDAFastBufferPoolGrowthProperty remoteWriterAllocation;
   int32_t remoteWriterHashBuckets;
-  // Growth of "DISC_RemoteReaders" [64, -1, -1] and its hash buckets [64].
+  // The remote readers [64, -1, -1], as the writers (the subscription detectors), and the hash
+  // buckets of "DISC_RemoteReaders" [64].
   REDAFastBufferPoolGrowthProperty remoteReaderAllocation;
   int32_t remoteReaderHashBuckets;
   // Growth of "DISC_Cookies" and of the cookie removal-list pool [16, -1, -1], hash buckets [-1].

@@ -209,27 +209,31 @@ void DISCSimpleEndpointDiscoveryPluginProperty_initialize(DISCSimpleEndpointDisc
   PRESPsWriterProperty_initialize(&p.publicationWriter);
   PRESPsWriterProperty_initialize(&p.subscriptionWriter);
   PRESPsWriterGroupProperty_initialize(&p.writerGroup);
-  const REDAFastBufferPoolGrowthProperty participants = {16, -1, -1};
-  const REDAFastBufferPoolGrowthProperty remoteEndpoints = {64, -1, -1};
   const REDAFastBufferPoolGrowthProperty localEndpoints = {16, -1, -1};
-  DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&p, participants, remoteEndpoints, remoteEndpoints,
-                                                              localEndpoints, localEndpoints);
+  DISCSimpleEndpointDiscoveryPluginProperty_setAnnouncerLimits(&p, localEndpoints, localEndpoints);
+  DISCSimpleEndpointDiscoveryPluginProperty_setDetectorLimits(&p, DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT);
   p.announcerPropertyListMaxLength = p.detectorPropertyListMaxLength = 32;
   p.announcerPropertyStringMaxLength = p.detectorPropertyStringMaxLength = 1024;
 }
 
-void DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(
-    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &remoteParticipants,
-    const REDAFastBufferPoolGrowthProperty &remoteWriters, const REDAFastBufferPoolGrowthProperty &remoteReaders,
-    const REDAFastBufferPoolGrowthProperty &localWriters, const REDAFastBufferPoolGrowthProperty &localReaders) {
+void DISCSimpleEndpointDiscoveryPluginProperty_setAnnouncerLimits(
+    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &localWriters,
+    const REDAFastBufferPoolGrowthProperty &localReaders) {
+  if (property == nullptr) return;
+  // The presentation defaults hold four instances: announcers left at them announce four local
+  // endpoints of a kind.
+  setAnnouncerLimits(&property->publicationWriter, localWriters);
+  setAnnouncerLimits(&property->subscriptionWriter, localReaders);
+}
+
+void DISCSimpleEndpointDiscoveryPluginProperty_setDetectorLimits(DISCSimpleEndpointDiscoveryPluginProperty *property,
+                                                                 const DISCPluginManagerProperty &limits) {
   if (property == nullptr) return;
   // The presentation defaults hold four instances: detectors left at them know four remote
   // endpoints of a kind, and drop every later one.
-  setDetectorLimits(&property->publicationReader, remoteParticipants, remoteWriters);
-  setDetectorLimits(&property->subscriptionReader, remoteParticipants, remoteReaders);
+  setDetectorLimits(&property->publicationReader, limits.remoteParticipantAllocation, limits.remoteWriterAllocation);
+  setDetectorLimits(&property->subscriptionReader, limits.remoteParticipantAllocation, limits.remoteReaderAllocation);
   property->subscriptionReader.readerResourceLimits.maxOutstandingReads = 1;
-  setAnnouncerLimits(&property->publicationWriter, localWriters);
-  setAnnouncerLimits(&property->subscriptionWriter, localReaders);
 }
 
 DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
@@ -240,6 +244,7 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   DISC_precondition(SUB, METHOD, readerGroupEA == nullptr, "readerGroupEA == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, writerGroupEA == nullptr, "writerGroupEA == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, property == nullptr, "property == NULL", return nullptr);
+  DISC_precondition(SUB, METHOD, manager == nullptr, "manager == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return nullptr);
 
   DISCSimpleEndpointDiscoveryPlugin *me = nullptr;
@@ -257,6 +262,8 @@ DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
   property->writerGroup.entityFactory.autoenableCreatedEntities = 0;
   property->writerGroup.exclusiveAreaSetting = 1;
   me->_property = *property;
+  // The detectors hold as many remote endpoints as the manager's limits allow.
+  DISCSimpleEndpointDiscoveryPluginProperty_setDetectorLimits(&me->_property, manager->property);
 
   // A failure below leaves what was made in the participant, whose destruction removes it; the
   // record, which nothing refers to yet, is freed.

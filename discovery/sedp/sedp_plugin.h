@@ -123,21 +123,26 @@ struct DISCSimpleEndpointDiscoveryPluginProperty {
 // 64 partitions, 32 locator filters, type codes of 2048 octets, TypeObjects of 3072 serialized
 // (allocated on demand above 3072) and unlimited deserialized (on demand above 4096), 32 properties
 // of 1024 characters; the presentation defaults of the four endpoints and of the built-in
-// publisher, with the resource limits of DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits
-// for 16 remote participants, 64 remote writers, 64 remote readers, 16 local writers and 16 local
-// readers, none with a maximum. GUID prefix and service id are zero; the plug-in's own endpoint
-// settings are forced at creation.
+// publisher, the announcers with the limits of DISCSimpleEndpointDiscoveryPluginProperty_
+// setAnnouncerLimits for 16 local writers and 16 local readers, none with a maximum, and the
+// detectors with those of the plug-in manager's default peer-facing limits. GUID prefix and
+// service id are zero; the plug-in's own endpoint settings are forced at creation.
 void DISCSimpleEndpointDiscoveryPluginProperty_initialize(DISCSimpleEndpointDiscoveryPluginProperty *property);
-// The resource limits of the four endpoints from the participant's allocations (initial and maximal
-// counts; a negative maximum is unlimited): each detector keeps one sample per remote endpoint of
-// its kind (publications: the remote writers, subscriptions: the remote readers), from the
-// announcers of the remote participants; each announcer one per local endpoint of its kind. The
-// detectors' instances are purged as their endpoints go, so that a maximum bounds the endpoints
-// known at once, not the endpoints ever seen.
-void DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(
-    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &remoteParticipants,
-    const REDAFastBufferPoolGrowthProperty &remoteWriters, const REDAFastBufferPoolGrowthProperty &remoteReaders,
-    const REDAFastBufferPoolGrowthProperty &localWriters, const REDAFastBufferPoolGrowthProperty &localReaders);
+// The resource limits of the two announcers from the participant's local writer and reader
+// allocations (initial and maximal counts; a negative maximum is unlimited): each keeps one
+// sample per local endpoint of its kind.
+void DISCSimpleEndpointDiscoveryPluginProperty_setAnnouncerLimits(
+    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &localWriters,
+    const REDAFastBufferPoolGrowthProperty &localReaders);
+// The resource limits of the detectors from the peer-facing limits of a plug-in manager's
+// property (plugin_manager.h): each detector keeps one sample per remote endpoint of its kind
+// (publications: the remote writers, subscriptions: the remote readers), from the announcers of
+// the remote participants. The detectors' instances are purged as their endpoints go, so that a
+// maximum bounds the endpoints known at once, not the endpoints ever seen. The plug-in applies it
+// to its copy of the property with its manager's limits when it is made: what the detectors'
+// settings held there is replaced.
+void DISCSimpleEndpointDiscoveryPluginProperty_setDetectorLimits(DISCSimpleEndpointDiscoveryPluginProperty *property,
+                                                                 const DISCPluginManagerProperty &limits);
 
 // A detector's reader listener: the presentation reader-listener record, then the listener data
 // (the plug-in record), which the callbacks find through the listener they are called with.
@@ -182,7 +187,8 @@ struct DISCSimpleEndpointDiscoveryPlugin {
 
 // Creates the plug-in with its built-in entities (none enabled) and registers it with the
 // manager; null on failure, with what was made left in the participant for its destruction.
-// The writer group property in the caller's property gets autoenable 0 and a shared area.
+// The writer group property in the caller's property gets autoenable 0 and a shared area; the
+// detectors take their limits from the manager's property.
 DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
     PRESParticipant *participant, REDAExclusiveArea *readerGroupEA, REDAExclusiveArea *writerGroupEA,
     DISCSimpleEndpointDiscoveryPluginProperty *property, DISCPluginManager *manager, REDAWorker *worker);

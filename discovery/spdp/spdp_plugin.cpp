@@ -160,20 +160,19 @@ void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipa
   property->transportInfoListMaxLength = 8;
   PRESPsReaderProperty_initialize(&property->proxyReaderProperty);
   PRESPsWriterProperty_initialize(&property->stateWriterProperty);
-  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(property, 16, -1);
+  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantLimits(
+      property, DISC_PLUGIN_MANAGER_PROPERTY_DEFAULT.remoteParticipantAllocation);
   property->sendAnnouncementOnDiscovery = 1;
   property->broadcastAnnouncementOnDiscovery = 0;
   property->maxDestinations = DISC_SPDP_DESTINATION_MAX_DEFAULT;
 }
 
-void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(
-    DISCSimpleParticipantDiscoveryPluginProperty *property, int32_t initialRemoteParticipants,
-    int32_t maxRemoteParticipants) {
+void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantLimits(
+    DISCSimpleParticipantDiscoveryPluginProperty *property,
+    const REDAFastBufferPoolGrowthProperty &remoteParticipants) {
   if (property == nullptr) return;
-  const int32_t maximum = maxRemoteParticipants < 0 ? -1 : maxRemoteParticipants;
-  const int32_t initial = DISCBuiltin_initialWithin(initialRemoteParticipants, maximum);
-  property->initialRemoteParticipants = initial;
-  property->maxRemoteParticipants = maximum;
+  const int32_t maximum = remoteParticipants.maximal < 0 ? -1 : remoteParticipants.maximal;
+  const int32_t initial = DISCBuiltin_initialWithin(remoteParticipants.initial, maximum);
   // The reader defaults hold four instances: a proxy reader left at them would take the relayed
   // announcements of four participants and drop every other one.
   DISCBuiltin_setReaderLimits(&property->proxyReaderProperty.resourceLimits,
@@ -234,14 +233,18 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfAnnouncer(DISCSimpleParticipa
 int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipantDiscoveryPlugin *me,
                                                            DISCPluginManager *pluginManager, REDAWorker *worker) {
   static const char *const METHOD = "DISCSimpleParticipantDiscoveryPlugin_createSelfDetector";
-  DISC_precondition(SUB, METHOD, me == nullptr || worker == nullptr, "me == NULL || worker == NULL", return 0);
+  DISC_precondition(SUB, METHOD, me == nullptr || pluginManager == nullptr || worker == nullptr,
+                    "me == NULL || pluginManager == NULL || worker == NULL", return 0);
   me->detectorListener.base = {};
   me->detectorListener.base.onDataAvailable = &DISCSimpleParticipantDiscoveryPluginReaderListener_onDataAvailable;
   // The liveliness-updated entry has no slot of its own in the listener's function interface.
   me->detectorListener.base.unused = reinterpret_cast<PRESPsReaderListener_Operation>(
       &DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated);
   me->detectorListener.listenerData = me;
-  const int32_t maxRemote = me->property.maxRemoteParticipants;
+  // The counts as the manager holds them (a manager is made only with an initial count within its
+  // maximum).
+  const REDAFastBufferPoolGrowthProperty &remote = pluginManager->property.remoteParticipantAllocation;
+  const int32_t maxRemote = remote.maximal < 0 ? -1 : remote.maximal;
   PRESPsReaderProperty p;
   PRESPsReaderProperty_initialize(&p);
   p.readerKindMask |= PRES_PS_SERVICE_READER_PROPERTY_ANON | PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
@@ -256,7 +259,7 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
   p.liveliness.leaseDuration = INFINITE_LEASE;
   p.history.kind = KEEP_LAST;
   p.history.depth = 1;
-  const int32_t initialRemote = me->property.initialRemoteParticipants;
+  const int32_t initialRemote = remote.initial;
   DISCBuiltin_setReaderLimits(&p.resourceLimits, &p.readerResourceLimits,
                               {initialRemote, maxRemote, 1, initialRemote, maxRemote, 1, 1});
   p.readerResourceLimits.maxOutstandingReads = 1;
@@ -430,6 +433,7 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
                     "(peer_destination_count != 0 && peer_destinations == NULL)", return nullptr);
   DISC_precondition(SUB, METHOD, writerGroupEA == nullptr, "writerGroupEA == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, property == nullptr, "property == NULL", return nullptr);
+  DISC_precondition(SUB, METHOD, pluginManager == nullptr, "pluginManager == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, worker == nullptr, "worker == NULL", return nullptr);
   DISC_precondition(SUB, METHOD, peer_destination_count < 0, "peer_destination_count < 0", return nullptr);
 
@@ -441,6 +445,9 @@ DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
   me->participant = participant;
   me->facade = PRESParticipant_getFacade(participant);
   me->property = *property;
+  // The endpoints that hold remote participants hold as many as the manager keeps.
+  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantLimits(
+      &me->property, pluginManager->property.remoteParticipantAllocation);
   me->readerGroupEA = readerGroupEA;
   me->writerGroupEA = writerGroupEA;
   me->acceptUnknownPeers = property->accept_unknown_peers;

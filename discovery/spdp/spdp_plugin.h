@@ -102,8 +102,6 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
   QEXNtpTime default_domain_announcement_period;  // zero: no announcements to the domain broadcast destination
   int32_t metatraffic_transport_priority;
   char enabledTransports[PRES_ENABLED_TRANSPORTS_LENGTH_MAX + 1];  // alias list
-  int32_t initialRemoteParticipants;  // remote_participant_allocation
-  int32_t maxRemoteParticipants;      // -1: unlimited
   int32_t initial_participant_announcements;
   int32_t initialParticipantAnnouncementsOnEnable;  // 0 or more
   int32_t participantPropertyListMaxLength;
@@ -122,20 +120,24 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
 
 // The defaults: lease 100 s, assertion period 30 s, announcement gaps 1 s to 1 s, domain
 // announcements every 30 s, 5 initial announcements (also on enable), unknown peers accepted,
-// remote participants 16 to unlimited, user data 256, property list 32 of 1024 characters,
-// transport information 8, the default reader and writer properties of the proxy reader and the
-// state writer with the limits of the remote-participant allocation (below), announcements sent to
-// a discovered participant but not broadcast, padding kind 0,
-// destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID prefix and service id are zero.
+// user data 256, property list 32 of 1024 characters, transport information 8, the default reader
+// and writer properties of the proxy reader and the state writer with the limits of the plug-in
+// manager's default remote participants (below), announcements sent to a discovered participant
+// but not broadcast, padding kind 0, destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID
+// prefix and service id are zero.
+//
+// How many remote participants the plug-in's endpoints hold is not part of this property: the
+// plug-in takes it from the plug-in manager's remote-participant allocation when it is made
+// (plugin_manager.h, the peer-facing limits).
 void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipantDiscoveryPluginProperty *property);
-// The remote-participant allocation (initial and maximal count; a negative maximum is unlimited)
-// and the limits that follow from it: the participant-proxy reader keeps one sample per relayed
-// participant, the participant-state writer one per participant it speaks of. (The detector's
-// limits follow from the same two counts when the plug-in makes it.) The initializer applies it to
-// 16 and unlimited; a configuration with a ceiling applies it again.
-void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(
-    DISCSimpleParticipantDiscoveryPluginProperty *property, int32_t initialRemoteParticipants,
-    int32_t maxRemoteParticipants);
+// The limits that follow from a remote-participant allocation (initial and maximal count; a
+// negative maximum is unlimited, an initial count above the maximum comes down to it): the
+// participant-proxy reader keeps one sample per relayed participant, the participant-state writer
+// one per participant it speaks of. The plug-in applies it to its copy of the property with the
+// manager's allocation when it is made; the detector's limits follow from the same allocation.
+void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantLimits(
+    DISCSimpleParticipantDiscoveryPluginProperty *property,
+    const REDAFastBufferPoolGrowthProperty &remoteParticipants);
 
 struct DISCSimpleParticipantDiscoveryPlugin;
 
@@ -188,7 +190,8 @@ struct DISCSimpleParticipantDiscoveryPlugin {
 
 // Creation: topics, groups and endpoints (disabled), then the registration with the manager and
 // the two cookies. peer_destinations holds peer_destination_count locators (may be null when the
-// count is 0). A failed creation logs, gives back what it made and returns null.
+// count is 0). The endpoints that hold remote participants take their limits from the manager's
+// remote-participant allocation. A failed creation logs, gives back what it made and returns null.
 DISCSimpleParticipantDiscoveryPlugin *DISCSimpleParticipantDiscoveryPlugin_new(
     PRESParticipant *participant, const QEXNetioLocator *peer_destinations, int32_t peer_destination_count,
     REDAExclusiveArea *readerGroupEA, REDAExclusiveArea *writerGroupEA,
@@ -209,7 +212,8 @@ int32_t DISCSimpleParticipantDiscoveryPlugin_getAssertedCookieEntityCount(DISCSi
 // slots.
 void DISCSimpleParticipantDiscoveryPlugin_finalizeTypePlugins();
 
-// Steps of creation; 1 or 0.
+// Steps of creation; 1 or 0. The detector holds as many participants as the manager's
+// remote-participant allocation allows.
 int DISCSimpleParticipantDiscoveryPlugin_createSelfAnnouncer(DISCSimpleParticipantDiscoveryPlugin *me,
                                                             DISCPluginManager *pluginManager, REDAWorker *worker);
 int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipantDiscoveryPlugin *me,

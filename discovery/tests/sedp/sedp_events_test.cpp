@@ -77,8 +77,12 @@ TEST_F(SedpEvents, RemoteBuiltinEndpointsFollowTheEndpointSetAndTheReporter) {
 // The remote detectors are reached at the participant's metatraffic locators; the remote
 // announcers send at most as many samples at once as the local detector keeps of one writer.
 TEST_F(SedpEvents, RemoteDetectorsGetTheMetatrafficLocatorsAndAnnouncersTheClampedWindow) {
-  sedpProperty_.publicationReader.readerResourceLimits.maxSamplesPerRemoteWriter = 10;
-  sedpProperty_.subscriptionReader.readerResourceLimits.maxSamplesPerRemoteWriter = -1;
+  // The manager's limits give the publication detector 10 samples per remote announcer (twice 10
+  // remote writers shared by 2 remote participants) and the subscription detector no limit (any
+  // number of remote readers).
+  manager_->property.remoteParticipantAllocation = {1, 2, -1};
+  manager_->property.remoteWriterAllocation = {1, 10, -1};
+  manager_->property.remoteReaderAllocation = {1, -1, -1};
   createAndEnable();
   discoverRemote();
 

@@ -235,10 +235,12 @@ TEST_F(SedpPlugin, EnableAndShutdownOnlyCheckTheirArguments) {
   EXPECT_EQ(2, discLog_.count("!precondition: me == NULL || worker == NULL")) << discLog_.text();
 }
 
-// The endpoints' limits follow the participant's allocations. With no maximum (the plug-in's
-// defaults) detectors and announcers are unlimited, where the presentation defaults would hold
-// four endpoints; a maximum bounds them, each detector keeping one sample per remote endpoint and
-// sharing twice its maximum among the remote participants' announcers, rounded up.
+// The detectors' limits follow the plug-in manager's remote participants, writers and readers,
+// whatever the plug-in's property held for them; the announcers' follow the local allocations of
+// the property. By default the detectors hold the manager's remote participants and any number of
+// remote endpoints, and the announcers any number of local ones, where the presentation defaults
+// would hold four endpoints; a maximum bounds them, each detector keeping one sample per remote
+// endpoint and sharing twice its maximum among the remote participants' announcers, rounded up.
 struct DetectorLimits {
   int32_t initialInstances, maxInstances, maxSamples, perRemoteWriter, maxRemoteWriters, maxOutstandingReads;
 };
@@ -279,13 +281,22 @@ class SedpPluginLimits : public SedpPlugin {
   }
 };
 
-TEST_F(SedpPluginLimits, ByDefaultTheEndpointsHaveNoMaximum) {
-  expectLimits({64, -1, -1, -1, -1, -1}, {64, -1, -1, -1, -1, 1}, {16, -1}, {16, -1});
+TEST_F(SedpPluginLimits, ByDefaultOnlyTheManagersRemoteParticipantsHaveAMaximum) {
+  constexpr int32_t participants = DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT;
+  expectLimits({64, -1, -1, -1, participants, -1}, {64, -1, -1, -1, participants, 1}, {16, -1}, {16, -1});
 }
 
 TEST_F(SedpPluginLimits, MaximaOfTheAllocationsBoundTheEndpoints) {
-  DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&sedpProperty_, {3, 10, -1}, {5, 21, -1}, {2, -1, -1},
-                                                              {2, 8, -1}, {3, 3, -1});
+  deleteManager();
+  managerProperty_.remoteParticipantAllocation = {3, 10, -1};
+  managerProperty_.remoteWriterAllocation = {5, 21, -1};
+  managerProperty_.remoteReaderAllocation = {2, -1, -1};
+  ASSERT_NE(nullptr, makeManager()) << log_.text();
+  // Limits of the property's own for the detectors are not what they get.
+  for (PRESPsReaderProperty *detector : {&sedpProperty_.publicationReader, &sedpProperty_.subscriptionReader}) {
+    DISCBuiltin_setReaderLimits(&detector->resourceLimits, &detector->readerResourceLimits, {4, 4, 4, 4, 4, 4, 4});
+  }
+  DISCSimpleEndpointDiscoveryPluginProperty_setAnnouncerLimits(&sedpProperty_, {2, 8, -1}, {3, 3, -1});
   expectLimits({5, 21, 42, 5, 10, -1}, {2, -1, -1, -1, 10, 1}, {2, 8}, {3, 3});
 }
 

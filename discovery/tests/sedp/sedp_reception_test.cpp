@@ -177,10 +177,10 @@ class SedpDetectorLimits : public SedpTest {
   void SetUp() override {
     SedpTest::SetUp();
     if (HasFatalFailure()) return;
-    const REDAFastBufferPoolGrowthProperty unlimited = {1, -1, -1};
-    const REDAFastBufferPoolGrowthProperty two = {1, 2, -1};
-    DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&sedpProperty_, unlimited, two, unlimited, unlimited,
-                                                                unlimited);
+    // The manager's limits, which the detector reads when it is made: any number of remote
+    // participants, two remote writers.
+    manager_->property.remoteParticipantAllocation = {1, -1, -1};
+    manager_->property.remoteWriterAllocation = {1, 2, -1};
     createAndEnable();
     if (HasFatalFailure()) return;
     discoverRemote();

@@ -150,18 +150,22 @@ TEST_F(SpdpDroppedInputTest, AWellFormedPropertyListIsRead) {
 
 namespace {
 
-// The three ceilings of the remote participants: the participant detector's instances (set when
-// the plug-in is made), the plug-in manager's records and the participant's table (both settings
-// that take effect at once).
+// The three ceilings of the remote participants: the participant detector's instances (from the
+// plug-in manager's remote participants when the plug-in is made), the plug-in manager's records
+// and the participant's table (both settings that take effect at once).
 enum class Ceiling { Detector, Manager, Participant };
 
 class SpdpRefusalTest : public SpdpReceptionFixture, public ::testing::WithParamInterface<Ceiling> {
  protected:
-  void configure(DISCSimpleParticipantDiscoveryPluginProperty &p) override {
-    if (GetParam() == Ceiling::Detector) {
-      p.maxRemoteParticipants = 2;
-      p.initialRemoteParticipants = 2;
+  void SetUp() override {
+    SpdpReceptionFixture::SetUp();
+    // The detector keeps the ceiling it was made with; the manager takes any number from here on.
+    if (GetParam() == Ceiling::Detector && manager_ != nullptr) {
+      manager_->property.remoteParticipantAllocation.maximal = -1;
     }
+  }
+  void configure(DISCSimpleParticipantDiscoveryPluginProperty & /*p*/) override {
+    if (GetParam() == Ceiling::Detector) manager_->property.remoteParticipantAllocation = {2, 2, -1};
   }
   void setCeiling(int32_t n) {
     if (GetParam() == Ceiling::Manager) manager_->property.remoteParticipantAllocation.maximal = n;

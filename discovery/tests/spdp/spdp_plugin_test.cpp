@@ -67,15 +67,15 @@ TEST_F(SpdpPluginTest, CreationMakesTheTopicGroupsAnnouncerAndDetector) {
   EXPECT_EQ(-1, DISCSimpleParticipantDiscoveryPlugin_getAssertedCookieEntityCount(me, nullptr));
 }
 
-// The detector's limits follow the maximum remote participants; an unlimited maximum stays
-// unlimited rather than doubling to -2.
-TEST_F(SpdpPluginTest, DetectorLimitsFollowTheMaximumRemoteParticipants) {
+// The detector's limits follow the plug-in manager's remote participants (its default ceiling
+// too); an unlimited maximum stays unlimited rather than doubling to -2.
+TEST_F(SpdpPluginTest, DetectorLimitsFollowTheManagersRemoteParticipants) {
   const struct {
     int32_t initial, maximum, twice;
-  } cases[] = {{4, 16, 32}, {16, -1, -1}};
+  } cases[] = {{16, DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT, 1024}, {4, 16, 32}, {16, -1, -1}};
   for (const auto &c : cases) {
-    property_.initialRemoteParticipants = c.initial;
-    property_.maxRemoteParticipants = c.maximum;
+    deleteManager();
+    managerProperty_.remoteParticipantAllocation = {c.initial, c.maximum, -1};
     ASSERT_NE(nullptr, create()) << log_.text() << discLog_.text();
     const PRESPsReaderProperty &kept = plugin_->detectorProperty;
     const PRESPsReaderProperty held = readerPropertyOf(plugin_->detector);
@@ -94,20 +94,20 @@ TEST_F(SpdpPluginTest, DetectorLimitsFollowTheMaximumRemoteParticipants) {
 }
 
 // The participant-proxy reader keeps one relayed announcement per participant and the
-// participant-state writer one message per participant, as many as the remote-participant
-// allocation allows: unlimited by default (the reader defaults would hold four), and an initial
-// count above the maximum comes down to it.
-TEST_F(SpdpPluginTest, ProxyReaderAndStateWriterLimitsFollowTheRemoteParticipants) {
+// participant-state writer one message per participant, as many as the plug-in manager's remote
+// participants (the reader defaults would hold four). What the caller's property says of their
+// limits is replaced.
+TEST_F(SpdpPluginTest, ProxyReaderAndStateWriterLimitsFollowTheManagersRemoteParticipants) {
   const struct {
     int32_t initial, maximum, initialKept, twice;
-  } cases[] = {{16, -1, 16, -1}, {4, 16, 4, 32}, {8, 2, 2, 4}};
-  bool defaults = true;
+  } cases[] = {{16, DISC_PLUGIN_MANAGER_REMOTE_PARTICIPANT_MAX_DEFAULT, 16, 1024}, {16, -1, 16, -1}, {4, 16, 4, 32}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.maximum);
-    if (!defaults) {
-      DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(&property_, c.initial, c.maximum);
-    }
-    defaults = false;
+    deleteManager();
+    managerProperty_.remoteParticipantAllocation = {c.initial, c.maximum, -1};
+    DISCBuiltin_setReaderLimits(&property_.proxyReaderProperty.resourceLimits,
+                                &property_.proxyReaderProperty.readerResourceLimits, {3, 3, 3, 3, 3, 3, 3});
+    DISCBuiltin_setWriterLimits(&property_.stateWriterProperty.resourceLimits, 3, 3);
     ASSERT_NE(nullptr, create(nullptr, 0, 1)) << log_.text() << discLog_.text();
     const PRESPsReaderProperty proxy = readerPropertyOf(plugin_->proxyReader);
     EXPECT_EQ(c.maximum, proxy.resourceLimits.maxInstances);
@@ -127,8 +127,20 @@ TEST_F(SpdpPluginTest, ProxyReaderAndStateWriterLimitsFollowTheRemoteParticipant
     EXPECT_EQ(c.maximum, state.resourceLimits.maxSamples);
     EXPECT_EQ(c.initialKept, state.resourceLimits.initialInstances);
     deletePlugin();
-    deleteManager();
   }
+}
+
+// The limits of an allocation whose initial count exceeds its maximum start at the maximum.
+TEST(SpdpRemoteParticipantLimits, AnInitialCountAboveTheMaximumComesDownToIt) {
+  DISCSimpleParticipantDiscoveryPluginProperty p;
+  DISCSimpleParticipantDiscoveryPluginProperty_initialize(&p);
+  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantLimits(&p, {8, 2, -1});
+  EXPECT_EQ(2, p.proxyReaderProperty.resourceLimits.initialInstances);
+  EXPECT_EQ(2, p.proxyReaderProperty.resourceLimits.maxInstances);
+  EXPECT_EQ(2, p.proxyReaderProperty.readerResourceLimits.initialRemoteWriters);
+  EXPECT_EQ(4, p.proxyReaderProperty.resourceLimits.maxSamples);
+  EXPECT_EQ(2, p.stateWriterProperty.resourceLimits.initialInstances);
+  EXPECT_EQ(2, p.stateWriterProperty.resourceLimits.maxSamples);
 }
 
 TEST_F(SpdpPluginTest, EdsClientEndpointsAreReliableVolatileAndNamed) {
@@ -222,12 +234,12 @@ TEST_F(SpdpPluginTest, AStepRefusedAtEachStageUndoesTheStepsBeforeIt) {
         property_.serviceId = 7;
         break;
       case DETECTOR:
-        property_.initialRemoteParticipants = 8;
-        property_.maxRemoteParticipants = 4;
+        // A manager is made only with consistent counts; the plug-in reads what it holds.
+        manager_->property.remoteParticipantAllocation = {8, 4, -1};
         break;
       case PROXY_READER:
-        property_.proxyReaderProperty.readerResourceLimits.initialRemoteWriters = 8;
-        property_.proxyReaderProperty.readerResourceLimits.maxRemoteWriters = 4;
+        property_.proxyReaderProperty.readerResourceLimits.initialTopicQueries = 8;
+        property_.proxyReaderProperty.readerResourceLimits.maxTopicQueries = 4;
         break;
       case REGISTRATION:
         for (int i = 0; i < DISC_PLUGIN_MANAGER_MAX_PLUGINS; ++i) recordingPdp("full" + std::to_string(i));

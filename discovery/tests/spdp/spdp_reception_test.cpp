@@ -338,8 +338,14 @@ namespace {
 // participant itself, leaves room for new ones.
 class SpdpDetectorLimitTest : public SpdpReceptionTest {
  protected:
-  void configure(DISCSimpleParticipantDiscoveryPluginProperty &p) override {
-    DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(&p, 1, 2);
+  // The detector is made for two participants; the manager takes any number afterwards, so that
+  // the detector alone is the ceiling.
+  void configure(DISCSimpleParticipantDiscoveryPluginProperty & /*p*/) override {
+    manager_->property.remoteParticipantAllocation = {1, 2, -1};
+  }
+  void SetUp() override {
+    SpdpReceptionTest::SetUp();
+    if (manager_ != nullptr) manager_->property.remoteParticipantAllocation.maximal = -1;
   }
   MIGRtpsGuidPrefix nextPeer() { return MIGRtpsGuidPrefix{0x41000000 + ++peers_, 0x05060708, 0x090A0B0C}; }
   // Two new participants are discovered, then say goodbye.

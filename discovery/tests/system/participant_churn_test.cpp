@@ -2,11 +2,14 @@
 // plug-ins, the liveliness channel, the harness's remote-participant maximum): peers that fall
 // silent without a goodbye, whether they announce the usual built-in endpoints or none at all,
 // leave room for as many new peers as the maximum allows, round after round, and a peer beyond the
-// maximum is refused. The announcements are handed to the thread-less participant as datagrams.
+// maximum is refused; and the one ceiling, set in the plug-in manager's property, is what every
+// table a peer can grow holds. The announcements are handed to the thread-less participant as
+// datagrams.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "discovery/sedp/sedp_plugin.h"
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "netio/tests/fake_plugin.h"
@@ -88,6 +91,27 @@ TEST_F(ParticipantChurnTest, PeersThatFallSilentLeaveRoomForNewOnes) {
       for (uint32_t n = first; n < next_; ++n) ASSERT_FALSE(known(n)) << "peer " << n - first;
     }
   }
+}
+
+// The ceiling is set once, in the plug-in manager's property, and every table a peer can grow
+// holds it: the manager's, the participant detector's, the endpoint detectors' remote announcers,
+// the participant's remote-participant table and the liveliness channel's reader.
+TEST_F(ParticipantChurnTest, OneCeilingBoundsEveryTableAPeerCanGrow) {
+  EXPECT_EQ(kMaximumPeers, me_.manager->property.remoteParticipantAllocation.maximal);
+  EXPECT_EQ(kMaximumPeers, me_.participant->_property.remoteParticipantTable.growth.maximal);
+  PRESService *ops = &me_.service->_parent;
+  auto readerOf = [&](PRESPsReader *reader) {
+    PRESPsReaderProperty p;
+    PRESPsReaderProperty_initialize(&p);
+    EXPECT_EQ(1, ops->getLocalEndpointProperty(ops, &p, &reader->_parent, me_.worker));
+    return p;
+  };
+  EXPECT_EQ(kMaximumPeers, readerOf(me_.participantDiscovery->detector).resourceLimits.maxInstances);
+  for (PRESPsReader *detector : {me_.endpointDiscovery->_publicationDetector,
+                                 me_.endpointDiscovery->_subscriptionDetector}) {
+    EXPECT_EQ(kMaximumPeers, readerOf(detector).readerResourceLimits.maxRemoteWriters);
+  }
+  EXPECT_EQ(2 * kMaximumPeers, me_.channel->property.resourceLimits.maxInstances);
 }
 
 }  // namespace
