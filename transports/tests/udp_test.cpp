@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/interface_tracker.h"
 #include "platform/interfaces.h"
+#include "testsupport/proc_counters.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/transport_log_capture.h"
 #include "transports/tests/udp_fixture.h"
@@ -243,11 +243,7 @@ TEST(UdpTransport, ReceiveRefusesShortBufferAndDropsOversizedDatagrams) {
 // that arrive while nobody reads: on loopback a datagram of 8 KiB takes 16 KiB of the buffer, and
 // each one past the buffer is lost and waits for its repair.
 TEST(UdpTransport, DefaultReceiveBufferHoldsABurstOfLargeDatagrams) {
-  long rmemMax = 0;
-  if (FILE *f = std::fopen("/proc/sys/net/core/rmem_max", "re"); f != nullptr) {
-    if (std::fscanf(f, "%ld", &rmemMax) != 1) rmemMax = 0;
-    std::fclose(f);
-  }
+  const int64_t rmemMax = receiveBufferMax();
   if (rmemMax < ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT.recv_socket_buffer_size) {
     GTEST_SKIP() << "net.core.rmem_max is " << rmemMax << ": the kernel caps receive buffers below the default";
   }
