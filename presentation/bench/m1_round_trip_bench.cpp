@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "testsupport/loopback_address.h"
+#include "testsupport/proc_counters.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -305,6 +306,9 @@ class M1RoundTrip : public ProcessPairTest {
       state.counters["over_protocol"] = median / protocol->second;
     }
     state.counters["udp_lost"] = static_cast<double>(lost);
+    // The peak resident set of each process so far (both grow over the variants that ran before).
+    state.counters["a_vmhwm_MiB"] = static_cast<double>(residentPeakKiB()) / 1024;
+    state.counters["b_vmhwm_MiB"] = static_cast<double>(residentPeakKiB(child_.pid())) / 1024;
   }
 
  protected:
