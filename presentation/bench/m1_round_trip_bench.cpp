@@ -18,8 +18,10 @@
 // the payload). The benchmark's time is the presentation round trip (manual time); each
 // repetition's counters hold the median and 99th percentile of the presentation round trips and
 // of the plain datagram's, the ratio of the presentation's median over the datagram's, and over
-// the protocol benchmark's matching median. With --benchmark_repetitions the aggregates add the
-// median and the 99th percentile over the repetitions. No goal is checked here.
+// the protocol benchmark's matching median, and the peak resident set (VmHWM) of each process
+// after the repetition (a_vmhwm_MiB for this one, b_vmhwm_MiB for the echo's). With
+// --benchmark_repetitions the aggregates add the median and the 99th percentile over the
+// repetitions. No goal is checked here.
 //
 // Both processes run pinned to the CPU this one starts on; --unpinned lets the scheduler place
 // every thread. The child is bound to this process (it dies with it) and is killed and reaped when
