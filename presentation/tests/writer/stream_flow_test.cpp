@@ -4,8 +4,9 @@
 // to repair: the writer waits for room in its send window, which fits the reader's default
 // receive buffer. In one process, with a heartbeat period far longer than the test: a writer
 // whose max_samples is unlimited still asks for acknowledgements as its window fills (its
-// unacknowledged samples, which its history keeps, stay within about one window), and a few
-// samples left unacknowledged at the end of a burst are acknowledged on the fast heartbeat.
+// unacknowledged samples, which its history keeps, stay within about one window), a few samples
+// left unacknowledged at the end of a burst are acknowledged on the fast heartbeat, and samples
+// lost on arrival are repaired on the NACK that those heartbeats bring.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -162,9 +163,10 @@ class StreamInOneProcess : public ReaderFirstPairTest<ParticipantPairTest> {
     pairLimits_ = &kStreamLimits;
     pairReaderKeepsAll_ = true;
   }
-  void connect() {
+  // The pair connected; the reader with the property list given, if any.
+  void connect(const PRESPropertyQosPolicy *readerProperties = nullptr) {
     ASSERT_NE(nullptr, createPairWriter());
-    ASSERT_NE(nullptr, createPairReader());
+    ASSERT_NE(nullptr, createPairReader(nullptr, readerProperties));
     connectReaderFirst();
   }
   // Takes until count samples in all arrived (20 s at most: a bound on a run that would otherwise
@@ -229,6 +231,24 @@ TEST_F(StreamInOneProcess, SamplesLeftUnacknowledgedAreAcknowledgedOnTheFastHear
   EXPECT_TRUE(waitUntil([&] { return queueCounts(a_, worker_).unacknowledged == 0; }, 10000))
       << queueCounts(a_, worker_).unacknowledged << " samples still unacknowledged\n"
       << log_.text();
+}
+
+// One DATA in ten lost on arrival: the heartbeat that the window's samples carry, or the fast one
+// after the last of them, brings the reader's NACK, which the writer answers at once; nothing
+// waits for the periodic heartbeat.
+TEST_F(StreamInOneProcess, LostSamplesAreRepairedWithoutWaitingForThePeriodicHeartbeat) {
+  pairWriterAdjust_ = [](PRESPsWriterProperty *w) {
+    w->protocol.rtpsReliableWriter.heartbeatPeriod = kLongPeriod;
+    w->protocol.rtpsReliableWriter.lateJoinerHeartbeatPeriod = kLongPeriod;
+  };
+  Properties loss({{"dds.data_reader.loss_percentage", "R,10,65535,255,"}});
+  connect(&loss.policy);
+  if (HasFatalFailure()) return;
+  constexpr int32_t kSamples = 300;
+  ASSERT_TRUE(writeSamples(a_.endpoint, 0, kSamples, 64, worker_, log_.text()));
+  takeUntil(kSamples);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(PairParticipant_writerStatistics(a_, worker_).pulled_sample_count, 0u) << "no sample was lost and repaired";
 }
 
 }  // namespace
