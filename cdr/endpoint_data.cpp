@@ -23,6 +23,10 @@ const char *const kOdbcCacheInit = "dds.data_writer.history.odbc_plugin.builtin.
 
 constexpr uint32_t kMaxBufferSize = 0x7FFFFBFF;
 
+// The key-hash stream of a type whose key has no bound (its maximum key size is the largest
+// buffer size): a key longer than this is serialized into a temporary buffer of its own size.
+constexpr int64_t kUnboundedKeyStreamSize = 1024;
+
 // The hidden word in front of every buffer handed out by getBuffer.
 constexpr int32_t kFromPool = -1;
 
@@ -292,13 +296,15 @@ int PRESTypePluginDefaultEndpointData_createMD5StreamWithInfo(PRESTypePluginEndp
   epd->_serializedKeyMaxSize = size;
   if (size == 0) return 1;
   int64_t n = size;
-  if (endpointInfo != nullptr) {
-    int32_t fromProperty = PRESTypePlugin_getPoolBufferMaxSize(&endpointInfo->properties, endpointInfo->endpointKind);
-    if (fromProperty == 0) {
-      n = 1;
-    } else if (fromProperty != -1) {
-      n = fromProperty;
-    }
+  const int32_t fromProperty =
+      endpointInfo != nullptr ? PRESTypePlugin_getPoolBufferMaxSize(&endpointInfo->properties, endpointInfo->endpointKind)
+                              : -1;
+  if (fromProperty == 0) {
+    n = 1;
+  } else if (fromProperty != -1) {
+    n = fromProperty;
+  } else if (size >= kMaxBufferSize) {
+    n = kUnboundedKeyStreamSize;
   }
   if (n <= 0 || n > INT32_MAX) n = size;
   if (n > INT32_MAX) return 0;
@@ -538,14 +544,27 @@ int PRESTypePluginDefaultEndpointData_createWriterPool(
   int32_t preallocated[8] = {};
   int32_t i = 0;
   int32_t initial = 0;
+  int thresholdSet = 0;
   for (i = 0; i < count; ++i) {
     pool->bufferPoolThreshold[i] = -1;
     pool->dynamicMemoryUsedBytes[i] = 0;
   }
-  if (!PRESTypePlugin_getEncapsulationPropertyValueAsInt(pool->bufferPoolThreshold, nullptr, kPoolBufferMaxSizeWriter,
-                                                         properties, count, pool->encapsulationId)) {
+  if (!PRESTypePlugin_getEncapsulationPropertyValueAsInt(pool->bufferPoolThreshold, &thresholdSet,
+                                                         kPoolBufferMaxSizeWriter, properties, count,
+                                                         pool->encapsulationId)) {
     QEXLog_printf("error parsing property '%s'\n", kPoolBufferMaxSizeWriter);
     goto done;
+  }
+  // A type without a bound (a sequence or a string of unlimited length) has the largest buffer size
+  // as its maximum: no pool preallocates buffers of that size. Unless a threshold says otherwise,
+  // such a writer allocates the buffer of each sample to that sample's size.
+  if (!thresholdSet && endpointInfo->batchEnabled != 1 && getSerializedSampleSizeFnc != nullptr) {
+    void *param = getSerializedSampleMaxSizeParam != nullptr ? getSerializedSampleMaxSizeParam : epd;
+    for (i = 0; i < count; ++i) {
+      if (getSerializedSampleMaxSizeFnc(param, 1, pool->encapsulationId[i], 0) >= kMaxBufferSize) {
+        pool->bufferPoolThreshold[i] = 0;
+      }
+    }
   }
   for (i = 0; i < count; ++i) {
     if (pool->bufferPoolThreshold[i] != -1 && getSerializedSampleSizeFnc == nullptr) {

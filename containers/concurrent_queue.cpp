@@ -439,6 +439,18 @@ int REDAConcurrentQueue_finishWriteOfOwnerEA(REDAConcurrentQueue *q, int32_t fin
   return 1;
 }
 
+int REDAConcurrentQueue_replaceOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t owner,
+                                       int32_t newOwner) {
+  QEXLog_precondition(REDALog_g_module, SUB, "REDAConcurrentQueue_replaceOwnerEA",
+                      q == ((void *)0) || finishedHandle < 0 || finishedHandle > q->_desc._messageCountMax,
+                      return 0);
+  int32_t expected = owner;
+  return std::atomic_ref<int32_t>(q->_table[finishedHandle].owner)
+                 .compare_exchange_strong(expected, newOwner, std::memory_order_acq_rel, std::memory_order_acquire)
+             ? 1
+             : 0;
+}
+
 int32_t REDAConcurrentQueue_startReadEA(REDAConcurrentQueue *q, int32_t *finishedHandle, char **whereFrom,
                                         int32_t owner) {
   const char *const METHOD = "REDAConcurrentQueue_startReadEA";

@@ -178,6 +178,12 @@ int REDAConcurrentQueue_finishWriteEA(REDAConcurrentQueue *q, int32_t finishedHa
 // is stored as it stands.
 int REDAConcurrentQueue_finishWriteOfOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t msgSize,
                                              int32_t owner);
+// Changes the owner word of an entry from owner to newOwner through a compare-exchange: 0, and the
+// entry left alone, when the entry no longer holds owner. A writer that marks its entry so before
+// it copies learns whether the reader skipped the entry meanwhile, and the reader, which skips
+// only entries that hold the value their start write gave, leaves a marked entry to its writer.
+int REDAConcurrentQueue_replaceOwnerEA(REDAConcurrentQueue *q, int32_t finishedHandle, int32_t owner,
+                                       int32_t newOwner);
 
 // Lends the next complete message: its size, with the slot in *finishedHandle and the message in
 // *whereFrom; 0 when there is none.

@@ -353,6 +353,33 @@ int DISCSimpleEndpointDiscoveryPlugin_createProperties(
     int32_t propertyStringMaxLength, int32_t partitionCountMaxLength, int32_t locatorFilterCountMaxLength,
     int32_t locatorFilterExpressionMaxLength, int32_t endpointType);
 void DISCBuiltin_deleteProperties(PRESPropertyQosPolicy *propertyQos);
+// Twice a maximum count, for the sample and information limits of a built-in reader that keeps one
+// sample per instance: 2·m for a positive maximum that does not overflow, else -1 (unlimited).
+int32_t DISCBuiltin_twiceLimit(int32_t maximum);
+// A count divided by another, rounded up: -1 (unlimited) for a dividend of 0 or less, the dividend
+// itself for a divisor of 0 or less (no limit to share it by).
+int32_t DISCBuiltin_divideRoundingUp(int32_t dividend, int32_t divisor);
+// An initial count no larger than the maximum it grows to (a negative maximum is unlimited).
+int32_t DISCBuiltin_initialWithin(int32_t initial, int32_t maximum);
+// The resource limits of a built-in reader that keeps one sample per instance: its instances
+// (initial and maximal count, -1 for no maximum), twice their maximum in samples and in sample
+// informations, one initial sample, information and outstanding read, the samples one remote
+// writer may hold, and its remote writers and remote writers per instance, as given.
+struct DISCBuiltinReaderLimits {
+  int32_t initialInstances;
+  int32_t maxInstances;
+  int32_t maxSamplesPerRemoteWriter;
+  int32_t initialRemoteWriters;
+  int32_t maxRemoteWriters;
+  int32_t initialRemoteWritersPerInstance;
+  int32_t maxRemoteWritersPerInstance;
+};
+void DISCBuiltin_setReaderLimits(PRESResourceLimitsQosPolicy *resourceLimits,
+                                 PRESReaderResourceLimitsQosPolicy *readerResourceLimits,
+                                 const DISCBuiltinReaderLimits &limits);
+// The resource limits of a built-in writer that keeps one sample per instance, as many instances
+// as the count given allows (initial and maximal, -1 for no maximum).
+void DISCBuiltin_setWriterLimits(PRESResourceLimitsQosPolicy *resourceLimits, int32_t initial, int32_t maximum);
 // 1 for the seven topic names of discovery's own endpoints (exact, case-sensitive).
 int DISCBuiltin_isReservedTopicName(const char *topicName);
 

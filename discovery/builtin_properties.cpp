@@ -2,6 +2,7 @@
 // topic names of those endpoints, which applications may not use.
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "discovery/builtin.h"
 #include "discovery/disc_log.h"
@@ -181,6 +182,51 @@ void DISCBuiltin_deleteProperties(PRESPropertyQosPolicy *propertyQos) {
   if (propertyQos->_string_buffer != nullptr) QEXOsapiHeap_freeString(propertyQos->_string_buffer);
   if (propertyQos->_buffer != nullptr) QEXOsapiHeap_freeArray(propertyQos->_buffer);
   memset(propertyQos, 0, sizeof *propertyQos);
+}
+
+int32_t DISCBuiltin_twiceLimit(int32_t maximum) {
+  if (maximum <= 0 || maximum > std::numeric_limits<int32_t>::max() / 2) return -1;
+  return 2 * maximum;
+}
+
+int32_t DISCBuiltin_divideRoundingUp(int32_t dividend, int32_t divisor) {
+  if (dividend <= 0) return -1;
+  if (divisor <= 0) return dividend;
+  return dividend / divisor + (dividend % divisor != 0 ? 1 : 0);
+}
+
+int32_t DISCBuiltin_initialWithin(int32_t initial, int32_t maximum) {
+  return maximum >= 0 && initial > maximum ? maximum : initial;
+}
+
+void DISCBuiltin_setReaderLimits(PRESResourceLimitsQosPolicy *resourceLimits,
+                                 PRESReaderResourceLimitsQosPolicy *readerResourceLimits,
+                                 const DISCBuiltinReaderLimits &limits) {
+  if (resourceLimits == nullptr || readerResourceLimits == nullptr) return;
+  const int32_t twice = DISCBuiltin_twiceLimit(limits.maxInstances);
+  resourceLimits->initialSamples = 1;
+  resourceLimits->maxSamples = twice;
+  resourceLimits->initialInstances = limits.initialInstances;
+  resourceLimits->maxInstances = limits.maxInstances;
+  resourceLimits->maxSamplesPerInstance = 1;
+  PRESReaderResourceLimitsQosPolicy &r = *readerResourceLimits;
+  r.maxSamplesPerRemoteWriter = limits.maxSamplesPerRemoteWriter;
+  r.initialRemoteWriters = limits.initialRemoteWriters;
+  r.maxRemoteWriters = limits.maxRemoteWriters;
+  r.initialInfos = 1;
+  r.maxInfos = twice;
+  r.initialRemoteWritersPerInstance = limits.initialRemoteWritersPerInstance;
+  r.maxRemoteWritersPerInstance = limits.maxRemoteWritersPerInstance;
+  r.initialOutstandingReads = 1;
+}
+
+void DISCBuiltin_setWriterLimits(PRESResourceLimitsQosPolicy *resourceLimits, int32_t initial, int32_t maximum) {
+  if (resourceLimits == nullptr) return;
+  resourceLimits->initialSamples = initial;
+  resourceLimits->maxSamples = maximum;
+  resourceLimits->initialInstances = initial;
+  resourceLimits->maxInstances = maximum;
+  resourceLimits->maxSamplesPerInstance = 1;
 }
 
 int DISCBuiltin_isReservedTopicName(const char *topicName) {

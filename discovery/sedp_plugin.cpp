@@ -163,6 +163,75 @@ const QEXLogMessage DISCLog_SEDP_FOREIGN_ENDPOINT_ss = {
     QEXLog_makeId(M, 2, 0x54), "dropped endpoint %s: not announced by its own participant (writer %s)\n"};
 const QEXLogMessage DISCLog_SEDP_NO_ANNOUNCER = {QEXLog_makeId(M, 2, 0x55), "no announcer for the endpoint\n"};
 
+namespace {
+
+// A detector fed by remote endpoints of one kind through the remote participants' announcers:
+// twice its endpoints shared among the announcers.
+void setDetectorLimits(PRESPsReaderProperty *p, const REDAFastBufferPoolGrowthProperty &participants,
+                       const REDAFastBufferPoolGrowthProperty &endpoints) {
+  const int32_t maxParticipants = participants.maximal < 0 ? -1 : participants.maximal;
+  const int32_t maxEndpoints = endpoints.maximal < 0 ? -1 : endpoints.maximal;
+  const int32_t perAnnouncer = DISCBuiltin_divideRoundingUp(DISCBuiltin_twiceLimit(maxEndpoints), maxParticipants);
+  DISCBuiltin_setReaderLimits(&p->resourceLimits, &p->readerResourceLimits,
+                              {DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints), maxEndpoints, perAnnouncer,
+                               DISCBuiltin_initialWithin(participants.initial, maxParticipants), maxParticipants, 1,
+                               maxParticipants});
+}
+
+// An announcer of local endpoints of one kind.
+void setAnnouncerLimits(PRESPsWriterProperty *p, const REDAFastBufferPoolGrowthProperty &endpoints) {
+  const int32_t maxEndpoints = endpoints.maximal < 0 ? -1 : endpoints.maximal;
+  DISCBuiltin_setWriterLimits(&p->resourceLimits, DISCBuiltin_initialWithin(endpoints.initial, maxEndpoints),
+                              maxEndpoints);
+}
+
+}  // namespace
+
+void DISCSimpleEndpointDiscoveryPluginProperty_initialize(DISCSimpleEndpointDiscoveryPluginProperty *property) {
+  if (property == nullptr) return;
+  std::memset(static_cast<void *>(property), 0, sizeof *property);
+  DISCSimpleEndpointDiscoveryPluginProperty &p = *property;
+  p.topicDataMaxLength = 256;
+  p.announcerGroupDataMaxLength = p.detectorGroupDataMaxLength = 256;
+  p.announcerUserDataMaxLength = p.detectorUserDataMaxLength = 256;
+  p.maxPartitions = 64;
+  p.partitionMaxLength = 256;
+  p.typeCodeMaxLength = 2048;
+  p.typeObjectMaxSerializedLength = 3072;
+  p.serializedTypeObjectThreshold = 3072;
+  p.typeObjectMaxDeserializedLength = -1;
+  p.deserializedTypeObjectThreshold = 4096;
+  p.contentFilterPropertyMaxLength = 256;
+  p.locatorFilterSeqMaxLength = 32;
+  p.locatorFilterExpMaxLength = 256;
+  PRESPsReaderProperty_initialize(&p.publicationReader);
+  PRESPsReaderProperty_initialize(&p.subscriptionReader);
+  PRESPsWriterProperty_initialize(&p.publicationWriter);
+  PRESPsWriterProperty_initialize(&p.subscriptionWriter);
+  PRESPsWriterGroupProperty_initialize(&p.writerGroup);
+  const REDAFastBufferPoolGrowthProperty participants = {16, -1, -1};
+  const REDAFastBufferPoolGrowthProperty remoteEndpoints = {64, -1, -1};
+  const REDAFastBufferPoolGrowthProperty localEndpoints = {16, -1, -1};
+  DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&p, participants, remoteEndpoints, remoteEndpoints,
+                                                              localEndpoints, localEndpoints);
+  p.announcerPropertyListMaxLength = p.detectorPropertyListMaxLength = 32;
+  p.announcerPropertyStringMaxLength = p.detectorPropertyStringMaxLength = 1024;
+}
+
+void DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(
+    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &remoteParticipants,
+    const REDAFastBufferPoolGrowthProperty &remoteWriters, const REDAFastBufferPoolGrowthProperty &remoteReaders,
+    const REDAFastBufferPoolGrowthProperty &localWriters, const REDAFastBufferPoolGrowthProperty &localReaders) {
+  if (property == nullptr) return;
+  // The presentation defaults hold four instances: detectors left at them know four remote
+  // endpoints of a kind, and drop every later one.
+  setDetectorLimits(&property->publicationReader, remoteParticipants, remoteWriters);
+  setDetectorLimits(&property->subscriptionReader, remoteParticipants, remoteReaders);
+  property->subscriptionReader.readerResourceLimits.maxOutstandingReads = 1;
+  setAnnouncerLimits(&property->publicationWriter, localWriters);
+  setAnnouncerLimits(&property->subscriptionWriter, localReaders);
+}
+
 DISCSimpleEndpointDiscoveryPlugin *DISCSimpleEndpointDiscoveryPlugin_new(
     PRESParticipant *participant, REDAExclusiveArea *readerGroupEA, REDAExclusiveArea *writerGroupEA,
     DISCSimpleEndpointDiscoveryPluginProperty *property, DISCPluginManager *manager, REDAWorker *worker) {

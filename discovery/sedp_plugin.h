@@ -118,6 +118,27 @@ struct DISCSimpleEndpointDiscoveryPluginProperty {
   int32_t detectorPropertyStringMaxLength;
 };
 
+// The plug-in's defaults, those of the participant's default QoS: data limits of 256 octets (user,
+// topic and group data, partition names, content-filter property, locator-filter expression),
+// 64 partitions, 32 locator filters, type codes of 2048 octets, TypeObjects of 3072 serialized
+// (allocated on demand above 3072) and unlimited deserialized (on demand above 4096), 32 properties
+// of 1024 characters; the presentation defaults of the four endpoints and of the built-in
+// publisher, with the resource limits of DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits
+// for 16 remote participants, 64 remote writers, 64 remote readers, 16 local writers and 16 local
+// readers, none with a maximum. GUID prefix and service id are zero; the plug-in's own endpoint
+// settings are forced at creation.
+void DISCSimpleEndpointDiscoveryPluginProperty_initialize(DISCSimpleEndpointDiscoveryPluginProperty *property);
+// The resource limits of the four endpoints from the participant's allocations (initial and maximal
+// counts; a negative maximum is unlimited): each detector keeps one sample per remote endpoint of
+// its kind (publications: the remote writers, subscriptions: the remote readers), from the
+// announcers of the remote participants; each announcer one per local endpoint of its kind. The
+// detectors' instances are purged as their endpoints go, so that a maximum bounds the endpoints
+// known at once, not the endpoints ever seen.
+void DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(
+    DISCSimpleEndpointDiscoveryPluginProperty *property, const REDAFastBufferPoolGrowthProperty &remoteParticipants,
+    const REDAFastBufferPoolGrowthProperty &remoteWriters, const REDAFastBufferPoolGrowthProperty &remoteReaders,
+    const REDAFastBufferPoolGrowthProperty &localWriters, const REDAFastBufferPoolGrowthProperty &localReaders);
+
 // A detector's reader listener: the presentation reader-listener record, then the listener data
 // (the plug-in record), which the callbacks find through the listener they are called with.
 struct DISCSimpleEndpointDiscoveryPluginReaderListener {

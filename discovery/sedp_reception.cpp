@@ -4,6 +4,7 @@
 
 #include "containers/buffer.h"
 #include "containers/ordered_data_type.h"
+#include "discovery/detector_purge.h"
 #include "discovery/disc_log.h"
 #include "discovery/endpoint_plugin_services.h"
 #include "discovery/publication_data.h"
@@ -80,6 +81,7 @@ struct Kind {
   const QEXLogMessage *unregistered;
   // Subscriptions: a removal or unregistration of an endpoint not known is not an error.
   bool quietWhenUnknown;
+  int32_t builtinTopicKind;  // the manager's table of the endpoints
   int (*assertEndpoint)(DISCEndpointDiscoveryPlugin *plugin, void *sample, const MIGRtpsGuid &key,
                         const DISCDiscoveredBy *discoveredBy, REDAWorker *worker);
   int (*removeEndpoint)(DISCEndpointDiscoveryPlugin *, int *, const MIGRtpsGuid *, const DISCDiscoveredBy *,
@@ -106,6 +108,7 @@ const Kind PUBLICATIONS = {
     &DISCLog_SEDP_DISCOVERED_DISPOSED_PUBLICATION_s,
     &DISCLog_SEDP_DISCOVERED_UNREGISTERED_PUBLICATION_s,
     false,
+    DISC_BUILTIN_TOPIC_KIND_PUBLICATION,
     &assertWithKeys<DISCBuiltinTopicPublicationData, &DISCEndpointDiscoveryPlugin_assertRemoteWriter>,
     &DISCEndpointDiscoveryPlugin_removeRemoteWriter,
     &DISCEndpointDiscoveryPlugin_unregisterRemoteWriter,
@@ -116,6 +119,7 @@ const Kind SUBSCRIPTIONS = {
     &DISCLog_SEDP_DISCOVERED_DISPOSED_SUBSCRIPTION_s,
     &DISCLog_SEDP_DISCOVERED_UNREGISTERED_SUBSCRIPTION_s,
     true,
+    DISC_BUILTIN_TOPIC_KIND_SUBSCRIPTION,
     &assertWithKeys<DISCBuiltinTopicSubscriptionData, &DISCEndpointDiscoveryPlugin_assertRemoteReader>,
     &DISCEndpointDiscoveryPlugin_removeRemoteReader,
     &DISCEndpointDiscoveryPlugin_unregisterRemoteReader,
@@ -205,7 +209,12 @@ void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsRea
       if (infos[i] == nullptr) continue;
       report(me, kind, reader, i < dataCount ? data[i] : nullptr, *infos[i], now, worker);
     }
+    // The instances of endpoints this take left unknown (refused, disposed, unregistered) go.
+    DISCDetectorPurge forgotten;
+    DISCDetectorPurge_note(&forgotten, me->_plugin->_parent.manager, kind.builtinTopicKind, reader, infos, infoCount,
+                           worker);
     PRESPsReader_finish(reader, data, dataCount, infos, infoCount, 0, worker);
+    DISCDetectorPurge_run(&forgotten, reader, worker);
   }
 }
 

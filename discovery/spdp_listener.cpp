@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "discovery/detector_purge.h"
 #include "discovery/disc_log.h"
 #include "discovery/participant_plugin_services.h"
 #include "discovery/participant_removal_services.h"
@@ -236,6 +237,11 @@ void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeRemoteParticipantRe
   DISC_precondition(SUB, METHOD, me == nullptr, "me == NULL", return);
   DISCSimpleParticipantDiscoveryPlugin_removeRemoteParticipantLocators(me, guid, metatrafficMulticastLocator,
                                                                       metatrafficUnicastLocator, worker);
+  // Its instance in the readers of announcements goes with it; one whose samples a listener is
+  // still handling goes once that listener gives them back.
+  for (PRESPsReader *reader : {me->detector, me->proxyReader}) {
+    if (reader != nullptr) DISCDetector_purgeInstance(reader, guid, worker);
+  }
 }
 
 void DISCSimpleParticipantDiscoveryPluginPDFListener_onBeforeLocalParticipantDeleted(

@@ -4,7 +4,6 @@
 #include "discovery/spdp_plugin.h"
 
 #include <cstring>
-#include <limits>
 
 #include "containers/worker.h"
 #include "discovery/builtin.h"
@@ -154,8 +153,6 @@ void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipa
   property->max_initial_participant_announcement_period = {1, 0};
   property->default_domain_announcement_period = {30, 0};
   property->metatraffic_transport_priority = 0;
-  property->initialRemoteParticipants = 16;
-  property->maxRemoteParticipants = -1;
   property->initial_participant_announcements = 5;
   property->initialParticipantAnnouncementsOnEnable = 5;
   property->participantPropertyListMaxLength = 32;
@@ -163,14 +160,30 @@ void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipa
   property->transportInfoListMaxLength = 8;
   PRESPsReaderProperty_initialize(&property->proxyReaderProperty);
   PRESPsWriterProperty_initialize(&property->stateWriterProperty);
+  DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(property, 16, -1);
   property->sendAnnouncementOnDiscovery = 1;
   property->broadcastAnnouncementOnDiscovery = 0;
   property->maxDestinations = DISC_SPDP_DESTINATION_MAX_DEFAULT;
 }
 
+void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(
+    DISCSimpleParticipantDiscoveryPluginProperty *property, int32_t initialRemoteParticipants,
+    int32_t maxRemoteParticipants) {
+  if (property == nullptr) return;
+  const int32_t maximum = maxRemoteParticipants < 0 ? -1 : maxRemoteParticipants;
+  const int32_t initial = DISCBuiltin_initialWithin(initialRemoteParticipants, maximum);
+  property->initialRemoteParticipants = initial;
+  property->maxRemoteParticipants = maximum;
+  // The reader defaults hold four instances: a proxy reader left at them would take the relayed
+  // announcements of four participants and drop every other one.
+  DISCBuiltin_setReaderLimits(&property->proxyReaderProperty.resourceLimits,
+                              &property->proxyReaderProperty.readerResourceLimits,
+                              {initial, maximum, DISCBuiltin_twiceLimit(maximum), initial, maximum, initial, maximum});
+  DISCBuiltin_setWriterLimits(&property->stateWriterProperty.resourceLimits, initial, maximum);
+}
+
 int32_t DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(int32_t maxRemoteParticipants) {
-  if (maxRemoteParticipants <= 0 || maxRemoteParticipants > std::numeric_limits<int32_t>::max() / 2) return -1;
-  return 2 * maxRemoteParticipants;
+  return DISCBuiltin_twiceLimit(maxRemoteParticipants);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,7 +242,6 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
       &DISCSimpleParticipantDiscoveryPluginReaderListener_onLivelinessUpdated);
   me->detectorListener.listenerData = me;
   const int32_t maxRemote = me->property.maxRemoteParticipants;
-  const int32_t twice = DISCSimpleParticipantDiscoveryPlugin_twiceRemoteParticipantLimit(maxRemote);
   PRESPsReaderProperty p;
   PRESPsReaderProperty_initialize(&p);
   p.readerKindMask |= PRES_PS_SERVICE_READER_PROPERTY_ANON | PRES_PS_SERVICE_READER_PROPERTY_MATCHED;
@@ -244,19 +256,9 @@ int DISCSimpleParticipantDiscoveryPlugin_createSelfDetector(DISCSimpleParticipan
   p.liveliness.leaseDuration = INFINITE_LEASE;
   p.history.kind = KEEP_LAST;
   p.history.depth = 1;
-  p.resourceLimits.initialSamples = 1;
-  p.resourceLimits.maxSamples = twice;
-  p.resourceLimits.initialInstances = me->property.initialRemoteParticipants;
-  p.resourceLimits.maxInstances = maxRemote;
-  p.resourceLimits.maxSamplesPerInstance = 1;
-  p.readerResourceLimits.maxSamplesPerRemoteWriter = 1;
-  p.readerResourceLimits.initialRemoteWriters = me->property.initialRemoteParticipants;
-  p.readerResourceLimits.maxRemoteWriters = maxRemote;
-  p.readerResourceLimits.initialInfos = 1;
-  p.readerResourceLimits.maxInfos = twice;
-  p.readerResourceLimits.initialRemoteWritersPerInstance = 1;
-  p.readerResourceLimits.maxRemoteWritersPerInstance = 1;
-  p.readerResourceLimits.initialOutstandingReads = 1;
+  const int32_t initialRemote = me->property.initialRemoteParticipants;
+  DISCBuiltin_setReaderLimits(&p.resourceLimits, &p.readerResourceLimits,
+                              {initialRemote, maxRemote, 1, initialRemote, maxRemote, 1, 1});
   p.readerResourceLimits.maxOutstandingReads = 1;
   p.protocol.anonSourceObjectId = DISC_SPDP_ANNOUNCER_OBJECT_ID;
   setCommon(me, &p);

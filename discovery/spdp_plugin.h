@@ -124,9 +124,18 @@ struct DISCSimpleParticipantDiscoveryPluginProperty {
 // announcements every 30 s, 5 initial announcements (also on enable), unknown peers accepted,
 // remote participants 16 to unlimited, user data 256, property list 32 of 1024 characters,
 // transport information 8, the default reader and writer properties of the proxy reader and the
-// state writer, announcements sent to a discovered participant but not broadcast, padding kind 0,
+// state writer with the limits of the remote-participant allocation (below), announcements sent to
+// a discovered participant but not broadcast, padding kind 0,
 // destination ceiling DISC_SPDP_DESTINATION_MAX_DEFAULT. GUID prefix and service id are zero.
 void DISCSimpleParticipantDiscoveryPluginProperty_initialize(DISCSimpleParticipantDiscoveryPluginProperty *property);
+// The remote-participant allocation (initial and maximal count; a negative maximum is unlimited)
+// and the limits that follow from it: the participant-proxy reader keeps one sample per relayed
+// participant, the participant-state writer one per participant it speaks of. (The detector's
+// limits follow from the same two counts when the plug-in makes it.) The initializer applies it to
+// 16 and unlimited; a configuration with a ceiling applies it again.
+void DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(
+    DISCSimpleParticipantDiscoveryPluginProperty *property, int32_t initialRemoteParticipants,
+    int32_t maxRemoteParticipants);
 
 struct DISCSimpleParticipantDiscoveryPlugin;
 

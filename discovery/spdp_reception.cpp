@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "discovery/detector_purge.h"
 #include "discovery/disc_log.h"
 #include "discovery/participant_data.h"
 #include "discovery/participant_plugin_services.h"
@@ -387,7 +388,12 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
         break;
     }
   }
+  // The instances of participants this take left unknown (refused, removed, the local one) go.
+  DISCDetectorPurge forgotten;
+  DISCDetectorPurge_note(&forgotten, me->pluginHandle->_parent.manager, DISC_BUILTIN_TOPIC_KIND_PARTICIPANT, reader,
+                         infoArray, infoCount, worker);
   PRESPsReader_finish(reader, dataArray, dataCount, infoArray, infoCount, 0, worker);
+  DISCDetectorPurge_run(&forgotten, reader, worker);
 }
 
 // Both readers' callbacks: the arguments checked, the plug-in found from the listener record.

@@ -277,6 +277,26 @@ void ZOVA_Transport_Shmem_sniff(ZOVA_Transport_Shmem *me, const ZOVA_Transport_B
                               me->_property.snifferPort, 0, buffer_in, buffer_count_in, worker);
 }
 
+// --- Queue entry owners ---
+
+int32_t ZOVA_Transport_Shmem_reservationOwner(int32_t processId, uint32_t generation) {
+  return static_cast<int32_t>((static_cast<uint32_t>(processId) & ZOVA_TRANSPORT_SHMEM_OWNER_PROCESS_MASK) |
+                              ((generation & ZOVA_TRANSPORT_SHMEM_OWNER_GENERATION_MASK)
+                               << ZOVA_TRANSPORT_SHMEM_OWNER_GENERATION_SHIFT));
+}
+
+int32_t ZOVA_Transport_Shmem_copyingOwner(int32_t reservationOwner) {
+  return static_cast<int32_t>(static_cast<uint32_t>(reservationOwner) | ZOVA_TRANSPORT_SHMEM_OWNER_COPYING_BIT);
+}
+
+uint32_t ZOVA_Transport_Shmem_ownerProcessId(int32_t owner) {
+  return static_cast<uint32_t>(owner) & ZOVA_TRANSPORT_SHMEM_OWNER_PROCESS_MASK;
+}
+
+bool ZOVA_Transport_Shmem_ownerIsCopying(int32_t owner) {
+  return (static_cast<uint32_t>(owner) & ZOVA_TRANSPORT_SHMEM_OWNER_COPYING_BIT) != 0;
+}
+
 // --- Creation and deletion ---
 
 ZOVA_Transport_Plugin *ZOVA_Transport_Shmem_newI(const ZOVA_Transport_Shmem_Property *property, QEXClock *clock) {

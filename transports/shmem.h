@@ -14,7 +14,8 @@
 // Receivers and writers survive each other: a receiver that destroys its resource raises the
 // segment's epoch, which makes writers detach and attach again; a new receiver on the port of a
 // dead one takes its segment over and discards what it holds; an entry that a writer reserved and
-// never completed (the writer died, or stalls longer than allowed) is skipped by the receiver.
+// never completed is skipped by the receiver when the writer died, or when it stalls longer than
+// allowed before it begins to copy its message in (a living writer's copy is waited for).
 #pragma once
 
 #include <atomic>
@@ -40,6 +41,27 @@ constexpr uint32_t ZOVA_TRANSPORT_SHMEM_SNIFFER_LEVEL_BIT = 0x40;
 // While the oldest entry of a port's queue is one that a writer has reserved and not completed, the
 // receive wakes this often to watch it; otherwise only a post wakes it.
 constexpr uint32_t ZOVA_TRANSPORT_SHMEM_STALLED_WRITER_SLICE_MS = 100;
+
+// The owner word of a queue entry that a send reserves. Its low 22 bits are the writing process's
+// id (Linux keeps process ids below 2^22), so that the receiver can tell a writer that is gone; the
+// 9 bits above them a generation that every send draws anew, so that two threads of one process,
+// or one thread's successive entries, never leave the same value in a slot; and the top bit is set
+// by the writer, through a compare-exchange of the value its reservation left, before it copies
+// its message in. The receiver skips only an entry that still holds its reservation's value: an
+// entry whose writer is copying waits for it while that process lives, since the bytes of a
+// writer that went on copying would land in the room of whatever message comes next.
+constexpr uint32_t ZOVA_TRANSPORT_SHMEM_OWNER_PROCESS_MASK = 0x003FFFFFu;
+constexpr uint32_t ZOVA_TRANSPORT_SHMEM_OWNER_GENERATION_SHIFT = 22;
+constexpr uint32_t ZOVA_TRANSPORT_SHMEM_OWNER_GENERATION_MASK = 0x1FFu;
+constexpr uint32_t ZOVA_TRANSPORT_SHMEM_OWNER_COPYING_BIT = 0x80000000u;
+
+// The owner word of a reservation by the process with the generation (its low 9 bits).
+int32_t ZOVA_Transport_Shmem_reservationOwner(int32_t processId, uint32_t generation);
+// The same owner word with the writer's copy begun.
+int32_t ZOVA_Transport_Shmem_copyingOwner(int32_t reservationOwner);
+// The writing process of an owner word, and whether its writer has begun to copy.
+uint32_t ZOVA_Transport_Shmem_ownerProcessId(int32_t owner);
+bool ZOVA_Transport_Shmem_ownerIsCopying(int32_t owner);
 
 struct ZOVA_Transport_Shmem_Property {
   ZOVA_Transport_Property parent;

@@ -3,9 +3,20 @@
 // and the helpers of the queue-based transports. Not part of the transport's surface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "transports/shmem.h"
+
+// The steps of a send between which a test may hold its writer: the entry reserved (the port mutex
+// given back), and the entry marked as being copied, just before the copy.
+enum ZOVA_Transport_Shmem_SendStep : int32_t {
+  ZOVA_TRANSPORT_SHMEM_SEND_STEP_RESERVED = 1,
+  ZOVA_TRANSPORT_SHMEM_SEND_STEP_COPYING = 2,
+};
+typedef void (*ZOVA_Transport_Shmem_SendStepHook)(ZOVA_Transport_Shmem_SendStep step);
+// Called at each of those steps when set; only tests set it.
+extern std::atomic<ZOVA_Transport_Shmem_SendStepHook> ZOVA_Transport_Shmem_g_sendStepHook;
 
 // Takes the mapped segment of a receiver that is gone over into the resource: it must be
 // compatible (at least neededSize bytes, 0: any) and its queue must attach and be usable; it is

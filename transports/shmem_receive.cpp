@@ -69,7 +69,7 @@ int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *, REDAConcurre
     if (!REDAConcurrentQueue_getInfoEA(queue, &info)) {
       return 0;
     }
-    if (!info.readBeingWritten || QEXOsapiProcess_isAlive(static_cast<uint32_t>(info.readOwner))) {
+    if (!info.readBeingWritten || QEXOsapiProcess_isAlive(ZOVA_Transport_Shmem_ownerProcessId(info.readOwner))) {
       return 1;
     }
     REDAConcurrentQueue_finishWriteOfOwnerEA(queue, info.readIndex, info.readSize, info.readOwner);
@@ -79,13 +79,15 @@ int ZOVA_Transport_Shmem_cleanQueueOnAttach(ZOVA_Transport_Shmem *, REDAConcurre
 
 int ZOVA_Transport_Shmem_skipStuckMessage(ZOVA_Transport_Shmem *, REDAConcurrentQueue *queue,
                                           const REDAConcurrentQueueInfo *info) {
-  // The writer may complete the entry at this very moment: only one of the two wins it. When the
-  // writer did, its message is read as any other.
+  // The writer may mark the entry for its copy (or complete it) at this very moment: only one of
+  // the two wins the owner word. When the writer did, the entry stays its own, and its message is
+  // read as any other once complete.
   if (!REDAConcurrentQueue_finishWriteOfOwnerEA(queue, info->readIndex, info->readSize, info->readOwner)) {
     return 1;
   }
   QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, "ZOVA_Transport_Shmem_skipStuckMessage",
-              &ZOVA_TransportLog_SHMEM_SKIPPED_ENTRY_dd, info->readSize, info->readOwner);
+              &ZOVA_TransportLog_SHMEM_SKIPPED_ENTRY_dd, info->readSize,
+              static_cast<int>(ZOVA_Transport_Shmem_ownerProcessId(info->readOwner)));
   int32_t handle = -1;
   char *data = nullptr;
   if (REDAConcurrentQueue_startReadEA(queue, &handle, &data, 0) > 0) {
@@ -358,8 +360,11 @@ int ZOVA_Transport_Shmem_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport
         attempt = 0;  // progress since the snapshot: look again at once
         continue;
       }
-      bool writerGone = !QEXOsapiProcess_isAlive(static_cast<uint32_t>(current.readOwner));
-      bool writerTooSlow = me->_clock != nullptr && start.sec != QEX_NTP_TIME_SEC_MAX &&
+      bool writerGone = !QEXOsapiProcess_isAlive(ZOVA_Transport_Shmem_ownerProcessId(current.readOwner));
+      // A living writer that has begun its copy is waited for however long it takes: skipping its
+      // entry would hand its room on while its bytes still go there.
+      bool writerTooSlow = !ZOVA_Transport_Shmem_ownerIsCopying(current.readOwner) && me->_clock != nullptr &&
+                           start.sec != QEX_NTP_TIME_SEC_MAX &&
                            elapsedMilliseconds(me->_clock, start) > me->_property.maxAllowedWriterDurationMillisec;
       if (writerGone || writerTooSlow) {
         ZOVA_Transport_Shmem_skipStuckMessage(me, q, &current);

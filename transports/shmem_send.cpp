@@ -6,9 +6,26 @@
 #include "transports/shmem_internal.h"
 #include "transports/transport_log.h"
 
+std::atomic<ZOVA_Transport_Shmem_SendStepHook> ZOVA_Transport_Shmem_g_sendStepHook{nullptr};
+
 namespace {
 
 constexpr uint32_t SUB = ZOVA_TransportLog_SUBMODULE_SHMEM;
+
+// The generation of the next entry this process reserves.
+std::atomic<uint32_t> g_nextGeneration{0};
+
+void atSendStep(ZOVA_Transport_Shmem_SendStep step) {
+  ZOVA_Transport_Shmem_SendStepHook hook = ZOVA_Transport_Shmem_g_sendStepHook.load(std::memory_order_acquire);
+  if (hook != nullptr) {
+    hook(step);
+  }
+}
+
+void logSkipped(const char *method) {
+  QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_s,
+              "message dropped: the receiver skipped its queue entry as a stalled writer's");
+}
 
 void logError(const char *method, const QEXLogMessage *message) {
   QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_ERROR, method, message);
@@ -266,7 +283,8 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
   }
   int32_t handle = -1;
   char *where = nullptr;
-  const int32_t writer = me->_processId;
+  const int32_t writer = ZOVA_Transport_Shmem_reservationOwner(
+      me->_processId, g_nextGeneration.fetch_add(1, std::memory_order_relaxed));
   int reserved = REDAConcurrentQueue_startWriteEA(&sr->_queue, &handle, &where, total, writer);
   if (!QEXOsapiSharedMemorySemMutex_give(&sr->_portMutex, &status, QEX_OSAPI_SHARED_MEMORY_MUTEX)) {
     // A reserved entry stays unfinished; the receiver skips it as a stalled writer's.
@@ -279,13 +297,21 @@ int ZOVA_Transport_Shmem_send(ZOVA_Transport_Plugin *self, const ZOVA_Transport_
     QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &ZOVA_TransportLog_SHMEM_QUEUE_FULL_xdd,
                 sr->_port, me->_property.received_message_count_max, me->_property.receive_buffer_size);
   } else {
-    ZOVA_Transport_Queue_copyBuffers(where, buffer_in, buffer_count_in);
-    // The entry is completed only while it is still this writer's: a writer that took longer than
-    // allowed had its entry skipped by the receiver, and the entry may be another writer's by now.
-    result = REDAConcurrentQueue_finishWriteOfOwnerEA(&sr->_queue, handle, total, writer) ? 1 : 0;
-    if (result == 0) {
-      QEXLog_emit(ZOVA_TransportLog_g_module, SUB, QEXLog_LEVEL_WARNING, METHOD, &QEX_LOG_ANY_s,
-                  "message dropped: the receiver skipped its queue entry as a stalled writer's");
+    atSendStep(ZOVA_TRANSPORT_SHMEM_SEND_STEP_RESERVED);
+    // The copy goes ahead only once the entry is marked as being copied, from the value this
+    // reservation left: a writer that took longer than allowed to get here had its entry skipped by
+    // the receiver, and its room may hold another message by now. A marked entry is never skipped
+    // while this process lives, so the copy lands in room that is still this entry's.
+    const int32_t copying = ZOVA_Transport_Shmem_copyingOwner(writer);
+    if (!REDAConcurrentQueue_replaceOwnerEA(&sr->_queue, handle, writer, copying)) {
+      logSkipped(METHOD);
+    } else {
+      atSendStep(ZOVA_TRANSPORT_SHMEM_SEND_STEP_COPYING);
+      ZOVA_Transport_Queue_copyBuffers(where, buffer_in, buffer_count_in);
+      result = REDAConcurrentQueue_finishWriteOfOwnerEA(&sr->_queue, handle, total, copying) ? 1 : 0;
+      if (result == 0) {
+        logSkipped(METHOD);
+      }
     }
   }
   if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0) {

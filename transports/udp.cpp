@@ -395,7 +395,7 @@ void ZOVA_Transport_UDP_freeIntArray(ZOVA_Transport_UDP *self, int *array, int c
 }
 
 void *ZOVA_Transport_UDP_getCancelIoExSymbol() {
-  // Reads blocked in a socket cannot be cancelled here; the unblock datagram and the receive slice
-  // (the socket's receive time-out) take its place.
+  // Reads blocked in a socket cannot be cancelled here; the unblock datagram and the shutdown of
+  // the socket's read side take its place.
   return nullptr;
 }

@@ -130,15 +130,17 @@ struct ZOVA_Transport_UDP_RecvResource_t {
   // 1 from just before a receive looks for an unblock request until its read of the socket has
   // returned: while it is 1, the receive may be blocked in the socket.
   std::atomic<int32_t> _receiving;
-  // 1 once the socket's read side has been shut down, to end a receive whose unblock datagram was
-  // lost: the socket then gives what it still holds and after that no longer blocks.
+  // 1 once the socket's read side has been shut down, to end a receive on a multicast resource (sent
+  // no unblock datagram) or one whose unblock datagram was lost: the socket then gives what it
+  // still holds and after that no longer blocks.
   std::atomic<int32_t> _readShut;
 };
 
-// A receive blocks in its socket without a time-out, until a datagram comes. An unblock waits this
-// many milliseconds at the most for a blocked receive to take its request; when the receive is
-// still blocked then and its socket holds nothing, the unblock datagram was lost, and the unblock
-// shuts the socket's read side down, which wakes the receive.
+// A receive blocks in its socket without a time-out, until a datagram comes. The unblock of a
+// unicast resource waits this many milliseconds at the most for a blocked receive to take its
+// request; when the receive is still blocked then and its socket holds nothing, the unblock
+// datagram was lost, and the unblock shuts the socket's read side down, which wakes the receive.
+// A multicast resource's unblock shuts it down at once when its receive is blocked.
 constexpr int ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS = 100;
 
 // A send resource.
@@ -228,7 +230,9 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
                                    const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
 // Sets the resource's unblock request and sends the unblock message; returns once no receive can stay
 // blocked in the resource's socket (see ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS), 1 also when the message
-// could not be sent (logged).
+// could not be sent (logged). Its own 12-byte message goes only to a unicast resource's port on the
+// loopback address, which that resource's socket alone receives: nothing is sent to a multicast
+// resource, whose group and port other sockets of the host share.
 int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
                                             const ZOVA_Transport_RecvResource_t *recvresource_in, REDAWorker *worker);
 int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *self,

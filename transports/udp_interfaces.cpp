@@ -70,7 +70,7 @@ int ZOVA_Transport_UDP_initialize_interfaces(ZOVA_Transport_UDP *me) {
     if (me->_family == 2) {
       me->_unicastPort = ZOVA_Transport_UDPv6_Socket_bind(me->_unicastSocket, 0);
     }
-    // What this socket sends to a group (the unblock messages) stays on this host.
+    // Whatever this socket sends to a group stays on this host.
     int ttl = 0, loop = 1;
     if (QEXOsapiSocket46_setOption(me->_unicastSocket, QEX_OSAPI_SOCKET_OPTION_MULTICAST_TTL, &ttl, sizeof ttl,
                                    me->_family) != 0) {
@@ -316,11 +316,12 @@ void ZOVA_Transport_UDP_updateMulticastReceiveSockets(ZOVA_Transport_UDP *me,
                     &ZOVA_TransportLog_SETSOCKOPT_FAILURE_sX, "DROP_MEMBERSHIP", QEXOsapiSocket_getLastError());
       }
     }
-    if (kind == 1 || kind == 2) {
-      if (ZOVA_Transport_UDP_setOption(me, r->_socket, QEX_OSAPI_SOCKET_OPTION_ADD_MEMBERSHIP, interface, &r->_group)) {
-        ZOVA_Transport_RecvResource_t handle = r;
-        ZOVA_Transport_UDP_send_unblock_message(me, &handle, nullptr);
-      } else if (int error = QEXOsapiSocket_getLastError(); ZOVA_Transport_UDP_isAlreadyAdded(error)) {
+    // A receive blocked in the socket gets the datagrams of the group joined again without being
+    // woken: nothing is sent to the resource (a datagram to its group or port would reach every
+    // socket on them).
+    if ((kind == 1 || kind == 2) &&
+        !ZOVA_Transport_UDP_setOption(me, r->_socket, QEX_OSAPI_SOCKET_OPTION_ADD_MEMBERSHIP, interface, &r->_group)) {
+      if (int error = QEXOsapiSocket_getLastError(); ZOVA_Transport_UDP_isAlreadyAdded(error)) {
         // The socket is in the group on this interface already: nothing is missing.
         QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_LOCAL, METHOD,
                     &ZOVA_TransportLog_MULTICAST_ALREADY_ADDED);

@@ -52,21 +52,21 @@ bool socketHoldsData(int socket) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
-// After an unblock request was set (and its datagram sent, when sent): waits until no receive can
-// stay blocked in the resource's socket because of a lost datagram. A receive that is not in its
-// read, or that takes the request, or whose socket holds a datagram (which ends its read, after
-// which it takes the request first) needs nothing more. A receive still blocked at the end of the
-// wait, with an empty socket and the request untaken, waits for a datagram that is lost: the
-// socket's read side is shut down, which ends the read (Linux wakes a reader of an unconnected
-// datagram socket so, though the call answers ENOTCONN). What the socket receives later is still
-// read; once it is empty, every receive on the resource returns at once, and the resource is only
-// good for its removal.
-void awaitUnblock(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r, bool sent, const char *method) {
+// After an unblock request was set: waits until no receive can stay blocked in the resource's
+// socket. A receive that is not in its read, or that takes the request, or whose socket holds a
+// datagram (which ends its read, after which it takes the request first) needs nothing more. A
+// receive still blocked once the wait is over, with an empty socket and the request untaken, is
+// ended by shutting the socket's read side down (Linux wakes a reader of an unconnected datagram
+// socket so, though the call answers ENOTCONN). What the socket receives later is still read; once
+// it is empty, every receive on the resource returns at once, and the resource is only good for its
+// removal. A unicast resource waits up to ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS for its unblock
+// datagram (none when it could not be sent), and a read side shut down then means the datagram was
+// lost; a multicast resource is sent no datagram and its read side is shut down at once.
+void awaitUnblock(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r, int waitMs, const char *method) {
   if (r->_socket == -1) {
     return;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(sent ? ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS : 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (r->_receiving.load(std::memory_order_seq_cst) == 0 || r->_unblockRequested.load(std::memory_order_seq_cst) == 0 ||
         socketHoldsData(r->_socket)) {
@@ -79,8 +79,10 @@ void awaitUnblock(ZOVA_Transport_UDP *me, ZOVA_Transport_UDP_RecvResource_t *r, 
   }
   r->_readShut.store(1, std::memory_order_release);
   shutdown(r->_socket, SHUT_RD);
-  ZOVA_TransportLog_text(ZOVA_Transport_UDP_submodule(me), QEXLog_LEVEL_WARNING, method,
-                         "unblock message lost: the receive socket's read side is shut down");
+  if (!r->_multicast) {
+    ZOVA_TransportLog_text(ZOVA_Transport_UDP_submodule(me), QEXLog_LEVEL_WARNING, method,
+                           "unblock message lost: the receive socket's read side is shut down");
+  }
 }
 
 }  // namespace
@@ -206,11 +208,8 @@ int ZOVA_Transport_UDP_share_recvresource_rrEA(ZOVA_Transport_Plugin *self,
   if (recv_port_in != r->_port || r->_socket == -1 || r->_readShut.load(std::memory_order_acquire) != 0) return 0;
   if (!ZOVA_Transport_Address_isMulticast(multicast_address_in)) return 1;
   if (!r->_multicast) return 0;
-  if ((me->_property.parent.properties_bitmap & ZOVA_TRANSPORT_PROPERTY_BIT_BUFFER_ALWAYS_LOANED) == 0 &&
-      !ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, nullptr)) {
-    ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "unblock");
-    return 0;
-  }
+  // A receive blocked in the socket gets the new group's datagrams without being woken: nothing is
+  // sent to the resource (a datagram to its group or port would reach every socket on them).
   if (!ZOVA_Transport_UDP_takeMutex(me, METHOD)) return 0;
   int ok = 1;
   bool any = false;
@@ -367,8 +366,8 @@ int ZOVA_Transport_UDP_receive_rEA(ZOVA_Transport_Plugin *self, ZOVA_Transport_M
                   REDAWorker_getLogName(worker));
       if (length == ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE &&
           std::memcmp(buffer_in->pointer, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) == 0) {
-        // Our own unblock message: it returns once per request; a second copy (a multicast resource
-        // gets one through the group and one through loopback) is dropped.
+        // Our own unblock message: it returns once per request; one whose request was already taken
+        // (the receive saw the request before the datagram came) is dropped.
         if (takeUnblockRequest(r)) {
           message_out->buffer.length = 0;
           message_out->buffer.pointer = nullptr;
@@ -430,13 +429,14 @@ int ZOVA_Transport_UDP_unblock_receive_rrEA(ZOVA_Transport_Plugin *self,
     ZOVA_Transport_UDP_unblock_socket(me, resourceOf(recvresource_in)->_socket);
   }
   // The request that the unblock message sets is what ends the receive; the datagram only wakes
-  // it. When the datagram cannot be sent (logged) or is lost, the wait below still ends a blocked
-  // receive, so the unblock succeeds either way.
+  // it. When the datagram cannot be sent (logged) or is lost, or none is sent (a multicast
+  // resource), the wait below still ends a blocked receive, so the unblock succeeds either way.
   if (me->_family != 1 && me->_family != 2) {
     return ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker);  // refused there, no request set
   }
+  ZOVA_Transport_UDP_RecvResource_t *r = resourceOf(recvresource_in);
   const bool sent = ZOVA_Transport_UDP_send_unblock_message(me, recvresource_in, worker) != 0;
-  awaitUnblock(me, resourceOf(recvresource_in), sent, METHOD);
+  awaitUnblock(me, r, sent && !r->_multicast ? ZOVA_TRANSPORT_UDP_UNBLOCK_WAIT_MS : 0, METHOD);
   return 1;
 }
 
@@ -461,19 +461,14 @@ int ZOVA_Transport_UDP_send_unblock_message(ZOVA_Transport_UDP *me,
     QEXLog_emit(ZOVA_TransportLog_g_module, sub, QEXLog_LEVEL_STATUS_ALL, METHOD, &ZOVA_TransportLog_SIGNALLING_sX,
                 REDAWorker_getLogName(worker), static_cast<unsigned>(r->_port));
   }
-  // The request first, then the datagrams: a receive that one of them wakes finds the request.
+  // The request first, then the datagram: a receive that it wakes finds the request.
   r->_unblockRequested.store(1, std::memory_order_release);
   if (r->_multicast) {
-    if (me->_family == 1) {
-      std::memcpy(&reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr, r->_group.network_ordered_value + 12, 4);
-    } else {
-      std::memcpy(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr.s6_addr, r->_group.network_ordered_value, 16);
-    }
-    if (QEXOsapiSocket_sendTo(me->_unicastSocket, me->_unblockMessage, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE,
-                              reinterpret_cast<sockaddr *>(&address), length) != ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE) {
-      ZOVA_TransportLog_text(sub, QEXLog_LEVEL_ERROR, METHOD, "unblock receive resource message failed");
-      return 0;
-    }
+    // Every socket of the host that receives the group gets what is sent to it, and the port of a
+    // group is shared, so a datagram to the port on the loopback address may reach another
+    // process's socket as well: a multicast resource is sent nothing. Its unblock shuts the read
+    // side of its socket down instead.
+    return 1;
   }
   if (me->_family == 1) {
     reinterpret_cast<sockaddr_in *>(&address)->sin_addr.s_addr = htonl(INADDR_LOOPBACK);

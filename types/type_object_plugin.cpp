@@ -389,6 +389,13 @@ bool inMember(Stream *s, char *position, F fn) {
   return true;
 }
 
+// One element of a list. Every element its count declares lies in the list's window: an element
+// that would start where the window ends is missing, not empty (a mutable element read from no
+// bytes would be a default value that, written, reads as something else or not at all).
+bool walkListElement(const Walk &w, const Field &f, void *element, Stream *s) {
+  return QEXCdrStream_getRemainder(s) > 0 && walk(w, f.type, element, s);
+}
+
 bool walkList(const Walk &w, const Field &f, void *v, Stream *s) {
   uint32_t count = 0;
   if (!readCount(s, &count)) return false;
@@ -396,7 +403,7 @@ bool walkList(const Walk &w, const Field &f, void *v, Stream *s) {
   const size_t size = f.type->size;
   if (w.op == Read::SKIP) {
     for (uint32_t e = 0; e < count; ++e) {
-      if (!walk(w, f.type, nullptr, s)) return false;
+      if (!walkListElement(w, f, nullptr, s)) return false;
     }
     return true;
   }
@@ -408,7 +415,7 @@ bool walkList(const Walk &w, const Field &f, void *v, Stream *s) {
       return false;
     }
     for (uint32_t e = 0; e < count; ++e) {
-      if (!walk(w, f.type, at(area, e * size), s)) return false;
+      if (!walkListElement(w, f, at(area, e * size), s)) return false;
     }
     return true;
   }
@@ -417,7 +424,7 @@ bool walkList(const Walk &w, const Field &f, void *v, Stream *s) {
   void **pointers = f.list->discontiguous(list);
   for (uint32_t e = 0; e < count; ++e) {
     void *element = contiguous != nullptr ? contiguous + e * size : (pointers != nullptr ? pointers[e] : nullptr);
-    if (element == nullptr || !walk(w, f.type, element, s)) return false;
+    if (element == nullptr || !walkListElement(w, f, element, s)) return false;
   }
   return f.list->setLength(list, static_cast<int32_t>(count));
 }
@@ -471,8 +478,10 @@ bool walkMutableList(const Walk &w, const Desc *d, void *v, Stream *s) {
 bool walkElement(const Walk &w, const Desc *d, void *v, Stream *s) {
   ListScan scan;
   if (!scanList(d, s, &scan)) return false;
+  // An element without its discriminator has no kind: nothing could write it back.
+  if (scan.position[0] == nullptr) return false;
   const int64_t origin = s->_relativeOffset;
-  if (scan.position[0] != nullptr) {
+  {
     auto *element = static_cast<QEXCdrTypeObjectTypeLibraryElement *>(v);
     int16_t kind = 0;
     if (!inMember(s, scan.position[0], [&] { return getKind(s, &kind); })) return false;
@@ -583,11 +592,11 @@ bool walk(const Walk &w, const Desc *d, void *v, Stream *s) {
       if (!depth.ok) return false;
       if (read) (void)d->initialize(v, false, false);
       for (uint32_t i = 0; i < d->fieldCount; ++i) {
-        if (!walkField(w, d->fields[i], v, s, false)) {
-          // A final structure cut short at the end of its window keeps what it read; the set-up
-          // and the sizing need every member.
-          return w.op != Read::SET_UP && QEXCdrStream_getRemainder(s) <= 0;
-        }
+        // A final structure cut short at the end of its window, before one of its members, keeps
+        // what it read; the set-up and the sizing need every member. A member that begins in the
+        // window is read whole or refused.
+        if (w.op != Read::SET_UP && QEXCdrStream_getRemainder(s) <= 0) return true;
+        if (!walkField(w, d->fields[i], v, s, false)) return false;
       }
       return true;
     }

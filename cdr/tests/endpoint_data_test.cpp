@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -320,6 +321,128 @@ TEST(CdrEndpointData, KeyHashCopiesShortKeysAndDigestsLongOnes) {
     EXPECT_EQ(0, memcmp(expected, hash.value, 16)) << c.keyMaxSize << " " << c.force << " " << c.keyLength;
     PRESTypePluginDefaultEndpointData_delete(epd);
   }
+}
+
+// A type without bounds: a string key and an octet sequence, both of unlimited length, so that its
+// maximum sizes are the largest buffer size.
+struct Unbounded {
+  std::string key;
+  std::vector<unsigned char> data;
+};
+constexpr uint32_t kUnboundedMax = 0x7FFFFBFF;
+uint32_t unboundedMaxSize(void *, int, QEXEncapsulationId, uint32_t) { return kUnboundedMax; }
+uint32_t unboundedSize(void *, int includeEncapsulation, QEXEncapsulationId, uint32_t, const void *sample) {
+  const auto *u = static_cast<const Unbounded *>(sample);
+  const uint32_t key = (4 + static_cast<uint32_t>(u->key.size()) + 1 + 3) & ~3u;
+  return (includeEncapsulation ? 4 : 0) + key + 4 + static_cast<uint32_t>(u->data.size());
+}
+int serializeUnbounded(QEXCdrStream *stream, const Unbounded &u, bool keyOnly) {
+  return QEXCdrStream_serializeString(stream, u.key.c_str(), kUnboundedMax) &&
+         (keyOnly || QEXCdrStream_serializePrimitiveSequence(stream, u.data.data(), static_cast<uint32_t>(u.data.size()),
+                                                             kUnboundedMax, QEX_CDR_OCTET_TYPE));
+}
+int serializeUnboundedKey(void *, const void *sample, QEXCdrStream *stream, int, QEXEncapsulationId, int, void *) {
+  return serializeUnbounded(stream, *static_cast<const Unbounded *>(sample), true);
+}
+
+// The process's resident and virtual memory in KiB.
+std::pair<long, long> processMemoryKiB() {
+  long rss = -1, size = -1;
+  FILE *status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return {rss, size};
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    std::sscanf(line, "VmRSS: %ld", &rss);
+    std::sscanf(line, "VmSize: %ld", &size);
+  }
+  std::fclose(status);
+  return {rss, size};
+}
+
+// A writer of a type without bounds and without fast-pool properties holds no buffer of the type's
+// maximum size: its key-hash stream starts small and its samples get buffers of their own size.
+// Attaching it takes well under 64 MiB of memory, also of address space; it serializes a sample of
+// 1 MiB and hashes a key longer than its stream.
+TEST(CdrEndpointData, AWriterOfATypeWithoutBoundsAttachesSmallAndServesLargeSamples) {
+  const auto [rssBefore, sizeBefore] = processMemoryKiB();
+  ASSERT_GT(rssBefore, 0);
+  PRESTypePluginEndpointInfo info = writerInfo(PRESTypePluginAttributeList{});
+  void *epd = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(nullptr, &info, &createSample, &destroySample,
+                                                                       nullptr, nullptr);
+  ASSERT_NE(nullptr, epd);
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_createWriterPool(epd, &info, &unboundedMaxSize, epd, &unboundedSize,
+                                                                 nullptr));
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_createMD5StreamWithInfo(epd, &info, kUnboundedMax));
+  const auto [rssAttached, sizeAttached] = processMemoryKiB();
+  EXPECT_LT(rssAttached - rssBefore, 64 * 1024) << "resident KiB the endpoint took";
+  EXPECT_LT(sizeAttached - sizeBefore, 64 * 1024) << "address space KiB the endpoint took";
+  EXPECT_EQ(0, PRESTypePluginDefaultEndpointData_getBufferPoolThreshold(epd, ENCAPSULATION_ID_CDR_LE));
+
+  Unbounded sample;
+  sample.key = std::string(3000, 'k');
+  sample.data.resize(1 << 20);
+  for (size_t i = 0; i < sample.data.size(); ++i) sample.data[i] = static_cast<unsigned char>(i * 7);
+  REDABuffer buffer{0, nullptr};
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_getBuffer(epd, &buffer, ENCAPSULATION_ID_CDR_LE, &sample));
+  ASSERT_NE(nullptr, buffer.pointer);
+  ASSERT_GE(buffer.length, static_cast<int32_t>(unboundedSize(nullptr, 1, ENCAPSULATION_ID_CDR_LE, 0, &sample)));
+  QEXCdrStream stream;
+  QEXCdrStream_init(&stream);
+  QEXCdrStream_set(&stream, buffer.pointer, buffer.length);
+  ASSERT_TRUE(serializeUnbounded(&stream, sample, false));
+  QEXCdrStream_resetPosition(&stream);
+  std::string key(sample.key.size() + 1, '\0');
+  ASSERT_TRUE(QEXCdrStream_deserializeString(&stream, key.data(), kUnboundedMax));
+  EXPECT_EQ(sample.key, key.c_str());
+  std::vector<unsigned char> data(sample.data.size());
+  uint32_t length = 0;
+  ASSERT_TRUE(QEXCdrStream_deserializePrimitiveSequence(&stream, data.data(), &length,
+                                                        static_cast<uint32_t>(data.size()), QEX_CDR_OCTET_TYPE));
+  EXPECT_EQ(sample.data.size(), length);
+  EXPECT_TRUE(data == sample.data);
+  PRESTypePluginDefaultEndpointData_returnBuffer(epd, &buffer, ENCAPSULATION_ID_CDR_LE);
+
+  // The key, longer than the stream, is digested whole (big-endian, as the key hash is).
+  PRESTypePluginKeyHash hash{};
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_instanceToKeyHash(epd, &hash, &sample, &serializeUnboundedKey,
+                                                                  &unboundedSize));
+  std::vector<char> keyBytes(8192);
+  QEXCdrStream keyStream;
+  QEXCdrStream_init(&keyStream);
+  QEXCdrStream_set(&keyStream, keyBytes.data(), static_cast<int32_t>(keyBytes.size()));
+  QEXCdrStream_setEndian(&keyStream, QEX_CDR_BIG_ENDIAN);
+  ASSERT_TRUE(serializeUnbounded(&keyStream, sample, true));
+  unsigned char expected[16];
+  QEXCdrMD5State state;
+  QEXCdrMD5_init(&state);
+  QEXCdrMD5_update(&state, reinterpret_cast<unsigned char *>(keyBytes.data()),
+                   QEXCdrStream_getCurrentPositionOffset(&keyStream));
+  QEXCdrMD5_final(&state, expected);
+  EXPECT_EQ(0, memcmp(expected, hash.value, 16));
+  PRESTypePluginDefaultEndpointData_delete(epd);
+}
+
+// A threshold or pool size set by property still holds for such a type.
+TEST(CdrEndpointData, APropertyStillSizesTheBuffersOfATypeWithoutBounds) {
+  Attributes properties(Pairs{{"dds.data_writer.history.memory_manager.fast_pool.pool_buffer_max_size", "1000"}});
+  PRESTypePluginEndpointInfo info = writerInfo(properties.list);
+  void *epd = PRESTypePluginDefaultEndpointData_newWithSampleFunctions(nullptr, &info, &createSample, &destroySample,
+                                                                       nullptr, nullptr);
+  ASSERT_NE(nullptr, epd);
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_createWriterPool(epd, &info, &unboundedMaxSize, epd, &unboundedSize,
+                                                                 nullptr));
+  EXPECT_EQ(1004, PRESTypePluginDefaultEndpointData_getBufferPoolThreshold(epd, ENCAPSULATION_ID_CDR_LE));
+  Unbounded small;
+  small.key = "k";
+  small.data.resize(100);
+  REDABuffer buffer{0, nullptr};
+  ASSERT_TRUE(PRESTypePluginDefaultEndpointData_getBuffer(epd, &buffer, ENCAPSULATION_ID_CDR_LE, &small));
+  int32_t header = 0;
+  memcpy(&header, buffer.pointer - 4, 4);
+  EXPECT_EQ(-1, header) << "a pool buffer";
+  EXPECT_EQ(1004, buffer.length);
+  PRESTypePluginDefaultEndpointData_returnBuffer(epd, &buffer, ENCAPSULATION_ID_CDR_LE);
+  PRESTypePluginDefaultEndpointData_delete(epd);
 }
 
 TEST(CdrParticipantData, PropertiesAndAssignability) {

@@ -1201,6 +1201,13 @@ int PRESCstReaderCollator_removeInstance(PRESCstReaderCollator *me, PRESCstReade
                                          int forceFullRemoval);
 int PRESCstReaderCollator_removeInstanceEntry(PRESCstReaderCollator *me, const MIGRtpsKeyHash *keyHash,
                                               int giveBack);
+// Removes the instance of the key hash when it holds no sample (none visible, none waiting as a
+// not-alive sample, none on loan), whatever its state and its writers: the instance of a remote
+// entity that its owner no longer knows. 1 when it went; 0 with failReason
+// PRES_RETCODE_NO_INSTANCE when the collator has no such instance, PRES_RETCODE_PRECONDITION_NOT_MET
+// when it still holds samples (it stays, and its samples' return applies the usual verdict), or
+// PRES_RETCODE_ERROR after a logged failure.
+int PRESCstReaderCollator_purgeInstance(PRESCstReaderCollator *me, int *failReason, const MIGRtpsKeyHash *keyHash);
 void PRESCstReaderCollator_removeNotAliveSample(PRESCstReaderCollator *me,
                                                 PRESCstReaderCollatorRegisteredInstance *instanceEntry,
                                                 uint32_t *queryConditionState);

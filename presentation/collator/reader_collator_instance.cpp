@@ -810,6 +810,31 @@ int PRESCstReaderCollator_removeInstanceEntry(PRESCstReaderCollator *me, const M
   return 1;
 }
 
+int PRESCstReaderCollator_purgeInstance(PRESCstReaderCollator *me, int *failReason, const MIGRtpsKeyHash *keyHash) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_purgeInstance";
+  if (failReason != nullptr) *failReason = PRES_RETCODE_ERROR;
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr || keyHash == nullptr, "me == ((void *)0) || keyHash == ((void *)0)",
+                             return 0);
+  KeyedEntry *keyed = PRESCstReaderCollator_findInstance(me, keyHash);
+  if (keyed == nullptr || keyed->registeredInstance == nullptr) {
+    if (failReason != nullptr) *failReason = PRES_RETCODE_NO_INSTANCE;
+    return 0;
+  }
+  if (keyed->registeredInstance->sampleCount != 0) {
+    if (failReason != nullptr) *failReason = PRES_RETCODE_PRECONDITION_NOT_MET;
+    return 0;
+  }
+  int replace = 0;
+  int force = 0;
+  PRESCstReaderCollator_checkInstanceRemoval(me, keyed->registeredInstance, &replace, &force);
+  if (!PRESCstReaderCollator_removeInstance(me, keyed, force)) {
+    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_REMOVE_FAILURE_s, "instance");
+    return 0;
+  }
+  if (failReason != nullptr) *failReason = PRES_RETCODE_OK;
+  return 1;
+}
+
 void PRESCstReaderCollator_removeNotAliveSample(PRESCstReaderCollator *me,
                                                 PRESCstReaderCollatorRegisteredInstance *instanceEntry,
                                                 uint32_t *queryConditionState) {

@@ -709,14 +709,101 @@ int detachWriterFromInstance(PRESCstReaderCollator *me, PRESCstReaderCollatorReg
                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
                              const PRESSampleSignature *signature, DetachKind kind);
 
-// A virtual writer that a remote writer queue of the collator writes for (its own or its group's).
+// A virtual writer that a remote writer queue of the store writes for (its own or its group's).
 bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter);
-// The virtual writers of the list that relays added by naming original writers (and that no
-// matched writer writes for).
-int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me);
+bool isQueueVirtualWriter(const PRESPsReaderQueue *me, const PRESReaderQueueVirtualWriter *virtualWriter);
 // Deletes the relayed virtual writers that have no physical writer and that no sample, loan or
-// waiting virtual sample names (a list of the collator's own only).
+// waiting virtual sample names (a list of the store's own only).
 void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me);
+void deleteUnusedRelayedVirtualWriters(PRESPsReaderQueue *me);
+
+// The virtual writers of the store's list that relays added by naming original writers (and that
+// no matched writer of the store writes for).
+template <class Store>
+int32_t relayedVirtualWriterCount(Store *me) {
+  int32_t count = 0;
+  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+    if (vw->namedByRelay && !isQueueVirtualWriter(me, vw)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The deletion of a store's unused relayed virtual writers. markHeld(mark) calls mark(vw) for every
+// virtual writer that a visible entry or sample of the store names; forget(vw) drops what the store
+// keeps of a virtual writer before it goes. The visible entries are walked once, not once per
+// virtual writer, so that a flood of new original writers costs one walk.
+template <class Store, class MarkHeld, class Forget>
+void deleteUnheldRelayedVirtualWriters(Store *me, MarkHeld &&markHeld, Forget &&forget) {
+  // Only a list of the store's own: another reader of the subscriber may use a shared one. A loan
+  // may hold entries that the store no longer reaches: nothing goes while one is out.
+  if (me->_virtualWriterList == nullptr || !me->_ownsVirtualWriterList || me->_outstandingLoanCount > 0) {
+    return;
+  }
+  constexpr int32_t kNamed = 1;
+  constexpr int32_t kInUse = 2;
+  markHeld([](PRESReaderQueueVirtualWriter *vw) {
+    if (vw != nullptr && vw->namedByRelay == kNamed) vw->namedByRelay = kInUse;
+  });
+  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
+  bool deleted = true;
+  while (deleted) {
+    // The list's cursor does not survive a deletion: start again after each.
+    deleted = false;
+    for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list);
+         vw != nullptr; vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+      if (vw->namedByRelay != kNamed || isQueueVirtualWriter(me, vw) ||
+          REDASkiplist_getNodeCount(&vw->physicalWriterList) != 0 ||
+          PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw) != nullptr) {
+        continue;
+      }
+      forget(vw);
+      PRESReaderQueueVirtualWriterList_deleteVirtualWriter(list, me->_virtualReader, vw);
+      deleted = true;
+      break;
+    }
+  }
+  for (PRESReaderQueueVirtualWriter *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
+       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
+    if (vw->namedByRelay == kInUse) vw->namedByRelay = kNamed;
+  }
+}
+
+// The virtual writer that a remote writer names by a GUID other than its own virtual GUID: as the
+// original writer of a sample it relays, or in the writer information of its virtual heartbeats.
+// Any writer reaches the virtual writers the list has already (the reader then knows them too);
+// only a relay, the durable-data service, adds new ones, and at most maxRelayedVirtualWriters of
+// them: those nothing holds any more make room first. Null on failure, with *failReason 3 at that
+// limit or with an exhausted pool, 1 after another failure, and 0 when the writer may add none.
+template <class Store>
+PRESReaderQueueVirtualWriter *assertNamedVirtualWriter(Store *me, const MIGRtpsGuid &guid, bool relay, int persist,
+                                                       int *failReason) {
+  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
+  *failReason = 0;
+  if (PRESReaderQueueVirtualWriterList_findVirtualWriter(list, &guid) != nullptr) {
+    return PRESReaderQueueVirtualWriterList_assertVirtualWriter(list, me->_virtualReader, failReason, &guid, persist);
+  }
+  if (!relay) {
+    return nullptr;
+  }
+  const int32_t limit = me->_property.maxRelayedVirtualWriters;
+  if (limit >= 0 && relayedVirtualWriterCount(me) >= limit) {
+    deleteUnusedRelayedVirtualWriters(me);
+    if (relayedVirtualWriterCount(me) >= limit) {
+      *failReason = PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES;
+      return nullptr;
+    }
+  }
+  PRESReaderQueueVirtualWriter *vw =
+      PRESReaderQueueVirtualWriterList_assertVirtualWriter(list, me->_virtualReader, failReason, &guid, persist);
+  if (vw != nullptr) {
+    vw->namedByRelay = 1;
+  }
+  return vw;
+}
 
 // The reader's content filter on a sample not evaluated yet (1 passes, 2 fails): with per-instance
 // caching the instance's result of the current filter epoch (kept in the entry too), else the
@@ -762,7 +849,8 @@ inline int32_t maximumProduct(int32_t a, int32_t b) {
 
 // The defaults both stores' properties share: pools of 32 samples and infos, 2 writers, one
 // outstanding read of up to 256 samples, best effort, topic scope with ordered access, KEEP_LAST
-// 1, infinite deadline and autopurge delays, automatic buffer sizes. The record is cleared first.
+// 1, infinite deadline and autopurge delays, automatic buffer sizes, 1024 virtual writers that
+// relays may add. The record is cleared first.
 template <class Property>
 void setStoreDefaults(Property *p) {
   std::memset(static_cast<void *>(p), 0, sizeof(*p));
@@ -785,6 +873,7 @@ void setStoreDefaults(Property *p) {
   p->checkpointFrequency = 1;
   p->maxRemoteWritersPerSample = 5;
   p->samplesPerAppAck = 1;
+  p->maxRelayedVirtualWriters = 1024;
   p->virtualReaderAllocation = {32, -1, -1};
   p->remoteWriterAllocation = {32, -1, -1};
   p->poolBufferMaxSize = -1;
@@ -959,7 +1048,9 @@ inline MIGRtpsVirtualWriterInfo emptyVirtualWriterInfo() {
 // Enters a store's remote writer queue as a physical writer of the virtual writer of one
 // announcement (the queue's own one when the GUIDs match) and links it to the queue, with the
 // writer's service kind; null when either cannot be asserted (logged under method). created
-// tells a physical writer new.
+// tells a physical writer new. A virtual GUID the list does not know is taken only from a relay
+// (virtual heartbeats come from this system's vendor alone), within the relays' limit; from any
+// other writer the announcement is passed over.
 template <class Store, class WriterQueue>
 PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQueue *queue,
                                                              const MIGRtpsGuid &virtualGuid,
@@ -967,14 +1058,17 @@ PRESReaderQueuePhysicalWriter *assertAnnouncedPhysicalWriter(Store *me, WriterQu
                                                              int *created, const PRESServiceQosPolicy &serviceQos,
                                                              int persist, int32_t ownerKind, const char *method) {
   PRESReaderQueueVirtualWriter *vw = queue->virtualWriter;
-  if (vw == nullptr || !guidEquals(virtualGuid, queue->virtualGuid)) {
+  const bool own = guidEquals(virtualGuid, queue->virtualGuid);
+  if (vw == nullptr || !own) {
     int reason = 0;
-    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
-                                                             &virtualGuid, persist);
+    vw = own ? PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
+                                                                   &virtualGuid, persist)
+             : assertNamedVirtualWriter(me, virtualGuid, serviceQos.kind == PRES_PERSISTENCE_SERVICE_QOS, persist,
+                                        &reason);
     if (vw == nullptr) {
       if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
         PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_s, "exceeded max remote virtual writers");
-      } else {
+      } else if (reason != 0) {
         PRES_COLLATOR_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
       }
       return nullptr;

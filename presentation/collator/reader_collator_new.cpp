@@ -41,7 +41,6 @@ void setDefault(PRESCstReaderCollatorProperty *p) {
   p->remoteWritersPerInstance = {1, -1, -1};
   p->remoteVirtualWritersPerInstance = {1, -1, -1};
   p->appAckResponseKeepDuration = {0, 0};
-  p->maxRelayedVirtualWriters = 1024;
   p->keepMinimumStateForInstances = 1;
 }
 

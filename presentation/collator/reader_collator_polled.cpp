@@ -176,27 +176,8 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
     if (relayed) {
       int reason = 0;
       const int persist = !isInstanceScope(me) || usesAppAck(me) ? 1 : 0;
-      PRESReaderQueueVirtualWriter *known =
-          PRESReaderQueueVirtualWriterList_findVirtualWriter(me->_virtualWriterList, &entry->originalVirtualWriterGuid);
-      // Relays may add at most maxRelayedVirtualWriters virtual writers; those nothing holds any
-      // more make room first.
-      bool full = false;
-      if (known == nullptr && me->_property.maxRelayedVirtualWriters >= 0 &&
-          relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters) {
-        deleteUnusedRelayedVirtualWriters(me);
-        full = relayedVirtualWriterCount(me) >= me->_property.maxRelayedVirtualWriters;
-      }
-      if (full) {
-        reason = PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES;
-      } else {
-        vw = known != nullptr ? known
-                              : PRESReaderQueueVirtualWriterList_assertVirtualWriter(
-                                    me->_virtualWriterList, me->_virtualReader, &reason,
-                                    &entry->originalVirtualWriterGuid, persist);
-        if (known == nullptr && vw != nullptr) {
-          vw->namedByRelay = 1;
-        }
-      }
+      // Only a relay's samples name another writer (the inline QoS walk sees to that).
+      vw = assertNamedVirtualWriter(me, entry->originalVirtualWriterGuid, true, persist, &reason);
       if (vw == nullptr) {
         if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
           PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");

@@ -102,63 +102,22 @@ bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueue
   return false;
 }
 
-int32_t relayedVirtualWriterCount(PRESCstReaderCollator *me) {
-  int32_t count = 0;
-  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
-  for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
-       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
-    if (vw->namedByRelay && !isQueueVirtualWriter(me, vw)) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 void deleteUnusedRelayedVirtualWriters(PRESCstReaderCollator *me) {
-  // Only a list of this collator's own: another reader of the subscriber may use a shared one.
-  // A loan may hold entries that the instances no longer reach: nothing goes while one is out.
-  if (me->_virtualWriterList == nullptr || !me->_ownsVirtualWriterList || me->_outstandingLoanCount > 0) {
-    return;
-  }
-  // One walk over the visible entries marks the relayed virtual writers they name (2), so that a
-  // flood of new original writers costs one walk, not one per virtual writer.
-  constexpr int32_t kNamed = 1;
-  constexpr int32_t kInUse = 2;
-  auto mark = [](VW *vw) {
-    if (vw != nullptr && vw->namedByRelay == kNamed) vw->namedByRelay = kInUse;
+  auto markHeld = [me](auto mark) {
+    for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->_nonEmptyInstanceList); n != nullptr; n = n->next) {
+      auto *instance = reinterpret_cast<Instance *>(n);
+      for (Entry *entry = firstEntryOf(instance); entry != nullptr; entry = nextInInstance(entry)) {
+        mark(entry->originalVirtualWriter);
+        for (PRESCstReaderCollatorSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) {
+          for (int32_t c = 0; c < s->committerCount; ++c) mark(s->committers[c].virtualWriter);
+        }
+      }
+    }
   };
-  for (REDAInlineListNode *n = REDAInlineList_getFirst(&me->_nonEmptyInstanceList); n != nullptr; n = n->next) {
-    auto *instance = reinterpret_cast<Instance *>(n);
-    for (Entry *entry = firstEntryOf(instance); entry != nullptr; entry = nextInInstance(entry)) {
-      mark(entry->originalVirtualWriter);
-      for (PRESCstReaderCollatorSample *s = firstSampleOf(entry); s != nullptr; s = nextSampleOf(s)) {
-        for (int32_t c = 0; c < s->committerCount; ++c) mark(s->committers[c].virtualWriter);
-      }
-    }
-  }
-  PRESReaderQueueVirtualWriterList *list = me->_virtualWriterList;
-  bool deleted = true;
-  while (deleted) {
-    // The list's cursor does not survive a deletion: start again after each.
-    deleted = false;
-    for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
-         vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
-      if (vw->namedByRelay != kNamed || isQueueVirtualWriter(me, vw) ||
-          REDASkiplist_getNodeCount(&vw->physicalWriterList) != 0 ||
-          PRESReaderQueueVirtualWriter_getFirstVirtualSample(vw) != nullptr) {
-        continue;
-      }
-      setVirtualWriterRetry(me, vw, false);
-      forgetInstanceVirtualWriter(me, vw);
-      PRESReaderQueueVirtualWriterList_deleteVirtualWriter(list, me->_virtualReader, vw);
-      deleted = true;
-      break;
-    }
-  }
-  for (VW *vw = PRESReaderQueueVirtualWriterList_getFirstVirtualWriter(list); vw != nullptr;
-       vw = PRESReaderQueueVirtualWriterList_getNextVirtualWriter(list)) {
-    if (vw->namedByRelay == kInUse) vw->namedByRelay = kNamed;
-  }
+  deleteUnheldRelayedVirtualWriters(me, markHeld, [me](VW *vw) {
+    setVirtualWriterRetry(me, vw, false);
+    forgetInstanceVirtualWriter(me, vw);
+  });
 }
 
 }  // namespace pres_collator

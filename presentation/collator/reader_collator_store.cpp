@@ -63,8 +63,12 @@ int isDuplicate(Collator *me, Entry *entry, Sample *sample, PRESCstReaderCollato
   } else {
     const int persist = !(isInstanceScope(me) && !usesAppAck(me));
     int reason = 0;
-    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
-                                                             &sample->originalVirtualWriterGuid, persist);
+    // A queue's sample names another writer only when the queue relays (the inline QoS walk sees
+    // to that): it counts against the relays' limit.
+    vw = queue != nullptr ? assertNamedVirtualWriter(me, sample->originalVirtualWriterGuid, true, persist, &reason)
+                          : PRESReaderQueueVirtualWriterList_assertVirtualWriter(
+                                me->_virtualWriterList, me->_virtualReader, &reason, &sample->originalVirtualWriterGuid,
+                                persist);
     if (vw == nullptr) {
       if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) {
         PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");

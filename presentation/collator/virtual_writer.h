@@ -109,9 +109,9 @@ struct PRESReaderQueueVirtualWriter {
   REDASkiplist virtualSampleList;   // ordered by virtual sequence number
   REDASkiplistNode *virtualSampleIterator;
   int32_t collatorMark;  // set while the collator lists the virtual writer as changed
-  // Set by the collator when a relay's sample named it as an original writer (no matched writer
-  // writes for it); cleared when a matched writer turns out to write for it. It is 2 for a moment
-  // while the collator marks the ones that its samples name.
+  // Set by a store when a relay named it as an original writer, in a sample or in its writer
+  // information (no matched writer writes for it); cleared when a matched writer turns out to
+  // write for it. It is 2 for a moment while the store marks the ones that its samples name.
   int32_t namedByRelay;
   // The acknowledgement sets, only with an application acknowledgment kind.
   REDASequenceNumberIntervalList appAckList;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -36,10 +37,11 @@ bool readClock(PRESParticipant *me, QEXNtpTime *now) {
   return me->clock != nullptr && me->clock->getTime(me->clock, now);
 }
 
-// mayCreate false: only an existing record (participant, locator) is refreshed.
+// mayCreate false: only an existing record (participant, locator) is refreshed; refresh false: an
+// existing record is left as it is.
 int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRtpsGuidPrefix &id,
                             const QEXNetioLocator &locator, const QEXNtpTime *leaseDuration, int secure,
-                            int createIfAbsent, bool mayCreate = true, bool *dropped = nullptr) {
+                            int createIfAbsent, bool mayCreate = true, bool *dropped = nullptr, bool refresh = true) {
   const char *const METHOD = "PRESLocatorParticipantTable_assertLocator";
   PRESLocatorParticipantKey key = lowestKey(id);
   PRESLocatorParticipantRO ro{leaseDuration != nullptr ? *leaseDuration : TIME_INFINITE, secure};
@@ -64,6 +66,7 @@ int assertLocatorWithCursor(PRESParticipant *me, REDACursor *cursor, const MIGRt
     return 0;
   }
   if (REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
+    if (!refresh) return 1;
     auto *rw = static_cast<PRESLocatorParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
     if (rw == nullptr) {
       PRES_logError(SUB, METHOD, &PRESLog_MODIFY_FAILURE_s, "locatorCursor");
@@ -165,6 +168,45 @@ int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *participant,
     }
   }
   return 1;
+}
+
+int PRESLocatorParticipantTable_assertLocalLocatorList(PRESParticipant *participant, const QEXNetioLocator *locators,
+                                                       int32_t count, REDAWorker *worker) {
+  const char *const METHOD = "PRESLocatorParticipantTable_assertLocalLocatorList";
+  PRES_precondition(SUB, METHOD, participant == nullptr, "participant == (0)", return 0);
+  PRES_precondition(SUB, METHOD, count > 0 && locators == nullptr, "locators == (0)", return 0);
+  PRES_precondition(SUB, METHOD, worker == nullptr, "worker == (0)", return 0);
+  if (count <= 0) return 1;
+  REDACursor *cursor = PRESParticipantTable_startCursor(participant->locatorRemoteParticipantCursorPerWorker, worker,
+                                                        METHOD, TABLE, true);
+  if (cursor == nullptr) return 0;
+  // The participants first (the records of one lie together, in key order), then their records:
+  // the assertions move the cursor.
+  std::vector<MIGRtpsGuidPrefix> participants;
+  REDACursor_gotoTop(cursor);
+  while (REDACursor_gotoNext(cursor)) {
+    const auto *key = static_cast<const PRESLocatorParticipantKey *>(REDACursor_getKey(cursor));
+    if (key == nullptr) {
+      PRES_logError(SUB, METHOD, &PRESLog_GET_KEY_FAILURE_s, "locator participant");
+      REDACursor_finish(cursor);
+      return 0;
+    }
+    if (participants.empty() || !sameParticipant(key, participants.back())) {
+      participants.push_back({key->hostId, key->appId, key->instanceId});
+    }
+  }
+  int ok = 1;
+  for (const MIGRtpsGuidPrefix &id : participants) {
+    for (int32_t i = 0; i < count && ok; ++i) {
+      ok = assertLocatorWithCursor(participant, cursor, id, locators[i], nullptr, 0, 0, true, nullptr, false);
+    }
+    if (!ok) {
+      PRES_logError(SUB, METHOD, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+      break;
+    }
+  }
+  REDACursor_finish(cursor);
+  return ok;
 }
 
 int PRESLocatorParticipantTable_getIterator(PRESParticipant *participant, PRESLocatorParticipantTableIterator *iterator,

@@ -50,6 +50,12 @@ int PRESLocatorParticipantTable_assertLocatorList(PRESParticipant *participant,
                                                   const QEXNetioLocator *locators, int32_t count,
                                                   const QEXNtpTime *leaseDuration, int secure, int createIfAbsent,
                                                   REDAWorker *worker);
+// The own unicast locators of a local endpoint enabled after remote participants were asserted:
+// every participant the table holds gets a record for each locator it has none for, as its
+// assertion would have made (active and unreported, with the lease and secure flag of the
+// participant's first record); the records it has stay as they are. 1 / 0.
+int PRESLocatorParticipantTable_assertLocalLocatorList(PRESParticipant *participant, const QEXNetioLocator *locators,
+                                                       int32_t count, REDAWorker *worker);
 int PRESLocatorParticipantTable_getIterator(PRESParticipant *participant, PRESLocatorParticipantTableIterator *iterator,
                                             REDAWorker *worker);
 // The next record (1), or 0 at the end or on a failure (which is logged).

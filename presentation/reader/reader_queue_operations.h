@@ -75,6 +75,7 @@ struct PRESPsReaderQueueProperty {
   int32_t maxAppAckResponseLength;
   QEXNtpTime appAckResponseKeepDuration;
   int32_t samplesPerAppAck;
+  int32_t maxRelayedVirtualWriters;  // the most virtual writers relays may add (-1: unlimited)
   REDAFastBufferPoolGrowthProperty virtualReaderAllocation;
   REDAFastBufferPoolGrowthProperty remoteWriterAllocation;
   int32_t filterOnSerializedOnly;

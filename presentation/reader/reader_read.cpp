@@ -775,6 +775,26 @@ int PRESPsReader_getReaderKey(PRESPsReader *me, int *failReason, void *keyHolder
   return 0;
 }
 
+int PRESPsReader_purgeInstance(PRESPsReader *me, int *failReason, const PRESTypePluginInstanceHandle *instanceHandle,
+                               REDAWorker *worker) {
+  const char *const METHOD = "PRESPsReader_purgeInstance";
+  setReason(failReason, PRES_RETCODE_ERROR);
+  PRES_precondition(SUB, METHOD, me == nullptr || instanceHandle == nullptr || worker == nullptr,
+                    "me == (0) || instanceHandle == (0) || worker == (0)", return 0);
+  if (handleLengthRefused(instanceHandle, METHOD)) return 0;
+  PRESPsServiceCursors cursors(worker, METHOD);
+  PRESPsServiceReaderRW *rw = reachEnabledRecord(cursors, me, METHOD);
+  if (rw == nullptr) return 0;
+  if (sampleTypeOf(me) != SampleType::Cst || rw->_collator == nullptr) {
+    setReason(failReason, PRES_RETCODE_NO_INSTANCE);
+    return 0;
+  }
+  MIGRtpsKeyHash keyHash{};
+  std::memcpy(keyHash.value, instanceHandle->keyHash, sizeof keyHash.value);
+  keyHash.length = instanceHandle->length;
+  return PRESCstReaderCollator_purgeInstance(rw->_collator, failReason, &keyHash);
+}
+
 void PRESPsReader_getInstanceHandle(const PRESPsReader *me, PRESTypePluginInstanceHandle *handle) {
   const char *const METHOD = "PRESPsReader_getInstanceHandle";
   PRES_precondition(SUB, METHOD, me == nullptr || handle == nullptr, "me == (0) || handle == (0)", return);

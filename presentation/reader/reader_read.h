@@ -90,5 +90,12 @@ void PRESPsReader_lookupInstance(PRESPsReader *me, const void *keyHolder, PRESTy
 // Fills keyHolder with the key of the instance; 0x020D1009 when no such instance.
 int PRESPsReader_getReaderKey(PRESPsReader *me, int *failReason, void *keyHolder,
                               const PRESTypePluginInstanceHandle *instanceHandle, REDAWorker *worker);
+// Removes the instance of the handle from the reader's keyed store when it holds no sample, whatever
+// its state and writers: the instance of a remote entity that the reader's owner has let go (a
+// built-in reader of discovery data must not keep one per departed or refused peer). 1 when it
+// went; 0 with failReason 0x020D1009 when the store has no such instance, 0x020D1007 when it
+// still holds samples (it stays), or an error after the logged failure.
+int PRESPsReader_purgeInstance(PRESPsReader *me, int *failReason, const PRESTypePluginInstanceHandle *instanceHandle,
+                               REDAWorker *worker);
 // The reader's own handle: its GUID's four words, each most significant octet first.
 void PRESPsReader_getInstanceHandle(const PRESPsReader *me, PRESTypePluginInstanceHandle *handle);

@@ -357,6 +357,8 @@ PRESReaderQueueVirtualWriter *assertVirtualWriter(PRESPsReaderQueue *me, const M
   if (writer == nullptr) {
     PRES_QUEUE_ERROR(method, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer entry");
     if (failReason != nullptr) *failReason = FAIL_LIMIT;
+  } else {
+    writer->namedByRelay = 0;  // a matched writer writes for it
   }
   return writer;
 }
@@ -619,6 +621,9 @@ int PRESPsReaderQueue_returnRemoteWriterQueue(PRESPsReaderQueue *me, PRESPsReade
         PRESReaderQueueVirtualWriterList_findVirtualWriter(me->_virtualWriterList, &queue->virtualGuid);
     if (own != nullptr) PRESReaderQueueVirtualWriterList_deleteVirtualWriter(me->_virtualWriterList, me->_virtualReader, own);
   }
+  // Virtual writers that relays named and that nothing holds any more go with it: a peer that
+  // names ever new original writers cannot make the list grow for good.
+  pres_collator::deleteUnusedRelayedVirtualWriters(me);
   // 4. The writer goes inactive.
   int result = 0;
   if (queue->isActive) result = makeInactive(me, queue, receptionTimestamp, now, readConditionState, queryConditionState);

@@ -170,10 +170,15 @@ int isDuplicate(Queue *me, Entry *entry, Sample *sample, WriterQueue *queue) {
   if (queue != nullptr && guidEquals(sample->virtualWriterGuid, queue->virtualGuid)) {
     vw = queue->virtualWriter;
   } else {
+    // A queue's sample names another writer only when the queue relays (the inline QoS walk sees
+    // to that): it counts against the relays' limit. At that limit the sample is no duplicate of a
+    // writer the reader keeps; making it visible then loses it for the limit.
     int reason = 0;
-    vw = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader, &reason,
-                                                             &sample->virtualWriterGuid, 1);
+    vw = queue != nullptr ? assertNamedVirtualWriter(me, sample->virtualWriterGuid, true, 1, &reason)
+                          : PRESReaderQueueVirtualWriterList_assertVirtualWriter(
+                                me->_virtualWriterList, me->_virtualReader, &reason, &sample->virtualWriterGuid, 1);
     if (vw == nullptr) {
+      if (reason == PRES_READER_QUEUE_VIRTUAL_WRITER_FAIL_REASON_OUT_OF_RESOURCES) return 0;
       PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "find virtual writer entry");
       return -1;
     }

@@ -126,8 +126,8 @@ int PRESPsReaderQueue_addQueueEntryToVirtualWriterQueue(PRESPsReaderQueue *me, i
   if (!pres_collator::guidEquals(entry->originalVirtualWriterGuid, queue->virtualGuid)) {
     // Relayed: the sample belongs to its original virtual writer.
     if (entry->originalVirtualWriter == nullptr) {
-      entry->originalVirtualWriter = PRESReaderQueueVirtualWriterList_assertVirtualWriter(
-          me->_virtualWriterList, me->_virtualReader, &reason, &entry->originalVirtualWriterGuid, 1);
+      entry->originalVirtualWriter =
+          pres_collator::assertNamedVirtualWriter(me, entry->originalVirtualWriterGuid, true, 1, &reason);
       if (entry->originalVirtualWriter == nullptr) {
         reportAssertFailure(METHOD, reason, "virtual writer", count, PRES_SAMPLE_LOST_BY_REMOTE_VIRTUAL_WRITERS_LIMIT,
                             lostCount, lostReason, rejectedCount, rejectedReason);
@@ -389,3 +389,35 @@ PRESReaderQueuePhysicalWriter *PRESPsReaderQueue_getNextPhysicalWriter(
   REDAInlineList_setUserData(&remoteWriterQueue->physicalWriterList, cursor);
   return cursor;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Virtual writers that relays named
+// ---------------------------------------------------------------------------------------------
+namespace pres_collator {
+
+bool isQueueVirtualWriter(const PRESPsReaderQueue *me, const PRESReaderQueueVirtualWriter *virtualWriter) {
+  for (const WriterQueue *queue = me->_remoteWriterQueueChainFirst; queue != nullptr; queue = queue->next) {
+    if (queue->virtualWriter == virtualWriter || guidEquals(queue->virtualGuid, virtualWriter->virtualGuid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void deleteUnusedRelayedVirtualWriters(PRESPsReaderQueue *me) {
+  // A visible entry names its original virtual writer, each of its samples its own by GUID, and a
+  // sample relayed again the relays that committed it.
+  auto markHeld = [me](auto mark) {
+    for (Entry *entry = me->_polledEntryFirst; entry != nullptr; entry = entry->polledNext) {
+      mark(entry->originalVirtualWriter);
+      for (REDAInlineListNode *n = REDAInlineList_getFirst(&entry->sampleList); n != nullptr; n = n->next) {
+        const auto *sample = reinterpret_cast<const Sample *>(n);
+        mark(PRESReaderQueueVirtualWriterList_findVirtualWriter(me->_virtualWriterList, &sample->virtualWriterGuid));
+        for (int32_t r = 0; r < sample->relayCount; ++r) mark(sample->relays[r].virtualWriter);
+      }
+    }
+  };
+  deleteUnheldRelayedVirtualWriters(me, markHeld, [](VW *) {});
+}
+
+}  // namespace pres_collator

@@ -277,8 +277,7 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
       original = queue->virtualWriter;
     } else {
       int reason = 0;
-      original = PRESReaderQueueVirtualWriterList_assertVirtualWriter(me->_virtualWriterList, me->_virtualReader,
-                                                                     &reason, &entry->originalVirtualWriterGuid, 1);
+      original = assertNamedVirtualWriter(me, entry->originalVirtualWriterGuid, true, 1, &reason);
       if (original != nullptr && usesAppAck(me)) {
         int existed = 0;
         const PRESServiceQosPolicy service{queue->serviceQos};

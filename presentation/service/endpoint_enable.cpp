@@ -2,10 +2,12 @@
 // on its group's record: the opening steps common to both kinds, the type plug-in's attach, then
 // the writer's or the reader's own steps, and the closing steps once the endpoint is enabled (the
 // link with the pending matches, the configuration listener and the local assertion).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/heap.h"
+#include "presentation/participant/locator_ping_table.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_table_access.h"
@@ -69,6 +71,16 @@ void closeEnable(PRESPsServiceEnableFrame *f, bool writer) {
       PRES_logError(SUB, METHOD, &QEX_LOG_CREATION_FAILURE_s, writer ? "linkToRemoteReader" : "linkToRemoteWriter");
     }
   }
+  // The remote participants asserted before this endpoint existed got locator ping records for the
+  // local locators of that time: the endpoint's own unicast locators are added for them now, as
+  // their assertion adds those of the endpoints it finds.
+  const PRESLocatorQosPolicy &own = f->unicastLocators.value;
+  if (f->unicastLocators.isDerived == 0 && own.count > 0 &&
+      f->participant->_locatorPingChannel.load(std::memory_order_acquire) != nullptr &&
+      !PRESLocatorParticipantTable_assertLocalLocatorList(f->participant, own.locators,
+                                                          std::min(own.count, PRES_LOCATOR_LIST_MAX_SIZE), f->worker)) {
+    PRES_logError(SUB, METHOD, &PRESLog_ASSERT_LOCATOR_PARTICIPANT_FAILURE);
+  }
   PRESPsServiceLocalEndpointConfigListener *listener =
       service->_localEndpointConfigListener.load(std::memory_order_acquire);
   if (listener != nullptr && listener->onAfterLocalEndpointEnabled != nullptr) {
@@ -129,6 +141,7 @@ int openRecord(PRESPsServiceEnableFrame *f, RW **out, const char *table) {
   f->localTopicWR = endpoint->localTopicWR;
   f->guid = endpoint->_parent.parent.guid;
   f->entityKind = f->guid.objectId & 0x3Fu;
+  f->unicastLocators = rw->_unicastLocators;
   f->keyKind = rw->_typePlugin != nullptr && rw->_typePlugin->getKeyKindFnc != nullptr
                    ? static_cast<int32_t>(rw->_typePlugin->getKeyKindFnc())
                    : PRES_TYPEPLUGIN_NO_KEY;

@@ -54,6 +54,7 @@ struct PRESPsServiceEnableFrame {
   int32_t keyKind;      // the type's key kind
   char topicName[PRES_PS_SERVICE_ENABLE_NAME_LENGTH_MAX + 1];
   char typeName[PRES_PS_SERVICE_ENABLE_NAME_LENGTH_MAX + 1];
+  PRESLocatorDerivableQosPolicy unicastLocators;  // the endpoint's own, unless derived
   // For the closing steps.
   QEXNtpTime linkEventTime;
   PRESPsSrWriterProperty *finalWriterProperty;  // heap, released by the frame

@@ -317,6 +317,7 @@ void setQueueDefault(PRESPsReaderQueueProperty *p) {
   p->checkpointFrequency = 1;
   p->maxRemoteWritersPerSample = 5;
   p->samplesPerAppAck = 1;
+  p->maxRelayedVirtualWriters = 1024;
   p->virtualReaderAllocation = standard;
   p->remoteWriterAllocation = standard;
   p->poolBufferMaxSize = -1;

@@ -17,6 +17,7 @@
 
 #include "platform/tests/thread_switches.h"
 #include "testsupport/child_process.h"
+#include "transports/shmem_internal.h"
 #include "transports/tests/shmem_fixture.h"
 #include "transports/tests/transport_log_capture.h"
 
@@ -387,15 +388,16 @@ TEST(ShmemThreads, ALivingWriterStallingInsideAnEntryIsSkippedOnlyAfterTheAllowe
 }
 
 // A receiver whose writers may take 200 ms on the test's clock, with one writer of this process,
-// on a queue of two slots so that a skipped writer's slot comes round again at once.
-ZOVA_Transport_Shmem_Property stallProperty(int32_t messageSizeMax) {
+// on a queue of two slots (one message at a time) unless asked for more, so that a skipped writer's
+// slot comes round again at once.
+ZOVA_Transport_Shmem_Property stallProperty(int32_t messageSizeMax, int32_t messageCountMax) {
   ZOVA_Transport_Shmem_Property p = shmemProperty();
   if (messageSizeMax > 0) {
     p.parent.message_size_max = messageSizeMax;
     p.receive_buffer_size = 3 * messageSizeMax + 4096;
   }
   p.maxAllowedWriterDurationMillisec = 200;
-  p.received_message_count_max = 1;
+  p.received_message_count_max = messageCountMax;
   return p;
 }
 struct StalledWriterPort {
@@ -405,8 +407,8 @@ struct StalledWriterPort {
   ShmemPlugin plugin;
   ShmemReceiver rx;
   ShmemSender tx;
-  StalledWriterPort(uint32_t port, int32_t messageSizeMax = 0)
-      : p(stallProperty(messageSizeMax)), ports(p, {port}), plugin(p, &clock.clock), rx(plugin.p, port),
+  StalledWriterPort(uint32_t port, int32_t messageSizeMax = 0, int32_t messageCountMax = 1)
+      : p(stallProperty(messageSizeMax, messageCountMax)), ports(p, {port}), plugin(p, &clock.clock), rx(plugin.p, port),
         tx(plugin.p, port) {}
   // Wakes the receive in progress without messages, the time passing on the test's clock, until it
   // has skipped the entry of the writer.
@@ -455,23 +457,39 @@ TEST(ShmemThreads, AWriterHeldPastTheAllowedTimeDropsItsMessageInsteadOfCompleti
   EXPECT_EQ("other", rx.receive());
 }
 
-// The same with a real send: a writer process stopped inside its copy, past the allowed time, is
-// skipped; when it goes on, its completion of the slot that by then holds another writer's entry
-// is refused (it drops its message), and that entry arrives as its own writer completes it.
-TEST(ShmemProcesses, AWriterStoppedInsideItsSendPastTheAllowedTimeDropsItsMessage) {
+// Wakes the receive in progress without messages for some real time, the time passing on the
+// test's clock far beyond what a writer is allowed: a receive that would skip the entry at its
+// head has every chance to.
+void wakePastTheAllowedTime(StalledWriterPort &port) {
+  for (int k = 0; k < 60; ++k) {
+    port.clock.milliseconds += 201;
+    QEXOsapiSharedMemorySemMutex_give(&port.rx.resource()->_portSemaphore, nullptr,
+                                      QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// A writer process stopped inside its copy, far past the allowed time, is waited for: its entry is
+// not skipped, since the rest of its copy would land in the room of the messages after it; when it
+// goes on, its message arrives whole.
+TEST(ShmemProcesses, AWriterProcessStoppedInsideItsCopyIsWaitedForAndItsMessageArrivesWhole) {
   constexpr int32_t kBig = 4 << 20;  // a copy of some milliseconds
   StalledWriterPort port(267, kBig);
   ASSERT_NE(nullptr, port.plugin.p);
   ASSERT_TRUE(port.rx.created);
   ShmemReceiver &rx = port.rx;
-  ShmemSender &tx = port.tx;
-  ASSERT_EQ(1, tx.resource()->_attached);
+  ASSERT_EQ(1, port.tx.resource()->_attached);
   REDAConcurrentQueue *readerQueue = &rx.resource()->_queue;
-  REDAConcurrentQueue *writerQueue = &tx.resource()->_queue;
   pid_t child = spawnChild("shmemHeavyWriter", {deltaArg(), "267", std::to_string(kBig)});
   ASSERT_GT(child, 0);
 
-  // Stops the writer once it is inside an entry, past its reservation; drains what it completed.
+  // Stops the writer once it is inside the copy of an entry; drains what it completed.
+  auto copying = [&] {
+    REDAConcurrentQueueInfo now{};
+    return REDAConcurrentQueue_getInfoEA(readerQueue, &now) == 1 && now.readBeingWritten &&
+           ZOVA_Transport_Shmem_ownerProcessId(now.readOwner) == static_cast<uint32_t>(child) &&
+           ZOVA_Transport_Shmem_ownerIsCopying(now.readOwner);
+  };
   bool caught = false;
   auto until = std::chrono::steady_clock::now() + 30s;
   while (!caught && std::chrono::steady_clock::now() < until) {
@@ -485,52 +503,122 @@ TEST(ShmemProcesses, AWriterStoppedInsideItsSendPastTheAllowedTimeDropsItsMessag
       }
       continue;
     }
-    auto inside = [&] {
-      REDAConcurrentQueueInfo now{};
-      return REDAConcurrentQueue_getInfoEA(readerQueue, &now) == 1 && now.readBeingWritten && now.readOwner == child &&
-             std::atomic_ref<uint32_t>(readerQueue->_state->writerStep).load() == 0;
-    };
-    if (!inside()) continue;
+    if (!copying()) continue;
     ASSERT_EQ(0, kill(child, SIGSTOP));
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
-    caught = inside();
+    caught = copying();
     if (!caught) kill(child, SIGCONT);
   }
-  ASSERT_TRUE(caught) << "the writer was never stopped inside an entry";
+  ASSERT_TRUE(caught) << "the writer was never stopped inside a copy";
 
   TransportLogCapture log;
   auto received = std::async(std::launch::async, [&] { return rx.receive(); });
-  ASSERT_TRUE(port.wakeUntilSkipped(log, child)) << log.text().substr(0, 2000);
-  // This process writes around the ring (the stopped writer still holds the port mutex perhaps, so
-  // these entries are reserved without it: nobody else reserves now) and reserves the stopped
-  // writer's slot.
-  auto reserve = [&](int32_t size, int32_t *handle) {
-    char *where = nullptr;
-    EXPECT_EQ(1, REDAConcurrentQueue_startWriteEA(writerQueue, handle, &where, size, static_cast<int32_t>(getpid())));
-    return where;
-  };
-  int32_t fill = -1;
-  std::memcpy(reserve(4, &fill), "fill", 4);
-  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(writerQueue, fill, 4, static_cast<int32_t>(getpid())));
-  QEXOsapiSharedMemorySemMutex_give(&rx.resource()->_portSemaphore, nullptr, QEX_OSAPI_SHARED_MEMORY_BINARY_SEMAPHORE);
-  ASSERT_EQ(std::future_status::ready, received.wait_for(20s));
-  EXPECT_EQ("fill", received.get());
-  int32_t other = -1;
-  char *otherWhere = reserve(5, &other);
+  wakePastTheAllowedTime(port);
+  EXPECT_NE(std::future_status::ready, received.wait_for(0s)) << "the stopped writer's entry was skipped";
+  EXPECT_FALSE(log.contains("left unfinished by writer process")) << log.text().substr(0, 2000);
 
-  // The stopped writer goes on: it finishes its copy and tries to complete its entry.
   ASSERT_EQ(0, kill(child, SIGCONT));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(std::future_status::ready, received.wait_for(20s));
+  const std::string message = received.get();
   killChild(child);
+  EXPECT_EQ(static_cast<size_t>(kBig), message.size());
+  EXPECT_EQ(std::string::npos, message.find_first_not_of('h')) << "the message arrives whole";
+}
+
+// Writer threads of this process held at one step of their send, each by its own gate, until the
+// test opens it.
+struct SendGate {
+  ZOVA_Transport_Shmem_SendStep step;
+  std::atomic<bool> reached{false};
+  std::atomic<bool> opened{false};
+  explicit SendGate(ZOVA_Transport_Shmem_SendStep at) : step(at) {}
+  bool waitReached() {
+    auto until = std::chrono::steady_clock::now() + 20s;
+    while (!reached.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return reached.load();
+  }
+};
+thread_local SendGate *t_sendGate = nullptr;
+void holdAtSendGate(ZOVA_Transport_Shmem_SendStep step) {
+  SendGate *gate = t_sendGate;
+  if (gate == nullptr || step != gate->step) return;
+  t_sendGate = nullptr;  // once per gate
+  gate->reached = true;
+  while (!gate->opened.load()) std::this_thread::sleep_for(1ms);
+}
+struct SendGateHook {
+  SendGateHook() { ZOVA_Transport_Shmem_g_sendStepHook.store(&holdAtSendGate); }
+  ~SendGateHook() { ZOVA_Transport_Shmem_g_sendStepHook.store(nullptr); }
+};
+// A send of the text on another thread, held at its gate.
+std::future<int> sendThroughGate(ShmemSender &tx, SendGate &gate, std::string text) {
+  return std::async(std::launch::async, [&tx, &gate, text] {
+    t_sendGate = &gate;
+    return tx.send(text);
+  });
+}
+
+// Two threads of this process: the first is held after its reservation past the allowed time and
+// skipped; the second reserves the slot that came free and is held there too. The first, going on,
+// finds its entry skipped and drops its message without touching the second's entry, which arrives
+// as its own writer completes it.
+TEST(ShmemThreads, AWriterThreadSkippedBeforeItsCopyLeavesTheEntryOfAnotherThreadOfItsProcessAlone) {
+  SendGateHook hook;
+  StalledWriterPort port(268);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
+  TransportLogCapture log;
+  SendGate first(ZOVA_TRANSPORT_SHMEM_SEND_STEP_RESERVED);
+  auto firstSent = sendThroughGate(tx, first, "first-writer");
+  ASSERT_TRUE(first.waitReached());
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  ASSERT_TRUE(port.wakeUntilSkipped(log, static_cast<int32_t>(getpid()))) << log.text();
+  ASSERT_EQ(1, tx.send("behind"));
+  EXPECT_EQ("behind", received.get());
+
+  SendGate second(ZOVA_TRANSPORT_SHMEM_SEND_STEP_RESERVED);
+  auto secondSent = sendThroughGate(tx, second, "second");
+  ASSERT_TRUE(second.waitReached());
+  first.opened = true;
+  EXPECT_EQ(0, firstSent.get()) << "the skipped writer drops its message";
+  EXPECT_TRUE(log.contains("message dropped: the receiver skipped its queue entry")) << log.text();
   REDAConcurrentQueueInfo info{};
-  ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(readerQueue, &info));
-  EXPECT_TRUE(info.readBeingWritten) << "this process's entry is still being written";
-  EXPECT_EQ(getpid(), info.readOwner);
-  EXPECT_EQ(5, info.readSize);
-  std::memcpy(otherWhere, "other", 5);
-  ASSERT_EQ(1, REDAConcurrentQueue_finishWriteOfOwnerEA(writerQueue, other, 5, static_cast<int32_t>(getpid())));
-  EXPECT_EQ("other", rx.receive());
+  ASSERT_EQ(1, REDAConcurrentQueue_getInfoEA(&rx.resource()->_queue, &info));
+  EXPECT_TRUE(info.readBeingWritten) << "the second writer's entry is still its own";
+  EXPECT_EQ(6, info.readSize);
+  second.opened = true;
+  EXPECT_EQ(1, secondSent.get());
+  EXPECT_EQ("second", receiveWithin(rx, 20s));
+}
+
+// A writer thread held inside its copy, far past the allowed time, is waited for: the messages
+// behind it wait too, and its own arrives whole, then theirs.
+TEST(ShmemThreads, AWriterThreadHeldInsideItsCopyIsWaitedForAndItsMessageArrivesWhole) {
+  SendGateHook hook;
+  StalledWriterPort port(269, 0, 4);
+  ASSERT_NE(nullptr, port.plugin.p);
+  ASSERT_TRUE(port.rx.created);
+  ShmemReceiver &rx = port.rx;
+  ShmemSender &tx = port.tx;
+  TransportLogCapture log;
+  SendGate held(ZOVA_TRANSPORT_SHMEM_SEND_STEP_COPYING);
+  const std::string heldText(200, 'c');
+  auto heldSent = sendThroughGate(tx, held, heldText);
+  ASSERT_TRUE(held.waitReached());
+  auto received = std::async(std::launch::async, [&] { return rx.receive(); });
+  ASSERT_EQ(1, tx.send("behind"));
+  wakePastTheAllowedTime(port);
+  EXPECT_NE(std::future_status::ready, received.wait_for(0s)) << "the held writer's entry was skipped";
+  EXPECT_FALSE(log.contains("left unfinished by writer process")) << log.text();
+
+  held.opened = true;
+  EXPECT_EQ(1, heldSent.get());
+  ASSERT_EQ(std::future_status::ready, received.wait_for(20s));
+  EXPECT_EQ(heldText, received.get());
+  EXPECT_EQ("behind", receiveWithin(rx, 20s));
 }
 
 TEST(ShmemThreads, UnblockReturnsABlockedReceiveWithAnEmptyMessage) {

@@ -1,6 +1,8 @@
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/filter.h>
 #include <net/if.h>
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,26 @@ TEST(UdpConcurrency, UnblockReturnsABlockedReceiveOnceThenItBlocksAgain) {
   EXPECT_EQ(1, results[1].load());
 }
 
+// The result of a receive blocked in the resource that an unblock from this thread ends; 99 when it
+// did not end (its socket's read side is then shut down, so that the thread can be joined).
+int receiveEndedByUnblock(Plugin &a, RecvResource &in) {
+  std::atomic<int> result{99};
+  std::thread t([&] {
+    Receiver rx;
+    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(99, result.load()) << "the receive blocks";
+  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
+  if (!eventually([&] { return result.load() != 99; })) {
+    shutdown(static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket, SHUT_RD);
+    t.join();
+    return 99;
+  }
+  t.join();
+  return result.load();
+}
+
 // Drops every datagram with a payload of the given length that reaches the socket, as a loss on
 // the way would.
 void dropDatagramsOfLength(int socket, uint32_t length) {
@@ -90,19 +112,7 @@ TEST(UdpConcurrency, AnUnblockWhoseDatagramIsLostStillEndsTheBlockedReceive) {
   ASSERT_NE(nullptr, in.r);
   auto *resource = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r);
   dropDatagramsOfLength(resource->_socket, ZOVA_TRANSPORT_UDP_UNBLOCK_MESSAGE_SIZE);
-  std::atomic<int> result{99};
-  std::thread t([&] {
-    Receiver rx;
-    result = a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker());
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(99, result.load()) << "the receive blocks";
-  EXPECT_EQ(1, a.p->unblock_receive_rrEA(a.p, &in.r, testWorker()));
-  const bool woken = eventually([&] { return result.load() != 99; });
-  if (!woken) shutdown(resource->_socket, SHUT_RD);  // frees the thread of a failed run
-  t.join();
-  ASSERT_TRUE(woken) << "the receive waits for the lost datagram";
-  EXPECT_EQ(-1, result.load());
+  EXPECT_EQ(-1, receiveEndedByUnblock(a, in)) << "the receive waits for the lost datagram";
 
   RawSender raw;
   for (char c : {'d', 'e'}) {
@@ -118,6 +128,71 @@ TEST(UdpConcurrency, AnUnblockWhoseDatagramIsLostStillEndsTheBlockedReceive) {
   EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
   EXPECT_EQ(-1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
   EXPECT_EQ(0, a.p->share_recvresource_rrEA(a.p, &in.r, in.port, nullptr, 0));
+}
+
+// Another socket of the host on a multicast port, as another participant has it: bound beside
+// ours and in the groups.
+struct GroupNeighbour {
+  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  GroupNeighbour(ZOVA_Transport_Port_t port, std::initializer_list<const char *> groups) {
+    int on = 1;
+    EXPECT_EQ(0, setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on));
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    EXPECT_EQ(0, bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at));
+    for (const char *group : groups) {
+      ip_mreq request{};
+      request.imr_multiaddr.s_addr = inet_addr(group);
+      request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+      EXPECT_EQ(0, setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request)) << group;
+    }
+  }
+  ~GroupNeighbour() { close(s); }
+  // The lengths of the datagrams that reach it within the time.
+  std::vector<ssize_t> heard(int milliseconds) const {
+    std::vector<ssize_t> lengths;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd fd{s, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) != 1) return lengths;
+      char bytes[2048];
+      lengths.push_back(recv(s, bytes, sizeof bytes, 0));
+    }
+  }
+};
+
+// The unblock of a multicast resource, and the share of the resource for another group, send
+// nothing that another socket of the group or the port receives; the blocked receive ends all the
+// same, with its socket's read side shut down.
+TEST(UdpConcurrency, AMulticastResourceIsUnblockedWithoutADatagramToItsGroupOrPort) {
+  if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  ZOVA_Transport_Address group = address("239.255.0.31");
+  RecvResource in(a.p, 0, &group);
+  ASSERT_NE(nullptr, in.r);
+  GroupNeighbour neighbour(in.port, {"239.255.0.31", "239.255.0.32"});
+  {
+    // The neighbour hears the group.
+    SendResource out(a.p, group, in.port);
+    ASSERT_NE(nullptr, out.r);
+    std::string text(40, 'g');
+    ZOVA_Transport_Buffer one{static_cast<int32_t>(text.size()), text.data()};
+    ASSERT_TRUE(a.p->send(a.p, &out.r, &group, in.port, 0, &one, 1, testWorker()));
+    EXPECT_EQ(std::vector<ssize_t>{40}, neighbour.heard(2000));
+    Receiver rx;
+    ASSERT_EQ(1, a.p->receive_rEA(a.p, &rx.message, &rx.buffer, &in.r, testWorker()));
+    EXPECT_EQ(40, rx.message.buffer.length);
+  }
+  ZOVA_Transport_Address second = address("239.255.0.32");
+  ASSERT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &second, 0));
+
+  EXPECT_EQ(-1, receiveEndedByUnblock(a, in));
+  EXPECT_EQ(1, static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_readShut.load());
+  EXPECT_EQ(std::vector<ssize_t>{}, neighbour.heard(300)) << "what the share and the unblock sent";
 }
 
 // A receive blocked in its socket sleeps until a datagram comes: no timer wakes it meanwhile.

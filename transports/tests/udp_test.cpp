@@ -421,6 +421,12 @@ TEST(UdpTransport, PrioritisedSocketsCarryTheTypeOfService) {
   EXPECT_EQ(127, high);
 }
 
+// True when the resource's socket has a datagram within the time, so that a receive will not block.
+bool readableWithin(const RecvResource &r, int milliseconds) {
+  pollfd fd{static_cast<ZOVA_Transport_UDP_RecvResource_t *>(r.r)->_socket, POLLIN, 0};
+  return poll(&fd, 1, milliseconds) == 1;
+}
+
 TEST(UdpTransport, MulticastRoundTripOnLoopback) {
   if (!loopbackMulticastAvailable()) GTEST_SKIP() << "no multicast on loopback here";
   Plugin a(loopbackProperty());
@@ -438,21 +444,16 @@ TEST(UdpTransport, MulticastRoundTripOnLoopback) {
   Receiver rx;
   ASSERT_EQ(1, rx.receive(a.p, in));
   EXPECT_STREQ(text, rx.message.buffer.pointer);
-  // A second group on the same resource: sharing wakes the receive once, then the group delivers.
+  // A second group on the same resource: sharing sends the resource nothing, and the group
+  // delivers.
   ASSERT_TRUE(a.p->share_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
-  EXPECT_EQ(-1, rx.receive(a.p, in));
+  EXPECT_FALSE(readableWithin(in, 300)) << "the share sent the resource a datagram";
   char second[] = "to the second group, also long";
   ZOVA_Transport_Buffer two{static_cast<int32_t>(sizeof second), second};
   ASSERT_TRUE(a.p->send(a.p, &out.r, &g2, in.port, 0, &two, 1, testWorker()));
   ASSERT_EQ(1, rx.receive(a.p, in));
   EXPECT_STREQ(second, rx.message.buffer.pointer);
   EXPECT_TRUE(a.p->unshare_recvresource_rrEA(a.p, &in.r, in.port, &g2, 0));
-}
-
-// True when the resource's socket has a datagram within the time, so that a receive will not block.
-bool readableWithin(const RecvResource &r, int milliseconds) {
-  pollfd fd{static_cast<ZOVA_Transport_UDP_RecvResource_t *>(r.r)->_socket, POLLIN, 0};
-  return poll(&fd, 1, milliseconds) == 1;
 }
 
 // An interface filter that keeps 127.0.0.1 (with multicast) while `up` is set and nothing otherwise:
@@ -523,8 +524,8 @@ TEST_F(UdpSwitchedLoopback, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) 
       EXPECT_TRUE(log.contains("no sockets to send")) << log.text();
     }
 
-    // It comes back: a new multicast socket, the group joined again and the resource's receive
-    // woken once for it.
+    // It comes back: a new multicast socket and the group joined again, with nothing sent to the
+    // resource (its group and port are shared with other sockets of the host).
     filter.up = true;
     event.kind = QEX_OSAPI_INTERFACE_TRACKER_EVENT_ADDED;
     ZOVA_Transport_UDP_OnInterfaceChangeCallback(plugin, nullptr, &event);
@@ -533,8 +534,7 @@ TEST_F(UdpSwitchedLoopback, InterfaceUpdatesCarryMulticastSocketsAndGroupsOver) 
     EXPECT_EQ(1, seen.status);
     ASSERT_NE(nullptr, udp->_multisocket);
     EXPECT_NE(-1, udp->_multisocket[0]);
-    ASSERT_TRUE(readableWithin(in, 10000)) << "the join's unblock message";
-    EXPECT_EQ(-1, rx.receive(plugin, in));
+    EXPECT_FALSE(readableWithin(in, 300)) << "the join sent the resource a datagram";
     ASSERT_TRUE(plugin->send(plugin, &out.r, &group, in.port, 0, &one, 1, testWorker()));
     ASSERT_TRUE(readableWithin(in, 10000)) << "the group is joined again";
     ASSERT_EQ(1, rx.receive(plugin, in));

@@ -2,7 +2,7 @@
 // TypeObject, read in the byte order its encapsulation header names. Its block size is computed
 // from the stream and it is read into one block of exactly that size. A TypeObject that reads must
 // then skip, copy into a block of the recorded size, and write again within its computed sample
-// size, the copy writing the same bytes.
+// size, the copy writing the same bytes; what it writes reads back and writes those bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Block copyBlock(blockSize);
     QEXCdrTypeObject *copy = nullptr;
     check(QEXCdrTypeObjectPlugin_copy_sample_into_buffer(nullptr, &copy, to, &copyBlock.manager) != 0);
-    check(written(to) == written(copy));
+    const std::vector<char> out = written(to);
+    check(out == written(copy));
+    // What it writes reads back, and writes the same bytes again.
+    QEXCdrStream back{};
+    QEXCdrStream_init(&back);
+    std::unique_ptr<Block> againBlock;
+    uint32_t againSize = 0;
+    std::vector<char> readBack(out);
+    QEXCdrTypeObject *again =
+        korvane::type_object_input::readIntoBlock(&back, readBack.data(), readBack.size(), &againBlock, &againSize);
+    check(again != nullptr);
+    check(written(again) == out);
   }
   delete[] bytes;
   return 0;

@@ -214,3 +214,24 @@ TEST(TypeObjectFactory, LimitsAndAllocationKinds) {
   }
   EXPECT_EQ(blocks.outstanding(), 0);
 }
+
+namespace {
+
+// A peer's TypeObject (the value of a publication's TypeObject parameter, little-endian) whose
+// library declares 32 elements where its 40 bytes hold part of one: read as one element and 31
+// empty ones, it was written back as 532 bytes that no reader takes. It is refused.
+TEST(TypeObjectFactory, ALibraryHoldingFewerElementsThanItsCountIsRefused) {
+  const unsigned char value[] = {0x00, 0x00, 0x28, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x0e, 0x00, 0x01,
+                                 0x01, 0x72, 0x89, 0x12, 0x00, 0x20, 0x00, 0x00, 0x61, 0x00, 0x00, 0xff, 0x00, 0x2e, 0x70,
+                                 0x61, 0x73, 0x73, 0x72, 0x00, 0xc8, 0x00, 0x59, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00};
+  Factory factory(65536, -1, -1, 0);
+  ASSERT_NE(factory.f, nullptr);
+  std::vector<char> bytes(value, value + sizeof value);
+  QEXCdrStream stream;
+  QEXCdrStream_init(&stream);
+  QEXCdrStream_set(&stream, bytes.data(), static_cast<int32_t>(bytes.size()));
+  QEXCdrStream_setEndian(&stream, QEX_CDR_LITTLE_ENDIAN);
+  EXPECT_EQ(nullptr, QEXCdrTypeObjectFactory_deserializeTypeObject(factory.f, nullptr, &stream, nullptr, nullptr));
+}
+
+}  // namespace

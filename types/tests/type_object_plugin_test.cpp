@@ -463,6 +463,8 @@ TEST(TypeObjectPlugin, LibraryElementsNeedTheirDiscriminatorFirst) {
       {"kind 25", Bytes().shortMember(0, Bytes().u16(25)).listEnd(), false},
       {"the second discriminator decides", Bytes().shortMember(0, Bytes().u16(22)).shortMember(0, Bytes().u16(16))
                                                 .ext(1, alias).listEnd(), true},
+      {"no discriminator and no arm", Bytes().listEnd(), false},
+      {"nothing but a filler", Bytes().shortMember(0x3F03, Bytes()).listEnd(), false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -522,6 +524,45 @@ TEST(TypeObjectPlugin, CountsAboveTheListBoundOrTheBytesLeftAreRefused) {
   EXPECT_EQ(nullptr, readIntoBlock(huge.b, &block, 0));
   Reader r(huge.b);
   EXPECT_FALSE(QEXCdrTypeObjectPlugin_skip(nullptr, &r.stream, 0, 1, nullptr));
+}
+
+// Every element that a list's count declares lies inside the list's window; a list whose window
+// ends first is refused, however its missing elements would read from no bytes. What is taken
+// writes bytes that read back and write the same.
+TEST(TypeObjectPlugin, ListsHoldEveryElementTheirCountDeclares) {
+  const Bytes alias = typeHeader(0, 0x31, "A", noAnnotations()).ext(100, primitiveIdBytes(5)).listEnd();
+  auto structureWith = [](uint32_t count, int present) {
+    Bytes members = Bytes().u32(count);
+    for (int i = 0; i < present; ++i) members.add(memberHeader(0, static_cast<uint32_t>(i), 5, "m").listEnd());
+    return typeHeader(0, 0x21, "S", noAnnotations()).ext(101, members).listEnd();
+  };
+  struct Case {
+    const char *what;
+    Bytes library;  // the member of the TypeObject that holds its library
+    bool ok;
+  } cases[] = {
+      {"two elements, both there", library({element(16, 9, alias), element(16, 9, alias)}), true},
+      {"no elements", library({}), true},
+      {"two elements declared, one there", Bytes().u32(2).add(element(16, 9, alias)), false},
+      {"one element declared, none there", Bytes().u32(1), false},
+      {"a structure's two members, both there", library({element(22, 9, structureWith(2, 2))}), true},
+      {"a structure's two members declared, one there", library({element(22, 9, structureWith(2, 1))}), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes to = Bytes().ext(0, c.library).ext(1, constructedIdBytes(0x31)).listEnd();
+    std::unique_ptr<Block> block;
+    QEXCdrTypeObject *read = readIntoBlock(to.b, &block, 0);
+    EXPECT_EQ(c.ok, read != nullptr);
+    Reader skipped(to.b);
+    EXPECT_EQ(c.ok, QEXCdrTypeObjectPlugin_skip(nullptr, &skipped.stream, 0, 1, nullptr) != 0);
+    if (read == nullptr) continue;
+    const std::vector<uint8_t> written = serialized(read);
+    std::unique_ptr<Block> again;
+    QEXCdrTypeObject *back = readIntoBlock(written, &again, 1);
+    ASSERT_NE(nullptr, back) << "what was written reads back";
+    EXPECT_EQ(written, serialized(back));
+  }
 }
 
 TEST(TypeObjectPlugin, ModulesNestAtMostThirtyTwoDeep) {

@@ -224,6 +224,28 @@ TEST_F(SedpEvents, DeletedLocalWriterIsAnnouncedAsADisposeKeyedByItsGuid) {
   EXPECT_EQ(disctest::hex(expected), disctest::hex(disctest::Bytes(d.keyHash, d.keyHash + 16)));
 }
 
+// Every local writer and reader is announced, however many there are: the announcers keep one
+// instance per local endpoint, with no maximum by default.
+TEST_F(SedpEvents, EveryLocalEndpointIsAnnounced) {
+  createAndEnable();
+  discoverRemote();
+  DISCEndpointDiscoveryPluginPDFListener *l = &sedp_->_listener;
+  for (uint32_t i = 1; i <= 8; ++i) {
+    disctest::FullPublication pub;
+    pub.sample.guid = guidOf(guid_.prefix, (i << 8) | 0x02);
+    pub.sample.participantGuid = guidOf(guid_.prefix, 0x000001C1);
+    l->onAfterLocalWriterEnabled(l, sedp_->_plugin, &pub.sample, 0, nullptr, worker_);
+    disctest::FullSubscription sub;
+    sub.sample.guid = guidOf(guid_.prefix, (i << 8) | 0x07);
+    sub.sample.participantGuid = guidOf(guid_.prefix, 0x000001C1);
+    l->onAfterLocalReaderEnabled(l, sedp_->_plugin, &sub.sample, 0, nullptr, worker_);
+  }
+  EXPECT_EQ(8, discLog_.count("announcing new publication: ")) << discLog_.text();
+  EXPECT_EQ(8, discLog_.count("announcing new subscription: ")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!register instance")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!write")) << discLog_.text();
+}
+
 // The same through the participant: a user writer enabled and then deleted reaches the plug-in
 // through the manager, and the remote detector receives its announcement and then its dispose.
 TEST_F(SedpEvents, UserWriterDeletionReachesThePeerAsADispose) {

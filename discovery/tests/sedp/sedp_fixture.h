@@ -84,16 +84,17 @@ struct Announcement {
   bool keyOnly = false;
 };
 
-// A datagram of REMOTE (vendor given) to the local participant: INFO_DST, the writer's HEARTBEAT
-// (numbers 1 to the highest sent, or to *heartbeatLast), then one little-endian DATA per
-// announcement from writerId to readerId.
+// A datagram of REMOTE (or the source given; vendor given) to the local participant: INFO_DST, the
+// writer's HEARTBEAT (numbers 1 to the highest sent, or to *heartbeatLast), then one little-endian
+// DATA per announcement from writerId to readerId.
 inline std::vector<char> announcementDatagram(const MIGRtpsGuidPrefix &local, uint32_t writerId, uint32_t readerId,
                                               const std::vector<Announcement> &announcements,
                                               const uint32_t *heartbeatLast = nullptr,
-                                              uint16_t vendor = disctest::FOREIGN) {
+                                              uint16_t vendor = disctest::FOREIGN,
+                                              const MIGRtpsGuidPrefix &source = REMOTE) {
   Octets d;
   d.u8('R').u8('T').u8('P').u8('S').be16(0x0203).be16(vendor);
-  d.be32(REMOTE.hostId).be32(REMOTE.appId).be32(REMOTE.instanceId);
+  d.be32(source.hostId).be32(source.appId).be32(source.instanceId);
   d.u8(0x0E).u8(0x01).le16(12).be32(local.hostId).be32(local.appId).be32(local.instanceId);  // INFO_DST
   // The writer's HEARTBEAT first: its samples from 1 to the highest number sent so far.
   static uint32_t heartbeatCount = 0;
@@ -253,11 +254,11 @@ class SedpTest : public disctest::ManagerTest {
     ManagerTest::TearDown();
   }
 
-  // The property the tests start from: the presentation defaults of the four endpoints, the
-  // discovery data limits of the harness, the participant's prefix and the service.
+  // The property the tests start from: the plug-in's defaults, smaller discovery data limits, the
+  // participant's prefix and the service.
   DISCSimpleEndpointDiscoveryPluginProperty defaultSedpProperty() const {
     DISCSimpleEndpointDiscoveryPluginProperty p;
-    std::memset(&p, 0, sizeof p);
+    DISCSimpleEndpointDiscoveryPluginProperty_initialize(&p);
     p.hostId = guid_.prefix.hostId;
     p.appId = guid_.prefix.appId;
     p.instanceId = guid_.prefix.instanceId;
@@ -273,11 +274,8 @@ class SedpTest : public disctest::ManagerTest {
     p.contentFilterPropertyMaxLength = 256;
     p.locatorFilterSeqMaxLength = 4;
     p.locatorFilterExpMaxLength = 64;
-    PRESPsReaderProperty_initialize(&p.publicationReader);
-    PRESPsReaderProperty_initialize(&p.subscriptionReader);
-    PRESPsWriterProperty_initialize(&p.publicationWriter);
-    PRESPsWriterProperty_initialize(&p.subscriptionWriter);
-    PRESPsWriterGroupProperty_initialize(&p.writerGroup);
+    p.typeObjectMaxDeserializedLength = 0;
+    p.deserializedTypeObjectThreshold = 0;
     p.announcerPropertyListMaxLength = p.detectorPropertyListMaxLength = 8;
     p.announcerPropertyStringMaxLength = p.detectorPropertyStringMaxLength = 256;
     return p;
@@ -358,11 +356,12 @@ class SedpTest : public disctest::ManagerTest {
                                                            nullptr, worker_);
   }
 
-  // REMOTE known to the participant and offered to the plug-in with every plain endpoint.
-  void discoverRemote(uint32_t endpointSet = DISC_SEDP_BUILTIN_ENDPOINT_MASK) {
+  // REMOTE (or the participant given) known to the participant and offered to the plug-in with
+  // every plain endpoint.
+  void discoverRemote(uint32_t endpointSet = DISC_SEDP_BUILTIN_ENDPOINT_MASK, const MIGRtpsGuidPrefix &prefix = REMOTE) {
     const PRESParticipantParameter p = remoteParameter(endpointSet);
-    ASSERT_EQ(1, assertRemoteParticipant(p)) << log_.text();
-    ASSERT_EQ(1, offerRemote(p)) << log_.text();
+    ASSERT_EQ(1, assertRemoteParticipant(p, prefix)) << log_.text();
+    ASSERT_EQ(1, offerRemote(p, nullptr, prefix)) << log_.text();
     fire(participant_);  // the matches are made by the participant's link events
   }
 
@@ -371,13 +370,14 @@ class SedpTest : public disctest::ManagerTest {
     korvane::test::parseDatagram(PRESParticipant_getFacade(participant_)->interpreter, octets, manual_.now, worker_);
     fire(participant_);
   }
-  void receivePublications(const std::vector<Announcement> &a, const uint32_t *heartbeatLast = nullptr) {
+  void receivePublications(const std::vector<Announcement> &a, const uint32_t *heartbeatLast = nullptr,
+                           const MIGRtpsGuidPrefix &source = REMOTE) {
     receive(announcementDatagram(guid_.prefix, DISC_SEDP_PUBLICATION_WRITER_OID, DISC_SEDP_PUBLICATION_READER_OID, a,
-                                 heartbeatLast));
+                                 heartbeatLast, disctest::FOREIGN, source));
   }
-  void receiveSubscriptions(const std::vector<Announcement> &a) {
-    receive(
-        announcementDatagram(guid_.prefix, DISC_SEDP_SUBSCRIPTION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_READER_OID, a));
+  void receiveSubscriptions(const std::vector<Announcement> &a, const MIGRtpsGuidPrefix &source = REMOTE) {
+    receive(announcementDatagram(guid_.prefix, DISC_SEDP_SUBSCRIPTION_WRITER_OID, DISC_SEDP_SUBSCRIPTION_READER_OID, a,
+                                 nullptr, disctest::FOREIGN, source));
   }
 
   // The serialized publication and subscription of an endpoint, as REMOTE's announcers send it.

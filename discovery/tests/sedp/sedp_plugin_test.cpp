@@ -235,6 +235,60 @@ TEST_F(SedpPlugin, EnableAndShutdownOnlyCheckTheirArguments) {
   EXPECT_EQ(2, discLog_.count("!precondition: me == NULL || worker == NULL")) << discLog_.text();
 }
 
+// The endpoints' limits follow the participant's allocations. With no maximum (the plug-in's
+// defaults) detectors and announcers are unlimited, where the presentation defaults would hold
+// four endpoints; a maximum bounds them, each detector keeping one sample per remote endpoint and
+// sharing twice its maximum among the remote participants' announcers, rounded up.
+struct DetectorLimits {
+  int32_t initialInstances, maxInstances, maxSamples, perRemoteWriter, maxRemoteWriters, maxOutstandingReads;
+};
+struct AnnouncerLimits {
+  int32_t initial, maximum;
+};
+
+class SedpPluginLimits : public SedpPlugin {
+ protected:
+  void expectLimits(const DetectorLimits &publications, const DetectorLimits &subscriptions,
+                    const AnnouncerLimits &publicationAnnouncer, const AnnouncerLimits &subscriptionAnnouncer) {
+    ASSERT_NE(nullptr, createDiscovery()) << log_.text() << discLog_.text();
+    const std::pair<PRESPsReader *, const DetectorLimits *> detectors[] = {
+        {sedp_->_publicationDetector, &publications}, {sedp_->_subscriptionDetector, &subscriptions}};
+    for (const auto &[reader, expected] : detectors) {
+      SCOPED_TRACE(reader == sedp_->_publicationDetector ? "publication detector" : "subscription detector");
+      const PRESPsReaderProperty p = readerProperty(reader);
+      EXPECT_EQ(expected->initialInstances, p.resourceLimits.initialInstances);
+      EXPECT_EQ(expected->maxInstances, p.resourceLimits.maxInstances);
+      EXPECT_EQ(expected->maxSamples, p.resourceLimits.maxSamples);
+      EXPECT_EQ(1, p.resourceLimits.maxSamplesPerInstance);
+      EXPECT_EQ(expected->maxSamples, p.readerResourceLimits.maxInfos);
+      EXPECT_EQ(expected->perRemoteWriter, p.readerResourceLimits.maxSamplesPerRemoteWriter);
+      EXPECT_EQ(expected->maxRemoteWriters, p.readerResourceLimits.maxRemoteWriters);
+      EXPECT_EQ(expected->maxRemoteWriters, p.readerResourceLimits.maxRemoteWritersPerInstance);
+      EXPECT_EQ(expected->maxOutstandingReads, p.readerResourceLimits.maxOutstandingReads);
+    }
+    const std::pair<PRESPsWriter *, const AnnouncerLimits *> announcers[] = {
+        {sedp_->_publicationAnnouncer, &publicationAnnouncer}, {sedp_->_subscriptionAnnouncer, &subscriptionAnnouncer}};
+    for (const auto &[writer, expected] : announcers) {
+      SCOPED_TRACE(writer == sedp_->_publicationAnnouncer ? "publication announcer" : "subscription announcer");
+      const PRESPsWriterProperty p = writerProperty(writer);
+      EXPECT_EQ(expected->initial, p.resourceLimits.initialInstances);
+      EXPECT_EQ(expected->maximum, p.resourceLimits.maxInstances);
+      EXPECT_EQ(expected->maximum, p.resourceLimits.maxSamples);
+      EXPECT_EQ(1, p.resourceLimits.maxSamplesPerInstance);
+    }
+  }
+};
+
+TEST_F(SedpPluginLimits, ByDefaultTheEndpointsHaveNoMaximum) {
+  expectLimits({64, -1, -1, -1, -1, -1}, {64, -1, -1, -1, -1, 1}, {16, -1}, {16, -1});
+}
+
+TEST_F(SedpPluginLimits, MaximaOfTheAllocationsBoundTheEndpoints) {
+  DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&sedpProperty_, {3, 10, -1}, {5, 21, -1}, {2, -1, -1},
+                                                              {2, 8, -1}, {3, 3, -1});
+  expectLimits({5, 21, 42, 5, 10, -1}, {2, -1, -1, -1, 10, 1}, {2, 8}, {3, 3});
+}
+
 // The most samples a local detector keeps per remote announcer: unlimited and above 256 give 256.
 TEST(SedpSamplesPerRemoteAnnouncer, ClampedTo256) {
   const struct {

@@ -134,6 +134,74 @@ TEST_F(SedpReception, UnregisteredEndpointIsWithdrawn) {
   EXPECT_EQ(1, discLog_.count("discovered unregistered subscription: ")) << discLog_.text();
 }
 
+// With the plug-in's own limits a detector keeps every endpoint announced: eight writers and eight
+// readers of one participant, and then the writers of a second one.
+TEST_F(SedpReception, EveryEndpointOfTwoParticipantsIsDiscovered) {
+  std::vector<Announcement> writers, readers, third;
+  for (uint32_t i = 1; i <= 8; ++i) {
+    writers.push_back(alive(i, guidOf(REMOTE, (i << 8) | 0x02)));
+    readers.push_back(alive(i, guidOf(REMOTE, (i << 8) | 0x07), false));
+    third.push_back(alive(i, guidOf(THIRD, (i << 8) | 0x02)));
+  }
+  receivePublications(writers);
+  receiveSubscriptions(readers);
+  EXPECT_EQ(8, discRecordCount(true)) << discLog_.text();
+  EXPECT_EQ(8, discRecordCount(false)) << discLog_.text();
+  discoverRemote(DISC_SEDP_BUILTIN_ENDPOINT_MASK, THIRD);
+  receivePublications(third, nullptr, THIRD);
+  EXPECT_EQ(16, discRecordCount(true)) << discLog_.text();
+  for (const Announcement &a : third) EXPECT_TRUE(serviceKnows(a.key));
+}
+
+// A publication detector that holds two remote writers: each writer that goes, and each endpoint
+// that is never asserted, takes its instance along, so that two new writers always fit.
+class SedpDetectorLimits : public SedpTest {
+ protected:
+  void SetUp() override {
+    SedpTest::SetUp();
+    if (HasFatalFailure()) return;
+    const REDAFastBufferPoolGrowthProperty unlimited = {1, -1, -1};
+    const REDAFastBufferPoolGrowthProperty two = {1, 2, -1};
+    DISCSimpleEndpointDiscoveryPluginProperty_setResourceLimits(&sedpProperty_, unlimited, two, unlimited, unlimited,
+                                                                unlimited);
+    createAndEnable();
+    if (HasFatalFailure()) return;
+    discoverRemote();
+  }
+  // Two writers of the participant, announced by REMOTE.
+  std::vector<MIGRtpsGuid> announceTwo(const MIGRtpsGuidPrefix &prefix) {
+    const std::vector<MIGRtpsGuid> g = {guidOf(prefix, (++entity_ << 8) | 0x02), guidOf(prefix, (++entity_ << 8) | 0x02)};
+    receivePublications({alive(++sn_, g[0]), alive(++sn_, g[1])});
+    return g;
+  }
+  uint32_t sn_ = 0;
+  uint32_t entity_ = 0;
+};
+
+TEST_F(SedpDetectorLimits, AnEndpointThatGoesOrIsRefusedLeavesRoomForANewOne) {
+  const struct {
+    const char *name;
+    uint32_t statusInfo;
+  } endings[] = {{"disposed", 1}, {"unregistered", 2}, {"disposed and unregistered", 3}};
+  for (const auto &e : endings) {
+    SCOPED_TRACE(e.name);
+    const std::vector<MIGRtpsGuid> g = announceTwo(REMOTE);
+    ASSERT_EQ(2, discRecordCount(true)) << discLog_.text();
+    receivePublications({disposed(++sn_, g[0], e.statusInfo), disposed(++sn_, g[1], e.statusInfo)});
+    ASSERT_EQ(0, discRecordCount(true)) << discLog_.text();
+  }
+  // Never asserted: endpoints announced in another participant's name, or the local participant's.
+  for (const MIGRtpsGuidPrefix &prefix : {THIRD, guid_.prefix}) {
+    announceTwo(prefix);
+    ASSERT_EQ(0, discRecordCount(true)) << discLog_.text();
+  }
+  SCOPED_TRACE("after the refused ones");
+  const std::vector<MIGRtpsGuid> g = announceTwo(REMOTE);
+  EXPECT_EQ(2, discRecordCount(true)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(g[0]));
+  EXPECT_TRUE(serviceKnows(g[1]));
+}
+
 // Lost and rejected samples only write a line; a rejection for the instances limit names no key.
 TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
   PRESPsReaderListener *listener = &sedp_->_publicationDetectorListener._parent;

@@ -93,6 +93,44 @@ TEST_F(SpdpPluginTest, DetectorLimitsFollowTheMaximumRemoteParticipants) {
   }
 }
 
+// The participant-proxy reader keeps one relayed announcement per participant and the
+// participant-state writer one message per participant, as many as the remote-participant
+// allocation allows: unlimited by default (the reader defaults would hold four), and an initial
+// count above the maximum comes down to it.
+TEST_F(SpdpPluginTest, ProxyReaderAndStateWriterLimitsFollowTheRemoteParticipants) {
+  const struct {
+    int32_t initial, maximum, initialKept, twice;
+  } cases[] = {{16, -1, 16, -1}, {4, 16, 4, 32}, {8, 2, 2, 4}};
+  bool defaults = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.maximum);
+    if (!defaults) {
+      DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(&property_, c.initial, c.maximum);
+    }
+    defaults = false;
+    ASSERT_NE(nullptr, create(nullptr, 0, 1)) << log_.text() << discLog_.text();
+    const PRESPsReaderProperty proxy = readerPropertyOf(plugin_->proxyReader);
+    EXPECT_EQ(c.maximum, proxy.resourceLimits.maxInstances);
+    EXPECT_EQ(c.initialKept, proxy.resourceLimits.initialInstances);
+    EXPECT_EQ(c.twice, proxy.resourceLimits.maxSamples);
+    EXPECT_EQ(1, proxy.resourceLimits.maxSamplesPerInstance);
+    EXPECT_EQ(c.twice, proxy.readerResourceLimits.maxInfos);
+    EXPECT_EQ(c.twice, proxy.readerResourceLimits.maxSamplesPerRemoteWriter);
+    EXPECT_EQ(c.maximum, proxy.readerResourceLimits.maxRemoteWriters);
+    EXPECT_EQ(c.maximum, readerPropertyOf(plugin_->detector).resourceLimits.maxInstances);
+    PRESPsWriterProperty state;
+    PRESPsWriterProperty_initialize(&state);
+    state.property = PRESPropertyQosPolicy{};
+    ASSERT_EQ(1, ops()->getLocalEndpointProperty(ops(), &state, reinterpret_cast<PRESLocalEndpoint *>(plugin_->stateWriter),
+                                                 worker_));
+    EXPECT_EQ(c.maximum, state.resourceLimits.maxInstances);
+    EXPECT_EQ(c.maximum, state.resourceLimits.maxSamples);
+    EXPECT_EQ(c.initialKept, state.resourceLimits.initialInstances);
+    deletePlugin();
+    deleteManager();
+  }
+}
+
 TEST_F(SpdpPluginTest, EdsClientEndpointsAreReliableVolatileAndNamed) {
   ASSERT_NE(nullptr, create(nullptr, 0, 1)) << log_.text() << discLog_.text();
   EXPECT_EQ(1, plugin_->edsClientEndpoints);

@@ -3,6 +3,8 @@
 // asserts, removes or unregisters the announcing participants.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "discovery/spdp_reception.h"
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
 #include "presentation/participant/remote/ignore_table.h"
@@ -213,9 +215,9 @@ TEST_F(SpdpReceptionTest, IgnoredParticipantIsNotDiscoveredAgain) {
   EXPECT_EQ(1, lines("ignored remote participant: host=0x11121314")) << log_.text();
 }
 
-// The participant refuses the first assertion (its remote participant table is full); the next
-// announcement of the same instance, no longer new to the detector, is accepted, and the announcer
-// is asserted then, so that the participant's lease is tracked.
+// The participant refuses the first assertion (its remote participant table is full); the detector
+// keeps no instance of the refused participant, so its next announcement is new again: it is
+// accepted, and the announcer is asserted then, so that the participant's lease is tracked.
 TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
   participant_->_property.remoteParticipantTable.growth.maximal = 0;
   announce(alive(PEER, 1));
@@ -227,9 +229,91 @@ TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
   announce(alive(PEER, 2));
   EXPECT_TRUE(discovered(PEER)) << log_.text();
   EXPECT_TRUE(knownToParticipant(PEER));
-  EXPECT_EQ(1, lines("discovered modified participant: host=0x01020304"));
+  EXPECT_EQ(2, lines("discovered new participant: host=0x01020304"));
+  EXPECT_EQ(0, lines("discovered modified participant: host=0x01020304"));
   EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID)) << log_.text();
   EXPECT_EQ(2, announcerLiveliness(PEER).leaseDuration.sec);
+}
+
+}  // namespace
+
+namespace {
+
+// A detector that holds two participants. It keeps an instance only while its participant is
+// known: a participant that said goodbye, went silent, was refused or ignored, or the local
+// participant itself, leaves room for new ones.
+class SpdpDetectorLimitTest : public SpdpReceptionTest {
+ protected:
+  void configure(DISCSimpleParticipantDiscoveryPluginProperty &p) override {
+    DISCSimpleParticipantDiscoveryPluginProperty_setRemoteParticipantAllocation(&p, 1, 2);
+  }
+  MIGRtpsGuidPrefix nextPeer() { return MIGRtpsGuidPrefix{0x41000000 + ++peers_, 0x05060708, 0x090A0B0C}; }
+  // Two new participants are discovered, then say goodbye.
+  void expectRoomForTwo() {
+    const MIGRtpsGuidPrefix a = nextPeer(), b = nextPeer();
+    announce(alive(a, 1));
+    announce(alive(b, 1));
+    ASSERT_TRUE(discovered(a) && discovered(b)) << log_.text();
+    announce(gone(a, 2, Change::Disposed));
+    announce(gone(b, 2, Change::Disposed));
+    ASSERT_FALSE(discovered(a) || discovered(b)) << log_.text();
+  }
+  // Lets the time of several leases pass.
+  void leasesRunOut() {
+    for (int i = 0; i < 10; ++i) {
+      manual_.now.sec += 1;
+      fire(participant_);
+    }
+  }
+  uint32_t peers_ = 0;
+};
+
+TEST_F(SpdpDetectorLimitTest, AParticipantThatIsGoneOrRefusedLeavesNoInstance) {
+  struct Case {
+    const char *name;
+    std::function<void(const MIGRtpsGuidPrefix &)> meet;  // what becomes of one participant
+  };
+  const Case cases[] = {
+      {"disposed", [&](const MIGRtpsGuidPrefix &p) {
+         announce(alive(p, 1));
+         announce(gone(p, 2, Change::Disposed));
+       }},
+      {"silent", [&](const MIGRtpsGuidPrefix &p) { announce(alive(p, 1)); }},
+      {"silent, without an announcer to follow", [&](const MIGRtpsGuidPrefix &p) {
+         Announcement a = alive(p, 1);
+         a.endpoints = DISC_BUILTIN_ENDPOINT_PARTICIPANT_DETECTOR;
+         announce(a);
+       }},
+      {"refused by the participant", [&](const MIGRtpsGuidPrefix &p) {
+         participant_->_property.remoteParticipantTable.growth.maximal = 0;
+         announce(alive(p, 1));
+         participant_->_property.remoteParticipantTable.growth.maximal = -1;
+       }},
+      {"refused at the plug-in manager's ceiling", [&](const MIGRtpsGuidPrefix &p) {
+         const int32_t ceiling = manager_->property.remoteParticipantAllocation.maximal;
+         manager_->property.remoteParticipantAllocation.maximal = 0;
+         announce(alive(p, 1));
+         manager_->property.remoteParticipantAllocation.maximal = ceiling;
+       }},
+      {"ignored", [&](const MIGRtpsGuidPrefix &p) {
+         const MIGRtpsGuid guid{p, DISC_SPDP_PARTICIPANT_OBJECT_ID};
+         ASSERT_EQ(1, PRESParticipant_ignoreRemoteParticipant(participant_, &guid, worker_)) << log_.text();
+         announce(alive(p, 1));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MIGRtpsGuidPrefix a = nextPeer(), b = nextPeer();
+    c.meet(a);
+    c.meet(b);
+    leasesRunOut();
+    ASSERT_FALSE(discovered(a) || discovered(b)) << log_.text();
+    expectRoomForTwo();
+    if (HasFatalFailure()) return;
+  }
+  SCOPED_TRACE("the local participant's own announcements");
+  for (uint32_t sn = 1; sn <= 3; ++sn) announce(alive(guid_.prefix, sn));
+  expectRoomForTwo();
 }
 
 }  // namespace

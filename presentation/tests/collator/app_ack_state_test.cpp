@@ -147,6 +147,58 @@ TEST_F(AppAckStateTest, ReadIntervalsAcknowledgedPendingAndConfirmed) {
   EXPECT_EQ(2, vw_->awaitingConfirmationList._size);
 }
 
+// The count of a move into the acknowledged set, which the stores count towards their next
+// APP_ACK: exact below 2^32, else 0xFFFFFFFF, never the count modulo 2^32. Both moves: the read
+// numbers acknowledged at once, and numbers acknowledged while a confirmation was outstanding,
+// once both writers have confirmed. Each row on a virtual writer of its own.
+TEST_F(AppAckStateTest, AMoveOfMoreThan32BitsOfNumbersCountsAsTheLargestCount) {
+  constexpr int64_t k32 = int64_t{1} << 32;
+  struct Row {
+    const char *name;
+    bool whileConfirming;  // else read
+    int64_t last;          // the numbers up to it move (1 first, alone, while confirming)
+    uint32_t counted;
+  };
+  const Row rows[] = {
+      {"2^32 - 2 read numbers", false, k32 - 2, 0xFFFFFFFEu},
+      {"2^32 read numbers (0 modulo 2^32)", false, k32, 0xFFFFFFFFu},
+      {"2^32 + 5 read numbers", false, k32 + 5, 0xFFFFFFFFu},
+      {"2^32 - 2 numbers acknowledged while confirming", true, k32 - 1, 0xFFFFFFFEu},
+      {"2^32 + 4 numbers acknowledged while confirming", true, k32 + 5, 0xFFFFFFFFu},
+  };
+  uint32_t n = 10;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    vw_ = writer(n++);
+    ASSERT_NE(nullptr, vw_);
+    for (MIGRtpsGuid *g : {&a_, &b_}) {
+      ASSERT_NE(nullptr, PRESReaderQueueVirtualWriter_assertPhysicalWriter(vw_, nullptr, nullptr, &message_, g, nullptr,
+                                                                           &queue_, &presentation_, &service_, &sn_,
+                                                                           PRES_READER_QUEUE_OWNER_KIND_COLLATOR));
+    }
+    const REDASequenceNumber second = snOf(2), last = snOf(row.last);
+    if (!row.whileConfirming) {
+      read(1, 1);
+      ASSERT_EQ(1, REDASequenceNumberIntervalList_assertInterval(&vw_->readSampleList, nullptr, &second, &last,
+                                                                 nullptr, nullptr));
+      ASSERT_EQ(1,
+                PRESReaderQueueVirtualWriterList_acknowledgeAllReadSamples(list_, &update_, reader_, nullptr, nullptr));
+      EXPECT_EQ(row.counted, vw_->acknowledgedSampleCount);
+    } else {
+      ASSERT_EQ(1, acknowledge(1));
+      PRESReaderQueueVirtualWriterList_setWaitingForAppAckConf(list_, &message_);
+      ASSERT_EQ(1, vw_->waitingForAppAckConf);
+      int modified = 0;
+      ASSERT_EQ(1, acknowledge(2, row.last, &modified));
+      ASSERT_EQ(1, confirm(a_, {{vw_->virtualGuid, vw_->epoch}}));
+      ASSERT_EQ(1, confirm(b_, {{vw_->virtualGuid, vw_->epoch}}));
+      EXPECT_EQ(0, vw_->waitingForAppAckConf);
+      EXPECT_EQ(row.counted, vw_->acknowledgedSampleCount);
+    }
+    REDAInlineList_removeAllNodesEA(&update_);
+  }
+}
+
 TEST_F(AppAckStateTest, ConfirmationsOfOtherCyclesAndUnknownWriters) {
   read(1, 2);
   ASSERT_EQ(1, PRESReaderQueueVirtualWriterList_acknowledgeAllReadSamples(list_, &update_, reader_, nullptr, nullptr));

@@ -203,6 +203,10 @@ class CollatorTest : public PassiveParticipantTest {
   void SetUp() override {
     PassiveParticipantTest::SetUp();
     if (HasFatalFailure()) return;
+    resetProperty();
+  }
+  // The property create() starts from: the default one of a Key8 reader on its topic.
+  void resetProperty() {
     PRESCstReaderCollatorProperty_getDefault(&prop_);
     prop_.guid = guidOf(100, 0x00000107u);
     prop_.virtualGuid = prop_.guid;

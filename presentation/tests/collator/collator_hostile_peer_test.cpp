@@ -1,12 +1,14 @@
 // Peers that match and unmatch writers with reservations, announce lifespans near the end of
-// time, or name other writers as the originals of their samples: the collator's counts stay
-// true, nothing expires at once, and a forged original writer never shadows the genuine one.
+// time, name other writers as the originals of their samples or announce ever new virtual writers
+// in their virtual heartbeats: the collator's counts stay true, nothing expires at once, a forged
+// original writer never shadows the genuine one, and the virtual writers stay bounded.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "presentation/tests/collator/store_harness.h"
+#include "presentation/tests/collator/writer_info_announcement.h"
 
 namespace korvane::test {
 namespace {
@@ -46,6 +48,20 @@ class HostilePeer : public StoreHarness {
     InlineQos qos;
     qos.add(0x002B, v);
     return qos;
+  }
+  // Hands the writer information of a virtual heartbeat of the queue's writer to the collator.
+  StoreOutcome announce(PRESCstReaderCollatorRemoteWriterQueue *queue, WriterInfoAnnouncement *announcement,
+                        int *newVirtualWriter = nullptr) {
+    StoreOutcome o;
+    const QEXNtpTime now = manual_.now;
+    o.result = PRESCstReaderCollator_newWriterInfo(collator_, &o.lostCount, &o.lostReason, &o.rejectedCount,
+                                                   &o.rejectedReason, &o.rejectedKeyHash, newVirtualWriter, queue,
+                                                   &now, &now, &readConditionState_, queryConditionState_,
+                                                   announcement->list());
+    return o;
+  }
+  int32_t virtualWriterCount() {
+    return PRESReaderQueueVirtualWriterList_getVirtualWriterCount(collator_->_virtualWriterList);
   }
   void pruneNow() {
     const QEXNtpTime now = manual_.now;
@@ -182,6 +198,76 @@ TEST_F(HostilePeer, RelayedVirtualWritersAreCappedAndDeletedWhenNothingNamesThem
   const int32_t left = PRESReaderQueueVirtualWriterList_getVirtualWriterCount(collator_->_virtualWriterList);
   say("relay gone, its samples taken: %d virtual writers left", left);
   EXPECT_EQ(left, 1) << "only the relay's own virtual writer stays, as every matched writer's does";
+}
+
+// KEEP_LAST at max_samples stores each DATA once to learn where room must be made, and checks the
+// relayed samples for duplicates there: the virtual writers that check makes count against the
+// relays' limit too.
+TEST_F(HostilePeer, RelayedVirtualWritersStayCappedWhenKeepLastMakesRoom) {
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  prop_.maxRelayedVirtualWriters = 3;
+  prop_.historyQos.depth = 1;
+  prop_.sampleCount = {2, 2, -1};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *relay = addWriter(9, 0, kInfinite, {PRES_PERSISTENCE_SERVICE_QOS});
+  ASSERT_NE(relay, nullptr);
+  for (uint32_t n = 0; n < 50; ++n) {
+    DataSpec spec = data(n + 1, static_cast<uint8_t>(n % 2), static_cast<int32_t>(n));
+    spec.extraQos = originalWriter(guidOf(1000 + n), 1);
+    write(relay, spec);
+  }
+  const int32_t count = virtualWriterCount();
+  say("a relay named 50 original writers at max_samples 2, KEEP_LAST 1: %d virtual writers", count);
+  EXPECT_LE(count, 1 + 3);
+  takeAll();
+  removeWriter(relay);
+  EXPECT_EQ(virtualWriterCount(), 1);
+}
+
+// A matched writer's virtual heartbeat lists its own virtual writer, that of another matched
+// writer and 5,000 more. From a writer that is no relay only the two the reader knows are taken;
+// a relay adds virtual writers up to the relays' limit (1024). When the writer goes, those it
+// added, left without physical writer and samples, go too: only the matched writers' own stay.
+// For a reader with reliable virtual ordering and for one with application acknowledgement.
+TEST_F(HostilePeer, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimit) {
+  RecordingReaderQueueListener listener;  // virtual ordering times its waits through it
+  listener_ = &listener;
+  for (const AnnouncementFloodRow &row : kAnnouncementFloodRows) {
+    SCOPED_TRACE(row.name);
+    destroyCollator();
+    resetProperty();
+    makeReliable();
+    prop_.virtualReliabilityKind = row.virtualReliability;
+    prop_.reliabilityQos.acknowledgmentKind = row.acknowledgment;
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *other = addWriter(2);
+    PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1, 0, kInfinite, {row.service});
+    ASSERT_TRUE(other != nullptr && writer != nullptr);
+    ASSERT_EQ(virtualWriterCount(), 2);
+    WriterInfoAnnouncement a;
+    announceFlood(&a, writer->writerGuid, writer->virtualGuid, other->virtualGuid);
+    log_.clear();
+    int fresh = 0;
+    announce(writer, &a, &fresh);
+    say("%s: %u virtual writers announced, %d in the list, %d physical-writer records of the writer", row.name,
+        kFloodedVirtualWriters + 2, virtualWriterCount(), writer->physicalWriterList._size);
+    EXPECT_EQ(virtualWriterCount(), row.taken);
+    EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
+    EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";
+    EXPECT_EQ(log_.contains("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS)
+        << log_.text();
+    // The same announcement again adds nothing.
+    announce(writer, &a, &fresh);
+    EXPECT_EQ(virtualWriterCount(), row.taken);
+    EXPECT_EQ(fresh, 0);
+    removeWriter(writer);
+    say("%s: writer gone, %d virtual writers left", row.name, virtualWriterCount());
+    EXPECT_EQ(virtualWriterCount(), 2) << "the two matched writers' own";
+    EXPECT_NE(PRESReaderQueueVirtualWriterList_findVirtualWriter(collator_->_virtualWriterList, &other->virtualGuid),
+              nullptr);
+    EXPECT_EQ(other->physicalWriterList._size, 1);
+    destroyCollator();
+  }
 }
 
 }  // namespace

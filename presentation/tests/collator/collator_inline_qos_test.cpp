@@ -566,27 +566,50 @@ TEST_F(CollatorFilterInfoTest, BigEndianResultWords) {
 
 // A refused batch counts the samples its DATA declares, and the samples the same call then loses
 // or rejects in commit come on top: the sums stay within their 32 bits however large the declared
-// count.
+// count. The waiting DATA finds its instance full (rejected only), or no room for its instance
+// (lost and rejected).
 TEST_F(CollatorBatchTest, RefusedCountsAddUpWithoutOverflow) {
-  makeReliable();
-  prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
-  prop_.maxSamplesPerInstance = 1;
-  prop_.maxSamplesPerRemoteWriter = 100;
-  ASSERT_TRUE(create());
-  PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
-  ASSERT_NE(writer, nullptr);
-  DataSpec spec;
-  spec.keyByte = 1;
-  spec.sn = 1;
-  EXPECT_EQ(write(writer, spec).dataAvailable, 1);
-  spec.sn = 3;  // waits for 2, then finds its instance full
-  write(writer, spec);
-  BatchSpec b = threeSamples(2);
-  b.batchSampleCount = INT32_MAX;
-  const StoreOutcome out = writeBatch(writer, b);
-  EXPECT_EQ(out.rejectedCount, INT32_MAX) << "the declared samples, and the one rejected in commit, saturate";
-  EXPECT_EQ(out.lostCount, INT32_MAX);
-  EXPECT_EQ(takeAll().size(), 1u);
+  struct Row {
+    const char *name;
+    std::function<void(PRESCstReaderCollatorProperty *)> limit;
+    uint8_t waitingKey;  // the key of the DATA that waits for the batch's number
+  };
+  const Row rows[] = {
+      {"the waiting DATA's instance is full", [](PRESCstReaderCollatorProperty *p) { p->maxSamplesPerInstance = 1; },
+       1},
+      {"the waiting DATA's instance cannot be made",
+       [](PRESCstReaderCollatorProperty *p) {
+         p->instanceCount = {1, 1, -1};
+         p->totalInstanceCount = {1, 1, -1};
+       },
+       2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    destroyCollator();
+    resetProperty();
+    makeReliable();
+    prop_.historyQos.kind = PRES_KEEP_ALL_HISTORY_QOS;
+    prop_.maxSamplesPerRemoteWriter = 100;
+    row.limit(&prop_);
+    ASSERT_TRUE(create());
+    PRESCstReaderCollatorRemoteWriterQueue *writer = addWriter(1);
+    ASSERT_NE(writer, nullptr);
+    DataSpec spec;
+    spec.keyByte = 1;
+    spec.sn = 1;
+    EXPECT_EQ(write(writer, spec).dataAvailable, 1);
+    spec.sn = 3;  // waits for 2, then finds no room
+    spec.keyByte = row.waitingKey;
+    write(writer, spec);
+    BatchSpec b = threeSamples(2);
+    b.batchSampleCount = INT32_MAX;
+    const StoreOutcome out = writeBatch(writer, b);
+    EXPECT_EQ(out.rejectedCount, INT32_MAX) << "the declared samples, and the one rejected in commit, saturate";
+    EXPECT_EQ(out.lostCount, INT32_MAX);
+    EXPECT_EQ(takeAll().size(), 1u);
+    removeWriter(writer);
+  }
 }
 
 // A dispose or an unregister that carries no payload: its inline QoS alone (key hash, status info,

@@ -35,7 +35,8 @@ class CollatorLimits : public StoreHarness {
 };
 
 // One limit: the property that sets it, the DATA that fill it (each from writer 1 unless the
-// writer is 2), the DATA that meets it and what the collator must report for that one.
+// writer is 2), the DATA that meets it and what the collator must report for that one (a limit
+// met exactly refuses nothing).
 struct LimitRow {
   const char *name;
   std::function<void(PRESCstReaderCollatorProperty *)> limit;
@@ -65,6 +66,16 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
        {{1, 2, 2}, {1, 3, 3}},  // 1 is missing: both wait in the queue
        {1, 4, 4},
        1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT, true, false},
+      {"max_samples_per_remote_writer 1 takes a DATA of one sample",
+       [](PRESCstReaderCollatorProperty *p) { p->maxSamplesPerRemoteWriter = 1; },
+       {},
+       {1, 2, 2},  // 1 is missing: it waits in the queue
+       -1, 1, 0, 0, 0, 0, false, false},
+      {"max_samples_per_remote_writer 2 met exactly by one stored sample and one reserved",
+       [](PRESCstReaderCollatorProperty *p) { p->maxSamplesPerRemoteWriter = 2; },
+       {{1, 2, 2}},
+       {1, 3, 3},
+       1, 1, 0, 0, 0, 0, false, false},
       {"max_instances 1",
        [](PRESCstReaderCollatorProperty *p) {
          p->instanceCount = {1, 1, -1};
@@ -84,11 +95,7 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
     SCOPED_TRACE(row.name);
     say("-- %s", row.name);
     destroyCollator();
-    PRESCstReaderCollatorProperty_getDefault(&prop_);
-    prop_.guid = guidOf(100, 0x00000107u);
-    prop_.virtualGuid = prop_.guid;
-    prop_.topicName = const_cast<char *>("CollatorTopic");
-    prop_.typeName = const_cast<char *>("TestKey8");
+    resetProperty();
     makeReliable();
     keepAll();
     row.limit(&prop_);

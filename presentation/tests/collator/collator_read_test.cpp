@@ -541,6 +541,47 @@ TEST_F(CollatorReadTestCase, DeletionIsRefusedWhileALoanIsOut) {
   EXPECT_EQ(valuesOf(fetch(take)), (std::vector<int32_t>{7, 8}));
 }
 
+// A purge removes an instance, alive and with its writer, only once it holds no sample: not while
+// a sample is unread or on loan. The writer's queue goes later without the instance; a later
+// sample of the key makes a new instance.
+TEST_F(CollatorReadTestCase, APurgedInstanceGoesOnlyOnceItHoldsNoSample) {
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(write(w, data(1, 4, 7)).result, 1);
+  const MIGRtpsKeyHash key = keyHashOf(4);
+  int reason = 0;
+  EXPECT_EQ(0, PRESCstReaderCollator_purgeInstance(collator_, &reason, &key));
+  EXPECT_EQ(PRES_RETCODE_PRECONDITION_NOT_MET, reason) << "an unread sample";
+
+  ReadRequest take;
+  take.take = true;
+  Loan loan = lend(take);
+  ASSERT_EQ(loan.count, 1);
+  EXPECT_EQ(0, PRESCstReaderCollator_purgeInstance(collator_, &reason, &key));
+  EXPECT_EQ(PRES_RETCODE_PRECONDITION_NOT_MET, reason) << "a sample on loan";
+  EXPECT_EQ(static_cast<const TestTypeSample *>(loan.data[0])->value, 7);
+  giveBack(loan);
+  ASSERT_NE(nullptr, PRESCstReaderCollator_findInstance(collator_, &key)) << "alive, with a writer: kept";
+  EXPECT_EQ(1, collator_->_registeredInstanceCount);
+
+  EXPECT_EQ(1, PRESCstReaderCollator_purgeInstance(collator_, &reason, &key));
+  EXPECT_EQ(PRES_RETCODE_OK, reason);
+  EXPECT_EQ(nullptr, PRESCstReaderCollator_findInstance(collator_, &key));
+  EXPECT_EQ(0, collator_->_registeredInstanceCount);
+  EXPECT_EQ(0, PRESCstReaderCollator_purgeInstance(collator_, &reason, &key));
+  EXPECT_EQ(PRES_RETCODE_NO_INSTANCE, reason);
+  checkCounts("purged");
+
+  ASSERT_EQ(write(w, data(2, 4, 8)).result, 1);
+  const std::vector<TakenSample> again = fetch(take);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].value, 8);
+  EXPECT_EQ(again[0].viewState, PRES_NEW_VIEW_STATE) << "a new instance";
+  EXPECT_EQ(1, removeWriter(w));
+  checkCounts("writer gone");
+}
+
 // A query filter whose last sample is taken is still reported, with an empty state, so that its
 // condition resets.
 TEST_F(CollatorReadTestCase, AFilterWhoseLastSampleIsTakenIsReportedEmpty) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -592,6 +594,129 @@ TEST_F(StoreHarness, DeactivatingTheLastActiveWriterMakesItsAliveInstancesNoWrit
   EXPECT_EQ(write(a, data(4, 1, 11)).dataAvailable, 1);
   EXPECT_EQ(instanceOf(1)->instanceState, PRES_ALIVE_INSTANCE_STATE);
   EXPECT_EQ(instanceOf(1)->noWritersGeneration, 1);
+}
+
+// Each policy at its edge, one row each: the property it needs and what is fed and seen. Every
+// row runs on a fresh collator with the default property and KEEP_ALL history.
+class PolicyEdges : public StoreHarness {
+ protected:
+  void pruneLifespans() {
+    const QEXNtpTime now = manual_.now;
+    PRESCstReaderCollator_pruneAndUpdate(collator_, &now, 0, 0, nullptr, PRES_CST_READER_COLLATOR_PRUNE_KIND_LIFESPAN,
+                                         nullptr, 1, &readConditionState_, queryConditionState_);
+  }
+  // The deadlines the instance of each key missed now.
+  std::vector<int> deadlinesMissed(std::initializer_list<uint8_t> keys) {
+    std::vector<int> out;
+    for (uint8_t key : keys) {
+      PRESCstReaderCollatorRegisteredInstance *i = instanceOf(key);
+      EXPECT_NE(i, nullptr) << "key " << int(key);
+      if (i == nullptr) return out;
+      QEXNtpTime next{};
+      const QEXNtpTime now = manual_.now;
+      out.push_back(PRESCstReaderCollator_checkInstanceDeadline(collator_, &next, &now, i));
+    }
+    return out;
+  }
+  // A writer that unregisters the instance of key 1 it alone wrote (NOT_ALIVE_NO_WRITERS; its
+  // samples not taken, so the instance stays), then disposes of it.
+  int32_t disposedAfterUnregister() {
+    PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr) return 0;
+    write(w, data(1, 1, 1));
+    write(w, lifecycleSpec(2, 1, kStatusUnregistered));
+    EXPECT_EQ(instanceOf(1)->instanceState, PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE);
+    write(w, lifecycleSpec(3, 1, kStatusDisposed));
+    say("unregistered, then disposed: %s", stateName(instanceOf(1)->instanceState).c_str());
+    return instanceOf(1)->instanceState;
+  }
+};
+
+TEST_F(PolicyEdges, EachPolicyAtItsEdge) {
+  struct Row {
+    const char *name;
+    std::function<void(PRESCstReaderCollatorProperty *)> configure;
+    std::function<void()> run;
+  };
+  const Row rows[] = {
+      {"exclusive ownership: of two writers of equal strength the one of the smaller GUID owns",
+       [](PRESCstReaderCollatorProperty *p) { p->ownershipQos.kind = PRES_EXCLUSIVE_OWNERSHIP_QOS; },
+       [this] {
+         PRESCstReaderCollatorRemoteWriterQueue *larger = addWriter(2, 10);
+         PRESCstReaderCollatorRemoteWriterQueue *smaller = addWriter(1, 10);
+         ASSERT_TRUE(larger != nullptr && smaller != nullptr);
+         EXPECT_EQ(feed("writer 2 (10)", larger, data(1, 1, 1), nullptr, 10), (std::vector<int32_t>{1}));
+         EXPECT_EQ(feed("writer 1 (10)", smaller, data(1, 1, 2), nullptr, 10), (std::vector<int32_t>{2}))
+             << "the smaller GUID takes the instance over";
+         EXPECT_EQ(feed("writer 2 (10)", larger, data(2, 1, 3), nullptr, 10), (std::vector<int32_t>{}))
+             << "the larger GUID does not take it back";
+         EXPECT_EQ(feed("writer 1 (10)", smaller, data(2, 1, 4), nullptr, 10), (std::vector<int32_t>{4}));
+       }},
+      {"lifespan: a sample expires exactly when its lifespan has passed since its commit, for the prune and "
+       "for a read",
+       nullptr,
+       [this] {
+         PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1, 0, QEXNtpTime{1, 0});
+         ASSERT_NE(w, nullptr);
+         manual_.now = {100, 0};
+         write(w, data(1, 1, 1));
+         manual_.now = {100, 0x80000000u};
+         write(w, data(2, 2, 2));
+         manual_.now = {100, 0xFFFFFFFFu};
+         pruneLifespans();
+         EXPECT_EQ(collator_->_polledSampleCount, 2) << "a fraction before the first expires";
+         manual_.now = {101, 0};
+         pruneLifespans();
+         EXPECT_EQ(collator_->_polledSampleCount, 1) << "the prune at the first's expiration time";
+         EXPECT_EQ(valuesOf(readAll()), (std::vector<int32_t>{2}));
+         manual_.now = {101, 0x80000000u};
+         EXPECT_TRUE(readAll().empty()) << "a read at the second's expiration time";
+       }},
+      {"time-based filter: a sample nearer than the minimum separation is filtered, one at it passes",
+       [](PRESCstReaderCollatorProperty *p) { p->timeBasedFilterQos.minimumSeparation = {1, 0}; },
+       [this] {
+         PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+         ASSERT_NE(w, nullptr);
+         manual_.now = {100, 0};
+         EXPECT_EQ(feed("at 100 s", w, data(1, 1, 1)), (std::vector<int32_t>{1}));
+         manual_.now = {100, 0x80000000u};
+         EXPECT_EQ(feed("at 100.5 s", w, data(2, 1, 2)), (std::vector<int32_t>{}));
+         EXPECT_EQ(collator_->_statistics->timeFilteredSampleCount, 1);
+         manual_.now = {101, 0};
+         EXPECT_EQ(feed("at 101 s", w, data(3, 1, 3)), (std::vector<int32_t>{3}));
+       }},
+      {"deadline: only an alive instance misses its deadline",
+       [](PRESCstReaderCollatorProperty *p) { p->deadlineQos.period = {1, 0}; },
+       [this] {
+         PRESCstReaderCollatorRemoteWriterQueue *w = addWriter(1);
+         ASSERT_NE(w, nullptr);
+         write(w, data(1, 1, 1));
+         write(w, data(2, 2, 2));
+         write(w, data(3, 3, 3));
+         write(w, lifecycleSpec(4, 2, kStatusDisposed));
+         write(w, lifecycleSpec(5, 3, kStatusUnregistered));
+         manual_.now.sec += 5;
+         EXPECT_EQ(deadlinesMissed({1, 2, 3}), (std::vector<int>{1, 0, 0}))
+             << "alive, NOT_ALIVE_DISPOSED, NOT_ALIVE_NO_WRITERS";
+       }},
+      {"dispose propagation off: a dispose leaves an instance without writers NOT_ALIVE_NO_WRITERS",
+       [](PRESCstReaderCollatorProperty *p) { p->propagateDisposeOfUnregisteredInstances = 0; },
+       [this] { EXPECT_EQ(disposedAfterUnregister(), PRES_NOT_ALIVE_NO_WRITERS_INSTANCE_STATE); }},
+      {"dispose propagation on: a dispose takes an instance without writers to NOT_ALIVE_DISPOSED",
+       [](PRESCstReaderCollatorProperty *p) { p->propagateDisposeOfUnregisteredInstances = 1; },
+       [this] { EXPECT_EQ(disposedAfterUnregister(), PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    say("-- %s", row.name);
+    destroyCollator();
+    resetProperty();
+    keepAll();
+    if (row.configure) row.configure(&prop_);
+    ASSERT_TRUE(create());
+    row.run();
+  }
 }
 
 }  // namespace

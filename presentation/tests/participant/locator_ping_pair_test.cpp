@@ -209,6 +209,20 @@ class LocatorPingPairTest : public ParticipantPairTest {
                                                                          worker_));
   }
 
+  // A subscriber of A with a keyed reader whose unicast locators are its own: 127.0.0.1 at the two
+  // ports given.
+  PRESLocalEndpoint *createReaderOfA(uint32_t firstPort, uint32_t secondPort) {
+    PRESPsReaderGroupProperty g;
+    PRESPsReaderGroupProperty_initialize(&g);
+    PRESPsReaderProperty r;
+    PRESPsReaderProperty_initialize(&r);
+    r.unicastLocators.isDerived = 0;
+    r.unicastLocators.value.count = 2;
+    r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, firstPort);
+    r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, secondPort);
+    return createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr);
+  }
+
   // Asserts peer into side as discovery would hand it, with the reachability lease given.
   void assertPeer(PairParticipant *side, const PairParticipant &peer, QEXNtpTime lease = {60, 0}) {
     PRESRemoteParticipantProperty p = announcementOf(peer);
@@ -520,15 +534,7 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
   makeChannel(&a_, true);
   const uint32_t userPort = a_.userPort, metaPort = a_.userPort + 1, ownPort = a_.userPort + 40;
   // A reader of A with unicast locators of its own: A's default one again and one of its own.
-  PRESPsReaderGroupProperty g;
-  PRESPsReaderGroupProperty_initialize(&g);
-  PRESPsReaderProperty r;
-  PRESPsReaderProperty_initialize(&r);
-  r.unicastLocators.isDerived = 0;
-  r.unicastLocators.value.count = 2;
-  r.unicastLocators.value.locators[0] = udpv4Locator(127, 0, 0, 1, userPort);
-  r.unicastLocators.value.locators[1] = udpv4Locator(127, 0, 0, 1, ownPort);
-  ASSERT_NE(nullptr, createGroupAndEndpoint(&a_, kSubscriberKind, &g, kKeyedReaderKind, r, nullptr));
+  ASSERT_NE(nullptr, createReaderOfA(userPort, ownPort));
 
   const MIGRtpsGuidPrefix remote{0xA, 0xA, 0xA};
   PRESParticipantParameter p = a_.participant->_property.parameter;  // any lists will do
@@ -559,6 +565,75 @@ TEST_F(LocatorPingPairTest, ANewParticipantGetsOneRecordPerDistinctLocalLocator)
                    &changed.defaultMulticastLocators, &changed.defaultUnicastLocators, worker_));
   EXPECT_TRUE(records(&a_).empty());
   EXPECT_EQ(nullptr, REDAInlineList_getFirst(&chan(&a_)->destinations.list));
+}
+
+// A reader enabled after remote participants were asserted adds, for each of them, a record for
+// each of its own unicast locators that they have none for, with the participant's lease; their
+// records of the participant's locators stay as they were. A ping that reaches the reader's own
+// locator is then taken, not dropped.
+TEST_F(LocatorPingPairTest, AnEndpointEnabledAfterTheParticipantsWereAssertedAddsItsOwnLocators) {
+  makeChannel(&a_, true);
+  const uint32_t userPort = a_.userPort, metaPort = a_.userPort + 1, ownPort = a_.userPort + 41;
+  const MIGRtpsGuidPrefix first{0xB, 0xB, 0xB}, second{0xC, 0xC, 0xC};
+  PRESParticipantParameter p = a_.participant->_property.parameter;
+  p.defaultUnicastLocators.count = 1;
+  p.defaultUnicastLocators.locators[0] = udpv4Locator(127, 0, 0, 1, 9421);
+  p.locatorReachabilityLeaseDuration = {3, 0};
+  ASSERT_EQ(1, PRESLocatorPingChannel_assertRemoteParticipant(chan(&a_), &first, &p, nullptr, worker_)) << log_.text();
+  p.locatorReachabilityLeaseDuration = {5, 0};
+  ASSERT_EQ(1, PRESLocatorPingChannel_assertRemoteParticipant(chan(&a_), &second, &p, nullptr, worker_)) << log_.text();
+  // The first participant's record of the user port is one it reaches no more.
+  PRESLocatorParticipantTableIterator it{};
+  ASSERT_EQ(PRESLocatorParticipantTable_getIterator(a_.participant, &it, worker_), 1);
+  while (PRESLocatorParticipantTable_getNextLocatorPing(a_.participant, &it)) {
+    if (it.key->instanceId == first.instanceId && it.key->locator.port == userPort) {
+      it.readWriteArea->status = PRES_LOCATOR_PARTICIPANT_STATUS_INACTIVE;
+      it.readWriteArea->reported = 1;
+    }
+  }
+  PRESLocatorParticipantTable_returnIterator(a_.participant, &it);
+  const QEXNtpTime inactiveStamp = stampOf(&a_, first.instanceId, userPort);
+
+  ASSERT_NE(nullptr, createReaderOfA(userPort, ownPort));
+  enableSideEndpoints(&a_);
+  if (HasFatalFailure()) return;
+
+  struct Seen {
+    uint32_t instanceId, port;
+    int32_t status, reported;
+    QEXNtpTime lease;
+  };
+  std::vector<Seen> seen;
+  ASSERT_EQ(PRESLocatorParticipantTable_getIterator(a_.participant, &it, worker_), 1);
+  while (PRESLocatorParticipantTable_getNextLocatorPing(a_.participant, &it)) {
+    seen.push_back({it.key->instanceId, it.key->locator.port, it.readWriteArea->status, it.readWriteArea->reported,
+                    it.readOnlyArea->leaseDuration});
+  }
+  PRESLocatorParticipantTable_returnIterator(a_.participant, &it);
+  for (const auto &[id, lease] : {std::pair{first, QEXNtpTime{3, 0}}, std::pair{second, QEXNtpTime{5, 0}}}) {
+    std::vector<uint32_t> ports;
+    for (const Seen &rec : seen) {
+      if (rec.instanceId != id.instanceId) continue;
+      ports.push_back(rec.port);
+      if (rec.port == ownPort) {
+        EXPECT_EQ(PRES_LOCATOR_PARTICIPANT_STATUS_ACTIVE, rec.status);
+        EXPECT_EQ(0, rec.reported);
+        EXPECT_EQ(0, QEXNtpTime_compare(lease, rec.lease)) << "the participant's lease";
+      }
+      if (id.instanceId == first.instanceId && rec.port == userPort) {
+        EXPECT_EQ(PRES_LOCATOR_PARTICIPANT_STATUS_INACTIVE, rec.status) << "a record it had is left alone";
+        EXPECT_EQ(1, rec.reported);
+      }
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ((std::vector<uint32_t>{userPort, metaPort, ownPort}), ports) << id.instanceId;
+  }
+  EXPECT_EQ(0, QEXNtpTime_compare(inactiveStamp, stampOf(&a_, first.instanceId, userPort)));
+
+  uint64_t dropped = 0;
+  const QEXNetioLocator own = udpv4Locator(127, 0, 0, 1, ownPort);
+  EXPECT_EQ(1, PRESLocatorParticipantTable_assertPingLocator(a_.participant, &second, &own, &dropped, worker_));
+  EXPECT_EQ(0u, dropped) << "a ping to the reader's own locator";
 }
 
 // A and B ping each other every second with a reachability lease of 3 s; B's datagrams to A's

@@ -3,8 +3,8 @@
 // max_samples limits (counted, refused for a resend, or making room with KEEP_LAST), coherent
 // sets refused by the per-writer limit, best-effort and anonymous DATA made visible at once,
 // samples added inside the participant (time-based filter, destination order, depth, the
-// not-alive notification and its pseudo-sample), virtual writer information, and the queue's
-// deletion with a loan out and after it.
+// not-alive notification and its pseudo-sample), virtual writer information (new virtual writers
+// only from relays, within their limit), and the queue's deletion with a loan out and after it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/tests/collator/writer_info_announcement.h"
 #include "presentation/tests/fixtures/reader_queue_fixture.h"
 #include "rtps/writer_info.h"
 
@@ -421,59 +422,157 @@ TEST_F(ReaderQueueReceiveTest, AVisibleSampleIsFoundByItsVirtualNumber) {
 }
 
 // Writer information: nothing to do without virtual writers; under application acknowledgement
-// the queue's writer must be listed, and a listed virtual writer gets the queue as a physical
-// writer (new the first time).
+// the queue's writer must be listed, and a virtual writer a relay announces gets the relay as a
+// physical writer (new the first time).
 TEST_F(ReaderQueueReceiveTest, WriterInformationReachesTheVirtualWriters) {
   ASSERT_TRUE(create());
-  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1);
+  const PRESServiceQosPolicy relayService = {PRES_PERSISTENCE_SERVICE_QOS};
+  PRESPsReaderQueueRemoteWriterQueue *w = addWriter(1, kInfiniteTime, relayService);
   ASSERT_NE(nullptr, w);
-  MIGRtpsVirtualWriterInfo virtualInfo{};
-  REDAInlineListNode_init(&virtualInfo.node);
-  virtualInfo.virtualGuid = guidOf(7);  // a relayed writer behind the queue's writer
-  virtualInfo.lastReceivedVirtualSn = virtualInfo.lastReceivedRtpsSn = pres_collator::kSnUnknown;
-  virtualInfo.lastAvailableVirtualSn = virtualInfo.lastAvailableRtpsSn = snOf(3);
-  REDAInlineList virtualInfos;
-  REDAInlineList_init(&virtualInfos);
-  REDAInlineList_addNodeToBackEA(&virtualInfos, &virtualInfo.node);
-  MIGRtpsWriterInfo info{};
-  REDAInlineListNode_init(&info.node);
-  info.writerGuid = guidOf(1);
-  info.virtualWriterInfoList = &virtualInfos;
-  REDAInlineList writers;
-  REDAInlineList_init(&writers);
-  MIGRtpsWriterInfoList list;
-  ASSERT_EQ(1, MIGRtpsWriterInfoList_initFromInlineList(&list, &writers));
-  ASSERT_EQ(1, MIGRtpsWriterInfoList_addWriterInfo(&list, &info));
+  WriterInfoAnnouncement a;
+  a.announce(guidOf(1), guidOf(7), 3);  // a relayed writer behind the queue's writer
   int32_t lost = 0, lostReason = 0, rejected = 0, rejectedReason = 0;
   int fresh = 0;
   const QEXNtpTime now = manual_.now;
   EXPECT_EQ(0, PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, w,
-                                               &now, &now, &readConditionState_, queryConditionState_, &list));
+                                               &now, &now, &readConditionState_, queryConditionState_, a.list()));
   EXPECT_EQ(0, fresh) << "no virtual writers: nothing happens";
   removeWriter(w);
   destroyQueue();
 
   prop_.reliabilityQos.acknowledgmentKind = 1;
   ASSERT_TRUE(create()) << log_.text();
-  w = addWriter(1);
+  w = addWriter(1, kInfiniteTime, relayService);
   PRESPsReaderQueueRemoteWriterQueue *stranger = addWriter(2);
   ASSERT_TRUE(w && stranger);
   EXPECT_EQ(0, PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh,
                                                stranger, &now, &now, &readConditionState_, queryConditionState_,
-                                               &list));
+                                               a.list()));
   EXPECT_TRUE(log_.contains("!get writer info")) << log_.text();
   const int32_t physical = w->physicalWriterList._size;
   PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, w, &now, &now,
-                                  &readConditionState_, queryConditionState_, &list);
+                                  &readConditionState_, queryConditionState_, a.list());
   EXPECT_EQ(1, fresh) << "the queue's writer became a physical writer of the announced virtual writer";
   EXPECT_EQ(physical + 1, w->physicalWriterList._size);
   const MIGRtpsGuid relayed = guidOf(7);
   EXPECT_NE(nullptr, PRESReaderQueueVirtualWriterList_findVirtualWriter(q()._virtualWriterList, &relayed));
   PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, w, &now, &now,
-                                  &readConditionState_, queryConditionState_, &list);
+                                  &readConditionState_, queryConditionState_, a.list());
   EXPECT_EQ(0, fresh) << "known the second time";
   EXPECT_EQ(physical + 1, w->physicalWriterList._size);
   expectOracle("writer info");
+}
+
+// A matched writer's virtual heartbeat lists its own virtual writer, that of another matched
+// writer and 5,000 more. From a writer that is no relay only the two the reader knows are taken;
+// a relay adds virtual writers up to the relays' limit (1024). When the writer goes, those it
+// added, left without physical writer and samples, go too: only the matched writers' own stay.
+// For a reader with reliable virtual ordering and for one with application acknowledgement.
+TEST_F(ReaderQueueReceiveTest, AnnouncedVirtualWritersAreTakenOnlyFromRelaysWithinTheirLimit) {
+  RecordingReaderQueueListener listener;  // virtual ordering times its waits through it
+  listener_ = &listener;
+  makeReliable();
+  for (const AnnouncementFloodRow &row : kAnnouncementFloodRows) {
+    SCOPED_TRACE(row.name);
+    prop_.virtualReliabilityKind = row.virtualReliability;
+    prop_.reliabilityQos.acknowledgmentKind = row.acknowledgment;
+    ASSERT_TRUE(create()) << log_.text();
+    PRESPsReaderQueueRemoteWriterQueue *other = addWriter(2);
+    PRESPsReaderQueueRemoteWriterQueue *writer = addWriter(1, kInfiniteTime, {row.service});
+    ASSERT_TRUE(other != nullptr && writer != nullptr);
+    auto count = [&] { return PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList); };
+    ASSERT_EQ(count(), 2);
+    WriterInfoAnnouncement a;
+    announceFlood(&a, writer->writerGuid, writer->virtualGuid, other->virtualGuid);
+    log_.clear();
+    int32_t lost = 0, lostReason = 0, rejected = 0, rejectedReason = 0;
+    int fresh = 0;
+    const QEXNtpTime now = manual_.now;
+    PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, writer, &now, &now,
+                                    &readConditionState_, queryConditionState_, a.list());
+    EXPECT_EQ(count(), row.taken);
+    EXPECT_EQ(writer->physicalWriterList._size, row.taken) << "a record in each virtual writer taken";
+    EXPECT_EQ(fresh, 1) << "the writer became a physical writer of the other writer's virtual writer";
+    EXPECT_EQ(log_.contains("exceeded max remote virtual writers"), row.service == PRES_PERSISTENCE_SERVICE_QOS)
+        << log_.text();
+    PRESPsReaderQueue_newWriterInfo(queue_, &lost, &lostReason, &rejected, &rejectedReason, &fresh, writer, &now, &now,
+                                    &readConditionState_, queryConditionState_, a.list());
+    EXPECT_EQ(count(), row.taken) << "the same announcement again adds nothing";
+    EXPECT_EQ(fresh, 0);
+    removeWriter(writer);
+    EXPECT_EQ(count(), 2) << "the two matched writers' own";
+    EXPECT_EQ(other->physicalWriterList._size, 1);
+    expectOracle(row.name);
+    removeWriter(other);
+    destroyQueue();
+  }
+}
+
+// A relay of this vendor may name original writers in its samples; the virtual writers it adds
+// are capped (the samples past the cap are lost and rejected with reason 7), a take makes room for
+// new ones, and when the relay goes, those left without physical writers and samples go too.
+TEST_F(ReaderQueueReceiveTest, RelayedVirtualWritersAreCappedAndDeletedWhenNothingNamesThem) {
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  prop_.maxRelayedVirtualWriters = 3;
+  keepAll();
+  ASSERT_TRUE(create()) << log_.text();
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(9, kInfiniteTime, {PRES_PERSISTENCE_SERVICE_QOS});
+  ASSERT_NE(relay, nullptr);
+  auto count = [&] { return PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList); };
+  auto relayed = [&](uint32_t n) {
+    DataSpec spec = sampleSpec(n + 1, static_cast<int32_t>(n));
+    spec.extraQos.add(0x0061, originalWriterValue(guidOf(1000 + n), 1));
+    return store(relay, build(spec));
+  };
+  int delivered = 0;
+  int32_t lost = 0, rejected = 0;
+  for (uint32_t n = 0; n < 50; ++n) {
+    const StoreOutcome o = relayed(n);
+    delivered += o.dataAvailable;
+    lost += o.lostCount;
+    rejected += o.rejectedCount;
+    if (o.lostCount > 0) {
+      EXPECT_EQ(o.lostReason, PRES_SAMPLE_LOST_BY_REMOTE_VIRTUAL_WRITERS_LIMIT) << n;
+    }
+  }
+  EXPECT_EQ(count(), 1 + 3) << "the relay's own and three relayed ones";
+  EXPECT_EQ(delivered, 3);
+  EXPECT_EQ(lost, 47);
+  EXPECT_EQ(rejected, 47);
+  expectOracle("capped");
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{0, 1, 2}));
+  // Taken, the samples no longer hold their virtual writers: new original writers find room.
+  int later = 0;
+  for (uint32_t n = 50; n < 53; ++n) later += relayed(n).dataAvailable;
+  EXPECT_EQ(later, 3);
+  EXPECT_EQ(count(), 1 + 3);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{50, 51, 52}));
+  removeWriter(relay);
+  EXPECT_EQ(count(), 1) << "only the relay's own virtual writer stays, as every matched writer's does";
+  expectOracle("relay gone");
+}
+
+// KEEP_LAST at max_samples stores each DATA once to learn how much room it needs, and checks the
+// relayed samples for duplicates there: the virtual writers that check makes count against the
+// relays' limit too.
+TEST_F(ReaderQueueReceiveTest, RelayedVirtualWritersStayCappedWhenKeepLastMakesRoom) {
+  prop_.virtualReliabilityKind = PRES_FILTER_REDUNDANT_VIRTUAL_RELIABILITY;
+  prop_.maxRelayedVirtualWriters = 3;
+  prop_.sampleCount = {1, 1, -1};
+  keepLast(1);
+  ASSERT_TRUE(create()) << log_.text();
+  PRESPsReaderQueueRemoteWriterQueue *relay = addWriter(9, kInfiniteTime, {PRES_PERSISTENCE_SERVICE_QOS});
+  ASSERT_NE(relay, nullptr);
+  for (uint32_t n = 0; n < 50; ++n) {
+    DataSpec spec = sampleSpec(n + 1, static_cast<int32_t>(n));
+    spec.extraQos.add(0x0061, originalWriterValue(guidOf(1000 + n), 1));
+    store(relay, build(spec));
+  }
+  EXPECT_LE(PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList), 1 + 3);
+  expectOracle("capped");
+  takeAll();
+  removeWriter(relay);
+  EXPECT_EQ(PRESReaderQueueVirtualWriterList_getVirtualWriterCount(q()._virtualWriterList), 1);
 }
 
 // The queue refuses deletion while a loan is out; once it ends, deletion gives back every block.
