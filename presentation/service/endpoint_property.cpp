@@ -12,7 +12,7 @@ constexpr QEXNtpTime ONE_SECOND = {1, 0};
 constexpr QEXNtpTime UNSET_PERIOD = {-1, 0};
 constexpr QEXNtpTime AUTO_WAITING_TIME = {-1, 0};
 constexpr uint32_t ONE_MILLISECOND = QEX_NTP_TIME_FRAC_PER_MILLISECOND;
-constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 100 * ONE_MILLISECOND};
+constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 200 * ONE_MILLISECOND};
 // A writer keeps at most this many samples unacknowledged (a write waits for room, for as long as
 // its blocking time lets it), and heartbeats within it: a window of the largest samples fits a
 // reader's default UDP receive buffer (2 MiB, where a datagram of 8 KiB takes 16 KiB), so a
@@ -67,9 +67,10 @@ void PRESPsWriterProperty_initialize(PRESPsWriterProperty *p) {
   PRESPsReliableWriterProtocol &r = p->protocol.rtpsReliableWriter;
   r.lowWatermark = 0;
   r.highWatermark = 1;
-  // A tenth of the heartbeat period while samples are unacknowledged (from the high watermark on):
+  // A fifth of the heartbeat period while samples are unacknowledged (from the high watermark on):
   // a loss at the end of a burst, or of the datagram whose heartbeat would have asked for the
-  // acknowledgements, is found then rather than a whole period later.
+  // acknowledgements, is found then rather than a whole period later. A reader that answers none
+  // of the heartbeats for max_heartbeat_retries of them is taken as inactive after about 2 s.
   r.fastHeartbeatPeriod = FAST_HEARTBEAT_PERIOD;
   r.heartbeatPeriod = ONE_SECOND;
   r.lateJoinerHeartbeatPeriod = ONE_SECOND;
