@@ -2,6 +2,7 @@
 
 #include "cdr/nonprimitive_collection.h"
 #include "containers/string.h"
+#include "platform/log_rate.h"
 
 namespace {
 
@@ -262,9 +263,12 @@ int PRESTypePlugin_deserializeParameterSequenceFromVendor(
                           valueFunction == nullptr,
                       return 0);
   setDefaults(parameterRecord);
-  // Malformed lists from a peer are refused as a whole, with one line that says why.
+  // Malformed lists from a peer are refused as a whole. The reason is noted for the one site
+  // that drops the peer's data and logs it, rate-limited; here it is only a warning, since a peer
+  // can send such lists at line rate.
   auto refuse = [](const char *why) {
-    QEXLog_emit(QEXCdrLog_g_module, QEXCdrLog_SUBMODULE_TYPE_PLUGIN, QEXLog_LEVEL_ERROR,
+    QEXLog_noteInputFault(why);
+    QEXLog_emit(QEXCdrLog_g_module, QEXCdrLog_SUBMODULE_TYPE_PLUGIN, QEXLog_LEVEL_WARNING,
                 "PRESTypePlugin_deserializeParameterSequence", &QEXCdrLog_WIRE_DATA_DROPPED_s, why);
     return 0;
   };

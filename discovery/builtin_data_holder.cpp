@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t SUB = DISCLog_SUBMODULE_BUILTIN;
 
 #define DH_ERROR(METHOD, TEXT) DISC_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, TEXT)
+// A token read from a peer that does not hold what its counts and lengths declare.
+#define DH_INPUT_FAULT(METHOD, TEXT) \
+  DISC_logInputFault(SUB, METHOD, "security token cannot be read", &QEX_LOG_ANY_FAILURE_s, TEXT)
 
 int binaryPropagated(const PRESBinaryProperty *p) {
   PRESProperty asProperty{p->name, nullptr, p->propagate};
@@ -46,7 +49,7 @@ char *takeString(REDABufferManager *bufferManager, QEXCdrStream *stream, const c
                  const char *getText) {
   uint32_t length = 0;
   if (!skipString(stream, &length)) {
-    DH_ERROR(method, skipText);
+    DH_INPUT_FAULT(method, skipText);
     return nullptr;
   }
   char *buffer = REDABufferManager_getBuffer(bufferManager, static_cast<int32_t>(blockStringSize(length)), 1);
@@ -179,7 +182,7 @@ int DISCBuiltin_getDataHolderDeserializedSize(uint32_t *size, QEXCdrStream *stre
   uint64_t total = 4;
   uint32_t length = 0;
   if (!skipString(stream, &length)) {
-    DH_ERROR(METHOD, "skip class_id");
+    DH_INPUT_FAULT(METHOD, "skip class_id");
     return 0;
   }
   total += blockStringSize(length);
@@ -187,35 +190,35 @@ int DISCBuiltin_getDataHolderDeserializedSize(uint32_t *size, QEXCdrStream *stre
   // Every entry takes at least two length words on the wire: a count the bytes left cannot carry
   // is refused before it sizes anything.
   if (!DISCBuiltinStream_readUnsignedLong(stream, &count) || !QEXCdrStream_checkSize64(stream, 8ull * count)) {
-    DH_ERROR(METHOD, "get number of properties");
+    DH_INPUT_FAULT(METHOD, "get number of properties");
     return 0;
   }
   total = roundUp8(total) + static_cast<uint64_t>(count) * sizeof(PRESProperty);
   for (uint32_t i = 0; i < count; ++i) {
     if (!skipString(stream, &length)) {
-      DH_ERROR(METHOD, "skip property name");
+      DH_INPUT_FAULT(METHOD, "skip property name");
       return 0;
     }
     total += blockStringSize(length);
     if (!skipString(stream, &length)) {
-      DH_ERROR(METHOD, "skip property value");
+      DH_INPUT_FAULT(METHOD, "skip property value");
       return 0;
     }
     total += blockStringSize(length);
   }
   if (!DISCBuiltinStream_readUnsignedLong(stream, &count) || !QEXCdrStream_checkSize64(stream, 8ull * count)) {
-    DH_ERROR(METHOD, "get number of binary_properties");
+    DH_INPUT_FAULT(METHOD, "get number of binary_properties");
     return 0;
   }
   total = roundUp8(total) + static_cast<uint64_t>(count) * sizeof(PRESBinaryProperty);
   for (uint32_t i = 0; i < count; ++i) {
     if (!skipString(stream, &length)) {
-      DH_ERROR(METHOD, "skip binary_property name");
+      DH_INPUT_FAULT(METHOD, "skip binary_property name");
       return 0;
     }
     total += blockStringSize(length);
     if (!skipOctets(stream, &length)) {
-      DH_ERROR(METHOD, "skip binary_property value");
+      DH_INPUT_FAULT(METHOD, "skip binary_property value");
       return 0;
     }
     total += length;
@@ -290,7 +293,7 @@ int DISCBuiltin_initializeBinaryPropertyDeserializationBufferPointersFromStream(
   if (p->name == nullptr) return 0;
   uint32_t length = 0;
   if (!skipOctets(stream, &length)) {
-    DH_ERROR(METHOD, "skip value");
+    DH_INPUT_FAULT(METHOD, "skip value");
     return 0;
   }
   if (length > 0) {
@@ -342,11 +345,11 @@ int DISCBuiltin_deserializeProperty(PRESTypePluginEndpointData, void *property, 
   static const char *const METHOD = "DISCBuiltin_deserializeProperty";
   auto *p = static_cast<PRESProperty *>(property);
   if (!readString(stream, p->name)) {
-    DH_ERROR(METHOD, "deserialize name");
+    DH_INPUT_FAULT(METHOD, "deserialize name");
     return 0;
   }
   if (!readString(stream, p->value)) {
-    DH_ERROR(METHOD, "deserialize value");
+    DH_INPUT_FAULT(METHOD, "deserialize value");
     return 0;
   }
   p->propagate = 1;
@@ -358,17 +361,17 @@ int DISCBuiltin_deserializeBinaryProperty(PRESTypePluginEndpointData, void *prop
   static const char *const METHOD = "DISCBuiltin_deserializeBinaryProperty";
   auto *p = static_cast<PRESBinaryProperty *>(property);
   if (!readString(stream, p->name)) {
-    DH_ERROR(METHOD, "deserialize name");
+    DH_INPUT_FAULT(METHOD, "deserialize name");
     return 0;
   }
   uint32_t length = 0;
   if (!QEXCdrStream_lookUnsignedLong(stream, &length) || length != p->value._maximum) {
-    DH_ERROR(METHOD, "look at value length");
+    DH_INPUT_FAULT(METHOD, "look at value length");
     return 0;
   }
   if (!QEXCdrStream_deserializePrimitiveSequence(stream, p->value._buffer, &p->value._length, p->value._maximum,
                                                  QEX_CDR_OCTET_TYPE)) {
-    DH_ERROR(METHOD, "deserialize value");
+    DH_INPUT_FAULT(METHOD, "deserialize value");
     return 0;
   }
   p->propagate = 1;

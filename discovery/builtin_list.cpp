@@ -37,6 +37,16 @@ int writeFilterLocator(QEXCdrStream *stream, const QEXNetioLocator *l) {
   stream->_currentPosition += 16;
   return DISCBuiltinStream_writeLong(stream, static_cast<int32_t>(l->port));
 }
+// Whether the string at the stream's position, its length word and the octets it counts, lies
+// within the stream. The position is left as it is.
+bool stringFitsStream(QEXCdrStream *stream) {
+  char *start = stream->_currentPosition;
+  uint32_t length = 0;
+  const bool ok = DISCBuiltinStream_readUnsignedLong(stream, &length) && QEXCdrStream_checkSize64(stream, length);
+  stream->_currentPosition = start;
+  return ok;
+}
+
 int readFilterLocator(QEXCdrStream *stream, QEXNetioLocator *l) {
   int32_t port = 0;
   if (!DISCBuiltinStream_readLong(stream, &l->kind) || !QEXCdrStream_checkSize(stream, 16)) return 0;
@@ -115,7 +125,8 @@ int DISCBuiltin_deserializePartitionQosPolicy(REDAFastBufferPool *pool, PRESPart
     // A name with a comma or an embedded zero would change the joined set; one without its final
     // zero is no string.
     if (name[n - 1] != 0 || memchr(name, ',', n - 1) != nullptr || memchr(name, 0, n - 1) != nullptr) {
-      DISC_logError(SUB, METHOD, &QEX_LOG_INVALID_s, "partition name");
+      DISC_logInputFault(SUB, METHOD, "partition name with a comma, an inner zero or no terminator",
+                         &QEX_LOG_INVALID_s, "partition name");
       return finish(0);
     }
     memcpy(buffer + value->_length, name, n);
@@ -203,10 +214,18 @@ int DISCBuiltin_deserializePropertyQosPolicy(QEXCdrStream *stream, PRESPropertyQ
   memset(value, 0, sizeof *value);
   uint32_t count = 0;
   if (!DISCBuiltinStream_readUnsignedLong(stream, &count)) {
-    DISC_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "property list de-serialization error");
+    DISC_logInputFault(SUB, METHOD, "property list without its count", &QEX_LOG_ANY_FAILURE_s,
+                       "property list de-serialization error");
     return 0;
   }
   if (count == 0) return 1;
+  // Every property takes at least its two length words: a count that the parameter cannot hold
+  // makes the list malformed, and with it the sample, whatever room this side has.
+  if (!QEXCdrStream_checkSize64(stream, 8ull * count)) {
+    DISC_logInputFault(SUB, METHOD, "property list count runs past its parameter", &QEX_LOG_ANY_FAILURE_s,
+                       "property list de-serialization error");
+    return 0;
+  }
   char *buffer = nullptr;
   if (pool != nullptr) {
     buffer = static_cast<char *>(REDAFastBufferPool_getBuffer(pool));
@@ -234,21 +253,32 @@ int DISCBuiltin_deserializePropertyQosPolicy(QEXCdrStream *stream, PRESPropertyQ
   // The text room of the buffer: the string maximum and a terminator per name and value.
   value->_string_maximum = static_cast<uint32_t>(bufferSize - records);
   value->_string_length = 0;
+  // A string this side cannot take (no room left, or not a proper string) ends the list where it
+  // stands; one that runs past its parameter makes the list malformed.
+  auto unreadable = [&]() {
+    if (stringFitsStream(stream)) {
+      DISC_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "resources to deserialize all the properties");
+      return 1;
+    }
+    memset(value, 0, sizeof *value);
+    REDAFastBufferPool_returnBuffer(pool, buffer);
+    DISC_logInputFault(SUB, METHOD, "property string runs past its parameter",
+                       &QEX_LOG_ANY_FAILURE_s, "property list de-serialization error");
+    return 0;
+  };
   for (uint32_t i = 0; i < keep; ++i) {
     PRESProperty *p = &value->_buffer[i];
     memset(p, 0, sizeof *p);
     uint32_t used = 0;
     char *name = value->_string_buffer + value->_string_length;
     if (!DISCBuiltinStream_readStringInto(stream, name, value->_string_maximum - value->_string_length, &used)) {
-      DISC_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "resources to deserialize all the properties");
-      return 1;
+      return unreadable();
     }
     value->_string_length += used;
     char *text = value->_string_buffer + value->_string_length;
     if (!DISCBuiltinStream_readStringInto(stream, text, value->_string_maximum - value->_string_length, &used)) {
       value->_string_length -= static_cast<uint32_t>(text - name);
-      DISC_logWarning(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "resources to deserialize all the properties");
-      return 1;
+      return unreadable();
     }
     value->_string_length += used;
     p->name = name;

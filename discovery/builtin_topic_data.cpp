@@ -207,16 +207,24 @@ int DISCBuiltinTopicData_serializedSampleToKeyHash(QEXCdrStream *stream, PRESTyp
   if (!DISCBuiltinTopicData_deserializeEncapsulation(stream)) return 0;
   QEXCdrStreamOrigin origin = QEXCdrStream_resetAlignment(stream);
   int found = 0;
+  // What is wrong with a list whose key cannot be had, for the site that drops the sample.
+  const char *fault = "parameter list without its key";
   for (;;) {
     uint16_t id = 0;
     uint16_t shortLength = 0;
-    if (!QEXCdrStream_align(stream, 2) || !QEXCdrStream_checkSize(stream, 4)) break;
+    if (!QEXCdrStream_align(stream, 2) || !QEXCdrStream_checkSize(stream, 4)) {
+      fault = "parameter list ends before its sentinel";
+      break;
+    }
     QEXCdrStream_deserialize2ByteFast(stream, &id);
     QEXCdrStream_deserialize2ByteFast(stream, &shortLength);
     uint32_t fullId = id & 0x3FFFu;
     uint32_t length = shortLength;
     if (fullId == PRES_TYPEPLUGIN_PID_EXTENDED) {
-      if (shortLength < 8 || !QEXCdrStream_checkSize(stream, shortLength)) break;
+      if (shortLength < 8 || !QEXCdrStream_checkSize(stream, shortLength)) {
+        fault = "extended parameter header beyond the data";
+        break;
+      }
       QEXCdrStream_deserialize4ByteFast(stream, &fullId);
       QEXCdrStream_deserialize4ByteFast(stream, &length);
       stream->_currentPosition += shortLength - 8;
@@ -224,7 +232,10 @@ int DISCBuiltinTopicData_serializedSampleToKeyHash(QEXCdrStream *stream, PRESTyp
       fullId |= DISC_PID_VENDOR_RANGE;
     }
     if (id == PRES_TYPEPLUGIN_PID_SENTINEL) break;
-    if (!QEXCdrStream_checkSize64(stream, length)) break;
+    if (!QEXCdrStream_checkSize64(stream, length)) {
+      fault = "parameter length beyond the data";
+      break;
+    }
     if (fullId == keyParameterId) {
       MIGRtpsGuid guid;
       QEXCdrStreamState state;
@@ -232,11 +243,13 @@ int DISCBuiltinTopicData_serializedSampleToKeyHash(QEXCdrStream *stream, PRESTyp
       found = MIGRtpsGuid_deserialize(nullptr, &guid, stream);
       QEXCdrStream_popState(stream, &state);
       if (found) DISCBuiltinTopicData_guidToKeyHash(&guid, keyHash);
+      fault = "key parameter shorter than a GUID";
       break;
     }
     stream->_currentPosition += length;
   }
   QEXCdrStream_restoreAlignment(stream, origin);
+  if (!found) QEXLog_noteInputFault(fault);
   return found;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/log_rate.h"
 
 // Submodule bits of the discovery module's mask pair.
 constexpr uint32_t DISCLog_SUBMODULE_BUILTIN = 0x1;  // field codecs and the discovery data types
@@ -54,6 +55,14 @@ extern const QEXLogMessage DISCLog_PLUGIN_ENABLE_TOPIC;                 // "!ena
   QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_WARNING, (METHOD), __VA_ARGS__)
 #define DISC_logLocal(SUBMODULE, METHOD, ...) \
   QEXLog_emit(DISCLog_g_module, (SUBMODULE), QEXLog_LEVEL_STATUS_LOCAL, (METHOD), __VA_ARGS__)
+// A fault of a peer's discovery data that a codec refuses: the detail as a warning, and FAULT (a
+// literal that names it) noted for the one site that drops the data and logs the drop,
+// rate-limited (platform/log_rate.h).
+#define DISC_logInputFault(SUBMODULE, METHOD, FAULT, ...) \
+  do {                                                    \
+    QEXLog_noteInputFault(FAULT);                         \
+    DISC_logWarning((SUBMODULE), (METHOD), __VA_ARGS__);  \
+  } while (0)
 
 // The argument check of the module: "!precondition: %s" with the expression text as the module's
 // messages name it, the hook, then ACTION.

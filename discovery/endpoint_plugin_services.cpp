@@ -161,10 +161,6 @@ Origin originOf(const DISCDiscoveredBy *discoveredBy) {
   return o;
 }
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 bool isBuiltinEntity(uint32_t objectId) { return (objectId & ENTITY_KIND_BUILTIN_BIT) != 0; }
 
 const char *tableNameOf(int32_t entityKind) {
@@ -603,7 +599,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   TimeStamps stamps;
   readTimeStamps(manager, &stamps);
 
-  if (samePrefix(participantGuid.prefix, manager->property.participantGuidPrefix)) {
+  if (MIGRtpsGuidPrefix_equals(participantGuid.prefix, manager->property.participantGuidPrefix)) {
     GuidText text(&guid);
     EDS_logWarning(METHOD, &LOG_OWN_ENTITY_s, text.c_str());
     if (failReason != nullptr) {
@@ -614,7 +610,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   const Origin origin = originOf(discoveredBy);
   // A participant announces only its own endpoints: one whose prefix is not that of the writer
   // that announced it is dropped before anything hears of it.
-  if (discoveredBy != nullptr && !samePrefix(guid.prefix, discoveredBy->writerGuid.prefix)) {
+  if (discoveredBy != nullptr && !MIGRtpsGuidPrefix_equals(guid.prefix, discoveredBy->writerGuid.prefix)) {
     GuidText text(&guid);
     GuidText writer(&discoveredBy->writerGuid);
     EDS_logWarning(METHOD, &LOG_FOREIGN_ANNOUNCER_sx, text.c_str(), writer.c_str());
@@ -637,6 +633,27 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   if (!passesProtectionCheck(me, entityKind, endpointData, &guid, discoveredBy, METHOD, worker)) {
     return 1;
   }
+
+  // An endpoint the manager did not know until now is taken back from the service when its
+  // record or its cookie entry cannot be made: nothing would ever remove it otherwise.
+  const bool knownBefore = REDACursor_gotoKeyEqual(remoteEndpointCursor, nullptr, &guid) != 0;
+  auto withdrawNewEndpoint = [&](bool recordMade) {
+    if (knownBefore) return;
+    if (recordMade) {
+      REDACursor_finishReadWriteArea(remoteEndpointCursor);
+      if (!REDACursor_removeRecord(remoteEndpointCursor, nullptr, nullptr)) {
+        EDS_logError(METHOD, &REDA_LOG_CURSOR_REMOVE_RECORD_FAILURE_s, RECORDS_TEXT);
+      }
+    }
+    addBuiltinSample(manager, entityKind, nullptr, &guid, origin, PRES_PS_READER_SAMPLE_KIND_DISPOSE, stamps, METHOD,
+                     worker);
+    int reason = 0;
+    if (!PRESParticipant_removeRemoteEndpoint(manager->_participant, &reason, me->serviceId, &guid, worker) &&
+        reason != PRES_FAIL_REASON_UNKNOWN_ENDPOINT) {
+      GuidText text(&guid);
+      EDS_logError(METHOD, &LOG_REMOVE_FAILURE_s, text.c_str());
+    }
+  };
 
   addBuiltinSample(manager, entityKind, endpointData, &guid, origin, PRES_PS_READER_SAMPLE_KIND_DATA, stamps, METHOD,
                    worker);
@@ -664,6 +681,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
       remoteEndpointCursor, nullptr, &alreadyExists, &recordWR, &guid, &ro, manager->tableEA));
   if (rw == nullptr) {
     EDS_logError(METHOD, &REDA_LOG_CURSOR_MODIFY_FAILURE_s, RECORDS_TEXT);
+    withdrawNewEndpoint(false);
     return 0;
   }
   const int index = me->_parent.index;
@@ -688,6 +706,7 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
                                        &me->_parent, cookieHandle, entityKind, &recordWR, worker)) {
       GuidText text(&guid);
       EDS_logError(METHOD, &LOG_COOKIE_ASSERT_FAILURE_s, text.c_str());
+      withdrawNewEndpoint(true);
       return 0;
     }
     rw->_edpAssertedEntity[index] = entry;
@@ -946,7 +965,7 @@ int DISCEndpointDiscoveryPlugin_unregisterParticipantRemoteEndpoints(DISCEndpoin
       EDS_logError(METHOD, &QEX_LOG_GET_FAILURE_s, tableName);
       return 0;
     }
-    if (!samePrefix(key->prefix, participantGuid->prefix)) {
+    if (!MIGRtpsGuidPrefix_equals(key->prefix, participantGuid->prefix)) {
       return 1;
     }
     const MIGRtpsGuid guid = *key;

@@ -8,9 +8,11 @@
 #include "discovery/plugin_manager.h"
 #include "discovery/remote_participant_access.h"
 #include "platform/log.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/participant_security_state.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/participant/remote/remote_participant_table.h"
+#include "presentation/pres_log.h"
 #include "presentation/reader/reader_remote_writer_queues.h"
 #include "presentation/service/local_endpoint.h"
 
@@ -25,14 +27,10 @@ const QEXLogMessage OWN_ENTITY_s = {QEXLog_makeId(M, 0xC, 0x01B),
 const QEXLogMessage DISCOVERED_s = {QEXLog_makeId(M, 0xC, 0x01E), "plugin discovered/updated remote participant: %s\n"};
 const QEXLogMessage ENTITY_REMOVED_BY_USER_s = {QEXLog_makeId(M, 0xC, 0x03A), "remote entity removed by user: %s\n"};
 const QEXLogMessage ASSERT_FAILURE_s = {QEXLog_makeId(M, 0xC, 0x03C), "!assert remote participant: %s\n"};
-const QEXLogMessage TABLE_FULL_sd = {QEXLog_makeId(M, 0xC, 0x045),
-                                     "remote participant %s dropped: remote participant maximum %d reached\n"};
+const QEXLogMessage TABLE_FULL_sds = {QEXLog_makeId(M, 0xC, 0x045),
+                                      "remote participant %s dropped: remote participant maximum %d reached%s\n"};
 const QEXLogMessage COOKIE_ASSERT_FAILURE_s = {QEXLog_makeId(M, 0xC, 0x00D),
                                                "could not assert remote entity with cookie: %s\n"};
-
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
 
 }  // namespace
 
@@ -91,7 +89,7 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
   DISCParticipantReport_make(&report, manager, discoveredBy);
   char guidText[DISC_GUID_TEXT_SIZE];
   DISCGuid_print(guidText, guid);
-  if (samePrefix(guid->prefix, manager->property.participantGuidPrefix)) {
+  if (MIGRtpsGuidPrefix_equals(guid->prefix, manager->property.participantGuidPrefix)) {
     DISC_logWarning(SUB, METHOD, &OWN_ENTITY_s, guidText);
     if (failReason != nullptr) *failReason = DISC_FAIL_REASON_OWN_PARTICIPANT;
     return 0;
@@ -107,7 +105,11 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
     // that peers announcing ever new GUIDs cannot grow it without bound.
     if (!REDACursor_gotoKeyEqual(cursor.get(), nullptr, guid) &&
         !DISCPluginManager_canAddRemoteParticipant(manager, cursor.get())) {
-      DISC_logWarning(SUB, METHOD, &TABLE_FULL_sd, guidText, manager->property.remoteParticipantAllocation.maximal);
+      // A peer can announce ever new GUIDs: one line, then a count at most every 10 s.
+      QEXLog_emitRateLimited(PRESParticipant_getDroppedInputRate(manager->_participant, &TABLE_FULL_sds),
+                             &report.reception, DISCLog_g_module, SUB, QEXLog_LEVEL_ERROR, METHOD, &TABLE_FULL_sds,
+                             guidText, manager->property.remoteParticipantAllocation.maximal);
+      if (failReason != nullptr) *failReason = DISC_FAIL_REASON_TABLE_FULL;
       return 0;
     }
     void *created = REDACursor_assertAndModifyReadWriteArea(cursor.get(), nullptr, &existedBefore, &recordWR, guid,
@@ -152,6 +154,12 @@ int DISCParticipantDiscoveryPlugin_assertRemoteParticipant(DISCParticipantDiscov
       } else if (presReason == PRES_RETCODE_LOCATOR_IGNORED) {
         DISC_logWarning(SUB, METHOD, &ENTITY_REMOVED_BY_USER_s, guidText);
         ignoredParticipant = true;
+      } else if (presReason == PRES_RETCODE_OUT_OF_RESOURCES) {
+        // The participant's table is full: its refusal is logged there, rate-limited.
+        DISC_logWarning(SUB, METHOD, &ASSERT_FAILURE_s, guidText);
+        if (madeHere) removeUninitializedRecord(manager, guid, METHOD, worker);
+        if (failReason != nullptr) *failReason = DISC_FAIL_REASON_TABLE_FULL;
+        return 0;
       } else {
         DISC_logError(SUB, METHOD, &ASSERT_FAILURE_s, guidText);
         // A record this call made, that no assertion completed, goes again: the next

@@ -23,6 +23,9 @@ struct DISCCookieHandle;
 
 // The fail reason of a report about the local participant itself.
 constexpr int DISC_FAIL_REASON_OWN_PARTICIPANT = 3;
+// The fail reason of a new participant refused at a full remote-participant table (the manager's or
+// the participant's): the refusal is logged, rate-limited, where the table is.
+constexpr int DISC_FAIL_REASON_TABLE_FULL = 6;
 
 // The kinds of a received announcement handed to the signature check.
 constexpr int32_t DISC_SAMPLE_KIND_DATA = 1;

@@ -216,9 +216,13 @@ int DISCParticipantDiscoveryPlugin_removeRemoteParticipantI(DISCParticipantDisco
     --rw->_numPdpAsserters;
     rw->_pdpAsserted[column] = 0;
   }
+  // While the removal runs, the presentation participant's own removal of the participant (which
+  // calls back into the manager) leaves the record to it. A removal that fails clears the mark
+  // again, so that the participant's later removal still takes the record with it.
   rw->_removing = 1;
   if (!REDACursor_unfreezeReadWriteArea(cursor)) {
     DISC_logError(SUB, METHOD, &DISCLog_UNFREEZE_FAILURE_s, TABLE);
+    rw->_removing = 0;
     return 0;
   }
   // Every endpoint plug-in that was offered the participant hears of it once, whichever
@@ -237,11 +241,13 @@ int DISCParticipantDiscoveryPlugin_removeRemoteParticipantI(DISCParticipantDisco
   if (!PRESParticipant_removeRemoteParticipant(participant, &presReason, &guid->prefix, worker) &&
       presReason != PRES_RETCODE_NOT_FOUND) {
     DISC_logError(SUB, METHOD, &REMOVE_FAILURE_s, guidText);
+    rw->_removing = 0;
     return 0;
   }
   logRemote(report, METHOD, &DISCLog_REMOTE_ENTITY_REMOVED_s, guidText);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    rw->_removing = 0;
     return 0;
   }
   return 1;
@@ -274,11 +280,13 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
   rw->_pdpAsserted[column] = 0;
   const int released = rw->_numPdpAsserters == 0 ? 1 : 0;
   if (lastReleased != nullptr) *lastReleased = released;
-  // The presentation participant's unregistration removes at once a participant whose lease ran out.
+  // The presentation participant's unregistration removes at once a participant whose lease ran
+  // out; a failure below clears the mark again, as for a removal.
   if (released) rw->_removing = 1;
   logRemote(report, METHOD, &UNREGISTERED_s, guidText);
   if (!REDACursor_unfreezeReadWriteArea(cursor)) {
     DISC_logError(SUB, METHOD, &DISCLog_UNFREEZE_FAILURE_s, TABLE);
+    rw->_removing = 0;
     return 0;
   }
   const int32_t offered = rw->_numActivatedEdpPlugins[column];
@@ -311,11 +319,13 @@ int DISCParticipantDiscoveryPlugin_unregisterRemoteParticipantI(DISCParticipantD
   if (!PRESParticipant_unregisterRemoteParticipant(manager->_participant, &presReason, &guid->prefix, worker) &&
       presReason != PRES_RETCODE_NOT_FOUND) {
     DISC_logError(SUB, METHOD, &UNREGISTER_FAILURE_s, guidText);
+    rw->_removing = 0;
     return 0;
   }
   logRemote(report, METHOD, &ENTITY_UNREGISTERED_s, guidText);
   if (!REDACursor_removeRecord(cursor, nullptr, nullptr)) {
     DISC_logError(SUB, METHOD, &DISCLog_REMOVE_RECORD_FAILURE_s, TABLE);
+    rw->_removing = 0;
     return 0;
   }
   return 1;

@@ -28,6 +28,9 @@ constexpr int32_t INSTANCE_DISPOSED = 2;
 constexpr int32_t INSTANCE_NO_WRITERS = 4;
 constexpr uint32_t ANY_STATE = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
 constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
+// An endpoint of the all-zero prefix (GUIDPREFIX_UNKNOWN) belongs to no participant.
+const QEXLogMessage UNKNOWN_PREFIX_DROPPED_ss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
+                                                 "dropped endpoint %s: the unknown GUID prefix (writer %s)\n"};
 // The rejection reason that names no instance.
 constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
 // A take lends at most the reader's samples per read: the detector is emptied in a few rounds.
@@ -38,26 +41,14 @@ DISCSimpleEndpointDiscoveryPlugin *pluginOf(PRESPsReaderListener *listener) {
       reinterpret_cast<DISCSimpleEndpointDiscoveryPluginReaderListener *>(listener)->_listenerData);
 }
 
-uint32_t wordAt(const unsigned char *octets) {
-  return (uint32_t{octets[0]} << 24) | (uint32_t{octets[1]} << 16) | (uint32_t{octets[2]} << 8) | octets[3];
-}
-
 // The origin of a sample: its writer and its source time as core time.
 DISCDiscoveredBy discoveredByOf(const PRESSampleInfo &info) {
   DISCDiscoveredBy d;
   std::memset(&d, 0, sizeof d);
-  const unsigned char *h = info.publicationHandle.keyHash;
-  d.writerGuid.prefix.hostId = wordAt(h);
-  d.writerGuid.prefix.appId = wordAt(h + 4);
-  d.writerGuid.prefix.instanceId = wordAt(h + 8);
-  d.writerGuid.objectId = wordAt(h + 12);
+  PRESSampleInfo_getWriterGuid(&info, &d.writerGuid);
   d.sourceTimestamp.sec = info.sourceTimestamp.sec;
   d.sourceTimestamp.frac = static_cast<uint32_t>((uint64_t{info.sourceTimestamp.nanosec} * 0x89705F41ull) >> 29);
   return d;
-}
-
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
 }
 
 const char *guidText(const MIGRtpsGuid &guid, char (&text)[64]) {
@@ -136,6 +127,12 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
     return;
   }
   const DISCDiscoveredBy discoveredBy = discoveredByOf(info);
+  if (MIGRtpsGuidPrefix_isUnknown(key.prefix)) {
+    char endpoint[64], writer[64];
+    DISC_logWarning(SUB, kind.method, &UNKNOWN_PREFIX_DROPPED_ss, guidText(key, endpoint),
+                    guidText(discoveredBy.writerGuid, writer));
+    return;
+  }
   const DISCSimpleEndpointDiscoveryPluginProperty &p = me->_property;
   if (key.prefix.hostId == p.hostId && key.prefix.appId == p.appId && key.prefix.instanceId == p.instanceId) {
     return;  // the local participant's own announcement
@@ -143,7 +140,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   // An announcement speaks only for the participant of the writer that sent it: nothing relays
   // endpoint announcements, so a dispose or unregistration naming another participant's endpoint
   // is dropped (the endpoint services drop such an assertion themselves).
-  if (info.instanceState != INSTANCE_ALIVE && !samePrefix(key.prefix, discoveredBy.writerGuid.prefix)) {
+  if (info.instanceState != INSTANCE_ALIVE && !PRESSampleInfo_speaksForParticipant(&info, key.prefix)) {
     char endpoint[64], writer[64];
     DISC_logWarning(SUB, kind.method, &DISCLog_SEDP_FOREIGN_ENDPOINT_ss, guidText(key, endpoint),
                     guidText(discoveredBy.writerGuid, writer));

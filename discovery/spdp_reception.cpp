@@ -52,6 +52,16 @@ DISC_SPDP_MESSAGE(UPDATE_LIVELINESS_FAILURE, 0x072, "!update remote participant 
 DISC_SPDP_MESSAGE(RELAYED_PARTICIPANT_REFUSED_xxx, 0x070,
                   "relayed participant refused, authentication is enabled: host=0x%08X, app=0x%08X, "
                   "instance=0x%08X\n");
+// The all-zero GUID prefix (GUIDPREFIX_UNKNOWN) names no participant: such an announcement is
+// dropped before anything is asserted for it. The words are the prefix of the writer that sent it.
+DISC_SPDP_MESSAGE(UNKNOWN_PREFIX_DROPPED_xxx, 0x073,
+                  "dropped participant announcement with the unknown GUID prefix, sent by host=0x%08X, "
+                  "app=0x%08X, instance=0x%08X\n");
+// A removal speaks only for its own participant: one sent by another participant's writer is
+// dropped. The words are the prefix the sample names, then the prefix of the writer that sent it.
+DISC_SPDP_MESSAGE(FOREIGN_REMOVAL_DROPPED_xxxxxx, 0x074,
+                  "dropped removal of participant host=0x%08X, app=0x%08X, instance=0x%08X: not sent by it "
+                  "(writer host=0x%08X, app=0x%08X, instance=0x%08X)\n");
 #undef DISC_SPDP_MESSAGE
 
 // Remote endpoint property values of the announcement channels.
@@ -62,6 +72,13 @@ constexpr QEXNtpTime INFINITE_TIME = {0x7FFFFFFF, 0xFFFFFFFFu};
 
 // Which of the two reader listeners is at work.
 enum class Channel { Announcement, Proxy };
+
+// A participant that could not be asserted. One refused at a full table was logged there,
+// rate-limited, since peers can announce ever new GUIDs: here only as a warning.
+void logAssertFailure(const char *method, int failReason) {
+  QEXLog_emit(DISCLog_g_module, SUB, failReason == DISC_FAIL_REASON_TABLE_FULL ? QEXLog_LEVEL_WARNING : QEXLog_LEVEL_ERROR,
+              method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+}
 
 uint32_t announcerObjectIdOf(Channel channel) {
   return channel == Channel::Announcement ? DISC_SPDP_ANNOUNCER_OBJECT_ID : DISC_SPDP_PROXY_WRITER_OBJECT_ID;
@@ -237,10 +254,20 @@ bool logAnnouncement(const MIGRtpsGuid &guid, const PRESSampleInfo &info, const 
 }
 
 // A disposed or unregistered participant, acted on only for the last sample of its instance in
-// the take (rank 0): a later announcement in the same take is what counts.
+// the take (rank 0): a later announcement in the same take is what counts. On the announcement
+// channel only the participant itself announces its end: a removal that another participant's
+// writer sent is dropped (on the proxy channel the server relays the removals of others).
 void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid &guid, Channel channel,
                        const PRESSampleInfo &info, const QEXNtpTime &now, const char *method, REDAWorker *worker) {
   if (info.sampleRank != 0) return;
+  if (channel == Channel::Announcement && !PRESSampleInfo_speaksForParticipant(&info, guid.prefix)) {
+    MIGRtpsGuid writer;
+    PRESSampleInfo_getWriterGuid(&info, &writer);
+    QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &FOREIGN_REMOVAL_DROPPED_xxxxxx,
+                guid.prefix.hostId, guid.prefix.appId, guid.prefix.instanceId, writer.prefix.hostId,
+                writer.prefix.appId, writer.prefix.instanceId);
+    return;
+  }
   const bool disposed = info.instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
   logParticipant(QEXLog_LEVEL_STATUS_REMOTE, method, disposed ? &DISCOVERED_DISPOSED_xxx : &DISCOVERED_UNREGISTERED_xxx,
                  guid);
@@ -287,9 +314,10 @@ void onAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGuid 
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Announcement, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Announcement);
   int ignored = 0;
-  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, nullptr, &ignored, sample, &by,
+  int failReason = 0;
+  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, &failReason, &ignored, sample, &by,
                                                               &me->cookie, &options, worker)) {
-    DISC_logError(SUB, method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+    logAssertFailure(method, failReason);
     return;
   }
   if (ignored) {
@@ -319,9 +347,11 @@ void onRelayedAnnouncement(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRt
   const DISCDiscoveredBy by = discoveredByOf(guid, Channel::Proxy, info);
   const DISCParticipantSourceInfo options = optionsOf(Channel::Proxy);
   int ignored = 0;
-  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, nullptr, isNew ? &ignored : nullptr,
-                                                              sample, &by, &me->proxyCookie, &options, worker)) {
-    DISC_logError(SUB, method, &ASSERT_REMOTE_PARTICIPANT_FAILURE);
+  int failReason = 0;
+  if (!DISCParticipantDiscoveryPlugin_assertRemoteParticipant(me->pluginHandle, &failReason,
+                                                              isNew ? &ignored : nullptr, sample, &by,
+                                                              &me->proxyCookie, &options, worker)) {
+    logAssertFailure(method, failReason);
     return;
   }
   if (ignored) return;
@@ -358,7 +388,14 @@ void receive(DISCSimpleParticipantDiscoveryPlugin *me, PRESPsReader *reader, Cha
       DISC_logError(SUB, method, &DISCLog_PLUGIN_GET_KEY);
       continue;
     }
-    if (std::memcmp(&guid.prefix, &me->participantGuid.prefix, sizeof guid.prefix) == 0) continue;
+    if (MIGRtpsGuidPrefix_isUnknown(guid.prefix)) {
+      MIGRtpsGuid writer;
+      PRESSampleInfo_getWriterGuid(&info, &writer);
+      QEXLog_emit(DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &UNKNOWN_PREFIX_DROPPED_xxx,
+                  writer.prefix.hostId, writer.prefix.appId, writer.prefix.instanceId);
+      continue;
+    }
+    if (MIGRtpsGuidPrefix_equals(guid.prefix, me->participantGuid.prefix)) continue;
     if (refuseRelayed) {
       logParticipant(QEXLog_LEVEL_WARNING, method, &RELAYED_PARTICIPANT_REFUSED_xxx, guid);
       continue;

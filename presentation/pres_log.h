@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/log_rate.h"
 
 // Submodule bits of the presentation module's mask pair.
 constexpr uint32_t PRESLog_SUBMODULE_PARTICIPANT = 0x1;
@@ -57,3 +58,13 @@ extern const QEXLogMessage PRESLog_STRING_SPACE_EXCEEDED_dd;      // "string spa
   QEXLog_emit(PRESLog_g_module, (SUBMODULE), QEXLog_LEVEL_ERROR, (METHOD), __VA_ARGS__)
 #define PRES_logWarning(SUBMODULE, METHOD, ...) \
   QEXLog_emit(PRESLog_g_module, (SUBMODULE), QEXLog_LEVEL_WARNING, (METHOD), __VA_ARGS__)
+
+// A fault of a peer's data that a parser of the module refuses: the detail as a warning under
+// SUBMODULE, and FAULT (a literal that names the fault) noted for the one site that drops the
+// data and logs the drop, rate-limited (platform/log_rate.h), so that bad data at line rate
+// cannot flood the log.
+#define PRES_logInputFault(SUBMODULE, METHOD, FAULT, ...) \
+  do {                                                    \
+    QEXLog_noteInputFault(FAULT);                         \
+    PRES_logWarning((SUBMODULE), (METHOD), __VA_ARGS__);  \
+  } while (0)

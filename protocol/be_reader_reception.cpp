@@ -412,6 +412,7 @@ int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out,
     const char *cursor = body + position;
     if (!MIGRtps_skipParameterList(&cursor, swap, static_cast<uint32_t>(length - position))) {
       COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &LOG_SKIP_s, "protocol parameters");
+      MIGInterpreter_dropMalformedSubmessage(ctx, "inline QoS runs past the submessage");
       return 0;
     }
     out->inlineQos.pointer = const_cast<char *>(body + position);
@@ -421,14 +422,17 @@ int COMMENDBeReaderService_locateDataParts(COMMENDBeReaderServiceDataParts *out,
   if (batch) {
     uint32_t octets = 0;
     const char *cursor = body + position;
+    // A peer's fault: the detail as a warning, the drop as the interpreter's rate-limited error.
     if (length - position < 4 || !MIGRtps_deserializeUnsignedLong(&octets, &cursor, swap)) {
-      COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &LOG_DESERIALIZATION_s, "octets to encapsulation ID");
+      COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &LOG_DESERIALIZATION_s, "octets to encapsulation ID");
+      MIGInterpreter_dropMalformedSubmessage(ctx, "batch without its octets to encapsulation ID");
       return 0;
     }
     position += 4;
     if (octets > static_cast<uint32_t>(length - position)) {
-      COMMEND_log(submodule, QEXLog_LEVEL_ERROR, method, &LOG_DESERIALIZATION_s,
+      COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &LOG_DESERIALIZATION_s,
                   "octets to encapsulation ID is too big");
+      MIGInterpreter_dropMalformedSubmessage(ctx, "batch sample information runs past the submessage");
       return 0;
     }
     out->batchInfo.pointer = const_cast<char *>(body + position);
@@ -461,6 +465,7 @@ int COMMENDBeReaderService_locateFragmentRun(COMMENDBeReaderServiceFragmentRun *
   if (!whole) {
     COMMEND_log(submodule, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_s,
                 "DATA_FRAG deserialized sizes are inconsistent. Dropping fragment...");
+    MIGInterpreter_dropMalformedSubmessage(ctx, "fragments run past the submessage");
     return 0;
   }
   out->inlineQos = parts.inlineQos;

@@ -17,7 +17,7 @@ namespace {
 // submessages and dropped before it changes anything.
 void dropInvalid(Reception &x, const char *what) {
   COMMEND_log(SUB, QEXLog_LEVEL_WARNING, RX, &QEX_LOG_INVALID_s, what);
-  MIGInterpreter_countMalformedSubmessage(x.ctx->interpreter);
+  MIGInterpreter_dropMalformedSubmessage(x.ctx, what);
 }
 
 // The immediate reply to a HEARTBEAT (the reader's response delays are zero).

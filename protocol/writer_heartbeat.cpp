@@ -233,10 +233,56 @@ bool finishMessage(COMMENDSrWriterService *me, const char *method, REDAWorker *w
 // which reach the readers' records by their list nodes, not through a cursor: a reader that a
 // listener removes during the walk then stays in memory until the walk is over, however soon the
 // database's cleanup runs.
-bool holdReaders(COMMENDSrWriterService *me, COMMENDSrWriterCursorStack *cursors, const char *method,
-                 REDAWorker *worker) {
-  return cursors->push(COMMENDSrWriterService_startCursor(me->_remoteReaderCursorPW[1], worker, method, RT,
-                                                          false)) != nullptr;
+REDACursor *holdReaders(COMMENDSrWriterService *me, COMMENDSrWriterCursorStack *cursors, const char *method,
+                        REDAWorker *worker) {
+  return cursors->push(COMMENDSrWriterService_startCursor(me->_remoteReaderCursorPW[1], worker, method, RT, false));
+}
+
+// The readers of the writer that have not answered since their match (their first ACKNACK may
+// have come before it and been dropped), each asked again once a period with a heartbeat that
+// wants an answer, whatever the writer holds. Walked through the held remote-reader cursor.
+bool askReadersNotHeardFrom(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *readers, REDACursor *locators,
+                            REDAWeakReference *destinations, const QEXNtpTime &now, bool *raised, const char *method,
+                            REDAWorker *worker) {
+  COMMENDSrWriterRW *rw = w.rw;
+  const uint32_t oid = *w.key;
+  COMMENDSrWriterRemoteReaderKey first{};
+  first.writerOid = oid;
+  bool more = REDACursor_gotoKeyLargerOrEqual(readers, nullptr, &first) != 0;
+  while (more) {
+    const auto *key = static_cast<const COMMENDSrWriterRemoteReaderKey *>(REDACursor_getKey(readers));
+    if (key == nullptr || key->writerOid != oid) break;
+    const auto *rro = static_cast<const COMMENDSrWriterRemoteReaderRO *>(REDACursor_getReadOnlyArea(readers));
+    auto *rr = static_cast<COMMENDSrWriterRemoteReaderRW *>(REDACursor_modifyReadWriteArea(readers, nullptr));
+    if (rro == nullptr || rr == nullptr) {
+      COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &COMMENDLog_MODIFY_FAILURE_s, RT);
+      return false;
+    }
+    bool ok = true;
+    if ((rr->flags & COMMEND_SRW_RR_FLAG_VALID) && rr->awaitingFirstAck && !rr->lateJoiner &&
+        QEXNtpTime_compare(COMMENDSrWriterService_elapsedSince(now, rr->timeOfLastHeartbeat),
+                           rw->_currentHeartbeatPeriod) >= 0) {
+      REDASequenceNumber highest{}, highestVirtual{};
+      int32_t count = 0;
+      bool multicast = false;
+      ok = COMMENDSrWriterService_getHighestSnAnnounced(&highest, &highestVirtual, w.ro->_trackLocatorSnState, rw,
+                                                        locators, rro, rr) != 0;
+      if (!ok) COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &QEX_LOG_ANY_FAILURE_s, "getHighestSnAnnounced");
+      ok = ok && collectDestinations(&count, &multicast, destinations, me->_destinationFanoutMax, rw, rr, locators,
+                                     raised, method);
+      if (ok && count > 0) {
+        rr->timeOfLastHeartbeat = now;
+        ok = sendHeartbeat(me, rw, oid, rr, destinations, count, multicast, raised, highest, highestVirtual, method,
+                           worker) &&
+             finishMessage(me, method, worker);
+        if (ok) COMMENDSrWriterService_countSentHeartbeat(me, rw, rro, rr, locators, worker);
+      }
+    }
+    REDACursor_finishReadWriteArea(readers);
+    if (!ok) return false;
+    more = REDACursor_gotoNext(readers) != 0;
+  }
+  return true;
 }
 
 // Takes a reader that stopped answering out of the active ones, then tells the activity listener.
@@ -289,7 +335,8 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
   REDACursor *locators =
       cursors->push(COMMENDSrWriterService_startCursor(me->_locatorCursorPW[1], worker, method, LT, false));
   if (locators == nullptr) return false;
-  if (!holdReaders(me, cursors, method, worker)) return false;
+  REDACursor *readers = holdReaders(me, cursors, method, worker);
+  if (readers == nullptr) return false;
 
   COMMENDSrWriterServiceRRPendingAckIterator it;
   COMMENDSrWriterServiceRRPendingAckIterator_initialize(&it, rw);
@@ -376,6 +423,10 @@ bool periodicPass(COMMENDSrWriterService *me, const WriterAt &w, REDACursor *wri
     rw->_numRRBehindCurUnackedSn = m.behindMin;
     rw->_firstUnackedSn = m.minUnacked;
     reportFirstUnacked(ro, rw, &rw->_firstUnackedVirtualSn, worker);
+  }
+  if (rw->_numAwaitingFirstAckRR > 0 &&
+      !askReadersNotHeardFrom(me, w, readers, locators, destinations, now, &raised, method, worker)) {
+    return false;
   }
   return true;
 }
@@ -487,13 +538,13 @@ int32_t COMMENDSrWriterService_onSendHeartbeatEvent(QEXEventGeneratorListener *l
 
   const bool allAcked = REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) > 0;
   bool quiet = rw->_numPositiveAcksDisabledRR == 0 && allAcked && rw->_numRRBehindCurUnackedSn == 0 &&
-               rw->_numInactiveRR == 0;
+               rw->_numInactiveRR == 0 && rw->_numAwaitingFirstAckRR == 0;
   if (!quiet && rw->_numActiveRR == 0 && !allAcked) {
     // Nobody to wait for: everything counts as acknowledged.
     rw->_firstUnackedSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableSn);
     rw->_firstUnackedVirtualSn = REDASequenceNumber_plusOne(rw->parent._lastAvailableVirtualSn);
     reportFirstUnacked(w.ro, rw, nullptr, worker);
-    quiet = rw->_numPositiveAcksDisabledRR == 0 && rw->_numInactiveRR == 0;
+    quiet = rw->_numPositiveAcksDisabledRR == 0 && rw->_numInactiveRR == 0 && rw->_numAwaitingFirstAckRR == 0;
   }
   if (!quiet) {
     // Whatever fails in the pass is logged there; the writer keeps heartbeating.
@@ -766,9 +817,17 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
   return 1;
 }
 
-int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
-                                            REDAWorker *worker) {
-  const char *method = "COMMENDSrWriterService_assertLiveliness";
+namespace {
+
+constexpr uint8_t HEARTBEAT_FINAL = 0x02;
+constexpr uint8_t HEARTBEAT_LIVELINESS = 0x04;
+
+// One heartbeat of the flags given, announcing what the writer holds, to every reader of the
+// writer through its destination group, when due (rw) says one is due; 1 also when none is.
+// Liveliness heartbeats are logged and not counted with the writer's heartbeats.
+template <typename Due>
+int heartbeatEveryReader(COMMENDWriterService *service, const REDAWeakReference *writer, uint8_t flags,
+                         const char *method, REDAWorker *worker, Due due) {
   auto *me = reinterpret_cast<COMMENDSrWriterService *>(service);
   COMMEND_precondition(SUB, method, me == ((void *)0) || writer == ((void *)0) || worker == ((void *)0), return 0);
   COMMENDSrWriterCursorStack cursors;
@@ -786,7 +845,7 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
     return 0;
   }
   if (rw->parent._sListener == nullptr || rw->_aListener == nullptr) return 0;
-  if (rw->_numActiveRR + rw->_numInactiveRR == 0) return 1;
+  if (!due(rw)) return 1;
   MIGGenerator *generator = me->_facade->generator;
   if (!MIGGenerator_beginMessage(generator, MIG_GENERATOR_ENDIAN_UNKNOWN, ro->_destinationGroup, nullptr, 0,
                                  rw->parent._transportPriority, &rw->parent._secureReceivers, worker)) {
@@ -794,11 +853,14 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
     return 0;
   }
   ++rw->_heartbeatCount;
-  COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_LIVELINESS_HB, method, *key,
-              rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
-              rw->parent._lastAvailableSn.low);
+  const bool liveliness = (flags & HEARTBEAT_LIVELINESS) != 0;
+  if (liveliness) {
+    COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_LIVELINESS_HB, method, *key,
+                rw->parent._firstAvailableSn.high, rw->parent._firstAvailableSn.low, rw->parent._lastAvailableSn.high,
+                rw->parent._lastAvailableSn.low);
+  }
   const MIGRtpsGuid everyone{};
-  if (!COMMENDSrWriterService_addHeartbeat(generator, 0x02 | 0x04, &everyone, *key, &rw->parent._firstAvailableSn,
+  if (!COMMENDSrWriterService_addHeartbeat(generator, flags, &everyone, *key, &rw->parent._firstAvailableSn,
                                            &rw->parent._lastAvailableSn, &rw->parent._firstAvailableVirtualSn,
                                            &rw->parent._lastAvailableVirtualSn,
                                            static_cast<int32_t>(rw->_heartbeatCount),
@@ -806,5 +868,28 @@ int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const
     COMMEND_log(SUB, QEXLog_LEVEL_ERROR, method, &LOG_ADD_TO_MIG_s, "HEARTBEAT");
     return 0;
   }
-  return finishMessage(me, method, worker) ? 1 : 0;
+  if (!finishMessage(me, method, worker)) return 0;
+  if (!liveliness && rw->parent._stats != nullptr) {
+    COMMENDStatistics_addEvent(&rw->parent._stats->sent_heartbeat_count, 32);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                                   REDAWorker *worker) {
+  // Due when an active reader that acknowledges still owes something the writer holds.
+  return heartbeatEveryReader(service, writer, 0, "COMMENDSrWriterService_requestAcknowledgements", worker,
+                              [](const COMMENDSrWriterRW *rw) {
+                                return rw->_numActiveRR != rw->_numPositiveAcksDisabledRR &&
+                                       REDASequenceNumber_compare(rw->_firstUnackedSn, rw->parent._lastAvailableSn) <= 0;
+                              });
+}
+
+int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                            REDAWorker *worker) {
+  return heartbeatEveryReader(service, writer, HEARTBEAT_FINAL | HEARTBEAT_LIVELINESS,
+                              "COMMENDSrWriterService_assertLiveliness", worker,
+                              [](const COMMENDSrWriterRW *rw) { return rw->_numActiveRR + rw->_numInactiveRR != 0; });
 }

@@ -197,6 +197,9 @@ struct COMMENDSrWriterRW {
   int32_t _numRRAtCurUnackedSn;
   int32_t _numRRBehindCurUnackedSn;
   int32_t _numPositiveAcksDisabledRR;
+  // The valid readers matched since they last had a chance to answer: no ACKNACK of theirs has
+  // reached the writer yet (their awaitingFirstAck is set).
+  int32_t _numAwaitingFirstAckRR;
   int32_t _piggybackHeartbeatCounter;
   int32_t _virtualHeartbeatSampleCounter;
   REDAWeakReference _selfWR;
@@ -318,6 +321,10 @@ struct COMMENDSrWriterRemoteReaderRW {
   uint64_t lastNackFragBase;
   QEXNtpTime keepDurationDeadline;
   int32_t holdInPendingAckList;
+  // Matched, and no ACKNACK of the reader has reached the writer yet (the ones it sent before the
+  // match were dropped): the writer asks it for one every heartbeat period, whatever it has
+  // written, until one arrives. Readers without positive acknowledgements are never awaited.
+  int32_t awaitingFirstAck;
   int32_t unicastEncapsulationIndex[COMMEND_SRW_UNICAST_LOCATOR_MAX];
   uint16_t unicastDesignatedEncapsulation[COMMEND_SRW_UNICAST_LOCATOR_MAX];
   int32_t multicastEncapsulationIndex[COMMEND_SRW_MULTICAST_LOCATOR_MAX];

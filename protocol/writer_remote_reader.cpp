@@ -164,6 +164,8 @@ int COMMENDSrWriterService_removeRemoteReader(COMMENDWriterService *service, uin
       REDAInlineList_removeNodeEA(&rw->pureNackBitmaps, n);
       REDAFastBufferPool_returnBuffer(roWriter->_nackBitmapPool, n);
     }
+    if ((rw->flags & COMMEND_SRW_RR_FLAG_VALID) && rw->awaitingFirstAck) --rwWriter->_numAwaitingFirstAckRR;
+    rw->awaitingFirstAck = 0;
     rw->flags &= ~COMMEND_SRW_RR_FLAG_VALID;
     bool modeChanged;
     if (ro->disablePositiveAcks) {
@@ -580,6 +582,7 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
     MIGRtpsBitmap_reset(&rw.nackBitmap, &rw.firstUnackedSn, 256);
     rw.historyMode = property->historyMode;
     rw.flags = COMMEND_SRW_RR_FLAG_VALID | COMMEND_SRW_RR_FLAG_ACTIVE;
+    rw.awaitingFirstAck = ro.disablePositiveAcks ? 0 : 1;
     rw.acceptNextAckCount = 1;
     rw.acceptNextNackFragCount = 1;
 
@@ -610,6 +613,7 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
     if (readerAlreadyExisted != nullptr) *readerAlreadyExisted = 0;
     std::memcpy(static_cast<void *>(&stored->rw), &rw, sizeof rw);
     rrw = &stored->rw;
+    if (rrw->awaitingFirstAck) ++rwWriter->_numAwaitingFirstAckRR;
     rrw->stats = &stored->stats;
     COMMENDMatchedSubscriptionStats_initialize(rrw->stats);
     REDAInlineListNode_init(&rrw->pendingAckNode);
@@ -682,6 +686,8 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
       if (c < 0) ++rwWriter->_numRRBehindCurUnackedSn;
       if (c == 0) ++rwWriter->_numRRAtCurUnackedSn;
     }
+    // The preemptive heartbeat asks for an answer: the reader's own first ACKNACK may have come
+    // before this match and been dropped, and a writer with nothing written would not ask again.
     if (!roWriter->_disablePreemptiveHeartbeat && rrw->unicastLocatorCount > 0) {
       MIGGenerator *g = me->_facade->generator;
       if (!MIGGenerator_beginMessage(g, MIG_GENERATOR_ENDIAN_UNKNOWN, nullptr, rrw->unicastDestinationWRs,
@@ -694,7 +700,7 @@ int COMMENDSrWriterService_assertRemoteReader(COMMENDWriterService *service, RED
       ++rwWriter->_heartbeatCount;
       COMMEND_log(SUB, QEXLog_LEVEL_STATUS_ALL, method, &LOG_PREEMPTIVE_HB, method, *writerKey,
                   rrw->firstUnackedSn.high, rrw->firstUnackedSn.low, highestSnAnnounced.high, highestSnAnnounced.low);
-      if (!COMMENDSrWriterService_addHeartbeat(g, 0x02, readerGuid, *writerKey, &rrw->firstUnackedSn,
+      if (!COMMENDSrWriterService_addHeartbeat(g, 0, readerGuid, *writerKey, &rrw->firstUnackedSn,
                                                &highestSnAnnounced, &heartbeatFirstVirtualSn,
                                                &highestVirtualSnAnnounced,
                                                static_cast<int32_t>(rwWriter->_heartbeatCount),

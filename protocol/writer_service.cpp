@@ -293,6 +293,7 @@ COMMENDSrWriterService *COMMENDSrWriterService_new(REDADatabase *database, COMME
   me->_virtualHeartbeatEventListener.base.onEvent = &COMMENDSrWriterService_onSendHeartbeatVirtualEvent;
   me->_ackDelayUpdateEventListener.base.onEvent = &COMMENDSrWriterService_onAckDelayUpdateEvent;
   m.assertLiveliness = &COMMENDSrWriterService_assertLiveliness;
+  m.requestAcknowledgements = &COMMENDSrWriterService_requestAcknowledgements;
   me->_onSubmessageListener.listenerData = me;
   me->_onSubmessageListener.onSubmessage = &COMMENDSrWriterService_onSubmessage;
   me->_destinationFanoutMax = property->destinationFanoutMax;

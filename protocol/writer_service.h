@@ -73,6 +73,11 @@ typedef int (*COMMENDWriterService_FirstLastSnChangedFunction)(COMMENDWriterServ
 typedef int (*COMMENDWriterService_AssertLivelinessFunction)(COMMENDWriterService *me,
                                                              const REDAWeakReference *writer, REDAWorker *worker);
 typedef void (*COMMENDWriterService_ShutdownFunction)(COMMENDWriterService *me, REDAWorker *worker);
+// Asks the writer's readers for their acknowledgements now (a writer whose history is full must
+// not wait a heartbeat period for the room they free); 1 also when nobody owes any.
+typedef int (*COMMENDWriterService_RequestAcknowledgementsFunction)(COMMENDWriterService *me,
+                                                                     const REDAWeakReference *writer,
+                                                                     REDAWorker *worker);
 typedef void (*COMMENDWriterService_DeleteFunction)(COMMENDWriterService *me, REDAWorker *worker);
 // The destinations of a writer. *matchedLocatorCount is in/out: with an array, on entry the
 // room of the array (at most that many locators are written; negative is no room), on return
@@ -135,6 +140,8 @@ struct COMMENDWriterService {
   COMMENDWriterService_SetLocalWriterStatisticsFunction setLocalWriterStatistics;
   COMMENDWriterService_SetMatchedSubscriptionStatisticsFunction setMatchedSubscriptionStatistics;
   COMMENDWriterService_SetMatchedLocatorStatisticsFunction setMatchedSubscriptionStatisticsByLocator;
+  // Only the reliable writer service has it; null elsewhere.
+  COMMENDWriterService_RequestAcknowledgementsFunction requestAcknowledgements;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -808,6 +815,10 @@ int32_t COMMENDSrWriterService_onAckDelayUpdateEvent(QEXEventGeneratorListener *
                                                      QEXEventGeneratorListenerStorage *storage, REDAWorker *worker);
 // One liveliness heartbeat (flags F and L) to every reader of the writer; 1 also when the writer
 // has no reader and nothing is sent.
+// One HEARTBEAT that asks for an answer, to every reader of the writer, when an active reader
+// still owes acknowledgements of what the writer holds; nothing otherwise.
+int COMMENDSrWriterService_requestAcknowledgements(COMMENDWriterService *service, const REDAWeakReference *writer,
+                                                   REDAWorker *worker);
 int COMMENDSrWriterService_assertLiveliness(COMMENDWriterService *service, const REDAWeakReference *writer,
                                             REDAWorker *worker);
 

@@ -14,10 +14,22 @@ const MIGInterpreterProperty MIG_INTERPRETER_PROPERTY_DEFAULT = {0, 0, 0, 0, 32,
 
 const QEXLogMessage MIGInterpreter_LOG_SUBMESSAGE_FROM_sXX = {QEXLog_makeId(QEXLog_MODULE_MIG, 2, 0x001),
                                                               "%s from %#X,%#X\n"};
+const QEXLogMessage MIGInterpreter_LOG_DROPPED_SUBMESSAGE_sXXXss = {
+    QEXLog_makeId(QEXLog_MODULE_MIG, 2, 0x002), "dropped %s submessage from participant 0x%08X,0x%08X,0x%08X: %s%s\n"};
 
 namespace {
 
 constexpr uint32_t SUB = MIGLog_SUBMODULE_INTERPRETER;
+
+// The faults of dropped submessages (each its own kind of drop).
+constexpr const char *FAULT_SHORT_BODY = "body shorter than its fields";
+constexpr const char *FAULT_INLINE_QOS_OFFSET = "inline QoS offset outside the submessage";
+constexpr const char *FAULT_SET_BITS = "number set of more than 256 bits";
+constexpr const char *FAULT_FRAGMENTS = "fragment numbers or sizes outside the sample";
+constexpr const char *FAULT_REPLY_LOCATORS = "reply locator list runs past the submessage";
+constexpr const char *FAULT_CRC_PLACE = "CRC submessage outside the message header or its covered length";
+constexpr const char *FAULT_CUT_HEADER = "submessage header cut short by the end of the datagram";
+constexpr const char *FAULT_LENGTH = "submessage longer than the rest of the datagram";
 constexpr const char *LISTENER_TABLE_NAME = "listener";
 // A creation that failed after its table was made: the table's finalize call frees the rest.
 constexpr int32_t STATE_ABANDONED = -1;
@@ -190,9 +202,11 @@ struct WalkState {
 
 enum class Step { NEXT, SWITCHED, END };
 
-void malformed(MIGInterpreter *me, const char *method, int32_t have, int32_t need) {
+// A submessage whose lengths do not add up: the detail as a warning, the drop as a counted,
+// rate-limited error.
+void malformed(MIGInterpreterContext *ctx, const char *method, const char *fault, int32_t have, int32_t need) {
   QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_INSUFFICIENT_SPACE_dd, have, need);
-  countUp(me->stat.malformedSubmessageCount);
+  MIGInterpreter_dropMalformedSubmessage(ctx, fault);
 }
 
 void dispatch(MIGInterpreter *me, MIGInterpreterContext *ctx, MIGInterpreterListenerKey key,
@@ -247,7 +261,7 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
   bool data = isDataSubmessage(id);
   int32_t minimum = data ? 12 : 8;
   if (length < minimum) {
-    malformed(me, method, length, minimum);
+    malformed(ctx, method, FAULT_SHORT_BODY, length, minimum);
     return Step::END;
   }
   char *p = body;
@@ -277,7 +291,7 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
   if (data) {
     // The inline QoS must start inside the body that follows writerObjectId.
     if (octetsToInlineQos < 8 || octetsToInlineQos - 8 > ctx->submessageLength) {
-      malformed(me, method, ctx->submessageLength + 8, octetsToInlineQos);
+      malformed(ctx, method, FAULT_INLINE_QOS_OFFSET, ctx->submessageLength + 8, octetsToInlineQos);
       return Step::END;
     }
     ctx->octetsToInlineQos = static_cast<uint16_t>(octetsToInlineQos - 8);
@@ -286,18 +300,18 @@ Step handleEntity(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &wal
   if (shortfall < 0) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
                 "bitmap size in submessage");
-    countUp(me->stat.malformedSubmessageCount);
+    MIGInterpreter_dropMalformedSubmessage(ctx, FAULT_SET_BITS);
     return Step::END;
   }
   if (shortfall > 0) {
-    malformed(me, method, ctx->submessageLength, shortfall);
+    malformed(ctx, method, FAULT_SHORT_BODY, ctx->submessageLength, shortfall);
     return Step::END;
   }
   ctx->fragment = MIGInterpreterFragmentGeometry{};
   if (id == MIG_RTPS_DATA_FRAG && !readFragmentGeometry(ctx->submessageBody, little, &ctx->fragment)) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
                 "fragment numbers or sizes in submessage");
-    countUp(me->stat.malformedSubmessageCount);
+    MIGInterpreter_dropMalformedSubmessage(ctx, FAULT_FRAGMENTS);
     return Step::END;
   }
   if (!walk.dispatchToLocal) {
@@ -388,7 +402,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
         return Step::NEXT;
       }
       if (length < 8) {
-        malformed(me, method, length, 8);
+        malformed(ctx, method, FAULT_SHORT_BODY, length, 8);
         return Step::END;
       }
       ctx->timestamp.sec = static_cast<int32_t>(MIGRtps_read32(body, little));
@@ -397,7 +411,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
       return Step::NEXT;
     case MIG_RTPS_INFO_SRC: {
       if (length < 20) {
-        malformed(me, method, length, 20);
+        malformed(ctx, method, FAULT_SHORT_BODY, length, 20);
         return Step::END;
       }
       uint16_t version = MIGRtps_read16(body + 4, false);
@@ -420,7 +434,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
     case MIG_RTPS_INFO_REPLY_IP4: {
       int32_t need = multicast ? 16 : 8;
       if (length < need) {
-        malformed(me, method, length, need);
+        malformed(ctx, method, FAULT_SHORT_BODY, length, need);
         return Step::END;
       }
       unsigned char address[16];
@@ -456,7 +470,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
       if (!read) {
         QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
                     "reply locator list in submessage");
-        countUp(me->stat.malformedSubmessageCount);
+        MIGInterpreter_dropMalformedSubmessage(ctx, FAULT_REPLY_LOCATORS);
         clearUnicastReply(ctx);
         clearMulticastReply(ctx);
       }
@@ -464,7 +478,7 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
     }
     case MIG_RTPS_INFO_DST: {
       if (length < 12) {
-        malformed(me, method, length, 12);
+        malformed(ctx, method, FAULT_SHORT_BODY, length, 12);
         return Step::END;
       }
       // Only the all-zero prefix stands for every participant; any other is compared whole.
@@ -483,11 +497,11 @@ Step handleInfo(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk,
 
 // The CRC submessage: only directly after the datagram's own header, over a covered length that
 // lies inside the datagram.
-Step handleCrc(MIGInterpreter *me, WalkState &walk, char *header, char *body, int32_t length, bool little,
-               REDAWorker *worker) {
+Step handleCrc(MIGInterpreter *me, MIGInterpreterContext *ctx, WalkState &walk, char *header, char *body,
+               int32_t length, bool little, REDAWorker *worker) {
   const char *method = "MIGInterpreter_parse";
   if (length < 8) {
-    malformed(me, method, length, 8);
+    malformed(ctx, method, FAULT_SHORT_BODY, length, 8);
     return Step::END;
   }
   uint32_t covered = MIGRtps_read32(body, little);
@@ -497,7 +511,7 @@ Step handleCrc(MIGInterpreter *me, WalkState &walk, char *header, char *body, in
       covered < static_cast<uint32_t>(MIG_RTPS_HEADER_SIZE + 12) || covered > datagramLength) {
     QEXLog_emit(MIGLog_g_module, SUB, QEXLog_LEVEL_WARNING, method, &QEX_LOG_ANY_FAILURE_s,
                 "CRC submessage outside the message header or its covered length");
-    countUp(me->stat.malformedSubmessageCount);
+    MIGInterpreter_dropMalformedSubmessage(ctx, FAULT_CRC_PLACE);
     return Step::END;
   }
   char saved[4];
@@ -734,7 +748,8 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
       continue;
     }
     if (remaining < MIG_RTPS_SUBMESSAGE_HEADER_SIZE) {
-      malformed(me, method, static_cast<int32_t>(remaining), MIG_RTPS_SUBMESSAGE_HEADER_SIZE);
+      context->submessageId = -1;
+      malformed(context, method, FAULT_CUT_HEADER, static_cast<int32_t>(remaining), MIG_RTPS_SUBMESSAGE_HEADER_SIZE);
       break;
     }
     char *header = walk.position;
@@ -746,7 +761,8 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
     int64_t available = remaining - MIG_RTPS_SUBMESSAGE_HEADER_SIZE;
     int32_t length = bodyLengthOf(id, wireLength, available);
     if (length < 0) {
-      malformed(me, method, static_cast<int32_t>(available), wireLength);
+      context->submessageId = id;
+      malformed(context, method, FAULT_LENGTH, static_cast<int32_t>(available), wireLength);
       break;
     }
     context->submessageId = id;
@@ -793,7 +809,7 @@ void MIGInterpreter_parse(MIGInterpreter *me, MIGInterpreterContext *context, co
         case MIG_RTPS_CRC:
           // A vendor-specific id: another vendor's 0x80 means something else.
           if (checkCrc && fromThisVendor) {
-            step = handleCrc(me, walk, header, body, length, little, worker);
+            step = handleCrc(me, context, walk, header, body, length, little, worker);
           }
           break;
         default:
@@ -1149,6 +1165,20 @@ void MIGInterpreter_setProperty(MIGInterpreter *me, const MIGInterpreterProperty
 
 void MIGInterpreter_countMalformedSubmessage(MIGInterpreter *me) {
   if (me != nullptr) countUp(me->stat.malformedSubmessageCount);
+}
+
+void MIGInterpreter_dropMalformedSubmessage(const MIGInterpreterContext *context, const char *fault) {
+  MIGInterpreter *me = context != nullptr ? context->interpreter : nullptr;
+  if (me == nullptr || fault == nullptr) return;
+  countUp(me->stat.malformedSubmessageCount);
+  QEXNtpTime now = {0, 0};
+  getTime(me, &now, "MIGInterpreter_dropMalformedSubmessage");
+  const int32_t id = context->submessageId;
+  const char *kind = id >= 0 && id <= 0xFF ? submessageName(static_cast<uint8_t>(id)) : "an unnamed";
+  const MIGRtpsGuidPrefix &from = context->sourceGuidPrefix;
+  QEXLog_emitRateLimited(QEXLogRateTable_find(&me->droppedSubmessageLog, fault), &now, MIGLog_g_module, SUB,
+                         QEXLog_LEVEL_ERROR, "MIGInterpreter_parse", &MIGInterpreter_LOG_DROPPED_SUBMESSAGE_sXXXss,
+                         kind, from.hostId, from.appId, from.instanceId, fault);
 }
 
 void MIGInterpreter_getStat(MIGInterpreter *me, MIGInterpreterStat *stat, int clearChange, REDAWorker *worker) {

@@ -24,6 +24,7 @@
 #include "netio/receiver.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/log_rate.h"
 #include "platform/ntp_time.h"
 #include "rtps/guid.h"
 #include "rtps/message_format.h"
@@ -203,10 +204,14 @@ struct MIGInterpreter {
   std::atomic<int32_t> listenerTableHashBucketCount;
   std::atomic<MIGInterpreterDecoder *> decoder;
   REDAExclusiveArea *ea;
+  // The error lines of dropped submessages, one rate per fault.
+  QEXLogRateTable droppedSubmessageLog;
 };
 
 // Interpreter messages (the interpreter's group of the RTPS message module).
 extern const QEXLogMessage MIGInterpreter_LOG_SUBMESSAGE_FROM_sXX;  // "%s from %#X,%#X"
+// "dropped %s submessage from participant 0x%08X,0x%08X,0x%08X: %s%s"
+extern const QEXLogMessage MIGInterpreter_LOG_DROPPED_SUBMESSAGE_sXXXss;
 
 // The name of the creation function is the one the receive facades call.
 MIGInterpreter *MIGInterperter_new(REDADatabase *database, REDAExclusiveArea *ea, uint32_t hostId, uint32_t appId,
@@ -234,6 +239,11 @@ void MIGInterpreter_getStat(MIGInterpreter *me, MIGInterpreterStat *stat, int cl
 // Counts a submessage that a listener found invalid (a range or set the standard rules out) with
 // the malformed submessages; a null interpreter counts nothing.
 void MIGInterpreter_countMalformedSubmessage(MIGInterpreter *me);
+// Drops the context's current submessage, which breaks the protocol's rules: it is counted with
+// the malformed submessages and logged as an error that names the fault, the submessage kind and
+// the sending participant, rate-limited per fault (the first, then a count at most once every
+// 10 s). fault is a literal; it identifies the kind of the drop.
+void MIGInterpreter_dropMalformedSubmessage(const MIGInterpreterContext *context, const char *fault);
 
 // The per-worker functions of the context kind.
 void *MIGInterpreter_createContext(void *interpreter, REDAWorker *worker);

@@ -10,10 +10,17 @@
 #include <sstream>
 
 #include "cdr/tests/cdr_test_util.h"
+#include "platform/log_rate.h"
 
 using cdrtest::Buffer;
 
 namespace {
+
+// The log capture with the CDR module's masks open as well.
+class CdrLogCapture : public korvane::test::LogCapture {
+ public:
+  CdrLogCapture() { openModule(&QEXCdrLog_getBitmaps, &QEXCdrLog_setBitmaps); }
+};
 
 TEST(CdrParameterList, WideValuesCountAlignmentFromTheirOwnStart) {
   // Header at offset 4 of the list: the 8-byte value starts right after it, at offset 8 - 4 = 4
@@ -162,10 +169,16 @@ TEST(CdrParameterList, ReaderFailuresAndVendorSpecificParameters) {
   auto tooLong = korvane::test::fromHex("05 00 08 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, tooLong.data(), static_cast<int32_t>(tooLong.size()) - 4);
   Seen seen2;
-  korvane::test::LogCapture log;
+  CdrLogCapture log;
+  QEXLog_takeInputFault();
   EXPECT_FALSE(PRESTypePlugin_deserializeParameterSequence(&seen2, &s, &setDefaults, &recordValue, 0, 1, nullptr, nullptr));
   EXPECT_TRUE(seen2.ids.empty());
+  // A warning here (a peer can send such lists at line rate); the reason is noted for the site
+  // that drops the peer's data and logs it once.
   EXPECT_TRUE(log.contains("dropped malformed data: parameter length beyond the data"));
+  const char *fault = QEXLog_takeInputFault();
+  ASSERT_NE(fault, nullptr);
+  EXPECT_STREQ(fault, "parameter length beyond the data");
   // A rejected value fails the list.
   auto ok = korvane::test::fromHex("05 00 04 00 61 62 63 00 01 00 00 00");
   QEXCdrStream_set(&s, ok.data(), static_cast<int32_t>(ok.size()));

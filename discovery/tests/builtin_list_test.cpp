@@ -148,15 +148,25 @@ TEST(DiscoveryLists, PropertyListTruncation) {
   EXPECT_STREQ("name7", read._buffer[7].name);
   EXPECT_EQ(1, log.count("resources to deserialize all the properties"));
   REDAFastBufferPool_returnBuffer(pool.pool, read._buffer);
+  // A list whose last property runs past the parameter is malformed, not cut: refused whole, and
+  // its buffer given back.
   pl::Writer cut(true);
   cut.u32(5);
   for (int i = 0; i < 4; ++i) cut.string("n" + std::to_string(i)).string("v");
   cut.string("n4");
   Window c(cut.bytes);
-  ASSERT_TRUE(DISCBuiltin_deserializePropertyQosPolicy(&c.s, &read, pool.pool, 8, 200));
-  EXPECT_EQ(4u, read._length);
-  for (uint32_t i = 0; i < read._length; ++i) EXPECT_EQ(1, read._buffer[i].propagate);
-  REDAFastBufferPool_returnBuffer(pool.pool, read._buffer);
+  EXPECT_FALSE(DISCBuiltin_deserializePropertyQosPolicy(&c.s, &read, pool.pool, 8, 200));
+  EXPECT_EQ(0u, read._length);
+  EXPECT_EQ(nullptr, read._buffer);
+  REDAFastBufferPoolInfo info{};
+  REDAFastBufferPool_getInfo(pool.pool, &info);
+  EXPECT_EQ(0, info.buffersInUse);
+  // So is a count that the parameter cannot hold, before anything is taken from the pool.
+  pl::Writer huge(true);
+  huge.u32(0x7FFFFFFF).string("abc");
+  Window h(huge.bytes);
+  EXPECT_FALSE(DISCBuiltin_deserializePropertyQosPolicy(&h.s, &read, pool.pool, 8, 200));
+  EXPECT_EQ(nullptr, read._buffer);
   // Strings beyond the text room are cut the same way.
   Pool small(DISCBuiltin_getPropertyQosPolicyBufferSize(8, 10));
   Window t(ten.bytes);

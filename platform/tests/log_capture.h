@@ -112,4 +112,51 @@ class LogCapture {
   std::vector<Saved> saved_;
 };
 
+// Test helper: every module's level mask at errors only, as a process starts, for tests of what
+// the default levels let through; the masks as they were come back afterwards.
+class ErrorLevelsOnly {
+ public:
+  ErrorLevelsOnly() {
+    for (const Module &m : modules()) {
+      Saved s{m.set, 0, 0};
+      m.get(&s.submoduleMask, &s.instrumentationMask);
+      saved_.push_back(s);
+      m.set(0xFFFFFFFFu, QEXLog_LEVEL_ERROR);
+    }
+  }
+  ~ErrorLevelsOnly() {
+    for (const Saved &s : saved_) s.set(s.submoduleMask, s.instrumentationMask);
+  }
+  ErrorLevelsOnly(const ErrorLevelsOnly &) = delete;
+  ErrorLevelsOnly &operator=(const ErrorLevelsOnly &) = delete;
+
+ private:
+  struct Module {
+    LogCapture::GetBitmaps get;
+    LogCapture::SetBitmaps set;
+  };
+  struct Saved {
+    LogCapture::SetBitmaps set;
+    uint32_t submoduleMask;
+    uint32_t instrumentationMask;
+  };
+  static std::vector<Module> modules() {
+    return {{&QEXOsapiLog_getBitmaps, &QEXOsapiLog_setBitmaps},
+            {&QEXClockLog_getBitmaps, &QEXClockLog_setBitmaps},
+            {&QEXEventLog_getBitmaps, &QEXEventLog_setBitmaps},
+            {&ADVLOGLog_getBitmaps, &ADVLOGLog_setBitmaps},
+            {&REDALog_getBitmaps, &REDALog_setBitmaps},
+            {&ZOVA_TransportLog_getBitmaps, &ZOVA_TransportLog_setBitmaps},
+            {&QEXNetioLog_getBitmaps, &QEXNetioLog_setBitmaps},
+            {&QEXCdrLog_getBitmaps, &QEXCdrLog_setBitmaps},
+            {&MIGLog_getBitmaps, &MIGLog_setBitmaps},
+            {&COMMENDLog_getBitmaps, &COMMENDLog_setBitmaps},
+            {&WriterHistoryLog_getBitmaps, &WriterHistoryLog_setBitmaps},
+            {&PRESLog_getBitmaps, &PRESLog_setBitmaps},
+            {&DISCLog_getBitmaps, &DISCLog_setBitmaps},
+            {&DLDRIVERLog_getBitmaps, &DLDRIVERLog_setBitmaps}};
+  }
+  std::vector<Saved> saved_;
+};
+
 }  // namespace korvane::test

@@ -14,6 +14,9 @@
 
 #define PRES_COLLATOR_ERROR(METHOD, ...) PRES_logError(PRESLog_SUBMODULE_COLLATOR, (METHOD), __VA_ARGS__)
 #define PRES_COLLATOR_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_COLLATOR, (METHOD), __VA_ARGS__)
+// A fault of a peer's sample: noted for the drop's one log line, the detail as a warning.
+#define PRES_COLLATOR_INPUT_FAULT(METHOD, FAULT, ...) \
+  PRES_logInputFault(PRESLog_SUBMODULE_COLLATOR, (METHOD), (FAULT), __VA_ARGS__)
 #define PRES_COLLATOR_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_COLLATOR, (METHOD), (COND), (TEXT), ACTION)
 

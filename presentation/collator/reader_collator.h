@@ -574,6 +574,7 @@ struct PRESCstReaderCollatorRemoteWriterQueue {
   int32_t unreportedAckCount;      // acknowledged samples not yet announced
   int32_t ownsVirtualWriter;       // the queue's virtual GUID is its own writer GUID
   int32_t writerAttribute[2];      // kept for the service, not read here
+  int32_t limitLossLogged;         // a sample of the reliable writer was given up for a limit (logged once)
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -40,6 +40,7 @@ Outcome commitEntry(Collator *me, Queue *queue, Entry *entry, int32_t count, int
     *dataAvailable |= available;
     addLost(lostCount, lostReason, lc, lr);
     addRejected(rejectedCount, rejectedReason, rc, rr);
+    if (ok && dropped && rc > 0) logLimitLoss(me, queue, rc, rr, method);
     if (!ok) {
       return Outcome::Wait;
     }
@@ -61,6 +62,8 @@ Outcome commitEntry(Collator *me, Queue *queue, Entry *entry, int32_t count, int
   *dataAvailable |= available;
   if (lost) addLost(lostCount, lostReason, count, lr);
   if (rejected) addRejected(rejectedCount, rejectedReason, count, rr);
+  // Given up for a limit of the reader after the protocol took it as received.
+  if (ok && rejected) logLimitLoss(me, queue, count, rr, method);
   if (!ok) {
     if (failReason == PRES_CST_READER_COLLATOR_FAIL_REASON_LIMIT && !isCoherent(me, entry)) {
       PRES_COLLATOR_WARNING(method, &QEX_LOG_ADD_FAILURE_s, "to polled");
@@ -138,6 +141,13 @@ Outcome offerEntry(Collator *me, Queue *queue, Entry *entry, REDASkiplistNode *a
     const Outcome outcome = coherentSetRule(me, queue, entry, after, sets, now, readConditionState, queryConditionState);
     if (outcome == Outcome::Returned) {
       addLost(lostCount, lostReason, count, PRES_SAMPLE_LOST_BY_LARGE_COHERENT_SET);
+      if (!queue->bestEffort && me->_property.reliabilityQos.kind == PRES_RELIABLE_RELIABILITY_QOS) {
+        // A reliable writer's set that can never fit max_samples_per_instance: the protocol took
+        // it as received, so it is also rejected for that limit, and logged.
+        addRejected(rejectedCount, rejectedReason, count, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT);
+        handleFromKeyHash(rejectedInstanceKeyHash, entry->keyHash, isValidWordOf(me));
+        logLimitLoss(me, queue, count, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_INSTANCE_LIMIT, method);
+      }
       loseEntry(me, queue, entry, count);
     }
     if (outcome != Outcome::Committed) {

@@ -678,6 +678,19 @@ void initializeSample(PRESCstReaderCollatorSample *sample, PRESCstReaderCollator
 // Persists a virtual writer's state; logs "error persisting virtual writer state".
 void persistVirtualWriter(PRESCstReaderCollator *me, PRESReaderQueueVirtualWriter *virtualWriter, int update,
                           const char *method);
+// A reliable writer's samples given up for a resource limit of the reader, after the protocol
+// took them as received (the writer will not send them again): counted by the caller as rejected,
+// logged here once per writer queue as an error naming the writer and the limit.
+void logLimitLoss(PRESCstReaderCollator *me, PRESCstReaderCollatorRemoteWriterQueue *queue, int32_t count,
+                  int32_t rejectedReason, const char *method);
+// Whether the entries of a reliable writer's DATA find their instances, or room for them under
+// max_instances (after pruning), and their writer among the instances' writers, or room for it
+// under max_remote_writers_per_instance. When not: the reason and the refused instance's key hash;
+// the DATA is then refused unacknowledged, and the writer offers it again until room is made.
+bool instancesHaveRoom(PRESCstReaderCollator *me, REDAInlineList *entries,
+                       PRESCstReaderCollatorRemoteWriterQueue *queue, const QEXNtpTime *now,
+                       uint32_t *readConditionState, uint32_t *queryConditionState, int32_t *rejectedReason,
+                       MIGRtpsKeyHash *keyHash);
 // Takes a remote writer queue into or out of the retry-committal list.
 void setQueueRetry(PRESCstReaderCollator *me, PRESCstReaderCollatorRemoteWriterQueue *queue, bool retry);
 void setVirtualWriterRetry(PRESCstReaderCollator *me, PRESReaderQueueVirtualWriter *virtualWriter, bool retry);

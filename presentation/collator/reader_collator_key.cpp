@@ -52,7 +52,7 @@ int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, b
   for (;;) {
     Parameter p;
     if (!readParameter(stream, &p)) {
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
+      PRES_COLLATOR_INPUT_FAULT(method, "inline QoS parameter runs past the list", &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
       return 0;
     }
     const uint16_t id = p.id & static_cast<uint16_t>(~kPidMustUnderstand);
@@ -63,7 +63,7 @@ int inlineKeyHash(QEXCdrStream *stream, bool inBatch, MIGRtpsKeyHash *keyHash, b
       QEXCdrStream value;
       valueStream(&value, stream, p);
       if (!MIGRtps_deserializeKeyHash(nullptr, keyHash, &value)) {
-        PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserilize inline parameters: keyhash");
+        PRES_COLLATOR_INPUT_FAULT(method, "key hash of the inline QoS shorter than 16 octets", &QEX_LOG_ANY_FAILURE_s, "deserilize inline parameters: keyhash");
         return 0;
       }
       *found = true;
@@ -353,8 +353,8 @@ int PRESCstReaderCollator_serializedKeyToKeyHash(PRESCstReaderCollator *me, MIGR
       !me->_typePlugin->deserializeKeyFnc(me->_typePluginEndpointData, &sample, &drop, stream, withEncapsulation, 1,
                                           me->_property.endpointPluginQos)) {
     *me->_stream = saved;
-    PRES_COLLATOR_ERROR(METHOD, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "key", me->_property.topicName,
-                        me->_property.typeName);
+    PRES_COLLATOR_INPUT_FAULT(METHOD, "serialized key cannot be read", &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, "key",
+                              me->_property.topicName, me->_property.typeName);
     return 0;
   }
   *me->_stream = saved;
@@ -389,7 +389,7 @@ int pres_collator::serializedSampleKeyHash(PRESCstReaderCollator *me, MIGRtpsKey
   if (me->_typePlugin->serializedSampleToKeyHashFnc == nullptr ||
       !me->_typePlugin->serializedSampleToKeyHashFnc(me->_typePluginEndpointData, source, &hash, withEncapsulation,
                                                      me->_property.endpointPluginQos)) {
-    PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "serialized sample to keyhash");
+    PRES_COLLATOR_INPUT_FAULT(method, "key hash cannot be computed from the serialized sample", &QEX_LOG_ANY_FAILURE_s, "serialized sample to keyhash");
     return 0;
   }
   *keyHash = toKeyHash(hash);
@@ -442,7 +442,7 @@ int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *
   QEXCdrStreamState state{};
   if (inBatch) {
     if (serializedSize < 0 || serializedSize > QEXCdrStream_getRemainder(me->_stream)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+      PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
       return 0;
     }
     QEXCdrStream_setDirtyBit(me->_stream, 0);
@@ -455,7 +455,7 @@ int PRESCstReaderCollator_getKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *
   } else {
     ok = PRESCstReaderCollator_serializedKeyToKeyHash(me, keyHash, me->_stream, inBatch ? 0 : 1);
     if (!ok) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
+      PRES_COLLATOR_INPUT_FAULT(METHOD, "key hash cannot be computed from the serialized key", &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
     }
   }
   *me->_stream = saved;
@@ -486,7 +486,7 @@ int PRESCstReaderCollator_getLastInstanceKeyHash(PRESCstReaderCollator *me, MIGR
   int ok = 1;
   if (data->batchSampleInfo.pointer == nullptr) {
     if (!PRESCstReaderCollator_getKeyHash(me, keyHash, data, nullptr, decodingKeyHandle, data->flags, 0, 0)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "get key hash");
+      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "get key hash");
       *keyHash = nilKeyHash();
       ok = 0;
     }
@@ -514,7 +514,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
          records < data->batchSampleCount) {
     BatchRecord r{};
     if (!readBatchRecord(info, &r)) {
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+      PRES_COLLATOR_INPUT_FAULT(method, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
       *keyHash = nilKeyHash();
       return 0;
     }
@@ -522,7 +522,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
     gotoBatchRecordInlineQos(info, r);
     if (r.flags & kBatchDropped) {
       if ((r.flags & kBatchInlineQos) && !PRESCstReaderCollator_skipInlineParameters(me, info)) {
-        PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "skip inline parameters");
+        PRES_COLLATOR_INPUT_FAULT(method, "inline QoS parameter runs past the list", &QEX_LOG_ANY_FAILURE_s, "skip inline parameters");
         *keyHash = nilKeyHash();
         return 0;
       }
@@ -532,7 +532,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
                                                       1, r.serializedDataLength);
       releaseStoreDecodeBuffer(me);
       if (!ok) {
-        PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "get key hash");
+        PRES_COLLATOR_WARNING(method, &QEX_LOG_ANY_FAILURE_s, "get key hash");
         *keyHash = nilKeyHash();
         return 0;
       }
@@ -541,7 +541,7 @@ int pres_collator::batchKeyHash(PRESCstReaderCollator *me, MIGRtpsKeyHash *keyHa
       }
     }
     if (r.serializedDataLength > QEXCdrStream_getRemainder(me->_stream)) {
-      PRES_COLLATOR_ERROR(method, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample data");
+      PRES_COLLATOR_INPUT_FAULT(method, "batch sample runs past the batch data", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample data");
       *keyHash = nilKeyHash();
       return 0;
     }

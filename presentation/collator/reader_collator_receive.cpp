@@ -5,6 +5,7 @@
 
 #include "presentation/collator/reader_collator_internal.h"
 #include "presentation/collator/store_walk.h"
+#include "presentation/participant/dropped_input.h"
 
 using namespace pres_collator;
 
@@ -14,12 +15,86 @@ using Collator = PRESCstReaderCollator;
 using Entry = PRESCstReaderCollatorEntry;
 using Queue = PRESCstReaderCollatorRemoteWriterQueue;
 using Instance = PRESCstReaderCollatorRegisteredInstance;
+using KeyedEntry = PRESCstReaderCollatorKeyedEntry;
 using Sample = PRESCstReaderCollatorSample;
 
 Entry *firstOf(REDAInlineList *list) { return reinterpret_cast<Entry *>(REDAInlineList_getFirst(list)); }
 Entry *nextOf(Entry *entry) { return reinterpret_cast<Entry *>(entry->listNode.next); }
 
+// Whether an entry becomes visible in an instance when committed: data, or a dispose (an answer
+// to another reader's topic query is dropped first).
+bool needsInstance(const Entry *e) {
+  return !e->topicQueryMismatch &&
+         (e->hasData || (e->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_DISPOSE) != 0);
+}
+
+bool isWriterOf(const Instance *instance, const Queue *queue) {
+  for (const PRESCstReaderCollatorRemoteWriterPerInstance *w = instance->writerFirst; w != nullptr; w = w->next) {
+    if (w->queue == queue) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void pres_collator::logLimitLoss(PRESCstReaderCollator *me, PRESCstReaderCollatorRemoteWriterQueue *queue,
+                                 int32_t count, int32_t rejectedReason, const char *method) {
+  if (queue == nullptr || queue->bestEffort || me->_property.reliabilityQos.kind != PRES_RELIABLE_RELIABILITY_QOS) {
+    return;
+  }
+  PRESReaderStore_logLimitLoss(&queue->limitLossLogged, &queue->writerGuid, count, rejectedReason,
+                               PRESLog_SUBMODULE_COLLATOR, method);
+}
+
+bool pres_collator::instancesHaveRoom(PRESCstReaderCollator *me, REDAInlineList *entries,
+                                      PRESCstReaderCollatorRemoteWriterQueue *queue, const QEXNtpTime *now,
+                                      uint32_t *readConditionState, uint32_t *queryConditionState,
+                                      int32_t *rejectedReason, MIGRtpsKeyHash *keyHash) {
+  const int32_t maxInstances = me->_property.instanceCount.maximal;
+  const int32_t maxWriters = queue->bypassResourceLimits ? -1 : me->_property.remoteWritersPerInstance.maximal;
+  int32_t newInstances = 0;
+  bool pruned = false;
+  for (Entry *e = firstOf(entries); e != nullptr; e = nextOf(e)) {
+    if (!needsInstance(e)) continue;
+    KeyedEntry *keyed = PRESCstReaderCollator_findInstance(me, &e->keyHash);
+    const Instance *instance = keyed != nullptr ? keyed->registeredInstance : nullptr;
+    if (instance != nullptr) {
+      if (maxWriters >= 0 && instance->writerCount >= maxWriters && !isWriterOf(instance, queue)) {
+        *rejectedReason = PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT;
+        *keyHash = e->keyHash;
+        return false;
+      }
+      continue;
+    }
+    // A new instance: one per key among the entries.
+    bool counted = false;
+    for (Entry *f = firstOf(entries); f != e && !counted; f = nextOf(f)) {
+      counted = needsInstance(f) && keyHashEquals(f->keyHash, e->keyHash);
+    }
+    if (counted) continue;
+    ++newInstances;
+    if (maxWriters == 0) {
+      *rejectedReason = PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT;
+      *keyHash = e->keyHash;
+      return false;
+    }
+    if (maxInstances < 0 || static_cast<int64_t>(me->_registeredInstanceCount) + newInstances <= maxInstances) {
+      continue;
+    }
+    // As making an instance does: expired samples and the instances they leave empty go first.
+    if (!pruned) {
+      PRESCstReaderCollator_pruneAndUpdate(me, now, 0, 0, nullptr, 0, nullptr, 0, readConditionState,
+                                           queryConditionState);
+      pruned = true;
+    }
+    if (static_cast<int64_t>(me->_registeredInstanceCount) + newInstances > maxInstances) {
+      *rejectedReason = PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT;
+      *keyHash = e->keyHash;
+      return false;
+    }
+  }
+  return true;
+}
 
 // The coherent set of a DATA: the first sequence number its inline QoS names (0x0056), unknown
 // without one.
@@ -49,7 +124,7 @@ void pres_collator::reportRejectedKeyHash(PRESCstReaderCollator *me, PRESTypePlu
                                           PRESSecurityHandle decodingKeyHandle) {
   MIGRtpsKeyHash keyHash = nilKeyHash();
   if (!PRESCstReaderCollator_getLastInstanceKeyHash(me, &keyHash, data, localData, decodingKeyHandle)) {
-    PRES_COLLATOR_ERROR("PRESCstReaderCollator_newData", &QEX_LOG_ANY_FAILURE_s, "get last instance keyhash");
+    PRES_COLLATOR_WARNING("PRESCstReaderCollator_newData", &QEX_LOG_ANY_FAILURE_s, "get last instance keyhash");
     keyHash = nilKeyHash();
   }
   releaseStoreDecodeBuffer(me);
@@ -101,7 +176,7 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
   const bool batch = localData == nullptr && data->batchSampleInfo.pointer != nullptr;
   int32_t n = batch ? data->batchSampleCount : 1;
   if (batch && n < 1) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     *readConditionState = me->_readConditionState;
     return 1;
   }
@@ -169,6 +244,10 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
       addLost(lostCount, lostReason, n, PRES_SAMPLE_LOST_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
       addRejected(rejectedCount, rejectedReason, n, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
       reportRejectedKeyHash(me, rejectedInstanceKeyHash, data, localData, decodingKeyHandle);
+      // The DATA can never fit: a reliable writer's is given up, and the protocol takes it as received.
+      if (reliable) {
+        logLimitLoss(me, remoteWriterQueue, n, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT, METHOD);
+      }
       if (batch && maxPerWriter >= 0 && n > maxPerWriter) {
         PRES_COLLATOR_WARNING(METHOD, &PRESLog_COLLATOR_BATCH_REJECTED_dsd, n, "max_samples_per_remote_writer",
                               maxPerWriter);
@@ -198,9 +277,15 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
   };
   auto storeFailure = [&](int failReason, int32_t stored) {
     if (failReason != PRES_CST_READER_COLLATOR_FAIL_REASON_VIRTUAL_WRITER) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
+      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
     }
     const int32_t k = stored > 0 ? stored : 1;
+    if (reliable && sampleRejected) {
+      // Refused for a limit: not taken, so that the writer offers it again once room is made.
+      addRejected(rejectedCount, rejectedReason, n, storeRejectedReason);
+      result = 0;
+      return;
+    }
     if (sampleRejected) addRejected(rejectedCount, rejectedReason, k, storeRejectedReason);
     if (sampleLost) addLost(lostCount, lostReason, k, storeLostReason);
   };
@@ -332,6 +417,20 @@ int PRESCstReaderCollator_newData(PRESCstReaderCollator *me, int *dataAvailable,
     if (!reliable && me->_property.presentationQos.coherentAccess && !snIsUnknown(firstOf(&entries)->setFirstSn)) {
       result = 0;
       break;
+    }
+    // A reliable writer's samples become visible at commit, after the protocol took them as
+    // received: one that would find no instance then is refused now, unacknowledged, and the
+    // writer offers it again until room is made.
+    if (reliable) {
+      int32_t reason = 0;
+      MIGRtpsKeyHash refused = nilKeyHash();
+      if (!instancesHaveRoom(me, &entries, remoteWriterQueue, now, readConditionState, queryConditionState, &reason,
+                             &refused)) {
+        addRejected(rejectedCount, rejectedReason, n, reason);
+        handleFromKeyHash(rejectedInstanceKeyHash, refused, isValidWordOf(me));
+        result = 0;
+        break;
+      }
     }
     // Step 11: hand the entries on.
     if (receivedInlineQosBitmap != nullptr) {
@@ -486,7 +585,7 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
     return 0;
   };
   if (!PRESCstReaderCollator_storeInlineQos(me, entry, data, nullptr, nullptr, nullptr, nullptr)) {
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ADD_FAILURE_s, "store inline QoS");
+    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ADD_FAILURE_s, "store inline QoS");
     return giveBack();
   }
   entry->sn = data->sn;
@@ -511,7 +610,7 @@ int PRESCstReaderCollator_newAnonData(PRESCstReaderCollator *me, int *dataAvaila
     sample->serializedSize = data->data.length;
     if (!PRESCstReaderCollator_storeSampleData(me, &entry->instanceSlot, 0, sample, data, nullptr, nullptr,
                                                data->data.length, nullptr)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sampleData");
+      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sampleData");
       return giveBack();
     }
     if (sample->isDropped) {

@@ -216,7 +216,7 @@ int PRESCstReaderCollator_storeInlineQos(PRESCstReaderCollator *me, PRESCstReade
           return 0;
         }
       } else if (!PRESCstReaderCollator_serializedKeyToKeyHash(me, &entry->keyHash, me->_stream, 1)) {
-        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
+        PRES_COLLATOR_INPUT_FAULT(METHOD, "key hash cannot be computed from the serialized key", &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
         return 0;
       }
     }
@@ -247,7 +247,7 @@ int PRESCstReaderCollator_skipInlineParameters(PRESCstReaderCollator *me, QEXCdr
   for (;;) {
     Parameter p;
     if (!readParameter(stream, &p)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
+      PRES_COLLATOR_INPUT_FAULT(METHOD, "inline QoS parameter runs past the list", &QEX_LOG_ANY_FAILURE_s, "deserialize inline parameter");
       return 0;
     }
     if (p.id == kPidSentinel) {
@@ -279,7 +279,7 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
     if (createUserData) {
       PRESCstReaderCollator_returnQueueSample(me, entry, sample);
     }
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     return 0;
   };
   BatchRecord record{};
@@ -335,7 +335,7 @@ int PRESCstReaderCollator_storeBatchSampleInfo(PRESCstReaderCollator *me, int32_
     int ok = 0;
     if (sample->hasKey) {
       ok = PRESCstReaderCollator_serializedKeyToKeyHash(me, keyHash, me->_stream, 0);
-      if (!ok) PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
+      if (!ok) PRES_COLLATOR_INPUT_FAULT(METHOD, "key hash cannot be computed from the serialized key", &QEX_LOG_ANY_FAILURE_s, "serialized key to keyhash");
     } else {
       ok = serializedSampleKeyHash(me, keyHash, me->_stream, 0, decodingKeyHandle, METHOD);
     }
@@ -391,7 +391,7 @@ int PRESCstReaderCollator_storeSampleData(PRESCstReaderCollator *me, PRESCstRead
           return 0;
         }
         if (!inBatch && !readEncapsulation(s)) {
-          PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize cdr encapsulation");
+          PRES_COLLATOR_INPUT_FAULT(METHOD, "encapsulation header of the sample cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize cdr encapsulation");
           return 0;
         }
         alignSampleData(me, s, inBatch);
@@ -513,7 +513,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
     }
     REDAInlineList_addNodeToBackEA(entryList, &entry->listNode);
     if (!PRESCstReaderCollator_storeInlineQos(me, entry, data, localData, decodingKeyHandle, remoteWriterQueue, worker)) {
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos in entry");
+      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos in entry");
       return failAll();
     }
     entry->indexInData = 0;
@@ -573,7 +573,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       sample->serializedSize = localData != nullptr ? 0 : data->data.length;
       if (!PRESCstReaderCollator_storeSampleData(me, &entry->instanceSlot, 0, sample, data, localData,
                                                  decodingKeyHandle, sample->serializedSize, worker)) {
-        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
       if (!sample->isDropped && localData != nullptr && createEntries && remoteWriterQueue != nullptr) {
@@ -628,7 +628,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
           KeyedEntry *slot = e->instanceSlot;
           if (!PRESCstReaderCollator_storeSampleData(me, &slot, 1, sample, data, nullptr, decodingKeyHandle,
                                                      sample->serializedSize, worker)) {
-            PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+            PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
             return failAll();
           }
           releaseStoreDecodeBuffer(me);
@@ -656,7 +656,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
   while (QEXCdrStream_getCurrentPositionOffset(info) < QEXCdrStream_getBufferLength(info)) {
     if (records >= limit) {
       // More records than the batch counts: the limits were checked against the count.
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+      PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
       return failAll();
     }
     Sample *sample = takeSampleFromPool(me, current);
@@ -672,7 +672,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
                                                     decodingKeyHandle, remoteWriterQueue, 0,
                                                     havePrevious ? &previous : nullptr)) {
       REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
-      PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+      PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
     ++records;
@@ -692,7 +692,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
     if (!storeData) {
       if (length > QEXCdrStream_getRemainder(me->_stream)) {
         REDAFastBufferPool_returnBuffer(me->_samplePool, sample);
-        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+        PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
         return failAll();
       }
       QEXCdrStream_incrementCurrentPosition(me->_stream, length);
@@ -706,7 +706,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
       if (!PRESCstReaderCollator_storeSampleData(me, &slot, 1, sample, data, nullptr, decodingKeyHandle, length,
                                                  worker)) {
         PRESCstReaderCollator_returnQueueSample(me, current, sample);
-        PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
       releaseStoreDecodeBuffer(me);
@@ -779,7 +779,7 @@ int PRESCstReaderCollator_storeSampleToEntry(PRESCstReaderCollator *me, int *fai
   }
   if (createEntries && records != limit) {
     // Fewer records than the batch counts: the batch's two descriptions disagree.
-    PRES_COLLATOR_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_COLLATOR_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     return failAll();
   }
   returnEmptyEntries(me, entryList);

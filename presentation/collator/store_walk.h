@@ -213,7 +213,8 @@ int walkInlineQos(typename Traits::Store *me, typename Traits::Entry *entry, con
     Parameter p;
     if (!readParameter(&list, &p)) {
       if (p.misaligned) {
-        PRES_logError(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, kMisalignedParameter);
+        PRES_logInputFault(SUBMODULE, METHOD, "inline QoS parameter not aligned to 4 octets", &QEX_LOG_ANY_FAILURE_s,
+                           kMisalignedParameter);
         return -1;
       }
       PRES_logWarning(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, Traits::kSentinelMissing);
@@ -341,8 +342,9 @@ int walkInlineQos(typename Traits::Store *me, typename Traits::Entry *entry, con
         MIGRtpsGuid *target = id == 0x8010 ? &entry->relatedReaderGuid
                                            : (id == 0x8011 ? &entry->sourceGuid : &entry->relatedSourceGuid);
         if (!readGuid(&value, target)) {
-          PRES_logError(SUBMODULE, METHOD, &PRESLog_DESERIALIZATION_ERROR_s,
-                        id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
+          PRES_logInputFault(SUBMODULE, METHOD, "GUID of the inline QoS shorter than 16 octets",
+                             &PRESLog_DESERIALIZATION_ERROR_s,
+                             id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
           return -1;
         }
         break;
@@ -350,7 +352,8 @@ int walkInlineQos(typename Traits::Store *me, typename Traits::Entry *entry, con
       case 0x8013: {
         MIGRtpsGuid guid{};
         if (!readGuid(&value, &guid)) {
-          PRES_logError(SUBMODULE, METHOD, &PRESLog_DESERIALIZATION_ERROR_s, "topic query GUID");
+          PRES_logInputFault(SUBMODULE, METHOD, "GUID of the inline QoS shorter than 16 octets",
+                             &PRESLog_DESERIALIZATION_ERROR_s, "topic query GUID");
           return -1;
         }
         if (!guidEquals(guid, me->_topicQueryQueueInfo.topicQueryGuid)) {
@@ -368,14 +371,16 @@ int walkInlineQos(typename Traits::Store *me, typename Traits::Entry *entry, con
             }
           }
           if (!PRESSampleSignature_deserialize(nullptr, entry->signature, &value, 0, 1, nullptr)) {
-            PRES_logError(SUBMODULE, METHOD, &PRESLog_DESERIALIZATION_ERROR_s, "sample signature");
+            PRES_logInputFault(SUBMODULE, METHOD, "sample signature of the inline QoS cannot be read",
+                               &PRESLog_DESERIALIZATION_ERROR_s, "sample signature");
             return -1;
           }
         }
         break;
       default:
         if (mu) {
-          PRES_logError(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, "dropping message due to incompatible inline QoS");
+          PRES_logInputFault(SUBMODULE, METHOD, "inline QoS parameter to be understood that is not known",
+                             &QEX_LOG_ANY_FAILURE_s, "dropping message due to incompatible inline QoS");
           return -1;
         }
         PRES_logWarning(SUBMODULE, METHOD, &QEX_LOG_ANY_FAILURE_s, "ignoring unknown inline QoS");
@@ -435,7 +440,8 @@ int walkBatchSampleInlineQos(QEXCdrStream *info, typename Traits::Sample *sample
     Parameter p;
     if (!readParameter(info, &p)) {
       if (p.misaligned) {
-        PRES_logError(Traits::kSubmodule, method, &QEX_LOG_ANY_FAILURE_s, kMisalignedParameter);
+        PRES_logInputFault(Traits::kSubmodule, method, "inline QoS parameter not aligned to 4 octets",
+                           &QEX_LOG_ANY_FAILURE_s, kMisalignedParameter);
       }
       return 0;
     }
@@ -499,8 +505,9 @@ int walkBatchSampleInlineQos(QEXCdrStream *info, typename Traits::Sample *sample
         MIGRtpsGuid *target = id == 0x8010 ? &sample->relatedReaderGuid
                                            : (id == 0x8011 ? &sample->sourceGuid : &sample->relatedSourceGuid);
         if (!readGuid(&value, target)) {
-          PRES_logError(Traits::kSubmodule, method, &PRESLog_DESERIALIZATION_ERROR_s,
-                        id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
+          PRES_logInputFault(Traits::kSubmodule, method, "GUID of the inline QoS shorter than 16 octets",
+                             &PRESLog_DESERIALIZATION_ERROR_s,
+                             id == 0x8010 ? "related reader GUID" : (id == 0x8011 ? "source GUID" : "related source GUID"));
           return 0;
         }
         break;
@@ -518,7 +525,7 @@ int decodeStorePayload(Store *me, QEXCdrStream *decoded, QEXCdrStream *stream, i
                        PRESSecurityHandle decodingKeyHandle, const char *method) {
   if (!me->_security.alreadyDecoded) {
     if (length < 0 || !QEXCdrStream_checkSize(stream, length)) {
-      PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "decode");
+      PRES_logInputFault(Submodule, method, "protected payload runs past the sample", &QEX_LOG_ANY_FAILURE_s, "decode");
       return 0;
     }
     if (me->_security.serializedSampleBuffer.pointer != nullptr) {
@@ -533,7 +540,7 @@ int decodeStorePayload(Store *me, QEXCdrStream *decoded, QEXCdrStream *stream, i
     me->_security.serializedSampleBuffer = REDABuffer{length, buffer};
     if (!PRESReaderQueueSecurity_decode(&me->_security, decodingKeyHandle, QEXCdrStream_getCurrentPosition(stream),
                                         length)) {
-      PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "decode");
+      PRES_logInputFault(Submodule, method, "protected payload cannot be decoded", &QEX_LOG_ANY_FAILURE_s, "decode");
       return 0;
     }
   }
@@ -626,8 +633,9 @@ void deserializeIntoSample(Store *me, Sample *sample, QEXCdrStream *s, bool with
                                             withEncapsulation ? 1 : 0, 1, me->_property.endpointPluginQos);
   }
   if (!ok) {
-    PRES_logError(Submodule, method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, keyOnly ? "key" : "sample",
-                  me->_property.topicName, me->_property.typeName);
+    PRES_logInputFault(Submodule, method, keyOnly ? "serialized key cannot be read" : "serialized sample cannot be read",
+                       &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, keyOnly ? "key" : "sample", me->_property.topicName,
+                       me->_property.typeName);
   }
   if (!ok || drop) {
     sample->isDropped = 1;
@@ -641,8 +649,8 @@ int readBatchEncapsulation(Store *me, const char *what, const char *method) {
   int drop = 0;
   if (!me->_typePlugin->deserializeFnc(me->_typePluginEndpointData, nullptr, &drop, me->_stream, 1, 0,
                                        me->_property.endpointPluginQos)) {
-    PRES_logError(Submodule, method, &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, what, me->_property.topicName,
-                  me->_property.typeName);
+    PRES_logInputFault(Submodule, method, "encapsulation header of the batch cannot be read",
+                       &PRESLog_COLLATOR_DESERIALIZE_ERROR_sss, what, me->_property.topicName, me->_property.typeName);
     return 0;
   }
   return 1;
@@ -668,7 +676,8 @@ int copyLocalData(Store *me, Sample *sample, const void *localUserData, const ch
 template <uint32_t Submodule>
 char *samplePayloadStart(QEXCdrStream *stream, int32_t serializedDataLength, const char *method) {
   if (serializedDataLength < 0 || serializedDataLength > QEXCdrStream_getRemainder(stream)) {
-    PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    PRES_logInputFault(Submodule, method, "batch sample runs past the batch data", &QEX_LOG_ANY_FAILURE_s,
+                       "update stream offset");
     return nullptr;
   }
   return QEXCdrStream_getCurrentPosition(stream);
@@ -678,7 +687,8 @@ template <uint32_t Submodule>
 int skipSamplePayload(QEXCdrStream *stream, char *start, int32_t serializedDataLength, const char *method) {
   QEXCdrStream_setCurrentPosition(stream, start);
   if (!QEXCdrStream_incrementCurrentPosition(stream, serializedDataLength)) {
-    PRES_logError(Submodule, method, &QEX_LOG_ANY_FAILURE_s, "update stream offset");
+    PRES_logInputFault(Submodule, method, "batch sample runs past the batch data", &QEX_LOG_ANY_FAILURE_s,
+                       "update stream offset");
     return 0;
   }
   return 1;

@@ -31,8 +31,9 @@ int PRESWriterHistoryDriver_createQueryIterator(PRESWriterHistoryDriver *whDrive
   return 1;
 }
 
-int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *self) {
+int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *self, int *failed) {
   const char *const METHOD = "PRESWriterHistoryQueryIterator_begin";
+  if (failed != nullptr) *failed = 0;
   PRESWriterHistoryDriver *d = self->whDriver;
   // A run that cannot start leaves the position where it was, so that a later run visits the
   // sample after the last one fetched rather than skipping it.
@@ -41,6 +42,7 @@ int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *self) {
   if (r == kNothingThere) return 0;
   if (r != 0) {
     WHD_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "begin_sample_iteration");
+    if (failed != nullptr) *failed = 1;
     return 0;
   }
   self->currentSn = firstSn;

@@ -27,7 +27,9 @@ int PRESWriterHistoryDriver_createQueryIterator(PRESWriterHistoryDriver *whDrive
                                                 PRESWriterHistoryQueryIterator *iteratorOut,
                                                 const PRESContentFilterPolicy *filter, int32_t sessionId);
 // Starts a run after currentSn; 0 (silent) when the history has nothing there, 0 logged on failure.
-int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *self);
+// failed (may be null) tells the two apart: 1 after a failure, else 0. Either way a run that does
+// not start leaves the position where it was.
+int PRESWriterHistoryQueryIterator_begin(PRESWriterHistoryQueryIterator *self, int *failed = nullptr);
 // *sample_out becomes the next passing sample, or null at the end of the run; 0 only on an error.
 int PRESWriterHistoryQueryIterator_next(PRESWriterHistoryQueryIterator *self, ZOVA_WriterHistory_Sample **sample_out);
 int PRESWriterHistoryQueryIterator_end(PRESWriterHistoryQueryIterator *self);

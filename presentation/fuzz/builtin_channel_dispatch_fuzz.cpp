@@ -156,9 +156,7 @@ class World : public korvane::test::BuiltinChannelDispatchFixture {
         result = dispatch(GENERIC_MESSAGE, received.kind, &received, &lastInfo_);
         forwarder_.messages.transformAnswer = 1;
         const MIGRtpsGuidPrefix &claimed = received.stamped.messageIdentitySource.prefix;
-        MIGRtpsGuidPrefix sender{};
-        const bool knownSender = PRESPsService_getSampleSenderPrefix(&lastInfo_, &sender);
-        mayChange = knownSender && MIGRtpsGuidPrefix_equals(sender, claimed);
+        mayChange = PRESSampleInfo_speaksForParticipant(&lastInfo_, claimed);
         // A repeated message is delivered as it was the first time.
         acted = (lastInfo_.instanceState & 1) != 0 && lastInfo_.validData != 0;
         if (acted && (flags & 4) != 0) check(result == 0);  // a failed transform is a failure

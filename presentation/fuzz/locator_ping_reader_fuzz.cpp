@@ -123,14 +123,11 @@ class World : public korvane::test::ParticipantRecordTest {
   PRESLocatorPingReader reader{};
 };
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 bool sameRows(const std::vector<World::Row> &a, const std::vector<World::Row> &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (!samePrefix(a[i].participant, b[i].participant) || QEXNetioLocator_compare(&a[i].locator, &b[i].locator) != 0 ||
+    if (!MIGRtpsGuidPrefix_equals(a[i].participant, b[i].participant) ||
+        QEXNetioLocator_compare(&a[i].locator, &b[i].locator) != 0 ||
         QEXNtpTime_compare(a[i].timestamp, b[i].timestamp) != 0 || a[i].status != b[i].status) {
       return false;
     }
@@ -182,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::memcpy(&writer.prefix, &ping.locator.address, sizeof writer.prefix);
       }
       PRESTopic_guidToInstanceHandle(&info.publicationHandle, &writer);
-      fromNamed = samePrefix(writer.prefix, ping.guid.prefix);
+      fromNamed = MIGRtpsGuidPrefix_equals(writer.prefix, ping.guid.prefix);
     }
 
     const std::vector<World::Row> before = world.rows();
@@ -193,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(after.size() <= seeded);
     for (const World::Row &row : after) {
       bool known = false;
-      for (const MIGRtpsGuidPrefix &p : kKnown) known = known || samePrefix(p, row.participant);
+      for (const MIGRtpsGuidPrefix &p : kKnown) known = known || MIGRtpsGuidPrefix_equals(p, row.participant);
       check(known);
       check(world.isOwn(row.locator));
     }

@@ -5,6 +5,7 @@
 
 #include "containers/cursor.h"
 #include "platform/clock.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_security.h"
 #include "presentation/participant/participant_table_access.h"
@@ -25,6 +26,30 @@ constexpr uint32_t M = QEXLog_MODULE_PRES;
 constexpr const char *RP = "remoteParticipant";
 
 const QEXLogMessage UNEXPECTED_STATUS = {QEXLog_makeId(M, 2, 0x743), "unexpected remote participant security status\n"};
+
+// The time-out decided to remove the participant for an attempt it found unfinished; the attempt
+// may have ended since. This decides again, under the record's lock, with the participant's table
+// area held by the caller, which removes the participant before it leaves the area.
+bool attemptStillUnfinished(PRESParticipant *me, const PRESCheckAuthenticationEventStorage &s, REDAWorker *worker,
+                            const char *method) {
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker2, worker, method, RP, false);
+  if (cursor == nullptr) return false;
+  bool unfinished = false;
+  if (REDACursor_gotoWeakReference(cursor, nullptr, &s.remoteParticipantWR)) {
+    const auto *rw = static_cast<const PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(cursor, nullptr));
+    if (rw == nullptr) {
+      PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, RP);
+    } else {
+      const int32_t state = (s.isSecondary ? rw->secondarySecurity : rw->security).state;
+      unfinished =
+          state == PRES_SECURITY_STATE_AUTHENTICATION_FAILED || state == PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS;
+      REDACursor_finishReadWriteArea(cursor);
+    }
+  }
+  REDACursor_finish(cursor);
+  return unfinished;
+}
 
 }  // namespace
 
@@ -68,9 +93,15 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
   PRESCheckAuthenticationEventStorage s{};
   std::memcpy(&s, listenerStorage, sizeof s);
 
+  // The table area is held from the decision to its end: a handshake message, processed in this
+  // area, cannot complete the attempt in between.
+  if (!PRESParticipant_enterArea(me, worker, METHOD)) return 0;
   REDACursor *cursor =
       PRESParticipantTable_startCursor(me->remoteParticipantCursorPerWorker2, worker, METHOD, RP, true);
-  if (cursor == nullptr) return 0;
+  if (cursor == nullptr) {
+    PRESParticipant_leaveArea(me, worker, METHOD);
+    return 0;
+  }
   bool remove = false;
   bool admit = false;
   MIGRtpsGuidPrefix key{};
@@ -131,7 +162,7 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
   }
   REDACursor_finish(cursor);
 
-  // What the time-out decided is carried out with the table unlocked.
+  // What the time-out decided is carried out with the table unlocked, in the table area.
   if (admit && !PRESParticipant_onAfterExistingRemoteParticipantAuthorized(me, &me->_parent.guid.prefix, &key,
                                                                            &remoteParticipantWR, &property->parameter,
                                                                            0, 0, worker)) {
@@ -141,9 +172,11 @@ int32_t PRESParticipant_onCheckAuthenticationInProgressListenerEvent(
     PRESParticipant_logRemoteSecurity(me, QEXLog_LEVEL_WARNING, METHOD, &PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs, &key,
                                       "removing remote participant");
     int failReason = 0;
-    if (!PRESParticipant_removeRemoteParticipantWithEndpoints(me, &failReason, &key, worker)) {
+    if (attemptStillUnfinished(me, s, worker, METHOD) &&
+        !PRESParticipant_removeRemoteParticipantWithEndpoints(me, &failReason, &key, worker)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "removeRemoteParticipant");
     }
   }
+  PRESParticipant_leaveArea(me, worker, METHOD);
   return 0;
 }

@@ -54,8 +54,7 @@ PRESSecurityChannel *channelOf(const PRESParticipant *me) {
 // dispatcher checks this first; a received message never reaches the plug-ins without it.
 bool sentByItsSource(const PRESParticipant *me, const char *method, const PRESSampleInfo &info,
                      const MIGRtpsGuidPrefix &source) {
-  MIGRtpsGuidPrefix sender{};
-  if (PRESPsService_getSampleSenderPrefix(&info, &sender) && MIGRtpsGuidPrefix_equals(sender, source)) return true;
+  if (PRESSampleInfo_speaksForParticipant(&info, source)) return true;
   logRemote(me, QEXLog_LEVEL_STATUS_REMOTE, method, source,
             "ignoring received message whose source is not the participant that sent it");
   return false;
@@ -116,7 +115,7 @@ void carryOut(PRESParticipant *me, const char *method, const Outcome &o, const M
   if (o.ignore) {
     logRemote(me, QEXLog_LEVEL_WARNING, method, remote, "ignoring not authorized remote participant");
     const MIGRtpsGuid guid = {remote, 0};
-    if (!PRESParticipant_ignoreRemoteParticipant(me, &guid, worker)) {
+    if (!PRESParticipant_ignoreDeniedRemoteParticipant(me, &guid, worker)) {
       PRES_logError(SUB, method, &QEX_LOG_ANY_FAILURE_s, "ignoreRemoteParticipant");
     }
   } else if (o.remove) {

@@ -206,13 +206,9 @@ void prefixOfKey(const PRESInterParticipantKey &key, MIGRtpsGuidPrefix *prefix) 
 
 // True when the sample information names a writer of the participant that the key names.
 bool writerBelongsToKey(const PRESSampleInfo &info, const PRESInterParticipantKey &key) {
-  if (!info.publicationHandle.isValid) return false;
-  const unsigned char *h = info.publicationHandle.keyHash;
-  auto word = [h](int i) {
-    return (uint32_t{h[4 * i]} << 24) | (uint32_t{h[4 * i + 1]} << 16) | (uint32_t{h[4 * i + 2]} << 8) |
-           uint32_t{h[4 * i + 3]};
-  };
-  return word(0) == key.hostId && word(1) == key.appId && word(2) == key.instanceId;
+  MIGRtpsGuidPrefix named;
+  prefixOfKey(key, &named);
+  return PRESSampleInfo_speaksForParticipant(&info, named);
 }
 
 }  // namespace

@@ -138,11 +138,7 @@ void buildPingReaderProperty(PRESPsReaderProperty *p, int32_t transportPriority)
 // True when the sample came from the ping writer of the participant the ping names: a ping that
 // names another participant would refresh that one's records.
 bool sentByNamedParticipant(const PRESSampleInfo &info, const MIGRtpsGuid &named) {
-  if (!info.publicationHandle.isValid) return false;
-  PRESTypePluginInstanceHandle expected{};
-  const MIGRtpsGuid writer = {named.prefix, PRES_LOCATOR_PING_WRITER_OID};
-  PRESTopic_guidToInstanceHandle(&expected, &writer);
-  return std::memcmp(expected.keyHash, info.publicationHandle.keyHash, 12) == 0;
+  return PRESSampleInfo_speaksForParticipant(&info, named.prefix);
 }
 
 }  // namespace

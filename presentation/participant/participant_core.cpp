@@ -22,6 +22,7 @@ void PRESParticipantProperty_getDefault(PRESParticipantProperty *p) {
   d.locatorReachabilityLeaseDuration = {60, 0};
   p->remoteParticipantPurgeEnabled = 1;
   p->maxLivelinessLossDetectionPeriod = {100, 0};
+  p->remoteParticipantLeaseDurationMax = {3600, 0};
   COMMENDActiveFacadeProperty_getDefault(&p->facadeProperty);
   p->autoenableCreatedEntities = 1;
   p->stringTable = {growth(8, -1), 1};
@@ -35,6 +36,7 @@ void PRESParticipantProperty_getDefault(PRESParticipantProperty *p) {
   p->remoteParticipantTable = {growth(8, 4096), 1};
   p->ignoredEntityTable = {growth(8, -1), 1};
   p->ignoredLocatorTable = {growth(8, -1), 1};
+  p->ignoredDeniedParticipantMax = 1024;
   p->participantUserDataMaxLength = 256;
   p->topicDataMaxLength = 256;
   p->typeCodeMaxSerializedLength = 1024;

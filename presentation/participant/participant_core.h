@@ -15,6 +15,7 @@
 #include "containers/event_generator.h"
 #include "containers/inline_list.h"
 #include "containers/weak_reference.h"
+#include "platform/log_rate.h"
 #include "platform/ntp_time.h"
 #include "presentation/entity.h"
 #include "presentation/participant/participant_types.h"
@@ -48,6 +49,10 @@ struct PRESParticipantProperty {
   PRESParticipantParameter parameter;  // the participant's own discovery data
   int32_t remoteParticipantPurgeEnabled;
   QEXNtpTime maxLivelinessLossDetectionPeriod;
+  // The longest lease a remote participant is held to, whatever it announces (not positive: no
+  // bound). A peer that announces an infinite lease and falls silent is purged this long after its
+  // last sign of life; a live one announces itself again long before.
+  QEXNtpTime remoteParticipantLeaseDurationMax;
   COMMENDActiveFacadeProperty facadeProperty;
   int32_t autoenableCreatedEntities;
   PRESParticipantTableProperty stringTable;
@@ -62,6 +67,10 @@ struct PRESParticipantProperty {
   PRESParticipantTableProperty ignoredEntityTable;
   PRESParticipantTableProperty ignoredLocatorTable;
   int32_t ignoredEntityReplacementKind;
+  // The most "ignoredEntity" entries that participants denied access leave (-1: no limit). Past
+  // it the oldest such entry goes: that participant is only checked again when it next comes.
+  // Entries the application asked for never count here and never go.
+  int32_t ignoredDeniedParticipantMax;
   int32_t participantUserDataMaxLength;
   int32_t topicDataMaxLength;
   int32_t participantUserObjectSize;
@@ -205,6 +214,8 @@ struct PRESParticipant {
   QEXNtpTime authenticationRequestDelay;
   PRESParticipantUserObjectFinalizer userObjectFinalizer;
   REDAInlineList ignoredEntityList;
+  // The entries that denied access made, the oldest first (bounded by ignoredDeniedParticipantMax).
+  REDAInlineList deniedEntityList;
   QEXOsapiThreadFactory *eventThreadFactory;
   std::atomic<int32_t> postEnabled;  // read by the service's link events without the area
   std::atomic<PRESInterParticipant *> _interParticipantChannel;
@@ -217,6 +228,8 @@ struct PRESParticipant {
   uint32_t sessionNonce;
   std::atomic<uint64_t> sessionEpoch;
   int32_t useStatelessParticipantDiscoveryReader;
+  // The error lines of peer input the participant drops, one rate per kind (dropped_input.h).
+  QEXLogRateTable droppedInputLog;
 };
 
 // Creates a participant in the created state; null on failure with nothing left behind.

@@ -20,10 +20,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PARTICIPANT;
 constexpr const char *RP = "remoteParticipant";
 constexpr size_t DATA_TO_VERIFY_SIZE = 32;
 
-bool isZero(const MIGRtpsGuidPrefix &p) { return p.hostId == 0 && p.appId == 0 && p.instanceId == 0; }
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
 bool isCheckedState(int32_t state) {
   return state == PRES_SECURITY_STATE_AUTHENTICATED || state == PRES_SECURITY_STATE_AUTHORIZED;
 }
@@ -76,7 +72,7 @@ void PRESParticipant_processParticipantCryptoTokens(PRESParticipant *me,
   // Tokens meant for another participant are not this participant's to apply (the channel's
   // dispatch has already checked that the sender is the writer that sent them).
   const MIGRtpsGuidPrefix &destination = tokensMetaDataIn->destinationParticipantGuid.prefix;
-  if (!isZero(destination) && !samePrefix(destination, me->_parent.guid.prefix)) {
+  if (!MIGRtpsGuidPrefix_isUnknown(destination) && !MIGRtpsGuidPrefix_equals(destination, me->_parent.guid.prefix)) {
     PRESParticipant_logRemoteSecurity(me, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &PRESLog_REMOTE_SECURITY_STATUS_xxxxxxs,
                                       &remote, "ignoring crypto tokens addressed to another participant");
     return;

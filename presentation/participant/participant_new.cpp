@@ -102,6 +102,7 @@ void destroyContentFilterTypeTable(PRESParticipant *me, REDAWorker *worker) {
 int createRemoteParticipantTable(PRESParticipant *me, REDAWorker *worker) {
   if (!PRESParticipant_createRemoteParticipantTable(me, worker)) return 0;
   REDAInlineList_init(&me->ignoredEntityList);
+  REDAInlineList_init(&me->deniedEntityList);
   return 1;
 }
 

@@ -21,3 +21,20 @@ void PRESDdsTime_fromNtpTime(PRESDdsTime *out, const QEXNtpTime *in) {
   out->sec = sec;
   out->nanosec = static_cast<uint32_t>(nanosec);
 }
+
+bool PRESSampleInfo_getWriterGuid(const PRESSampleInfo *info, MIGRtpsGuid *writer) {
+  if (writer == nullptr) return false;
+  *writer = GUID_UNKNOWN;
+  if (info == nullptr) return false;
+  const PRESTypePluginInstanceHandle &h = info->publicationHandle;
+  if (h.isValid != 1 || h.length != 16) return false;
+  const char *octets = reinterpret_cast<const char *>(h.keyHash);
+  writer->prefix = MIGRtpsGuidPrefix_readBigEndian(octets);
+  writer->objectId = MIGRtps_readBigEndian32(octets + 12);
+  return true;
+}
+
+bool PRESSampleInfo_speaksForParticipant(const PRESSampleInfo *info, const MIGRtpsGuidPrefix &participant) {
+  MIGRtpsGuid writer;
+  return PRESSampleInfo_getWriterGuid(info, &writer) && MIGRtpsGuidPrefix_equals(writer.prefix, participant);
+}

@@ -13,6 +13,7 @@
 #include "platform/ntp_time.h"
 #include "platform/sample_hash.h"
 #include "presentation/values/value_types.h"
+#include "rtps/guid.h"
 
 struct PRESSampleSignature;
 
@@ -66,3 +67,11 @@ struct PRESSampleInfo {
   void *sample;     // the lent sample; null for an instance-state pseudo-sample
   void *owner;      // the store that filled the record
 };
+
+// The writer that a sample information's publication handle names (its GUID, each word most
+// significant octet first); false, with the writer left all zero, when the handle names none.
+bool PRESSampleInfo_getWriterGuid(const PRESSampleInfo *info, MIGRtpsGuid *writer);
+// Whether the sample speaks for the participant: its writer is known and is one of that
+// participant's. A participant's announcement, removal, liveliness or message is taken only from
+// the participant itself; a sample whose writer is unknown speaks for no one.
+bool PRESSampleInfo_speaksForParticipant(const PRESSampleInfo *info, const MIGRtpsGuidPrefix &participant);

@@ -217,6 +217,7 @@ struct PRESPsReaderQueueRemoteWriterQueue {
   PRESPsReaderQueueListNode matchListNode;  // in the caller's match record; owner: this queue
   int32_t autopurgeVirtualGuid;
   int32_t unreportedAckCount;  // acknowledged samples not yet announced in an APP_ACK
+  int32_t limitLossLogged;     // a sample of the reliable writer was given up for a limit (logged once)
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader/condition_trigger_state.h"
 #include "presentation/reader_queue/reader_queue.h"
@@ -27,6 +28,9 @@ using WriterQueue = PRESPsReaderQueueRemoteWriterQueue;
 #define PRES_QUEUE_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (COND), (TEXT), ACTION)
 #define PRES_QUEUE_ERROR(METHOD, ...) PRES_logError(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), __VA_ARGS__)
+// A fault of a peer's sample: noted for the drop's one log line, the detail as a warning.
+#define PRES_QUEUE_INPUT_FAULT(METHOD, FAULT, ...) \
+  PRES_logInputFault(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (FAULT), __VA_ARGS__)
 #define PRES_QUEUE_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), __VA_ARGS__)
 
 constexpr int kFailReasonLimit = 1;
@@ -99,7 +103,7 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
   const bool batch = localData == nullptr && data->batchSampleInfo.pointer != nullptr;
   int32_t n = batch ? data->batchSampleCount : 1;
   if (batch && n < 1) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     *state = stateWordOf(me);
     return 1;
   }
@@ -157,6 +161,12 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
     if (counted) {
       addLost(lostCount, lostReason, n, PRES_SAMPLE_LOST_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
       addRejected(rejectedCount, rejectedReason, n, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
+      // The DATA can never fit: a reliable writer's is given up, and the protocol takes it as received.
+      if (reliable) {
+        PRESReaderStore_logLimitLoss(&remoteWriterQueue->limitLossLogged, &remoteWriterQueue->writerGuid, n,
+                                     PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT,
+                                     PRESLog_SUBMODULE_READER_QUEUE, METHOD);
+      }
     }
     if (reliable) {
       commit(false);
@@ -209,7 +219,7 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
       int32_t made = 0;
       if (!PRESPsReaderQueue_storeSampleToEntry(me, &failReason, &made, &entries, remoteWriterQueue, data, localData,
                                                 decodingKeyHandle, writerStrength, batch ? 1 : 0, 1, 1, 0, worker)) {
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
+        PRES_QUEUE_WARNING(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
         result = 0;
         break;
       }
@@ -279,7 +289,7 @@ int PRESPsReaderQueue_newData(PRESPsReaderQueue *me, int *dataAvailable, int32_t
       if (!PRESPsReaderQueue_storeSampleToEntry(me, &failReason, nullptr, &entries, remoteWriterQueue, data, localData,
                                                 decodingKeyHandle, writerStrength, batch ? 1 : 0, 0,
                                                 preStored ? 0 : 1, 1, worker)) {
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
+        PRES_QUEUE_WARNING(METHOD, &QEX_LOG_GET_FAILURE_s, "entries");
         result = 0;
         break;
       }
@@ -410,7 +420,7 @@ int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int
                                       MIGRtps_readBigEndian32(writer + 12)};
   const MIGRtpsGuid writerGuid = entry->originalVirtualWriterGuid;
   if (!PRESPsReaderQueue_storeInlineQos(me, entry, data, nullptr, nullptr, nullptr)) {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ADD_FAILURE_s, "store inline QoS");
+    PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ADD_FAILURE_s, "store inline QoS");
     return giveBack();
   }
   // The writer is known, though unmatched: its GUID is the sample's publication handle, as a
@@ -437,7 +447,7 @@ int PRESPsReaderQueue_newAnonData(PRESPsReaderQueue *me, int *dataAvailable, int
   if (hasData) {
     sample->serializedSize = data->data.length;
     if (!PRESPsReaderQueue_storeSampleData(me, entry, sample, data, nullptr, nullptr, data->data.length, nullptr)) {
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sampleData");
+      PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sampleData");
       return giveBack();
     }
     if (sample->isDropped) {

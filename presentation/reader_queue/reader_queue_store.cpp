@@ -19,6 +19,10 @@
 #define PRES_QUEUE_PRECONDITION(METHOD, COND, TEXT, ACTION) \
   PRES_precondition(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (COND), (TEXT), ACTION)
 #define PRES_QUEUE_ERROR(METHOD, ...) PRES_logError(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), __VA_ARGS__)
+#define PRES_QUEUE_WARNING(METHOD, ...) PRES_logWarning(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), __VA_ARGS__)
+// A fault of a peer's sample: noted for the drop's one log line, the detail as a warning.
+#define PRES_QUEUE_INPUT_FAULT(METHOD, FAULT, ...) \
+  PRES_logInputFault(PRESLog_SUBMODULE_READER_QUEUE, (METHOD), (FAULT), __VA_ARGS__)
 
 using namespace pres_collator;
 
@@ -410,7 +414,7 @@ int PRESPsReaderQueue_storeBatchSampleInfo(PRESPsReaderQueue *me, int32_t *seria
                           return 0);
   QEXCdrStream *info = me->_batchSampleInfoStream;
   auto fail = [&]() {
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     return 0;
   };
   BatchRecord record{};
@@ -500,7 +504,7 @@ int PRESPsReaderQueue_storeSampleData(PRESPsReaderQueue *me, PRESPsReaderQueueEn
       failed = !openPayloadWindow<SUBMODULE>(me, stream, &window, &decoded, &s, serializedDataLength,
                                              decodingKeyHandle, METHOD);
       if (!failed && first && !readEncapsulation(s)) {
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize encapsulation");
+        PRES_QUEUE_INPUT_FAULT(METHOD, "encapsulation header of the sample cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize encapsulation");
         failed = true;
       }
       if (!failed) {
@@ -575,7 +579,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       }
       REDAInlineList_addNodeToBackEA(entryList, &entry->listNode);
       if (!PRESPsReaderQueue_storeInlineQos(me, entry, data, localData, remoteWriterQueue, worker)) {
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos");
+        PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos");
         return failAll();
       }
       if (localData != nullptr) {
@@ -637,7 +641,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       sample->serializedSize = localData != nullptr ? 0 : data->data.length;
       if (!PRESPsReaderQueue_storeSampleData(me, entry, sample, data, localData, decodingKeyHandle,
                                              sample->serializedSize, worker)) {
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
       if (sample->isDropped) {
@@ -684,7 +688,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       entry->hasRemoteWriterGuids = 1;
     }
     if (!PRESPsReaderQueue_storeInlineQos(me, entry, data, nullptr, remoteWriterQueue, worker)) {
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos");
+      PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store inline qos");
       return failAll();
     }
     rememberedVirtualSn = entry->originalVirtualSn;
@@ -726,13 +730,13 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
             // are not this DATA's.
             const int64_t at = sample->serializedPosition - data->data.pointer;
             if (at < 0 || at > static_cast<int64_t>(data->data.length) - sample->serializedSize) {
-              PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+              PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
               return failAll();
             }
             QEXCdrStream_setCurrentPosition(me->_stream, sample->serializedPosition);
             if (!PRESPsReaderQueue_storeSampleData(me, e, sample, data, nullptr, decodingKeyHandle,
                                                    sample->serializedSize, worker)) {
-              PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+              PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
               return failAll();
             }
           }
@@ -764,7 +768,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
   while (QEXCdrStream_getCurrentPositionOffset(info) < QEXCdrStream_getBufferLength(info)) {
     if (records >= declared) {
       // More records than the batch counts: the limits were checked against the count.
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+      PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
     auto *sample = static_cast<Sample *>(REDAFastBufferPool_getBuffer(me->_samplePool));
@@ -778,7 +782,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     int32_t length = 0;
     if (!PRESPsReaderQueue_storeBatchSampleInfo(me, &length, current, sample, data, remoteWriterQueue, previous)) {
       discard(sample);
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+      PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
     ++records;
@@ -791,7 +795,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
     // A declared length never reaches past the payload.
     if (length > QEXCdrStream_getRemainder(me->_stream)) {
       discard(sample);
-      PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
+      PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "store batch sample info");
       return failAll();
     }
     if (!deserialize || sample->isDropped) {
@@ -806,7 +810,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
       if (length > 0 &&
           !PRESPsReaderQueue_storeSampleData(me, current, sample, data, nullptr, decodingKeyHandle, length, worker)) {
         discard(sample);
-        PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
+        PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ANY_FAILURE_s, "store sample data");
         return failAll();
       }
     }
@@ -865,7 +869,7 @@ int PRESPsReaderQueue_storeSampleToEntry(PRESPsReaderQueue *me, int *failReason,
   }
   if (records != declared) {
     // Fewer records than the batch counts: the batch's two descriptions disagree.
-    PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
+    PRES_QUEUE_INPUT_FAULT(METHOD, "batch sample information cannot be read", &QEX_LOG_ANY_FAILURE_s, "deserialize batch sample info");
     return failAll();
   }
   returnEmptyEntries(me, entryList);

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "presentation/collator/reader_collator_internal.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/pres_log.h"
 #include "presentation/reader_queue/reader_queue.h"
 #include "presentation/reader_queue/reader_queue_filters.h"
@@ -297,6 +298,12 @@ int PRESPsReaderQueue_addQueueEntryToPolled(PRESPsReaderQueue *me, int32_t *lost
           *lostCount = *rejectedCount = entry->sampleCount;
           *lostReason = *rejectedReason = LOST_BY_VIRTUAL_WRITERS_LIMIT;
           PRES_QUEUE_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
+          // A reliable writer's sample, which the protocol took as received.
+          if (queue != nullptr && !queue->bestEffort &&
+              me->_property.reliabilityQos.kind == PRES_RELIABLE_RELIABILITY_QOS) {
+            PRESReaderStore_logLimitLoss(&queue->limitLossLogged, &queue->writerGuid, entry->sampleCount,
+                                         LOST_BY_VIRTUAL_WRITERS_LIMIT, PRESLog_SUBMODULE_READER_QUEUE, METHOD);
+          }
         } else {
           PRES_QUEUE_ERROR(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "virtual writer");
         }

@@ -69,13 +69,6 @@ constexpr int32_t SERVICE_REQUEST_TOPIC_QUERY = 1;
 constexpr int32_t SERVICE_REQUEST_LOCATOR_REACHABILITY = 2;
 constexpr int32_t ALIVE_INSTANCE_STATE = 1;
 
-// The object id of the writer a sample info's publication handle names (its last four octets).
-uint32_t senderObjectIdOf(const PRESSampleInfo &info) {
-  const uint8_t *k = info.publicationHandle.keyHash;
-  return static_cast<uint32_t>(k[12]) << 24 | static_cast<uint32_t>(k[13]) << 16 | static_cast<uint32_t>(k[14]) << 8 |
-         static_cast<uint32_t>(k[15]);
-}
-
 // A sample worth acting on: an alive instance with real data.
 bool aliveWithData(const PRESSampleInfo &info) {
   return (info.instanceState & ALIVE_INSTANCE_STATE) != 0 && info.validData != 0;
@@ -103,11 +96,12 @@ bool fromItsOwnParticipant(const PRESParticipant *participant, const PRESPartici
                            const PRESSampleInfo &info, int32_t serviceId, const char *method) {
   const MIGRtpsGuidPrefix &local = participant->_parent.guid.prefix;
   const MIGRtpsGuidPrefix &source = message.messageIdentitySource.prefix;
-  MIGRtpsGuidPrefix sender{};
-  if (!PRESPsService_getSampleSenderPrefix(&info, &sender) || !MIGRtpsGuidPrefix_equals(sender, source)) {
+  if (!PRESSampleInfo_speaksForParticipant(&info, source)) {
+    MIGRtpsGuid sender;
+    PRESSampleInfo_getWriterGuid(&info, &sender);
     QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, method, &FOREIGN_SOURCE_xxxxxxsxxx, local.hostId,
                 local.appId, local.instanceId, source.hostId, source.appId, source.instanceId,
-                securityLogText(serviceId), sender.hostId, sender.appId, sender.instanceId);
+                securityLogText(serviceId), sender.prefix.hostId, sender.prefix.appId, sender.prefix.instanceId);
     return false;
   }
   const MIGRtpsGuidPrefix &destination = message.destinationParticipantGuid.prefix;
@@ -156,18 +150,6 @@ int postEndpointCryptoTokens(PRESPsService *service, int32_t serviceId, void *sa
 }
 
 }  // namespace
-
-bool PRESPsService_getSampleSenderPrefix(const PRESSampleInfo *sampleInfo, MIGRtpsGuidPrefix *prefix) {
-  if (sampleInfo == nullptr || prefix == nullptr) return false;
-  const PRESTypePluginInstanceHandle &h = sampleInfo->publicationHandle;
-  if (h.isValid != 1 || h.length != 16) return false;
-  auto word = [&h](int i) {
-    return static_cast<uint32_t>(h.keyHash[4 * i]) << 24 | static_cast<uint32_t>(h.keyHash[4 * i + 1]) << 16 |
-           static_cast<uint32_t>(h.keyHash[4 * i + 2]) << 8 | static_cast<uint32_t>(h.keyHash[4 * i + 3]);
-  };
-  *prefix = {word(0), word(1), word(2)};
-  return true;
-}
 
 int PRESPsService_dispatchBuiltinChannelSample(PRESService *me, void *outValue, const char *channelTopicName,
                                                int32_t serviceId, void *reserved, void *sample, void *sampleInfo,
@@ -235,18 +217,20 @@ int PRESPsService_dispatchLocatorReachabilitySample(PRESPsService *service, int 
   } else {
     // A report only speaks for the participant whose writer sent it: another participant could
     // otherwise mark every locator of a third one unreachable and cut its traffic.
-    MIGRtpsGuidPrefix sender{};
+    MIGRtpsGuid sender;
+    PRESSampleInfo_getWriterGuid(&info, &sender);
     const MIGRtpsGuidPrefix &named = report.participantGuid.prefix;
     bool secure = false;
-    if (!PRESPsService_getSampleSenderPrefix(&info, &sender) || !MIGRtpsGuidPrefix_equals(sender, named)) {
+    if (!PRESSampleInfo_speaksForParticipant(&info, named)) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &FOREIGN_REACHABILITY_xxxxxx,
-                  named.hostId, named.appId, named.instanceId, sender.hostId, sender.appId, sender.instanceId);
+                  named.hostId, named.appId, named.instanceId, sender.prefix.hostId, sender.prefix.appId,
+                  sender.prefix.instanceId);
       result = 1;
     } else if (!reportsOnlySecurely(participant, named, &secure, worker, METHOD)) {
       PRES_logError(SUB, METHOD, &QEX_LOG_ANY_FAILURE_s, "look up reporting participant");
-    } else if (secure && senderObjectIdOf(info) != PRES_SERVICE_REQUEST_SECURE_WRITER_OID) {
+    } else if (secure && sender.objectId != PRES_SERVICE_REQUEST_SECURE_WRITER_OID) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_REMOTE, METHOD, &UNSECURED_REACHABILITY_xxxx,
-                  named.hostId, named.appId, named.instanceId, senderObjectIdOf(info));
+                  named.hostId, named.appId, named.instanceId, sender.objectId);
       result = 1;
     } else if (!PRESPsService_dispatchLocatorReachability(service, failReason, &report.participantGuid,
                                                           &report.reachableLocatorList, worker)) {

@@ -26,10 +26,6 @@ struct PRESLocatorReachabilitySample {
   QEXNetioDestinationList reachableLocatorList;
 };
 
-// The participant of the writer that a sample info's publication handle names (the writer's GUID,
-// each word most significant octet first); false for a handle that names no writer.
-bool PRESPsService_getSampleSenderPrefix(const PRESSampleInfo *sampleInfo, MIGRtpsGuidPrefix *prefix);
-
 // Slot 19 of the service's method table: failReason (an int *, handed on) in outValue, the
 // service id in serviceId, the int32 both callers pass as null in reserved (handed on unchanged),
 // the function interface's sample in sample and its PRESSampleInfo in sampleInfo. 1, or 0 when

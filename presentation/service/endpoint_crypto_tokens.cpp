@@ -74,10 +74,6 @@ struct MatchFields {
   int32_t *reported;
 };
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 }  // namespace
 
 const QEXLogMessage PRESLog_ENDPOINT_SECURITY_RECEIVED_xxxxxxxxs = {
@@ -115,7 +111,7 @@ int PRESPsService_processEndpointCryptoTokens(PRESPsService *me, const PRESParti
   const int32_t senderType = PRESParticipant_getEndpointType(sender.objectId);
   PRES_precondition(SUB, METHOD, senderType == MIG_RTPS_RW_TYPE_UNKNOWN, "senderType == MIG_RTPS_RW_TYPE_UNKNOWN",
                     return 0);
-  PRES_precondition(SUB, METHOD, !samePrefix(participant->_parent.guid.prefix, localGuid.prefix),
+  PRES_precondition(SUB, METHOD, !MIGRtpsGuidPrefix_equals(participant->_parent.guid.prefix, localGuid.prefix),
                     "!((&participant->_parent.guid.prefix)->hostId == (&localGuid->prefix)->hostId && "
                     "(&participant->_parent.guid.prefix)->appId == (&localGuid->prefix)->appId && "
                     "(&participant->_parent.guid.prefix)->instanceId == (&localGuid->prefix)->instanceId )",

@@ -46,18 +46,15 @@ bool validReference(const REDAWeakReference &wr) {
   return wr._manager != nullptr && wr._referentIndex != 0xFFFFFFFFu;
 }
 
+// A participant's prefix may hold zero words (only the all-zero prefix names no participant), so
+// any prefix that is not all zero, with object id 0, selects that participant's endpoints.
 bool isParticipantPattern(const MIGRtpsGuid &g) {
-  return g.prefix.hostId != 0 && g.prefix.appId != 0 && g.prefix.instanceId != 0 && g.objectId == 0;
+  return !MIGRtpsGuidPrefix_isUnknown(g.prefix) && g.objectId == 0;
 }
-bool isObjectIdPattern(const MIGRtpsGuid &g) {
-  return g.prefix.hostId == 0 && g.prefix.appId == 0 && g.prefix.instanceId == 0 && g.objectId != 0;
-}
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
+bool isObjectIdPattern(const MIGRtpsGuid &g) { return MIGRtpsGuidPrefix_isUnknown(g.prefix) && g.objectId != 0; }
 // A GUID the request concerns: its participant's, or its object id's.
 bool concerns(const MIGRtpsGuid &request, const MIGRtpsGuid &g) {
-  return samePrefix(request.prefix, g.prefix) || request.objectId == g.objectId;
+  return MIGRtpsGuidPrefix_equals(request.prefix, g.prefix) || request.objectId == g.objectId;
 }
 // Whether a remote endpoint stays because it is a bootstrap endpoint the caller keeps.
 bool keptReader(uint32_t objectId, int removeBootstrapEndpoints) {
@@ -125,7 +122,7 @@ bool removeRemoteEndpointRecords(PRESPsService *service, const RemoteSide &side,
       PRES_logError(SUB, method, &QEX_LOG_GET_FAILURE_s, side.table);
       return false;
     }
-    if (participantForm && !samePrefix(key->prefix, request.prefix)) break;
+    if (participantForm && !MIGRtpsGuidPrefix_equals(key->prefix, request.prefix)) break;
     if (!participantForm && key->objectId != request.objectId) continue;
     const bool kept = side.writer ? keptWriter(key->objectId, removeBootstrapEndpoints)
                                   : keptReader(key->objectId, removeBootstrapEndpoints);
@@ -147,8 +144,8 @@ int PRESPsService_removeMatchingRemoteEndpoints(PRESService *service, const MIGR
           !(isParticipantPattern(*pattern) || isObjectIdPattern(*pattern)),
       "me == (0) || worker == (0) || remoteGuid == (0) || !( ((remoteGuid->prefix.hostId == (0x00000000)) && "
       "(remoteGuid->prefix.appId == (0x00000000)) && (remoteGuid->prefix.instanceId == (0x00000000)) && "
-      "(remoteGuid->objectId != (0x00000000))) || ((remoteGuid->prefix.hostId != (0x00000000)) && "
-      "(remoteGuid->prefix.appId != (0x00000000)) && (remoteGuid->prefix.instanceId != (0x00000000)) && "
+      "(remoteGuid->objectId != (0x00000000))) || (!((remoteGuid->prefix.hostId == (0x00000000)) && "
+      "(remoteGuid->prefix.appId == (0x00000000)) && (remoteGuid->prefix.instanceId == (0x00000000))) && "
       "(remoteGuid->objectId == (0x00000000))) )",
       return 0);
   const MIGRtpsGuid request = *pattern;

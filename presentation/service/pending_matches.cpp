@@ -47,11 +47,8 @@ PendingTable pendingTableOf(const PRESPsService *me, int32_t localEndpointType) 
           PRES_SECURITY_MESSAGE_DATAWRITER_CRYPTO_TOKENS};
 }
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
 bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) {
-  return samePrefix(a.prefix, b.prefix) && a.objectId == b.objectId;
+  return MIGRtpsGuidPrefix_equals(a.prefix, b.prefix) && a.objectId == b.objectId;
 }
 
 PRESSecurityChannel *channelOf(const PRESPsService *me) {
@@ -86,7 +83,7 @@ int32_t countOfParticipant(REDACursor *c, const MIGRtpsGuidPrefix &prefix, const
       PRES_logError(SUB, method, &PRESLog_GET_FAILURE_s, table);
       return -1;
     }
-    if (samePrefix(key->remoteGuid.prefix, prefix)) ++n;
+    if (MIGRtpsGuidPrefix_equals(key->remoteGuid.prefix, prefix)) ++n;
   }
   return n;
 }
@@ -327,7 +324,7 @@ int PRESPsService_removeRemoteParticipantPendingMatches(PRESPsService *me, const
         ok = 0;
         break;
       }
-      if (samePrefix(key->remoteGuid.prefix, p) && !removeCurrent(c, table.name, METHOD)) {
+      if (MIGRtpsGuidPrefix_equals(key->remoteGuid.prefix, p) && !removeCurrent(c, table.name, METHOD)) {
         ok = 0;
         break;
       }

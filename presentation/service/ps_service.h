@@ -259,7 +259,11 @@ static_assert(sizeof(PRESPsServicePools) == 33 * sizeof(void *), "the service ha
 constexpr int PRES_PS_SERVICE_WRITER_CURSOR_COUNT = 7;
 constexpr int PRES_PS_SERVICE_READER_CURSOR_COUNT = 9;
 constexpr int PRES_PS_SERVICE_REMOTE_WRITER_CURSOR_COUNT = 2;
-constexpr int PRES_PS_SERVICE_REMOTE_READER_CURSOR_COUNT = 2;
+// The remote reader table's slot of the write road, its own: a write may run inside a pass that
+// holds the others (a writer's listener, called as a pass over the matches reports a reader gained
+// or lost, may write).
+constexpr int PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE = 2;
+constexpr int PRES_PS_SERVICE_REMOTE_READER_CURSOR_COUNT = PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE + 1;
 constexpr int PRES_PS_SERVICE_MATCH_CURSOR_COUNT = 2;
 constexpr int PRES_PS_SERVICE_GROUP_CURSOR_COUNT = 6;
 constexpr int PRES_PS_SERVICE_FILTERED_WRR_CURSOR_COUNT = 2;

@@ -12,6 +12,7 @@
 #include "platform/semaphore.h"
 #include "presentation/collator/reader_collator.h"
 #include "presentation/conditions/status_condition.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
@@ -492,7 +493,13 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
   reportBecameActive(service, &p, worker);
   const QEXNtpTime reception = receptionTimestampOf(service, timestamp);
   const bool reliable = p.reader->_isReliable != 0;
-  return storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
+  const MIGRtpsGuid writerGuid = p.key->remoteGuid;
+  const uint32_t readerObjectId = p.key->localObjectId;
+  // The parsers of the stores note why they refuse a sample; the drop is logged here, once. The
+  // note is taken as each store returns, before the listeners its changes call.
+  QEXLog_takeInputFault();
+  const char *fault = nullptr;
+  const int stored = storeInEachQueue(service, &p, stat, timestamp, &reception, true, 0, METHOD, worker,
                           [&](const StoreQueue &q, PRESReaderQueueStoreOutputs *out) {
     uint32_t inlineQosBitmap = 0;
     const int stored =
@@ -507,10 +514,15 @@ int PRESPsService_readerSampleListenerOnNewData(COMMENDReaderServiceSampleListen
                                             &inlineQosBitmap, q.keyed, firstRelevantSn, nextRelevantSn, 1, data,
                                             nullptr, decodeHandle, strength, reservedCount, &reception, timestamp,
                                             &out->readState, out->queryState, worker);
+    if (const char *noted = QEXLog_takeInputFault()) fault = noted;
     // A best-effort reader's refused sample is lost; a reliable one is asked for again.
     if (!reliable && stored == 0) out->lostCount = PRESPsService_addSaturatedCount(out->lostCount, 1);
     return stored;
   });
+  if (fault != nullptr) {
+    PRESParticipant_logDroppedSample(service->_participant, &writerGuid, readerObjectId, fault, &reception, METHOD);
+  }
+  return stored;
 }
 
 int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleListener *listener,
@@ -532,6 +544,7 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
   PRESReaderQueueComittalInfo *ci = nullptr;
   REDAInlineList *list = nullptr;
   int stored = 0;
+  QEXLog_takeInputFault();
   if (PRESPsReader_isUnkeyedKind(objectId)) {
     PRES_precondition(SUB, METHOD, objectId != PRES_PARTICIPANT_STATELESS_READER_OID, "readerOid != (0x000201C4)",
                       return 0);
@@ -547,8 +560,17 @@ int PRESPsService_readerSampleListenerOnNewDataAnon(COMMENDReaderServiceSampleLi
     ci = PRESCstReaderCollator_getCommittalInfo(p.reader->_collator);
     list = PRESCstReaderCollator_getCommittalInfoList(p.reader->_collator);
   }
-  // A refused anonymous sample is lost, whatever the reader's reliability.
+  // The note is taken before the listeners the store's changes call.
+  const char *fault = QEXLog_takeInputFault();
+  // A refused anonymous sample is lost, whatever the reader's reliability: nobody sends it again.
   if (stored == 0) out.lostCount = PRESPsService_addSaturatedCount(out.lostCount, 1);
+  if (fault == nullptr && out.rejectedCount != 0) fault = PRESParticipant_rejectedReasonText(out.rejectedReason);
+  if (fault != nullptr) {
+    // The writer of an anonymous DATA comes as the key hash octets.
+    const char *octets = reinterpret_cast<const char *>(data->keyHash.value);
+    const MIGRtpsGuid writerGuid{MIGRtpsGuidPrefix_readBigEndian(octets), MIGRtps_readBigEndian32(octets + 12)};
+    PRESParticipant_logDroppedSample(service->_participant, &writerGuid, objectId, fault, &reception, METHOD);
+  }
   if (!REDACursor_unfreezeReadWriteArea(p.readerCursor)) {
     PRES_logError(SUB, METHOD, &PRESLog_UNFREEZE_FAILURE_s, PRES_PS_READER_TABLE_NAME);
     return 0;

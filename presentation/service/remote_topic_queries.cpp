@@ -60,10 +60,6 @@ void setFailReason(int *failReason, int32_t value) {
   if (failReason != nullptr) *failReason = value;
 }
 
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
-
 // Whether the selection's parameters are a well-formed list a filter can take: a query with more
 // would only be refused by every writer's filter compile, after taking a place in the table.
 bool acceptableParameters(const PRESSequenceString &parameters) {
@@ -75,9 +71,8 @@ bool acceptableParameters(const PRESSequenceString &parameters) {
 // Whether a removal request names the reader: the reader itself, a participant's readers
 // (object id 0) or every reader with an object id (prefix 0).
 bool concernsReader(const MIGRtpsGuid &request, const MIGRtpsGuid &reader) {
-  const MIGRtpsGuidPrefix none{0, 0, 0};
-  if (request.objectId == 0) return samePrefix(request.prefix, reader.prefix);
-  if (samePrefix(request.prefix, none)) return request.objectId == reader.objectId;
+  if (request.objectId == 0) return MIGRtpsGuidPrefix_equals(request.prefix, reader.prefix);
+  if (MIGRtpsGuidPrefix_isUnknown(request.prefix)) return request.objectId == reader.objectId;
   return MIGRtpsGuid_compare(&request, &reader) == 0;
 }
 
@@ -314,8 +309,9 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
     // Only the related reader's own participant may ask for a query or cancel one: another
     // participant could otherwise have every writer resend its history to a reader that never
     // asked, or stop the queries of others.
-    MIGRtpsGuidPrefix sender{};
-    const bool senderKnown = PRESPsService_getSampleSenderPrefix(&info, &sender);
+    MIGRtpsGuid writer;
+    PRESSampleInfo_getWriterGuid(&info, &writer);
+    const MIGRtpsGuidPrefix &sender = writer.prefix;
     if ((info.instanceState & ALIVE_INSTANCE_STATE) == 0) {
       QEXLog_emit(PRESLog_g_module, SUB, QEXLog_LEVEL_STATUS_LOCAL, METHOD, &RECEIVED_CANCELLATION);
       MIGRtpsGuid owner{};
@@ -323,7 +319,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
       const bool stored = PRESPsService_lookupRemoteTopicQuery(service, nullptr, &owner, &cursor,
                                                                &dispatchInfo.topicQueryGuid, worker) != 0;
       if (cursor != nullptr) REDACursor_finish(cursor);
-      if (stored && (!senderKnown || !samePrefix(owner.prefix, sender))) {
+      if (stored && !PRESSampleInfo_speaksForParticipant(&info, owner.prefix)) {
         PRES_logWarning(SUB, METHOD, &FOREIGN_CANCELLATION_xxxxxx, owner.prefix.hostId, owner.prefix.appId,
                         owner.prefix.instanceId, sender.hostId, sender.appId, sender.instanceId);
         result = 1;
@@ -336,7 +332,7 @@ int PRESPsService_dispatchReceivedTopicQuerySample(PRESPsService *service, int *
     } else if (!info.validData) {
       result = 1;
       reason = FAIL_OK;
-    } else if (!senderKnown || !samePrefix(dispatchInfo.relatedReaderGuid.prefix, sender)) {
+    } else if (!PRESSampleInfo_speaksForParticipant(&info, dispatchInfo.relatedReaderGuid.prefix)) {
       const MIGRtpsGuid &r = dispatchInfo.relatedReaderGuid;
       PRES_logWarning(SUB, METHOD, &FOREIGN_TOPIC_QUERY_xxxxxxx, r.prefix.hostId, r.prefix.appId, r.prefix.instanceId,
                       r.objectId, sender.hostId, sender.appId, sender.instanceId);

@@ -171,6 +171,18 @@ class ParticipantRecordTest : public ::testing::Test {
     if (!found) rw.reset();
     return rw;
   }
+  // Changes the remote participant's read-write area in place.
+  template <typename F>
+  void modifyRemoteParticipant(const MIGRtpsGuidPrefix &key, F change) {
+    REDACursor *c = remoteParticipantCursor();
+    ASSERT_TRUE(REDACursor_start(c, nullptr));
+    ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &key));
+    auto *rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
+    ASSERT_NE(nullptr, rw);
+    change(rw);
+    REDACursor_finishReadWriteArea(c);
+    REDACursor_finish(c);
+  }
   // Removes the remote participant's record, or every record without a key; the finalizer runs at
   // the database's next cleanup.
   void removeRemoteParticipants(const MIGRtpsGuidPrefix *key = nullptr) {

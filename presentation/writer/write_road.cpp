@@ -41,7 +41,6 @@ constexpr uint32_t SUB = PRESLog_SUBMODULE_PS_SERVICE;
 constexpr uint32_t ANONYMOUS_WRITER_KIND = 0x2;  // PRES_PS_SERVICE_WRITER_PROPERTY_ANON
 constexpr int32_t GROUP_ACCESS_SCOPE = 2;
 constexpr uint32_t BUILTIN_ENTITY_KIND_BIT = 0x80;
-constexpr int REMOTE_READER_CURSOR_WRITE = 0;
 constexpr int FILTERED_CURSOR_WRITE = 0;
 
 const QEXLogMessage SPIN_INCREASED_d = {QEXLog_makeId(QEXLog_MODULE_PRES, 4, 0x0B1), "increased spin time to %d\n"};
@@ -338,7 +337,7 @@ struct WriteRoad {
   }
   // Starts the cursors and opens the writer's record; false after the logged failure.
   bool open() {
-    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[REMOTE_READER_CURSOR_WRITE],
+    remoteReaderCursor = cursors.start(service->tables.remoteReaderCursor[PRES_PS_SERVICE_REMOTE_READER_CURSOR_WRITE],
                                        PRES_PS_REMOTE_READER_TABLE_NAME, true);
     if (remoteReaderCursor == nullptr) return false;
     writerCursor = cursors.start(service->tables.writerCursor[PRES_PS_SERVICE_ENDPOINT_CURSOR_MAIN],
@@ -507,19 +506,30 @@ bool filterNewSample(WriteRoad &road, const PRESPsServiceEndpointKey *writerKey,
 
 }  // namespace
 
-PRESPsWriterGroupClaim::~PRESPsWriterGroupClaim() {
-  if (kept || group == nullptr) return;
-  if (REDASequenceNumber_compare(group->sn, taken) == 0) group->sn = before;
+PRESPsWriterGroupClaim::~PRESPsWriterGroupClaim() { PRESPsWriterGroupClaim_giveBack(this); }
+
+void PRESPsWriterGroupClaim_giveBack(PRESPsWriterGroupClaim *claim) {
+  if (claim->kept || claim->group == nullptr) return;
+  if (REDASequenceNumber_compare(claim->group->sn, claim->taken) == 0) claim->group->sn = claim->before;
+  claim->group = nullptr;
 }
+
+namespace {
+ZOVA_WriterHistory_OriginalWriterInfo *groupRecordOf(const PRESPsServiceWriterRW *rw) {
+  if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
+    return nullptr;
+  }
+  return PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
+}
+}  // namespace
+
+bool PRESPsWriter_numbersInGroup(const PRESPsServiceWriterRW *rw) { return groupRecordOf(rw) != nullptr; }
 
 const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWriterRW *rw,
                                                                const PRESOriginalWriterInfo *identity,
                                                                PRESOriginalWriterInfo *groupIdentity,
                                                                PRESPsWriterGroupClaim *claim) {
-  if (rw->_groupAccessScope != GROUP_ACCESS_SCOPE || rw->endpoint.writeState.groupNumberingExemption == 1) {
-    return identity;
-  }
-  ZOVA_WriterHistory_OriginalWriterInfo *group = PRESWriterHistoryDriver_getGroupInfo(rw->_whDriver);
+  ZOVA_WriterHistory_OriginalWriterInfo *group = groupRecordOf(rw);
   if (group == nullptr) return identity;
   const REDASequenceNumber before = group->sn;
   REDASequenceNumber_plusplus(&group->sn);
@@ -574,11 +584,6 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
   PRESPsWriterWriteState &state = writer->writeState;
   PRESWriterHistoryDriver *driver = rw->_whDriver;
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
-
-  // Group sequence numbering: the number goes back unless the sample is added.
-  PRESOriginalWriterInfo groupIdentity{};
-  PRESPsWriterGroupClaim groupClaim;
-  identity = PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity, &groupClaim);
 
   // Filtering setup.
   const auto *writerKey = static_cast<const PRESPsServiceEndpointKey *>(REDACursor_getKey(road.writerCursor));
@@ -666,11 +671,18 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     int32_t fr = 0;
     sampleCount = 0;
     if (stat != nullptr) stat->sampleAddStarted = road.now;
+    // Group sequence numbering: the number is taken for this attempt and goes back unless the
+    // sample is added, before any wait for room.
+    PRESOriginalWriterInfo groupIdentity{};
+    PRESPsWriterGroupClaim groupClaim;
+    const PRESOriginalWriterInfo *attemptIdentity =
+        PRESPsWriter_settleGroupIdentity(rw, identity, &groupIdentity, &groupClaim);
     const int ok = PRESWriterHistoryDriver_addWrite(
         driver, &fr, &writeParams->identity, firstSnAt(rw, 0), firstVirtualSnAt(rw, 0), state.historySamples,
         &sampleCount, state.historySessionIds, endianness, directedReaderHandle != nullptr ? &readerGuid : nullptr,
-        identity, relatedIdentity, instanceData, handle, road.timestamp(writeParams), &road.now, rw->_filterStatus,
-        &cookie, skipWindowCheck, writeParams->priority, writeParams->flags, writeParams, worker);
+        attemptIdentity, relatedIdentity, instanceData, handle, road.timestamp(writeParams), &road.now,
+        rw->_filterStatus, &cookie, skipWindowCheck, writeParams->priority, writeParams->flags, writeParams, worker);
+    if (!ok) PRESPsWriterGroupClaim_giveBack(&groupClaim);
     bool filterFailed = false;
     if (ok && filtering) {
       filterFailed = !filterNewSample(road, writerKey, serializedFiltering, instanceData, &metaData, instance, sampleCount);
@@ -684,7 +696,7 @@ int PRESPsWriter_writeInternal(PRESPsWriter *writer, int32_t *failReason, int32_
     }
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_SEQUENCE_NUMBER_ORDER:
-        road.fail(identity != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
+        road.fail(attemptIdentity != nullptr ? PRES_WRITE_RETCODE_GIVEN_ORDER : PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY);
         PRES_logWarning(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "sequence number order");
         return giveUp();
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:

@@ -28,14 +28,18 @@ constexpr int32_t PRES_WRITE_RETCODE_CLOCK_TIME_ORDER = 0x020D100C;     // the w
 constexpr int32_t PRES_WRITE_RETCODE_GIVEN_ORDER = 0x020D100D;          // the application gave time or identity
 constexpr int32_t PRES_WRITE_RETCODE_SN_ORDER_NO_IDENTITY = 0x020D1016; // no identity in hand
 
-// The group number one write has taken: given back when the write ends without storing its sample
-// (the claim's destruction without PRESPsWriterGroupClaim_keep), so that a failed write leaves no
-// gap in the group's numbering. A number that another write of the group has taken since stays
-// taken (the group's counter is not moved back past it).
+// The group number one attempt to store a sample has taken. Under the GROUP access scope the
+// number is taken right before each attempt, under the group's record (the group's writers share
+// its exclusive area), and given back when the attempt stores nothing
+// (PRESPsWriterGroupClaim_giveBack, or the claim's destruction without PRESPsWriterGroupClaim_keep),
+// before anything that may wait and let another writer of the group number its samples: a sample
+// takes its number once it has room, so the group's numbers follow the order the samples are stored
+// in and a failed or timed-out write leaves no gap. A number that another write of the group has
+// taken since stays taken (the group's counter is not moved back past it).
 struct ZOVA_WriterHistory_OriginalWriterInfo;
 struct PRESPsWriterGroupClaim {
   ZOVA_WriterHistory_OriginalWriterInfo *group = nullptr;  // the record numbered; null: none taken
-  REDASequenceNumber before{};                             // its number before the write
+  REDASequenceNumber before{};                             // its number before the attempt
   REDASequenceNumber taken{};                              // its number after
   bool kept = false;
 
@@ -46,6 +50,8 @@ struct PRESPsWriterGroupClaim {
 };
 // The sample was stored under the number: it stays taken.
 inline void PRESPsWriterGroupClaim_keep(PRESPsWriterGroupClaim *claim) { claim->kept = true; }
+// The attempt stored nothing: its number goes back now, unless kept or already given back.
+void PRESPsWriterGroupClaim_giveBack(PRESPsWriterGroupClaim *claim);
 
 // The identity a sample of the writer is added with. Under the GROUP access scope (unless the
 // writer is exempt) every sample, batched or not, advances the publisher's number in the group's
@@ -57,6 +63,9 @@ const PRESOriginalWriterInfo *PRESPsWriter_settleGroupIdentity(PRESPsServiceWrit
                                                                const PRESOriginalWriterInfo *identity,
                                                                PRESOriginalWriterInfo *groupIdentity,
                                                                PRESPsWriterGroupClaim *claim);
+// Whether the writer's samples take the group's numbers (GROUP access scope, not exempt): each of
+// them then carries an identity, its own or the group's.
+bool PRESPsWriter_numbersInGroup(const PRESPsServiceWriterRW *rw);
 
 // Writes one sample. failReason (may be null) is set to PRES_RETCODE_ERROR on entry and to the
 // reason of a failure; it is not cleared on success. directedReaderHandle (may be null) names the

@@ -304,10 +304,12 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   if (in.directedReaderHandle != nullptr) readerGuid = PRESPsWriter_directedReaderGuid(*in.directedReaderHandle);
   // Group sequence numbering: under GROUP access scope the group's batching writers write as the
   // group's virtual writer, so their samples take consecutive numbers across the group (numbered
-  // per writer, a reader would drop the second writer's samples as the first one's repeated).
+  // per writer, a reader would drop the second writer's samples as the first one's repeated). The
+  // number is taken for each attempt to serialize and given back when the sample does not go into
+  // the batch, before a flush that may wait.
+  const PRESOriginalWriterInfo *givenIdentity = in.originalWriterInfo;
   PRESOriginalWriterInfo groupIdentity{};
   PRESPsWriterGroupClaim groupClaim;  // given back unless the sample goes into a batch
-  in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, in.originalWriterInfo, &groupIdentity, &groupClaim);
   bool eventArmed = false;
   auto arm = [&]() {
     if (!armEvent || eventArmed) return true;
@@ -318,18 +320,23 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
   if (PRESWriterHistoryDriver_getBatchInProgress(driver, &flushOnOpen) == nullptr && !arm()) return 0;
 
   auto serialize = [&](int32_t *fr, int *flushRequested) {
-    return PRESWriterHistoryDriver_serializeSampleInBatch(
+    in.originalWriterInfo = PRESPsWriter_settleGroupIdentity(rw, givenIdentity, &groupIdentity, &groupClaim);
+    const int serialized = PRESWriterHistoryDriver_serializeSampleInBatch(
         driver, fr, &in.writeParams->identity, flushRequested, in.kind, in.endianness,
         in.directedReaderHandle != nullptr ? &readerGuid : nullptr, in.originalWriterInfo,
         in.relatedOriginalWriterInfo, in.sample, in.handle, in.sourceTimestamp, in.priority, in.sampleFlag,
         in.writeParams, worker);
+    if (serialized) {
+      PRESPsWriterGroupClaim_keep(&groupClaim);
+    } else {
+      PRESPsWriterGroupClaim_giveBack(&groupClaim);
+    }
+    return serialized;
   };
   int32_t fr = PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_OK;
   int flushRequested = 0;
   bool retry = false;
-  if (serialize(&fr, &flushRequested)) {
-    PRESPsWriterGroupClaim_keep(&groupClaim);
-  } else {
+  if (!serialize(&fr, &flushRequested)) {
     switch (fr) {
       case PRES_WRITER_HISTORY_DRIVER_FAIL_REASON_TIMESTAMP_ORDER:
         PRESParticipantTable_setFailReason(failReason,
@@ -363,7 +370,6 @@ int writeIntoBatch(int32_t *failReason, PRESPsService *service, PRESPsServiceWri
       PRES_logError(SUB, method, &ERROR_SERIALIZING_BATCH_SAMPLE);
       return 0;
     }
-    PRESPsWriterGroupClaim_keep(&groupClaim);
     if (!arm()) return 0;
   }
   PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OK);

@@ -20,6 +20,7 @@
 #include "presentation/service/writer_ack_callbacks.h"
 #include "presentation/service/writer_callback_scope.h"
 #include "presentation/service/writer_record.h"
+#include "presentation/service/writer_resend_events.h"
 #include "presentation/service/writer_status_report.h"
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_destinations.h"
@@ -58,6 +59,19 @@ bool reopenWriter(REDACursor *writerCursor, PRESPsServiceWriterRW **rwOut, const
   REDACursor_unfreezeReadWriteArea(writerCursor);
   *rwOut = rw;
   return true;
+}
+
+// Every session's reliable writer asks its readers for their acknowledgements now. A failure is
+// logged; the wait goes on, and the periodic heartbeat asks later.
+void requestAcknowledgements(PRESPsService *service, PRESPsServiceWriterRW *rwWriter, REDAWorker *worker) {
+  COMMENDWriterService *srw = PRESPsService_getWriterServiceOperations(service->_srWriterService);
+  if (srw == nullptr || srw->requestAcknowledgements == nullptr) return;
+  const int32_t sessionCount = rwWriter->_rtpsWriterCount > 1 ? rwWriter->_rtpsWriterCount : 1;
+  for (int32_t s = 0; s < sessionCount; ++s) {
+    if (!srw->requestAcknowledgements(srw, &PRESPsServiceWriterRW_getChannel(rwWriter, s).reliableWriterWR, worker)) {
+      PRES_logWarning(SUB, "PRESPsReaderWriter_blockWriter", &PRESLog_ANY_FAILURE_s, "srw requestAcknowledgements");
+    }
+  }
 }
 
 }  // namespace
@@ -126,6 +140,9 @@ int PRESPsReaderWriter_blockWriter(PRESPsService *service, int32_t *failReason, 
     PRES_logError(SUB, METHOD, &PRESLog_ASSERT_FAILURE_s, "unblock request");
     return 0;
   }
+  // The readers are asked for what they have at once: their answers free the room, and the next
+  // heartbeat may come only after the blocking time.
+  if (rwWriter->_isReliable && !rwWriter->_disablePositiveAcks) requestAcknowledgements(service, rwWriter, worker);
   // Nothing of the writer is held while waiting: acknowledgements and loan returns need it.
   REDACursor_finishReadWriteArea(writerCursor);
   if (QEXOsapiSemaphore_take(semaphore, &blockTime) == QEX_OSAPI_SEMAPHORE_STATUS_ERROR) {

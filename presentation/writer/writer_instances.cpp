@@ -494,9 +494,6 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
   const MIGRtpsGuid readerGuid = readerGuidOf(directedReaderHandle);
   const MIGRtpsGuid *directedTo = directedReaderHandle != nullptr ? &readerGuid : nullptr;
   if (!PRESPsWriter_assertResultArrays(rwWriter)) return 0;
-  PRESOriginalWriterInfo groupIdentity{};
-  PRESPsWriterGroupClaim groupClaim;  // given back unless the dispose is added
-  identity = PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity, &groupClaim);
   if (sampleTypeOf(&rwWriter->endpoint) == WriterSampleType::Unkeyed) {
     PRES_logWarning(SUB, METHOD, &QEX_LOG_ADD_FAILURE_s, "dispose");
     return 1;
@@ -506,14 +503,20 @@ int PRESPsWriter_disposeWithCursor(int *failReason, PRESOriginalWriterInfo *iden
     return 0;
   }
   InstanceSampleRoad road(service, rwWriter, writerCursor, METHOD, worker);
-  return road.run(kDisposeTexts, failReason, identity != nullptr ? kGivenOrder : kSnOrderWithoutIdentity, timestamp,
+  const bool identityInHand = identity != nullptr || PRESPsWriter_numbersInGroup(rwWriter);
+  return road.run(kDisposeTexts, failReason, identityInHand ? kGivenOrder : kSnOrderWithoutIdentity, timestamp,
                   cannotBlock == 1, *originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
+                    // The group number is taken for this attempt, given back unless the dispose is added.
+                    PRESOriginalWriterInfo groupIdentity{};
+                    PRESPsWriterGroupClaim groupClaim;
+                    const PRESOriginalWriterInfo *attemptIdentity =
+                        PRESPsWriter_settleGroupIdentity(rwWriter, identity, &groupIdentity, &groupClaim);
                     const int added = PRESWriterHistoryDriver_addDispose(
                         rwWriter->_whDriver, fr, identityOut, road.firstSns(), road.firstVirtualSns(),
-                        road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, identity,
-                        relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now, skipWindowCheck, priority,
-                        flags, writeParams, worker);
+                        road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo,
+                        attemptIdentity, relatedIdentity, keyHolder, instanceHandle, &sourceTimestamp, &now,
+                        skipWindowCheck, priority, flags, writeParams, worker);
                     if (added) PRESPsWriterGroupClaim_keep(&groupClaim);
                     return added;
                   });
@@ -588,10 +591,6 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
     identityCopy.sn = REDASequenceNumber{-1, 0xFFFFFFFFu};
   }
   if (!PRESPsWriter_assertResultArrays(rw)) return 0;
-  PRESOriginalWriterInfo groupIdentity{};
-  PRESPsWriterGroupClaim groupClaim;  // given back unless the unregister is added
-  const PRESOriginalWriterInfo *unregisterIdentity =
-      PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity, &groupClaim);
   if (!scope.unfreeze()) return 0;
   if (sampleTypeOf(writer) == WriterSampleType::Unkeyed) {
     // A preceding automatic dispose has been written already.
@@ -601,6 +600,11 @@ int PRESPsWriter_unregisterInstanceInternal(PRESPsWriter *writer, int *failReaso
   InstanceSampleRoad road(service, rw, scope.cursor(), METHOD, worker);
   const int result = road.run(kUnregisterTexts, failReason, kSnOrderWithoutIdentity, timestamp, false, originalSendTime,
                   [&](int32_t *fr, const QEXNtpTime &sourceTimestamp, const QEXNtpTime &now, int skipWindowCheck) {
+                    // The group number is taken for this attempt, given back unless the unregister is added.
+                    PRESOriginalWriterInfo groupIdentity{};
+                    PRESPsWriterGroupClaim groupClaim;
+                    const PRESOriginalWriterInfo *unregisterIdentity =
+                        PRESPsWriter_settleGroupIdentity(rw, ownIdentity, &groupIdentity, &groupClaim);
                     const int added = PRESWriterHistoryDriver_unregisterInstance(
                         rw->_whDriver, fr, &writeParams->identity, road.firstSns(), road.firstVirtualSns(),
                         road.resultSamples(), road.sampleCount(), road.resultSessionIds(), directedTo, keyHolder,

@@ -138,7 +138,15 @@ int PRESPsWriter_publishActiveTopicQuery(REDACursor *writerCursor, PRESPsService
 
   ZOVA_WriterHistory_Sample *current = nullptr;
   const REDASequenceNumber startPosition = it->currentSn;
-  const bool begun = PRESWriterHistoryQueryIterator_begin(it) != 0;
+  int beginFailed = 0;
+  const bool begun = PRESWriterHistoryQueryIterator_begin(it, &beginFailed) != 0;
+  if (!begun && beginFailed) {
+    // A walk that could not start has not reached the end of the query's history: the position
+    // stays, and the next slice tries again.
+    it->currentSn = startPosition;
+    *hasMoreSamples = 1;
+    return 0;
+  }
   if (begun && !PRESWriterHistoryQueryIterator_next(it, &current)) {
     // Nothing was written: the next slice looks again from where this one started, rather than
     // taking the failure for the end of the query's history.

@@ -47,6 +47,24 @@ class WriterHeartbeatTest : public SrwFixture {
   REDAWeakReference addReaderFromCallback(uint32_t host) { return addReader(host); }
 
  protected:
+  // A destination on the port given in the writer's destination group (every reader's), and its
+  // removal.
+  REDAWeakReference addToGroup(uint32_t port) {
+    QEXNetioLocatorInfo info{};
+    info.locator.kind = SenderCapture::kClassId;
+    info.locator.port = port;
+    REDAWeakReference inGroup{};
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
+                                                 ro->_destinationGroup, &info, worker));
+    });
+    return inGroup;
+  }
+  void removeFromGroup(const REDAWeakReference &inGroup) {
+    writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
+      QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
+    });
+  }
   // Runs the periodic event n times, a period apart.
   void periods(int n) {
     for (int i = 0; i < n; ++i) advance(ONE_SECOND);
@@ -87,6 +105,62 @@ TEST_F(WriterHeartbeatTest, AReaderThatOwesAcknowledgementsIsHeartbeatedOncePerP
 // The reader's locator announced up to 5 when the history dropped everything below 18 (a keep-last
 // history overtaking an asynchronous writer's agent): the heartbeat says that nothing below 18 is
 // available, in the one form a standard reader takes (last = first - 1), and is sent.
+// A reader matched and not heard from since (its first ACKNACK may have come before the match and
+// been dropped) is asked once a period with a heartbeat that wants an answer, though the writer
+// has nothing written, until its first ACKNACK arrives; then the writer is quiet again. A reader
+// that is owed nothing and has answered is never asked.
+TEST_F(WriterHeartbeatTest, AReaderNotHeardFromSinceItsMatchIsAskedEachPeriodUntilItAnswers) {
+  makeWriter();
+  const REDAWeakReference quiet = addReader(2);
+  const REDAWeakReference r = addReader(1, {.awaitingFirstAck = true});
+  EXPECT_EQ(1, writerCopy()._numAwaitingFirstAckRR);
+  for (int period = 0; period < 2; ++period) {
+    SCOPED_TRACE(period);
+    periods(1);
+    const std::vector<SentSubmessage> hb = heartbeats();
+    ASSERT_EQ(1u, hb.size()) << "the reader not heard from, only";
+    EXPECT_EQ(7501u, hb[0].port);
+    EXPECT_EQ(kSrwReaderOid, hb[0].readerId);
+    EXPECT_EQ(0, hb[0].flags & 0x02) << "a reply is expected";
+    EXPECT_EQ(1, hb[0].first);
+    EXPECT_EQ(0, hb[0].last) << "nothing written";
+  }
+  EXPECT_EQ(2u, readerCopy(r).stats->sent_heartbeat_count);
+  EXPECT_EQ(0u, readerCopy(quiet).stats->sent_heartbeat_count);
+  acknack(1, 1, 0, {}, 1, 0x02);
+  EXPECT_EQ(0, readerCopy(r).awaitingFirstAck);
+  EXPECT_EQ(0, writerCopy()._numAwaitingFirstAckRR);
+  periods(3);
+  EXPECT_TRUE(heartbeats().empty()) << "answered: nothing more to ask";
+}
+
+// A writer whose history is full asks at once, without waiting for the period: one heartbeat that
+// wants an answer to every reader, announcing what it holds. A writer owed nothing, or without
+// readers that acknowledge, sends nothing.
+TEST_F(WriterHeartbeatTest, ARequestForAcknowledgementsIsOneHeartbeatToEveryReaderAtOnce) {
+  makeWriter();
+  holdSamples(1, 4);
+  EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
+  EXPECT_TRUE(sent().empty()) << "no reader, nothing sent";
+  addReader(1);
+  const REDAWeakReference inGroup = addToGroup(7800);
+  const uint32_t count0 = writerCopy()._heartbeatCount;
+  EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
+  std::vector<SentSubmessage> hb = only(sent(), 0x07);
+  ASSERT_EQ(1u, hb.size()) << "at once, the clock not moved";
+  EXPECT_EQ(7800u, hb[0].port);
+  EXPECT_EQ(0, hb[0].flags & 0x06) << "neither final nor liveliness";
+  EXPECT_EQ(0u, hb[0].readerId);
+  EXPECT_EQ(1, hb[0].first);
+  EXPECT_EQ(4, hb[0].last);
+  EXPECT_EQ(count0 + 1, hb[0].count);
+  // Everything acknowledged: nothing to ask for.
+  writerState([](COMMENDSrWriterRO *, COMMENDSrWriterRW *rw) { rw->_firstUnackedSn = {0, 5}; });
+  EXPECT_EQ(1, service->methods.requestAcknowledgements(&service->methods, &writerWR, worker));
+  EXPECT_TRUE(sent().empty());
+  removeFromGroup(inGroup);
+}
+
 TEST_F(WriterHeartbeatTest, AHeartbeatBehindTheFirstAvailableNumberAnnouncesOnlyThatEverythingBelowIsGone) {
   makeWriter();
   holdSamples(1, 5);
@@ -396,14 +470,7 @@ TEST_F(WriterHeartbeatTest, LivelinessIsOneFinalHeartbeatToEveryReader) {
   EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
   EXPECT_TRUE(sent().empty()) << "no reader, nothing sent";
   addReader(1);
-  QEXNetioLocatorInfo info{};
-  info.locator.kind = SenderCapture::kClassId;
-  info.locator.port = 7800;
-  REDAWeakReference inGroup{};
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    ASSERT_EQ(1, QEXNetioSender_addDestination(capture.sender(), nullptr, nullptr, nullptr, 0, &inGroup,
-                                               ro->_destinationGroup, &info, worker));
-  });
+  const REDAWeakReference inGroup = addToGroup(7800);
   const uint32_t count0 = writerCopy()._heartbeatCount;
   EXPECT_EQ(1, service->methods.assertLiveliness(&service->methods, &writerWR, worker));
   const std::vector<SentSubmessage> hb = only(sent(), 0x07);
@@ -415,9 +482,7 @@ TEST_F(WriterHeartbeatTest, LivelinessIsOneFinalHeartbeatToEveryReader) {
   EXPECT_EQ(4, hb[0].last);
   EXPECT_EQ(count0 + 1, hb[0].count);
   EXPECT_EQ(0u, writerStats().sent_heartbeat_count) << "liveliness heartbeats are not counted";
-  writerState([&](COMMENDSrWriterRO *ro, COMMENDSrWriterRW *) {
-    QEXNetioSender_removeDestination(capture.sender(), ro->_destinationGroup, &inGroup, worker);
-  });
+  removeFromGroup(inGroup);
 }
 
 class WriterAckDelayTest : public WriterHeartbeatTest {

@@ -26,6 +26,7 @@ struct SrwReaderOptions {
   bool virtualHeartbeats = false;
   const REDAWeakReference *multicastDestination = nullptr;
   const REDAWeakReference *groupRecord = nullptr;  // the writer's group on the multicast destination
+  bool awaitingFirstAck = false;  // matched and not heard from yet, as a new match leaves it
 };
 
 struct SrwRig {
@@ -171,6 +172,8 @@ struct SrwRig {
     }
     ++rwWriter->_numActiveRR;
     if (!o.positiveAcks) ++rwWriter->_numPositiveAcksDisabledRR;
+    rr->awaitingFirstAck = o.awaitingFirstAck ? 1 : 0;
+    if (o.awaitingFirstAck) ++rwWriter->_numAwaitingFirstAckRR;
     MIGInterpreterListenerKey lk{guid.prefix, guid.objectId, writerOid};
     MIGInterpreterListenerStorage storage{};
     std::memcpy(storage.octets, &wr, sizeof wr);

@@ -215,6 +215,7 @@ TEST_F(WriterRemoteReaderTest, RemovingAReaderTakesItOutOfTheCountsListsLocators
     REDAInlineList_init(&w->_multicastPendingAckList);
     w->_firstUnackedSn = {0, 5};
     w->_aListener = &spy.base;
+    w->_numAwaitingFirstAckRR = 1;  // reader a, below
   });
   const MIGRtpsGuid a = guidOf(1, 0x107), b = guidOf(1, 0x207), quiet = guidOf(1, 0x307);
   REDAWeakReference d1 = destination("127.0.0.1", 7410);
@@ -225,6 +226,7 @@ TEST_F(WriterRemoteReaderTest, RemovingAReaderTakesItOutOfTheCountsListsLocators
   reader(ra, [&](COMMENDSrWriterRemoteReaderRW *rw) {
     rw->unicastLocatorCount = 1;
     rw->unicastDestinationWRs[0] = d1;
+    rw->awaitingFirstAck = 1;  // not heard from since its match
   });
   locator(l1, [&](COMMENDSrWriterLocatorRW *rw) {
     rw->refcount = 1;
@@ -239,6 +241,7 @@ TEST_F(WriterRemoteReaderTest, RemovingAReaderTakesItOutOfTheCountsListsLocators
   EXPECT_TRUE(readerExists(b));
   writerState([&](COMMENDSrWriterRW *w) {
     EXPECT_EQ(2, w->_numActiveRR);
+    EXPECT_EQ(0, w->_numAwaitingFirstAckRR) << "a reader gone is awaited no more";
     EXPECT_EQ(1, w->_numRRAtCurUnackedSn);
     EXPECT_EQ(1, w->_recomputeFirstUnackedByAll);
     int listed = 0;

@@ -385,7 +385,8 @@ TEST_F(AssertReaderTest, NewReaderIsReachedHeartbeatedAndWrittenTo) {
   ASSERT_EQ(1, assertReader(guid, &existed, &wr));
   EXPECT_EQ(0, existed);
   const std::vector<WireSub> hb = traffic();
-  EXPECT_EQ((std::vector<std::string>{"H1-0F@7700"}), shape(hb)) << "a preemptive heartbeat with the final flag";
+  EXPECT_EQ((std::vector<std::string>{"H1-0@7700"}), shape(hb))
+      << "a preemptive heartbeat that asks for an answer: the reader's own first ACKNACK may have come before the match";
   ASSERT_EQ(1u, hb.size());
   EXPECT_EQ(0x107u, hb[0].readerId);
   EXPECT_TRUE(MIGRtpsGuidPrefix_equals(hb[0].destination, guid.prefix)) << "INFO_DST names the reader";
@@ -396,8 +397,10 @@ TEST_F(AssertReaderTest, NewReaderIsReachedHeartbeatedAndWrittenTo) {
     EXPECT_EQ(1, i64(rr->firstUnackedSn)) << "a volatile reader starts at the writer's first unacknowledged";
     EXPECT_EQ(QEX_NTP_TIME_SEC_MAX, rr->timeOfLastRepair.sec) << "never repaired";
     EXPECT_EQ(1u, rr->stats->sent_heartbeat_count);
+    EXPECT_EQ(1, rr->awaitingFirstAck) << "not heard from yet";
   });
   writerArea([](COMMENDSrWriterRW *w) {
+    EXPECT_EQ(1, w->_numAwaitingFirstAckRR);
     EXPECT_EQ(1, w->_numActiveRR);
     EXPECT_EQ(0, w->_unicastPendingAckList._size) << "nothing announced yet: nothing owed";
     EXPECT_EQ(1u, w->_heartbeatCount);

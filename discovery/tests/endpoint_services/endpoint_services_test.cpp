@@ -559,6 +559,38 @@ TEST_F(EndpointServicesTest, ACookieRemovedBeforeItsEndpointsLeavesThemAsserted)
   EXPECT_TRUE(log_.contains("!goto WR DISC_Cookies")) << log_.text();
 }
 
+// An endpoint new to the manager whose cookie entry cannot be made (the handle's cookie is gone)
+// is taken back from the service, with its record and a dispose for the built-in reader: nothing
+// would ever remove it otherwise. An endpoint the manager knew stays as it was.
+TEST_F(EndpointServicesTest, ANewEndpointWhoseCookieEntryFailsIsTakenBack) {
+  makeBuiltinPublicationReader();
+  if (HasFatalFailure()) return;
+  DISCCookieHandle c = cookie(first_, 7);
+  const MIGRtpsGuid known = writerOf(kPeer, 1);
+  ASSERT_EQ(1, assertWriter(first_, known, &c)) << log_.text();
+  ASSERT_EQ(1, DISCEndpointDiscoveryPlugin_removeCookie(first_, nullptr, &c, worker_)) << log_.text();
+  takeBuiltin();
+
+  const MIGRtpsGuid fresh = writerOf(kPeer, 2);
+  log_.clear();
+  EXPECT_EQ(0, assertWriter(first_, fresh, &c));
+  EXPECT_TRUE(log_.contains("could not assert remote entity with cookie")) << log_.text();
+  EXPECT_FALSE(serviceKnowsWriter(fresh)) << log_.text();
+  EXPECT_FALSE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, fresh));
+  std::vector<Taken> taken = takeBuiltin();
+  ASSERT_EQ(2u, taken.size()) << "the data sample, then its dispose";
+  EXPECT_EQ(1, taken[0].validData);
+  EXPECT_EQ(0, MIGRtpsGuid_compare(&fresh, &taken[0].guid));
+  EXPECT_EQ(0, taken[1].validData);
+  for (const Taken &t : taken) EXPECT_EQ(PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE, t.instanceState);
+
+  EXPECT_EQ(0, assertWriter(first_, known, &c));
+  EXPECT_TRUE(serviceKnowsWriter(known)) << "known before: it stays";
+  EXPECT_TRUE(record(DISC_BUILTIN_TOPIC_KIND_PUBLICATION, known));
+  EXPECT_EQ(0, entriesLent());
+  EXPECT_FALSE(log_.contains("!remove")) << log_.text();
+}
+
 TEST_F(EndpointServicesTest, UnregisteringAParticipantsEndpointsLeavesTheNextParticipantsAlone) {
   const MIGRtpsGuid mine1 = writerOf(kPeer, 1);
   const MIGRtpsGuid mine2 = writerOf(kPeer, 2);

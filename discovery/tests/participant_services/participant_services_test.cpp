@@ -335,7 +335,8 @@ TEST_F(ServicesTest, NewParticipantsBeyondTheManagersCeilingAreDropped) {
     pdp_[0]->assertParticipant(remote(0x20000 + host), worker_);
   }
   EXPECT_EQ(3, recordCount());
-  EXPECT_EQ(997, discLog_.count("remote participant maximum 3 reached")) << discLog_.text();
+  // 997 refusals at one instant: one line (the next, with their count, comes 10 s later at most).
+  EXPECT_EQ(1, discLog_.count("remote participant maximum 3 reached")) << discLog_.text();
   DISCRemoteParticipantRW before{};
   ASSERT_TRUE(record(remote(0x20001).guid(), &before));
   EXPECT_EQ(1, pdp_[0]->assertParticipant(remote(0x20001), worker_));
@@ -438,6 +439,41 @@ TEST_F(ServicesTest, ARemovalThePresentationParticipantMakesOnItsOwnReachesTheEn
   ASSERT_EQ(1, pdp_[0]->assertParticipant(a, worker_));
   EXPECT_EQ(1, edp_[0]->count("offered"));
   EXPECT_EQ(0, discLog_.count("!remove"));
+}
+
+// A removal whose presentation step fails (the presentation participant refuses it for the
+// moment) leaves the manager's record to the participant's own removal: once the presentation
+// participant removes the participant later (its purge pass, say), the record goes with it. The
+// same holds for the unregistration by the participant's last asserter.
+TEST_F(ServicesTest, ARemovalThatFailsLeavesTheRecordToTheParticipantsLaterRemoval) {
+  struct Case {
+    const char *name;
+    bool unregister;
+  };
+  const Case cases[] = {{"removal", false}, {"unregistration", true}};
+  uint32_t host = 0x5D;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteParticipantData d = remote(++host);
+    ASSERT_EQ(1, pdp_[0]->assertParticipant(d, worker_)) << discLog_.text();
+    discLog_.clear();
+    me_->_parent.state.store(PRES_ENTITY_STATE_CREATED);
+    const int result = c.unregister ? pdp_[0]->unregisterParticipant(d.guid(), worker_)
+                                    : pdp_[0]->removeParticipant(d.guid(), worker_);
+    me_->_parent.state.store(PRES_ENTITY_STATE_ENABLED);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(1, discLog_.count(c.unregister ? "unregisterRemoteParticipantI:!unregister remote participant: "
+                                             : "removeRemoteParticipantI:!remove remote participant: "))
+        << discLog_.text();
+    DISCRemoteParticipantRW rw{};
+    ASSERT_TRUE(record(d.guid(), &rw));
+    EXPECT_EQ(0, rw._removing);
+    ASSERT_TRUE(presentationKnows(d.guid()));
+    ASSERT_EQ(1, PRESParticipant_removeRemoteParticipantWithEndpoints(me_, nullptr, &d.guid().prefix, worker_))
+        << discLog_.text();
+    EXPECT_FALSE(record(d.guid(), &rw)) << "the record goes with the participant";
+  }
+  EXPECT_EQ(0, recordCount());
 }
 
 // A cookie removed before its participants: the participant's later removal does not give the

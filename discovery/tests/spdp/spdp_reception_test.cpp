@@ -235,6 +235,100 @@ TEST_F(SpdpReceptionTest, AnnouncerAssertedOnceARefusedParticipantIsAccepted) {
   EXPECT_EQ(2, announcerLiveliness(PEER).leaseDuration.sec);
 }
 
+// GUIDPREFIX_UNKNOWN names no participant: an announcement whose participant GUID has the
+// all-zero prefix is dropped with a warning that names its sender, whatever prefix its message
+// header carries, and neither it nor its removal reaches the participant.
+TEST_F(SpdpReceptionTest, AnAnnouncementOfTheUnknownPrefixIsDropped) {
+  const MIGRtpsGuidPrefix unknown{0, 0, 0};
+  announce(alive(unknown, 1));
+  receive(datagramOf(alive(unknown, 2), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID, &PEER));
+  EXPECT_FALSE(discovered(unknown)) << log_.text();
+  EXPECT_FALSE(knownToParticipant(unknown));
+  EXPECT_FALSE(remoteWriterKnown(unknown, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+  EXPECT_EQ(0, lines("discovered new participant")) << log_.text();
+  EXPECT_EQ(1, lines("dropped participant announcement with the unknown GUID prefix, sent by host=0x00000000, "
+                     "app=0x00000000, instance=0x00000000"))
+      << log_.text();
+  EXPECT_EQ(1, lines("dropped participant announcement with the unknown GUID prefix, sent by host=0x01020304, "
+                     "app=0x05060708, instance=0x090A0B0C"))
+      << log_.text();
+  announce(gone(unknown, 3, Change::Disposed));
+  EXPECT_EQ(0, lines("discovered disposed participant")) << log_.text();
+  EXPECT_EQ(0, lines("!remove")) << log_.text();
+}
+
+// A participant's removal is taken only from the participant itself: a dispose that a third
+// participant sends naming PEER (with or without the unregistration) leaves PEER and its
+// announcer known, with a warning that names both; so does its unregistration of PEER, which the
+// detector's store does not even hand on while PEER's own writer keeps the instance. PEER's own
+// dispose still removes it.
+TEST_F(SpdpReceptionTest, ARemovalSentByAnotherParticipantIsDropped) {
+  uint32_t sn = 1;
+  announce(alive(PEER, sn));
+  ASSERT_TRUE(knownToParticipant(PEER)) << log_.text();
+  struct Case {
+    Change change;
+    int warnings;
+  };
+  const Case cases[] = {{Change::Disposed, 1}, {Change::DisposedUnregistered, 1}, {Change::Unregistered, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    discLog_.clear();
+    receive(datagramOf(gone(PEER, ++sn, c.change), DISC_SPDP_ANNOUNCER_OBJECT_ID, DISC_SPDP_DETECTOR_OBJECT_ID,
+                       &OTHER_PEER));
+    EXPECT_TRUE(discovered(PEER)) << log_.text();
+    EXPECT_TRUE(knownToParticipant(PEER));
+    EXPECT_TRUE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    EXPECT_EQ(c.warnings, lines("dropped removal of participant host=0x01020304, app=0x05060708, "
+                                "instance=0x090A0B0C: not sent by it (writer host=0x11121314, app=0x15161718, "
+                                "instance=0x191A1B1C)"))
+        << log_.text();
+    EXPECT_EQ(0, lines("discovered disposed participant") + lines("discovered unregistered participant"));
+    // PEER announces again, so that the instance is alive for the next case.
+    announce(alive(PEER, ++sn));
+  }
+  announce(gone(PEER, ++sn, Change::Disposed));
+  EXPECT_FALSE(knownToParticipant(PEER)) << log_.text();
+  EXPECT_FALSE(remoteWriterKnown(PEER, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+}
+
+// A participant whose prefix holds zero words (another implementation's participants have prefixes
+// such as 010f7f01.xxxxxxxx.00000000) that goes silent is purged once its lease ran out, and its
+// endpoints go with it, as for any other participant.
+TEST_F(SpdpReceptionTest, ASilentParticipantWithZeroWordsInItsPrefixIsPurgedWithItsEndpoints) {
+  const MIGRtpsGuidPrefix prefixes[] = {{0x01020304, 0x05060708, 0}, {0x01020304, 0, 0x090A0B0C}};
+  char topic[] = "Praline";
+  char type[] = "Shape";
+  for (const MIGRtpsGuidPrefix &prefix : prefixes) {
+    announce(alive(prefix, 1));
+    ASSERT_TRUE(knownToParticipant(prefix)) << log_.text();
+    ASSERT_TRUE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    // One of its user endpoints, as endpoint discovery asserts it.
+    PRESPsRemoteReaderProperty reader;
+    PRESPsRemoteReaderProperty_initialize(&reader);
+    reader.parameter.topic = topic;
+    reader.parameter.typeName = type;
+    const MIGRtpsGuid readerGuid{prefix, 0x00000107};
+    int failReason = 0;
+    ASSERT_EQ(1, PRESParticipant_assertRemoteEndpoint(participant_, &failReason, DISC_PUBLISH_SUBSCRIBE_SERVICE_ID,
+                                                      &readerGuid, &reader, worker_))
+        << log_.text();
+    ASSERT_TRUE(remoteReaderKnown(prefix, 0x00000107));
+  }
+  manual_.now.sec += 3;  // past the announced lease of 2 s
+  fire(participant_);    // the purge pass
+  fire(participant_);    // the removal of the matches it posted
+  for (const MIGRtpsGuidPrefix &prefix : prefixes) {
+    SCOPED_TRACE(::testing::Message() << std::hex << prefix.hostId << "." << prefix.appId << "." << prefix.instanceId);
+    EXPECT_FALSE(knownToParticipant(prefix)) << log_.text();
+    EXPECT_FALSE(discovered(prefix));
+    EXPECT_FALSE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
+    EXPECT_FALSE(remoteReaderKnown(prefix, 0x00000107));
+  }
+  EXPECT_EQ(0, lines("!precondition")) << log_.text();
+  EXPECT_EQ(0, lines("!remove endpoints of remote participant")) << log_.text();
+}
+
 }  // namespace
 
 namespace {
@@ -327,6 +421,35 @@ class SpdpProxyReceptionTest : public SpdpReceptionTest {
   // Authentication on or off for what the listeners see of the participant.
   void authentication(bool on) { participant_->_property.securityEnabled = on ? 1 : 0; }
 };
+
+// Without unknown peers accepted, a participant is taken first-hand or relayed only when one of
+// its metatraffic locators is a destination of the plug-in (a configured peer); the others are
+// left out without a word.
+TEST_F(SpdpProxyReceptionTest, WithoutUnknownPeersOnlyParticipantsAtAPeerLocatorAreTaken) {
+  plugin_->acceptUnknownPeers = 0;
+  QEXNetioLocator peer{};
+  peer.kind = 1;
+  peer.address.network_ordered_value[12] = 127;
+  peer.address.network_ordered_value[15] = 1;
+  peer.port = 7410;
+  ASSERT_EQ(1, DISCSimpleParticipantDiscoveryPlugin_assertDestinations(plugin_, &peer, 1, worker_)) << log_.text();
+  const MIGRtpsGuidPrefix relayedAtPeer = {0x41424344, 0x45464748, 0x494A4B4C};
+  const MIGRtpsGuidPrefix relayedElsewhere = {0x51525354, 0x55565758, 0x595A5B5C};
+  Announcement elsewhere = alive(OTHER_PEER, 1);
+  elsewhere.unicastPort = 7999;
+  Announcement relayed = alive(relayedElsewhere, 1);
+  relayed.unicastPort = 7999;
+  announce(alive(PEER, 1));
+  announce(elsewhere);
+  relay({alive(relayedAtPeer, 1), relayed});
+  EXPECT_TRUE(discovered(PEER)) << log_.text();
+  EXPECT_TRUE(discovered(relayedAtPeer)) << log_.text();
+  EXPECT_FALSE(discovered(OTHER_PEER));
+  EXPECT_FALSE(knownToParticipant(OTHER_PEER));
+  EXPECT_FALSE(discovered(relayedElsewhere));
+  EXPECT_FALSE(knownToParticipant(relayedElsewhere));
+  EXPECT_EQ(0, lines("!")) << log_.text();
+}
 
 // A participant-announcement server discovered first-hand: its proxy writer and its participant-state
 // reader are asserted, and the state reader matches the local state writer.

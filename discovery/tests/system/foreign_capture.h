@@ -67,9 +67,6 @@ struct ForeignParticipant {
   std::vector<CapturedData> data;  // every DATA of the writers above, in order
 };
 
-inline bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
-}
 inline MIGRtpsGuidPrefix prefixOfOctets(const unsigned char *p) {
   auto be = [&](int i) {
     return (static_cast<uint32_t>(p[i]) << 24) | (static_cast<uint32_t>(p[i + 1]) << 16) |
@@ -144,7 +141,7 @@ inline std::vector<CapturedData> capturedData(const std::vector<std::vector<char
       *error = "datagram " + std::to_string(i) + ": " + why;
       return {};
     }
-    if (!samePrefix(prefixOfOctets(header.prefix), sender)) {
+    if (!MIGRtpsGuidPrefix_equals(prefixOfOctets(header.prefix), sender)) {
       // Another sender's: dropped again below.
       while (!out.empty() && out.back().datagram == i) out.pop_back();
     }
@@ -159,7 +156,8 @@ inline std::optional<ForeignParticipant> foreignParticipant(const std::vector<st
   ForeignParticipant f;
   f.prefix = prefix;
   for (const std::vector<char> &d : datagrams) {
-    if (d.size() >= 20 && samePrefix(prefixOfOctets(reinterpret_cast<const unsigned char *>(&d[8])), prefix)) {
+    if (d.size() >= 20 &&
+        MIGRtpsGuidPrefix_equals(prefixOfOctets(reinterpret_cast<const unsigned char *>(&d[8])), prefix)) {
       f.headerVendor = static_cast<uint16_t>((static_cast<uint8_t>(d[6]) << 8) | static_cast<uint8_t>(d[7]));
       break;
     }

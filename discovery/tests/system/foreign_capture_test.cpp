@@ -51,7 +51,7 @@ TEST(ForeignCapture, BothParticipantsAnnounceThemselvesTheirEndpointsAndTheirDep
     // The participant messages name the sender itself, automatic liveliness.
     ASSERT_FALSE(f->messages.empty());
     for (const ForeignParticipant::Message &m : f->messages) {
-      EXPECT_TRUE(samePrefix(prefix, m.keyPrefix));
+      EXPECT_TRUE(MIGRtpsGuidPrefix_equals(prefix, m.keyPrefix));
       EXPECT_EQ(1u, m.kind);
     }
 

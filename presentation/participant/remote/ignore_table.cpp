@@ -31,6 +31,25 @@ PRESIgnoredEntityRW *assertEntry(PRESParticipant *me, REDACursor *cursor, const 
       REDACursor_assertAndModifyReadWriteArea(cursor, failReason, exists, wr, &key, nullptr, me->tableEa));
 }
 
+// Takes an entry out of both lists of participant entries, before its record goes.
+void unlinkEntry(PRESParticipant *me, PRESIgnoredEntityRW *rw) {
+  if (rw->node.inlineList == &me->ignoredEntityList) REDAInlineList_removeNodeEA(&me->ignoredEntityList, &rw->node);
+  if (rw->deniedNode.inlineList == &me->deniedEntityList) {
+    REDAInlineList_removeNodeEA(&me->deniedEntityList, &rw->deniedNode);
+  }
+}
+
+// Removes the entry whose area is rw, unlinked first.
+bool removeEntry(PRESParticipant *me, REDACursor *cursor, PRESIgnoredEntityRW *rw, const char *method) {
+  unlinkEntry(me, rw);
+  const REDAWeakReference victim = rw->recordWR;
+  if (!REDACursor_gotoWeakReference(cursor, nullptr, &victim) || !REDACursor_removeRecord(cursor, nullptr, nullptr)) {
+    PRES_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, IE);
+    return false;
+  }
+  return true;
+}
+
 // Drops the participant entry seen alive longest ago (NOT_ALIVE_FIRST on a full table).
 bool evictLeastRecentlySeen(PRESParticipant *me, REDACursor *cursor, const char *method) {
   REDAInlineListNode *oldest = REDAInlineList_getFirst(&me->ignoredEntityList);
@@ -38,19 +57,29 @@ bool evictLeastRecentlySeen(PRESParticipant *me, REDACursor *cursor, const char 
     PRES_logError(SUB, method, &PRESLog_ASSERT_FAILURE_s, IE);
     return false;
   }
-  REDAInlineList_removeNodeEA(&me->ignoredEntityList, oldest);
-  const REDAWeakReference victim = reinterpret_cast<PRESIgnoredEntityRW *>(oldest)->recordWR;
-  if (!REDACursor_gotoWeakReference(cursor, nullptr, &victim) || !REDACursor_removeRecord(cursor, nullptr, nullptr)) {
-    PRES_logError(SUB, method, &PRESLog_REMOVE_RECORD_FAILURE_s, IE);
-    return false;
-  }
-  return true;
+  return removeEntry(me, cursor, reinterpret_cast<PRESIgnoredEntityRW *>(oldest), method);
 }
 static_assert(offsetof(PRESIgnoredEntityRW, node) == 0, "the list node leads an ignored entry");
-}  // namespace
 
-int PRESParticipant_ignoreRemoteParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn, REDAWorker *worker) {
-  constexpr const char *METHOD = "PRESParticipant_ignoreRemoteParticipant";
+PRESIgnoredEntityRW *entryOfDeniedNode(REDAInlineListNode *node) {
+  return reinterpret_cast<PRESIgnoredEntityRW *>(reinterpret_cast<char *>(node) -
+                                                 offsetof(PRESIgnoredEntityRW, deniedNode));
+}
+
+// Keeps the entries of denied access within their ceiling, dropping the oldest: every denied
+// participant would otherwise leave an entry for the life of the participant.
+void boundDeniedEntries(PRESParticipant *me, REDACursor *cursor, const char *method) {
+  const int32_t maximum = me->_property.ignoredDeniedParticipantMax;
+  if (maximum < 0) return;
+  while (me->deniedEntityList._size > maximum) {
+    if (!removeEntry(me, cursor, entryOfDeniedNode(REDAInlineList_getFirst(&me->deniedEntityList)), method)) return;
+  }
+}
+
+// Ignores the participant of guidIn; denied tells an entry of denied access, which the ceiling of
+// such entries may drop later, from one the application asked for, which stays.
+int ignoreParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn, bool denied, REDAWorker *worker,
+                      const char *METHOD) {
   PRES_precondition(SUB, METHOD, me == nullptr || guidIn == nullptr || worker == nullptr || !isEnabled(me),
                     "me == ((void *)0) || !guidIn || worker == ((void *)0) || !((me->_parent).state == "
                     "PRES_ENTITY_STATE_ENABLED)",
@@ -85,12 +114,22 @@ int PRESParticipant_ignoreRemoteParticipant(PRESParticipant *me, const MIGRtpsGu
       return 0;
     }
   }
-  if (!exists && notAliveFirst) {
-    REDAInlineListNode_init(&rw->node);
+  if (!exists) {
     rw->recordWR = wr;
-    REDAInlineList_addNodeToBackEA(&me->ignoredEntityList, &rw->node);
+    if (notAliveFirst) {
+      REDAInlineListNode_init(&rw->node);
+      REDAInlineList_addNodeToBackEA(&me->ignoredEntityList, &rw->node);
+    }
+    if (denied) {
+      REDAInlineListNode_init(&rw->deniedNode);
+      REDAInlineList_addNodeToBackEA(&me->deniedEntityList, &rw->deniedNode);
+    }
+  } else if (!denied && rw->deniedNode.inlineList == &me->deniedEntityList) {
+    // The application now ignores a participant that was denied: its entry stays from now on.
+    REDAInlineList_removeNodeEA(&me->deniedEntityList, &rw->deniedNode);
   }
   REDACursor_finishReadWriteArea(cursor);
+  if (!exists && denied) boundDeniedEntries(me, cursor, METHOD);
   REDACursor_finish(cursor);
   if (exists) return 1;
 
@@ -103,6 +142,17 @@ int PRESParticipant_ignoreRemoteParticipant(PRESParticipant *me, const MIGRtpsGu
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int PRESParticipant_ignoreRemoteParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn, REDAWorker *worker) {
+  return ignoreParticipant(me, guidIn, false, worker, "PRESParticipant_ignoreRemoteParticipant");
+}
+
+int PRESParticipant_ignoreDeniedRemoteParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn,
+                                                  REDAWorker *worker) {
+  return ignoreParticipant(me, guidIn, true, worker, "PRESParticipant_ignoreDeniedRemoteParticipant");
 }
 
 int PRESParticipant_assertEntityToIgnoreTable(PRESParticipant *me, const MIGRtpsGuid *guidIn, REDAWorker *worker) {
@@ -168,6 +218,6 @@ void PRESParticipant_finalizeIgnoredEntityRecord(void *participant, void * /*key
   auto *rw = static_cast<PRESIgnoredEntityRW *>(readWriteArea);
   if (me == nullptr || rw == nullptr) return;
   rw->recordWR = REDAWeakReference{nullptr, REDA_WEAK_REFERENCE_INDEX_INVALID, 0};
-  // The database cleans up inside the table's area, the participant's, which guards the list.
-  if (rw->node.inlineList == &me->ignoredEntityList) REDAInlineList_removeNodeEA(&me->ignoredEntityList, &rw->node);
+  // The database cleans up inside the table's area, the participant's, which guards the lists.
+  unlinkEntry(me, rw);
 }

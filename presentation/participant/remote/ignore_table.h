@@ -17,6 +17,10 @@ constexpr int32_t PRES_IGNORED_ENTITY_REPLACEMENT_NOT_ALIVE_FIRST = 1;
 // Enters the participant of guidIn (its prefix selects) and, the first time, tells discovery and
 // removes the participant with all its remote endpoints. 1 / 0.
 int PRESParticipant_ignoreRemoteParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn, REDAWorker *worker);
+// The same for a participant denied access by the security layer: the entry counts against the
+// participant's ceiling of such entries (ignoredDeniedParticipantMax), past which the oldest goes.
+int PRESParticipant_ignoreDeniedRemoteParticipant(PRESParticipant *me, const MIGRtpsGuid *guidIn,
+                                                  REDAWorker *worker);
 // Enters the endpoint and removes it from the service of serviceId. 1 / 0.
 int PRESParticipant_ignoreRemoteEndpoint(PRESParticipant *me, int32_t serviceId, const MIGRtpsGuid *guidIn,
                                          REDAWorker *worker);

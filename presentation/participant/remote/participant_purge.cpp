@@ -4,6 +4,7 @@
 
 #include "platform/heap.h"
 #include "protocol/facade.h"
+#include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_core.h"
 #include "presentation/participant/participant_table_access.h"
 #include "presentation/pres_log.h"
@@ -19,9 +20,51 @@ const QEXLogMessage ADD_FAILURE_s = {QEXLog_makeId(M, 1, 0x061), "!add %s\n"};
 const QEXLogMessage REMOVE_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x065), "!remove remote participant %x %x %x\n"};
 const QEXLogMessage UNREGISTER_FAILURE_xxx = {QEXLog_makeId(M, 1, 0x066),
                                               "!unregister remote participant %x %x %x\n"};
+const QEXLogMessage LEASE_BOUNDED_xxxdd = {
+    QEXLog_makeId(M, 1, 0x067),
+    "remote participant %x %x %x announced a lease of %d s, held to the maximum of %d s\n"};
 
 bool readClock(PRESParticipant *me, QEXNtpTime *now) {
   return me->clock != nullptr && me->clock->getTime(me->clock, now);
+}
+
+// Whether the purge acts on a record: its lease (bounded by the participant's maximum) ran out
+// since its last sign of life. Every record's lease is tested: a participant that went silent
+// (killed, or cut off) is never unregistered by anyone else, and would otherwise stay for ever.
+// With the purge flag clear and stateful discovery an expired registered record is kept, as the
+// flag asks.
+bool leaseRanOut(PRESParticipant *owner, int32_t unregistered, const QEXNtpTime &lastLiveliness,
+                 const QEXNtpTime &lease, bool stateless, bool purge) {
+  return PRESParticipant_isLivelinessExpired(owner, &lastLiveliness, &lease) != 0 &&
+         (unregistered || stateless || purge);
+}
+
+// The pass decides from a copy: the participant may have shown liveliness, been announced again
+// or gone since. This decides again, under the record's lock, with the participant's table area
+// held by the caller, which acts on the answer before it leaves the area.
+bool stillExpired(PRESParticipant *owner, const PRESRemoteParticipantKey &key, bool stateless, bool purge,
+                  int32_t *unregistered, REDAWorker *worker, const char *method) {
+  REDACursor *cursor =
+      PRESParticipantTable_startCursor(owner->remoteParticipantCursorPerWorker, worker, method, TABLE, false);
+  if (cursor == nullptr) return false;
+  bool expired = false;
+  if (REDACursor_gotoKeyEqual(cursor, nullptr, &key)) {
+    const auto *ro = static_cast<const PRESRemoteParticipantRO *>(REDACursor_getReadOnlyArea(cursor));
+    const auto *rw = static_cast<const PRESRemoteParticipantRW *>(
+        ro == nullptr ? nullptr : REDACursor_modifyReadWriteArea(cursor, nullptr));
+    if (ro == nullptr) {
+      PRES_logError(SUB, method, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, TABLE);
+    } else if (rw == nullptr) {
+      PRES_logError(SUB, method, &PRESLog_MODIFY_FAILURE_s, TABLE);
+    } else {
+      *unregistered = rw->unregistered;
+      expired = leaseRanOut(owner, rw->unregistered, rw->autoLivelinessTs,
+                            PRESParticipant_getRemoteParticipantLease(owner, ro->leaseDuration), stateless, purge);
+      REDACursor_finishReadWriteArea(cursor);
+    }
+  }
+  REDACursor_finish(cursor);
+  return expired;
 }
 
 // The period actually used: never below the floor (also for a period of 0 or below).
@@ -30,6 +73,24 @@ QEXNtpTime floored(const PRESRemoteParticipantPurgeListener *me, const QEXNtpTim
 }
 
 }  // namespace
+
+QEXNtpTime PRESParticipant_getRemoteParticipantLease(const PRESParticipant *me, const QEXNtpTime &announced) {
+  const QEXNtpTime &maximum = me->_property.remoteParticipantLeaseDurationMax;
+  const QEXNtpTime zero = {0, 0};
+  if (QEXNtpTime_compare(maximum, zero) <= 0 || QEXNtpTime_compare(announced, maximum) <= 0) return announced;
+  return maximum;
+}
+
+QEXNtpTime PRESParticipant_boundNewRemoteParticipantLease(const PRESParticipant *me,
+                                                          const PRESRemoteParticipantKey &key,
+                                                          const QEXNtpTime &announced, const char *method) {
+  const QEXNtpTime lease = PRESParticipant_getRemoteParticipantLease(me, announced);
+  if (QEXNtpTime_compare(lease, announced) != 0) {
+    PRES_logWarning(SUB, method, &LEASE_BOUNDED_xxxdd, key.hostId, key.appId, key.instanceId, announced.sec,
+                    lease.sec);
+  }
+  return lease;
+}
 
 QEXNtpTime PRESParticipant_addTime(const QEXNtpTime &time, const QEXNtpTime &duration) {
   if (time.sec == QEX_NTP_TIME_SEC_MAX || duration.sec == QEX_NTP_TIME_SEC_MAX) return TIME_INFINITE;
@@ -154,18 +215,15 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
         PRES_logError(SUB, METHOD, &PRESLog_GET_READ_ONLY_AREA_FAILURE_s, TABLE);
         continue;
       }
-      // Every record's lease is tested: a participant that went silent (killed, or cut off) is never
-      // unregistered by anyone else, and would otherwise stay for ever. With the purge flag clear
-      // and stateful discovery an expired registered record is kept, as the flag asks.
-      const bool expired =
-          PRESParticipant_isLivelinessExpired(owner, &rw.autoLivelinessTs, &ro->leaseDuration) != 0 &&
-          (rw.unregistered || stateless || purge);
-      if (!expired) {
-        // An announced lease of 0 or below is no period: it never enters the minimum.
+      const QEXNtpTime lease = PRESParticipant_getRemoteParticipantLease(owner, ro->leaseDuration);
+      // An alive record's lease takes part in the next period; an announced lease of 0 or below
+      // is no period and never enters the minimum.
+      auto countAlive = [&] {
         const QEXNtpTime zero = {0, 0};
-        if (QEXNtpTime_compare(ro->leaseDuration, zero) > 0 && QEXNtpTime_compare(ro->leaseDuration, minimumLease) < 0) {
-          minimumLease = ro->leaseDuration;
-        }
+        if (QEXNtpTime_compare(lease, zero) > 0 && QEXNtpTime_compare(lease, minimumLease) < 0) minimumLease = lease;
+      };
+      if (!leaseRanOut(owner, rw.unregistered, rw.autoLivelinessTs, lease, stateless, purge)) {
+        countAlive();
         continue;
       }
       const auto *key = static_cast<const PRESRemoteParticipantKey *>(REDACursor_getKey(cursor));
@@ -173,8 +231,14 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
         PRES_logError(SUB, METHOD, &PRESLog_GET_FAILURE_s, "remote participant key");
         continue;
       }
-      PRESRemoteParticipantKey k = *key;
-      if (rw.unregistered || !stateless) {
+      const PRESRemoteParticipantKey k = *key;
+      // Decided again and acted on with the table area held: an announcement or a handshake
+      // cannot renew the record between the decision and the removal.
+      if (!PRESParticipant_enterArea(owner, worker, METHOD)) continue;
+      int32_t unregistered = 0;
+      if (!stillExpired(owner, k, stateless, purge, &unregistered, worker, METHOD)) {
+        countAlive();  // alive after all (or gone meanwhile)
+      } else if (unregistered || !stateless) {
         // The removal tells the configuration listener, and so discovery, which forgets the
         // participant's endpoints and stops announcing to it.
         if (purge && !PRESParticipant_removeRemoteParticipantWithEndpoints(owner, nullptr, &k, worker)) {
@@ -183,6 +247,7 @@ int32_t PRESRemoteParticipantPurgeListener_onEvent(QEXEventGeneratorListener *li
       } else if (!PRESParticipant_unregisterRemoteParticipant(owner, nullptr, &k, worker)) {
         PRES_logError(SUB, METHOD, &UNREGISTER_FAILURE_xxx, k.hostId, k.appId, k.instanceId);
       }
+      PRESParticipant_leaveArea(owner, worker, METHOD);
     }
     REDACursor_finish(cursor);
   }

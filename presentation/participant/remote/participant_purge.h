@@ -24,6 +24,14 @@ struct PRESRemoteParticipantPurgeListener {
   int32_t started;
 };
 
+// The lease a remote participant is held to: the lease it announced, bounded by the participant's
+// remoteParticipantLeaseDurationMax.
+QEXNtpTime PRESParticipant_getRemoteParticipantLease(const PRESParticipant *me, const QEXNtpTime &announced);
+// The same for a participant whose record is being made: a lease above the maximum is logged
+// there, once for the participant.
+QEXNtpTime PRESParticipant_boundNewRemoteParticipantLease(const PRESParticipant *me,
+                                                          const PRESRemoteParticipantKey &key,
+                                                          const QEXNtpTime &announced, const char *method);
 // The saturating sum: infinite when either seconds field is.
 QEXNtpTime PRESParticipant_addTime(const QEXNtpTime &time, const QEXNtpTime &duration);
 int PRESParticipant_isLivelinessExpired(PRESParticipant *me, const QEXNtpTime *timestamp,

@@ -74,6 +74,7 @@ int PRESParticipant_createRemoteParticipantTable(PRESParticipant *me, REDAWorker
   me->remoteParticipantCursorPerWorker = cursors[0];
   me->remoteParticipantCursorPerWorker2 = cursors[1];
   REDAInlineList_init(&me->ignoredEntityList);
+  REDAInlineList_init(&me->deniedEntityList);
   return 1;
 }
 

@@ -112,6 +112,7 @@ void PRESParticipant_printRemoteParticipantRW(const void *readWriteArea, const c
 struct PRESIgnoredEntityRW {
   REDAInlineListNode node;  // in the participant's ignored-entity list (participant entries only)
   REDAWeakReference recordWR;
+  REDAInlineListNode deniedNode;  // in the participant's denied-entity list (entries of denied access only)
 };
 
 // "ignoredLocator": key = a locator, ordered by kind, address and port (encapsulations do not

@@ -202,7 +202,8 @@ int PRESParticipant_unregisterRemoteParticipant(PRESParticipant *me, int *failRe
       REDACursor_finish(cursor);
       return 0;
     }
-    expired = PRESParticipant_isLivelinessExpired(me, &rw->autoLivelinessTs, &ro->leaseDuration) != 0;
+    const QEXNtpTime lease = PRESParticipant_getRemoteParticipantLease(me, ro->leaseDuration);
+    expired = PRESParticipant_isLivelinessExpired(me, &rw->autoLivelinessTs, &lease) != 0;
   }
   REDACursor_finishReadWriteArea(cursor);
   REDACursor_finish(cursor);

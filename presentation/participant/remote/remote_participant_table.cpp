@@ -6,6 +6,7 @@
 #include "containers/buffer_pool.h"
 #include "containers/cursor.h"
 #include "platform/string_utility.h"
+#include "presentation/participant/dropped_input.h"
 #include "presentation/participant/participant_config.h"
 #include "presentation/participant/participant_dispatch.h"
 #include "presentation/participant/participant_property_store.h"
@@ -33,7 +34,6 @@ constexpr const char *ASSERT_METHOD = "PRESParticipant_assertRemoteParticipant";
 
 constexpr uint32_t VENDOR_BUILTIN_LOCATOR_PING = 0x8;
 
-const QEXLogMessage EXCEED_MAXIMUM_sd = {QEXLog_makeId(M, 3, 0x431), "%s exceed maximum count %d\n"};
 const QEXLogMessage DIFFERENT_RO_xxx = {QEXLog_makeId(M, 3, 0x432),
                                         "!assert remote participant %x %x %x due to different ro area\n"};
 const QEXLogMessage UPDATE_RW_xxx = {QEXLog_makeId(M, 3, 0x433), "!update remote participant %x %x %x rw area\n"};
@@ -633,7 +633,8 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
       if (!REDACursor_lockTable(cursor, nullptr)) {
         PRES_logError(SUB, METHOD, &PRESLog_LOCK_TABLE_FAILURE_s, RP);
       } else if (limit >= 0 && REDACursor_getTableRecordCount(cursor) >= limit) {
-        PRES_logError(SUB, METHOD, &EXCEED_MAXIMUM_sd, RP, limit);
+        PRESParticipant_logRefusedRemoteParticipant(me, &key, limit, METHOD);
+        PRESParticipantTable_setFailReason(failReason, PRES_RETCODE_OUT_OF_RESOURCES);
       } else {
         PRESParticipant_checkTransportInfoMatching(me, property, &key, &ro.isShmemTransportIncompatible, worker);
         rw = static_cast<PRESRemoteParticipantRW *>(REDACursor_assertAndModifyReadWriteArea(
@@ -669,7 +670,7 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             REDACursor_finishReadWriteArea(cursor);
             REDACursor_finish(cursor);
             const MIGRtpsGuid guid = {key, 0};
-            if (!PRESParticipant_ignoreRemoteParticipant(me, &guid, worker)) {
+            if (!PRESParticipant_ignoreDeniedRemoteParticipant(me, &guid, worker)) {
               PRES_logError(SUB, METHOD, &PRESLog_ANY_FAILURE_s, "ignore remote participant");
             }
             PRESParticipant_leaveArea(me, worker, METHOD);
@@ -679,8 +680,8 @@ int PRESParticipant_assertRemoteParticipant(PRESParticipant *me, int *failReason
             pending = 1;
             break;
         }
-        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener,
-                                                                 &ro.leaseDuration);
+        const QEXNtpTime lease = PRESParticipant_boundNewRemoteParticipantLease(me, key, ro.leaseDuration, METHOD);
+        PRESRemoteParticipantPurgeListener_updateDetectionPeriod(me->remoteParticipantPurgeListener, &lease);
       }
     } else {
       // A known participant: its immutable part can never change.

@@ -286,7 +286,9 @@ class CollatorTest : public PassiveParticipantTest {
     const QEXNtpTime now = manual_.now;
     // The protocol hands over its first relevant number from before this DATA and the one after.
     const REDASequenceNumber firstSn = snOf(firstRelevantOf(queue));
-    if (received_.count(queue) != 0) received_[queue].insert(REDASequenceNumber_toInt64(data.sn));
+    const int64_t sn = REDASequenceNumber_toInt64(data.sn);
+    const bool tracked = received_.count(queue) != 0;
+    const bool fresh = tracked && received_[queue].insert(sn).second;
     const REDASequenceNumber nextSn = snOf(firstRelevantOf(queue));
     const REDASequenceNumber *first = reliable() ? &firstSn : nullptr;
     const REDASequenceNumber *next = reliable() ? &nextSn : nullptr;
@@ -294,6 +296,9 @@ class CollatorTest : public PassiveParticipantTest {
         collator_, &out.dataAvailable, &out.lostCount, &out.lostReason, &out.rejectedCount, &out.rejectedReason,
         &out.rejectedKeyHash, nullptr, queue, first, next, accept, &data, nullptr, nullptr, strength, reservedCount, &now,
         &now, &readConditionState_, queryConditionState_, worker_);
+    // A DATA the store refused is not received: the reliable protocol clears its number again and
+    // asks for it.
+    if (fresh && reliable() && out.result == 0) received_[queue].erase(sn);
     return out;
   }
   StoreOutcome write(PRESCstReaderCollatorRemoteWriterQueue *queue, const DataSpec &spec, int32_t strength = 0,

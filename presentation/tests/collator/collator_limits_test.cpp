@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "presentation/tests/collator/store_harness.h"
+#include "presentation/tests/pres_log_capture.h"
 
 namespace korvane::test {
 namespace {
@@ -76,6 +77,8 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
        {{1, 2, 2}},
        {1, 3, 3},
        1, 1, 0, 0, 0, 0, false, false},
+      // A reliable writer's sample that would find no instance is refused, not taken: the
+      // protocol asks for it again instead of acknowledging a sample the reader then drops.
       {"max_instances 1",
        [](PRESCstReaderCollatorProperty *p) {
          p->instanceCount = {1, 1, -1};
@@ -83,13 +86,20 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
        },
        {{1, 1, 1}},
        {1, 2, 2},
-       -1, 1, 1, PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, 1, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, true, true},
+       -1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, true, true},
+      {"max_instances 1, the refused sample behind a gap",
+       [](PRESCstReaderCollatorProperty *p) {
+         p->instanceCount = {1, 1, -1};
+         p->totalInstanceCount = {1, 1, -1};
+       },
+       {{1, 1, 1}},
+       {1, 3, 2},
+       -1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, true, true},
       {"max_remote_writers_per_instance 1",
        [](PRESCstReaderCollatorProperty *p) { p->remoteWritersPerInstance.maximal = 1; },
        {{1, 1, 1}},
        {2, 1, 1},
-       -1, 1, 1, PRES_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, 1,
-       PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, true, true},
+       -1, 0, 0, 0, 1, PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, true, true},
   };
   for (const LimitRow &row : rows) {
     SCOPED_TRACE(row.name);
@@ -191,6 +201,96 @@ TEST_F(CollatorLimits, ASampleRefusedForTheInstanceLimitIsCommittedOnceRoomIsMad
   EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{2}));
   EXPECT_EQ(a->storedSampleCount, 0);
   EXPECT_EQ(collator_->_sampleCount, 0);
+}
+
+// A reliable writer's sample refused for the instance limit is not lost: nothing of it is kept
+// or acknowledged, and when the writer offers it again after room was made (the one instance
+// disposed, unregistered and taken) it is taken. Only a sample given up after reception (the
+// instance taken by a sample that came between) is counted as rejected and logged, once per
+// writer.
+TEST_F(CollatorLimits, AReliableSampleRefusedForTheInstanceLimitIsTakenWhenOfferedAgain) {
+  PresLogCapture log;
+  makeReliable();
+  keepAll();
+  prop_.instanceCount = {1, 1, -1};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  EXPECT_EQ(write(a, data(1, 1, 10)).dataAvailable, 1);
+  const StoreOutcome refused = write(b, data(1, 2, 20));
+  say("writer 2's sn 1 of a second instance: %s", outcome(refused).c_str());
+  EXPECT_EQ(refused.result, 0) << "refused: the protocol asks for it again";
+  EXPECT_EQ(refused.lostCount, 0);
+  EXPECT_EQ(refused.rejectedReason, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT);
+  EXPECT_EQ(b->storedSampleCount, 0);
+  EXPECT_EQ(b->heldSampleCount, 0);
+
+  // Room: writer 1 disposes and unregisters its instance, the reader takes what it holds.
+  write(a, lifecycleSpec(2, 1, 3));
+  takeAll();
+  ASSERT_EQ(instances().size(), 0u) << "the disposed instance without writers or samples is gone";
+
+  const StoreOutcome again = write(b, data(1, 2, 20));
+  say("offered again: %s", outcome(again).c_str());
+  EXPECT_EQ(again.result, 1);
+  EXPECT_EQ(again.dataAvailable, 1);
+  EXPECT_EQ(valuesOf(takeAll()), (std::vector<int32_t>{20}));
+  EXPECT_EQ(0, log.count("given up after reception")) << log.text();
+}
+
+// Samples of a reliable writer that wait behind a gap passed the instance check one by one when
+// they came; when another writer's sample took the last instance in between, those that find no
+// instance at commit are given up, as the visibility step does: counted as rejected, and logged
+// once for the writer.
+TEST_F(CollatorLimits, ASampleGivenUpAfterReceptionIsRejectedAndLoggedOncePerWriter) {
+  PresLogCapture log;
+  makeReliable();
+  keepAll();
+  prop_.instanceCount = {2, 2, -1};
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  PRESCstReaderCollatorRemoteWriterQueue *b = addWriter(2);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  EXPECT_EQ(write(a, data(1, 1, 10)).dataAvailable, 1);
+  EXPECT_EQ(write(b, data(2, 2, 21)).result, 1) << "behind writer 2's gap at 1: stored";
+  EXPECT_EQ(write(b, data(3, 3, 31)).result, 1);
+  EXPECT_EQ(write(a, data(2, 4, 12)).dataAvailable, 1) << "writer 1 takes the second instance";
+  const StoreOutcome late = write(b, data(1, 1, 20));
+  say("writer 2's gap filled: %s", outcome(late).c_str());
+  EXPECT_EQ(late.rejectedCount, 2);
+  EXPECT_EQ(late.rejectedReason, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT);
+  EXPECT_EQ(late.lostCount, 2) << "keys 2 and 3 found no instance";
+  EXPECT_EQ(1, log.count("reliable writer 0x0A0B0C0D,0x00000007,0x00000002,0x000001C2: 1 sample given up after "
+                         "reception: the reader holds its maximum of instances"))
+      << log.text();
+  EXPECT_EQ(1, log.count("given up after reception")) << "once per writer\n" << log.text();
+}
+
+// A reliable writer's batch larger than max_samples_per_remote_writer can never fit: the Parts give
+// it up (the protocol takes it as received), counted as lost and rejected; the give-up is an
+// error line once for the writer, not for every batch.
+TEST_F(CollatorLimits, ABatchThatCanNeverFitIsLoggedOncePerWriter) {
+  PresLogCapture log;
+  makeReliable();
+  keepAll();
+  prop_.maxSamplesPerRemoteWriter = 2;
+  ASSERT_TRUE(create());
+  PRESCstReaderCollatorRemoteWriterQueue *a = addWriter(1);
+  ASSERT_NE(a, nullptr);
+  for (int64_t sn = 1; sn <= 2; ++sn) {
+    MIGGeneratorSample batch = build(data(sn, 1, 1));
+    char info[16] = {};
+    batch.batchSampleInfo = {static_cast<int32_t>(sizeof info), info};
+    batch.batchSampleCount = 3;
+    const StoreOutcome o = store(a, batch);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.rejectedCount, 3);
+    EXPECT_EQ(o.rejectedReason, PRES_SAMPLE_REJECTED_BY_SAMPLES_PER_REMOTE_WRITER_LIMIT);
+  }
+  EXPECT_EQ(1, log.count("3 samples given up after reception: the writer holds its maximum of samples in the reader"))
+      << log.text();
+  EXPECT_EQ(1, log.count("given up after reception")) << log.text();
 }
 
 // Large legal limits: the products and sums that size the pools are computed in 64 bits; a

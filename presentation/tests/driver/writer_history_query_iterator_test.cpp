@@ -91,8 +91,10 @@ TEST_F(QueryIteratorTest, EmptySessionBeginsNothingAndSilently) {
   ASSERT_EQ(1, PRESWriterHistoryDriver_createQueryIterator(driver, &it, &policy, 0));
   EXPECT_EQ(0, REDASequenceNumber_toInt64(it.currentSn));
   lastBeginCode = -1;
-  EXPECT_EQ(0, PRESWriterHistoryQueryIterator_begin(&it));
+  int failed = -1;
+  EXPECT_EQ(0, PRESWriterHistoryQueryIterator_begin(&it, &failed));
   EXPECT_EQ(7, lastBeginCode) << "the history's answer for nothing there";
+  EXPECT_EQ(0, failed) << "nothing there is no failure";
   EXPECT_FALSE(log.contains("begin_sample_iteration")) << log.text();
   // Nothing fetched: the position is where it was.
   EXPECT_EQ(0, REDASequenceNumber_toInt64(it.currentSn));
@@ -164,7 +166,9 @@ TEST_F(QueryIteratorTest, FailedBeginKeepsThePositionSoARetryLosesNoSample) {
   {
     PresLogCapture log;
     wrapped.failing["begin_sample_iteration"] = 1;
-    EXPECT_EQ(0, PRESWriterHistoryQueryIterator_begin(&it));
+    int failed = 0;
+    EXPECT_EQ(0, PRESWriterHistoryQueryIterator_begin(&it, &failed));
+    EXPECT_EQ(1, failed) << "told apart from a history with nothing there";
     EXPECT_TRUE(log.contains("begin_sample_iteration")) << log.text();
     wrapped.failing.clear();
   }

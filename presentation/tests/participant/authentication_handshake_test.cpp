@@ -515,6 +515,7 @@ TEST_F(AuthenticationHandshakeTest, AnAuthenticatedAttemptIsAuthorizedRemovedOrI
     ASSERT_TRUE(REDACursor_start(c2, nullptr));
     EXPECT_EQ(c.ignored, REDACursor_gotoKeyEqual(c2, nullptr, &asEntity) != 0);
     REDACursor_finish(c2);
+    EXPECT_EQ(c.ignored ? 1 : 0, me_->deniedEntityList._size) << "an entry of denied access, under its ceiling";
     if (c.process.result == PRES_VALIDATION_OK) {
       // The authentication request event of the record is cancelled once the handshake is over.
       int cancelled = 0;
@@ -628,16 +629,10 @@ TEST_F(AuthenticationHandshakeTest, ASecondaryAttemptRunsBesideThePrimaryAndOnly
 
   // Its time-out finds an unexpected state and keeps the record; a new attempt's time-out in 2
   // drops only the secondary record.
-  {
-    REDACursor *c = cursor();
-    ASSERT_TRUE(REDACursor_start(c, nullptr));
-    ASSERT_TRUE(REDACursor_gotoKeyEqual(c, nullptr, &remote_));
-    auto *area = static_cast<PRESRemoteParticipantRW *>(REDACursor_modifyReadWriteArea(c, nullptr));
-    ASSERT_NE(nullptr, area);
+  modifyRemoteParticipant(remote_, [](PRESRemoteParticipantRW *area) {
     area->secondarySecurity.state = PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS;
-    REDACursor_finishReadWriteArea(c);
-    REDACursor_finish(c);
-  }
+  });
+  if (HasFatalFailure()) return;
   RecordingGenerator::Post fired = timeout;
   QEXNtpTime newTime{}, newSnooze{};
   const QEXNtpTime now{500, 0};

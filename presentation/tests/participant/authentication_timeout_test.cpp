@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,74 @@ TEST_F(AuthenticationTimeoutTest, AnAttemptStillRunningAtTheTimeOutEndsByItsReco
   log_.clear();
   EXPECT_EQ(0, postAndFire(wr, 0, 0));
   EXPECT_FALSE(log_.contains("removing remote participant")) << log_.text();
+}
+
+// Runs a step when a log line holds a text: the step lands between what the code logs and what it
+// does next. The capture goes on receiving every line.
+class StepOnLogLine {
+ public:
+  StepOnLogLine(std::string text, std::function<void()> step) {
+    text_ = std::move(text);
+    step_ = std::move(step);
+    forward_ = QEXLog_getOutputFunction();
+    forwardPrint_ = QEXLog_getPrintFunction();
+    QEXLog_setOutputFunction(&output);
+    QEXLog_setPrintFunction(&print);
+  }
+  ~StepOnLogLine() {
+    QEXLog_setOutputFunction(forward_);
+    QEXLog_setPrintFunction(forwardPrint_);
+    step_ = nullptr;
+  }
+  StepOnLogLine(const StepOnLogLine &) = delete;
+  StepOnLogLine &operator=(const StepOnLogLine &) = delete;
+
+ private:
+  static void maybeStep(const char *line) {
+    if (step_ && line != nullptr && std::string(line).find(text_) != std::string::npos) {
+      const std::function<void()> step = std::move(step_);
+      step_ = nullptr;
+      step();
+    }
+  }
+  static int output(const char *line) {
+    const int r = forward_ != nullptr ? forward_(line) : 0;
+    maybeStep(line);
+    return r;
+  }
+  static int print(const char *line) {
+    const int r = forwardPrint_ != nullptr ? forwardPrint_(line) : 0;
+    maybeStep(line);
+    return r;
+  }
+  static inline std::string text_;
+  static inline std::function<void()> step_;
+  static inline QEXLogOutputFunction forward_ = nullptr;
+  static inline QEXLogOutputFunction forwardPrint_ = nullptr;
+};
+
+// The time-out finds the attempt unfinished and decides to remove the participant; the handshake
+// completes just then (its last message was being processed). The participant that has just
+// authenticated stays: the time-out decides again before it removes anything.
+TEST_F(AuthenticationTimeoutTest, AnAttemptThatSucceedsAsTheTimeOutFiresKeepsItsParticipant) {
+  for (int32_t succeeded : {PRES_SECURITY_STATE_AUTHENTICATED, PRES_SECURITY_STATE_AUTHORIZED}) {
+    SCOPED_TRACE(succeeded);
+    const REDAWeakReference wr = insertRemote(PRES_SECURITY_STATE_HANDSHAKE_IN_PROGRESS, 0);
+    log_.clear();
+    int32_t result = -1;
+    {
+      StepOnLogLine completes("removing remote participant", [&] {
+        modifyRemoteParticipant(remote_, [&](PRESRemoteParticipantRW *rw) { rw->security.state = succeeded; });
+      });
+      result = postAndFire(wr, 0, 0);
+    }
+    EXPECT_EQ(0, result);
+    std::unique_ptr<PRESRemoteParticipantRW> rw = readRemote();
+    ASSERT_NE(nullptr, rw) << log_.text();
+    EXPECT_EQ(succeeded, rw->security.state);
+    EXPECT_FALSE(log_.contains("!remove")) << log_.text();
+    removeRemote();
+  }
 }
 
 }  // namespace

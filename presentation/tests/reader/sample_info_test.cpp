@@ -1,12 +1,14 @@
 // The sample information record: its public part laid out as the function interface's public
 // sample information (offsets written from that layout's field list: 32-bit words, DDS times of
 // two words, 24-octet instance handles, an 8-bit flag, sequence numbers of two words, 16-octet
-// GUIDs, an 18-octet sample hash and a pointer), and the conversion of core times to DDS times.
+// GUIDs, an 18-octet sample hash and a pointer), the conversion of core times to DDS times, and the
+// writer a publication handle names.
 #include "presentation/reader/sample_info.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -93,6 +95,42 @@ TEST(SampleInfoTime, NanosecondsNeverReachASecondBelowInfinity) {
     PRESDdsTime_fromNtpTime(&out, &in);
     EXPECT_LT(out.nanosec, 1000000000u) << frac;
     EXPECT_TRUE(out.sec == 100 || out.sec == 101) << frac;
+  }
+}
+
+// The publication handle names the writer with each word most significant octet first: the GUID
+// read back, and the participant it speaks for; a handle that is not valid, or not 16 octets long,
+// names no writer and speaks for no one (not even the all-zero participant).
+TEST(SampleInfoWriter, TheHandleNamesTheWriterAndItsParticipantOnly) {
+  PRESSampleInfo info{};
+  const unsigned char octets[16] = {0x01, 0x0F, 0x7F, 0x01, 0xAA, 0xBB, 0xCC, 0xDD,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0xC2};
+  std::memcpy(info.publicationHandle.keyHash, octets, sizeof octets);
+  info.publicationHandle.length = 16;
+  info.publicationHandle.isValid = 1;
+  MIGRtpsGuid writer{};
+  ASSERT_TRUE(PRESSampleInfo_getWriterGuid(&info, &writer));
+  EXPECT_EQ(0x010F7F01u, writer.prefix.hostId);
+  EXPECT_EQ(0xAABBCCDDu, writer.prefix.appId);
+  EXPECT_EQ(0u, writer.prefix.instanceId);
+  EXPECT_EQ(0x000100C2u, writer.objectId);
+  EXPECT_TRUE(PRESSampleInfo_speaksForParticipant(&info, MIGRtpsGuidPrefix{0x010F7F01u, 0xAABBCCDDu, 0}));
+  EXPECT_FALSE(PRESSampleInfo_speaksForParticipant(&info, MIGRtpsGuidPrefix{0x010F7F01u, 0xAABBCCDDu, 1}));
+
+  struct Case {
+    const char *name;
+    uint32_t length;
+    int32_t isValid;
+  };
+  for (const Case &c : {Case{"not valid", 16, 0}, Case{"short", 12, 1}}) {
+    SCOPED_TRACE(c.name);
+    PRESSampleInfo unknown = info;
+    unknown.publicationHandle.length = c.length;
+    unknown.publicationHandle.isValid = c.isValid;
+    EXPECT_FALSE(PRESSampleInfo_getWriterGuid(&unknown, &writer));
+    EXPECT_TRUE(MIGRtpsGuidPrefix_isUnknown(writer.prefix) && writer.objectId == 0);
+    EXPECT_FALSE(PRESSampleInfo_speaksForParticipant(&unknown, MIGRtpsGuidPrefix{0x010F7F01u, 0xAABBCCDDu, 0}));
+    EXPECT_FALSE(PRESSampleInfo_speaksForParticipant(&unknown, MIGRtpsGuidPrefix{0, 0, 0}));
   }
 }
 

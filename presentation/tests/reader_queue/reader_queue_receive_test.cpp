@@ -153,6 +153,15 @@ TEST_F(ReaderQueueReceiveTest, ABatchOverThePerWriterLimitIsCountedWhole) {
                             "max_samples_per_remote_writer resource limit, 2"))
       << log_.text();
   EXPECT_EQ(0, w->storedSampleCount);
+  // The protocol takes the batch as received: its give-up is an error, once for the writer.
+  MIGGeneratorSample next = build(sampleSpec(2, 0));
+  next.batchSampleInfo = {static_cast<int32_t>(sizeof info), info};
+  next.batchSampleCount = 3;
+  EXPECT_EQ(1, store(w, next).result);
+  EXPECT_EQ(1, log_.count("3 samples given up after reception: the writer holds its maximum of samples in the "
+                          "reader"))
+      << log_.text();
+  EXPECT_EQ(1, log_.count("given up after reception")) << log_.text();
   expectOracle("batch refused");
 }
 

@@ -552,8 +552,9 @@ class ParticipantMatchRemovalTest : public ReaderMatchRemovalTest {
                                                      offsetof(PRESPsServiceWriterRW, endpoint));
   }
   // A remote reader of participant n matched with the writer, reported; counted as linking counts.
-  void addMatchedRemoteReader(uint32_t n, uint32_t objectId) {
-    const MIGRtpsGuid guid = guidOf(n, objectId);
+  void addMatchedRemoteReader(uint32_t n, uint32_t objectId) { addMatchedRemoteReader(guidOf(n, objectId)); }
+  void addMatchedRemoteReader(const MIGRtpsGuid &guid) {
+    const uint32_t objectId = guid.objectId;
     PRESPsServiceRemoteReaderRO ro{};
     PRESPsServiceRemoteReaderRW rw{};
     rw.isAsserted = 1;
@@ -665,8 +666,8 @@ TEST_F(ParticipantMatchRemovalTest, TheObjectIdFormRemovesInEveryParticipantAndO
     MIGRtpsGuid pattern;
   };
   const Refused refused[] = {
-      {"partly zero prefix", {{0, 7, 1}, 0}},
       {"prefix and object id", {{0x0A0B0C0Du, 7, 1}, 0x107}},
+      {"partly zero prefix and object id", {{0, 7, 1}, 0x107}},
       {"all zero", {{0, 0, 0}, 0}},
   };
   for (const Refused &r : refused) {
@@ -688,6 +689,29 @@ TEST_F(ParticipantMatchRemovalTest, TheObjectIdFormRemovesInEveryParticipantAndO
   EXPECT_EQ(1, service_->_userRemoteReaderCount);
   EXPECT_EQ(1, service_->_userWrrCount);
   EXPECT_EQ(1, writerRecord()->statuses.publicationMatch.currentCount);
+}
+
+// A participant's prefix may hold zero words (another implementation's participants have prefixes
+// such as 010f7f01.xxxxxxxx.00000000): its pattern is a participant pattern like any other, which
+// takes that participant's endpoints and matches and leaves the others'.
+TEST_F(ParticipantMatchRemovalTest, APrefixWithZeroWordsSelectsItsParticipant) {
+  addMatchedRemoteReader(2, 0x00000107u);  // another participant's
+  const MIGRtpsGuidPrefix prefixes[] = {
+      {0x01020304u, 0x05060708u, 0}, {0x01020304u, 0, 0x090A0B0Cu}, {0, 0x05060708u, 0x090A0B0Cu}, {0, 0, 1}};
+  for (const MIGRtpsGuidPrefix &prefix : prefixes) {
+    SCOPED_TRACE(::testing::Message() << std::hex << prefix.hostId << "." << prefix.appId << "." << prefix.instanceId);
+    log_.clear();
+    addMatchedRemoteReader(MIGRtpsGuid{prefix, 0x00000107u});
+    addMatchedRemoteReader(MIGRtpsGuid{prefix, 0x00000207u});
+    ASSERT_EQ(3, remoteCount(service_->tables.remoteReaderCursor[1]));
+    ASSERT_EQ(1, removeParticipant(MIGRtpsGuid{prefix, 0}, 1)) << log_.text();
+    EXPECT_EQ(0, log_.count("!precondition")) << log_.text();
+    EXPECT_EQ(1, remoteCount(service_->tables.remoteReaderCursor[1])) << "the other participant's reader stays";
+    EXPECT_EQ(1, tableRecordCount(worker_, service_->tables.writerMatchCursor[1]));
+    EXPECT_EQ(1, service_->_userRemoteReaderCount);
+    EXPECT_EQ(1, service_->_userWrrCount);
+    EXPECT_EQ(1, writerRecord()->statuses.publicationMatch.currentCount);
+  }
 }
 
 // The participant removal event does nothing on a service not enabled.

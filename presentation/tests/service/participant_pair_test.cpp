@@ -23,10 +23,9 @@ namespace korvane::test {
 namespace {
 
 bool sameLocator(const QEXNetioLocator &a, const QEXNetioLocator &b) { return QEXNetioLocator_compare(&a, &b) == 0; }
-bool samePrefix(const MIGRtpsGuidPrefix &a, const MIGRtpsGuidPrefix &b) {
-  return a.hostId == b.hostId && a.appId == b.appId && a.instanceId == b.instanceId;
+bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) {
+  return MIGRtpsGuidPrefix_equals(a.prefix, b.prefix) && a.objectId == b.objectId;
 }
-bool sameGuid(const MIGRtpsGuid &a, const MIGRtpsGuid &b) { return samePrefix(a.prefix, b.prefix) && a.objectId == b.objectId; }
 
 using ParticipantPair = ParticipantPairTest;
 
@@ -34,7 +33,7 @@ using ParticipantPair = ParticipantPairTest;
 // service under the pair's id, enabled with the six protocol services and the recording
 // configuration listener.
 TEST_F(ParticipantPair, BothParticipantsRunTheirServicesOnPortsOfTheirOwn) {
-  ASSERT_FALSE(samePrefix(a_.guid.prefix, b_.guid.prefix));
+  ASSERT_FALSE(MIGRtpsGuidPrefix_equals(a_.guid.prefix, b_.guid.prefix));
   for (PairParticipant *side : {&a_, &b_}) {
     SCOPED_TRACE(side->name);
     EXPECT_EQ(PRES_ENTITY_STATE_ENABLED, side->participant->_parent.state.load());
@@ -65,8 +64,8 @@ TEST_F(ParticipantPair, TheEndpointsOfTheExchangeHaveTheirQos) {
   ASSERT_NE(nullptr, createPairReader());
   EXPECT_EQ(static_cast<uint32_t>(kKeyedWriterKind), a_.endpoint->parent.guid.objectId & 0x3Fu);
   EXPECT_EQ(static_cast<uint32_t>(kKeyedReaderKind), b_.endpoint->parent.guid.objectId & 0x3Fu);
-  EXPECT_TRUE(samePrefix(a_.guid.prefix, a_.endpoint->parent.guid.prefix));
-  EXPECT_TRUE(samePrefix(b_.guid.prefix, b_.endpoint->parent.guid.prefix));
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(a_.guid.prefix, a_.endpoint->parent.guid.prefix));
+  EXPECT_TRUE(MIGRtpsGuidPrefix_equals(b_.guid.prefix, b_.endpoint->parent.guid.prefix));
   for (PairParticipant *side : {&a_, &b_}) {
     EXPECT_EQ(PRES_ENTITY_STATE_CREATED, side->endpoint->parent.state.load()) << side->name;
   }

@@ -85,15 +85,7 @@ class BatchPair : public ReaderFirstPairTest<ParticipantPairTest> {
   // otherwise hang, never a timed assertion).
   std::vector<Arrival> takeUntil(size_t count, int milliseconds = 20000) {
     std::vector<Arrival> arrivals;
-    waitUntil(
-        [&] {
-          if (takeAvailable(b_.endpoint, &arrivals, worker_) < 0) {
-            ADD_FAILURE() << "the take failed";
-            return true;
-          }
-          return arrivals.size() >= count;
-        },
-        milliseconds);
+    EXPECT_TRUE(korvane::test::takeUntil(b_.endpoint, count, &arrivals, worker_, milliseconds)) << "the take failed";
     return arrivals;
   }
 

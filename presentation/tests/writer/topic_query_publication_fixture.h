@@ -145,6 +145,13 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
       }
       return r;
     };
+    realBeginIteration_ = plugin_->begin_sample_iteration;
+    plugin_->begin_sample_iteration = [](ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Handle *history,
+                                         int32_t session, const REDASequenceNumber *first, int32_t end) -> int32_t {
+      TopicQueryPublicationFixture *me = publication_;
+      if (me->failBeginAt_ == me->beginCalls_++) return 2;
+      return me->realBeginIteration_(self, history, session, first, end);
+    };
     realNextSample_ = plugin_->next_sample;
     plugin_->next_sample = [](ZOVA_WriterHistory_Plugin *self, ZOVA_WriterHistory_Sample **out,
                               ZOVA_WriterHistory_Handle *history, int32_t session) -> int32_t {
@@ -370,11 +377,14 @@ class TopicQueryPublicationFixture : public WriteRoadFixture {
   int failedHistoricalAdds_ = 0;
   int failNextSampleAt_ = -1;  // the history walk's call, counted from 0, that fails
   int nextSampleCalls_ = 0;
+  int failBeginAt_ = -1;  // the start of a history walk, counted from 0, that fails
+  int beginCalls_ = 0;
   QEXNtpTime nextFiring_{};
   void *heldStatusBuffer_ = nullptr;  // a status buffer a test keeps out of the writer's pool
   void *heldNode_ = nullptr;          // an active-query node a test keeps out of the writer's pool
   decltype(ZOVA_WriterHistory_Plugin::add_historical_sample) realAddHistorical_ = nullptr;
   decltype(ZOVA_WriterHistory_Plugin::next_sample) realNextSample_ = nullptr;
+  decltype(ZOVA_WriterHistory_Plugin::begin_sample_iteration) realBeginIteration_ = nullptr;
   static inline TopicQueryPublicationFixture *publication_ = nullptr;
 };
 

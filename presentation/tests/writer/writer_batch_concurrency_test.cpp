@@ -105,6 +105,58 @@ TEST_F(WriterBatchConcurrencyTest, AnEndWaitingOnAFullHistoryEndsWhenAnotherThre
   EXPECT_EQ(0, semaphoreRecordCount());
 }
 
+// Under GROUP access scope a batched sample that must wait for the open batch's flush (it cannot
+// join a batch of a higher priority, and the history is full) takes its number once the flush made
+// room: the numbers another writer of the publisher took while it waited come before it.
+TEST_F(WriterBatchConcurrencyTest, ASampleWaitingForTheOpenBatchsFlushTakesTheGroupNumberAfterTheWait) {
+  // Batches of four and a history of one batch.
+  ASSERT_NO_FATAL_FAILURE(enableBatching(4, 1, PRES_PS_SERVICE_TIME_INFINITE));
+  driverProperty_.batchEnabled = 0;
+  driverProperty_.sampleAllocation = {4, 4, -1};
+  PRESPsServiceWriterRW *other = addEnabledWriter();
+  ASSERT_NE(nullptr, other);
+  for (PRESPsServiceWriterRW *rw : {rw_, other}) rw->_groupAccessScope = 2;
+  other->_maxBlockingTime = {0, 0};
+  rw_->_maxBlockingTime = kInfiniteTime;
+  // The group number a write took; 0 when it failed.
+  auto write = [&](PRESPsServiceWriterRW *rw, int32_t value, int32_t priority, REDAWorker *worker) -> int64_t {
+    TestTypeSample data{};
+    data.key[0] = 1;
+    data.value = value;
+    PRESTypePluginInstanceHandle nil;
+    PRESTypePluginInstanceHandle_setNil(&nil);
+    PRESPsWriterWriteParams params{};
+    params.handle = &nil;
+    params.priority = priority;
+    params.identity.sn = {-1, 0xFFFFFFFFu};
+    params.relatedIdentity.sn = {-1, 0xFFFFFFFFu};
+    int32_t fr = 0;
+    const int ok = rw == rw_ ? PRESPsWriter_writeBatchInternal(&rw->endpoint, &fr, PRES_PS_WRITER_BATCH_KIND_WRITE, -1,
+                                                               nullptr, nullptr, &data, nullptr, &params, worker)
+                             : PRESPsWriter_writeInternal(&rw->endpoint, &fr, -1, nullptr, nullptr, &data, &params,
+                                                          worker);
+    if (!ok) return 0;
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&groupInfo().writerGuid, &params.identity.writerGuid));
+    return REDASequenceNumber_toInt64(params.identity.sn);
+  };
+  // A full batch fills the history; a sample of priority 5 opens the next batch.
+  for (int32_t i = 1; i <= 4; ++i) ASSERT_EQ(i, write(rw_, i, 0, worker_)) << log_.text();
+  ASSERT_EQ(1u, reliableWrites().size());
+  ASSERT_EQ(5, write(rw_, 5, 5, worker_)) << log_.text();
+
+  auto result = std::async(std::launch::async, [&] { return write(rw_, 6, 0, otherWorker_); });
+  ASSERT_TRUE(waitUntilBlocked()) << log_.text();
+  EXPECT_EQ(6, write(other, 1, 0, worker_)) << log_.text();
+  EXPECT_EQ(7, write(other, 2, 0, worker_)) << log_.text();
+  acknowledgeUpTo(REDASequenceNumber{0, 2});
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the waiting write was not woken";
+    release(result);
+  }
+  EXPECT_EQ(8, result.get()) << log_.text();
+  EXPECT_EQ(8, REDASequenceNumber_toInt64(groupInfo().sn));
+}
+
 TEST_F(WriterBatchConcurrencyTest, WritesNotDeclaredThreadSafeDoNotRaceTheFlushEvent) {
   constexpr int32_t kSamples = 400;
   // Batches of eight that thread-unsafe writes may append to, and a history that keeps them all.

@@ -1,6 +1,8 @@
 // A writer blocked on a full history by one thread while another thread acts: an acknowledgement
 // frees room and the blocked write goes through; deleting the writer makes a thread blocked
-// without a time limit give up with "already destroyed".
+// without a time limit give up with "already destroyed"; under GROUP access scope another writer
+// of the publisher writes while the first one waits, and the group's numbers stay in the order the
+// samples are stored, without a gap, whether the wait ends with room or with a time-out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,9 @@
 #include <thread>
 
 #include "platform/semaphore.h"
+#include "presentation/tests/fixtures/sample_exchange.h"
 #include "presentation/tests/writer/write_road_fixture.h"
+#include "presentation/writer/writer_instances.h"
 
 namespace korvane::test {
 namespace {
@@ -115,6 +119,119 @@ TEST_F(WriterBlockingConcurrencyTest, DeletingTheWriterWakesAThreadBlockedWithou
       << log_.text();
   EXPECT_EQ(0, semaphoreRecordCount());
 }
+
+// Two writers of one publisher under GROUP access scope: the fixture's writer, blocked with its
+// history of two full by a write or a dispose, and a second one that writes while the first waits.
+enum class BlockedSample { Write, Dispose };
+class GroupScopeBlockingTest : public WriterBlockingConcurrencyTest,
+                               public ::testing::WithParamInterface<BlockedSample> {
+ protected:
+  void SetUp() override {
+    WriterBlockingConcurrencyTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(enable());
+    driverProperty_.sampleAllocation = {4, 4, -1};
+    other_ = addEnabledWriter();
+    ASSERT_NE(nullptr, other_);
+    for (PRESPsServiceWriterRW *rw : {rw_, other_}) rw->_groupAccessScope = 2;
+    other_->_maxBlockingTime = {0, 0};
+  }
+  // Writes key through the other writer's road; the group number its sample took, or 0.
+  int64_t writeOther(int32_t key) {
+    TestTypeSample data{};
+    data.key[0] = static_cast<uint8_t>(key);
+    PlainWriteParams p;
+    int32_t fr = 0;
+    if (!PRESPsWriter_writeInternal(&other_->endpoint, &fr, -1, nullptr, nullptr, &data, &p.params, worker_)) {
+      ADD_FAILURE() << std::hex << fr << log_.text();
+      return 0;
+    }
+    return groupNumberOf(p.params.identity);
+  }
+  int64_t groupNumberOf(const PRESOriginalWriterInfo &identity) {
+    EXPECT_EQ(0, MIGRtpsGuid_compare(&groupInfo().writerGuid, &identity.writerGuid)) << "the group's virtual writer";
+    return REDASequenceNumber_toInt64(identity.sn);
+  }
+  // Starts, on the blocked worker's thread, the write of key 3 or the dispose of key 1; the group
+  // number its sample took, or 0 with its fail reason.
+  std::future<std::pair<int64_t, int32_t>> startBlockedSample() {
+    return std::async(std::launch::async, [this] {
+      int32_t fr = 0;
+      PRESOriginalWriterInfo identity{};
+      int ok = 0;
+      if (GetParam() == BlockedSample::Write) {
+        ok = writeKey(3, &fr, nullptr, nullptr, nullptr, blockedWorker_, &identity);
+      } else {
+        TestTypeSample key{};
+        key.key[0] = 1;
+        PlainWriteParams p;
+        int reason = 0;
+        ok = PRESPsWriter_disposeInternal(psWriter(), &reason, nullptr, nullptr, &key, &p.params, blockedWorker_);
+        fr = reason;
+        identity = p.params.identity;
+      }
+      if (!ok) return std::make_pair(int64_t{0}, fr);
+      return std::make_pair(groupNumberOf(identity), fr);
+    });
+  }
+  bool waitFor(std::future<std::pair<int64_t, int32_t>> &result) {
+    if (result.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    ADD_FAILURE() << "the blocked write did not end";
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      QEXOsapiSemaphore_give(static_cast<QEXOsapiSemaphore *>(
+          REDAWorker_assertObject(blockedWorker_, service_->tables.semaphorePerWorker)));
+    }
+    return false;
+  }
+
+  PRESPsServiceWriterRW *other_ = nullptr;
+};
+
+// Room freed: the blocked sample takes the number after those the other writer took meanwhile.
+TEST_P(GroupScopeBlockingTest, ASampleStoredAfterItsWaitTakesTheNextNumber) {
+  ASSERT_NO_FATAL_FAILURE(fillHistory());
+  EXPECT_EQ(2, REDASequenceNumber_toInt64(groupInfo().sn));
+  rw_->_maxBlockingTime = kInfiniteTime;
+  auto result = startBlockedSample();
+  ASSERT_TRUE(waitUntilBlocked(rw_->_whDriver)) << log_.text();
+  EXPECT_EQ(3, writeOther(1));
+  EXPECT_EQ(4, writeOther(2));
+
+  const COMMENDWriterInfo info = writerStorage();
+  const REDASequenceNumber firstUnacked{0, 3};
+  COMMENDWriterSampleListener *listener = &service_->protocolListeners.writerSampleListener;
+  EXPECT_EQ(1, listener->onFirstUnackedSnChange(listener, nullptr, &info, nullptr, 0, &firstUnacked, worker_))
+      << log_.text();
+  ASSERT_TRUE(waitFor(result));
+  const auto [number, fr] = result.get();
+  EXPECT_EQ(5, number) << std::hex << fr << log_.text();
+  EXPECT_EQ(5, REDASequenceNumber_toInt64(groupInfo().sn));
+}
+
+// A wait that ends with a time-out stores nothing and leaves no gap: the other writer's next
+// sample takes the number after its last one.
+TEST_P(GroupScopeBlockingTest, AWaitThatTimesOutLeavesNoGapInTheGroupsNumbers) {
+  ASSERT_NO_FATAL_FAILURE(fillHistory());
+  rw_->_maxBlockingTime = {100, 0};  // on the fixture's clock, which the test moves
+  auto result = startBlockedSample();
+  ASSERT_TRUE(waitUntilBlocked(rw_->_whDriver)) << log_.text();
+  EXPECT_EQ(3, writeOther(1));
+  EXPECT_EQ(4, writeOther(2));
+  // Past the blocking time, and the waiting thread woken to find it spent.
+  manual_.now.sec += 200;
+  QEXOsapiSemaphore_give(
+      static_cast<QEXOsapiSemaphore *>(REDAWorker_assertObject(blockedWorker_, service_->tables.semaphorePerWorker)));
+  ASSERT_TRUE(waitFor(result));
+  const auto [number, fr] = result.get();
+  EXPECT_EQ(0, number);
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, fr) << log_.text();
+  EXPECT_EQ(4, REDASequenceNumber_toInt64(groupInfo().sn));
+  EXPECT_EQ(5, writeOther(4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, GroupScopeBlockingTest,
+                         ::testing::Values(BlockedSample::Write, BlockedSample::Dispose),
+                         [](const auto &info) { return info.param == BlockedSample::Write ? "Write" : "Dispose"; });
 
 }  // namespace
 }  // namespace korvane::test

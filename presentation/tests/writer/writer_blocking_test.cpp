@@ -169,6 +169,38 @@ TEST_F(WriterBlockingTest, AFiniteBlockingTimeEndsNoEarlierThanItsLimit) {
   EXPECT_EQ(0, rw_->_whDriver->unblockRequestList._size);
 }
 
+// Before it waits, a blocked reliable writer asks its readers for their acknowledgements through
+// its reliable writer, its unblock request already registered: the answers that free the room
+// then find it. A writer that never blocks asks nothing.
+TEST_F(WriterBlockingTest, AWriterThatBlocksAsksForAcknowledgementsBeforeItWaits) {
+  ASSERT_NO_FATAL_FAILURE(useMonotonicClock());
+  ASSERT_NO_FATAL_FAILURE(enable());
+  withoutRemoteStatusLog();
+  struct Request {
+    uint32_t writerIndex;
+    bool unblockRequested;
+  };
+  static std::vector<Request> requests;
+  static PRESWriterHistoryDriver *driver = nullptr;
+  requests.clear();
+  driver = rw_->_whDriver;
+  srWriter_.methods.requestAcknowledgements = [](COMMENDWriterService *, const REDAWeakReference *writer,
+                                                 REDAWorker *) {
+    requests.push_back({writer->_referentIndex, driver->unblockRequestList._size > 0});
+    return 1;
+  };
+  ASSERT_NO_FATAL_FAILURE(fillHistory());
+  EXPECT_TRUE(requests.empty()) << "room enough: nobody asked";
+  rw_->_maxBlockingTime = {0, 0x0CCCCCCD};  // 50 ms
+  int32_t fr = 0;
+  EXPECT_EQ(0, writeKey(3, &fr));
+  EXPECT_EQ(PRES_RETCODE_TIMEOUT, fr);
+  ASSERT_FALSE(requests.empty()) << log_.text();
+  EXPECT_EQ(20u, requests[0].writerIndex) << "the session's reliable writer";
+  EXPECT_TRUE(requests[0].unblockRequested);
+  srWriter_.methods.requestAcknowledgements = nullptr;
+}
+
 TEST_F(WriterBlockingTest, BlockWriterRefusesAZeroBlockingTimeAndAClosedWriter) {
   ASSERT_NO_FATAL_FAILURE(enable());
   QEXOsapiSemaphore *semaphore = static_cast<QEXOsapiSemaphore *>(

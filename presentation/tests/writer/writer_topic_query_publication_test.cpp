@@ -338,16 +338,27 @@ TEST_F(TopicQueryPublishTest, GapsInTheHistoryAreSkippedAndAFailedWriteIsNotLost
   EXPECT_TRUE(activeQueries().empty());
 }
 
-// A pass in which one query's history walk fails still serves the others and asks for the next
-// pass, in which the failed query goes on where it stopped.
-TEST_F(TopicQueryPublishTest, AFailingPassReschedulesAndTheQueryGoesOnLater) {
+// A pass in which one query's history walk fails, at its start or at a step, still serves the
+// others and asks for the next pass, in which the failed query goes on where it stopped: a walk
+// that could not start is no end of the query's history.
+struct WalkFailureCase {
+  const char *what;
+  int failBeginAt;  // the start of a walk, counted from 0, that fails
+  int failNextAt;   // the walk's step, counted from 0, that fails
+};
+class TopicQueryWalkFailureTest : public TopicQueryPublishTest,
+                                  public ::testing::WithParamInterface<WalkFailureCase> {};
+
+TEST_P(TopicQueryWalkFailureTest, AFailingPassReschedulesAndTheQueryGoesOnLater) {
+  const WalkFailureCase &c = GetParam();
   ASSERT_NO_FATAL_FAILURE(prepare(1, -1));
   ASSERT_NO_FATAL_FAILURE(writeValues(twentyValues()));
   ASSERT_EQ(1, begin(1, "x > 10")) << log_.text();
   ASSERT_EQ(1, begin(2, "x > 15")) << log_.text();
-  // Query 1's walk fails at its fourth next-sample call (its third look-ahead).
+  beginCalls_ = 0;
   nextSampleCalls_ = 0;
-  failNextSampleAt_ = 3;
+  failBeginAt_ = c.failBeginAt;
+  failNextSampleAt_ = c.failNextAt;
   log_.clear();
   EXPECT_EQ(1, firePass()) << "the pass asks for the next one";
   EXPECT_TRUE(log_.contains("!publish active topic queries")) << log_.text();
@@ -355,12 +366,19 @@ TEST_F(TopicQueryPublishTest, AFailingPassReschedulesAndTheQueryGoesOnLater) {
   EXPECT_EQ(0, QEXNtpTime_compare(nextFiring_, expectedNext()));
   EXPECT_EQ((std::vector<int64_t>{11, 14, 16, 19, 20}), publishedFor(2)) << "the other query was served";
   EXPECT_EQ((std::vector<uint32_t>{1}), activeQueries());
+  failBeginAt_ = -1;
   failNextSampleAt_ = -1;
   manual_.now = nextFiring_;
   runPasses();
   EXPECT_EQ(matchingOfTwenty(), publishedFor(1));
   EXPECT_TRUE(activeQueries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, TopicQueryWalkFailureTest,
+                         // Query 1's walk: its first start, or its fourth step (its third look-ahead).
+                         ::testing::Values(WalkFailureCase{"TheStartOfTheWalk", 0, -1},
+                                           WalkFailureCase{"AStepOfTheWalk", -1, 3}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 // A historical write that fails once: the sample whose write failed goes in the next pass, even
 // when filtered-out numbers lie between it and the look-ahead (SN 1 before 4, SN 11 before 14),

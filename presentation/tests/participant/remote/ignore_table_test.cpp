@@ -16,6 +16,11 @@ class IgnoreTable : public RemoteParticipantTest {
     const MIGRtpsGuid guid = {keyOf(host), 0x1C1};
     return PRESParticipant_ignoreRemoteParticipant(me_, &guid, worker_);
   }
+  // As the security layer ignores a participant it denies access.
+  int deny(uint32_t host) {
+    const MIGRtpsGuid guid = {keyOf(host), 0};
+    return PRESParticipant_ignoreDeniedRemoteParticipant(me_, &guid, worker_);
+  }
   bool ignored(uint32_t host, uint32_t objectId = 0x1C1) {
     const MIGRtpsGuid guid = {keyOf(host), objectId};
     return PRESParticipant_isEndpointIgnored(me_, &guid, worker_) == 1;
@@ -46,6 +51,43 @@ TEST_P(IgnoreTable, IgnoringAParticipantNeverDiscoveredEntersIt) {
   EXPECT_FALSE(ignored(9));
 }
 
+// Every participant denied access leaves an entry. Past the ceiling of such entries the oldest
+// goes (that participant is checked again when it next comes); the application's entries stay,
+// and so does the entry of a denied participant that the application then ignores itself.
+class IgnoreTableDenied : public IgnoreTable {
+  void configure(PRESParticipantProperty *p) override { p->ignoredDeniedParticipantMax = 2; }
+};
+KORVANE_REMOTE_PARTICIPANT_FACADES(IgnoreTableDenied);
+
+TEST_P(IgnoreTableDenied, TheEntriesOfDeniedAccessStayWithinTheirCeiling) {
+  PRESParticipantProperty defaults;
+  PRESParticipantProperty_getDefault(&defaults);
+  EXPECT_EQ(1024, defaults.ignoredDeniedParticipantMax);
+  ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();
+  ASSERT_EQ(1, ignore(4));  // the application's
+  ASSERT_EQ(1, deny(5));
+  EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "a denied participant goes like an ignored one";
+  ASSERT_EQ(1, deny(6));
+  ASSERT_EQ(1, deny(6)) << "denied again: still one entry";
+  EXPECT_EQ(2, me_->deniedEntityList._size);
+  EXPECT_TRUE(ignored(4) && ignored(5) && ignored(6));
+  ASSERT_EQ(1, deny(7)) << log_.text();
+  EXPECT_FALSE(ignored(5)) << "the oldest entry of denied access went";
+  EXPECT_TRUE(ignored(4) && ignored(6) && ignored(7));
+  EXPECT_EQ(1, assertRemote(announcement(5), 5)) << "checked again when it comes: " << log_.text();
+
+  ASSERT_EQ(1, ignore(6));  // the application now ignores a denied participant itself
+  ASSERT_EQ(1, deny(8));
+  ASSERT_EQ(1, deny(9));
+  EXPECT_TRUE(ignored(6)) << "the application's entry stays";
+  EXPECT_FALSE(ignored(7));
+  EXPECT_TRUE(ignored(4) && ignored(8) && ignored(9));
+  EXPECT_EQ(2, me_->deniedEntityList._size);
+  cleanup();  // the dropped entries are finalized
+  EXPECT_EQ(2, me_->deniedEntityList._size);
+  EXPECT_FALSE(log_.contains("!remove record ignoredEntity")) << log_.text();
+}
+
 class IgnoreTableLimit : public IgnoreTable {
   void configure(PRESParticipantProperty *p) override { p->ignoredEntityTable.growth = {2, 2, 1}; }
 };
@@ -65,6 +107,20 @@ TEST_P(IgnoreTableLimit, NotAliveFirstDropsTheParticipantSeenAliveLongestAgo) {
   EXPECT_EQ(1, assertRemote(announcement(6), 6)) << "B is a new participant again";
   cleanup();  // the dropped entry is finalized
   EXPECT_EQ(2, me_->ignoredEntityList._size);
+}
+
+// An entry of denied access dropped to make room for another participant leaves the list of such
+// entries with it.
+TEST_P(IgnoreTableLimit, NotAliveFirstDropsADeniedEntryFromBothLists) {
+  me_->_property.ignoredEntityReplacementKind = PRES_IGNORED_ENTITY_REPLACEMENT_NOT_ALIVE_FIRST;
+  ASSERT_EQ(1, deny(5));
+  ASSERT_EQ(1, deny(6));
+  ASSERT_EQ(1, ignore(7)) << log_.text();
+  EXPECT_FALSE(ignored(5));
+  EXPECT_EQ(1, me_->deniedEntityList._size);
+  EXPECT_EQ(2, me_->ignoredEntityList._size);
+  cleanup();
+  EXPECT_EQ(1, me_->deniedEntityList._size);
 }
 
 TEST_P(IgnoreTableLimit, NoReplacementRefusesAndTheParticipantStays) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/participant/remote/participant_purge.h"
 #include "presentation/tests/participant/remote/remote_participant_fixture.h"
@@ -113,7 +115,9 @@ TEST_P(RemoteParticipantPurge, UnregisteringRemovesOnlyOnceTheLeaseRanOut) {
       {"exactly at the end", ms(100000), ms(10000), ms(110000), true},
       {"10.9 s + 0.2 s, at 11.0 s", ms(10900), ms(200), ms(11000), false},
       {"10.9 s + 0.2 s, at 11.1 s", ms(10900), ms(200), QEXNtpTime_add(ms(10900), ms(200)), true},
-      {"an infinite lease", ms(100000), infinite, ms(999999000), false},
+      // An infinite lease is held to the participant's maximum of one hour.
+      {"an infinite lease, before the maximum ran out", ms(100000), infinite, ms(3699999), false},
+      {"an infinite lease, once the maximum ran out", ms(100000), infinite, ms(3700000), true},
   };
   uint32_t host = 10;
   for (const Case &c : cases) {
@@ -181,6 +185,111 @@ TEST_P(RemoteParticipantPurge, ThePassRemovesASilentParticipantOnceTheLeaseAfter
   fire(me_);
   EXPECT_EQ(0, remoteCount()) << "both ran out before 120 s";
   EXPECT_EQ(3, count("listener:removed"));
+}
+
+// A peer that announces an infinite lease, or one above the participant's maximum (one hour by
+// default), is held to the maximum: silent that long after its last sign of life, it is purged.
+// The bound is logged once, when its record is made, not with each announcement; a lease below
+// the maximum is kept as announced. A maximum that is not positive bounds nothing.
+TEST_P(RemoteParticipantPurge, ALeaseAboveTheMaximumIsHeldToIt) {
+  PRESParticipantProperty defaults;
+  PRESParticipantProperty_getDefault(&defaults);
+  EXPECT_EQ(3600, defaults.remoteParticipantLeaseDurationMax.sec);
+  EXPECT_EQ(0u, defaults.remoteParticipantLeaseDurationMax.frac);
+  ASSERT_EQ(3600, me_->_property.remoteParticipantLeaseDurationMax.sec);
+  const QEXNtpTime infinite = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
+  const std::pair<uint32_t, QEXNtpTime> peers[] = {{5, infinite}, {6, ms(7200000)}, {7, ms(3500000)}};
+  manual_.now = ms(100000);
+  for (const auto &[host, lease] : peers) {
+    PRESRemoteParticipantProperty p = announcement(host);
+    p.parameter.participantLivelinessLeaseDuration = lease;
+    ASSERT_EQ(1, assertRemote(p, host)) << log_.text();
+    ASSERT_EQ(1, assertRemote(p, host)) << log_.text();  // announced again: no second line
+  }
+  EXPECT_EQ(1, log_.count("remote participant 5 22 33 announced a lease of 2147483647 s, held to the maximum of "
+                          "3600 s"))
+      << log_.text();
+  EXPECT_EQ(1, log_.count("remote participant 6 22 33 announced a lease of 7200 s, held to the maximum of 3600 s"));
+  EXPECT_EQ(2, log_.count("held to the maximum"));
+  manual_.now = ms(100000 + 3500000);
+  fire(me_);
+  EXPECT_FALSE(readRecord(7, nullptr, nullptr)) << "its own lease of 3500 s ran out";
+  EXPECT_TRUE(readRecord(5, nullptr, nullptr));
+  EXPECT_TRUE(readRecord(6, nullptr, nullptr));
+  manual_.now = ms(100000 + 3599999);
+  fire(me_);
+  EXPECT_TRUE(readRecord(5, nullptr, nullptr)) << "held to the maximum, not yet run out";
+  EXPECT_TRUE(readRecord(6, nullptr, nullptr));
+  manual_.now = ms(100000 + 3600000);
+  fire(me_);
+  EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "silent for the maximum lease";
+  EXPECT_FALSE(readRecord(6, nullptr, nullptr));
+  EXPECT_EQ(3, count("listener:removed"));
+
+  // Without a maximum the infinite lease never runs out.
+  me_->_property.remoteParticipantLeaseDurationMax = {0, 0};
+  log_.clear();
+  PRESRemoteParticipantProperty p = announcement(8);
+  p.parameter.participantLivelinessLeaseDuration = infinite;
+  ASSERT_EQ(1, assertRemote(p, 8)) << log_.text();
+  manual_.now = ms(999999000);
+  fire(me_);
+  EXPECT_TRUE(readRecord(8, nullptr, nullptr));
+  EXPECT_EQ(0, log_.count("held to the maximum"));
+}
+
+// A clock that runs one step the first time it is read once armed: the step lands between the
+// purge pass's copy of a record and what the pass does with it.
+struct SteppingClock {
+  QEXClock base{};
+  QEXClock *inner;
+  std::function<void()> step;
+  explicit SteppingClock(QEXClock *clock) : inner(clock) { base.getTime = &getTime; }
+  static bool getTime(QEXClock *clock, QEXNtpTime *t) {
+    auto *me = reinterpret_cast<SteppingClock *>(clock);
+    if (me->step) {
+      const std::function<void()> step = std::move(me->step);
+      me->step = nullptr;
+      step();
+    }
+    return me->inner->getTime(me->inner, t);
+  }
+};
+
+// The pass reads a record, finds its lease run out and only then acts on it. A sign of life that
+// comes in between (a liveliness sample, or an announcement) keeps the participant with its
+// endpoints: the pass decides again before it removes anything. Without one the participant goes
+// at the next pass, one lease later.
+TEST_P(RemoteParticipantPurge, ASignOfLifeAfterThePassReadTheRecordKeepsTheParticipant) {
+  const PRESRemoteParticipantKey key = keyOf(5);
+  const std::pair<const char *, std::function<int()>> signs[] = {
+      {"liveliness",
+       [&] { return PRESParticipant_updateRemoteParticipantLiveliness(me_, nullptr, &key, 0, 0, worker_); }},
+      {"announcement", [&] { return assertRemote(announcement(5), 5); }},
+  };
+  int64_t start = 100000;
+  for (const auto &[name, sign] : signs) {
+    SCOPED_TRACE(name);
+    manual_.now = ms(start);
+    ASSERT_EQ(1, assertRemote(announcement(5), 5)) << log_.text();  // lease 10 s
+    journal_.clear();
+    manual_.now = ms(start + 10000);  // the lease ran out
+    SteppingClock stepping(me_->clock);
+    int signed_ = 0;
+    stepping.step = [&] { signed_ = sign(); };
+    me_->clock = &stepping.base;
+    fire(me_);
+    me_->clock = stepping.inner;
+    ASSERT_EQ(1, signed_) << log_.text();
+    EXPECT_TRUE(readRecord(5, nullptr, nullptr)) << "alive since " << start + 10000 << " ms";
+    EXPECT_EQ(0, count("svc:removeMatchingRemoteEndpoints:1"));
+    EXPECT_EQ(0, count("listener:removed"));
+    manual_.now = ms(start + 20000);
+    fire(me_);
+    EXPECT_FALSE(readRecord(5, nullptr, nullptr)) << "silent for a lease since";
+    EXPECT_EQ(1, count("listener:removed"));
+    start += 100000;
+  }
 }
 
 // With the purge turned off the records stay, expired or not.

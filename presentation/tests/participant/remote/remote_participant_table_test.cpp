@@ -220,8 +220,8 @@ TEST_P(RemoteParticipantLimit, AFullTableRefusesANewParticipantAndLeavesTheOther
   journal_.clear();
   int failReason = 0;
   EXPECT_EQ(0, assertRemote(announcement(6), 6, &failReason));
-  EXPECT_EQ(PRES_RETCODE_ERROR, failReason);
-  EXPECT_TRUE(log_.contains("remoteParticipant exceed maximum count 1")) << log_.text();
+  EXPECT_EQ(PRES_RETCODE_OUT_OF_RESOURCES, failReason);
+  EXPECT_TRUE(log_.contains("the remote participant table holds its maximum of 1")) << log_.text();
   EXPECT_TRUE(journal_.empty());
   EXPECT_EQ(1, remoteCount());
   PRESRemoteParticipantRW after{};
