@@ -88,8 +88,9 @@ TEST_F(SedpReception, EndpointWhosePrefixIsNotItsWritersIsDropped) {
   EXPECT_EQ(0, discLog_.count("discovered disposed publication")) << discLog_.text();
 }
 
-// An endpoint GUID with the all-zero prefix belongs to no participant: its announcement and its
-// dispose are dropped with a warning that names the writer, before anything else looks at them.
+// An endpoint GUID with the all-zero prefix belongs to no participant: its announcement is dropped
+// with a warning that names the writer, before anything else looks at it. The detector keeps no
+// instance of it, so its later dispose finds nothing to report.
 TEST_F(SedpReception, AnEndpointOfTheUnknownPrefixIsDropped) {
   const MIGRtpsGuid unknown = guidOf(MIGRtpsGuidPrefix{0, 0, 0}, 0x00000502);
   discLog_.clear();
@@ -97,7 +98,7 @@ TEST_F(SedpReception, AnEndpointOfTheUnknownPrefixIsDropped) {
   receivePublications({disposed(2, unknown)});
   EXPECT_FALSE(discRecordExists(true, unknown));
   EXPECT_FALSE(serviceKnows(unknown));
-  EXPECT_EQ(2, discLog_.count("dropped endpoint 0,0,0,0X502: the unknown GUID prefix "
+  EXPECT_EQ(1, discLog_.count("dropped endpoint 0,0,0,0X502: the unknown GUID prefix "
                               "(writer 0X1020304,0X5060708,0X90A0B0C,0X3C2)"))
       << discLog_.text();
   EXPECT_EQ(0, discLog_.count("discovered publication")) << discLog_.text();

@@ -117,7 +117,7 @@ TEST_F(DiscoveryListenProgram, ALogLineReachesTheFileWhenItIsLogged) {
   ASSERT_TRUE(started.has_value()) << listen.text();
   sendToLoopback(announcementWithOversizedUserData(), started->metatrafficUnicastPort);
   if (HasFatalFailure()) return;
-  const char *const logged = "deserialize sample error in topic 'DISCParticipant'";
+  const char *const logged = "dropped DATA of writer 0x01015555,0x0000BEEF,0x00000001,0x000100C2";
   const std::optional<std::string> line =
       listen.waitForLine([&](const std::string &l) { return l.find(logged) != std::string::npos; }, 20000);
   EXPECT_TRUE(listen.running()) << "it ended before it was told to";
