@@ -9,7 +9,6 @@ namespace {
 constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 constexpr QEXNtpTime ZERO = {0, 0};
 constexpr QEXNtpTime ONE_SECOND = {1, 0};
-constexpr QEXNtpTime UNSET_PERIOD = {-1, 0};
 constexpr QEXNtpTime AUTO_WAITING_TIME = {-1, 0};
 constexpr uint32_t ONE_MILLISECOND = QEX_NTP_TIME_FRAC_PER_MILLISECOND;
 constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 200 * ONE_MILLISECOND};
