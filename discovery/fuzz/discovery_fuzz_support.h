@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "discovery/participant_data.h"
-#include "discovery/publication_data.h"
-#include "discovery/subscription_data.h"
+#include "discovery/data/participant_data.h"
+#include "discovery/data/publication_data.h"
+#include "discovery/data/subscription_data.h"
 #include "types/type_object_assignability.h"
 
 namespace discfuzz {

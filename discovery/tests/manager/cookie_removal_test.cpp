@@ -4,7 +4,7 @@
 // sanitizer as well).
 #include <gtest/gtest.h>
 
-#include "discovery/tests/participant_services/participant_services_fixture.h"
+#include "discovery/tests/manager/participant_services_fixture.h"
 
 namespace disctest {
 namespace {

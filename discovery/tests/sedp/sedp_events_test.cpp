@@ -4,7 +4,7 @@
 // announced on the wire as a dispose keyed by its GUID.
 #include <gtest/gtest.h>
 
-#include "discovery/remote_participants.h"
+#include "discovery/manager/remote_participants.h"
 #include "discovery/tests/sedp/sedp_fixture.h"
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // keyed store, data available) and is reported to the endpoint discovery services.
 #include <gtest/gtest.h>
 
-#include "discovery/sedp_reception.h"
+#include "discovery/sedp/sedp_reception.h"
 #include "discovery/tests/sedp/sedp_fixture.h"
 #include "presentation/service/endpoint_status.h"
 

@@ -11,9 +11,9 @@
 
 #include "containers/database.h"
 #include "containers/worker.h"
-#include "discovery/spdp_announcements.h"
-#include "discovery/spdp_plugin.h"
-#include "discovery/tests/discovery_fixture.h"
+#include "discovery/spdp/spdp_announcements.h"
+#include "discovery/spdp/spdp_plugin.h"
+#include "discovery/tests/fixtures/discovery_fixture.h"
 #include "presentation/tests/participant_harness.h"
 #include "presentation/tests/test_locators.h"
 #include "presentation/participant/participant_dispatch.h"

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
-#include "discovery/participant_data.h"
-#include "discovery/plugin_manager.h"
-#include "discovery/spdp_announcements.h"
-#include "discovery/spdp_plugin.h"
+#include "discovery/data/participant_data.h"
+#include "discovery/manager/plugin_manager.h"
+#include "discovery/spdp/spdp_announcements.h"
+#include "discovery/spdp/spdp_plugin.h"
 #include "discovery/tests/fixtures/manager_fixture.h"
 #include "presentation/participant/participant_local_types.h"
 #include "presentation/participant/participant_services.h"

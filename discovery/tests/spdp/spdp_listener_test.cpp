@@ -3,7 +3,7 @@
 // leaving the destination list, and the teardown.
 #include <gtest/gtest.h>
 
-#include "discovery/spdp_listener.h"
+#include "discovery/spdp/spdp_listener.h"
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
 
 using namespace spdptest;

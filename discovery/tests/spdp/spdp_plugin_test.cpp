@@ -13,7 +13,7 @@
 
 #include "discovery/tests/spdp/spdp_fixture.h"
 #include "platform/heap.h"
-#include "discovery/spdp_listener.h"
+#include "discovery/spdp/spdp_listener.h"
 #include "presentation/channel_types/participant_state_sample.h"
 #include "presentation/tests/test_locators.h"
 #include "presentation/service/writer_record.h"

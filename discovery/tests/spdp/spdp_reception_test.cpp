@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "discovery/spdp_reception.h"
+#include "discovery/spdp/spdp_reception.h"
 #include "discovery/tests/spdp/spdp_reception_fixture.h"
 #include "presentation/participant/remote/ignore_table.h"
 #include "presentation/service/remote_endpoint_record.h"

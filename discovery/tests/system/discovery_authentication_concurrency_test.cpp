@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/sedp_plugin.h"
+#include "discovery/sedp/sedp_plugin.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "presentation/participant/participant_config.h"

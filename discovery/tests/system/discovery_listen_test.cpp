@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/tests/pl_reference.h"
+#include "discovery/tests/fixtures/pl_reference.h"
 #include "discovery/tests/system/listen_process.h"
 #include "testsupport/test_env.h"
 

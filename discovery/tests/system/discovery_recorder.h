@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/plugin_manager.h"
+#include "discovery/manager/plugin_manager.h"
 #include "netio/locator.h"
 #include "presentation/participant/participant_services.h"
 #include "presentation/service/service_listener_records.h"

@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "discovery/participant_data.h"
-#include "discovery/publication_data.h"
-#include "discovery/subscription_data.h"
+#include "discovery/data/participant_data.h"
+#include "discovery/data/publication_data.h"
+#include "discovery/data/subscription_data.h"
 #include "discovery/tests/system/discovery_exchange.h"
 #include "discovery/tests/system/discovery_recorder.h"
 #include "protocol/tests/facade_fixture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "discovery/tests/capture_receiver.h"
-#include "discovery/tests/foreign_fields.h"
-#include "discovery/tests/pl_reference.h"
+#include "discovery/tests/fixtures/capture_receiver.h"
+#include "discovery/tests/fixtures/foreign_fields.h"
+#include "discovery/tests/fixtures/pl_reference.h"
 #include "protocol/tests/wire_rules.h"
 
 namespace disctest {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/spdp_plugin.h"
+#include "discovery/spdp/spdp_plugin.h"
 #include "discovery/tests/fixtures/discovery_harness.h"
 #include "netio/tests/fake_plugin.h"
 #include "presentation/tests/fixtures/scripted_security_suite.h"
