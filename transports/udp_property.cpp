@@ -16,7 +16,10 @@ constexpr ZOVA_Transport_UDP_Property makeDefault(int32_t classid, int32_t bits,
   p.parent.gather_send_buffer_count_max = 16;
   p.parent.message_size_max = 65535 - overhead;
   p.send_socket_buffer_size = 131072;
-  p.recv_socket_buffer_size = 131072;
+  // Room for a reliable writer's whole send window of large samples: on loopback a datagram of a
+  // few KiB takes 16 KiB of the receive buffer, so 128 KiB overflows after fifteen of them and
+  // every datagram lost is a stall until its repair.
+  p.recv_socket_buffer_size = 2 * 1024 * 1024;
   p.unicast_enabled = 1;
   p.multicast_enabled = 1;
   p.multicast_ttl = 1;

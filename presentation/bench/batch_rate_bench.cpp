@@ -1,24 +1,46 @@
-// One-way rate of 64-octet keyed samples between two participants in two processes over UDPv4
-// loopback, written one by one on the write road and batched on the batch road, in one run: A
-// (this process) writes a burst of samples as fast as its writer takes them, B (a child process)
-// takes them on its receive thread and, once the whole burst is in, writes the count back on its
-// writer of the way back; the burst's time runs from the first write to that reply.
+// One-way rate of keyed samples between two participants in two processes over UDPv4 loopback,
+// written one by one on the write road and batched on the batch road: A (this process) writes
+// bursts of samples as fast as its writer takes them, B (a child process) takes them on its
+// receive thread and, once a whole burst is in, writes the count back on its writer of the way
+// back; a burst's time runs from its first write to that reply.
 //
-//   BM_OneWayRate_Unbatched/<burst>  the pair's reliable KEEP_ALL writer
-//   BM_OneWayRate_Batched/<burst>    the same writer batching ten samples (flushed at the burst's end)
+//   BM_OneWayRate_Unbatched_<placement>/<size>  the pair's reliable KEEP_ALL writer
+//   BM_OneWayRate_Batched_<placement>/64        the same writer batching ten samples (flushed at
+//                                               each burst's end)
 //
-// The benchmark's time is the burst's (manual time); the counters hold the samples per second of
-// the iteration and, after both variants ran, the batched rate over the unbatched one. No goal is
-// checked here. KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
+// Sizes are 64 and 8192 octets of serialized sample (the key, the value, the payload's length
+// and the payload). Each variant runs at two placements of the two processes (every thread of
+// each): OneCpu, both on the CPU this process starts on, and CpuEach, the child on another CPU
+// that this process may use (left out when there is none); --unpinned runs one placement,
+// Unpinned, where the scheduler puts every thread.
+//
+// The writers wait (for at most 5 s) for room in their send window, as an application's writer
+// waits for its blocking time. The benchmark's time is the bursts' (manual time). Counters:
+//   samples_per_s         the median burst's rate
+//   run_samples_per_s     every sample of the run over the whole run's time, pauses and stalls
+//                         included; run_over_burst is its ratio to the median burst's
+//   datagrams_per_sample  UDP datagrams sent over the run (both processes, every direction: data,
+//                         heartbeats, acknowledgements, repairs, replies) per sample written
+//   receive_buffer_drops  datagrams the kernel dropped for a full receive buffer (RcvbufErrors)
+//   repairs, nacks        samples A's writer sent again, and the negative acknowledgements it got
+//   batched_over_unbatched  (batched, 64 octets) the batched rate over the unbatched one at the
+//                         same placement
+// The UDP counters are those of /proc/net/snmp: inside the tests' private network namespace
+// (scripts/lib.sh, korvane_in_test_namespace) they count this run alone, elsewhere the whole
+// host's traffic, which the program says. No goal is checked here.
+// KORVANE_BENCH_OWN_MAIN KORVANE_BENCH_TEST_FIXTURES
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +52,8 @@
 #include "presentation/writer/write_road.h"
 #include "presentation/writer/writer_batch.h"
 #include "testsupport/child_process.h"
+#include "testsupport/proc_counters.h"
+#include "testsupport/test_env.h"
 
 namespace korvane::test {
 namespace {
@@ -37,19 +61,44 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kBurst = 2000;
-// The serialized sample: 8 key octets, the value, the payload's length and 48 octets of payload.
-constexpr uint32_t kPayloadOctets = 64 - 16;
+// The octets of a sample before its payload: the eight key octets, the value and the payload's
+// length.
+constexpr uint32_t kSampleHead = 16;
 constexpr auto kReplyTimeout = std::chrono::seconds(20);
 constexpr PRESStatusKind kDataAvailable = 0x0080;
-// Room for a few bursts on both sides; the writer waits for acknowledgements beyond that.
-constexpr PRESResourceLimitsQosPolicy kRateLimits = {4 * kBurst, -1, -1, 1, -1, -1, -1, 1};
+// Both sides keep every sample; their pools start small and grow as far as the writer's send
+// window and the reader's takes let them.
+constexpr PRESResourceLimitsQosPolicy kRateLimits = {64, -1, -1, 1, -1, -1, -1, 1};
 // Ten samples a batch, flushed when full or at the end of a burst.
 constexpr PRESBatchQosPolicy kRateBatch = {1, 64 * 1024, 64 * 1024, 10, PRES_PS_SERVICE_TIME_INFINITE,
                                            PRES_PS_SERVICE_TIME_INFINITE, 1};
+// How long a write may wait for room in the writer's send window.
+constexpr QEXNtpTime kWriteBlockingTime = {5, 0};
 
-// The median samples per second of each variant, for the ratio.
-double g_unbatchedRate = 0;
-double g_batchedRate = 0;
+// Where the two processes run.
+struct Placement {
+  const char *name;  // in the benchmark's name
+  int parentCpu;     // -1: unpinned
+  int childCpu;
+};
+std::vector<Placement> g_placements;
+
+// Every thread of the process on the CPU (or on every CPU this process started with, for -1);
+// false when a thread could not be moved.
+cpu_set_t g_startingSet;
+bool pinProcess(pid_t pid, int cpu) {
+  cpu_set_t set;
+  if (cpu < 0) {
+    set = g_startingSet;
+  } else {
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+  }
+  return placeProcessThreads(pid, set);
+}
+
+// The median rate of the 64-octet samples, unbatched and batched, by placement, for the ratio.
+std::map<std::string, double> g_unbatchedRate, g_batchedRate;
 
 // Counts the samples a reader's listener takes; onCount runs with the count after each take.
 struct CountingListener {
@@ -96,14 +145,27 @@ struct CountingListener {
 
 class BatchRate : public ProcessPairTest {
  public:
-  // Bursts of kBurst samples, each timed from its first write to the sink's answer.
-  void bursts(benchmark::State &state) {
+  // Bursts of kBurst samples of the size given, at the placement given, each timed from its first
+  // write to the sink's answer.
+  void bursts(benchmark::State &state, const Placement &placement) {
+    if (!pinProcess(getpid(), placement.parentCpu) || !pinProcess(child_.pid(), placement.childCpu)) {
+      state.SkipWithError("the processes could not be placed");
+      return;
+    }
+    state.SetLabel(placement.parentCpu < 0 ? std::string("unpinned")
+                                           : "CPU " + std::to_string(placement.parentCpu) + " and " +
+                                                 std::to_string(placement.childCpu));
+    const int64_t size = state.range(0);
     auto sample = std::make_unique<TestTypeSample>();
     sample->key[0] = 3;
-    sample->payloadLength = kPayloadOctets;
-    std::memset(sample->payload, 'b', kPayloadOctets);
+    sample->payloadLength = static_cast<uint32_t>(size) - kSampleHead;
+    std::memset(sample->payload, 'b', sample->payloadLength);
     auto *writer = reinterpret_cast<PRESPsWriter *>(a_.endpoint);
     std::vector<double> rates;
+    const UdpCounters udpBefore = udpCounters();
+    const COMMENDLocalWriterStatistics writerBefore = PairParticipant_writerStatistics(a_, worker_);
+    const Clock::time_point runStart = Clock::now();
+    int64_t written = 0;
     for (auto _ : state) {
       const Clock::time_point start = Clock::now();
       for (int32_t i = 0; i < kBurst; ++i) {
@@ -134,13 +196,33 @@ class BatchRate : public ProcessPairTest {
       const double t = std::chrono::duration<double>(Clock::now() - start).count();
       state.SetIterationTime(t);
       rates.push_back(kBurst / t);
+      written += kBurst;
     }
-    if (rates.empty()) return;
+    const double run = std::chrono::duration<double>(Clock::now() - runStart).count();
+    const UdpCounters udpAfter = udpCounters();
+    const COMMENDLocalWriterStatistics writerAfter = PairParticipant_writerStatistics(a_, worker_);
+    if (rates.empty() || written == 0) return;
     std::sort(rates.begin(), rates.end());
     const double median = rates[rates.size() / 2];
+    const double whole = static_cast<double>(written) / run;
     state.counters["samples_per_s"] = median;
-    (batched_ ? g_batchedRate : g_unbatchedRate) = median;
-    if (g_unbatchedRate > 0 && g_batchedRate > 0) state.counters["batched_over_unbatched"] = g_batchedRate / g_unbatchedRate;
+    state.counters["run_samples_per_s"] = whole;
+    state.counters["run_over_burst"] = whole / median;
+    if (udpBefore.valid && udpAfter.valid) {
+      state.counters["datagrams_per_sample"] =
+          static_cast<double>(udpAfter.outDatagrams - udpBefore.outDatagrams) / static_cast<double>(written);
+      state.counters["receive_buffer_drops"] =
+          static_cast<double>(udpAfter.receiveBufferErrors - udpBefore.receiveBufferErrors);
+    }
+    state.counters["repairs"] = static_cast<double>(writerAfter.pulled_sample_count - writerBefore.pulled_sample_count);
+    state.counters["nacks"] = static_cast<double>(writerAfter.received_nack_count - writerBefore.received_nack_count);
+    if (size == 64) {
+      (batched_ ? g_batchedRate : g_unbatchedRate)[placement.name] = median;
+      const auto u = g_unbatchedRate.find(placement.name), b = g_batchedRate.find(placement.name);
+      if (u != g_unbatchedRate.end() && b != g_batchedRate.end()) {
+        state.counters["batched_over_unbatched"] = b->second / u->second;
+      }
+    }
   }
 
  protected:
@@ -148,6 +230,7 @@ class BatchRate : public ProcessPairTest {
     withReply_ = true;
     pairLimits_ = &kRateLimits;
     pairReaderKeepsAll_ = true;
+    pairWriterAdjust_ = [](PRESPsWriterProperty *w) { w->reliability.maxBlockingTime = kWriteBlockingTime; };
   }
   void TearDown() override {
     if (replyA_.endpoint != nullptr && !isChild()) {
@@ -161,7 +244,7 @@ class BatchRate : public ProcessPairTest {
     ProcessPairTest::TearDown();
   }
 
-  void run(const char *name) {
+  void run(const char *name, std::vector<int64_t> sizes) {
     startWithChild("batch_rate_sink");
     if (HasFatalFailure()) return;
     int failReason = 0;
@@ -169,13 +252,17 @@ class BatchRate : public ProcessPairTest {
                                                          &replies_.listener, kDataAvailable, worker_))
         << std::hex << failReason;
     g_rate = this;
-    benchmark::RegisterBenchmark(name, [](benchmark::State &state) { g_rate->bursts(state); })
-        ->Arg(kBurst)
-        ->UseManualTime();
+    for (const Placement &p : g_placements) {
+      auto *b = benchmark::RegisterBenchmark((std::string(name) + "_" + p.name).c_str(),
+                                             [p](benchmark::State &state) { g_rate->bursts(state, p); });
+      for (int64_t size : sizes) b->Arg(size);
+      b->UseManualTime();
+    }
     static benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_None);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
     g_rate = nullptr;
+    pinProcess(getpid(), -1);
   }
 
   static BatchRate *g_rate;
@@ -187,7 +274,7 @@ class BatchRate : public ProcessPairTest {
 BatchRate *BatchRate::g_rate = nullptr;
 
 class BatchRateUnbatched : public BatchRate {};
-TEST_F(BatchRateUnbatched, DISABLED_Benchmarks) { run("BM_OneWayRate_Unbatched"); }
+TEST_F(BatchRateUnbatched, DISABLED_Benchmarks) { run("BM_OneWayRate_Unbatched", {64, 8192}); }
 
 class BatchRateBatched : public BatchRate {
  protected:
@@ -197,10 +284,12 @@ class BatchRateBatched : public BatchRate {
   }
 };
 TEST_F(BatchRateBatched, DISABLED_Benchmarks) {
-  run("BM_OneWayRate_Batched");
-  if (g_unbatchedRate > 0 && g_batchedRate > 0) {
-    std::printf("one-way rate of 64-octet samples: %.0f/s unbatched, %.0f/s batched (%.2f x)\n", g_unbatchedRate,
-                g_batchedRate, g_batchedRate / g_unbatchedRate);
+  run("BM_OneWayRate_Batched", {64});
+  for (const auto &[placement, unbatched] : g_unbatchedRate) {
+    const auto batched = g_batchedRate.find(placement);
+    if (batched == g_batchedRate.end()) continue;
+    std::printf("one-way rate of 64-octet samples (%s): %.0f/s unbatched, %.0f/s batched (%.2f x)\n",
+                placement.c_str(), unbatched, batched->second, batched->second / unbatched);
   }
 }
 
@@ -231,7 +320,38 @@ TEST_F(BatchRateSink, DISABLED_SinkInTheChild) {
 int main(int argc, char **argv) {
   int exitCode = 0;
   if (korvane::test::runChildModeIfRequested(argc, argv, &exitCode)) return exitCode;
+  bool unpinned = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--unpinned") == 0) {
+      unpinned = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
+  using korvane::test::g_placements;
+  sched_getaffinity(0, sizeof korvane::test::g_startingSet, &korvane::test::g_startingSet);
+  const int first = sched_getcpu();
+  if (unpinned || first < 0) {
+    if (!unpinned) std::fprintf(stderr, "cannot tell this process's CPU: running unpinned\n");
+    g_placements.push_back({"Unpinned", -1, -1});
+  } else {
+    g_placements.push_back({"OneCpu", first, first});
+    int second = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && second < 0; ++cpu) {
+      if (cpu != first && CPU_ISSET(cpu, &korvane::test::g_startingSet)) second = cpu;
+    }
+    if (second >= 0) {
+      g_placements.push_back({"CpuEach", first, second});
+    } else {
+      std::fprintf(stderr, "one CPU only: the placement with a CPU for each process is left out\n");
+    }
+  }
+  if (!korvane::test::inPrivateNamespace()) {
+    std::fprintf(stderr, "not in the tests' network namespace: the UDP counters count the whole host's traffic\n");
+  }
   std::string filter = "--gtest_filter=BatchRateUnbatched.DISABLED_Benchmarks:BatchRateBatched.DISABLED_Benchmarks";
   char program[] = "batch-rate";
   char alsoDisabled[] = "--gtest_also_run_disabled_tests";

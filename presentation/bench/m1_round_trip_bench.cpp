@@ -18,8 +18,10 @@
 // the payload). The benchmark's time is the presentation round trip (manual time); each
 // repetition's counters hold the median and 99th percentile of the presentation round trips and
 // of the plain datagram's, the ratio of the presentation's median over the datagram's, and over
-// the protocol benchmark's matching median. With --benchmark_repetitions the aggregates add the
-// median and the 99th percentile over the repetitions. No goal is checked here.
+// the protocol benchmark's matching median, and the peak resident set (VmHWM) of each process
+// after the repetition (a_vmhwm_MiB for this one, b_vmhwm_MiB for the echo's). With
+// --benchmark_repetitions the aggregates add the median and the 99th percentile over the
+// repetitions. No goal is checked here.
 //
 // Both processes run pinned to the CPU this one starts on; --unpinned lets the scheduler place
 // every thread. The child is bound to this process (it dies with it) and is killed and reaped when
@@ -46,6 +48,7 @@
 #include <vector>
 
 #include "testsupport/loopback_address.h"
+#include "testsupport/proc_counters.h"
 #include "presentation/conditions/condition.h"
 #include "presentation/reader/reader_read.h"
 #include "presentation/tests/fixtures/process_pair.h"
@@ -305,6 +308,9 @@ class M1RoundTrip : public ProcessPairTest {
       state.counters["over_protocol"] = median / protocol->second;
     }
     state.counters["udp_lost"] = static_cast<double>(lost);
+    // The peak resident set of each process so far (both grow over the variants that ran before).
+    state.counters["a_vmhwm_MiB"] = static_cast<double>(residentPeakKiB()) / 1024;
+    state.counters["b_vmhwm_MiB"] = static_cast<double>(residentPeakKiB(child_.pid())) / 1024;
   }
 
  protected:

@@ -9,9 +9,14 @@ namespace {
 constexpr QEXNtpTime INFINITE = {QEX_NTP_TIME_SEC_MAX, QEX_NTP_TIME_FRAC_MAX};
 constexpr QEXNtpTime ZERO = {0, 0};
 constexpr QEXNtpTime ONE_SECOND = {1, 0};
-constexpr QEXNtpTime UNSET_PERIOD = {-1, 0};
 constexpr QEXNtpTime AUTO_WAITING_TIME = {-1, 0};
 constexpr uint32_t ONE_MILLISECOND = QEX_NTP_TIME_FRAC_PER_MILLISECOND;
+constexpr QEXNtpTime FAST_HEARTBEAT_PERIOD = {0, 200 * ONE_MILLISECOND};
+// A writer keeps at most this many samples unacknowledged (a write waits for room, for as long as
+// its blocking time lets it), and heartbeats within it: a window of the largest samples fits a
+// reader's default UDP receive buffer (2 MiB, where a datagram of 8 KiB takes 16 KiB), so a
+// stream between two processes of one host does not overflow its reader's socket.
+constexpr int32_t DEFAULT_SEND_WINDOW_SIZE = 128;
 
 template <typename Policy>
 void zero(Policy *policy) {
@@ -61,7 +66,11 @@ void PRESPsWriterProperty_initialize(PRESPsWriterProperty *p) {
   PRESPsReliableWriterProtocol &r = p->protocol.rtpsReliableWriter;
   r.lowWatermark = 0;
   r.highWatermark = 1;
-  r.fastHeartbeatPeriod = UNSET_PERIOD;
+  // A fifth of the heartbeat period while samples are unacknowledged (from the high watermark on):
+  // a loss at the end of a burst, or of the datagram whose heartbeat would have asked for the
+  // acknowledgements, is found then rather than a whole period later. A reader that answers none
+  // of the heartbeats for max_heartbeat_retries of them is taken as inactive after about 2 s.
+  r.fastHeartbeatPeriod = FAST_HEARTBEAT_PERIOD;
   r.heartbeatPeriod = ONE_SECOND;
   r.lateJoinerHeartbeatPeriod = ONE_SECOND;
   r.virtualHeartbeatPeriod = INFINITE;
@@ -78,8 +87,8 @@ void PRESPsWriterProperty_initialize(PRESPsWriterProperty *p) {
   r.disablePositiveAcksDecreaseSampleKeepDurationFactor = 95;
   r.disablePositiveAcksEnableAdaptiveSampleKeepDuration = 1;
   r.carriedWord1 = 3;
-  r.minSendWindowSize = -1;
-  r.maxSendWindowSize = -1;
+  r.minSendWindowSize = DEFAULT_SEND_WINDOW_SIZE;
+  r.maxSendWindowSize = DEFAULT_SEND_WINDOW_SIZE;
   r.sendWindowUpdatePeriod = ONE_SECOND;
   r.sendWindowIncreaseFactor = 105;
   r.sendWindowDecreaseFactor = 50;

@@ -13,6 +13,7 @@
 
 #include "platform/interface_tracker.h"
 #include "platform/interfaces.h"
+#include "testsupport/proc_counters.h"
 #include "testsupport/test_env.h"
 #include "transports/tests/transport_log_capture.h"
 #include "transports/tests/udp_fixture.h"
@@ -236,6 +237,29 @@ TEST(UdpTransport, ReceiveRefusesShortBufferAndDropsOversizedDatagrams) {
   ASSERT_EQ(1, rx.receive(a.p, in));
   EXPECT_EQ(100, rx.message.buffer.length);
   EXPECT_TRUE(log.contains("dropped a datagram of 101 bytes"));
+}
+
+// A receive socket of the default property holds a reliable writer's window of large samples
+// that arrive while nobody reads: on loopback a datagram of 8 KiB takes 16 KiB of the buffer, and
+// each one past the buffer is lost and waits for its repair.
+TEST(UdpTransport, DefaultReceiveBufferHoldsABurstOfLargeDatagrams) {
+  const int64_t rmemMax = receiveBufferMax();
+  if (rmemMax < ZOVA_TRANSPORT_UDPv4_PROPERTY_DEFAULT.recv_socket_buffer_size) {
+    GTEST_SKIP() << "net.core.rmem_max is " << rmemMax << ": the kernel caps receive buffers below the default";
+  }
+  Plugin a(loopbackProperty());
+  ASSERT_NE(nullptr, a.p);
+  RecvResource in(a.p);
+  ASSERT_NE(nullptr, in.r);
+  const int s = static_cast<ZOVA_Transport_UDP_RecvResource_t *>(in.r)->_socket;
+  constexpr int kDatagrams = 200;
+  const std::string datagram(8300, 'w');
+  RawSender raw;
+  for (int i = 0; i < kDatagrams; ++i) raw.send(in.port, datagram.data(), datagram.size());
+  std::vector<char> buffer(65536);
+  int queued = 0;
+  while (recv(s, buffer.data(), buffer.size(), MSG_DONTWAIT) == static_cast<ssize_t>(datagram.size())) ++queued;
+  EXPECT_EQ(kDatagrams, queued) << "datagrams the receive buffer dropped";
 }
 
 TEST(UdpTransport, ReceiveResourceKindsFollowTheEnabledFlags) {

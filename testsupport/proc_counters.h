@@ -1,0 +1,95 @@
+// What the kernel counts of a process and of the network namespace, for the benchmarks' counters
+// and the stream tests: the peak resident set of a process, the UDP counters of /proc/net/snmp
+// (inside the tests' private network namespace they count only the namespace's own sockets), the
+// largest receive buffer the kernel grants; and the placement of a process's threads on CPUs.
+#pragma once
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace korvane::test {
+
+// The peak resident set (VmHWM) of the process, in KiB; -1 when it cannot be read.
+inline int64_t residentPeakKiB(pid_t pid = 0) {
+  const std::string path = pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status");
+  FILE *f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) return -1;
+  char line[256];
+  long long kib = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
+}
+
+// The UDP line of /proc/net/snmp: datagrams in and out, and those dropped because a receive
+// buffer was full.
+struct UdpCounters {
+  bool valid = false;
+  uint64_t inDatagrams = 0;
+  uint64_t outDatagrams = 0;
+  uint64_t receiveBufferErrors = 0;
+};
+
+inline UdpCounters udpCounters() {
+  UdpCounters c;
+  FILE *f = std::fopen("/proc/net/snmp", "re");
+  if (f == nullptr) return c;
+  char names[1024], values[1024];
+  // "Udp: InDatagrams NoPorts ..." is followed by "Udp: <values>"; the columns are named in the
+  // first of the two lines.
+  while (std::fgets(names, sizeof names, f) != nullptr) {
+    if (std::strncmp(names, "Udp: ", 5) != 0) continue;
+    if (std::fgets(values, sizeof values, f) == nullptr || std::strncmp(values, "Udp: ", 5) != 0) break;
+    char *nameSave = nullptr, *valueSave = nullptr;
+    char *name = strtok_r(names + 5, " \n", &nameSave);
+    char *value = strtok_r(values + 5, " \n", &valueSave);
+    for (; name != nullptr && value != nullptr;
+         name = strtok_r(nullptr, " \n", &nameSave), value = strtok_r(nullptr, " \n", &valueSave)) {
+      const uint64_t v = std::strtoull(value, nullptr, 10);
+      if (std::strcmp(name, "InDatagrams") == 0) c.inDatagrams = v;
+      if (std::strcmp(name, "OutDatagrams") == 0) c.outDatagrams = v;
+      if (std::strcmp(name, "RcvbufErrors") == 0) c.receiveBufferErrors = v;
+    }
+    c.valid = true;
+    break;
+  }
+  std::fclose(f);
+  return c;
+}
+
+// net.core.rmem_max: the largest receive buffer a socket may ask for; 0 when it cannot be read.
+inline int64_t receiveBufferMax() {
+  FILE *f = std::fopen("/proc/sys/net/core/rmem_max", "re");
+  if (f == nullptr) return 0;
+  long long v = 0;
+  if (std::fscanf(f, "%lld", &v) != 1) v = 0;
+  std::fclose(f);
+  return v;
+}
+
+// Moves every thread the process has now onto the CPUs of the set (threads it starts later
+// inherit their creator's); false when a thread could not be moved.
+inline bool placeProcessThreads(pid_t pid, const cpu_set_t &set) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR *d = opendir(tasks.c_str());
+  if (d == nullptr) return false;
+  bool ok = true;
+  while (dirent *e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const pid_t tid = static_cast<pid_t>(std::strtol(e->d_name, nullptr, 10));
+    if (sched_setaffinity(tid, sizeof set, &set) != 0) ok = false;
+  }
+  closedir(d);
+  return ok;
+}
+
+}  // namespace korvane::test
