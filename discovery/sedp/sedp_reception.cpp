@@ -9,6 +9,7 @@
 #include "discovery/disc_log.h"
 #include "discovery/manager/detector_purge.h"
 #include "discovery/manager/endpoint_plugin_services.h"
+#include "discovery/manager/participant_plugin_services.h"
 #include "discovery/manager/remote_participants.h"
 #include "discovery/sedp/sedp_plugin.h"
 #include "platform/clock.h"
@@ -90,7 +91,10 @@ int assertWithKeys(DISCEndpointDiscoveryPlugin *plugin, void *sample, const MIGR
   data->guid = key;
   data->participantGuid.prefix = key.prefix;
   data->participantGuid.objectId = PARTICIPANT_OBJECT_ID;
-  return Assert(plugin, nullptr, data, discoveredBy, nullptr, worker);
+  int failReason = 0;
+  const int asserted = Assert(plugin, &failReason, data, discoveredBy, nullptr, worker);
+  // A refusal at the manager's ceiling has logged itself, rate-limited.
+  return asserted || failReason == DISC_FAIL_REASON_TABLE_FULL ? 1 : 0;
 }
 
 const Kind PUBLICATIONS = {
