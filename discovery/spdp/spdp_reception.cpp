@@ -276,7 +276,10 @@ void onParticipantGone(DISCSimpleParticipantDiscoveryPlugin *me, const MIGRtpsGu
   const DISCDiscoveredBy by = discoveredByOf(guid, channel, info);
   const DISCParticipantSourceInfo options = optionsOf(channel);
   int failReason = 0;
-  if (disposed) {
+  // A participant that unregisters its own announcement says it is gone as much as one that
+  // disposes it: it is removed at once, not left until its lease runs out. A relay's
+  // unregistration withdraws only what the relay asserted.
+  if (disposed || channel == Channel::Announcement) {
     if (!DISCParticipantDiscoveryPlugin_removeRemoteParticipant(me->pluginHandle, &failReason, &guid, &by, &options,
                                                                 worker) &&
         failReason != PRES_RETCODE_NOT_FOUND) {

@@ -873,7 +873,6 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
     return 0;
   }
   unlinkWriter(me, instanceEntry, w);
-  int moved = 0;
   uint32_t scratch = 0;
   uint32_t *rcs = readConditionState != nullptr ? readConditionState : &scratch;
   if (!remoteWriterQueue->isActive) {
@@ -886,6 +885,16 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
   if (isExclusive(me) && guidEquals(remoteWriterQueue->writerGuid, instanceEntry->ownerGuid)) {
     releaseOwnership(me, instanceEntry);
   }
+  return afterWriterLeft(me, instanceEntry, &remoteWriterQueue->writerGuid, &remoteWriterQueue->virtualGuid,
+                         sourceTimestamp, receptionTimestamp, now, rcs, queryConditionState, signature, kind);
+}
+
+int pres_collator::afterWriterLeft(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                                   const MIGRtpsGuid *writerGuid, const MIGRtpsGuid *virtualGuid,
+                                   const QEXNtpTime *sourceTimestamp, const QEXNtpTime *receptionTimestamp,
+                                   const QEXNtpTime *now, uint32_t *rcs, uint32_t *queryConditionState,
+                                   const PRESSampleSignature *signature, DetachKind kind) {
+  int moved = 0;
   const bool queueReturn = kind != DetachKind::Unregister;
   const bool disposedToNoWriters = !queueReturn && me->_property.propagateUnregisterOfDisposedInstances &&
                                    instanceEntry->instanceState == PRES_NOT_ALIVE_DISPOSED_INSTANCE_STATE;
@@ -906,9 +915,8 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
     if (me->_indexCount > 0) {
       PRESCstReaderCollator_updateInstanceInIndexManager(me, instanceEntry);
     }
-    PRESCstReaderCollator_addNotAliveSample(me, instanceEntry, sourceTimestamp, receptionTimestamp, now,
-                                            &remoteWriterQueue->writerGuid, &remoteWriterQueue->virtualGuid, nullptr,
-                                            queryConditionState, signature);
+    PRESCstReaderCollator_addNotAliveSample(me, instanceEntry, sourceTimestamp, receptionTimestamp, now, writerGuid,
+                                            virtualGuid, nullptr, queryConditionState, signature);
     instanceEntry->lastAcceptedTime = kZeroTime;
     moved = 1;
     if (queueReturn) {
@@ -931,6 +939,29 @@ int pres_collator::detachWriterFromInstance(PRESCstReaderCollator *me,
   }
   applyPurgeVerdict(me, instanceEntry);
   return moved;
+}
+
+int PRESCstReaderCollator_unregisterAnonymousWriterInstance(PRESCstReaderCollator *me,
+                                                            PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                                                            const MIGRtpsGuid *writerGuid,
+                                                            const QEXNtpTime *sourceTimestamp,
+                                                            const QEXNtpTime *receptionTimestamp,
+                                                            const QEXNtpTime *now, uint32_t *readConditionState,
+                                                            uint32_t *queryConditionState,
+                                                            const PRESSampleSignature *signature) {
+  constexpr const char *METHOD = "PRESCstReaderCollator_unregisterAnonymousWriterInstance";
+  PRES_COLLATOR_PRECONDITION(METHOD, me == nullptr || instanceEntry == nullptr || now == nullptr || writerGuid == nullptr,
+                             "me == ((void *)0) || instanceEntry == ((void *)0) || now == ((void *)0) || writerGuid "
+                             "== ((void *)0)",
+                             return 0);
+  // Only the writer that registered the instance without a queue, and only while no writer with
+  // a queue keeps it alive.
+  if (!guidEquals(instanceEntry->anonymousWriterGuid, *writerGuid) || instanceEntry->activeWriterCount != 0) return 0;
+  instanceEntry->anonymousWriterGuid = MIGRtpsGuid{};
+  uint32_t scratch = 0;
+  return afterWriterLeft(me, instanceEntry, writerGuid, writerGuid, sourceTimestamp, receptionTimestamp, now,
+                         readConditionState != nullptr ? readConditionState : &scratch, queryConditionState, signature,
+                         DetachKind::Unregister);
 }
 
 int PRESCstReaderCollator_removeRemoteWriterInstance(PRESCstReaderCollator *me,

@@ -721,6 +721,13 @@ int detachWriterFromInstance(PRESCstReaderCollator *me, PRESCstReaderCollatorReg
                              const QEXNtpTime *sourceTimestamp, const QEXNtpTime *receptionTimestamp,
                              const QEXNtpTime *now, uint32_t *readConditionState, uint32_t *queryConditionState,
                              const PRESSampleSignature *signature, DetachKind kind);
+// What follows a writer's leaving an instance it was the last alive writer of (writerGuid and
+// virtualGuid name it in the not-alive sample): the move to NOT_ALIVE_NO_WRITERS, the prune of an
+// unregistration, and the purge verdict.
+int afterWriterLeft(PRESCstReaderCollator *me, PRESCstReaderCollatorRegisteredInstance *instanceEntry,
+                    const MIGRtpsGuid *writerGuid, const MIGRtpsGuid *virtualGuid, const QEXNtpTime *sourceTimestamp,
+                    const QEXNtpTime *receptionTimestamp, const QEXNtpTime *now, uint32_t *rcs,
+                    uint32_t *queryConditionState, const PRESSampleSignature *signature, DetachKind kind);
 
 // A virtual writer that a remote writer queue of the store writes for (its own or its group's).
 bool isQueueVirtualWriter(const PRESCstReaderCollator *me, const PRESReaderQueueVirtualWriter *virtualWriter);

@@ -136,16 +136,21 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
     if (rejectedReason != nullptr) *rejectedReason = rejected;
     if (rejectedInstanceKeyHash != nullptr) handleFromKeyHash(rejectedInstanceKeyHash, keyHash, isValidWordOf(me));
   };
+  // An unregistration without a queue (a stateless reader's) is the writer's that registered the
+  // instance without one.
   auto removeWriterForUnregister = [&](bool withTimestamp) {
-    if (queue == nullptr || !(entry->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_UNREGISTER)) {
-      return;
-    }
+    if (!(entry->messageKind & PRES_CST_READER_COLLATOR_ENTRY_MESSAGE_KIND_UNREGISTER)) return;
+    if (queue == nullptr && remoteWriterGuid == nullptr) return;
     KeyedEntry *k = PRESCstReaderCollator_findInstance(me, &entry->keyHash);
-    if (k != nullptr && k->registeredInstance != nullptr) {
-      *dataAvailable |= PRESCstReaderCollator_removeRemoteWriterInstance(
-          me, k->registeredInstance, queue, withTimestamp ? sourceTimestampOf(entry) : nullptr, &reception, now, rcs,
-          queryConditionState, entry->signature);
-    }
+    if (k == nullptr || k->registeredInstance == nullptr) return;
+    const QEXNtpTime *ts = withTimestamp ? sourceTimestampOf(entry) : nullptr;
+    *dataAvailable |= queue != nullptr
+                          ? PRESCstReaderCollator_removeRemoteWriterInstance(me, k->registeredInstance, queue, ts,
+                                                                             &reception, now, rcs, queryConditionState,
+                                                                             entry->signature)
+                          : PRESCstReaderCollator_unregisterAnonymousWriterInstance(
+                                me, k->registeredInstance, remoteWriterGuid, ts, &reception, now, rcs,
+                                queryConditionState, entry->signature);
   };
 
   // 1. An answer to another topic query.

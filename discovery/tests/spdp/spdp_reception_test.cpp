@@ -143,7 +143,9 @@ TEST_F(SpdpReceptionTest, AnnouncementWithoutKeyHashFindsTheParticipant) {
 
 // A participant deleted cleanly disposes its announcement: it goes at once, with its announcer.
 // Whether the dispose names it by key hash or only by its serialized key (status info 3, no key
-// hash), it is found.
+// hash), it is found. A participant that only unregisters its announcement (status info 2, which
+// reaches the stateless detector as the instance's writer leaving it) says the same of itself: it
+// goes at once too, not when its lease runs out.
 TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
   struct Case {
     const char *name;
@@ -151,7 +153,8 @@ TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
     bool keyHash;
   };
   const Case cases[] = {{"dispose with key hash", Change::Disposed, true},
-                        {"dispose and unregister, serialized key only", Change::DisposedUnregistered, false}};
+                        {"dispose and unregister, serialized key only", Change::DisposedUnregistered, false},
+                        {"unregister without dispose", Change::Unregistered, true}};
   uint32_t host = 0x21000000;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +168,7 @@ TEST_F(SpdpReceptionTest, DisposedParticipantIsRemovedAtOnce) {
     EXPECT_FALSE(remoteWriterKnown(prefix, DISC_SPDP_ANNOUNCER_OBJECT_ID));
   }
   EXPECT_EQ(2, lines("discovered disposed participant"));
+  EXPECT_EQ(1, lines("discovered unregistered participant"));
   EXPECT_EQ(0, lines("!remove remote"));
 }
 
