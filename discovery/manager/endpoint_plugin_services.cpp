@@ -83,8 +83,8 @@ const QEXLogMessage LOG_READER_TABLE_FULL_sds = {0x020C1047,
                                                  "remote reader %s dropped: remote endpoint maximum %d reached%s\n"};
 const QEXLogMessage LOG_REMOVE_FAILURE_s = {0x020C1042, "!remove remote endpoint: %s\n"};
 const QEXLogMessage LOG_UNREGISTER_FAILURE_s = {0x020C1043, "!unregister remote endpoint: %s\n"};
-const QEXLogMessage LOG_FOREIGN_ANNOUNCER_sx = {
-    0x020C1044, "remote endpoint announced by another participant's writer (dropped): %s, writer prefix %s\n"};
+const QEXLogMessage LOG_FOREIGN_ANNOUNCER_sss = {
+    0x020C1044, "remote endpoint announced by another participant's writer (dropped): %s, writer prefix %s%s\n"};
 
 #define EDS_logError(METHOD, ...) QEXLog_emit(DISCLog_g_module, SUBMODULE, QEXLog_LEVEL_ERROR, (METHOD), __VA_ARGS__)
 #define EDS_logWarning(METHOD, ...) \
@@ -623,7 +623,8 @@ int DISCEndpointDiscoveryPlugin_assertRemoteEndpoint(DISCEndpointDiscoveryPlugin
   if (discoveredBy != nullptr && !MIGRtpsGuidPrefix_equals(guid.prefix, discoveredBy->writerGuid.prefix)) {
     GuidText text(&guid);
     GuidText writer(&discoveredBy->writerGuid);
-    EDS_logWarning(METHOD, &LOG_FOREIGN_ANNOUNCER_sx, text.c_str(), writer.c_str());
+    DISC_logDroppedInput(manager->_participant, &stamps.reception, SUBMODULE, QEXLog_LEVEL_WARNING, METHOD,
+                         &LOG_FOREIGN_ANNOUNCER_sss, text.c_str(), writer.c_str());
     return 1;
   }
 

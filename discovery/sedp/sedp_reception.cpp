@@ -30,8 +30,8 @@ constexpr int32_t INSTANCE_NO_WRITERS = 4;
 constexpr uint32_t ANY_STATE = static_cast<uint32_t>(PRES_ANY_STATE_MASK);
 constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
 // An endpoint of the all-zero prefix (GUIDPREFIX_UNKNOWN) belongs to no participant.
-const QEXLogMessage UNKNOWN_PREFIX_DROPPED_ss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
-                                                 "dropped endpoint %s: the unknown GUID prefix (writer %s)\n"};
+const QEXLogMessage UNKNOWN_PREFIX_DROPPED_sss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
+                                                  "dropped endpoint %s: the unknown GUID prefix (writer %s)%s\n"};
 // The rejection reason that names no instance.
 constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
 // A take lends at most the reader's samples per read: the detector is emptied in a few rounds.
@@ -133,8 +133,8 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   const DISCDiscoveredBy discoveredBy = discoveredByOf(info);
   if (MIGRtpsGuidPrefix_isUnknown(key.prefix)) {
     char endpoint[64], writer[64];
-    DISC_logWarning(SUB, kind.method, &UNKNOWN_PREFIX_DROPPED_ss, guidText(key, endpoint),
-                    guidText(discoveredBy.writerGuid, writer));
+    DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, kind.method, &UNKNOWN_PREFIX_DROPPED_sss,
+                         guidText(key, endpoint), guidText(discoveredBy.writerGuid, writer));
     return;
   }
   const DISCSimpleEndpointDiscoveryPluginProperty &p = me->_property;
@@ -146,8 +146,9 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
   // is dropped (the endpoint services drop such an assertion themselves).
   if (info.instanceState != INSTANCE_ALIVE && !PRESSampleInfo_speaksForParticipant(&info, key.prefix)) {
     char endpoint[64], writer[64];
-    DISC_logWarning(SUB, kind.method, &DISCLog_SEDP_FOREIGN_ENDPOINT_ss, guidText(key, endpoint),
-                    guidText(discoveredBy.writerGuid, writer));
+    DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, kind.method,
+                         &DISCLog_SEDP_FOREIGN_ENDPOINT_sss, guidText(key, endpoint),
+                         guidText(discoveredBy.writerGuid, writer));
     return;
   }
   switch (info.instanceState) {

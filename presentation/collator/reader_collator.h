@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+#include "platform/log_rate.h"
 #include "cdr/stream.h"
 #include "cdr/type_plugin.h"
 #include "containers/buffer_pool.h"
@@ -586,6 +587,10 @@ struct PRESCstReaderCollator {
   PRESTypePlugin *_typePlugin;
   PRESTypePluginEndpointData _typePluginEndpointData;
   QEXClock *_clock;
+  // The virtual writers that announcements would add beyond the limit: logged rate-limited.
+  QEXLogRate _virtualWriterLimitLog;
+  // The limits on instances and their entries that received samples reach, one rate each.
+  QEXLogRateTable _limitLog;
   void *_reader;
   int32_t _listenerSet;
   PRESReaderQueueListener _listener;

@@ -173,7 +173,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   if (queue != nullptr && me->_virtualWriterList != nullptr) {
     keyed = PRESCstReaderCollator_assertInstance(me, nullptr, nullptr, entry, nullptr, now, nullptr, 0);
     if (keyed == nullptr) {
-      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+      logGivenUp(me, METHOD, "assert instance");
       lose(PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, entry->keyHash);
       return dropSilently(false);
     }
@@ -240,7 +240,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   keyed = PRESCstReaderCollator_assertInstance(me, &alreadyExists, nullptr, entry, nullptr, now,
                                                queue == nullptr ? remoteWriterGuid : nullptr, 1);
   if (keyed == nullptr || keyed->registeredInstance == nullptr) {
-    PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "instance");
+    logGivenUp(me, METHOD, "assert instance");
     lose(PRES_SAMPLE_LOST_BY_INSTANCES_LIMIT, PRES_SAMPLE_REJECTED_BY_INSTANCES_LIMIT, entry->keyHash);
     return dropSilently(false);
   }
@@ -249,7 +249,7 @@ int PRESCstReaderCollator_addCollatorEntryToPolled(PRESCstReaderCollator *me, in
   // 6. The writer of the instance; durable-data readers; duplicates.
   if (queue != nullptr) {
     if (!PRESCstReaderCollator_assertRemoteWriterInstance(me, instance, queue)) {
-      PRES_COLLATOR_WARNING(METHOD, &QEX_LOG_ASSERT_FAILURE_s, "remote writer instance");
+      logGivenUp(me, METHOD, "assert remote writer instance");
       lose(PRES_SAMPLE_LOST_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT,
            PRES_SAMPLE_REJECTED_BY_REMOTE_WRITERS_PER_INSTANCE_LIMIT, keyed->keyHash);
       return dropSilently(false);
