@@ -266,6 +266,12 @@ TEST_F(SpdpReceptionTest, AFloodOfDroppedAnnouncementsWritesOneLineAndThenACount
                             DISC_SPDP_DETECTOR_OBJECT_ID, &OTHER_PEER));
          announce(alive(PEER, ++sn));
        }},
+      {"a participant ignored in PA-only mode", "PA-only mode, ignored discovered participant: host=0x11121314",
+       [&] {
+         plugin_->property.paOnlyMode = 1;
+         announce(alive(OTHER_PEER, ++sn));
+         plugin_->property.paOnlyMode = 0;
+       }},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
