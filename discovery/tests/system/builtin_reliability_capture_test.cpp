@@ -104,11 +104,8 @@ KORVANE_CHILD_MODE(builtin_reliability_child) {
 class BuiltinReliabilityCaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ports_ = DiscoveryHarness_claimTestPorts();
-    ASSERT_NE(0u, ports_) << "no block of test ports is free";
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    prefixes_[0] = {0x4b4f5202, pid, 0xA};
-    prefixes_[1] = {0x4b4f5202, pid, 0};  // a zero word, as other implementations' prefixes have
+    // B's prefix ends in a zero word, as other implementations' prefixes do.
+    ASSERT_TRUE(PairCapture_claim(&ports_, prefixes_, 0x4b4f5202, 0)) << "no block of test ports is free";
   }
   void TearDown() override {
     if (writer_.side != nullptr) {
@@ -152,16 +149,7 @@ TEST_F(BuiltinReliabilityCaptureTest, BuiltinChannelsAreAnsweredPeersFoundOnceAn
   ASSERT_EQ(WireCapture::Start::CAPTURING, started) << why;
 
   // B in its child, then A with its writer and reader.
-  ASSERT_EQ("", child_.prepare());
-  ProcessPairRole role;
-  role.index = 1;
-  role.portBase = ports_;
-  role.prefixes[0] = prefixes_[0];
-  role.prefixes[1] = prefixes_[1];
-  role.seed = 1;
-  role.releaseFile = child_.releaseFile();
-  role.parent = getpid();
-  ASSERT_TRUE(child_.start("builtin_reliability_child", role));
+  ASSERT_TRUE(PairCapture_startChild(&child_, "builtin_reliability_child", ports_, prefixes_));
   capture.addFile(child_.outputFile());
   recorder_.setPrinter([](const std::string &line) {
     std::printf("A: %s\n", line.c_str());

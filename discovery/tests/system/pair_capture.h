@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "discovery/tests/fixtures/discovery_harness.h"
+#include "discovery/tests/system/listen_process.h"
+#include "presentation/tests/fixtures/process_pair.h"
 #include "protocol/tests/wire_rules.h"
 #include "rtps/guid.h"
 #include "testsupport/hex.h"
@@ -22,10 +27,32 @@
 
 namespace korvane::test {
 
-inline std::string PairCapture_prefixText(const MIGRtpsGuidPrefix &p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%08x.%08x.%08x", p.hostId, p.appId, p.instanceId);
-  return text;
+inline std::string PairCapture_prefixText(const MIGRtpsGuidPrefix &p) { return ListenProcess_prefixText(p); }
+
+// The pair's block of test ports and GUID prefixes: host word, this process's id, then 0xA for A
+// and instanceOfB for B. False when no block of ports is free.
+inline bool PairCapture_claim(uint32_t *ports, MIGRtpsGuidPrefix prefixes[2], uint32_t host, uint32_t instanceOfB) {
+  *ports = DiscoveryHarness_claimTestPorts();
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  prefixes[0] = {host, pid, 0xA};
+  prefixes[1] = {host, pid, instanceOfB};
+  return *ports != 0;
+}
+
+// Starts participant B of the pair (index 1) in its child in the mode given, with the test's
+// ports, both prefixes and a file whose appearance releases it; false when it did not start.
+inline bool PairCapture_startChild(PairChild *child, const char *mode, uint32_t portBase,
+                                   const MIGRtpsGuidPrefix prefixes[2]) {
+  if (!child->prepare().empty()) return false;
+  ProcessPairRole role;
+  role.index = 1;
+  role.portBase = portBase;
+  role.prefixes[0] = prefixes[0];
+  role.prefixes[1] = prefixes[1];
+  role.seed = 1;
+  role.releaseFile = child->releaseFile();
+  role.parent = getpid();
+  return child->start(mode, role);
 }
 
 // Lines appended to a child's file of events, each written whole.

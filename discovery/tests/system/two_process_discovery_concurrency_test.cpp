@@ -143,11 +143,7 @@ struct PublicationDisposal {
 class TwoProcessDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ports_ = DiscoveryHarness_claimTestPorts();
-    ASSERT_NE(0u, ports_) << "no block of test ports is free";
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    prefixes_[0] = {0x4b4f5201, pid, 0xA};
-    prefixes_[1] = {0x4b4f5201, pid, 0xB};
+    ASSERT_TRUE(PairCapture_claim(&ports_, prefixes_, 0x4b4f5201, 0xB)) << "no block of test ports is free";
   }
   void TearDown() override {
     if (exchange_.side != nullptr) {
@@ -164,16 +160,8 @@ class TwoProcessDiscoveryTest : public ::testing::Test {
   // Starts B in its child and makes A with its writer; both announce themselves. beforeEnable runs
   // once A's transport is there and before anything is sent through it (a send hook goes on then).
   void startPair(bool multicast, const std::function<void()> &beforeEnable = {}) {
-    ASSERT_EQ("", child_.prepare());
-    ProcessPairRole role;
-    role.index = 1;
-    role.portBase = ports_;
-    role.prefixes[0] = prefixes_[0];
-    role.prefixes[1] = prefixes_[1];
-    role.seed = 1;
-    role.releaseFile = child_.releaseFile();
-    role.parent = getpid();
-    ASSERT_TRUE(child_.start(multicast ? "discovery_multicast_child" : "discovery_unicast_child", role));
+    ASSERT_TRUE(PairCapture_startChild(&child_, multicast ? "discovery_multicast_child" : "discovery_unicast_child",
+                                       ports_, prefixes_));
     recorder_.setPrinter([](const std::string &line) {
       std::printf("A: %s\n", line.c_str());
       std::fflush(stdout);

@@ -29,6 +29,21 @@ class CollatorLimits : public StoreHarness {
     return {collator_->_sampleCount, collator_->_entryCount, collator_->_polledSampleCount,
             static_cast<int32_t>(instances().size())};
   }
+  // A KEEP_ALL collator (reliable or not) with the limit set, and writers 1 and 2 (writers[0] is
+  // unused).
+  void makeWithLimit(const std::function<void(PRESCstReaderCollatorProperty *)> &limit, bool reliable,
+                     PRESCstReaderCollatorRemoteWriterQueue *writers[3]) {
+    destroyCollator();
+    resetProperty();
+    if (reliable) makeReliable();
+    keepAll();
+    limit(&prop_);
+    ASSERT_TRUE(create());
+    writers[1] = addWriter(1);
+    writers[2] = addWriter(2);
+    ASSERT_NE(writers[1], nullptr);
+    ASSERT_NE(writers[2], nullptr);
+  }
   static std::string text(const Counts &c) {
     return "samples " + std::to_string(c.sampleCount) + ", entries " + std::to_string(c.entryCount) + ", visible " +
            std::to_string(c.polledSampleCount) + ", instances " + std::to_string(c.instances);
@@ -104,15 +119,9 @@ TEST_F(CollatorLimits, EachLimitGivesItsResultReasonsAndKeyHashAndChangesNothing
   for (const LimitRow &row : rows) {
     SCOPED_TRACE(row.name);
     say("-- %s", row.name);
-    destroyCollator();
-    resetProperty();
-    makeReliable();
-    keepAll();
-    row.limit(&prop_);
-    ASSERT_TRUE(create());
-    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {nullptr, addWriter(1), addWriter(2)};
-    ASSERT_NE(writers[1], nullptr);
-    ASSERT_NE(writers[2], nullptr);
+    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
+    makeWithLimit(row.limit, true, writers);
+    if (HasFatalFailure()) return;
     for (const auto &[w, sn, key] : row.fill) {
       const StoreOutcome o = write(writers[w], data(sn, key, static_cast<int32_t>(10 * w + sn)));
       say("writer %d DATA sn %lld key %u: %s", w, static_cast<long long>(sn), key, outcome(o).c_str());
@@ -344,14 +353,9 @@ TEST_F(CollatorLimits, AFloodOfSamplesAtALimitWritesOneLineAndThenACount) {
                "exceeded max remoteWritersPerInstance"}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    destroyCollator();
-    resetProperty();
-    keepAll();
-    row.limit(&prop_);
-    ASSERT_TRUE(create());
-    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {nullptr, addWriter(1), addWriter(2)};
-    ASSERT_NE(writers[1], nullptr);
-    ASSERT_NE(writers[2], nullptr);
+    PRESCstReaderCollatorRemoteWriterQueue *writers[3] = {};
+    makeWithLimit(row.limit, false, writers);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(write(writers[1], data(1, 1, 1)).rejectedCount, 0);
     log_.clear();
     int64_t sn = row.writer == 1 ? 1 : 0;
