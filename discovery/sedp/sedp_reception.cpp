@@ -120,6 +120,14 @@ const Kind SUBSCRIPTIONS = {
     &DISCEndpointDiscoveryPlugin_unregisterRemoteReader,
 };
 
+QEXNtpTime nowOf(const DISCSimpleEndpointDiscoveryPlugin *me) {
+  QEXNtpTime now{0, 0};
+  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
+    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
+  }
+  return now;
+}
+
 // One taken sample.
 void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReader *reader, void *sample,
             const PRESSampleInfo &info, const QEXNtpTime &now, REDAWorker *worker) {
@@ -189,10 +197,7 @@ void report(DISCSimpleEndpointDiscoveryPlugin *me, const Kind &kind, PRESPsReade
 
 void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsReader *reader, REDAWorker *worker) {
   DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
-  QEXNtpTime now{0, 0};
-  if (me->_facade != nullptr && me->_facade->internalClock != nullptr) {
-    me->_facade->internalClock->getTime(me->_facade->internalClock, &now);
-  }
+  const QEXNtpTime now = nowOf(me);
   for (int round = 0; round < TAKE_ROUNDS_MAX; ++round) {
     void **data = nullptr;
     PRESSampleInfo **infos = nullptr;
@@ -222,12 +227,22 @@ void onDataAvailable(const Kind &kind, PRESPsReaderListener *listener, PRESPsRea
 
 uint32_t objectIdOf(const PRESPsReader *reader) { return reader->_parent.parent.guid.objectId; }
 
+// A detector's lost and rejected samples, which a peer's announcements can cause with each one:
+// rate-limited as every drop of peer input is.
+const QEXLogMessage SAMPLE_LOST_xdds = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x57), " %x; total %d, delta %d%s\n"};
+const QEXLogMessage SAMPLE_REJECTED_xXXXXxdds = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x58),
+                                                 " %x {%X,%X,%X,%X}; reason %x, total %d, delta %d%s\n"};
+
+
 void onSampleLost(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status) {
   DISC_precondition(SUB, method, listener == nullptr || reader == nullptr, "listener == NULL || reader == NULL",
                     return);
-  if (status == nullptr || !QEXLog_gate(&DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING)) return;
+  if (status == nullptr) return;
+  const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   const auto *s = static_cast<const PRESSampleLostStatus *>(status);
-  QEXLog_printf("%s: %x; total %d, delta %d\n", method, objectIdOf(reader), s->totalCount, s->totalCountChange);
+  const QEXNtpTime now = nowOf(me);
+  DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_LOST_xdds, objectIdOf(reader),
+                       s->totalCount, s->totalCountChange);
 }
 
 void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status,
@@ -246,9 +261,11 @@ void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPs
       DISC_logWarning(SUB, method, &DISCLog_PLUGIN_GET_KEY);
     }
   }
-  if (!QEXLog_gate(&DISCLog_g_module, SUB, QEXLog_LEVEL_WARNING)) return;
-  QEXLog_printf("%s: %x {%X,%X,%X,%X}; reason %x, total %d, delta %d\n", method, objectIdOf(reader), key[0], key[1],
-                key[2], key[3], static_cast<uint32_t>(s->lastReason), s->totalCount, s->totalCountChange);
+  const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
+  const QEXNtpTime now = nowOf(me);
+  DISC_logDroppedInput(me->_participant, &now, SUB, QEXLog_LEVEL_WARNING, method, &SAMPLE_REJECTED_xXXXXxdds,
+                       objectIdOf(reader), key[0], key[1], key[2], key[3], static_cast<uint32_t>(s->lastReason),
+                       s->totalCount, s->totalCountChange);
 }
 
 }  // namespace

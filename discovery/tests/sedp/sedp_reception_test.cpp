@@ -274,7 +274,8 @@ TEST_F(SedpDetectorLimits, AnEndpointThatGoesOrIsRefusedLeavesRoomForANewOne) {
   EXPECT_TRUE(serviceKnows(g[1]));
 }
 
-// Lost and rejected samples only write a line; a rejection for the instances limit names no key.
+// Lost and rejected samples only write a line, rate-limited; a rejection for the instances limit
+// names no key.
 TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
   PRESPsReaderListener *listener = &sedp_->_publicationDetectorListener._parent;
   discLog_.clear();
@@ -290,6 +291,22 @@ TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
   EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected: 3c7 {0,0,0,0}; reason 1, total 2, delta 1"))
       << discLog_.text();
   EXPECT_EQ(0, discRecordCount(true));
+
+  // Each refused announcement changes the status: a flood of them writes no line of its own, and
+  // the first change after the 10 s period reports how many there were.
+  constexpr int kFlood = 100;
+  for (int i = 0; i < kFlood; ++i) {
+    ++rejected.totalCount;
+    listener->onSampleRejected(listener, sedp_->_publicationDetector, &rejected, worker_);
+    ++lost.totalCount;
+    listener->onSampleLost(listener, sedp_->_publicationDetector, &lost, worker_);
+  }
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected:")) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleLost:")) << discLog_.text();
+  manual_.now.sec += QEX_LOG_RATE_PERIOD_SEC + 1;
+  listener->onSampleRejected(listener, sedp_->_publicationDetector, &rejected, worker_);
+  listener->onSampleLost(listener, sedp_->_publicationDetector, &lost, worker_);
+  EXPECT_EQ(2, discLog_.count(std::to_string(kFlood + 1) + " times in the last 11 s")) << discLog_.text();
 }
 
 }  // namespace
