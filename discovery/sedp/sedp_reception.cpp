@@ -32,8 +32,6 @@ constexpr uint32_t PARTICIPANT_OBJECT_ID = 0x000001C1;
 // An endpoint of the all-zero prefix (GUIDPREFIX_UNKNOWN) belongs to no participant.
 const QEXLogMessage UNKNOWN_PREFIX_DROPPED_sss = {QEXLog_makeId(QEXLog_MODULE_DISC, 2, 0x56),
                                                   "dropped endpoint %s: the unknown GUID prefix (writer %s)%s\n"};
-// The rejection reason that names no instance.
-constexpr int32_t REJECTED_BY_INSTANCES_LIMIT = 1;
 // A take lends at most the reader's samples per read: the detector is emptied in a few rounds.
 constexpr int TAKE_ROUNDS_MAX = 64;
 
@@ -245,21 +243,20 @@ void onSampleLost(const char *method, PRESPsReaderListener *listener, PRESPsRead
                        s->totalCount, s->totalCountChange);
 }
 
-void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status,
-                      REDAWorker *worker) {
+void onSampleRejected(const char *method, PRESPsReaderListener *listener, PRESPsReader *reader, const void *status) {
   DISC_precondition(SUB, method, listener == nullptr || reader == nullptr, "listener == NULL || reader == NULL",
                     return);
   if (status == nullptr) return;
   const auto *s = static_cast<const PRESSampleRejectedStatus *>(status);
+  // The endpoint the refused announcement named: a detector's key hash is the endpoint's GUID
+  // (big-endian words), read from the handle itself. The refused sample may have left no
+  // instance behind to look the key up in.
   uint32_t key[4] = {0, 0, 0, 0};
-  if (s->lastReason != REJECTED_BY_INSTANCES_LIMIT && worker != nullptr) {
-    PRESTypePluginInstanceHandle handle;
-    static_assert(sizeof handle == sizeof s->lastInstanceHandle);
-    std::memcpy(&handle, &s->lastInstanceHandle, sizeof handle);
-    int failReason = 0;
-    if (!PRESPsReader_getReaderKey(reader, &failReason, key, &handle, worker)) {
-      DISC_logWarning(SUB, method, &DISCLog_PLUGIN_GET_KEY);
-    }
+  PRESTypePluginInstanceHandle handle;
+  static_assert(sizeof handle == sizeof s->lastInstanceHandle);
+  std::memcpy(&handle, &s->lastInstanceHandle, sizeof handle);
+  if (handle.isValid) {
+    for (int i = 0; i < 4; ++i) key[i] = MIGRtps_readBigEndian32(reinterpret_cast<const char *>(handle.keyHash) + 4 * i);
   }
   const DISCSimpleEndpointDiscoveryPlugin *me = pluginOf(listener);
   const QEXNtpTime now = nowOf(me);
@@ -299,13 +296,12 @@ void DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleLost(PRESPsReaderList
 
 void DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected(PRESPsReaderListener *listener,
                                                                    PRESPsReader *reader, const void *status,
-                                                                   REDAWorker *worker) {
-  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected", listener, reader, status, worker);
+                                                                   REDAWorker *) {
+  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_publicationOnSampleRejected", listener, reader, status);
 }
 
 void DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected(PRESPsReaderListener *listener,
                                                                     PRESPsReader *reader, const void *status,
-                                                                    REDAWorker *worker) {
-  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected", listener, reader, status,
-                   worker);
+                                                                    REDAWorker *) {
+  onSampleRejected("DISCSimpleEndpointDiscoveryPlugin_subscriptionOnSampleRejected", listener, reader, status);
 }

@@ -274,6 +274,42 @@ TEST_F(SedpDetectorLimits, AnEndpointThatGoesOrIsRefusedLeavesRoomForANewOne) {
   EXPECT_TRUE(serviceKnows(g[1]));
 }
 
+// A peer announcing more writers than the detector holds (the manager's ceiling, two here): the
+// rest are refused, not acknowledged, with one line that names the first refused endpoint (and
+// so its participant); the table never holds more than the ceiling. Once another participant's
+// writer has gone, the refused writer that the peer's announcer sends again is taken.
+TEST_F(SedpDetectorLimits, EndpointsBeyondTheCeilingAreRefusedWithOneLineAndTakenOnceThereIsRoom) {
+  constexpr int kAnnounced = 40;
+  discoverRemote(DISC_SEDP_BUILTIN_ENDPOINT_MASK, THIRD);
+  if (HasFatalFailure()) return;
+  const MIGRtpsGuid third = guidOf(THIRD, 0x00000902);
+  receivePublications({alive(1, third)}, nullptr, THIRD);
+  ASSERT_TRUE(serviceKnows(third)) << discLog_.text();
+
+  std::vector<MIGRtpsGuid> g;
+  std::vector<Announcement> all;
+  for (int i = 0; i < kAnnounced; ++i) {
+    g.push_back(guidOf(REMOTE, (++entity_ << 8) | 0x02));
+    all.push_back(alive(++sn_, g.back()));
+  }
+  discLog_.clear();
+  for (const Announcement &a : all) receivePublications({a});
+  EXPECT_EQ(2, discRecordCount(true)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(g[0]));
+  EXPECT_FALSE(serviceKnows(g[1]));
+  EXPECT_EQ(1, discLog_.count("publicationOnSampleRejected:")) << discLog_.text();
+  EXPECT_EQ(1, discLog_.count("3c7 {1020304,5060708,90A0B0C,202}; reason 1")) << discLog_.text();
+  EXPECT_EQ(0, discLog_.count("!get key")) << discLog_.text();
+
+  // THIRD's writer goes; REMOTE's announcer repairs what was never acknowledged.
+  receivePublications({disposed(2, third)}, nullptr, THIRD);
+  EXPECT_FALSE(serviceKnows(third));
+  for (int i = 1; i < kAnnounced; ++i) receivePublications({all[i]});
+  EXPECT_EQ(2, discRecordCount(true)) << discLog_.text();
+  EXPECT_TRUE(serviceKnows(g[1])) << discLog_.text();
+  EXPECT_FALSE(serviceKnows(g[2]));
+}
+
 // Lost and rejected samples only write a line, rate-limited; a rejection for the instances limit
 // names no key.
 TEST_F(SedpReception, LostAndRejectedSamplesWriteAWarningLine) {
